@@ -1,0 +1,136 @@
+#include "NamedMutex.h"
+
+#include "ProgramInfo.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace Platform
+{
+// Shared by every CNamedMutex of one name in this process: the in-process owner and the lock file.
+struct NamedMutexState
+{
+    std::mutex guard;
+    std::condition_variable released;
+    std::thread::id owner;
+    int count = 0;
+    int fd = -1;
+
+    ~NamedMutexState()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+namespace
+{
+std::mutex g_tableMutex;
+std::map<QString, std::weak_ptr<NamedMutexState>>& Table()
+{
+    static auto* table = new std::map<QString, std::weak_ptr<NamedMutexState>>();
+    return *table;
+}
+
+std::shared_ptr<NamedMutexState> StateFor(const QString& name)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    auto& slot = Table()[name];
+    std::shared_ptr<NamedMutexState> state = slot.lock();
+    if (!state)
+    {
+        state = std::make_shared<NamedMutexState>();
+        state->fd = ::open(QFile::encodeName(CNamedMutex::LockFilePath(name)).constData(),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        slot = state;
+    }
+    return state;
+}
+} // namespace
+
+QString CNamedMutex::LockFilePath(const QString& name)
+{
+    QString safe;
+    for (QChar c : name)
+        safe += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
+                    ? c
+                    : QLatin1Char('_');
+    // Names that differ only in replaced characters must stay distinct.
+    return RuntimeFolder() + QStringLiteral("/mutex-") + safe + QLatin1Char('-') +
+           QString::number(qHash(name, 0x4d49), 16) + QStringLiteral(".lock");
+}
+
+CNamedMutex::CNamedMutex(const QString& name) : m_name(name), m_state(StateFor(name)) {}
+
+CNamedMutex::~CNamedMutex() = default;
+
+bool CNamedMutex::IsValid() const { return m_state && m_state->fd >= 0; }
+
+bool CNamedMutex::Lock(int timeoutMs)
+{
+    if (!IsValid())
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const std::thread::id me = std::this_thread::get_id();
+
+    std::unique_lock<std::mutex> lock(m_state->guard);
+    if (m_state->owner == me)
+    {
+        ++m_state->count;
+        return true;
+    }
+    auto isFree = [this] { return m_state->owner == std::thread::id(); };
+    if (timeoutMs < 0)
+        m_state->released.wait(lock, isFree);
+    else if (!m_state->released.wait_until(lock, deadline, isFree))
+        return false;
+    m_state->owner = me; // claimed inside the process; now across processes
+    lock.unlock();
+
+    auto sleep = std::chrono::microseconds(200);
+    for (;;)
+    {
+        if (::flock(m_state->fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            lock.lock();
+            m_state->count = 1;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (timeoutMs >= 0 && Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(sleep);
+        sleep = std::min(sleep * 2, std::chrono::microseconds(5000));
+    }
+    lock.lock();
+    m_state->owner = std::thread::id();
+    m_state->released.notify_one();
+    return false;
+}
+
+bool CNamedMutex::Unlock()
+{
+    if (!IsValid())
+        return false;
+    std::lock_guard<std::mutex> lock(m_state->guard);
+    if (m_state->owner != std::this_thread::get_id())
+        return false;
+    if (--m_state->count > 0)
+        return true;
+    ::flock(m_state->fd, LOCK_UN);
+    m_state->owner = std::thread::id();
+    m_state->released.notify_one();
+    return true;
+}
+} // namespace Platform

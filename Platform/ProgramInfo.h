@@ -1,0 +1,35 @@
+// The running program: its executable, program folder, runtime folder and the user's language.
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QString>
+
+namespace Platform
+{
+// Full path of the process's executable.
+PLATFORM_EXPORT QString ExecutablePath();
+// File name of the executable without its folder (programs have no extension here: "Mirentol").
+PLATFORM_EXPORT QString ExecutableFileName();
+// File name of the executable without folder and extension.
+PLATFORM_EXPORT QString ExecutableBaseName();
+// Folder of the executable, with a trailing "/".
+PLATFORM_EXPORT QString ExecutableFolder();
+// Makes the process act as if it ran from another executable path (tests and embedding hosts);
+// an empty path returns to the real one.
+PLATFORM_EXPORT void OverrideExecutablePath(const QString& path);
+
+// Per-user folder for locks, sockets and other runtime files (mode 0700). MIRENTOL_RUNTIME_DIR
+// moves it; otherwise $XDG_RUNTIME_DIR/mirentol or /tmp/mirentol-<uid>.
+PLATFORM_EXPORT QString RuntimeFolder();
+
+// English name of the user's language in lower case ("german", "english", "swedish"), from
+// LC_ALL, LC_MESSAGES or LANG; "english" when none is set or it is unknown.
+PLATFORM_EXPORT QString UserLanguageName();
+
+// Process id and current thread id as the system reports them.
+PLATFORM_EXPORT int CurrentProcessId();
+PLATFORM_EXPORT unsigned long CurrentThreadId();
+// Milliseconds since the system started (monotonic).
+PLATFORM_EXPORT uint64_t TickCount();
+} // namespace Platform

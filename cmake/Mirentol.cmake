@@ -1,0 +1,102 @@
+# Shared build helpers of the project.
+
+# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt, in name order.
+function(mirentol_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# mirentol_version_header(TARGET <target> NAME <deliverable> [VERSION a.b.c.d] [DESCRIPTION text])
+# Writes <NAME>Version.h into the target's generated include folder: the version resource of one
+# deliverable (major, minor, build, revision, the text forms and the description).
+function(mirentol_version_header)
+  cmake_parse_arguments(V "" "TARGET;NAME;VERSION;DESCRIPTION" "" ${ARGN})
+  if(NOT V_VERSION)
+    set(V_VERSION ${PROJECT_VERSION})
+  endif()
+  string(REPLACE "." ";" parts "${V_VERSION}")
+  list(LENGTH parts n)
+  while(n LESS 4)
+    list(APPEND parts 0)
+    list(LENGTH parts n)
+  endwhile()
+  list(GET parts 0 VERSION_MAJOR)
+  list(GET parts 1 VERSION_MINOR)
+  list(GET parts 2 VERSION_BUILD)
+  list(GET parts 3 VERSION_REVISION)
+  string(TOUPPER "${V_NAME}" NAME_UPPER)
+  set(VERSION_NAME "${V_NAME}")
+  set(VERSION_DESCRIPTION "${V_DESCRIPTION}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.h.in ${dir}/${V_NAME}Version.h @ONLY)
+  target_include_directories(${V_TARGET} PUBLIC ${dir})
+endfunction()
+
+# mirentol_library(<name> [SHARED] SOURCES ... [LIBS ...])
+# A framework or shared-code library: static, -fPIC, hidden visibility, linked into every deliverable.
+function(mirentol_library name)
+  cmake_parse_arguments(L "SHARED" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  if(L_SHARED)
+    add_library(${name} SHARED ${L_SOURCES})
+  else()
+    add_library(${name} STATIC ${L_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(L_LIBS)
+    target_link_libraries(${name} PRIVATE ${L_LIBS})
+  endif()
+  if(L_PUBLIC_LIBS)
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# mirentol_program(<name> SOURCES ... LIBS ...): one of the three programs, built into build/bin.
+function(mirentol_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${MIRENTOL_BIN_DIR}
+    BUILD_RPATH "$ORIGIN")
+endfunction()
+
+# mirentol_plugin(<name> SOURCES ... LIBS ...): a transmitter plug-in, build/bin/Extensions/<name>.so,
+# exporting only CreateExtension and DestroyExtension.
+function(mirentol_plugin name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${MIRENTOL_BIN_DIR}/Extensions
+    BUILD_RPATH "$ORIGIN/.."
+    LINK_OPTIONS "-Wl,--no-undefined")
+endfunction()
+
+# mirentol_module_resources(TARGET <target> MODULE <name> [STRINGS <file>] [DATA <id> <file> ...])
+# Puts a module's string table and numbered data resources into the resource tree under ":/<name>/".
+function(mirentol_module_resources)
+  cmake_parse_arguments(R "" "TARGET;MODULE;STRINGS" "DATA" ${ARGN})
+  set(files)
+  if(R_STRINGS)
+    set_source_files_properties(${R_STRINGS} PROPERTIES QT_RESOURCE_ALIAS strings.xml)
+    list(APPEND files ${R_STRINGS})
+  endif()
+  list(LENGTH R_DATA n)
+  math(EXPR odd "${n} % 2")
+  if(odd)
+    message(FATAL_ERROR "mirentol_module_resources: DATA takes pairs of id and file")
+  endif()
+  while(R_DATA)
+    list(POP_FRONT R_DATA id file)
+    set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS data/${id})
+    list(APPEND files ${file})
+  endwhile()
+  qt_add_resources(${R_TARGET} "${R_TARGET}_${R_MODULE}_resources" PREFIX "/${R_MODULE}" FILES ${files})
+endfunction()

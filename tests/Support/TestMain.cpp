@@ -1,0 +1,42 @@
+// Test entry: every test process gets its own registry root and runtime folder, so no test ever
+// touches the real user's configuration, and Qt runs on its offscreen platform.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#ifdef MIRENTOL_TEST_GUI
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+QString g_root;
+}
+
+QString TestSupport::ProcessTempRoot() { return g_root; }
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/mirentol-testproc-XXXXXX"));
+    g_root = root.path();
+    QDir().mkpath(g_root + QStringLiteral("/registry"));
+    QDir().mkpath(g_root + QStringLiteral("/runtime"));
+    ::setenv("MIRENTOL_REGISTRY_ROOT", QFile::encodeName(g_root + QStringLiteral("/registry")).constData(), 0);
+    ::setenv("MIRENTOL_RUNTIME_DIR", QFile::encodeName(g_root + QStringLiteral("/runtime")).constData(), 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef MIRENTOL_TEST_GUI
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}

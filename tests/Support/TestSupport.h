@@ -1,0 +1,32 @@
+// Helpers shared by the tests: temporary folders and the per-process test environment.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport
+{
+// A temporary folder removed with the object.
+class TempDir
+{
+public:
+    TempDir();
+    const QString& Path() const { return m_path; }
+    // Path of a file inside the folder.
+    QString File(const QString& name) const;
+    // Writes a file inside the folder and returns its path.
+    QString Write(const QString& name, const QByteArray& content) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+// The folder that the test process uses for its registry root and runtime files (set up by the
+// test main before any test runs, removed at exit).
+QString ProcessTempRoot();
+} // namespace TestSupport
