@@ -1,0 +1,1 @@
+# Extra libraries of single platform facilities.
