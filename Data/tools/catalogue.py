@@ -14,7 +14,7 @@ import math
 # Delta rows and Ruppel-number columns shared by every alpha-Ruppel table.
 DELTAS = [1.005, 1.01, 1.015, 1.02, 1.03, 1.04, 1.05, 1.06, 1.08, 1.10, 1.12, 1.15, 1.18, 1.21,
           1.25, 1.30, 1.35, 1.40, 1.45, 1.50, 1.60, 1.70, 1.80]
-RU_COLUMNS = [float('%.3g' % (0.005 * 60000.0 ** (k / 23.0))) for k in range(24)]
+RU_COLUMNS = [float('%.3g' % (0.002 * 150000.0 ** (k / 23.0))) for k in range(24)]
 
 LANGUAGES = [(1, 'DE'), (2, 'EN'), (3, 'FR')]
 MODELS = ['TavorDX', 'TavorD', 'TavorBX', 'TavorII', 'Lumo']

@@ -152,6 +152,12 @@ def program_database(s, flow_units):
                             d_max_min = round(1.0 + 0.55 * (d_max - 1.0), 4)
                             d_min = round(math.sqrt(1.0 + (d_max * d_max - 1.0) / 12.0), 4)
 
+                            # the standard substance's Ruppel number lies inside the table and
+                            # the device's limits, so the engine needs no override for it
+                            amr = math.sqrt(fluid['rho'] * (1.0 - fluid['rho'] / calc_rho) * calc_mass)
+                            ru = 0.319 * fluid['eta'] / amr
+                            assert cat.RU_COLUMNS[0] <= ru <= min(cat.SHAPES[flt.shape][3], cat.RU_COLUMNS[-1]), ru
+
                             def flow_at(delta):
                                 q = cat.mass_flow(table, delta, flt.diameter, calc_mass, calc_rho, fluid)
                                 return q if liquid else q / cat.AIR_NORMAL_DENSITY  # l/h or Nl/h
