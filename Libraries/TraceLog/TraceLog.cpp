@@ -101,8 +101,9 @@ void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const 
 
     if (d.fd < 0 || !d.mutex || !d.mutex->IsValid())
         return;
-    if (!d.mutex->Lock(CTraceLogPrivate::kMutexTimeoutMs))
-        return; // dropped: another writer held the file too long
+    // Not obtained within 150 ms, or left abandoned by a writer that died: the line is dropped.
+    if (d.mutex->Lock(CTraceLogPrivate::kMutexTimeoutMs) != Platform::CProcessSharedMutex::LockResult::Locked)
+        return;
     if (d.limit)
     {
         struct stat st{};
@@ -123,7 +124,7 @@ void WriteTextLine(CTraceLog& root, CTraceLogPrivate& d, int level, const std::s
 void UseMutexOf(CTraceLogPrivate& d, const QString& name)
 {
     if (!d.mutex || d.mutex->Name() != name)
-        d.mutex = std::make_unique<Platform::CNamedMutex>(name);
+        d.mutex = std::make_unique<Platform::CProcessSharedMutex>(name);
 }
 
 void CloseLocked(CTraceLog& root, CTraceLogPrivate& d)

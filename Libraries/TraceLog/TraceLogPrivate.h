@@ -5,7 +5,7 @@
 #include "LoggerLevelTable.h"
 #include "TraceLog.h"
 
-#include "NamedMutex.h"
+#include "ProcessSharedMutex.h"
 
 #include <atomic>
 #include <memory>
@@ -27,7 +27,9 @@ struct CTraceLogPrivate
     mutable std::shared_mutex state;
     int fd = -1;
     std::string path;
-    std::unique_ptr<Platform::CNamedMutex> mutex;
+    // Named after the executable's file name: shared by the host, its plug-ins and a second
+    // instance of the program.
+    std::unique_ptr<Platform::CProcessSharedMutex> mutex;
     std::string format = kDefaultFormat;
     bool flush = false;
     bool withDate = false;
