@@ -1,6 +1,6 @@
 #include "ProcessSharedMutex.h"
 
-#include "ProgramInfo.h"
+#include "NamedMutex.h"
 
 #include <QFile>
 
@@ -46,13 +46,8 @@ bool InitialiseMutex(pthread_mutex_t* mutex)
 
 QString CProcessSharedMutex::SharedFilePath(const QString& name)
 {
-    QString safe;
-    for (QChar c : name)
-        safe += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
-                    ? c
-                    : QLatin1Char('_');
-    return RuntimeFolder() + QStringLiteral("/shmutex-") + safe + QLatin1Char('-') +
-           QString::number(qHash(name, 0x4d49), 16);
+    // Beside the lock file of the named mutex of the same name.
+    return CNamedMutex::LockFilePath(name) + QStringLiteral(".shared");
 }
 
 struct SharedMapping
