@@ -381,7 +381,8 @@ TEST_F(DefaultDatabases, GlassLengthsAndCorrectionCurvesAscend)
             EXPECT_LT(curves[i - 1][1].toDouble(), curves[i][1].toDouble());
         }
     }
-    // a PTFE float expands more than its steel cone: the gap closes when warm, flows must rise
+    // a PTFE float expands more than its steel cone: the gap closes when warm, so the flow at a
+    // float position falls (a positive coefficient)
     EXPECT_GT(Scalar(Program(), QStringLiteral("SELECT MIN(CorrectionFactor) FROM TQS_TEMPERATURE_CORRECTION "
                                                "WHERE TemperatureCorrectionTypeId = 3")).toDouble(), 0.0);
 }
