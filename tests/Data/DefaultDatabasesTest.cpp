@@ -356,6 +356,64 @@ TEST_F(DefaultDatabases, DeviceDataFitTheirTables)
     EXPECT_GE(ranges.size(), 60);
 }
 
+// The catalogue flows of a device are the engine's flows for the standard substance: alpha read
+// bilinearly from the device's table at its delta limits, Q = alpha * D * sqrt(rho (1 - rho/rhoF) m)
+// / 0.0887 in kg/h, shown per litre of water or per normal litre of air in the device's unit.
+TEST_F(DefaultDatabases, CatalogueFlowsFollowFromTheAlphaRuppelTables)
+{
+    std::map<QString, std::vector<std::vector<double>>> grids;
+    for (const Row& t : Rows(Program(), QStringLiteral("SELECT TableName FROM TQS_ARU_TABLES")))
+        for (const Row& r : Rows(Program(), QStringLiteral("SELECT * FROM %1 ORDER BY Delta").arg(t[0].toString())))
+        {
+            std::vector<double> values;
+            for (const QVariant& v : r)
+                values.push_back(v.toDouble());
+            grids[t[0].toString()].push_back(values);
+        }
+    const auto lookup = [](const std::vector<std::vector<double>>& g, double delta, double ru) {
+        size_t c = 1;
+        while (c + 1 < g[0].size() && ru > g[0][c])
+            ++c;
+        const size_t cLo = (ru == g[0][c] || c == 1) ? c : c - 1;
+        size_t r = 1;
+        while (r + 1 < g.size() && delta > g[r][0])
+            ++r;
+        const size_t rLo = (delta == g[r][0] || r == 1) ? r : r - 1;
+        const auto alongDelta = [&](size_t col) {
+            return rLo == r ? g[r][col] : g[rLo][col] + (g[r][col] - g[rLo][col]) / (g[r][0] - g[rLo][0]) * (delta - g[rLo][0]);
+        };
+        const double a1 = alongDelta(cLo), a2 = alongDelta(c);
+        return a1 == a2 ? a1 : a1 + (a2 - a1) / (g[0][c] - g[0][cLo]) * (ru - g[0][cLo]);
+    };
+    const auto devices = Rows(Program(), QStringLiteral(
+        "SELECT d.Id, d.ARU_Table, d.Liquid, f.FloatDiameter, f.FloatMass, f.FloatDensity, f.IsHorizontal, d.D_Max_Max, "
+        "d.D_Min, d.FlowUnit, d.Q_Max_Max, d.Q_Min FROM TQS_DEVICE_DATA d JOIN TQS_FLOAT_DATA f ON f.Float = d.FloatId "
+        "AND f.FloatMaterial = d.FloatMaterialId"));
+    ASSERT_FALSE(devices.empty());
+    for (const Row& d : devices)
+    {
+        SCOPED_TRACE(("device " + d[0].toString()).toStdString());
+        const bool liquid = d[2].toInt() == -1;
+        const double rho = liquid ? 1.0 : 0.001293 * 273.0 / 293.0;
+        const double eta = liquid ? 1.0 : 0.0181;
+        const bool horizontal = d[6].toInt() == -1;
+        const double mass = horizontal ? 1000.0 : d[4].toDouble();
+        const double rhoFloat = horizontal ? 1000.0 : d[5].toDouble();
+        const double amr = std::sqrt(rho * (1.0 - rho / rhoFloat) * mass);
+        const double ru = 0.319 * eta / amr;
+        const auto& grid = grids[d[1].toString()];
+        ASSERT_GE(ru, grid[0][1]);
+        ASSERT_LE(ru, grid[0].back());
+        const double perUnit = (liquid ? 1.0 : 0.001293) * (d[9].toInt() == 7 ? 1000.0 : 1.0);
+        for (const auto& [delta, shown] : {std::pair{d[7].toDouble(), d[10].toDouble()},
+                                           std::pair{d[8].toDouble(), d[11].toDouble()}})
+        {
+            const double flow = lookup(grid, delta, ru) * d[3].toDouble() * amr / 0.0887 / perUnit;
+            EXPECT_NEAR(flow, shown, 0.0006 * shown) << "delta " << delta;
+        }
+    }
+}
+
 TEST_F(DefaultDatabases, GlassLengthsAndCorrectionCurvesAscend)
 {
     const auto groups = Rows(Program(), QStringLiteral(
