@@ -89,9 +89,15 @@ void SetNumberLocale(const QLocale& locale)
     SetDecimalSeparator(point.isEmpty() ? QChar(u'.') : point.front());
 }
 
-void SetDecimalSeparator(QChar separator) { g_decimalSeparator.store(separator.unicode(), std::memory_order_relaxed); }
+void SetDecimalSeparator(QChar separator)
+{
+    g_decimalSeparator.store(separator.unicode(), std::memory_order_relaxed);
+}
 
-QChar GetDecimalSeparator() { return QChar(g_decimalSeparator.load(std::memory_order_relaxed)); }
+QChar GetDecimalSeparator()
+{
+    return QChar(g_decimalSeparator.load(std::memory_order_relaxed));
+}
 
 double RoundSignificant(double value, int digits)
 {

@@ -92,8 +92,17 @@ std::string ReferenceForm(double value, bool trim)
 TEST(FormatSignificant, MatchesFixedTenDecimalsOfTheCRunTime)
 {
     // Exact halves at the eleventh decimal (2^-11, 2^-20 multiples) and huge values included.
-    const double fixed[] = {0.00048828125, 0.00146484375, 3.0000000000500000, 9.5367431640625e-07,
-                            1e300, -1.7976931348623157e308, 4.9e-324, 0.05, 0.15, 0.25, 123456.0000000005};
+    const double fixed[] = {0.00048828125,
+                            0.00146484375,
+                            3.0000000000500000,
+                            9.5367431640625e-07,
+                            1e300,
+                            -1.7976931348623157e308,
+                            4.9e-324,
+                            0.05,
+                            0.15,
+                            0.25,
+                            123456.0000000005};
     for (double v : fixed)
         EXPECT_EQ(FormatSignificant(v, -1, false).toStdString(), ReferenceForm(v, false)) << v;
     std::mt19937_64 random(42);
@@ -180,9 +189,9 @@ TEST(SignificantStep, Cases)
         int digits;
         double expected;
     } const cases[] = {
-        {1234, 2, 100}, {999, 2, 10},     {1000, 2, 10}, {0.0456, 1, 0.01}, {-1234, 2, 100},
-        {5, 1, 1},      {0.5, 3, 0.001},  {0, 2, 0},     {1234, 0, 0},      {1234, -1, 0},
-        {kNaN, 2, 0},   {kInf, 2, 0},     {-kInf, 2, 0},
+        {1234, 2, 100}, {999, 2, 10},    {1000, 2, 10}, {0.0456, 1, 0.01}, {-1234, 2, 100},
+        {5, 1, 1},      {0.5, 3, 0.001}, {0, 2, 0},     {1234, 0, 0},      {1234, -1, 0},
+        {kNaN, 2, 0},   {kInf, 2, 0},    {-kInf, 2, 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(SignificantStep(c.value, c.digits), c.expected) << c.value << " N " << c.digits;
