@@ -144,6 +144,8 @@ public:
     // The file used for an empty path.
     static QString DefaultPath();
 
+    bool operator==(const CProgramSettings&) const = default;
+
     TqsGeneralSettings m_general;
     FobaRendererSettings m_fobaRenderer;
     GdiRendererSettings m_gdiRenderer;

@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     // minpavklength is never written.
     first.m_general.MinPavkLength = second.m_general.MinPavkLength;
-    if (!(first.m_general == second.m_general) || !(first.m_fobaRenderer == second.m_fobaRenderer) ||
-        !(first.m_gdiRenderer == second.m_gdiRenderer) || !(first.m_epsRenderer == second.m_epsRenderer) ||
-        !(first.m_hpglRenderer == second.m_hpglRenderer) ||
-        !(first.m_markusRenderer == second.m_markusRenderer))
+    if (!(first == second))
         std::abort();
     return 0;
 }
