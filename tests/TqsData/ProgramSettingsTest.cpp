@@ -2,6 +2,7 @@
 
 #include "ProgramInfo.h"
 #include "TestSupport.h"
+#include "TraceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -539,6 +540,47 @@ TEST(ProgramSettings, BadFilesLeaveTheDefaults)
         ExpectSameSettings(s, defaults);
         // The file is left for the service engineer to look at.
         EXPECT_EQ(TestSupport::ReadFile(file), c.content);
+    }
+}
+
+TEST(ProgramSettings, OneLogLineNamesTheBadFile)
+{
+    TempDir dir;
+    CTraceLog* root = CTraceLog::GetInstance();
+    const QByteArray log = QFile::encodeName(dir.File(QStringLiteral("settings.log")));
+    if (!root || root->OpenLogFile(log.constData(), 0, 0, 1, nullptr, 0, LOG_TRACE) != 1)
+        GTEST_SKIP() << "the trace log writes no file";
+    const struct
+    {
+        const char* name;
+        const char* content; // null: no file
+        int lines;
+        const char* problem;
+    } cases[] = {
+        {"broken.cfg", "<mirentol32-settings><tqs", 1, "line 1"},
+        {"foreign.cfg", "<settings/>", 1, "mirentol32-settings"},
+        {"missing.cfg", nullptr, 1, "missing.cfg"},
+        {"good.cfg", "<mirentol32-settings/>", 0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const QString file = c.content ? dir.Write(QLatin1String(c.name), c.content) : dir.File(QLatin1String(c.name));
+        CProgramSettings s;
+        s.Load(file);
+    }
+    root->CloseLogFile();
+    const QList<QByteArray> lines = TestSupport::ReadFile(QFile::decodeName(log)).split('\n');
+    for (const auto& c : cases)
+    {
+        const QByteArray path = QFile::encodeName(dir.File(QLatin1String(c.name)));
+        int count = 0;
+        for (const QByteArray& line : lines)
+            if (line.contains(path))
+            {
+                ++count;
+                EXPECT_TRUE(line.contains(c.problem)) << line.constData();
+            }
+        EXPECT_EQ(count, c.lines) << c.name;
     }
 }
 
