@@ -17,6 +17,8 @@ namespace
 {
 const char* const kFileName = "Mirentol32.cfg";
 const char* const kRootElement = "mirentol32-settings";
+// Suffix of the copy of a file that was not accepted.
+const char* const kRejectedSuffix = ".bad";
 // String id of the text shown while no production database is connected.
 constexpr int kNoDatabaseTextId = 160;
 
@@ -32,6 +34,13 @@ QString ProgramText(int id)
     static const Platform::CModuleResources resources(Platform::ExecutableBaseName());
     QString text;
     return resources.LoadString(id, text) ? text : QString();
+}
+
+// Copies a settings file that was not accepted to the copy's path beside it, replacing an older copy.
+bool KeepRejectedFile(const QString& file, const QString& copy)
+{
+    QFile::remove(copy);
+    return QFile::copy(file, copy);
 }
 
 CTraceLogger SettingsLogger()
@@ -446,19 +455,19 @@ bool CProgramSettings::Load(const QString& path)
 
     TiXmlDocument doc;
     doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
-    {
-        SettingsLogger().Error(
-            "%s[%d] Settings file '%s' is not valid XML (%s, line %d, column %d): defaults in use",
-            TRACE_FILE, __LINE__, LocalPath(file).constData(), doc.ErrorDesc(), doc.ErrorRow(),
-            doc.ErrorCol());
-        return false;
-    }
-    const TiXmlElement* root = doc.FirstChildElement(kRootElement);
+    const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement(kRootElement);
     if (!root)
     {
-        SettingsLogger().Error("%s[%d] Settings file '%s' has no root element '%s': defaults in use",
-                               TRACE_FILE, __LINE__, LocalPath(file).constData(), kRootElement);
+        const QByteArray problem = doc.Error() ? QByteArray("is not valid XML (") + doc.ErrorDesc() +
+                                                     ", line " + QByteArray::number(doc.ErrorRow()) +
+                                                     ", column " + QByteArray::number(doc.ErrorCol()) + ")"
+                                               : QByteArray("has no root element '") + kRootElement + "'";
+        // The next save replaces the file: keep what it held for the service engineer.
+        const QString copy = file + QLatin1String(kRejectedSuffix);
+        const bool kept = KeepRejectedFile(file, copy);
+        SettingsLogger().Error("%s[%d] Settings file '%s' %s: defaults in use, its content %s '%s'",
+                               TRACE_FILE, __LINE__, LocalPath(file).constData(), problem.constData(),
+                               kept ? "kept in" : "could not be copied to", LocalPath(copy).constData());
         return false;
     }
 

@@ -538,8 +538,10 @@ TEST(ProgramSettings, BadFilesLeaveTheDefaults)
         CProgramSettings s = ChangedSettings();
         EXPECT_FALSE(s.Load(file));
         ExpectSameSettings(s, defaults);
-        // The file is left for the service engineer to look at.
+        // The file is left as it was, and a copy beside it survives the next save.
         EXPECT_EQ(TestSupport::ReadFile(file), c.content);
+        EXPECT_TRUE(s.Save(file));
+        EXPECT_EQ(TestSupport::ReadFile(file + QStringLiteral(".bad")), c.content);
     }
 }
 
@@ -558,13 +560,14 @@ TEST(ProgramSettings, OneLogLineNamesTheBadFile)
         const char* problem;
     } cases[] = {
         {"broken.cfg", "<mirentol32-settings><tqs", 1, "line 1"},
-        {"foreign.cfg", "<settings/>", 1, "mirentol32-settings"},
+        {"foreign.cfg", "<settings/>", 1, "kept in"},
         {"missing.cfg", nullptr, 1, "missing.cfg"},
         {"good.cfg", "<mirentol32-settings/>", 0, nullptr},
     };
     for (const auto& c : cases)
     {
-        const QString file = c.content ? dir.Write(QLatin1String(c.name), c.content) : dir.File(QLatin1String(c.name));
+        const QString file =
+            c.content ? dir.Write(QLatin1String(c.name), c.content) : dir.File(QLatin1String(c.name));
         CProgramSettings s;
         s.Load(file);
     }
