@@ -25,9 +25,11 @@ enum SettingsAlign : int
 // Element "tqs".
 struct TqsGeneralSettings
 {
-    QString Language;              // two-letter code
-    QString DbConnection;          // data-link file of the production database
-    int DefaultScalePrinter = 180; // string id of the default scale output device
+    QString Language;     // two-letter code
+    QString DbConnection; // data-link file of the production database
+    // String id of the default scale output device: 180 printer, 177 Foba laser, 319 EPS, 321 plotter,
+    // 403 MarkUs laser.
+    int DefaultScalePrinter = 180;
     bool EditMinMax = false;
     int MinPavkLength = 6; // never written; only a hand-edited file sets it
     int AutoLogon = -1;    // -1 off, else an access level 0 to 3
