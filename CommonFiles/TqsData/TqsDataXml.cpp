@@ -6,11 +6,13 @@
 #include "FileNumber.h"
 #include "TqsData.h"
 #include "TraceLog.h"
+#include "XmlTextWriter.h"
 
 #include <QFile>
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -31,41 +33,50 @@ CTraceLogger DocumentLogger()
 
 // ---- writing -------------------------------------------------------------------------------------
 
+// Attributes of the element that the writer has open.
 class Out
 {
 public:
-    explicit Out(TiXmlElement& element) : m_e(element) {}
+    explicit Out(CXmlTextWriter& writer) : m_w(writer) {}
     Out& Text(const char* name, const QString& value)
     {
-        m_e.SetAttribute(name, value.toUtf8().constData());
+        m_w.Attribute(name, value);
         return *this;
     }
     Out& Int(const char* name, long long value)
     {
-        m_e.SetAttribute(name, QByteArray::number(value).constData());
+        m_w.Attribute(name, value);
         return *this;
     }
     Out& Number(const char* name, double value)
     {
-        m_e.SetAttribute(name, FormatFileNumber(value).constData());
+        m_w.NumberAttribute(name, value);
         return *this;
     }
     Out& Bool(const char* name, int value)
     {
-        m_e.SetAttribute(name, value ? "TRUE" : "FALSE");
+        m_w.Attribute(name, value ? "TRUE" : "FALSE");
         return *this;
     }
 
 private:
-    TiXmlElement& m_e;
+    CXmlTextWriter& m_w;
 };
 
-void WriteSubstance(TiXmlElement& calculation, const char* name, const CalculationData& c, int j)
+// An element whose content the callback writes; the writer's element is closed after it.
+template <class Content> void Element(CXmlTextWriter& w, const char* name, Content content)
+{
+    w.StartElement(name);
+    content(Out(w));
+    w.EndElement();
+}
+
+void WriteSubstance(CXmlTextWriter& w, const char* name, const CalculationData& c, int j)
 {
     const SubstanceData& s = c.Substance[j];
     const FlowData& f = c.Flow[j];
-    TiXmlElement e(name);
-    Out(e).Int("Aggregate", s.Aggregate)
+    w.StartElement(name);
+    Out(w).Int("Aggregate", s.Aggregate)
         .Text("Name", s.Name)
         .Text("Formula", s.Formula)
         .Number("Concentration", s.Concentration)
@@ -79,23 +90,22 @@ void WriteSubstance(TiXmlElement& calculation, const char* name, const Calculati
     const PhysicalValue* values[] = {&s.Temperature, &s.Pressure, &s.Density, &s.Viscosity, &f.MaxFlow};
     for (int k = 0; k < 5; ++k)
     {
-        TiXmlElement v("value");
-        WritePhysicalValue(&v, *values[k], QString::fromLatin1(kPhysicalNames[k]));
+        WritePhysicalValue(w, *values[k], kPhysicalNames[k]);
         if (k == 1)
-            Out(v).Int("Reference", s.PressureReference);
+            Out(w).Int("Reference", s.PressureReference);
         else if (k == 2)
-            Out(v).Int("Reference", s.DensityReference);
+            Out(w).Int("Reference", s.DensityReference);
         else if (k == 4)
-            Out(v).Number("MinFlow", f.MinFlow);
-        e.InsertEndChild(v);
+            Out(w).Number("MinFlow", f.MinFlow);
+        w.EndElement();
     }
-    calculation.InsertEndChild(e);
+    w.EndElement();
 }
 
-void WriteCalculation(TiXmlElement& root, const CalculationData& c)
+void WriteCalculation(CXmlTextWriter& w, const CalculationData& c)
 {
-    TiXmlElement e("Calculation");
-    Out(e).Text("Name", c.Name)
+    w.StartElement("Calculation");
+    Out(w).Text("Name", c.Name)
         .Int("Type", c.Type)
         .Text("Version", c.Version)
         .Text("CoreVersion", c.CoreVersion)
@@ -104,127 +114,110 @@ void WriteCalculation(TiXmlElement& root, const CalculationData& c)
         .Number("IoConversionFactor", c.IoConversionFactor)
         .Int("IoMassFlowUnitId", c.IoMassFlowUnitId)
         .Int("IoVolumeFlowUnitId", c.IoVolumeFlowUnitId);
-    WriteSubstance(e, "Substance", c, 0);
-    WriteSubstance(e, "Reference", c, 1);
+    WriteSubstance(w, "Substance", c, 0);
+    WriteSubstance(w, "Reference", c, 1);
 
     const CalculationResults& r = c.Results;
-    TiXmlElement results("Results");
-    Out(results)
-        .Int("NumData", r.ResultData.size())
+    w.StartElement("Results");
+    Out(w).Int("NumData", r.ResultData.size())
         .Int("ScaleType", r.ScaleType)
         .Int("ErrorCode", r.ErrorCode)
         .Int("WarningCode", r.WarningCode)
         .Bool("WasTemperatureCorrectionApplied", r.WasTemperatureCorrectionApplied)
         .Number("PressureDrop", r.PressureDrop);
     for (const ResultRow& row : r.ResultData)
-    {
-        TiXmlElement d("ResultData");
-        Out(d).Number("FlowSubstance", row.FlowSubstance)
-            .Number("FlowSubstanceCorrected", row.FlowSubstanceCorrected)
-            .Number("FlowReference", row.FlowReference)
-            .Number("FlowReferenceUncorrected", row.FlowReferenceUncorrected)
-            .Number("Delta", row.Delta)
-            .Number("AlphaSubstance", row.AlphaSubstance)
-            .Number("AlphaReference", row.AlphaReference)
-            .Number("OutputMa", row.OutputMa)
-            .Number("ScaleLength", row.ScaleLength);
-        results.InsertEndChild(d);
-    }
-    e.InsertEndChild(results);
-    root.InsertEndChild(e);
+        Element(w, "ResultData", [&](Out out) {
+            out.Number("FlowSubstance", row.FlowSubstance)
+                .Number("FlowSubstanceCorrected", row.FlowSubstanceCorrected)
+                .Number("FlowReference", row.FlowReference)
+                .Number("FlowReferenceUncorrected", row.FlowReferenceUncorrected)
+                .Number("Delta", row.Delta)
+                .Number("AlphaSubstance", row.AlphaSubstance)
+                .Number("AlphaReference", row.AlphaReference)
+                .Number("OutputMa", row.OutputMa)
+                .Number("ScaleLength", row.ScaleLength);
+        });
+    w.EndElement();
+    w.EndElement();
 }
 
-void WriteDeviceData(TiXmlElement& root, const DeviceData& d)
+void WriteDeviceData(CXmlTextWriter& w, const DeviceData& d)
 {
-    TiXmlElement e("DeviceData");
-    Out(e).Int("DeviceTypeId", d.DeviceTypeId)
-        .Text("DeviceTypeName", d.DeviceTypeName)
-        .Int("ConeSize", d.ConeSize)
-        .Text("ConeSizeName", d.ConeSizeName)
-        .Int("ConeId", d.ConeId)
-        .Text("ConeName", d.ConeName)
-        .Int("FloatId", d.FloatId)
-        .Text("FloatName", d.FloatName)
-        .Bool("DampingManually", d.DampingManually)
-        .Int("DampingType", d.DampingType)
-        .Text("DampingTypeName", d.DampingTypeName)
-        .Int("FloatMaterialId", d.FloatMaterialId)
-        .Text("FloatMaterialName", d.FloatMaterialName)
-        .Int("IndicatorId", d.IndicatorId)
-        .Text("IndicatorName", d.IndicatorName)
-        .Int("OutputSignalId", d.OutputSignalId)
-        .Text("OutputSignalName", d.OutputSignalName)
-        .Int("DeviceDataId", d.DeviceDataId)
-        .Int("TenPercentScale", d.TenPercentScale)
-        .Int("UseStandardData", d.UseStandardData)
-        .Text("AlphaRuTable", d.AlphaRuTable)
-        .Number("FloatDiameter", d.FloatDiameter)
-        .Number("FloatMass", d.FloatMass)
-        .Number("FloatDensity", d.FloatDensity)
-        .Bool("IsFloatHorizontal", d.IsFloatHorizontal)
-        .Bool("DoTemperatureCorrection", d.DoTemperatureCorrection);
-    root.InsertEndChild(e);
+    Element(w, "DeviceData", [&](Out out) {
+        out.Int("DeviceTypeId", d.DeviceTypeId)
+            .Text("DeviceTypeName", d.DeviceTypeName)
+            .Int("ConeSize", d.ConeSize)
+            .Text("ConeSizeName", d.ConeSizeName)
+            .Int("ConeId", d.ConeId)
+            .Text("ConeName", d.ConeName)
+            .Int("FloatId", d.FloatId)
+            .Text("FloatName", d.FloatName)
+            .Bool("DampingManually", d.DampingManually)
+            .Int("DampingType", d.DampingType)
+            .Text("DampingTypeName", d.DampingTypeName)
+            .Int("FloatMaterialId", d.FloatMaterialId)
+            .Text("FloatMaterialName", d.FloatMaterialName)
+            .Int("IndicatorId", d.IndicatorId)
+            .Text("IndicatorName", d.IndicatorName)
+            .Int("OutputSignalId", d.OutputSignalId)
+            .Text("OutputSignalName", d.OutputSignalName)
+            .Int("DeviceDataId", d.DeviceDataId)
+            .Int("TenPercentScale", d.TenPercentScale)
+            .Int("UseStandardData", d.UseStandardData)
+            .Text("AlphaRuTable", d.AlphaRuTable)
+            .Number("FloatDiameter", d.FloatDiameter)
+            .Number("FloatMass", d.FloatMass)
+            .Number("FloatDensity", d.FloatDensity)
+            .Bool("IsFloatHorizontal", d.IsFloatHorizontal)
+            .Bool("DoTemperatureCorrection", d.DoTemperatureCorrection);
+    });
 }
 
-void WriteScale(TiXmlElement& device, const ScaleSettings& s)
+void WriteScale(CXmlTextWriter& w, const ScaleSettings& s)
 {
-    TiXmlElement scale("scale");
-    Out(scale)
-        .Text("scaledefinitionfile", s.ScaleDefinitionFile)
+    w.StartElement("scale");
+    Out(w).Text("scaledefinitionfile", s.ScaleDefinitionFile)
         .Int("scaledefinitionid", s.ScaleDefinitionId)
         .Int("autoselectsubdivisions", s.AutoSelectSubdivisions);
 
-    TiXmlElement layers("scalelayers");
+    w.StartElement("scalelayers");
     for (const ScaleLayer& l : s.Layers)
-    {
-        TiXmlElement e("layer");
-        Out(e).Int("id", l.LayerId).Int("visible", l.IsVisible).Int("printable", l.IsPrintable);
-        layers.InsertEndChild(e);
-    }
-    scale.InsertEndChild(layers);
+        Element(w, "layer", [&](Out out) {
+            out.Int("id", l.LayerId).Int("visible", l.IsVisible).Int("printable", l.IsPrintable);
+        });
+    w.EndElement();
 
-    TiXmlElement variables("scalevariables");
+    w.StartElement("scalevariables");
     for (auto it = s.Variables.cbegin(); it != s.Variables.cend(); ++it)
-    {
-        TiXmlElement e("variable");
-        Out(e).Text("name", it.key()).Text("value", it.value());
-        variables.InsertEndChild(e);
-    }
-    scale.InsertEndChild(variables);
+        Element(w, "variable", [&](Out out) { out.Text("name", it.key()).Text("value", it.value()); });
+    w.EndElement();
 
-    TiXmlElement properties("scaleproperties");
+    w.StartElement("scaleproperties");
     for (const ScaleProperty& p : s.Properties)
     {
-        TiXmlElement e("property");
-        Out(e).Int("layerid", p.LayerId).Int("objectid", p.ObjectId);
+        const auto written = [](const ScalePropertyItem& item) { return !item.Name.isEmpty() && !item.Value.isEmpty(); };
+        if (std::none_of(p.Items.cbegin(), p.Items.cend(), written))
+            continue;
+        w.StartElement("property");
+        Out(w).Int("layerid", p.LayerId).Int("objectid", p.ObjectId);
         for (const ScalePropertyItem& item : p.Items)
-        {
-            if (item.Name.isEmpty() || item.Value.isEmpty())
-                continue;
-            TiXmlElement i("propertyitem");
-            Out(i).Text("name", item.Name).Text("value", item.Value);
-            e.InsertEndChild(i);
-        }
-        if (e.FirstChildElement())
-            properties.InsertEndChild(e);
+            if (written(item))
+                Element(w, "propertyitem", [&](Out out) { out.Text("name", item.Name).Text("value", item.Value); });
+        w.EndElement();
     }
-    scale.InsertEndChild(properties);
+    w.EndElement();
 
     for (int idx = 0; idx < 2; ++idx)
     {
         const ScaleData& d = s.ScaleData[idx];
-        TiXmlElement e("scaledata");
-        Out(e).Int("idx", idx).Int("calculation", d.CalculationIdx).Int("subdivisions", d.NumSubdivisions);
+        w.StartElement("scaledata");
+        Out(w).Int("idx", idx).Int("calculation", d.CalculationIdx).Int("subdivisions", d.NumSubdivisions);
         const qsizetype points = qMin(d.FlowValues.size(), d.SktValues.size());
         for (qsizetype i = 0; i < points; ++i)
-        {
-            TiXmlElement p("point");
-            Out(p).Number("q", d.FlowValues[i]).Number("skt", d.SktValues[i]);
-            e.InsertEndChild(p);
-        }
-        scale.InsertEndChild(e);
+            Element(w, "point", [&](Out out) { out.Number("q", d.FlowValues[i]).Number("skt", d.SktValues[i]); });
+        w.EndElement();
     }
-    device.InsertEndChild(scale);
+    w.EndElement();
 }
 
 // ---- reading -------------------------------------------------------------------------------------
@@ -523,14 +516,25 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     return !in.Failed();
 }
 
+// A revision date "yyyy-MM-dd HH:mm:ss" as local wall-clock time without zone; invalid for any other
+// text.
 QDateTime ParseRevisionDate(const QString& text)
 {
-    QDateTime date = QDateTime::fromString(text, QLatin1String(kDateFormat));
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    const QDate date = QDate::fromString(text.left(space), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = space < 0 ? QTime() : QTime::fromString(text.mid(space + 1), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date.date(), date.time(), Qt::UTC);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The remarks: the text of the element's leading text and character-data children.
+QString ReadRemarks(const TiXmlElement* commission)
+{
+    QByteArray text;
+    for (const TiXmlNode* node = commission->FirstChild(); node && node->ToText(); node = node->NextSibling())
+        text += node->Value();
+    return QString::fromUtf8(text);
 }
 
 bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
@@ -559,8 +563,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
         c.PositionNo = static_cast<uint16_t>(in.Int("PositionNo", 0, 65535));
         c.YearIdx = static_cast<uint8_t>(in.Int("YearIdx", 0, 255));
         c.RevisionIndex = static_cast<uint16_t>(in.Int("RevisionIndex", 0, 65535));
-        if (const TiXmlNode* first = commission->FirstChild(); first && first->ToText())
-            c.Remarks = QString::fromUtf8(first->Value());
+        c.Remarks = ReadRemarks(commission);
         if (in.Failed())
             return false;
     }
@@ -618,14 +621,10 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
 }
 } // namespace
 
-void WritePhysicalValue(TiXmlElement* element, const PhysicalValue& v, const QString& name)
+void WritePhysicalValue(CXmlTextWriter& w, const PhysicalValue& v, const char* name)
 {
-    if (!element)
-        return;
-    element->Clear();
-    element->SetValue(name.toUtf8().constData());
-    Out(*element)
-        .Number("Value", v.Value)
+    w.StartElement(name);
+    Out(w).Number("Value", v.Value)
         .Number("MinRange", v.MinRange)
         .Number("MaxRange", v.MaxRange)
         .Number("NormValue", v.NormValue)
@@ -647,63 +646,50 @@ int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value)
 
 QByteArray CTqsDataXml::Write(CTqsData& data, bool takeSnapshots)
 {
-    TiXmlElement root(kRoot);
-    root.SetAttribute("Version", kVersion);
+    CXmlTextWriter w;
+    w.StartElement(kRoot);
+    w.Attribute("Version", kVersion);
 
     const CommissionData& c = data.m_Commission;
-    TiXmlElement commission("Comission");
-    Out(commission)
-        .Text("PaNo", c.PaNo)
+    w.StartElement("Comission");
+    Out(w).Text("PaNo", c.PaNo)
         .Text("VkNo", c.VkNo)
         .Int("PositionNo", c.PositionNo)
         .Int("YearIdx", c.YearIdx)
         .Int("RevisionIndex", c.RevisionIndex);
-    if (!c.Remarks.isEmpty())
-    {
-        // Character data keeps the remarks' line breaks and blanks as typed.
-        TiXmlText remarks(c.Remarks.toUtf8().constData());
-        remarks.SetCDATA(!c.Remarks.contains(QLatin1String("]]>")));
-        commission.InsertEndChild(remarks);
-    }
-    root.InsertEndChild(commission);
+    // Character data keeps the remarks' line breaks and blanks as typed.
+    w.CharacterData(c.Remarks.toUtf8());
+    w.EndElement();
 
     for (const CalculationData& calculation : std::as_const(data.m_Calculations))
-        WriteCalculation(root, calculation);
-    WriteDeviceData(root, data.m_DeviceData);
+        WriteCalculation(w, calculation);
+    WriteDeviceData(w, data.m_DeviceData);
 
     for (DeviceEntry& d : data.m_Devices)
     {
-        TiXmlElement device("Device");
-        Out(device).Text("TagNo", d.TagNo).Text("LifetimeSerialNo", d.LifetimeSerialNo);
-        WriteScale(device, d.Scale);
-        d.Transmitter.WriteXml(&device, takeSnapshots);
-        root.InsertEndChild(device);
+        w.StartElement("Device");
+        Out(w).Text("TagNo", d.TagNo).Text("LifetimeSerialNo", d.LifetimeSerialNo);
+        WriteScale(w, d.Scale);
+        d.Transmitter.WriteXml(w, takeSnapshots);
+        w.EndElement();
     }
 
     const SecurityData& s = data.m_Security;
-    TiXmlElement security("Security");
-    Out(security)
-        .Int("OverrideRuMin", s.OverrideRuMin ? 1 : 0)
+    w.StartElement("Security");
+    Out(w).Int("OverrideRuMin", s.OverrideRuMin ? 1 : 0)
         .Int("OverrideRuMax", s.OverrideRuMax ? 1 : 0)
         .Int("OverrideRuTableMin", s.OverrideRuTableMin ? 1 : 0)
         .Int("OverrideDeltaLimits", s.OverrideDeltaLimits ? 1 : 0)
         .Int("OverrideSmallScaleLength", s.OverrideSmallScaleLength ? 1 : 0);
     for (const RevisionEntry& r : s.Revisions)
-    {
-        TiXmlElement revision("Revision");
-        Out(revision)
-            .Text("User", r.User)
-            .Text("Date", r.Date.isValid() ? r.Date.toString(QLatin1String(kDateFormat)) : QString())
-            .Text("Version", r.Version);
-        security.InsertEndChild(revision);
-    }
-    root.InsertEndChild(security);
-
-    TiXmlDocument doc;
-    doc.InsertEndChild(root);
-    TiXmlPrinter printer;
-    doc.Accept(&printer);
-    return QByteArray(printer.CStr(), static_cast<qsizetype>(printer.Size()));
+        Element(w, "Revision", [&](Out out) {
+            out.Text("User", r.User)
+                .Text("Date", r.Date.isValid() ? r.Date.toString(QLatin1String(kDateFormat)) : QString())
+                .Text("Version", r.Version);
+        });
+    w.EndElement();
+    w.EndElement();
+    return w.Text();
 }
 
 bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error)
