@@ -25,6 +25,94 @@ const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr long long kMaxResultRows = 100000;
 const char* const kPhysicalNames[] = {"Temperature", "Pressure", "Density", "Viscosity", "MaxFlow"};
 
+// One attribute of a record: its name, its form in the file and the member it holds.
+template <class Record> struct Field
+{
+    enum Form
+    {
+        Number, // shortest exact decimal text
+        Int,    // decimal integer
+        Text,
+        Bool, // "TRUE" or "FALSE"
+        Flag  // an integer read as a truth value
+    };
+    const char* name;
+    Form form;
+    double Record::*number = nullptr;
+    int Record::*integer = nullptr;
+    QString Record::*text = nullptr;
+};
+
+template <class Record> constexpr Field<Record> NumberField(const char* name, double Record::*member)
+{
+    return {name, Field<Record>::Number, member};
+}
+template <class Record> constexpr Field<Record> IntField(const char* name, int Record::*member, int form = 1)
+{
+    return {name, static_cast<typename Field<Record>::Form>(form), nullptr, member};
+}
+template <class Record> constexpr Field<Record> TextField(const char* name, QString Record::*member)
+{
+    return {name, Field<Record>::Text, nullptr, nullptr, member};
+}
+constexpr int kBool = 3;
+constexpr int kFlag = 4;
+
+// The physical value attributes, in written order.
+const Field<PhysicalValue> kPhysicalFields[] = {
+    NumberField("Value", &PhysicalValue::Value),
+    NumberField("MinRange", &PhysicalValue::MinRange),
+    NumberField("MaxRange", &PhysicalValue::MaxRange),
+    NumberField("NormValue", &PhysicalValue::NormValue),
+    TextField("UnitName", &PhysicalValue::UnitName),
+    IntField("UnitIndex", &PhysicalValue::UnitIndex),
+    IntField("ConversionFlags", &PhysicalValue::ConversionFlags),
+    NumberField("ConversionFactor", &PhysicalValue::ConversionFactor),
+    NumberField("ConversionOffset", &PhysicalValue::ConversionOffset),
+};
+
+// "ResultData": the file writes ScaleLength last.
+const Field<ResultRow> kResultFields[] = {
+    NumberField("FlowSubstance", &ResultRow::FlowSubstance),
+    NumberField("FlowSubstanceCorrected", &ResultRow::FlowSubstanceCorrected),
+    NumberField("FlowReference", &ResultRow::FlowReference),
+    NumberField("FlowReferenceUncorrected", &ResultRow::FlowReferenceUncorrected),
+    NumberField("Delta", &ResultRow::Delta),
+    NumberField("AlphaSubstance", &ResultRow::AlphaSubstance),
+    NumberField("AlphaReference", &ResultRow::AlphaReference),
+    NumberField("OutputMa", &ResultRow::OutputMa),
+    NumberField("ScaleLength", &ResultRow::ScaleLength),
+};
+
+const Field<DeviceData> kDeviceDataFields[] = {
+    IntField("DeviceTypeId", &DeviceData::DeviceTypeId),
+    TextField("DeviceTypeName", &DeviceData::DeviceTypeName),
+    IntField("ConeSize", &DeviceData::ConeSize),
+    TextField("ConeSizeName", &DeviceData::ConeSizeName),
+    IntField("ConeId", &DeviceData::ConeId),
+    TextField("ConeName", &DeviceData::ConeName),
+    IntField("FloatId", &DeviceData::FloatId),
+    TextField("FloatName", &DeviceData::FloatName),
+    IntField("DampingManually", &DeviceData::DampingManually, kBool),
+    IntField("DampingType", &DeviceData::DampingType),
+    TextField("DampingTypeName", &DeviceData::DampingTypeName),
+    IntField("FloatMaterialId", &DeviceData::FloatMaterialId),
+    TextField("FloatMaterialName", &DeviceData::FloatMaterialName),
+    IntField("IndicatorId", &DeviceData::IndicatorId),
+    TextField("IndicatorName", &DeviceData::IndicatorName),
+    IntField("OutputSignalId", &DeviceData::OutputSignalId),
+    TextField("OutputSignalName", &DeviceData::OutputSignalName),
+    IntField("DeviceDataId", &DeviceData::DeviceDataId),
+    IntField("TenPercentScale", &DeviceData::TenPercentScale, kFlag),
+    IntField("UseStandardData", &DeviceData::UseStandardData, kFlag),
+    TextField("AlphaRuTable", &DeviceData::AlphaRuTable),
+    NumberField("FloatDiameter", &DeviceData::FloatDiameter),
+    NumberField("FloatMass", &DeviceData::FloatMass),
+    NumberField("FloatDensity", &DeviceData::FloatDensity),
+    IntField("IsFloatHorizontal", &DeviceData::IsFloatHorizontal, kBool),
+    IntField("DoTemperatureCorrection", &DeviceData::DoTemperatureCorrection, kBool),
+};
+
 CTraceLogger DocumentLogger()
 {
     CTraceLog* root = CTraceLog::GetInstance();
@@ -62,6 +150,26 @@ public:
 private:
     CXmlTextWriter& m_w;
 };
+
+template <class Record, size_t N> void WriteFields(CXmlTextWriter& w, const Record& r, const Field<Record> (&fields)[N])
+{
+    Out out(w);
+    for (const Field<Record>& f : fields)
+        switch (f.form)
+        {
+        case Field<Record>::Number:
+            out.Number(f.name, r.*f.number);
+            break;
+        case Field<Record>::Text:
+            out.Text(f.name, r.*f.text);
+            break;
+        case Field<Record>::Bool:
+            out.Bool(f.name, r.*f.integer);
+            break;
+        default:
+            out.Int(f.name, r.*f.integer);
+        }
+}
 
 // An element whose content the callback writes; the writer's element is closed after it.
 template <class Content> void Element(CXmlTextWriter& w, const char* name, Content content)
@@ -126,51 +234,20 @@ void WriteCalculation(CXmlTextWriter& w, const CalculationData& c)
         .Bool("WasTemperatureCorrectionApplied", r.WasTemperatureCorrectionApplied)
         .Number("PressureDrop", r.PressureDrop);
     for (const ResultRow& row : r.ResultData)
-        Element(w, "ResultData", [&](Out out) {
-            out.Number("FlowSubstance", row.FlowSubstance)
-                .Number("FlowSubstanceCorrected", row.FlowSubstanceCorrected)
-                .Number("FlowReference", row.FlowReference)
-                .Number("FlowReferenceUncorrected", row.FlowReferenceUncorrected)
-                .Number("Delta", row.Delta)
-                .Number("AlphaSubstance", row.AlphaSubstance)
-                .Number("AlphaReference", row.AlphaReference)
-                .Number("OutputMa", row.OutputMa)
-                .Number("ScaleLength", row.ScaleLength);
-        });
+    {
+        w.StartElement("ResultData");
+        WriteFields(w, row, kResultFields);
+        w.EndElement();
+    }
     w.EndElement();
     w.EndElement();
 }
 
 void WriteDeviceData(CXmlTextWriter& w, const DeviceData& d)
 {
-    Element(w, "DeviceData", [&](Out out) {
-        out.Int("DeviceTypeId", d.DeviceTypeId)
-            .Text("DeviceTypeName", d.DeviceTypeName)
-            .Int("ConeSize", d.ConeSize)
-            .Text("ConeSizeName", d.ConeSizeName)
-            .Int("ConeId", d.ConeId)
-            .Text("ConeName", d.ConeName)
-            .Int("FloatId", d.FloatId)
-            .Text("FloatName", d.FloatName)
-            .Bool("DampingManually", d.DampingManually)
-            .Int("DampingType", d.DampingType)
-            .Text("DampingTypeName", d.DampingTypeName)
-            .Int("FloatMaterialId", d.FloatMaterialId)
-            .Text("FloatMaterialName", d.FloatMaterialName)
-            .Int("IndicatorId", d.IndicatorId)
-            .Text("IndicatorName", d.IndicatorName)
-            .Int("OutputSignalId", d.OutputSignalId)
-            .Text("OutputSignalName", d.OutputSignalName)
-            .Int("DeviceDataId", d.DeviceDataId)
-            .Int("TenPercentScale", d.TenPercentScale)
-            .Int("UseStandardData", d.UseStandardData)
-            .Text("AlphaRuTable", d.AlphaRuTable)
-            .Number("FloatDiameter", d.FloatDiameter)
-            .Number("FloatMass", d.FloatMass)
-            .Number("FloatDensity", d.FloatDensity)
-            .Bool("IsFloatHorizontal", d.IsFloatHorizontal)
-            .Bool("DoTemperatureCorrection", d.DoTemperatureCorrection);
-    });
+    w.StartElement("DeviceData");
+    WriteFields(w, d, kDeviceDataFields);
+    w.EndElement();
 }
 
 void WriteScale(CXmlTextWriter& w, const ScaleSettings& s)
@@ -290,17 +367,32 @@ private:
     QString& m_error;
 };
 
+template <class Record, size_t N> void ReadFields(const In& in, Record& r, const Field<Record> (&fields)[N])
+{
+    for (const Field<Record>& f : fields)
+        switch (f.form)
+        {
+        case Field<Record>::Number:
+            r.*f.number = in.Number(f.name);
+            break;
+        case Field<Record>::Int:
+            r.*f.integer = in.Int32(f.name);
+            break;
+        case Field<Record>::Text:
+            r.*f.text = in.Text(f.name);
+            break;
+        case Field<Record>::Bool:
+            r.*f.integer = in.IsTrue(f.name) ? 1 : 0;
+            break;
+        case Field<Record>::Flag:
+            r.*f.integer = in.Flag(f.name);
+            break;
+        }
+}
+
 void ReadPhysical(const In& in, PhysicalValue& v)
 {
-    v.Value = in.Number("Value");
-    v.MinRange = in.Number("MinRange");
-    v.MaxRange = in.Number("MaxRange");
-    v.NormValue = in.Number("NormValue");
-    v.UnitName = in.Text("UnitName");
-    v.UnitIndex = in.Int32("UnitIndex");
-    v.ConversionFlags = in.Int32("ConversionFlags");
-    v.ConversionFactor = in.Number("ConversionFactor");
-    v.ConversionOffset = in.Number("ConversionOffset");
+    ReadFields(in, v, kPhysicalFields);
 }
 
 bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, QString& error)
@@ -362,16 +454,7 @@ bool ReadResults(const In& calc, CalculationResults& r, QString& error)
          d = d->NextSiblingElement("ResultData"), ++i)
     {
         const In row(d, in.Place() + QStringLiteral("/ResultData %1").arg(i + 1), error);
-        ResultRow& x = r.ResultData[i];
-        x.FlowSubstance = row.Number("FlowSubstance");
-        x.FlowSubstanceCorrected = row.Number("FlowSubstanceCorrected");
-        x.FlowReference = row.Number("FlowReference");
-        x.FlowReferenceUncorrected = row.Number("FlowReferenceUncorrected");
-        x.Delta = row.Number("Delta");
-        x.AlphaSubstance = row.Number("AlphaSubstance");
-        x.AlphaReference = row.Number("AlphaReference");
-        x.OutputMa = row.Number("OutputMa");
-        x.ScaleLength = row.Number("ScaleLength");
+        ReadFields(row, r.ResultData[i], kResultFields);
         if (row.Failed())
             return false;
     }
@@ -393,36 +476,6 @@ bool ReadCalculation(const In& in, CalculationData& c, QString& error)
     c.IoVolumeFlowUnitId = in.IntOr("IoVolumeFlowUnitId", 0);
     return !in.Failed() && ReadSubstance(in, "Substance", c, 0, error) &&
            ReadSubstance(in, "Reference", c, 1, error) && ReadResults(in, c.Results, error);
-}
-
-void ReadDeviceData(const In& in, DeviceData& d)
-{
-    d.DeviceTypeId = in.Int32("DeviceTypeId");
-    d.DeviceTypeName = in.Text("DeviceTypeName");
-    d.ConeSize = in.Int32("ConeSize");
-    d.ConeSizeName = in.Text("ConeSizeName");
-    d.ConeId = in.Int32("ConeId");
-    d.ConeName = in.Text("ConeName");
-    d.FloatId = in.Int32("FloatId");
-    d.FloatName = in.Text("FloatName");
-    d.DampingManually = in.IsTrue("DampingManually") ? 1 : 0;
-    d.DampingType = in.Int32("DampingType");
-    d.DampingTypeName = in.Text("DampingTypeName");
-    d.FloatMaterialId = in.Int32("FloatMaterialId");
-    d.FloatMaterialName = in.Text("FloatMaterialName");
-    d.IndicatorId = in.Int32("IndicatorId");
-    d.IndicatorName = in.Text("IndicatorName");
-    d.OutputSignalId = in.Int32("OutputSignalId");
-    d.OutputSignalName = in.Text("OutputSignalName");
-    d.DeviceDataId = in.Int32("DeviceDataId");
-    d.TenPercentScale = in.Flag("TenPercentScale");
-    d.UseStandardData = in.Flag("UseStandardData");
-    d.AlphaRuTable = in.Text("AlphaRuTable");
-    d.FloatDiameter = in.Number("FloatDiameter");
-    d.FloatMass = in.Number("FloatMass");
-    d.FloatDensity = in.Number("FloatDensity");
-    d.IsFloatHorizontal = in.IsTrue("IsFloatHorizontal") ? 1 : 0;
-    d.DoTemperatureCorrection = in.IsTrue("DoTemperatureCorrection") ? 1 : 0;
 }
 
 bool IsExactly(const char* value, const char* word)
@@ -584,7 +637,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
         return false;
     {
         const In in(deviceData, QStringLiteral("DeviceData"), error);
-        ReadDeviceData(in, data.m_DeviceData);
+        ReadFields(in, data.m_DeviceData, kDeviceDataFields);
         if (in.Failed())
             return false;
     }
@@ -624,15 +677,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
 void WritePhysicalValue(CXmlTextWriter& w, const PhysicalValue& v, const char* name)
 {
     w.StartElement(name);
-    Out(w).Number("Value", v.Value)
-        .Number("MinRange", v.MinRange)
-        .Number("MaxRange", v.MaxRange)
-        .Number("NormValue", v.NormValue)
-        .Text("UnitName", v.UnitName)
-        .Int("UnitIndex", v.UnitIndex)
-        .Int("ConversionFlags", v.ConversionFlags)
-        .Number("ConversionFactor", v.ConversionFactor)
-        .Number("ConversionOffset", v.ConversionOffset);
+    WriteFields(w, v, kPhysicalFields);
 }
 
 int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value)
