@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "ModuleResources.h"
+#include "TraceLog.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,6 +25,9 @@ bool ReadId(const TiXmlElement* element, int& id)
     id = std::atoi(text);
     return true;
 }
+
+// Taken where it writes: a translator may be built before the log is opened and configured.
+CTraceLogger Log() { return CTraceLog::GetInstance()->GetLogger("CTranslator", LOG_PARENT); }
 
 QString Utf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
@@ -61,7 +65,7 @@ void CollectControls(QWidget* parent, QList<QWidget*>& controls)
 }
 } // namespace
 
-CTranslator::CTranslator() : m_log(CTraceLog::GetInstance()->GetLogger("CTranslator", LOG_PARENT)) {}
+CTranslator::CTranslator() = default;
 
 CTranslator::~CTranslator() { Clear(); }
 
@@ -184,13 +188,13 @@ int CTranslator::ParseText(const QByteArray& xml, int keep, const QString& sourc
     document.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
     {
-        m_log.Error("%s[%d] translation %s not loaded: %s (line %d)", TRACE_FILE, __LINE__, qUtf8Printable(source),
+        Log().Error("%s[%d] translation %s not loaded: %s (line %d)", TRACE_FILE, __LINE__, qUtf8Printable(source),
                     document.ErrorDesc(), document.ErrorRow());
         return 0;
     }
     const int result = ParseXml(document, keep);
     if (!result)
-        m_log.Error("%s[%d] translation %s not loaded: no element \"translator\"", TRACE_FILE, __LINE__,
+        Log().Error("%s[%d] translation %s not loaded: no element \"translator\"", TRACE_FILE, __LINE__,
                     qUtf8Printable(source));
     return result;
 }
@@ -199,7 +203,7 @@ int CTranslator::LoadResource(int resourceId, int keep, const Platform::CModuleR
 {
     if (!module || !module->HasData(resourceId))
     {
-        m_log.Error("%s[%d] translation resource #%d not found", TRACE_FILE, __LINE__, resourceId);
+        Log().Error("%s[%d] translation resource #%d not found", TRACE_FILE, __LINE__, resourceId);
         return 0;
     }
     return ParseText(module->LoadData(resourceId), keep,
@@ -211,7 +215,7 @@ int CTranslator::LoadFile(const QString& path, int keep)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {
-        m_log.Error("%s[%d] translation file '%s' not loaded: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
+        Log().Error("%s[%d] translation file '%s' not loaded: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
                     qUtf8Printable(file.errorString()));
         return 0;
     }

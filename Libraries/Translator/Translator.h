@@ -16,8 +16,6 @@
 // submenu is found by its position in its parent menu.
 #pragma once
 
-#include "TraceLog.h"
-
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -104,5 +102,4 @@ private:
     QString m_currentLanguage;
     QString m_defaultLanguage;
     mutable QReadWriteLock m_lock;
-    CTraceLogger m_log;
 };

@@ -4,6 +4,7 @@
 #include "ModuleResources.h"
 #include "ProgramInfo.h"
 #include "TestSupport.h"
+#include "TraceLog.h"
 
 #include <QCheckBox>
 #include <QDialog>
