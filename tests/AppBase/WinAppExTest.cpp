@@ -262,11 +262,8 @@ TEST_F(ProgramFolder, OtherInstance)
     EXPECT_FALSE(app.IsOtherInstanceRunning(false)) << "asking again changes nothing";
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPBASE_CHILD_EXE"), m_dir.File(QStringLiteral("Prog")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WinAppExChild.SecondInstance")});
+    TestSupport::StartSelf(child, QStringLiteral("WinAppExChild.SecondInstance"),
+                           {{QStringLiteral("APPBASE_CHILD_EXE"), m_dir.File(QStringLiteral("Prog"))}});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0);
 }

@@ -120,10 +120,8 @@ TEST(ProcessSharedMutexChild, Holder)
 TEST(ProcessSharedMutex, SameNameInAnotherProgramRun)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SHARED_MUTEX_CHILD_NAME"), QStringLiteral("Prog run"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProcessSharedMutexChild.Holder")});
+    TestSupport::StartSelf(child, QStringLiteral("ProcessSharedMutexChild.Holder"),
+                           {{QStringLiteral("SHARED_MUTEX_CHILD_NAME"), QStringLiteral("Prog run")}}, false);
     ASSERT_TRUE(child.waitForStarted());
     QByteArray out;
     while (!out.contains("locked\n") && child.waitForReadyRead(10000))

@@ -58,13 +58,10 @@ TEST_F(TraceLogFixture, ThreadsAndProcessesNeverMixInsideALine)
     for (const char* tag : {"c1", "c2"})
     {
         auto* child = new QProcess();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TRACELOG_CHILD_FILE"), LogPath());
-        env.insert(QStringLiteral("TRACELOG_CHILD_EXE"), m_dir.File(QStringLiteral("Prog")));
-        env.insert(QStringLiteral("TRACELOG_CHILD_TAG"), QString::fromLatin1(tag));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::ForwardedChannels);
-        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TraceLogChild.Writer")});
+        TestSupport::StartSelf(*child, QStringLiteral("TraceLogChild.Writer"),
+                               {{QStringLiteral("TRACELOG_CHILD_FILE"), LogPath()},
+                                {QStringLiteral("TRACELOG_CHILD_EXE"), m_dir.File(QStringLiteral("Prog"))},
+                                {QStringLiteral("TRACELOG_CHILD_TAG"), QString::fromLatin1(tag)}});
         children.push_back(child);
     }
     std::vector<std::thread> threads;
@@ -180,11 +177,8 @@ TEST(TraceLogChild, LateWriter)
 TEST_F(TraceLogFixture, LoggersOutlivingTheRootWriteNothing)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TRACELOG_LATE_EXE"), m_dir.File(QStringLiteral("Late")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TraceLogChild.LateWriter")});
+    TestSupport::StartSelf(child, QStringLiteral("TraceLogChild.LateWriter"),
+                           {{QStringLiteral("TRACELOG_LATE_EXE"), m_dir.File(QStringLiteral("Late"))}});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
