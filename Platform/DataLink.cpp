@@ -232,6 +232,8 @@ bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error
         db.setPassword(link.password);
     QStringList options;
     options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(link.connectTimeout > 0 ? link.connectTimeout : 5);
+    // A server that stops answering in the middle of a statement does not hang the program.
+    options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=60") << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=60");
     // An UPDATE counts the rows it matched, as on SQLite, also where a value stays the same.
     options << QStringLiteral("CLIENT_FOUND_ROWS");
     db.setConnectOptions(options.join(QLatin1Char(';')));

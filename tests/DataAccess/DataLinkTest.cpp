@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -197,6 +198,21 @@ TEST(DataLink, UnreachableServerFailsQuicklyWithoutThePassword)
     const QString error = source.GetErrorText();
     EXPECT_TRUE(error.contains(QString("127.0.0.1:%1").arg(port))) << error.toStdString();
     EXPECT_FALSE(error.contains("Geheim")) << error.toStdString();
+}
+
+TEST(DataLink, SilentServerTimesOut)
+{
+    // A listener that accepts connections but never greets: the connect timeout ends the wait.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    CDataSource source;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(source.OpenFromInitializationString(
+                  QString("Provider=MySQL;Server=127.0.0.1:%1;User ID=x;Password=y;Connect Timeout=1").arg(silent.serverPort())),
+              E_FAIL);
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_TRUE(source.GetErrorText().contains(QString("127.0.0.1:%1").arg(silent.serverPort()))) << source.GetErrorText().toStdString();
 }
 
 TEST(DataLink, ConnectionNamesStayUniqueAcrossThreads)
