@@ -9,6 +9,11 @@
 // Everything else (keywords, functions, "?" placeholders, 'literals') passes unchanged; write
 // only what both engines accept (LIMIT n OFFSET m, INSTR, LENGTH, TRIM, ...).
 //
+// Column types in CREATE TABLE that both engines take and that read back as the Jet types:
+// INTEGER (long), SMALLINT, BIGINT, DOUBLE, VARCHAR(n) and TEXT (text, memo), BOOLEAN (yes/no,
+// stored -1/0), DATETIME, DATE, TIME, BLOB (long binary). Avoid the Jet names LONG, MEMO, YESNO:
+// MariaDB reads LONG as a text type.
+//
 // Values are bound, never written into the text: BindValue turns a value into what is stored
 // (a bool becomes -1 or 0; a date-time becomes the text "yyyy-MM-dd hh:mm:ss").
 #pragma once

@@ -4,6 +4,7 @@
 #include "DynamicRecordSetOleDb.h"
 #include "Session.h"
 #include "TestSupport.h"
+#include "TraceLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -239,4 +240,29 @@ TEST(DataLink, ConnectionNamesStayUniqueAcrossThreads)
     }
     EXPECT_EQ(failures.load(), 0);
     EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty()) << QSqlDatabase::connectionNames().join(",").toStdString();
+}
+
+TEST(RecordSetLog, TracesEachStatementAndLogsFailures)
+{
+    TestSupport::TempDir dir;
+    MakeSqliteFile(dir.File("a.db"));
+    CTraceLog* root = CTraceLog::GetInstance();
+    ASSERT_EQ(root->OpenLogFile(dir.File("trace.log").toUtf8().constData(), 0, 0, 1, nullptr, 0, LOG_TRACE), 1);
+    {
+        CDataSource source;
+        ASSERT_EQ(source.OpenFromInitializationString("Provider=SQLite;Data Source=" + dir.File("a.db")), S_OK);
+        CSession session;
+        ASSERT_EQ(session.Open(source), S_OK);
+        CDynamicRecordSetOleDb rs;
+        EXPECT_TRUE(rs.Open(session, "SELECT [a] FROM [t] WHERE [a]=?", {7}));
+        EXPECT_FALSE(rs.Open(session, "SELECT * FROM [no_such_table]"));
+    }
+    root->CloseLogFile();
+    const QString log = QString::fromUtf8(TestSupport::ReadFile(dir.File("trace.log")));
+    EXPECT_TRUE(log.contains("Executing SQL: SELECT [a] FROM [t] WHERE [a]=?")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Executing SQL result: 0x00000000")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Executing SQL result: 0x80040E14")) << log.toStdString();
+    const QStringList errors = log.split('\n').filter("[error]");
+    ASSERT_FALSE(errors.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(errors.first().contains("no_such_table")) << log.toStdString();
 }
