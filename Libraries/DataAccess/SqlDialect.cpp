@@ -121,6 +121,8 @@ QString CSqlDialect::Translate(const QString& sql, DataLinkEngine engine, int* p
                 out += QLatin1Char('0');
             else if (!qualified && word.compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0)
                 out += QLatin1String("DISTINCT");
+            else if (!qualified && engine == DataLinkEngine::MySql && word.compare(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("AUTO_INCREMENT");
             else
                 out += word;
             i = j;

@@ -6,6 +6,7 @@
 //   "text"          -> 'text' (Jet reads double quotes as a string literal, so do we)
 //   TRUE / FALSE    -> (-1) / 0: booleans are stored the Jet way, -1 for true and 0 for false
 //   DISTINCTROW     -> DISTINCT
+//   AUTOINCREMENT   -> AUTO_INCREMENT on MariaDB ("[id] INTEGER PRIMARY KEY AUTOINCREMENT" serves both)
 // Everything else (keywords, functions, "?" placeholders, 'literals') passes unchanged; write
 // only what both engines accept (LIMIT n OFFSET m, INSTR, LENGTH, TRIM, ...).
 //

@@ -52,25 +52,31 @@ protected:
 TEST_P(RecordSet, ColumnTypesFollowTheDeclarations)
 {
     Row(1, {1, 1.5, "x", true, QByteArray("z"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), 7, 8});
-    CDynamicRecordSetOleDb rs;
-    Select(rs, "*", 1);
+    CDynamicRecordSetOleDb prepared;
+    Select(prepared, "*", 1);
+    CDynamicRecordSetOleDb plain; // without values to bind (MariaDB's text protocol)
+    ASSERT_TRUE(plain.Open(Session(), "SELECT * FROM [conv]"));
     const struct
     {
         const char* name;
         DBTYPE type;
     } expected[] = {{"id", DBTYPE_I4}, {"i", DBTYPE_I4},       {"d", DBTYPE_R8},    {"t", DBTYPE_WSTR},  {"b", DBTYPE_BOOL},
                     {"m", DBTYPE_IUNKNOWN}, {"dt", DBTYPE_DATE}, {"u", DBTYPE_UI4}, {"big", DBTYPE_I8}};
-    ASSERT_EQ(rs.GetColumnCount(), 9);
-    for (int k = 0; k < 9; ++k)
+    for (CDynamicRecordSetOleDb* rs : {&prepared, &plain})
     {
-        DBTYPE type = 0;
-        ASSERT_TRUE(rs.GetColumnType(k + 1, &type));
-        EXPECT_EQ(type, expected[k].type) << expected[k].name;
-        EXPECT_EQ(rs.GetColumnName(k + 1).toStdString(), expected[k].name);
-        DBORDINAL ordinal = 0;
-        EXPECT_TRUE(rs.GetOrdinal(expected[k].name, &ordinal));
-        EXPECT_EQ(ordinal, k + 1);
+        ASSERT_EQ(rs->GetColumnCount(), 9);
+        for (int k = 0; k < 9; ++k)
+        {
+            DBTYPE type = 0;
+            ASSERT_TRUE(rs->GetColumnType(k + 1, &type));
+            EXPECT_EQ(type, expected[k].type) << expected[k].name;
+            EXPECT_EQ(rs->GetColumnName(k + 1).toStdString(), expected[k].name);
+            DBORDINAL ordinal = 0;
+            EXPECT_TRUE(rs->GetOrdinal(expected[k].name, &ordinal));
+            EXPECT_EQ(ordinal, k + 1);
+        }
     }
+    CDynamicRecordSetOleDb& rs = plain;
     DBTYPE type = 0;
     EXPECT_FALSE(rs.GetColumnType(0, &type));
     EXPECT_FALSE(rs.GetColumnType(10, &type));
@@ -250,6 +256,18 @@ TEST_P(RecordSet, StatementsWithoutRowsAndTheirCounts)
     ASSERT_TRUE(rs.Open(Session(), "SELECT COUNT(*) FROM [conv] WHERE [t] IS NULL AND \"a\"=\"a\""));
     ASSERT_TRUE(rs.MoveNext());
     EXPECT_EQ(rs.GetLong(1), 3);
+}
+
+TEST_P(RecordSet, InsertsReportTheirNewKey)
+{
+    ASSERT_TRUE(Exec("CREATE TABLE [keyed] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [Name] VARCHAR(20))"));
+    CDynamicRecordSetOleDb rs;
+    for (qlonglong expected : {1, 2})
+    {
+        ASSERT_TRUE(rs.Open(Session(), "INSERT INTO [keyed] ([Name]) VALUES (?)", {QString("n%1").arg(expected)}));
+        EXPECT_EQ(rs.GetRowsAffected(), 1);
+        EXPECT_EQ(rs.GetLastInsertId().toLongLong(), expected);
+    }
 }
 
 TEST_P(RecordSet, FailuresAreReportedNotThrown)

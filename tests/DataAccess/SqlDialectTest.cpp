@@ -27,6 +27,8 @@ TEST(SqlDialect, TranslatesJetFormOutsideLiteralsAndComments)
         {"SELECT /* FALSE */ 'a''b', ? FROM [we`ird]", "SELECT /* FALSE */ 'a''b', ? FROM \"we`ird\"",
          "SELECT /* FALSE */ 'a''b', ? FROM `we``ird`"},
         {"SELECT [a]]b] FROM t", "SELECT \"a]b\" FROM t", "SELECT `a]b` FROM t"},
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT)", "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+         "CREATE TABLE t (id INTEGER PRIMARY KEY AUTO_INCREMENT)"},
         // Unterminated pieces end the text without reading past it.
         {"SELECT 'open", "SELECT 'open", "SELECT 'open"},
         {"SELECT [open", "SELECT \"open\"", "SELECT `open`"},
