@@ -222,6 +222,33 @@ QDateTime ParseDateTime(const QString& text)
     return QDateTime::fromString(t, Qt::ISODateWithMs);
 }
 
+// An OLE automation date: days since 1899-12-30, the fraction the time of day (also for days
+// before it, where the fraction still counts forward from midnight).
+QDateTime FromOleDate(double date)
+{
+    if (!(std::fabs(date) < 3000000.0))
+        return QDateTime();
+    const double days = std::trunc(date);
+    const qint64 ms = std::llround(std::fabs(date - days) * 86400000.0);
+    return QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(ms);
+}
+
+// A date-time column's value: the driver's date-time, an ISO text or an OLE date number.
+QDateTime DateTimeValue(const QVariant& v)
+{
+    switch (v.typeId())
+    {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return FromOleDate(v.toDouble());
+    default:
+        return ParseDateTime(v.toString());
+    }
+}
+
 const QVariant g_nullValue;
 } // namespace
 
@@ -564,11 +591,11 @@ QDateTime CDynamicRecordSetOleDb::GetDateTime(DBORDINAL ordinal, int) const
     case DBTYPE_DATE:
         if (v.isNull())
             return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-        return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : ParseDateTime(v.toString());
+        return DateTimeValue(v);
     case DBTYPE_DBDATE:
         if (v.isNull())
             return QDateTime();
-        return QDateTime(v.typeId() == QMetaType::QDate ? v.toDate() : ParseDateTime(v.toString()).date(), QTime(0, 0));
+        return QDateTime(v.typeId() == QMetaType::QDate ? v.toDate() : DateTimeValue(v).date(), QTime(0, 0));
     case DBTYPE_DBTIME:
         if (v.isNull())
             return QDateTime(QDate(1900, 1, 1), QTime(0, 0));

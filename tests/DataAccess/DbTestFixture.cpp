@@ -4,11 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
-#include <cstdlib>
 
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ CTestDatabase::CTestDatabase(Engine engine) : m_engine(engine)
     const QString name = QStringLiteral("mt_%1_%2_%3")
                              .arg(::getpid())
                              .arg(g_databaseCounter.fetch_add(1))
-                             .arg(static_cast<unsigned>(std::rand()) % 100000);
+                             .arg(QRandomGenerator::global()->bounded(100000));
     if (!ServerExec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name), m_error))
     {
         m_error = QStringLiteral("cannot create the test database on the MariaDB server: %1").arg(m_error);

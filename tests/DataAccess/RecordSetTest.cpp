@@ -153,6 +153,31 @@ TEST_P(RecordSet, ValuesFromOutsideAreBoundNotSqlText)
     EXPECT_EQ(rs.GetLong(1), 1);
 }
 
+TEST_P(RecordSet, DateTimes)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 59));
+    Row(1, {QVariant(), QVariant(), "2024-02-29 23:59:59", QVariant(), QVariant(), when});
+    Row(2, {QVariant(), QVariant(), "kein Datum"});
+    CDynamicRecordSetOleDb rs;
+    Select(rs, "[dt], [t]", 1);
+    EXPECT_EQ(rs.GetDateTime(1), when);
+    EXPECT_EQ(rs.GetDateTime(2), when); // an ISO text reads as a date-time too
+    EXPECT_EQ(rs.GetString(1), "");     // a date-time is no text
+    Select(rs, "[dt], [t]", 2);
+    EXPECT_EQ(rs.GetDateTime(1), QDateTime(QDate(1899, 12, 30), QTime(0, 0))); // NULL: the cleared date
+    EXPECT_FALSE(rs.GetDateTime(2).isValid());
+    if (GetEngine() == DbTest::Engine::SQLite)
+    {
+        // SQLite can hold the Jet form of a date: an OLE automation date number.
+        ASSERT_TRUE(Exec("UPDATE [conv] SET [dt]=? WHERE [id]=2", {45351.75}));
+        Select(rs, "[dt]", 2);
+        EXPECT_EQ(rs.GetDateTime(1), QDateTime(QDate(2024, 2, 29), QTime(18, 0)));
+        ASSERT_TRUE(Exec("UPDATE [conv] SET [dt]=? WHERE [id]=2", {-1.25}));
+        Select(rs, "[dt]", 2);
+        EXPECT_EQ(rs.GetDateTime(1), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    }
+}
+
 TEST_P(RecordSet, MovesAndClearedValues)
 {
     CDynamicRecordSetOleDb rs;
