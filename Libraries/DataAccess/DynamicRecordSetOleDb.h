@@ -110,8 +110,9 @@ public:
     double GetDoubleByName(const QString& name, int convert = 1) const;
     QString GetString(DBORDINAL ordinal, int convert = 1) const;
     QString GetStringByName(const QString& name, int convert = 1) const;
-    // Date and time columns, also ISO texts on SQLite ("yyyy-MM-dd[ hh:mm:ss]"); invalid when the
-    // column holds no date-time (the convert flag has no effect).
+    // Date and time columns (on SQLite stored as the text "yyyy-MM-dd hh:mm:ss" or as an OLE date
+    // number), also date texts in text columns; invalid when the column holds no date-time. The
+    // convert flag has no effect.
     QDateTime GetDateTime(DBORDINAL ordinal, int convert = 1) const;
     QDateTime GetDateTimeByName(const QString& name, int convert = 1) const;
     // Long binary columns only; bytes is emptied first.
