@@ -211,3 +211,33 @@ TEST(ProgramDatabaseOpen, TranslationCommandKeepsItsBlanks)
     EXPECT_TRUE(sql.startsWith(" SELECT DISTINCTROW [LangTable].Description FROM")) << sql.toStdString();
     EXPECT_TRUE(sql.endsWith("AND Mas_Language.Description=[Language]")) << sql.toStdString();
 }
+
+#ifdef MIRENTOL_DEFAULT_DATABASES
+TEST(ProgramDatabaseOpen, AnswersOnTheDefaultCatalogue)
+{
+    // The installation's folder: the built database and its data link, named by the registry.
+    TestSupport::TempDir dir;
+    for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl"})
+        ASSERT_TRUE(QFile::copy(QString(MIRENTOL_DEFAULT_DATABASES) + "/" + name, dir.File(name))) << name;
+    ASSERT_TRUE(CRegistry::WriteString(RegHive::LocalMachine, Tqs32Db::RegistryKey, Tqs32Db::RegistryPathValue, dir.Path()));
+    Tqs32Db db;
+    ASSERT_EQ(db.Open(1), S_OK) << db.GetErrorText().toStdString();
+    EXPECT_EQ(db.GetDeviceFamily("VX70*"), 1);
+    EXPECT_EQ(db.GetDeviceFamily("VX7*"), 1);
+    EXPECT_EQ(db.GetDeviceFamily("ZZ99"), 0);
+    EXPECT_EQ(db.GetTranslation("TQS_Type", "Mas_Type", 1, "de"), "Brisa20");
+    EXPECT_EQ(db.GetOutputSignalUnits(1, 1, 12345, 0), 1); // type 0: every unit
+    CDynamicRecordSetOleDb rs;
+    ASSERT_TRUE(rs.Open(*db.GetSession(), "SELECT [TQS_ID], [TQS_EOS_TYPE] FROM [TQS_ElectricOutputSignal_Extra_Data] WHERE [TQS_EOS_TYPE]>0"));
+    ASSERT_TRUE(rs.MoveNext());
+    const int signal = rs.GetLong(1);
+    const int type = rs.GetLong(2);
+    ASSERT_TRUE(rs.Open(*db.GetSession(), "SELECT [UnitId] FROM [TQS_ElectricOutputSignal_FlowUnits] WHERE [TQS_EOS_TYPE]=?", {type}));
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_EQ(db.GetOutputSignalUnits(signal, 1, rs.GetLong(1), 0), 1);
+    EXPECT_EQ(db.GetOutputSignalUnits(signal, 1, -5, 0), 0);
+    rs.Close();
+    db.Close();
+    CRegistry::DeleteKey(RegHive::LocalMachine, "SOFTWARE\\Tervan");
+}
+#endif
