@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+class CSession;
 class CUnitTableReader;
 class CUserUnitList;
 
@@ -62,6 +63,12 @@ public:
     bool HasAccessLevel(int required) const;
     // The level handed to the transmitter plug-ins: 1 and 2 give 1, 3 gives 2, others 0.
     int GetTransmitterAccessLevel() const;
+
+    // Looks up the scale definition of the chosen indicator in the program database (first row; a
+    // name ending in ".ska" loses the ending and carries the id, any other keeps its name with id
+    // -1) and gives it to every device; empty and nothing changed without session or when the query
+    // fails.
+    QString ApplyDefaultScaleDefinition(CSession* session);
 
     // Adds the user-defined unit of every value of the document to the user unit list.
     void RegisterUserUnits();
