@@ -299,12 +299,15 @@ void WriteScale(CXmlTextWriter& w, const ScaleSettings& s)
 
 // ---- reading -------------------------------------------------------------------------------------
 
-// Reads attributes of one element; the first fault is kept with the element's place in the file.
+// Reads attributes of one element; the first fault is kept with the element's place in the file
+// ("Calculation 2/Substance/Density"), which is put together only then.
 class In
 {
 public:
-    In(const TiXmlElement* element, QString place, QString& error)
-        : m_e(element), m_place(std::move(place)), m_error(error)
+    // The element is the index-th (from 1; 0: the only one) of its name below the parent's element.
+    In(const TiXmlElement* element, QString& error, const In* parent = nullptr, const char* name = nullptr,
+       int index = 0)
+        : m_e(element), m_error(error), m_parent(parent), m_name(name), m_index(index)
     {
     }
 
@@ -348,10 +351,21 @@ public:
     {
         const TiXmlElement* child = Child(name);
         if (!child && m_error.isEmpty())
-            m_error = QStringLiteral("%1: element '%2' is missing").arg(m_place, QLatin1String(name));
+            m_error = QStringLiteral("%1: element '%2' is missing").arg(Place(), QLatin1String(name));
         return child;
     }
-    const QString& Place() const { return m_place; }
+    QString Place() const
+    {
+        QString place = m_parent ? m_parent->Place() : QString();
+        if (!m_name)
+            return place;
+        if (!place.isEmpty())
+            place += QLatin1Char('/');
+        place += QLatin1String(m_name);
+        if (m_index > 0)
+            place += QLatin1Char(' ') + QString::number(m_index);
+        return place;
+    }
     bool Failed() const { return !m_error.isEmpty(); }
 
 private:
@@ -359,12 +373,14 @@ private:
     {
         if (m_error.isEmpty())
             m_error = QStringLiteral("%1: attribute '%2' %3: '%4'")
-                          .arg(m_place, QLatin1String(name), QLatin1String(what), QString::fromUtf8(value));
+                          .arg(Place(), QLatin1String(name), QLatin1String(what), QString::fromUtf8(value));
     }
 
     const TiXmlElement* m_e;
-    QString m_place;
     QString& m_error;
+    const In* m_parent;
+    const char* m_name;
+    int m_index;
 };
 
 template <class Record, size_t N> void ReadFields(const In& in, Record& r, const Field<Record> (&fields)[N])
@@ -400,7 +416,7 @@ bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, 
     const TiXmlElement* e = calc.Required(name);
     if (!e)
         return false;
-    const In in(e, calc.Place() + QLatin1Char('/') + QLatin1String(name), error);
+    const In in(e, error, &calc, name);
     SubstanceData& s = c.Substance[j];
     FlowData& f = c.Flow[j];
     s.Aggregate = in.Int32("Aggregate");
@@ -413,7 +429,7 @@ bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, 
         const TiXmlElement* v = in.Required(kPhysicalNames[k]);
         if (!v)
             return false;
-        const In value(v, in.Place() + QLatin1Char('/') + QLatin1String(kPhysicalNames[k]), error);
+        const In value(v, error, &in, kPhysicalNames[k]);
         ReadPhysical(value, *values[k]);
         if (k == 1)
             s.PressureReference = value.Int32("Reference");
@@ -437,7 +453,7 @@ bool ReadResults(const In& calc, CalculationResults& r, QString& error)
     const TiXmlElement* e = calc.Child("Results");
     if (!e)
         return true;
-    const In in(e, calc.Place() + QStringLiteral("/Results"), error);
+    const In in(e, error, &calc, "Results");
     const long long rows = in.Int("NumData", INT_MIN, kMaxResultRows);
     r.ScaleType = in.Int32("ScaleType");
     r.ErrorCode = in.Int32("ErrorCode");
@@ -453,7 +469,7 @@ bool ReadResults(const In& calc, CalculationResults& r, QString& error)
     for (const TiXmlElement* d = e->FirstChildElement("ResultData"); d && i < rows;
          d = d->NextSiblingElement("ResultData"), ++i)
     {
-        const In row(d, in.Place() + QStringLiteral("/ResultData %1").arg(i + 1), error);
+        const In row(d, error, &in, "ResultData", i + 1);
         ReadFields(row, r.ResultData[i], kResultFields);
         if (row.Failed())
             return false;
@@ -488,7 +504,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     const TiXmlElement* e = device.Child("scale");
     if (!e)
         return true;
-    const In in(e, device.Place() + QStringLiteral("/scale"), error);
+    const In in(e, error, &device, "scale");
     s.ScaleDefinitionFile = in.Text("scaledefinitionfile");
     s.ScaleDefinitionId = in.IntOr("scaledefinitionid", -1);
     if (s.ScaleDefinitionId < 1)
@@ -498,7 +514,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     if (const TiXmlElement* layers = in.Child("scalelayers"))
         for (const TiXmlElement* l = layers->FirstChildElement("layer"); l; l = l->NextSiblingElement("layer"))
         {
-            const In layer(l, QString(), error);
+            const In layer(l, error);
             const int id = layer.IntOr("id", 0);
             if (id > 0)
                 s.Layers.append(ScaleLayer{id, IsExactly(layer.Raw("visible"), "1") ? 1 : 0,
@@ -509,7 +525,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         for (const TiXmlElement* v = variables->FirstChildElement("variable"); v;
              v = v->NextSiblingElement("variable"))
         {
-            const In variable(v, QString(), error);
+            const In variable(v, error);
             const QString name = variable.Text("name");
             QString value = variable.Text("value");
             // These two are held in the notation of the user's locale.
@@ -522,7 +538,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         for (const TiXmlElement* p = properties->FirstChildElement("property"); p;
              p = p->NextSiblingElement("property"))
         {
-            const In property(p, QString(), error);
+            const In property(p, error);
             ScaleProperty sp;
             sp.LayerId = property.IntOr("layerid", -1);
             sp.ObjectId = property.IntOr("objectid", -1);
@@ -531,7 +547,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
             for (const TiXmlElement* i = p->FirstChildElement("propertyitem"); i;
                  i = i->NextSiblingElement("propertyitem"))
             {
-                const In item(i, QString(), error);
+                const In item(i, error);
                 ScalePropertyItem x{item.Text("name"), item.Text("value")};
                 if (!x.Name.isEmpty() && !x.Value.isEmpty())
                     sp.Items.append(x);
@@ -543,7 +559,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     int n = 0;
     for (const TiXmlElement* d = in.Child("scaledata"); d; d = d->NextSiblingElement("scaledata"), ++n)
     {
-        const In data(d, in.Place() + QStringLiteral("/scaledata %1").arg(n + 1), error);
+        const In data(d, error, &in, "scaledata", n + 1);
         const long long idx = data.Int("idx");
         const int calculation = data.Int32("calculation");
         const int subdivisions = data.Int32("subdivisions");
@@ -557,7 +573,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         int i = 0;
         for (const TiXmlElement* p = d->FirstChildElement("point"); p; p = p->NextSiblingElement("point"), ++i)
         {
-            const In point(p, data.Place() + QStringLiteral("/point %1").arg(i + 1), error);
+            const In point(p, error, &data, "point", i + 1);
             const double q = point.Number("q");
             const double skt = point.Number("skt");
             if (point.Failed())
@@ -598,7 +614,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
         error = QStringLiteral("the root element '%1' is missing").arg(QLatin1String(kRoot));
         return false;
     }
-    const In top(root, QLatin1String(kRoot), error);
+    const In top(root, error);
     if (!IsExactly(top.Raw("Version"), kVersion))
     {
         error = QStringLiteral("the version '%1' is not '%2'").arg(top.Text("Version"), QLatin1String(kVersion));
@@ -609,7 +625,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     if (!commission)
         return false;
     {
-        const In in(commission, QStringLiteral("Comission"), error);
+        const In in(commission, error, nullptr, "Comission");
         CommissionData& c = data.m_Commission;
         c.PaNo = in.Text("PaNo");
         c.VkNo = in.Text("VkNo");
@@ -626,7 +642,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
          e = e->NextSiblingElement("Calculation"), ++n)
     {
         CalculationData& c = data.m_Calculations[data.AddCalculation(nullptr)];
-        if (!ReadCalculation(In(e, QStringLiteral("Calculation %1").arg(n + 1), error), c, error))
+        if (!ReadCalculation(In(e, error, nullptr, "Calculation", n + 1), c, error))
             return false;
     }
     if (!data.m_Calculations.isEmpty())
@@ -636,7 +652,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     if (!deviceData)
         return false;
     {
-        const In in(deviceData, QStringLiteral("DeviceData"), error);
+        const In in(deviceData, error, nullptr, "DeviceData");
         ReadFields(in, data.m_DeviceData, kDeviceDataFields);
         if (in.Failed())
             return false;
@@ -647,7 +663,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     for (const TiXmlElement* e = root->FirstChildElement("Device"); e; e = e->NextSiblingElement("Device"), ++n)
     {
         DeviceEntry& d = data.m_Devices[data.AddDevice(nullptr)];
-        const In in(e, QStringLiteral("Device %1").arg(n + 1), error);
+        const In in(e, error, nullptr, "Device", n + 1);
         d.TagNo = in.Text("TagNo");
         d.LifetimeSerialNo = in.Text("LifetimeSerialNo");
         if (!ReadScale(in, d.Scale, separator, error))
@@ -658,7 +674,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     const TiXmlElement* security = top.Required("Security");
     if (!security)
         return false;
-    const In in(security, QStringLiteral("Security"), error);
+    const In in(security, error, nullptr, "Security");
     SecurityData& s = data.m_Security;
     s.OverrideRuMin = in.Flag("OverrideRuMin");
     s.OverrideRuMax = in.Flag("OverrideRuMax");
@@ -667,7 +683,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     s.OverrideSmallScaleLength = in.Flag("OverrideSmallScaleLength");
     for (const TiXmlElement* r = security->FirstChildElement("Revision"); r; r = r->NextSiblingElement("Revision"))
     {
-        const In revision(r, QString(), error);
+        const In revision(r, error);
         data.AddRevision(revision.Text("User"), ParseRevisionDate(revision.Text("Date")), revision.Text("Version"));
     }
     return !in.Failed();
@@ -685,7 +701,7 @@ int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value)
     if (!element || !value)
         return 0;
     QString error;
-    ReadPhysical(In(element, QString(), error), *value);
+    ReadPhysical(In(element, error), *value);
     return 1;
 }
 
@@ -742,9 +758,14 @@ bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error
     // Files of older installations are in the Windows Western code page.
     const QByteArray text = Platform::LegacyTextToUtf8(bytes);
     TiXmlDocument doc;
+    // Without a tab size the parser keeps no line and column on the way; a faulty file is parsed
+    // again for the place of its fault.
+    doc.SetTabSize(0);
     doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error())
     {
+        doc.SetTabSize(4);
+        doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
         error = QStringLiteral("the file is not valid XML: %1 (line %2, column %3)")
                     .arg(QString::fromUtf8(doc.ErrorDesc()))
                     .arg(doc.ErrorRow())
