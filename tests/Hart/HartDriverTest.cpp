@@ -242,3 +242,19 @@ TEST_F(HartDriverTavorDX, ExtendedCommand523)
     EXPECT_EQ(data, QStringLiteral("01 02 03"));
     EXPECT_EQ(simulator.LastRequest().mid(6, 6).toHex(' '), QByteArray("1f 04 02 0b 05 10"));
 }
+
+TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetPacing(true, 1200);
+    CHartCommand c = Get(1);
+    const int requestBytes = driver->BuildFrame(&c, FALSE, -1);
+    const int answerBytes = 5 + 1 + 5 + 1 + 1 + 2 + c.GetResponseLength() + 1;
+    const double wireMs = (requestBytes + answerBytes) * 11.0 * 1000.0 / 1200.0;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, wireMs - 2) << "the simulator keeps the pace of the line";
+    EXPECT_LT(elapsed, wireMs + port->m_gapTime + port->m_rtsDelay + 200) << "and the driver keeps up with it";
+}
