@@ -247,6 +247,10 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
 {
     ASSERT_TRUE(Identify());
     simulator.SetPacing(true, 1200);
+    // The port's own timing: the first byte comes only after the request has crossed the line.
+    port->m_rwTimeout = 700;
+    port->m_gapTime = 60;
+    port->m_rtsDelay = 30;
     CHartCommand c = Get(1);
     const int requestBytes = driver->BuildFrame(&c, FALSE, -1);
     const int answerBytes = 5 + 1 + 5 + 1 + 1 + 2 + c.GetResponseLength() + 1;

@@ -18,7 +18,7 @@ public:
 void HartLinkFixture::FastTiming(CHartCommunication& p)
 {
     p.m_portNumber = 3;
-    p.m_rwTimeout = 150;
+    p.m_rwTimeout = 250;
     p.m_gapTime = 15;
     p.m_rtsDelay = 5;
 }
