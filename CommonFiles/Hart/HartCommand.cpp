@@ -1,5 +1,6 @@
 #include "HartCommand.h"
 
+#include "DoubleFormat.h"
 #include "HartConversions.h"
 #include "TraceLog.h"
 
@@ -29,11 +30,18 @@ long long LeadingInteger(const QString& text)
     return std::strtoll(bytes.constData(), nullptr, 10);
 }
 
+// Leading decimal number of a text; a comma counts as the decimal separator too, so that a value
+// shown with the display separator reads back as itself.
 double LeadingDouble(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
+    QByteArray bytes = text.toLatin1();
+    bytes.replace(',', '.');
     return std::strtod(bytes.constData(), nullptr);
 }
+
+// Significant digits of a field's floatprecision; 255 (not given) and anything beyond what a
+// double holds mean no rounding.
+int Digits(BYTE floatprecision) { return floatprecision > 17 ? -1 : floatprecision; }
 
 QString TrimRight(QString text)
 {
@@ -442,7 +450,7 @@ BOOL CHartCommand::GetFloatValue(const QString& name, BYTE type, double* value)
         }
         else
             f = Float24ToFloat(p[0], p[1], p[2]);
-        *value = HartRoundSignificant(f, 8);
+        *value = RoundSignificant(f, 8);
     });
 }
 
@@ -609,7 +617,7 @@ BOOL CHartCommand::GetValueText(const QString& name, QString& text)
         // float again, so that 12.3456 reads "12.3456".
         double v;
         if ((ok = GetFloatValue(name, info.type, &v)))
-            text = HartFormatSignificant(v, info.floatprecision, FALSE);
+            text = FormatSignificant(v, Digits(info.floatprecision), false);
         break;
     }
     case HART_FIELD_DATE:
@@ -658,7 +666,7 @@ BOOL CHartCommand::SetValueText(const QString& name, const QString& text, BOOL m
     case HART_FIELD_IEEE754:
     case HART_FIELD_TAVORB_FLOAT:
     {
-        const float v = static_cast<float>(HartRoundSignificant(LeadingDouble(text), info.floatprecision));
+        const float v = static_cast<float>(RoundSignificant(LeadingDouble(text), Digits(info.floatprecision)));
         return info.type == HART_FIELD_IEEE754 ? SetFloat(name, v, mark) : SetFloat24(name, v, mark);
     }
     case HART_FIELD_DATE:

@@ -2,7 +2,6 @@
 
 #include "SerialPort.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -135,41 +134,3 @@ QString FormatHex(const BYTE* data, int length, char separator)
 }
 
 QString GetSystemErrorText(DWORD code) { return Platform::SystemErrorText(static_cast<int>(code)); }
-
-double HartRoundSignificant(double value, int digits)
-{
-    if (digits < 1 || digits > 17 || value == 0.0 || !std::isfinite(value))
-        return value;
-    // Round through the decimal text so that 12.3456 stays 12.3456 and no power overflows.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-    return std::strtod(buf, nullptr);
-}
-
-QString HartFormatSignificant(double value, int digits, BOOL trimPoint)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (digits != -1)
-        value = HartRoundSignificant(value, digits);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%0.10f", value);
-    QString text = QString::fromLatin1(buf);
-    if (text.contains(QLatin1Char('.')))
-    {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-        {
-            if (trimPoint)
-                text.chop(1);
-            else
-                text += QLatin1Char('0');
-        }
-    }
-    if (text == QLatin1String("-0") || text == QLatin1String("-0.0"))
-        text.remove(0, 1);
-    return text;
-}

@@ -30,9 +30,3 @@ QString FormatHex(const BYTE* data, int length, char separator);
 
 // The system's message text for an error code, white space trimmed.
 QString GetSystemErrorText(DWORD code);
-
-// Number texts of the HART values: the value rounded to the given significant digits
-// (digits below 1 or above 17: unchanged), and printed with "%0.10f", trailing zeros removed
-// and a point left at the end removed (trimPoint) or followed by "0".
-double HartRoundSignificant(double value, int digits);
-QString HartFormatSignificant(double value, int digits, BOOL trimPoint);

@@ -2,12 +2,10 @@
 
 #include "HartCommunication.h"
 #include "HartDriver.h"
+#include "DynamicRecordSetOleDb.h"
 #include "ProgramInfo.h"
+#include "Tqs32Db.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
 
 #include <algorithm>
 #include <chrono>
@@ -354,27 +352,25 @@ QString CTransmitterHartModule::ToUpperAscii(const QString& text)
 int CTransmitterHartModule::LoadTableRecord(int id, const QString& table, const QString& idColumn,
                                             const QString& flagColumn)
 {
-    if (!m_programDb || !m_services.catalogue)
+    if (!m_programDb || !m_programDb->GetSession() || !m_programDb->GetSession()->IsOpen())
         return id;
-    QSqlDatabase db = m_services.catalogue();
-    if (!db.isOpen() || !db.driver())
+    // Table and column names are the plug-in's own and go into brackets; a name that would break
+    // out of them is refused. The id is bound.
+    for (const QString& name : {table, idColumn})
+        if (name.isEmpty() || name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
+            return id;
+    CSession& session = *m_programDb->GetSession();
+    CDynamicRecordSetOleDb row;
+    QString sql = QStringLiteral("SELECT * FROM [$TABLE] WHERE [$TABLE].[$TQSID_FIELD]=?");
+    sql.replace(QLatin1String("$TABLE"), table).replace(QLatin1String("$TQSID_FIELD"), idColumn);
+    if (!row.Open(session, sql, {id}) || !row.MoveNext() || !row.GetBoolByName(flagColumn))
         return id;
-    // Table and column names are the plug-in's own; they are quoted as identifiers, the id is bound.
-    QSqlDriver* driver = db.driver();
-    const QString t = driver->escapeIdentifier(table, QSqlDriver::TableName);
-    const QString c = driver->escapeIdentifier(idColumn, QSqlDriver::FieldName);
-    QSqlQuery row(db);
-    row.prepare(QStringLiteral("SELECT * FROM %1 WHERE %1.%2=?").arg(t, c));
-    row.addBindValue(id);
-    if (!row.exec() || !row.next())
-        return id;
-    const QVariant flag = row.value(flagColumn);
-    if (!flag.isValid() || flag.isNull() || flag.toLongLong() == 0)
-        return id;
-    QSqlQuery largest(db);
-    if (!largest.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC").arg(t, c)) || !largest.next())
+    row.Close();
+    CDynamicRecordSetOleDb largest;
+    if (!largest.Open(session, QStringLiteral("SELECT * FROM [%1] ORDER BY [%2] DESC").arg(table, idColumn)) ||
+        !largest.MoveNext())
         return 0xFFFD;
-    return largest.value(idColumn).toLongLong() <= 255 ? 253 : 0xFFFD;
+    return largest.GetLongByName(idColumn) <= 255 ? 253 : 0xFFFD;
 }
 
 BOOL CTransmitterHartModule::LookupText(CHartCommand* command, QString& pageName, QString& fieldNames)

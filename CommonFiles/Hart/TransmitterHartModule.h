@@ -3,9 +3,10 @@
 // with progress, skip and abort rules and timing), the per-module log "Hart.log", and small helpers
 // for the plug-ins.
 //
-// Host objects that other parts of the system own (calibration document, databases, settings, the
-// progress dialog, pages and their command holders) reach the module through the small interfaces
-// of HartModuleServices, set by the plug-in when it creates the module.
+// Host objects that other parts of the system own reach the module as pointers (calibration
+// document, databases, settings) or, where their classes are not part of the shared code yet
+// (progress dialog, pages and their command holders, the logged-in user), through the small
+// interfaces of HartModuleServices, set by the plug-in when it creates the module.
 #pragma once
 
 #include "HartCommand.h"
@@ -13,7 +14,6 @@
 #include "TraceLog.h"
 #include "TransmitterModuleInterface.h"
 
-#include <QSqlDatabase>
 #include <QStringList>
 
 #include <functional>
@@ -54,8 +54,6 @@ struct HartModuleServices
 {
     // The logged-in user's name (from the calibration document).
     std::function<QString()> loggedInUser;
-    // The program database's connection for catalogue queries.
-    std::function<QSqlDatabase()> catalogue;
     // A new progress dialog.
     std::function<std::unique_ptr<IHartProgress>()> createProgress;
     // A page's name in the current language.

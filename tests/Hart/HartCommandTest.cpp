@@ -84,17 +84,6 @@ TEST(HartCodecs, BitsInt24AndHex)
     EXPECT_EQ(FormatHex(hex, 3, 0), QStringLiteral("0AFF00"));
 }
 
-TEST(HartCodecs, FormatSignificant)
-{
-    EXPECT_EQ(HartFormatSignificant(5, -1, FALSE), QStringLiteral("5.0"));
-    EXPECT_EQ(HartFormatSignificant(-1, -1, FALSE), QStringLiteral("-1.0"));
-    EXPECT_EQ(HartFormatSignificant(5, -1, TRUE), QStringLiteral("5"));
-    EXPECT_EQ(HartFormatSignificant(12.345678, 4, FALSE), QStringLiteral("12.35"));
-    EXPECT_EQ(HartFormatSignificant(NAN, 3, FALSE), QStringLiteral("NaN"));
-    EXPECT_EQ(HartFormatSignificant(-INFINITY, 3, FALSE), QStringLiteral("-INF"));
-    EXPECT_DOUBLE_EQ(HartRoundSignificant(0.000123456, 2), 0.00012);
-}
-
 TEST(HartCommand, ResetDefaults)
 {
     CHartCommand c = Command(48, {Field("A", HART_FIELD_INT8)});

@@ -4,8 +4,6 @@
 #include "HartTestFixture.h"
 #include "TestSupport.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -273,39 +271,6 @@ TEST_F(ModuleRun, LookupText)
     CHartCommand copy(*a);
     EXPECT_FALSE(module.LookupText(&copy, page, fields)) << "identity, not number";
     EXPECT_TRUE(fields.isEmpty());
-}
-
-TEST(ModuleCatalogue, LoadTableRecord)
-{
-    TestSupport::TempDir dir;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("catalogue"));
-        db.setDatabaseName(dir.File(QStringLiteral("TQS32DB.sqlite")));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE TQS_Float (TQS_ID INTEGER, TavorDX INTEGER)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE TQS_Cone (TQS_ID INTEGER, TavorDX INTEGER)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO TQS_Float VALUES (7, 0), (8, -1), (300, 0)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO TQS_Cone VALUES (7, 0), (8, -1), (20, 0)")));
-        TestModule module;
-        EXPECT_EQ(module.LoadTableRecord(8, QStringLiteral("TQS_Float"), QStringLiteral("TQS_ID"), QStringLiteral("TavorDX")), 8)
-            << "without a program database";
-        module.SetProgramDb(reinterpret_cast<Tqs32Db*>(&module)); // any non-null program database
-        HartModuleServices services;
-        services.catalogue = [] { return QSqlDatabase::database(QStringLiteral("catalogue")); };
-        module.SetServices(services);
-        auto code = [&](int id, const char* table) {
-            return module.LoadTableRecord(id, QString::fromLatin1(table), QStringLiteral("TQS_ID"), QStringLiteral("TavorDX"));
-        };
-        EXPECT_EQ(code(7, "TQS_Float"), 7);
-        EXPECT_EQ(code(8, "TQS_Float"), 65533);
-        EXPECT_EQ(code(8, "TQS_Cone"), 253);
-        EXPECT_EQ(code(99, "TQS_Cone"), 99) << "no row";
-        EXPECT_EQ(code(8, "Missing'; DROP TABLE TQS_Cone; --"), 8) << "a bad name is an identifier, not SQL";
-        EXPECT_EQ(code(8, "TQS_Cone"), 253);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("catalogue"));
 }
 
 TEST(HartLog, WritesWholeLinesAndCaps)
