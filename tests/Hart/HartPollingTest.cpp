@@ -204,3 +204,20 @@ TEST_F(HartPolling, StartTimerNeedsWindowAndCommand)
     EXPECT_FALSE(polling->StartTimer(nullptr, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
     EXPECT_TRUE(polling->IsTimerSuspended());
 }
+
+TEST_F(HartPolling, PortVanishesAndReturns)
+{
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    simulator.Unplug();
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
+    EXPECT_TRUE(port->IsPortLost());
+    ASSERT_TRUE(simulator.Replug());
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 5000));
+    const int before = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
+    EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), before + 1, 3000)) << "polling goes on";
+    EXPECT_TRUE(port->IsPortOpen());
+    polling->StopTimer(__LINE__, TRACE_FILE);
+}
