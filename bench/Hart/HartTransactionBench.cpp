@@ -89,5 +89,5 @@ void BM_Command3At1200Baud(benchmark::State& state) { Transaction(state, 3); }
 void BM_Command48At1200Baud(benchmark::State& state) { Transaction(state, 48); }
 } // namespace
 
-BENCHMARK(BM_Command3At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Command48At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Command3At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Command48At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

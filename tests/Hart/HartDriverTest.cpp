@@ -2,7 +2,12 @@
 // retries, faults survived, address learning and a port that vanishes.
 #include "HartTestFixture.h"
 
+#include "NamedMutex.h"
+
 #include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +266,31 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     const qint64 elapsed = timer.elapsed();
     EXPECT_GE(elapsed, wireMs - 2) << "the simulator keeps the pace of the line";
     EXPECT_LT(elapsed, wireMs + port->m_gapTime + port->m_rtsDelay + 200) << "and the driver keeps up with it";
+}
+
+TEST_F(HartDriverLink, ModemHeldByAnotherThread)
+{
+    ASSERT_TRUE(Identify());
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
+        ASSERT_TRUE(modem.Lock(1000));
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        modem.Unlock();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHartCommand c = Get(1);
+    const int before = driver->consecutiveErrors.load();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_GE(timer.elapsed(), 2400);
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD"));
+    EXPECT_EQ(driver->consecutiveErrors.load(), before) << "a busy modem is no failed transaction";
+    release = true;
+    other.join();
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
 }
