@@ -347,24 +347,24 @@ int CSerialPort::WaitTransmitterEmpty(int timeoutMs)
     if (fd < 0)
         return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool unknown = false;
     for (;;)
     {
         int available = 0;
         if (::ioctl(fd, FIONREAD, &available) == 0 && available > 0)
             return 2;
         int pending = 0;
-        if (::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0)
+        const bool queued = ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0;
+        if (!queued && !unknown)
         {
-            if (RemainingMs(deadline) == 0)
-                return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
+            unsigned int lsr = 0;
+            if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0)
+                unknown = true; // the device cannot tell (USB adapter, pseudo-terminal)
+            else if (lsr & TIOCSER_TEMT)
+                return 1;
         }
-        unsigned int lsr = 0;
-        if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT))
-            return 1; // shift register empty, or a device without line status (pseudo-terminal)
         if (RemainingMs(deadline) == 0)
-            return 0;
+            return queued ? 0 : (unknown ? 3 : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -87,7 +87,8 @@ public:
     // true when empty. A device that cannot tell counts as empty.
     bool WaitOutputDrained(int timeoutMs);
     // Waits until the last byte has left the transmitter or a byte has been received, at most
-    // timeoutMs. Returns 1 for transmitter empty, 2 for a received byte, 0 on time-out.
+    // timeoutMs. Returns 1 for transmitter empty, 2 for a received byte, 0 on time-out with bytes
+    // still queued, 3 when the device cannot tell and the whole time has passed.
     int WaitTransmitterEmpty(int timeoutMs);
 
     // Reads the bytes available (at most capacity), waiting at most timeoutMs for the first one.

@@ -368,10 +368,12 @@ int CHartDriver::WriteFrame(int length)
 
     // The last byte has left the queue: wait for the transmitter to run empty (or for the answer to
     // begin), at most the RTS delay, before RTS drops.
+    // A device that cannot tell when its transmitter is empty gets the whole RTS delay.
     switch (serial.WaitTransmitterEmpty(port.m_rtsDelay))
     {
     case 1: m_logger.Trace("WAIT_OBJECT_0 DelayAfterSendEvent: %s %s %s", "", "EV_TXEMPTY", ""); break;
     case 2: m_logger.Trace("WAIT_OBJECT_0 DelayAfterSendEvent: %s %s %s", "", "", "EV_RXCHAR"); break;
+    case 3: m_logger.Trace("waited m_rtsDelay=%d ms", port.m_rtsDelay); break;
     default:
         m_logger.Trace("waited m_rtsDelay=%d ms", port.m_rtsDelay);
         serial.Purge(false, true);
