@@ -252,12 +252,14 @@ void CHartDriverBackgroundThread::Reidentify(CHartDriver* driver, bool& idle, CH
         {
             driver->consecutiveErrors.store(3);
             m_logger.Trace("%s[%d] unsupported deviceType=%d", TRACE_FILE, __LINE__, deviceType);
-            // Reported once per change of the device, not on every turn.
-            if (m_lastWrongType != deviceType)
+            // Reported once per change of the device (or of the module that judges it), not on
+            // every turn.
+            if (m_lastWrongType != deviceType || m_lastWrongModule != module)
             {
                 message = Message("HART_DEVICE_WRONG_MODULE");
                 wParam = deviceType;
                 m_lastWrongType = deviceType;
+                m_lastWrongModule = module;
             }
         }
     }

@@ -67,8 +67,10 @@ private:
     int m_references = 1;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
-    // Device type last reported as "HART_DEVICE_WRONG_MODULE" (-1: none since the device changed).
+    // Device type and judging module last reported as "HART_DEVICE_WRONG_MODULE" (-1: none since
+    // the device changed).
     int m_lastWrongType = -1;
+    const void* m_lastWrongModule = nullptr;
 };
 
 // Saturates a value times 1000 to the 32-bit range (NaN gives 0), as posted with command 3.

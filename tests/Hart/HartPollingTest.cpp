@@ -156,8 +156,17 @@ TEST_F(HartPolling, DeviceLostWrongModuleAndReconnect)
         }
     }
     EXPECT_EQ(polling->consecutiveErrors.load(), 3);
+    // Another module that rejects the device too: it hears about it once.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    TestModule second;
+    second.types = {0x98};
+    second.SetWindow(&moduleWindow);
+    polling->SetModule(&second);
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_WRONG_MODULE"), 2, 3000));
     // The module accepts the device now: reconnected with the polling address.
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    polling->SetModule(&module);
     module.types = {0x07};
     polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 3000));
