@@ -1,0 +1,996 @@
+// The grid control's painting, geometry and scrolling.
+#include "GridCtrl.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace
+{
+int ScrollBarExtent(const QWidget* widget)
+{
+    return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
+}
+}  // namespace
+
+void CGridCtrl::paintEvent(QPaintEvent* pEvent)
+{
+    QPainter painter(viewport());
+    painter.setClipRect(pEvent->rect());
+    m_pPaintDC = &painter;
+    OnDraw(&painter);
+    if (m_nTrackLine >= 0)
+    {
+        // The border band of a row or column being resized.
+        const QRect band = m_nMouseMode == 9 ? QRect(m_nTrackLine, 0, 2, viewport()->height())
+                                              : QRect(0, m_nTrackLine, viewport()->width(), 2);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(band, Qt::white);
+    }
+    m_pPaintDC = nullptr;
+}
+
+QImage CGridCtrl::RenderToImage()
+{
+    QImage image(viewport()->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setClipRect(image.rect());
+    OnDraw(&painter);
+    return image;
+}
+
+void CGridCtrl::OnDraw(QPainter* pDC)
+{
+    if (!m_bAllowDraw)
+        return;
+    const QRect clip = pDC->hasClipping() ? pDC->clipBoundingRect().toAlignedRect() : viewport()->rect();
+    if (clip.isEmpty())
+        return;
+    const CGridRect clipRect = CGridRect::FromQRect(clip);
+    FillBackground(pDC, clip);
+
+    const int nFixedRowHeight = GetFixedRowHeight();
+    const int nFixedColWidth = GetFixedColumnWidth();
+    const CGridCellId idTopLeft = GetTopLeftScrollCell();
+    const int minVisibleRow = idTopLeft.row;
+    const int minVisibleCol = idTopLeft.col;
+    CGridRect VisRect;
+    const CGridCellRange VisCellRange = GetVisibleScrollRange(&VisRect);
+    const int maxVisibleRow = VisCellRange.GetMaxRow();
+    const int maxVisibleCol = VisCellRange.GetMaxCol();
+    if (m_bVirtualMode)
+        SendCacheHint(VisCellRange);
+
+    auto drawCell = [&](int row, int col, const CGridRect& rect) {
+        if (CGridCellBase* cell = GetCell(row, col))
+        {
+            cell->SetCoords(row, col);
+            cell->Draw(pDC, row, col, rect, FALSE);
+        }
+    };
+
+    // Corner: fixed rows by fixed columns.
+    CGridRect rect;
+    rect.bottom = -1;
+    for (int row = 0; row < m_nFixedRowCount; row++)
+    {
+        if (GetRowHeight(row) <= 0)
+            continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + GetRowHeight(row) - 1;
+        rect.right = -1;
+        for (int col = 0; col < m_nFixedColumnCount; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + GetColumnWidth(col) - 1;
+            drawCell(row, col, rect);
+        }
+    }
+
+    // The fixed columns of the visible scrollable rows.
+    rect.bottom = nFixedRowHeight - 1;
+    for (int row = minVisibleRow; row <= maxVisibleRow; row++)
+    {
+        if (GetRowHeight(row) <= 0)
+            continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + GetRowHeight(row) - 1;
+        if (rect.top > clipRect.bottom)
+            break;
+        if (rect.bottom < clipRect.top)
+            continue;
+        rect.right = -1;
+        for (int col = 0; col < m_nFixedColumnCount; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + GetColumnWidth(col) - 1;
+            if (rect.left > clipRect.right)
+                break;
+            if (rect.right < clipRect.left)
+                continue;
+            drawCell(row, col, rect);
+        }
+    }
+
+    // The fixed rows of the visible scrollable columns.
+    rect.bottom = -1;
+    for (int row = 0; row < m_nFixedRowCount; row++)
+    {
+        if (GetRowHeight(row) <= 0)
+            continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + GetRowHeight(row) - 1;
+        if (rect.top > clipRect.bottom)
+            break;
+        if (rect.bottom < clipRect.top)
+            continue;
+        rect.right = nFixedColWidth - 1;
+        for (int col = minVisibleCol; col <= maxVisibleCol; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + GetColumnWidth(col) - 1;
+            if (rect.left > clipRect.right)
+                break;
+            if (rect.right < clipRect.left)
+                continue;
+            drawCell(row, col, rect);
+        }
+    }
+
+    // The scrollable cells.
+    rect.bottom = nFixedRowHeight - 1;
+    for (int row = minVisibleRow; row <= maxVisibleRow; row++)
+    {
+        if (GetRowHeight(row) <= 0)
+            continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + GetRowHeight(row) - 1;
+        if (rect.top > clipRect.bottom)
+            break;
+        if (rect.bottom < clipRect.top)
+            continue;
+        rect.right = nFixedColWidth - 1;
+        for (int col = minVisibleCol; col <= maxVisibleCol; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + GetColumnWidth(col) - 1;
+            if (rect.left > clipRect.right)
+                break;
+            if (rect.right < clipRect.left)
+                continue;
+            drawCell(row, col, rect);
+        }
+    }
+
+    // Grid lines of the scrollable cells.
+    pDC->save();
+    pDC->setPen(QPen(GridColor(m_crGridLines), 0));
+    if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
+    {
+        int x = nFixedColWidth;
+        for (int col = minVisibleCol; col <= maxVisibleCol; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            x += GetColumnWidth(col);
+            pDC->drawLine(x - 1, nFixedRowHeight, x - 1, VisRect.bottom);
+        }
+    }
+    if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
+    {
+        int y = nFixedRowHeight;
+        for (int row = minVisibleRow; row <= maxVisibleRow; row++)
+        {
+            if (GetRowHeight(row) <= 0)
+                continue;
+            y += GetRowHeight(row);
+            pDC->drawLine(nFixedColWidth, y - 1, VisRect.right, y - 1);
+        }
+    }
+    pDC->restore();
+    if (m_bVirtualMode)
+        SendCacheHint(CGridCellRange());
+}
+
+void CGridCtrl::FillBackground(QPainter* pDC, const QRect& clip)
+{
+    const QColor cornerBack = GridColor(m_defaultFixedCornerCell.GetBackColor());
+    const QColor fixedRowBack = GridColor(m_defaultFixedRowCell.GetBackColor());
+    const QColor fixedColBack = GridColor(m_defaultFixedColumnCell.GetBackColor());
+    const QColor textBack = GridColor(m_defaultCell.GetBackColor());
+    const QColor gridBack = GridColor(m_crGridBackground);
+    const CGridRect clipRect = CGridRect::FromQRect(clip);
+    CGridRect VisRect;
+    GetVisibleScrollRange(&VisRect);
+    const int fixedColWidth = GetFixedColumnWidth();
+    const int fixedRowHeight = GetFixedRowHeight();
+    auto fill = [&](const CGridRect& r, const QColor& c) {
+        if (!r.IsRectEmpty())
+            pDC->fillRect(r.ToQRect(), c);
+    };
+
+    if (clipRect.left < fixedColWidth && clipRect.top < fixedRowHeight)
+        fill(CGridRect(clipRect.left, clipRect.top, fixedColWidth, fixedRowHeight), cornerBack);
+    if (clipRect.left < fixedColWidth && clipRect.top < VisRect.bottom)
+        fill(CGridRect(clipRect.left, std::max(clipRect.top, fixedRowHeight), fixedColWidth, VisRect.bottom),
+             fixedColBack);
+    if (clipRect.top < fixedRowHeight && clipRect.right > fixedColWidth && clipRect.left < VisRect.right)
+        fill(CGridRect(std::max(fixedColWidth - 1, clipRect.left), clipRect.top, VisRect.right, fixedRowHeight),
+             fixedRowBack);
+    CGridRect cells(std::max(fixedColWidth, clipRect.left), std::max(fixedRowHeight, clipRect.top),
+                    std::min(VisRect.right, clipRect.right), std::min(VisRect.bottom, clipRect.bottom));
+    fill(cells, textBack);
+    if (clipRect.right > VisRect.right)
+        fill(CGridRect(std::max(VisRect.right, clipRect.left), clipRect.top, clipRect.right, clipRect.bottom), gridBack);
+    if (clipRect.bottom > VisRect.bottom && clipRect.left < VisRect.right)
+        fill(CGridRect(clipRect.left, std::max(VisRect.bottom, clipRect.top), VisRect.right, clipRect.bottom),
+             gridBack);
+}
+
+BOOL CGridCtrl::RedrawCell(int nRow, int nCol, QPainter* pDC)
+{
+    if (!m_bAllowDraw || !IsCellVisible(nRow, nCol))
+        return FALSE;
+    CGridRect rect;
+    if (!GetCellRect(nRow, nCol, &rect))
+        return FALSE;
+    if (!pDC)
+    {
+        // Widgets paint only from their paint handler: invalidate the cell instead.
+        viewport()->update(QRect(rect.left, rect.top, rect.Width() + 2, rect.Height() + 2));
+        return TRUE;
+    }
+    CGridCellBase* cell = GetCell(nRow, nCol);
+    if (!cell)
+        return TRUE;
+    const BOOL result = cell->Draw(pDC, nRow, nCol, rect, TRUE);
+    if (!IsCellFixed(nRow, nCol))
+    {
+        pDC->save();
+        pDC->setPen(QPen(GridColor(m_crGridLines), 0));
+        if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
+            pDC->drawLine(rect.left, rect.bottom, rect.right, rect.bottom);
+        if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
+            pDC->drawLine(rect.right, rect.top, rect.right, rect.bottom);
+        pDC->restore();
+    }
+    return result;
+}
+
+BOOL CGridCtrl::RedrawRow(int row)
+{
+    BOOL result = TRUE;
+    for (int col = 0; col < GetColumnCount(); col++)
+        result = RedrawCell(row, col, m_pPaintDC) && result;
+    return result;
+}
+
+BOOL CGridCtrl::RedrawColumn(int col)
+{
+    BOOL result = TRUE;
+    for (int row = 0; row < GetRowCount(); row++)
+        result = RedrawCell(row, col, m_pPaintDC) && result;
+    return result;
+}
+
+BOOL CGridCtrl::InvalidateCellRect(int row, int col)
+{
+    if (!m_bAllowDraw || !IsValid(row, col) || !IsCellVisible(row, col))
+        return FALSE;
+    CGridRect rect;
+    if (!GetCellRect(row, col, &rect))
+        return FALSE;
+    rect.right++;
+    rect.bottom++;
+    viewport()->update(rect.ToQRect().adjusted(0, 0, 1, 1));
+    return TRUE;
+}
+
+BOOL CGridCtrl::InvalidateCellRect(const CGridCellRange& cellRange)
+{
+    if (!m_bAllowDraw)
+        return FALSE;
+    const CGridCellRange visible = GetVisibleScrollRange().Intersect(cellRange);
+    CGridRect rect;
+    if (!GetRangeRect(visible, &rect))
+        return FALSE;
+    rect.right++;
+    rect.bottom++;
+    viewport()->update(rect.ToQRect().adjusted(0, 0, 1, 1));
+    return TRUE;
+}
+
+void CGridCtrl::Refresh()
+{
+    if (m_bAllowDraw)
+        viewport()->update();
+}
+
+void CGridCtrl::SetRedraw(BOOL bAllowDraw, BOOL bResetScrollBars)
+{
+    if (bAllowDraw && !m_bAllowDraw)
+    {
+        m_bAllowDraw = TRUE;
+        Refresh();
+    }
+    m_bAllowDraw = bAllowDraw;
+    if (bResetScrollBars)
+        UpdateScrollBars();
+}
+
+void CGridCtrl::SetGridLines(int nWhichLines)
+{
+    m_nGridLines = nWhichLines;
+    Refresh();
+}
+
+// ---- geometry
+
+BOOL CGridCtrl::GetCellOrigin(int nRow, int nCol, QPoint* p)
+{
+    if (!IsValid(nRow, nCol))
+        return FALSE;
+    CGridCellId idTopLeft;
+    if (nCol >= m_nFixedColumnCount || nRow >= m_nFixedRowCount)
+        idTopLeft = GetTopLeftScrollCell();
+    if ((nRow >= m_nFixedRowCount && nRow < idTopLeft.row) || (nCol >= m_nFixedColumnCount && nCol < idTopLeft.col))
+        return FALSE;
+    int x = 0;
+    if (nCol < m_nFixedColumnCount)
+    {
+        for (int i = 0; i < nCol; i++)
+            x += GetColumnWidth(i);
+    }
+    else
+    {
+        for (int i = 0; i < m_nFixedColumnCount; i++)
+            x += GetColumnWidth(i);
+        for (int i = idTopLeft.col; i < nCol; i++)
+            x += GetColumnWidth(i);
+    }
+    int y = 0;
+    if (nRow < m_nFixedRowCount)
+    {
+        for (int i = 0; i < nRow; i++)
+            y += GetRowHeight(i);
+    }
+    else
+    {
+        for (int i = 0; i < m_nFixedRowCount; i++)
+            y += GetRowHeight(i);
+        for (int i = idTopLeft.row; i < nRow; i++)
+            y += GetRowHeight(i);
+    }
+    *p = QPoint(x, y);
+    return TRUE;
+}
+
+BOOL CGridCtrl::GetCellRect(int nRow, int nCol, CGridRect* pRect)
+{
+    QPoint origin;
+    if (!GetCellOrigin(nRow, nCol, &origin))
+        return FALSE;
+    *pRect = CGridRect(origin.x(), origin.y(), origin.x() + GetColumnWidth(nCol) - 1,
+                       origin.y() + GetRowHeight(nRow) - 1);
+    return TRUE;
+}
+
+BOOL CGridCtrl::GetCellTextRect(int nRow, int nCol, CGridRect* pRect)
+{
+    CGridCellBase* cell = GetCell(nRow, nCol);
+    if (!cell || !GetCellRect(nRow, nCol, pRect))
+        return FALSE;
+    return cell->GetTextRect(pRect);
+}
+
+BOOL CGridCtrl::GetRangeRect(const CGridCellRange& cellRange, CGridRect* lpRect)
+{
+    QPoint minOrigin;
+    QPoint maxOrigin;
+    if (!GetCellOrigin(cellRange.GetMinRow(), cellRange.GetMinCol(), &minOrigin)
+        || !GetCellOrigin(cellRange.GetMaxRow(), cellRange.GetMaxCol(), &maxOrigin))
+        return FALSE;
+    *lpRect = CGridRect(minOrigin.x(), minOrigin.y(), maxOrigin.x() + GetColumnWidth(cellRange.GetMaxCol()) - 1,
+                        maxOrigin.y() + GetRowHeight(cellRange.GetMaxRow()) - 1);
+    return TRUE;
+}
+
+CGridCellId CGridCtrl::HitTestCell(QPoint point, BOOL bAllowFixedCellCheck)
+{
+    CGridCellId cellId;
+    const CGridCellId idTopLeft = GetTopLeftScrollCell();
+    if (!bAllowFixedCellCheck && !IsValid(idTopLeft))
+        return cellId;
+
+    const int fixedColWidth = GetFixedColumnWidth();
+    if (point.x() < 0 || (!bAllowFixedCellCheck && point.x() < fixedColWidth))
+        cellId.col = -1;
+    else if (point.x() < fixedColWidth)
+    {
+        int xpos = 0;
+        int col = 0;
+        for (; col < m_nFixedColumnCount; col++)
+        {
+            xpos += GetColumnWidth(col);
+            if (xpos > point.x())
+                break;
+        }
+        cellId.col = col;
+    }
+    else
+    {
+        int xpos = fixedColWidth;
+        int col = idTopLeft.col;
+        for (; col < GetColumnCount(); col++)
+        {
+            xpos += GetColumnWidth(col);
+            if (xpos > point.x())
+                break;
+        }
+        cellId.col = col >= GetColumnCount() ? -1 : col;
+    }
+
+    const int fixedRowHeight = GetFixedRowHeight();
+    if (point.y() < 0 || (!bAllowFixedCellCheck && point.y() < fixedRowHeight))
+        cellId.row = -1;
+    else if (point.y() < fixedRowHeight)
+    {
+        int ypos = 0;
+        int row = 0;
+        for (; row < m_nFixedRowCount; row++)
+        {
+            ypos += GetRowHeight(row);
+            if (ypos > point.y())
+                break;
+        }
+        cellId.row = row;
+    }
+    else
+    {
+        int ypos = fixedRowHeight;
+        int row = idTopLeft.row;
+        for (; row < GetRowCount(); row++)
+        {
+            ypos += GetRowHeight(row);
+            if (ypos > point.y())
+                break;
+        }
+        cellId.row = row >= GetRowCount() ? -1 : row;
+    }
+    return cellId;
+}
+
+BOOL CGridCtrl::IsCellVisible(int nRow, int nCol)
+{
+    if (!IsValid(nRow, nCol))
+        return FALSE;
+    const QSize client = viewport()->size();
+    CGridCellId topLeft;
+    if (nCol >= m_nFixedColumnCount || nRow >= m_nFixedRowCount)
+    {
+        topLeft = GetTopLeftScrollCell();
+        if ((nCol >= m_nFixedColumnCount && nCol < topLeft.col) || (nRow >= m_nFixedRowCount && nRow < topLeft.row))
+            return FALSE;
+    }
+    int x = 0;
+    if (nCol < m_nFixedColumnCount)
+    {
+        for (int i = 0; i <= nCol; i++)
+        {
+            if (x >= client.width())
+                return FALSE;
+            x += GetColumnWidth(i);
+        }
+    }
+    else
+    {
+        x = GetFixedColumnWidth();
+        for (int i = topLeft.col; i <= nCol; i++)
+        {
+            if (x >= client.width())
+                return FALSE;
+            x += GetColumnWidth(i);
+        }
+    }
+    int y = 0;
+    if (nRow < m_nFixedRowCount)
+    {
+        for (int i = 0; i <= nRow; i++)
+        {
+            if (y >= client.height())
+                return FALSE;
+            y += GetRowHeight(i);
+        }
+    }
+    else
+    {
+        y = GetFixedRowHeight();
+        for (int i = topLeft.row; i <= nRow; i++)
+        {
+            if (y >= client.height())
+                return FALSE;
+            y += GetRowHeight(i);
+        }
+    }
+    return TRUE;
+}
+
+CGridCellId CGridCtrl::GetTopLeftScrollCell(BOOL bForceRecalculation)
+{
+    if (m_cellTopLeft.row >= 0 && m_cellTopLeft.col >= 0 && !bForceRecalculation)
+        return m_cellTopLeft;
+    const int nVertScroll = GetScrollPosition(SB_VERT);
+    const int nHorzScroll = GetScrollPosition(SB_HORZ);
+    m_cellTopLeft.col = m_nFixedColumnCount;
+    int nRight = 0;
+    while (nRight < nHorzScroll && m_cellTopLeft.col < GetColumnCount() - 1)
+        nRight += GetColumnWidth(m_cellTopLeft.col++);
+    m_cellTopLeft.row = m_nFixedRowCount;
+    int nTop = 0;
+    while (nTop < nVertScroll && m_cellTopLeft.row < GetRowCount() - 1)
+        nTop += GetRowHeight(m_cellTopLeft.row++);
+    return m_cellTopLeft;
+}
+
+CGridCellRange CGridCtrl::GetVisibleScrollRange(CGridRect* pRect, BOOL bForceRecalculation)
+{
+    const QSize client = viewport()->size();
+    const CGridCellId idTopLeft = GetTopLeftScrollCell(bForceRecalculation);
+
+    int bottom = GetFixedRowHeight();
+    int i = idTopLeft.row;
+    for (; i < GetRowCount(); i++)
+    {
+        bottom += GetRowHeight(i);
+        if (bottom >= client.height())
+        {
+            bottom = client.height();
+            break;
+        }
+    }
+    const int maxVisibleRow = std::min(i, GetRowCount() - 1);
+
+    int right = GetFixedColumnWidth();
+    i = idTopLeft.col;
+    for (; i < GetColumnCount(); i++)
+    {
+        right += GetColumnWidth(i);
+        if (right >= client.width())
+        {
+            right = client.width();
+            break;
+        }
+    }
+    const int maxVisibleCol = std::min(i, GetColumnCount() - 1);
+    if (pRect)
+        *pRect = CGridRect(0, 0, right, bottom);
+    return {idTopLeft.row, idTopLeft.col, maxVisibleRow, maxVisibleCol};
+}
+
+CGridCellRange CGridCtrl::GetFullyVisibleScrollRange(BOOL bForceRecalculation)
+{
+    const QSize client = viewport()->size();
+    const CGridCellId idTopLeft = GetTopLeftScrollCell(bForceRecalculation);
+
+    int bottom = GetFixedRowHeight();
+    int i = idTopLeft.row;
+    for (; i < GetRowCount(); i++)
+    {
+        bottom += GetRowHeight(i);
+        if (bottom >= client.height())
+            break;
+    }
+    int maxVisibleRow = std::min(i, GetRowCount() - 1);
+    if (maxVisibleRow > 0 && bottom > client.height())
+        maxVisibleRow--;
+
+    int right = GetFixedColumnWidth();
+    i = idTopLeft.col;
+    for (; i < GetColumnCount(); i++)
+    {
+        right += GetColumnWidth(i);
+        if (right >= client.width())
+            break;
+    }
+    int maxVisibleCol = std::min(i, GetColumnCount() - 1);
+    if (maxVisibleCol > 0 && right > client.width())
+        maxVisibleCol--;
+    return {idTopLeft.row, idTopLeft.col, maxVisibleRow, maxVisibleCol};
+}
+
+// ---- scroll bars
+
+void CGridCtrl::ResetScrollBars()
+{
+    UpdateScrollBars();
+}
+
+void CGridCtrl::UpdateScrollBars()
+{
+    m_cellTopLeft = CGridCellId();
+    if (!m_bAllowDraw)
+        return;
+    QSize client = viewport()->size();
+    if (client.isEmpty())
+        return;
+    const int extent = ScrollBarExtent(this);
+    if (IsVerticalScrollBarShown())
+        client.rwidth() += extent;
+    if (IsHorizontalScrollBarShown())
+        client.rheight() += extent;
+
+    int visibleWidth = client.width() - GetFixedColumnWidth();
+    int visibleHeight = client.height() - GetFixedRowHeight();
+    if (visibleWidth <= 0 || visibleHeight <= 0)
+    {
+        ShowScrollBars(SB_BOTH, FALSE);
+        m_nHScrollMax = m_nVScrollMax = 0;
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
+    const long contentWidth = GetTotalWidth() - GetFixedColumnWidth();
+    const long contentHeight = GetTotalHeight() - GetFixedRowHeight();
+    if (contentHeight > visibleHeight)
+        visibleWidth -= extent;
+    if (contentWidth > visibleWidth)
+        visibleHeight -= extent;
+
+    if (contentHeight > visibleHeight)
+    {
+        ShowScrollBars(SB_VERT, TRUE);
+        m_nVScrollMax = static_cast<int>(contentHeight - 1);
+    }
+    else
+    {
+        ShowScrollBars(SB_VERT, FALSE);
+        m_nVScrollMax = 0;
+    }
+    if (contentWidth > visibleWidth)
+    {
+        ShowScrollBars(SB_HORZ, TRUE);
+        m_nHScrollMax = static_cast<int>(contentWidth - 1);
+    }
+    else
+    {
+        ShowScrollBars(SB_HORZ, FALSE);
+        m_nHScrollMax = 0;
+    }
+    // A position reaches at most the maximum less the page plus one.
+    horizontalScrollBar()->setPageStep(m_nHScrollMax ? visibleWidth : 0);
+    horizontalScrollBar()->setRange(0, m_nHScrollMax ? std::max(0, m_nHScrollMax - visibleWidth + 1) : 0);
+    verticalScrollBar()->setPageStep(m_nVScrollMax ? visibleHeight : 0);
+    verticalScrollBar()->setRange(0, m_nVScrollMax ? std::max(0, m_nVScrollMax - visibleHeight + 1) : 0);
+    m_cellTopLeft = CGridCellId();
+}
+
+void CGridCtrl::ShowScrollBars(UINT nBar, BOOL bShow)
+{
+    const bool horizontal = nBar == SB_HORZ || nBar == SB_BOTH;
+    const bool vertical = nBar == SB_VERT || nBar == SB_BOTH;
+    if (horizontal && bool(IsHorizontalScrollBarShown()) != bool(bShow))
+    {
+        setHorizontalScrollBarPolicy(bShow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_nScrollBarState = bShow ? (m_nScrollBarState | 1) : (m_nScrollBarState & ~1);
+    }
+    if (vertical && bool(IsVerticalScrollBarShown()) != bool(bShow))
+    {
+        setVerticalScrollBarPolicy(bShow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_nScrollBarState = bShow ? (m_nScrollBarState | 2) : (m_nScrollBarState & ~2);
+    }
+}
+
+int CGridCtrl::GetScrollPosition(int nBar, BOOL bGetTrackPos) const
+{
+    const QScrollBar* bar = nBar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    return bGetTrackPos ? bar->sliderPosition() : bar->value();
+}
+
+BOOL CGridCtrl::SetScrollPosition(int nBar, int nPos, BOOL)
+{
+    m_cellTopLeft = CGridCellId();
+    QScrollBar* bar = nBar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    bar->setValue(nPos);
+    return TRUE;
+}
+
+void CGridCtrl::scrollContentsBy(int, int)
+{
+    m_cellTopLeft = CGridCellId();
+    viewport()->update();
+}
+
+void CGridCtrl::OnScrollBarAction(int nBar, int action)
+{
+    UINT code;
+    switch (action)
+    {
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    default: return;  // thumb moves go straight through
+    }
+    QScrollBar* bar = nBar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    bar->setSliderPosition(bar->value());
+    if (nBar == SB_HORZ)
+        OnHScroll(code);
+    else
+        OnVScroll(code);
+}
+
+void CGridCtrl::OnHScroll(UINT nSBCode, UINT nPos)
+{
+    EndEditing();
+    m_titleTip.Hide();
+    const int scrollPos = GetScrollPosition(SB_HORZ);
+    const CGridCellId idTopLeft = GetTopLeftScrollCell();
+    const int clientWidth = viewport()->width();
+    switch (nSBCode)
+    {
+    case SB_LINEDOWN:
+        if (scrollPos < m_nHScrollMax)
+        {
+            int col = idTopLeft.col;
+            while (col < GetColumnCount() - 1 && GetColumnWidth(col) <= 0)
+                col++;
+            const int xScroll = GetColumnWidth(col);
+            SetScrollPosition(SB_HORZ, scrollPos + xScroll);
+            if (GetScrollPosition(SB_HORZ) == scrollPos)
+                break;
+            viewport()->update();
+        }
+        break;
+    case SB_LINEUP:
+        if (scrollPos > 0 && idTopLeft.col > GetFixedColumnCount())
+        {
+            int col = idTopLeft.col - 1;
+            while (col > GetFixedColumnCount() && GetColumnWidth(col) <= 0)
+                col--;
+            SetScrollPosition(SB_HORZ, std::max(0, scrollPos - GetColumnWidth(col)));
+            viewport()->update();
+        }
+        break;
+    case SB_PAGEDOWN:
+        if (scrollPos < m_nHScrollMax)
+        {
+            const int offset = clientWidth - GetFixedColumnWidth();
+            SetScrollPosition(SB_HORZ, std::min(m_nHScrollMax, scrollPos + offset));
+            viewport()->update();
+        }
+        break;
+    case SB_PAGEUP:
+        if (scrollPos > 0)
+        {
+            const int offset = clientWidth - GetFixedColumnWidth();
+            SetScrollPosition(SB_HORZ, std::max(0, scrollPos - offset));
+            viewport()->update();
+        }
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        SetScrollPosition(SB_HORZ, static_cast<int>(nPos));
+        if (GetTopLeftScrollCell() != idTopLeft)
+            viewport()->update();
+        break;
+    case SB_TOP:
+        if (scrollPos > 0)
+        {
+            SetScrollPosition(SB_HORZ, 0);
+            Refresh();
+        }
+        break;
+    case SB_BOTTOM:
+        if (scrollPos < m_nHScrollMax)
+        {
+            SetScrollPosition(SB_HORZ, m_nHScrollMax);
+            Refresh();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CGridCtrl::OnVScroll(UINT nSBCode, UINT nPos)
+{
+    EndEditing();
+    m_titleTip.Hide();
+    const int scrollPos = GetScrollPosition(SB_VERT);
+    const CGridCellId idTopLeft = GetTopLeftScrollCell();
+    const int clientHeight = viewport()->height();
+    switch (nSBCode)
+    {
+    case SB_LINEDOWN:
+        if (scrollPos < m_nVScrollMax)
+        {
+            int row = idTopLeft.row;
+            while (row < GetRowCount() - 1 && GetRowHeight(row) <= 0)
+                row++;
+            SetScrollPosition(SB_VERT, scrollPos + GetRowHeight(row));
+            if (GetScrollPosition(SB_VERT) == scrollPos)
+                break;
+            viewport()->update();
+        }
+        break;
+    case SB_LINEUP:
+        if (scrollPos > 0 && idTopLeft.row > GetFixedRowCount())
+        {
+            int row = idTopLeft.row - 1;
+            while (row > GetFixedRowCount() && GetRowHeight(row) <= 0)
+                row--;
+            SetScrollPosition(SB_VERT, std::max(0, scrollPos - GetRowHeight(row)));
+            viewport()->update();
+        }
+        break;
+    case SB_PAGEDOWN:
+        if (scrollPos < m_nVScrollMax)
+        {
+            const int offset = clientHeight - GetFixedRowHeight();
+            SetScrollPosition(SB_VERT, std::min(m_nVScrollMax, scrollPos + offset));
+            viewport()->update();
+        }
+        break;
+    case SB_PAGEUP:
+        if (scrollPos > 0)
+        {
+            const int offset = clientHeight - GetFixedRowHeight();
+            SetScrollPosition(SB_VERT, std::max(0, scrollPos - offset));
+            viewport()->update();
+        }
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        SetScrollPosition(SB_VERT, static_cast<int>(nPos));
+        if (GetTopLeftScrollCell() != idTopLeft)
+            viewport()->update();
+        break;
+    case SB_TOP:
+        if (scrollPos > 0)
+        {
+            SetScrollPosition(SB_VERT, 0);
+            Refresh();
+        }
+        break;
+    case SB_BOTTOM:
+        if (scrollPos < m_nVScrollMax)
+        {
+            SetScrollPosition(SB_VERT, m_nVScrollMax);
+            Refresh();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CGridCtrl::EnsureVisible(int nRow, int nCol)
+{
+    if (!m_bAllowDraw)
+        return;
+    QPointer<QWidget> focusWidget = QApplication::focusWidget();
+    const CGridCellRange VisibleCells = GetVisibleScrollRange();
+
+    int right = nCol - VisibleCells.GetMaxCol();
+    int left = VisibleCells.GetMinCol() - nCol;
+    int down = nRow - VisibleCells.GetMaxRow();
+    int up = VisibleCells.GetMinRow() - nRow;
+
+    int col = VisibleCells.GetMaxCol() + 1;
+    while (right > 0)
+    {
+        if (GetColumnWidth(col) > 0)
+            OnHScroll(SB_LINEDOWN);
+        right--;
+        col++;
+    }
+    col = VisibleCells.GetMinCol() - 1;
+    while (left > 0)
+    {
+        if (GetColumnWidth(col) > 0)
+            OnHScroll(SB_LINEUP);
+        left--;
+        col--;
+    }
+    int row = VisibleCells.GetMaxRow() + 1;
+    while (down > 0)
+    {
+        if (GetRowHeight(row) > 0)
+            OnVScroll(SB_LINEDOWN);
+        down--;
+        row++;
+    }
+    row = VisibleCells.GetMinRow() - 1;
+    while (up > 0)
+    {
+        if (GetRowHeight(row) > 0)
+            OnVScroll(SB_LINEUP);
+        up--;
+        row--;
+    }
+
+    const QSize client = viewport()->size();
+    CGridRect rectCell;
+    if (!GetCellRect(nRow, nCol, &rectCell))
+    {
+        if (focusWidget)
+            focusWidget->setFocus();
+        return;
+    }
+    // Partly visible cells at the right and bottom edges scroll once more; stop when scrolling no
+    // longer moves.
+    while (rectCell.right > client.width() && rectCell.left > GetFixedColumnWidth())
+    {
+        const int before = GetScrollPosition(SB_HORZ);
+        OnHScroll(SB_LINEDOWN);
+        if (GetScrollPosition(SB_HORZ) == before || !GetCellRect(nRow, nCol, &rectCell))
+            break;
+    }
+    while (rectCell.bottom > client.height() && rectCell.top > GetFixedRowHeight())
+    {
+        const int before = GetScrollPosition(SB_VERT);
+        OnVScroll(SB_LINEDOWN);
+        if (GetScrollPosition(SB_VERT) == before || !GetCellRect(nRow, nCol, &rectCell))
+            break;
+    }
+    if (focusWidget)
+        focusWidget->setFocus();
+}
+
+void CGridCtrl::resizeEvent(QResizeEvent* pEvent)
+{
+    if (m_bInSize)
+        return;
+    m_bInSize = true;
+    EndEditing();
+    QAbstractScrollArea::resizeEvent(pEvent);
+    UpdateScrollBars();
+    m_bInSize = false;
+}
+
+void CGridCtrl::changeEvent(QEvent* pEvent)
+{
+    QAbstractScrollArea::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ApplicationPaletteChange)
+    {
+        const COLORREF windowText = GridColorRef(QApplication::palette().color(QPalette::WindowText));
+        const COLORREF window = GridColorRef(QApplication::palette().color(QPalette::Base));
+        const COLORREF buttonFace = GridColorRef(QApplication::palette().color(QPalette::Button));
+        const COLORREF buttonShadow = GridColorRef(QApplication::palette().color(QPalette::Dark));
+        for (CGridDefaultCell* def : {&m_defaultCell, &m_defaultFixedColumnCell, &m_defaultFixedRowCell,
+                                      &m_defaultFixedCornerCell})
+        {
+            if (def->GetTextColor() == m_crWindowText)
+                def->SetTextColor(windowText);
+            if (def->GetBackColor() == m_crWindow)
+                def->SetBackColor(window);
+        }
+        if (m_crGridBackground == m_crButtonShadow)
+            m_crGridBackground = buttonShadow;
+        m_crWindowText = windowText;
+        m_crWindow = window;
+        m_crButtonFace = buttonFace;
+        m_crButtonShadow = buttonShadow;
+    }
+    else if (pEvent->type() == QEvent::FontChange)
+    {
+        const QFont newFont = font();
+        for (CGridDefaultCell* def : {&m_defaultCell, &m_defaultFixedColumnCell, &m_defaultFixedRowCell,
+                                      &m_defaultFixedCornerCell})
+            def->SetFont(&newFont);
+        Refresh();
+    }
+}
