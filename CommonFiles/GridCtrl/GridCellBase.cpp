@@ -359,7 +359,7 @@ BOOL CGridCellBase::GetTextRect(CGridRect* pRect)
 QSize CGridCellBase::GetTextExtent(const QString& text, QPainter* pDC)
 {
     CGridDefaultCell* def = GetDefaultCell();
-    if (text.isNull() || (!pDC && !GetGrid()))
+    if (!pDC && !GetGrid())
         return def ? QSize(def->GetWidth(), def->GetHeight()) : QSize();
 
     const QFont* fontObject = GetFontObject();

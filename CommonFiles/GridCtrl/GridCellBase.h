@@ -92,7 +92,7 @@ public:
     virtual BOOL Draw(QPainter* pDC, int nRow, int nCol, CGridRect rect, BOOL bEraseBkgnd = TRUE);
     virtual BOOL GetTextRect(CGridRect* pRect);
     virtual BOOL GetTipTextRect(CGridRect* pRect) { return GetTextRect(pRect); }
-    // The size of a text as this cell draws it; a null text answers the default cell size.
+    // The size of a text as this cell draws it; without a grid, the default cell size.
     virtual QSize GetTextExtent(const QString& text, QPainter* pDC = nullptr);
     virtual QSize GetCellExtent(QPainter* pDC);
 

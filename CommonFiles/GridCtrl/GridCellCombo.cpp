@@ -99,6 +99,7 @@ CGridInPlaceList::CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwS
         m_edit = new CGridComboEdit(this);
         setLineEdit(m_edit);
         setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
     }
     addItems(items);
     setFont(pParent->font());

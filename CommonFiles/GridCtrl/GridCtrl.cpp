@@ -468,7 +468,7 @@ int CGridCtrl::InsertColumn(const QString& strHeading, UINT nFormat, int nColumn
     if (nColumn >= 0 && (nColumn < m_nFixedColumnCount || nColumn > GetColumnCount()))
         return -1;
     m_cellTopLeft = CGridCellId();
-    ClearSelection();
+    ResetSelectedRange();
     if (m_nRowCount == 0 && !SetRowCount(1))
         return -1;
     if (nColumn == GetColumnCount())
@@ -524,7 +524,7 @@ int CGridCtrl::InsertRow(const QString& strHeading, int nRow)
     if (nRow >= 0 && (nRow < m_nFixedRowCount || nRow >= GetRowCount()))
         return -1;
     m_cellTopLeft = CGridCellId();
-    ClearSelection();
+    ResetSelectedRange();
     if (m_nColumnCount == 0 && !SetColumnCount(1))
         return -1;
     try
@@ -570,7 +570,7 @@ BOOL CGridCtrl::DeleteColumn(int nColumn)
 {
     if (nColumn < 0 || nColumn >= GetColumnCount())
         return FALSE;
-    ClearSelection();
+    ResetSelectedRange();
     if (!m_bVirtualMode)
     {
         for (int row = 0; row < GetRowCount(); row++)
@@ -599,7 +599,7 @@ BOOL CGridCtrl::DeleteRow(int nRow)
 {
     if (nRow < 0 || nRow >= GetRowCount())
         return FALSE;
-    ClearSelection();
+    ResetSelectedRange();
     if (!m_bVirtualMode)
     {
         if (!m_rows[nRow])

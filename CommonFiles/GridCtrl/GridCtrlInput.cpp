@@ -237,7 +237,6 @@ void CGridCtrl::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
             SetFocusCell(m_cellLeftClickDown);
     }
 
-    viewport()->grabMouse();
     if (m_nMouseMode == 0)
     {
         if (m_bAllowColumnResize && IsOverColumnDivider(point))
@@ -348,8 +347,6 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* pEvent)
 void CGridCtrl::OnLButtonUp(QPoint point)
 {
     m_bLeftButtonDown = FALSE;
-    if (QWidget::mouseGrabber() == viewport())
-        viewport()->releaseMouse();
     if (m_nTimerId)
     {
         killTimer(m_nTimerId);

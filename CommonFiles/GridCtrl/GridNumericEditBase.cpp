@@ -34,7 +34,15 @@ void CGridNumericEditBase::SetNumericDecimal(BOOL bOn, BOOL bBothSeparators)
 void CGridNumericEditBase::SetMaxLength(int nLength)
 {
     m_nMaxLength = nLength;
+    // Changing the limit resets the selection: keep it.
+    const int start = selectionStart();
+    const int length = static_cast<int>(selectedText().size());
+    const int cursor = cursorPosition();
     setMaxLength(nLength > 0 ? nLength : 32767);
+    if (start >= 0)
+        setSelection(start, length);
+    else
+        setCursorPosition(std::min(cursor, static_cast<int>(text().size())));
 }
 
 void CGridNumericEditBase::SetAllowedChars(const QString& strChars)
