@@ -111,10 +111,27 @@ void GridDrawText(QPainter* pDC, const CGridRect& rect, const QString& text, DWO
             flags |= Qt::TextWordWrap;
     }
     const QRect area = rect.ToQRect();
-    if (singleLine && (nFormat & DT_END_ELLIPSIS))
+    if (singleLine)
     {
+        // One line that fits is placed directly, which is much cheaper than a laid-out rectangle.
         const QFontMetrics metrics = pDC->fontMetrics();
-        if (metrics.horizontalAdvance(text) > area.width())
+        const int width = metrics.horizontalAdvance(text);
+        if (width <= area.width() && !text.contains(QLatin1Char('\n')))
+        {
+            int x = area.left();
+            if (flags & Qt::AlignRight)
+                x = area.left() + area.width() - width;
+            else if (flags & Qt::AlignHCenter)
+                x = area.left() + (area.width() - width) / 2;
+            int y = area.top() + metrics.ascent();
+            if (flags & Qt::AlignVCenter)
+                y = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+            else if (flags & Qt::AlignBottom)
+                y = area.top() + area.height() - metrics.descent();
+            pDC->drawText(QPoint(x, y), text);
+            return;
+        }
+        if (nFormat & DT_END_ELLIPSIS)
         {
             pDC->drawText(area, flags, metrics.elidedText(text, Qt::ElideRight, area.width()));
             return;
@@ -286,7 +303,7 @@ BOOL CGridCellBase::Draw(QPainter* pDC, int nRow, int nCol, CGridRect rect, BOOL
     }
 
     const QFont* font = GetFontObject();
-    if (font && !IsPrinter(pDC))
+    if (font && !IsPrinter(pDC) && pDC->font() != *font)
         pDC->setFont(*font);
 
     const int margin = static_cast<int>(GetMargin());

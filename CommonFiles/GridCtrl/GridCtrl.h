@@ -289,9 +289,9 @@ public:
     virtual void PrintHeader(QPainter* pDC, CGridPrintInfo* pInfo);
     virtual void PrintFooter(QPainter* pDC, CGridPrintInfo* pInfo);
     virtual void PrintRowHeadings(QPainter* pDC, CGridPrintInfo* pInfo);
-    void SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
+    void SetPrintMargins(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
                             int nTopMargin, int nBottomMargin, int nGap);
-    void GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+    void GetPrintMargins(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
                             int& nTopMargin, int& nBottomMargin, int& nGap) const;
 
     BOOL Save(const QString& strFileName, QChar chSeparator = QLatin1Char(','));

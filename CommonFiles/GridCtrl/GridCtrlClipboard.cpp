@@ -273,7 +273,7 @@ BOOL CGridCtrl::CanEditPaste()
 
 // ---- printing
 
-void CGridCtrl::SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
+void CGridCtrl::SetPrintMargins(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
                                    int nTopMargin, int nBottomMargin, int nGap)
 {
     auto keep = [](int& member, int value) {
@@ -289,7 +289,7 @@ void CGridCtrl::SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLe
     keep(m_nGap, nGap);
 }
 
-void CGridCtrl::GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+void CGridCtrl::GetPrintMargins(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
                                    int& nTopMargin, int& nBottomMargin, int& nGap) const
 {
     nHeaderHeight = m_nHeaderHeight;
