@@ -205,7 +205,8 @@ void CGridInPlaceList::keyPressEvent(QKeyEvent* pEvent)
 void CGridInPlaceList::focusOutEvent(QFocusEvent* pEvent)
 {
     QComboBox::focusOutEvent(pEvent);
-    if (pEvent->reason() == Qt::PopupFocusReason)
+    // The focus going to the list's own drop-down does not end the edit.
+    if (pEvent->reason() == Qt::PopupFocusReason || view()->window()->isVisible())
         return;
     // In the editable style the edit field's loss of focus ends the edit.
     if (m_dwStyle == CBS_DROPDOWNLIST)

@@ -322,3 +322,64 @@ TEST_F(GridFixture, WheelScrollsLinesOrPages)
     Settle();
     EXPECT_EQ(grid->GetScrollPosition(CGridCtrl::SB_VERT), 60 + 180);
 }
+
+TEST_F(GridFixture, DropDownListPicksAChoice)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
+    combo->SetOptions({QStringLiteral("Wasser"), QStringLiteral("Luft"), QStringLiteral("Stickstoff")});
+    combo->SetStyle(CBS_DROPDOWNLIST);
+    grid->SetItemText(1, 1, QStringLiteral("Luft"));
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Luft"));
+    EXPECT_EQ(combo->GetEditWnd(), nullptr) << "a drop-down list has no edit field";
+    list->setCurrentIndex(2);
+    owner.notes.clear();
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("Stickstoff"));
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
+    EXPECT_FALSE(grid->IsItemEditing(1, 1));
+    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
+}
+
+TEST_F(GridFixture, TitleTipShowsOnlyTextsThatDoNotFit)
+{
+    Build(4, 4, 1, 1);
+    grid->SetItemText(1, 1, QStringLiteral("a text far too long for a cell of sixty pixels"));
+    CGridTitleTip& tip = grid->GetTitleTip();
+    CGridRect rect;
+    ASSERT_TRUE(grid->GetCellRect(1, 2, &rect));
+    tip.Show(rect, QStringLiteral("ok"));
+    EXPECT_FALSE(tip.IsShown()) << "a fitting text shows no tip";
+    ASSERT_TRUE(grid->GetCellRect(1, 1, &rect));
+    QTest::mouseMove(grid->viewport(), QPoint(rect.left + 5, rect.top + 5));
+    EXPECT_TRUE(tip.IsShown());
+    EXPECT_EQ(tip.GetText().trimmed(), grid->GetItemText(1, 1));
+    // A key hides the tip and reaches the grid.
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(&tip, Qt::Key_Down);
+    EXPECT_FALSE(tip.IsShown());
+    Settle();
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+}
+
+TEST_F(GridFixture, LeftReleasePostsTheClickCommand)
+{
+    Build(4, 4, 1, 1);
+    int clicked = 0;
+    QObject::connect(grid, &CGridCtrl::Clicked, [&](int id) {
+        EXPECT_EQ(id, 1234);
+        clicked++;
+    });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+    EXPECT_EQ(clicked, 0) << "posted, not sent";
+    Settle();
+    EXPECT_EQ(clicked, 1);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(390, 290));
+    EXPECT_EQ(owner.notes.back(), (RecordedNotification{NM_RCLICK, -1, -1}));
+}
