@@ -227,17 +227,10 @@ void CGridInPlaceList::EndEdit()
     if (m_bEnded)
         return;
     m_bEnded = true;
-    GridDisplayInfo info;
-    info.hdr.idFrom = static_cast<int>(m_nID);
-    info.hdr.code = GVN_ENDLABELEDIT;
-    info.item.row = m_nRow;
-    info.item.col = m_nCol;
-    info.item.mask = GVIF_TEXT | GVIF_PARAM;
-    info.item.strText = currentText();
-    info.item.lParam = static_cast<LPARAM>(m_nLastChar);
+    const QString text = currentText();
     hidePopup();
     if (m_pGrid)
-        m_pGrid->OnEndInPlaceEdit(info);
+        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nCol, text, m_nLastChar);
     hide();
     close();
 }

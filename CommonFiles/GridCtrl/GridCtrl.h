@@ -259,6 +259,8 @@ public:
     CGridCellId MoveToEditableCell(CGridCellId cell, BOOL bRowWise, BOOL bStep);
     // The end of an in-place edit, as the editors report it.
     LRESULT OnEndInPlaceEdit(const GridDisplayInfo& info);
+    // Reports the end of an in-place edit with its text and the key that ended it.
+    void NotifyEndEdit(UINT nID, int nRow, int nCol, const QString& strText, UINT nLastKey);
     // A key press by virtual key with the given modifiers.
     void OnKeyDown(UINT nChar, Qt::KeyboardModifiers modifiers);
     void OnChar(UINT nChar, Qt::KeyboardModifiers modifiers);
@@ -343,6 +345,7 @@ protected:
     void OnRButtonUp(QPoint point);
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
     void OnAutoScrollTimer();
+    void OnScroll(int nBar, UINT nSBCode, UINT nPos);
     void OnScrollBarAction(int nBar, int action);
     void ResetSelectedRange();
     void ResetScrollBars();
@@ -352,6 +355,12 @@ protected:
     void ShowMessage(const QString& strText);
     static DWORD SelectionKey(int nRow, int nCol) { return (static_cast<DWORD>(nCol) << 16) | (nRow & 0xFFFF); }
     void ExpandSizesToFit(std::vector<UINT>& sizes, int nFirst, int nSpace, long nTotal);
+    // Takes a text the user changed into a cell unless the cell or the owner refuses it.
+    void ApplyEditedText(int nRow, int nCol, const QString& strText);
+    // Grid lines of one printed cell: the bottom edge (and a top edge at topY when asked) and the
+    // right edge (and a left edge at leftX when asked), starting the given overlaps further out.
+    void PrintCellLines(QPainter* pDC, const CGridRect& rect, int nHorzOverlap, int nVertOverlap,
+                        const int* pTopY, const int* pLeftX);
 
     // Counts and storage
     int m_nRowCount = 0;

@@ -64,6 +64,11 @@ void CGridCtrl::ModifyCellText(int nRow, int nCol, const QString& strText)
         return;
     if (NotifyParent(nRow, nCol, GVN_BEGINLABELEDIT) < 0)
         return;
+    ApplyEditedText(nRow, nCol, strText);
+}
+
+void CGridCtrl::ApplyEditedText(int nRow, int nCol, const QString& strText)
+{
     const QString oldText = GetItemText(nRow, nCol);
     if (strText == oldText)
         return;
@@ -478,7 +483,6 @@ void CGridCtrl::OnPrint(QPainter* pDC, CGridPrintInfo* pInfo)
 
     if (m_nCurrPrintRow < GetRowCount())
     {
-        const QPen gridPen(GridColor(m_crGridLines), 0);
         CGridRect rect;
         rect.bottom = -1;
         const int firstRow = m_nCurrPrintRow;
@@ -497,23 +501,8 @@ void CGridCtrl::OnPrint(QPainter* pDC, CGridPrintInfo* pInfo)
                     break;
                 if (CGridCellBase* cell = GetCell(m_nCurrPrintRow, col))
                     cell->PrintCell(pDC, m_nCurrPrintRow, col, rect);
-                pDC->save();
-                pDC->setPen(gridPen);
-                if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
-                {
-                    const int overlap = col == 0 ? 0 : 1;
-                    pDC->drawLine(rect.left - overlap, rect.bottom, rect.right, rect.bottom);
-                    if (m_nCurrPrintRow == 0)
-                        pDC->drawLine(rect.left - overlap, rect.top, rect.right, rect.top);
-                }
-                if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
-                {
-                    const int overlap = m_nCurrPrintRow == firstRow ? 0 : 1;
-                    pDC->drawLine(rect.right, rect.top - overlap, rect.right, rect.bottom);
-                    if (col == 0)
-                        pDC->drawLine(rect.left, rect.top - overlap, rect.left, rect.bottom);
-                }
-                pDC->restore();
+                PrintCellLines(pDC, rect, col == 0 ? 0 : 1, m_nCurrPrintRow == firstRow ? 0 : 1,
+                               m_nCurrPrintRow == 0 ? &rect.top : nullptr, col == 0 ? &rect.left : nullptr);
             }
             m_nCurrPrintRow++;
         }
@@ -532,7 +521,6 @@ void CGridCtrl::OnPrint(QPainter* pDC, CGridPrintInfo* pInfo)
 void CGridCtrl::PrintFixedRowCells(int nStartColumn, int nStopColumn, int& row, CGridRect& rect, QPainter* pDC,
                                    BOOL& bFirst)
 {
-    const QPen gridPen(GridColor(m_crGridLines), 0);
     for (int col = nStartColumn; col < nStopColumn; col++)
     {
         rect.left = rect.right + 1;
@@ -541,25 +529,31 @@ void CGridCtrl::PrintFixedRowCells(int nStartColumn, int nStopColumn, int& row, 
             break;
         if (CGridCellBase* cell = GetCell(row, col))
             cell->PrintCell(pDC, row, col, rect);
-        pDC->save();
-        pDC->setPen(gridPen);
-        if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
-        {
-            const int overlap = col == 0 ? 0 : 1;
-            pDC->drawLine(rect.left - overlap, rect.bottom, rect.right, rect.bottom);
-            if (row == 0)
-                pDC->drawLine(rect.left - overlap, rect.top, rect.right, rect.top);
-        }
-        if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
-        {
-            const int overlap = row == 0 ? 0 : 1;
-            pDC->drawLine(rect.right, rect.top - overlap, rect.right, rect.bottom);
-            if (bFirst)
-                pDC->drawLine(rect.left - 1, rect.top - overlap, rect.left - 1, rect.bottom);
-        }
-        pDC->restore();
+        const int leftX = rect.left - 1;
+        PrintCellLines(pDC, rect, col == 0 ? 0 : 1, row == 0 ? 0 : 1, row == 0 ? &rect.top : nullptr,
+                       bFirst ? &leftX : nullptr);
         bFirst = FALSE;
     }
+}
+
+void CGridCtrl::PrintCellLines(QPainter* pDC, const CGridRect& rect, int nHorzOverlap, int nVertOverlap,
+                               const int* pTopY, const int* pLeftX)
+{
+    pDC->save();
+    pDC->setPen(QPen(GridColor(m_crGridLines), 0));
+    if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
+    {
+        pDC->drawLine(rect.left - nHorzOverlap, rect.bottom, rect.right, rect.bottom);
+        if (pTopY)
+            pDC->drawLine(rect.left - nHorzOverlap, *pTopY, rect.right, *pTopY);
+    }
+    if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
+    {
+        pDC->drawLine(rect.right, rect.top - nVertOverlap, rect.right, rect.bottom);
+        if (pLeftX)
+            pDC->drawLine(*pLeftX, rect.top - nVertOverlap, *pLeftX, rect.bottom);
+    }
+    pDC->restore();
 }
 
 void CGridCtrl::PrintColumnHeadings(QPainter* pDC, CGridPrintInfo*)
@@ -588,7 +582,6 @@ void CGridCtrl::PrintRowHeadings(QPainter* pDC, CGridPrintInfo*)
 {
     pDC->save();
     pDC->setFont(m_printerFont);
-    const QPen gridPen(GridColor(m_crGridLines), 0);
     CGridRect rect;
     rect.right = -1;
     for (int col = 0; col < GetFixedColumnCount(); col++)
@@ -604,23 +597,9 @@ void CGridCtrl::PrintRowHeadings(QPainter* pDC, CGridPrintInfo*)
                 break;
             if (CGridCellBase* cell = GetCell(row, col))
                 cell->PrintCell(pDC, row, col, rect);
-            pDC->save();
-            pDC->setPen(gridPen);
-            if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ)
-            {
-                const int overlap = col == 0 ? 0 : 1;
-                pDC->drawLine(rect.left - overlap, rect.bottom, rect.right, rect.bottom);
-                if (row == m_nCurrPrintRow)
-                    pDC->drawLine(rect.left - overlap, rect.top - 1, rect.right, rect.top - 1);
-            }
-            if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT)
-            {
-                const int overlap = row == 0 ? 0 : 1;
-                pDC->drawLine(rect.right, rect.top - overlap, rect.right, rect.bottom);
-                if (col == 0)
-                    pDC->drawLine(rect.left, rect.top - overlap, rect.left, rect.bottom);
-            }
-            pDC->restore();
+            const int topY = rect.top - 1;
+            PrintCellLines(pDC, rect, col == 0 ? 0 : 1, row == 0 ? 0 : 1, row == m_nCurrPrintRow ? &topY : nullptr,
+                           col == 0 ? &rect.left : nullptr);
         }
     }
     pDC->restore();

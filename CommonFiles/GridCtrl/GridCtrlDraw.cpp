@@ -13,6 +13,106 @@ int ScrollBarExtent(const QWidget* widget)
 {
     return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
 }
+
+// The geometry of one axis (columns with their widths, or rows with their heights): fixed entries
+// lie from 0 on, the scrollable ones from the end of the fixed ones at the top-left scroll entry.
+struct Axis
+{
+    const std::vector<UINT>& sizes;
+    int fixedCount;
+    int topLeft;
+
+    int Count() const { return static_cast<int>(sizes.size()); }
+    int Size(int i) const { return static_cast<int>(sizes[i]); }
+    int FixedSize() const
+    {
+        int total = 0;
+        for (int i = 0; i < fixedCount; i++)
+            total += Size(i);
+        return total;
+    }
+    // Start of an entry; false for a scrollable one scrolled out before the top-left one.
+    bool Origin(int index, int* origin) const
+    {
+        if (index >= fixedCount && index < topLeft)
+            return false;
+        int pos = 0;
+        if (index < fixedCount)
+        {
+            for (int i = 0; i < index; i++)
+                pos += Size(i);
+        }
+        else
+        {
+            pos = FixedSize();
+            for (int i = topLeft; i < index; i++)
+                pos += Size(i);
+        }
+        *origin = pos;
+        return true;
+    }
+    // Whether an entry starts inside a client extent.
+    bool Visible(int index, int extent) const
+    {
+        if (index >= fixedCount && index < topLeft)
+            return false;
+        int pos = index < fixedCount ? 0 : FixedSize();
+        for (int i = index < fixedCount ? 0 : topLeft; i <= index; i++)
+        {
+            if (pos >= extent)
+                return false;
+            pos += Size(i);
+        }
+        return true;
+    }
+    // The entry under a position; -1 where there is none.
+    int HitTest(int pos, bool allowFixed) const
+    {
+        const int fixedSize = FixedSize();
+        if (pos < 0 || (!allowFixed && pos < fixedSize))
+            return -1;
+        if (pos < fixedSize)
+        {
+            int end = 0;
+            int i = 0;
+            for (; i < fixedCount; i++)
+            {
+                end += Size(i);
+                if (end > pos)
+                    break;
+            }
+            return i;
+        }
+        int end = fixedSize;
+        int i = topLeft;
+        for (; i < Count(); i++)
+        {
+            end += Size(i);
+            if (end > pos)
+                break;
+        }
+        return i >= Count() ? -1 : i;
+    }
+    // The last scrollable entry that reaches into the client extent and where the entries end
+    // (clamped to the extent); fully: leave out a last entry that sticks out.
+    int LastVisible(int extent, bool fully, int* reached) const
+    {
+        int end = FixedSize();
+        int i = topLeft;
+        for (; i < Count(); i++)
+        {
+            end += Size(i);
+            if (end >= extent)
+                break;
+        }
+        int last = std::min(i, Count() - 1);
+        if (fully && last > 0 && end > extent)
+            last--;
+        if (reached)
+            *reached = std::min(end, extent);
+        return last;
+    }
+};
 }  // namespace
 
 void CGridCtrl::paintEvent(QPaintEvent* pEvent)
@@ -344,34 +444,11 @@ BOOL CGridCtrl::GetCellOrigin(int nRow, int nCol, QPoint* p)
     CGridCellId idTopLeft;
     if (nCol >= m_nFixedColumnCount || nRow >= m_nFixedRowCount)
         idTopLeft = GetTopLeftScrollCell();
-    if ((nRow >= m_nFixedRowCount && nRow < idTopLeft.row) || (nCol >= m_nFixedColumnCount && nCol < idTopLeft.col))
-        return FALSE;
     int x = 0;
-    if (nCol < m_nFixedColumnCount)
-    {
-        for (int i = 0; i < nCol; i++)
-            x += GetColumnWidth(i);
-    }
-    else
-    {
-        for (int i = 0; i < m_nFixedColumnCount; i++)
-            x += GetColumnWidth(i);
-        for (int i = idTopLeft.col; i < nCol; i++)
-            x += GetColumnWidth(i);
-    }
     int y = 0;
-    if (nRow < m_nFixedRowCount)
-    {
-        for (int i = 0; i < nRow; i++)
-            y += GetRowHeight(i);
-    }
-    else
-    {
-        for (int i = 0; i < m_nFixedRowCount; i++)
-            y += GetRowHeight(i);
-        for (int i = idTopLeft.row; i < nRow; i++)
-            y += GetRowHeight(i);
-    }
+    if (!Axis{m_columnWidths, m_nFixedColumnCount, idTopLeft.col}.Origin(nCol, &x)
+        || !Axis{m_rowHeights, m_nFixedRowCount, idTopLeft.row}.Origin(nRow, &y))
+        return FALSE;
     *p = QPoint(x, y);
     return TRUE;
 }
@@ -408,122 +485,23 @@ BOOL CGridCtrl::GetRangeRect(const CGridCellRange& cellRange, CGridRect* lpRect)
 
 CGridCellId CGridCtrl::HitTestCell(QPoint point, BOOL bAllowFixedCellCheck)
 {
-    CGridCellId cellId;
     const CGridCellId idTopLeft = GetTopLeftScrollCell();
     if (!bAllowFixedCellCheck && !IsValid(idTopLeft))
-        return cellId;
-
-    const int fixedColWidth = GetFixedColumnWidth();
-    if (point.x() < 0 || (!bAllowFixedCellCheck && point.x() < fixedColWidth))
-        cellId.col = -1;
-    else if (point.x() < fixedColWidth)
-    {
-        int xpos = 0;
-        int col = 0;
-        for (; col < m_nFixedColumnCount; col++)
-        {
-            xpos += GetColumnWidth(col);
-            if (xpos > point.x())
-                break;
-        }
-        cellId.col = col;
-    }
-    else
-    {
-        int xpos = fixedColWidth;
-        int col = idTopLeft.col;
-        for (; col < GetColumnCount(); col++)
-        {
-            xpos += GetColumnWidth(col);
-            if (xpos > point.x())
-                break;
-        }
-        cellId.col = col >= GetColumnCount() ? -1 : col;
-    }
-
-    const int fixedRowHeight = GetFixedRowHeight();
-    if (point.y() < 0 || (!bAllowFixedCellCheck && point.y() < fixedRowHeight))
-        cellId.row = -1;
-    else if (point.y() < fixedRowHeight)
-    {
-        int ypos = 0;
-        int row = 0;
-        for (; row < m_nFixedRowCount; row++)
-        {
-            ypos += GetRowHeight(row);
-            if (ypos > point.y())
-                break;
-        }
-        cellId.row = row;
-    }
-    else
-    {
-        int ypos = fixedRowHeight;
-        int row = idTopLeft.row;
-        for (; row < GetRowCount(); row++)
-        {
-            ypos += GetRowHeight(row);
-            if (ypos > point.y())
-                break;
-        }
-        cellId.row = row >= GetRowCount() ? -1 : row;
-    }
-    return cellId;
+        return {};
+    return {Axis{m_rowHeights, m_nFixedRowCount, idTopLeft.row}.HitTest(point.y(), bAllowFixedCellCheck),
+            Axis{m_columnWidths, m_nFixedColumnCount, idTopLeft.col}.HitTest(point.x(), bAllowFixedCellCheck)};
 }
 
 BOOL CGridCtrl::IsCellVisible(int nRow, int nCol)
 {
     if (!IsValid(nRow, nCol))
         return FALSE;
-    const QSize client = viewport()->size();
     CGridCellId topLeft;
     if (nCol >= m_nFixedColumnCount || nRow >= m_nFixedRowCount)
-    {
         topLeft = GetTopLeftScrollCell();
-        if ((nCol >= m_nFixedColumnCount && nCol < topLeft.col) || (nRow >= m_nFixedRowCount && nRow < topLeft.row))
-            return FALSE;
-    }
-    int x = 0;
-    if (nCol < m_nFixedColumnCount)
-    {
-        for (int i = 0; i <= nCol; i++)
-        {
-            if (x >= client.width())
-                return FALSE;
-            x += GetColumnWidth(i);
-        }
-    }
-    else
-    {
-        x = GetFixedColumnWidth();
-        for (int i = topLeft.col; i <= nCol; i++)
-        {
-            if (x >= client.width())
-                return FALSE;
-            x += GetColumnWidth(i);
-        }
-    }
-    int y = 0;
-    if (nRow < m_nFixedRowCount)
-    {
-        for (int i = 0; i <= nRow; i++)
-        {
-            if (y >= client.height())
-                return FALSE;
-            y += GetRowHeight(i);
-        }
-    }
-    else
-    {
-        y = GetFixedRowHeight();
-        for (int i = topLeft.row; i <= nRow; i++)
-        {
-            if (y >= client.height())
-                return FALSE;
-            y += GetRowHeight(i);
-        }
-    }
-    return TRUE;
+    const QSize client = viewport()->size();
+    return Axis{m_columnWidths, m_nFixedColumnCount, topLeft.col}.Visible(nCol, client.width())
+        && Axis{m_rowHeights, m_nFixedRowCount, topLeft.row}.Visible(nRow, client.height());
 }
 
 CGridCellId CGridCtrl::GetTopLeftScrollCell(BOOL bForceRecalculation)
@@ -547,32 +525,12 @@ CGridCellRange CGridCtrl::GetVisibleScrollRange(CGridRect* pRect, BOOL bForceRec
 {
     const QSize client = viewport()->size();
     const CGridCellId idTopLeft = GetTopLeftScrollCell(bForceRecalculation);
-
-    int bottom = GetFixedRowHeight();
-    int i = idTopLeft.row;
-    for (; i < GetRowCount(); i++)
-    {
-        bottom += GetRowHeight(i);
-        if (bottom >= client.height())
-        {
-            bottom = client.height();
-            break;
-        }
-    }
-    const int maxVisibleRow = std::min(i, GetRowCount() - 1);
-
-    int right = GetFixedColumnWidth();
-    i = idTopLeft.col;
-    for (; i < GetColumnCount(); i++)
-    {
-        right += GetColumnWidth(i);
-        if (right >= client.width())
-        {
-            right = client.width();
-            break;
-        }
-    }
-    const int maxVisibleCol = std::min(i, GetColumnCount() - 1);
+    int bottom = 0;
+    int right = 0;
+    const int maxVisibleRow =
+        Axis{m_rowHeights, m_nFixedRowCount, idTopLeft.row}.LastVisible(client.height(), false, &bottom);
+    const int maxVisibleCol =
+        Axis{m_columnWidths, m_nFixedColumnCount, idTopLeft.col}.LastVisible(client.width(), false, &right);
     if (pRect)
         *pRect = CGridRect(0, 0, right, bottom);
     return {idTopLeft.row, idTopLeft.col, maxVisibleRow, maxVisibleCol};
@@ -582,31 +540,9 @@ CGridCellRange CGridCtrl::GetFullyVisibleScrollRange(BOOL bForceRecalculation)
 {
     const QSize client = viewport()->size();
     const CGridCellId idTopLeft = GetTopLeftScrollCell(bForceRecalculation);
-
-    int bottom = GetFixedRowHeight();
-    int i = idTopLeft.row;
-    for (; i < GetRowCount(); i++)
-    {
-        bottom += GetRowHeight(i);
-        if (bottom >= client.height())
-            break;
-    }
-    int maxVisibleRow = std::min(i, GetRowCount() - 1);
-    if (maxVisibleRow > 0 && bottom > client.height())
-        maxVisibleRow--;
-
-    int right = GetFixedColumnWidth();
-    i = idTopLeft.col;
-    for (; i < GetColumnCount(); i++)
-    {
-        right += GetColumnWidth(i);
-        if (right >= client.width())
-            break;
-    }
-    int maxVisibleCol = std::min(i, GetColumnCount() - 1);
-    if (maxVisibleCol > 0 && right > client.width())
-        maxVisibleCol--;
-    return {idTopLeft.row, idTopLeft.col, maxVisibleRow, maxVisibleCol};
+    return {idTopLeft.row, idTopLeft.col,
+            Axis{m_rowHeights, m_nFixedRowCount, idTopLeft.row}.LastVisible(client.height(), true, nullptr),
+            Axis{m_columnWidths, m_nFixedColumnCount, idTopLeft.col}.LastVisible(client.width(), true, nullptr)};
 }
 
 // ---- scroll bars
@@ -734,141 +670,84 @@ void CGridCtrl::OnScrollBarAction(int nBar, int action)
 
 void CGridCtrl::OnHScroll(UINT nSBCode, UINT nPos)
 {
-    EndEditing();
-    m_titleTip.Hide();
-    const int scrollPos = GetScrollPosition(SB_HORZ);
-    const CGridCellId idTopLeft = GetTopLeftScrollCell();
-    const int clientWidth = viewport()->width();
-    switch (nSBCode)
-    {
-    case SB_LINEDOWN:
-        if (scrollPos < m_nHScrollMax)
-        {
-            int col = idTopLeft.col;
-            while (col < GetColumnCount() - 1 && GetColumnWidth(col) <= 0)
-                col++;
-            const int xScroll = GetColumnWidth(col);
-            SetScrollPosition(SB_HORZ, scrollPos + xScroll);
-            if (GetScrollPosition(SB_HORZ) == scrollPos)
-                break;
-            viewport()->update();
-        }
-        break;
-    case SB_LINEUP:
-        if (scrollPos > 0 && idTopLeft.col > GetFixedColumnCount())
-        {
-            int col = idTopLeft.col - 1;
-            while (col > GetFixedColumnCount() && GetColumnWidth(col) <= 0)
-                col--;
-            SetScrollPosition(SB_HORZ, std::max(0, scrollPos - GetColumnWidth(col)));
-            viewport()->update();
-        }
-        break;
-    case SB_PAGEDOWN:
-        if (scrollPos < m_nHScrollMax)
-        {
-            const int offset = clientWidth - GetFixedColumnWidth();
-            SetScrollPosition(SB_HORZ, std::min(m_nHScrollMax, scrollPos + offset));
-            viewport()->update();
-        }
-        break;
-    case SB_PAGEUP:
-        if (scrollPos > 0)
-        {
-            const int offset = clientWidth - GetFixedColumnWidth();
-            SetScrollPosition(SB_HORZ, std::max(0, scrollPos - offset));
-            viewport()->update();
-        }
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        SetScrollPosition(SB_HORZ, static_cast<int>(nPos));
-        if (GetTopLeftScrollCell() != idTopLeft)
-            viewport()->update();
-        break;
-    case SB_TOP:
-        if (scrollPos > 0)
-        {
-            SetScrollPosition(SB_HORZ, 0);
-            Refresh();
-        }
-        break;
-    case SB_BOTTOM:
-        if (scrollPos < m_nHScrollMax)
-        {
-            SetScrollPosition(SB_HORZ, m_nHScrollMax);
-            Refresh();
-        }
-        break;
-    default:
-        break;
-    }
+    OnScroll(SB_HORZ, nSBCode, nPos);
 }
 
 void CGridCtrl::OnVScroll(UINT nSBCode, UINT nPos)
 {
+    OnScroll(SB_VERT, nSBCode, nPos);
+}
+
+// A scroll request of either bar: columns and widths for the horizontal one, rows and heights for
+// the vertical one.
+void CGridCtrl::OnScroll(int nBar, UINT nSBCode, UINT nPos)
+{
     EndEditing();
     m_titleTip.Hide();
-    const int scrollPos = GetScrollPosition(SB_VERT);
+    const bool horz = nBar == SB_HORZ;
+    auto count = [&] { return horz ? GetColumnCount() : GetRowCount(); };
+    auto size = [&](int i) { return horz ? GetColumnWidth(i) : GetRowHeight(i); };
+    const int fixedCount = horz ? GetFixedColumnCount() : GetFixedRowCount();
+    const int page = (horz ? viewport()->width() : viewport()->height())
+        - (horz ? GetFixedColumnWidth() : GetFixedRowHeight());
+    const int maxPos = horz ? m_nHScrollMax : m_nVScrollMax;
+    const int scrollPos = GetScrollPosition(nBar);
     const CGridCellId idTopLeft = GetTopLeftScrollCell();
-    const int clientHeight = viewport()->height();
+    const int topLeft = horz ? idTopLeft.col : idTopLeft.row;
     switch (nSBCode)
     {
     case SB_LINEDOWN:
-        if (scrollPos < m_nVScrollMax)
+        if (scrollPos < maxPos)
         {
-            int row = idTopLeft.row;
-            while (row < GetRowCount() - 1 && GetRowHeight(row) <= 0)
-                row++;
-            SetScrollPosition(SB_VERT, scrollPos + GetRowHeight(row));
-            if (GetScrollPosition(SB_VERT) == scrollPos)
-                break;
-            viewport()->update();
+            int i = topLeft;
+            while (i < count() - 1 && size(i) <= 0)
+                i++;
+            SetScrollPosition(nBar, scrollPos + size(i));
+            if (GetScrollPosition(nBar) != scrollPos)
+                viewport()->update();
         }
         break;
     case SB_LINEUP:
-        if (scrollPos > 0 && idTopLeft.row > GetFixedRowCount())
+        if (scrollPos > 0 && topLeft > fixedCount)
         {
-            int row = idTopLeft.row - 1;
-            while (row > GetFixedRowCount() && GetRowHeight(row) <= 0)
-                row--;
-            SetScrollPosition(SB_VERT, std::max(0, scrollPos - GetRowHeight(row)));
+            int i = topLeft - 1;
+            while (i > fixedCount && size(i) <= 0)
+                i--;
+            SetScrollPosition(nBar, std::max(0, scrollPos - size(i)));
             viewport()->update();
         }
         break;
     case SB_PAGEDOWN:
-        if (scrollPos < m_nVScrollMax)
+        if (scrollPos < maxPos)
         {
-            const int offset = clientHeight - GetFixedRowHeight();
-            SetScrollPosition(SB_VERT, std::min(m_nVScrollMax, scrollPos + offset));
+            SetScrollPosition(nBar, std::min(maxPos, scrollPos + page));
             viewport()->update();
         }
         break;
     case SB_PAGEUP:
         if (scrollPos > 0)
         {
-            const int offset = clientHeight - GetFixedRowHeight();
-            SetScrollPosition(SB_VERT, std::max(0, scrollPos - offset));
+            SetScrollPosition(nBar, std::max(0, scrollPos - page));
             viewport()->update();
         }
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-        SetScrollPosition(SB_VERT, static_cast<int>(nPos));
+        SetScrollPosition(nBar, static_cast<int>(nPos));
         if (GetTopLeftScrollCell() != idTopLeft)
             viewport()->update();
         break;
     case SB_TOP:
         if (scrollPos > 0)
         {
-            SetScrollPosition(SB_VERT, 0);
+            SetScrollPosition(nBar, 0);
             Refresh();
         }
         break;
     case SB_BOTTOM:
-        if (scrollPos < m_nVScrollMax)
+        if (scrollPos < maxPos)
         {
-            SetScrollPosition(SB_VERT, m_nVScrollMax);
+            SetScrollPosition(nBar, maxPos);
             Refresh();
         }
         break;

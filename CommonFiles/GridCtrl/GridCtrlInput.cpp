@@ -914,20 +914,23 @@ LRESULT CGridCtrl::OnEndInPlaceEdit(const GridDisplayInfo& info)
     return 0;
 }
 
+void CGridCtrl::NotifyEndEdit(UINT nID, int nRow, int nCol, const QString& strText, UINT nLastKey)
+{
+    GridDisplayInfo info;
+    info.hdr.hwndFrom = this;
+    info.hdr.idFrom = static_cast<int>(nID);
+    info.hdr.code = GVN_ENDLABELEDIT;
+    info.item.row = nRow;
+    info.item.col = nCol;
+    info.item.mask = GVIF_TEXT | GVIF_PARAM;
+    info.item.strText = strText;
+    info.item.lParam = static_cast<LPARAM>(nLastKey);
+    OnEndInPlaceEdit(info);
+}
+
 void CGridCtrl::OnEndEditCell(int nRow, int nCol, const QString& str)
 {
-    const QString oldText = GetItemText(nRow, nCol);
-    if (str != oldText)
-    {
-        SetItemText(nRow, nCol, str);
-        if (ValidateEdit(nRow, nCol, str) && NotifyParent(nRow, nCol, GVN_ENDLABELEDIT) >= 0)
-        {
-            SetModified(TRUE, nRow, nCol);
-            RedrawCell(nRow, nCol);
-        }
-        else
-            SetItemText(nRow, nCol, oldText);
-    }
+    ApplyEditedText(nRow, nCol, str);
     if (CGridCellBase* cell = GetCell(nRow, nCol))
         cell->OnEndEdit();
     RedrawCell(nRow, nCol);

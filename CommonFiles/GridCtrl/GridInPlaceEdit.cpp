@@ -151,17 +151,8 @@ void CGridInPlaceEdit::EndEdit()
         return;
     m_bEnding = true;
     m_bEnded = true;
-    GridDisplayInfo info;
-    info.hdr.hwndFrom = nullptr;
-    info.hdr.idFrom = static_cast<int>(m_nID);
-    info.hdr.code = GVN_ENDLABELEDIT;
-    info.item.row = m_nRow;
-    info.item.col = m_nColumn;
-    info.item.mask = GVIF_TEXT | GVIF_PARAM;
-    info.item.strText = text();
-    info.item.lParam = static_cast<LPARAM>(m_nLastChar);
     if (m_pGrid)
-        m_pGrid->OnEndInPlaceEdit(info);
+        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nColumn, text(), m_nLastChar);
     hide();
     close();
     m_bEnding = false;
