@@ -166,6 +166,14 @@ TEST_F(GridFixture, SaveAndLoadTextFiles)
     EXPECT_EQ(loaded.GetRowCount(), 1);
     EXPECT_EQ(loaded.GetItemText(0, 0), QStringLiteral("x"));
 
+    // Long lines stay one row.
+    const QString longField(3000, QLatin1Char('z'));
+    const QString longLine = dir.Write(QStringLiteral("long.txt"), "H1;H2\nrow;" + longField.toLatin1() + "\nnext;1\n");
+    ASSERT_TRUE(loaded.Load(longLine, QLatin1Char(';')));
+    EXPECT_EQ(loaded.GetRowCount(), 3);
+    EXPECT_EQ(loaded.GetItemText(1, 1), longField);
+    EXPECT_EQ(loaded.GetItemText(2, 0), QStringLiteral("next"));
+
     QStringList messages;
     CGridCtrl::SetMessageHandler([&](QWidget*, const QString& text) { messages << text; });
     EXPECT_FALSE(loaded.Load(dir.File(QStringLiteral("missing.txt"))));

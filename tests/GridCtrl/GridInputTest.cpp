@@ -383,3 +383,95 @@ TEST_F(GridFixture, LeftReleasePostsTheClickCommand)
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(390, 290));
     EXPECT_EQ(owner.notes.back(), (RecordedNotification{NM_RCLICK, -1, -1}));
 }
+
+TEST_F(GridFixture, FirstCharacterDecidesHowTheEditorStarts)
+{
+    Build(4, 4, 1, 1);
+    grid->SetColumnWidth(1, 80);
+    struct Case
+    {
+        UINT first;
+        const char* text;
+        const char* selected;
+        int caret;  // -1: not checked
+    };
+    const Case cases[] = {
+        {VK_LBUTTON, "r1c1", "", 4},
+        {VK_RETURN, "r1c1", "", 4},
+        {'x', "x", "", 1},
+        {VK_BACK, "r1c", "", 3},
+        {' ', "r1c1", "r1c1", -1},
+        {'(', "r1c1", "r1c1", -1},
+        {'!', "r1c1", "r1c1", -1},
+    };
+    grid->SetFocusCell(1, 1);
+    for (const Case& c : cases)
+    {
+        grid->OnEditCell(1, 1, QPoint(-1, -1), c.first);
+        QLineEdit* edit = OpenEditor(grid);
+        ASSERT_NE(edit, nullptr) << c.first;
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text)) << c.first;
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.selected)) << c.first;
+        if (c.caret >= 0)
+        {
+            EXPECT_EQ(edit->cursorPosition(), c.caret) << c.first;
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+        Settle();
+        ASSERT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1"));
+    }
+}
+
+TEST_F(GridFixture, EditorWidensUpToTheGridEdge)
+{
+    Build(4, 4, 1, 1, QSize(300, 200));
+    grid->SetFocusCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    const int start = edit->width();
+    QTest::keyClicks(edit, QStringLiteral("0123456789"));
+    EXPECT_GT(edit->width(), start);
+    QTest::keyClicks(edit, QString(80, QLatin1Char('w')));
+    EXPECT_EQ(edit->geometry().right() + 1, grid->viewport()->width());
+    // With the mouse start, arrows move the caret; Ctrl+arrow ends with that key.
+    QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_TRUE(grid->IsItemEditing(1, 2));
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(grid->IsItemEditing(1, 2) && edit == OpenEditor(grid));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 3));
+}
+
+TEST_F(GridFixture, PageKeysMoveByTheRowsScrolled)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    const int topRow = grid->GetTopLeftScrollCell().row;
+    EXPECT_GT(topRow, 1);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(topRow, 1));
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 1));
+    EXPECT_EQ(grid->GetTopLeftScrollCell().row, 1);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(59, 2));
+    EXPECT_TRUE(grid->IsCellVisible(59, 2));
+}
+
+TEST_F(GridFixture, DraggingPastTheEdgeScrollsAndExtends)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+    ASSERT_EQ(grid->GetMouseMode(), 4);
+    QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(70, 260)));
+    if (grid->viewport()->mapFromGlobal(QCursor::pos()).y() != 260)
+        GTEST_SKIP() << "the platform cannot place the cursor";
+    for (int waited = 0; waited < 3000 && grid->GetTopLeftScrollCell().row < 4; waited += 20)
+        QTest::qWait(20);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 199));
+    EXPECT_GT(grid->GetTopLeftScrollCell().row, 1);
+    EXPECT_GT(grid->GetSelectedCellRange().GetMaxRow(), 9);
+    EXPECT_EQ(grid->GetSelectedCellRange().GetMinRow(), 1);
+}

@@ -417,3 +417,21 @@ TEST_F(GridFixture, ExpandToFitNeverDrivesSizesBelowZero)
     grid->ExpandRowsToFit(TRUE);
     EXPECT_EQ(grid->GetTotalHeight(), grid->viewport()->height());
 }
+
+TEST(GridModel, GridFontGoesToTheDefaultCellsOnly)
+{
+    CGridCtrl grid(3, 3, 1, 1);
+    QFont own(QStringLiteral("Serif"), 7);
+    grid.SetItemFont(2, 2, &own);
+    QFont big = grid.font();
+    big.setPointSize(big.pointSize() + 6);
+    grid.setFont(big);
+    for (BOOL row : {FALSE, TRUE})
+    {
+        for (BOOL col : {FALSE, TRUE})
+            EXPECT_EQ(*grid.GetDefaultCell(row, col)->GetFont(), big);
+    }
+    EXPECT_EQ(*grid.GetItemFont(1, 1), big);
+    EXPECT_EQ(*grid.GetItemFont(2, 2), own);
+    EXPECT_GT(grid.GetDefaultCell(FALSE, FALSE)->GetHeight(), 0);
+}
