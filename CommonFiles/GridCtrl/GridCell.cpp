@@ -3,6 +3,7 @@
 #include "GridCtrl.h"
 #include "GridDefaultCell.h"
 #include "GridInPlaceEdit.h"
+#include "GridInPlaceList.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -16,8 +17,10 @@ CGridCell::CGridCell()
 
 CGridCell::~CGridCell()
 {
-    if (m_pEditWnd)
-        static_cast<CGridInPlaceEdit*>(m_pEditWnd)->deleteLater();
+    if (auto* edit = qobject_cast<CGridInPlaceEdit*>(m_pEditWnd))
+        edit->Detach();
+    else if (auto* list = qobject_cast<CGridInPlaceList*>(m_pEditWnd))
+        list->Detach();
 }
 
 void CGridCell::Reset()

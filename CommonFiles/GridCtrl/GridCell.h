@@ -4,6 +4,9 @@
 
 #include "GridCellBase.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 
 class CGridInPlaceEdit;
@@ -69,7 +72,7 @@ protected:
     UINT m_nMargin = 0xFFFFFFFFu;
     BOOL m_bEditing = FALSE;
     CGridCtrl* m_pGrid = nullptr;
-    QWidget* m_pEditWnd = nullptr;
+    QPointer<QWidget> m_pEditWnd;
     BOOL m_bNumeric = FALSE;
     BOOL m_bDecimal = FALSE;
     int m_nMaxLength = 0;

@@ -62,12 +62,8 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
 
 CGridCtrl::~CGridCtrl()
 {
-    // Editors end without reporting back to a grid that is going.
-    for (QObject* child : viewport()->children())
-    {
-        if (auto* widget = qobject_cast<QWidget*>(child))
-            widget->blockSignals(true);
-    }
+    // Open editors go first, without reporting back to a grid that is going.
+    qDeleteAll(viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     m_bAllowDraw = FALSE;
     m_selectedCells.clear();
     m_previousSelection.clear();

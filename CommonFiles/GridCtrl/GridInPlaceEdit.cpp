@@ -108,12 +108,13 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
     default:
         break;
     }
-    if (pEvent->text().isEmpty())
+    const QString typed = pEvent->text();
+    if (typed.size() != 1 || typed.at(0).unicode() < 32 || (pEvent->modifiers() & Qt::ControlModifier))
     {
         QLineEdit::keyPressEvent(pEvent);
         return;
     }
-    OnChar(pEvent);
+    OnChar(typed.at(0));
     // Widen the editor while the text grows, up to the grid's right edge.
     const int width = QFontMetrics(font()).horizontalAdvance(text() + QStringLiteral("  "));
     if (width > m_Rect.Width())

@@ -17,6 +17,13 @@ public:
     // Ends editing: notifies the grid with the text and the last key, then closes. Only the first
     // call notifies.
     void EndEdit();
+    // The cell goes: close without reporting to the grid.
+    void Detach()
+    {
+        m_pGrid = nullptr;
+        hide();
+        deleteLater();
+    }
 
     UINT GetLastKey() const { return m_nLastChar; }
     int GetRow() const { return m_nRow; }

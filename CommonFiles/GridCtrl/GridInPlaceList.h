@@ -35,6 +35,13 @@ public:
                      const QStringList& items, const QString& sInitText, UINT nFirstChar);
 
     void EndEdit();
+    // The cell goes: close without reporting to the grid.
+    void Detach()
+    {
+        m_pGrid = nullptr;
+        hide();
+        deleteLater();
+    }
     int GetDropWidth() const;
     UINT GetLastKey() const { return m_nLastChar; }
     // Key handling shared with the edit field: answers true when the key ended the edit.

@@ -1,7 +1,6 @@
 #include "GridNumericEditBase.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLocale>
 
 CGridNumericEditBase::CGridNumericEditBase(QWidget* pParent) : QLineEdit(pParent)
@@ -9,23 +8,23 @@ CGridNumericEditBase::CGridNumericEditBase(QWidget* pParent) : QLineEdit(pParent
     m_chDecimal = QLocale().decimalPoint().at(0);
 }
 
-void CGridNumericEditBase::SetNumeric(BOOL bOn)
+void CGridNumericEditBase::SetNumeric(bool bOn)
 {
     m_strSeparators.clear();
     m_bNumeric = bOn;
     m_strAllowed = bOn ? QStringLiteral("0123456789+-") : QString();
 }
 
-void CGridNumericEditBase::SetNumericDecimal(BOOL bOn, BOOL bBothSeparators)
+void CGridNumericEditBase::SetNumericDecimal(bool bOn, bool bBothSeparators)
 {
     if (!bOn)
     {
-        m_bNumeric = FALSE;
+        m_bNumeric = false;
         m_strAllowed.clear();
         m_strSeparators.clear();
         return;
     }
-    m_bNumeric = TRUE;
+    m_bNumeric = true;
     m_strAllowed = QStringLiteral("0123456789+-");
     m_strSeparators = bBothSeparators ? QStringLiteral(",.") : QString(m_chDecimal);
     m_strAllowed += m_strSeparators;
@@ -47,15 +46,15 @@ void CGridNumericEditBase::SetMaxLength(int nLength)
 
 void CGridNumericEditBase::SetAllowedChars(const QString& strChars)
 {
-    m_bNumeric = FALSE;
+    m_bNumeric = false;
     m_strAllowed = strChars;
 }
 
-void CGridNumericEditBase::SetUpperCase(BOOL bOn)
+void CGridNumericEditBase::SetUpperCase(bool bOn)
 {
     m_bUpperCase = bOn;
     if (bOn)
-        m_bLowerCase = FALSE;
+        m_bLowerCase = false;
 }
 
 void CGridNumericEditBase::SetFilteredText(const QString& strText)
@@ -63,64 +62,53 @@ void CGridNumericEditBase::SetFilteredText(const QString& strText)
     QString kept;
     for (QChar ch : strText)
     {
-        if (IsCharAllowed(ch, kept, FALSE))
+        if (IsCharAllowed(ch, kept, false))
             kept += ch;
     }
     setText(kept);
 }
 
-BOOL CGridNumericEditBase::IsCharAllowed(QChar& ch, const QString& strText, BOOL) const
+bool CGridNumericEditBase::IsCharAllowed(QChar& ch, QString strText, bool bTakeWindowText)
 {
+    if (bTakeWindowText)
+        strText = text();
     if (m_nMaxLength > 0 && strText.size() >= m_nMaxLength && ch != QChar(8))
-        return FALSE;
+        return false;
     if (m_bUpperCase)
         ch = ch.toUpper();
     else if (m_bLowerCase)
         ch = ch.toLower();
     if (ch.unicode() >= 32 && !m_strAllowed.isEmpty() && !m_strAllowed.contains(ch))
-        return FALSE;
+        return false;
     if (m_bNumeric)
     {
         if ((ch == '+' || ch == '-') && (strText.contains('+') || strText.contains('-')))
-            return FALSE;
+            return false;
         if (m_strSeparators.contains(ch))
         {
             ch = m_chDecimal;
             for (QChar sep : m_strSeparators)
             {
                 if (strText.contains(sep))
-                    return FALSE;
+                    return false;
             }
             if (strText.contains(m_chDecimal))
-                return FALSE;
+                return false;
         }
     }
-    return TRUE;
+    return true;
 }
 
-void CGridNumericEditBase::OnChar(QKeyEvent* pEvent)
+void CGridNumericEditBase::OnChar(QChar ch)
 {
-    const QString typed = pEvent->text();
-    if (typed.size() != 1 || typed.at(0).unicode() < 32)
-    {
-        QLineEdit::keyPressEvent(pEvent);
-        return;
-    }
     QString rest = text();
     if (hasSelectedText())
         rest.remove(selectionStart(), selectedText().size());
-    QChar ch = typed.at(0);
-    if (!IsCharAllowed(ch, rest, TRUE))
+    if (!IsCharAllowed(ch, rest, false))
     {
         if (m_bBeep)
             QApplication::beep();
         return;
     }
-    if (ch == typed.at(0))
-    {
-        QLineEdit::keyPressEvent(pEvent);
-        return;
-    }
-    QKeyEvent converted(pEvent->type(), pEvent->key(), pEvent->modifiers(), QString(ch));
-    QLineEdit::keyPressEvent(&converted);
+    insert(QString(ch));
 }

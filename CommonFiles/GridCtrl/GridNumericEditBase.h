@@ -1,9 +1,8 @@
 // The single-line edit with a character filter that the in-place editor builds on: allowed
 // characters, numeric and decimal modes with one sign and one separator, maximum length and case
-// conversion. Kept behind this one class so that the framework's numeric edit can take its place.
+// conversion. Its operations are those of the framework's numeric edit, so that the in-place editor
+// can build on that one instead by changing only this class.
 #pragma once
-
-#include "WinTypes.h"
 
 #include <QLineEdit>
 
@@ -14,27 +13,26 @@ class CGridNumericEditBase : public QLineEdit
 public:
     explicit CGridNumericEditBase(QWidget* pParent = nullptr);
 
-    void SetNumeric(BOOL bOn);
-    void SetNumericDecimal(BOOL bOn, BOOL bBothSeparators);
+    void SetNumeric(bool bOn);
+    void SetNumericDecimal(bool bOn, bool bBothSeparators);
     void SetMaxLength(int nLength);
     void SetAllowedChars(const QString& strChars);
-    void SetUpperCase(BOOL bOn);
-    void SetBeep(BOOL bOn) { m_bBeep = bOn; }
+    void SetUpperCase(bool bOn);
+    void SetBeep(bool bOn) { m_bBeep = bOn; }
     // Sets the text, keeping only the characters the filter admits.
     void SetFilteredText(const QString& strText);
     // Whether a character may join a text; may convert the character (case, separator).
-    BOOL IsCharAllowed(QChar& ch, const QString& strText, BOOL bTyped) const;
+    bool IsCharAllowed(QChar& ch, QString strText, bool bTakeWindowText);
+    // One typed character: an admitted one goes into the text, a refused one beeps.
+    virtual void OnChar(QChar ch);
 
-protected:
-    // Filters one typed character: an admitted character goes on to the plain edit.
-    void OnChar(QKeyEvent* pEvent);
-
-    BOOL m_bNumeric = FALSE;
+private:
+    bool m_bNumeric = false;
     QString m_strAllowed;
     QString m_strSeparators;
     int m_nMaxLength = 0;
-    BOOL m_bBeep = TRUE;
-    BOOL m_bUpperCase = FALSE;
-    BOOL m_bLowerCase = FALSE;
+    bool m_bBeep = true;
+    bool m_bUpperCase = false;
+    bool m_bLowerCase = false;
     QChar m_chDecimal;
 };

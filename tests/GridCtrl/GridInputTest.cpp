@@ -475,3 +475,32 @@ TEST_F(GridFixture, DraggingPastTheEdgeScrollsAndExtends)
     EXPECT_GT(grid->GetSelectedCellRange().GetMaxRow(), 9);
     EXPECT_EQ(grid->GetSelectedCellRange().GetMinRow(), 1);
 }
+
+TEST_F(GridFixture, GridGoesWhileEditorsAreOpen)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    ASSERT_NE(OpenEditor(grid), nullptr);
+    owner.notes.clear();
+    window.reset();
+    Settle();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 0);
+}
+
+TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
+{
+    Build(5, 4, 1, 1);
+    grid->SetFocusCell(2, 1);
+    grid->OnEditCell(2, 1, QPoint(-1, -1), VK_LBUTTON);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("lost"));
+    ASSERT_TRUE(grid->DeleteRow(2));
+    grid->setFocus();
+    Settle();
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    for (int row = 0; row < grid->GetRowCount(); row++)
+        EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
+}
