@@ -339,6 +339,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
     void FillBackground(QPainter* pDC, const QRect& clip);
+    void DrawCellBlock(QPainter* pDC, const CGridRect& clipRect, int nFirstRow, int nLastRow, int y, int nFirstCol,
+                       int nLastCol, int x);
     void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
     void OnLButtonUp(QPoint point);
     void OnLButtonDblClk(QPoint point);

@@ -164,114 +164,13 @@ void CGridCtrl::OnDraw(QPainter* pDC)
     if (m_bVirtualMode)
         SendCacheHint(VisCellRange);
 
-    auto drawCell = [&](int row, int col, const CGridRect& rect) {
-        if (CGridCellBase* cell = GetCell(row, col))
-        {
-            cell->SetCoords(row, col);
-            cell->Draw(pDC, row, col, rect, FALSE);
-        }
-    };
-
-    // Corner: fixed rows by fixed columns.
-    CGridRect rect;
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRowCount; row++)
-    {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedColumnCount; col++)
-        {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // The fixed columns of the visible scrollable rows.
-    rect.bottom = nFixedRowHeight - 1;
-    for (int row = minVisibleRow; row <= maxVisibleRow; row++)
-    {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top > clipRect.bottom)
-            break;
-        if (rect.bottom < clipRect.top)
-            continue;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedColumnCount; col++)
-        {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left > clipRect.right)
-                break;
-            if (rect.right < clipRect.left)
-                continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // The fixed rows of the visible scrollable columns.
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRowCount; row++)
-    {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top > clipRect.bottom)
-            break;
-        if (rect.bottom < clipRect.top)
-            continue;
-        rect.right = nFixedColWidth - 1;
-        for (int col = minVisibleCol; col <= maxVisibleCol; col++)
-        {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left > clipRect.right)
-                break;
-            if (rect.right < clipRect.left)
-                continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // The scrollable cells.
-    rect.bottom = nFixedRowHeight - 1;
-    for (int row = minVisibleRow; row <= maxVisibleRow; row++)
-    {
-        if (GetRowHeight(row) <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + GetRowHeight(row) - 1;
-        if (rect.top > clipRect.bottom)
-            break;
-        if (rect.bottom < clipRect.top)
-            continue;
-        rect.right = nFixedColWidth - 1;
-        for (int col = minVisibleCol; col <= maxVisibleCol; col++)
-        {
-            if (GetColumnWidth(col) <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + GetColumnWidth(col) - 1;
-            if (rect.left > clipRect.right)
-                break;
-            if (rect.right < clipRect.left)
-                continue;
-            drawCell(row, col, rect);
-        }
-    }
+    // Corner, fixed columns of the visible rows, fixed rows of the visible columns, then the
+    // scrollable cells.
+    DrawCellBlock(pDC, clipRect, 0, m_nFixedRowCount - 1, 0, 0, m_nFixedColumnCount - 1, 0);
+    DrawCellBlock(pDC, clipRect, minVisibleRow, maxVisibleRow, nFixedRowHeight, 0, m_nFixedColumnCount - 1, 0);
+    DrawCellBlock(pDC, clipRect, 0, m_nFixedRowCount - 1, 0, minVisibleCol, maxVisibleCol, nFixedColWidth);
+    DrawCellBlock(pDC, clipRect, minVisibleRow, maxVisibleRow, nFixedRowHeight, minVisibleCol, maxVisibleCol,
+                  nFixedColWidth);
 
     // Grid lines of the scrollable cells.
     pDC->save();
@@ -301,6 +200,43 @@ void CGridCtrl::OnDraw(QPainter* pDC)
     pDC->restore();
     if (m_bVirtualMode)
         SendCacheHint(CGridCellRange());
+}
+
+// Draws the cells of a block of rows and columns laid out edge to edge from (x, y), skipping hidden
+// ones; a row below the clip box ends the block, one above it is skipped, and so for columns.
+void CGridCtrl::DrawCellBlock(QPainter* pDC, const CGridRect& clipRect, int nFirstRow, int nLastRow, int y,
+                              int nFirstCol, int nLastCol, int x)
+{
+    CGridRect rect;
+    rect.bottom = y - 1;
+    for (int row = nFirstRow; row <= nLastRow; row++)
+    {
+        if (GetRowHeight(row) <= 0)
+            continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + GetRowHeight(row) - 1;
+        if (rect.top > clipRect.bottom)
+            break;
+        if (rect.bottom < clipRect.top)
+            continue;
+        rect.right = x - 1;
+        for (int col = nFirstCol; col <= nLastCol; col++)
+        {
+            if (GetColumnWidth(col) <= 0)
+                continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + GetColumnWidth(col) - 1;
+            if (rect.left > clipRect.right)
+                break;
+            if (rect.right < clipRect.left)
+                continue;
+            if (CGridCellBase* cell = GetCell(row, col))
+            {
+                cell->SetCoords(row, col);
+                cell->Draw(pDC, row, col, rect, FALSE);
+            }
+        }
+    }
 }
 
 void CGridCtrl::FillBackground(QPainter* pDC, const QRect& clip)

@@ -1,4 +1,5 @@
 // Geometry of the grid: cell origins and rectangles, hit tests, visibility, scroll bars and scrolling.
+#include "GridCellCombo.h"
 #include "GridTestSupport.h"
 
 #include <QImage>
@@ -143,7 +144,8 @@ TEST_F(GridFixture, PaintingDrawsCellsAndGridLines)
         grid->SetItemText(0, 1, QStringLiteral("Durchfluss"));
         grid->SetItemText(0, 2, QStringLiteral("Skala mm"));
         grid->SetItemText(3, 3, QStringLiteral("a rather long text that does not fit"));
-        grid->SetCellType(4, 2, RUNTIME_GRIDCELL_CLASS(CGridCell));
+        grid->SetCellType(4, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo));
+        grid->SetItemState(7, 3, GVIS_FOCUSED);
         grid->SetSortColumn(1);
         grid->SelectRange(5, 1, 6, 3);
         grid->SetFocusCell(5, 2);
