@@ -1,5 +1,6 @@
 #include "GridCellCombo.h"
 
+#include "ControlId.h"
 #include "GridCtrl.h"
 #include "GridInPlaceList.h"
 
@@ -90,6 +91,7 @@ CGridInPlaceList::CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwS
       m_nID(nID), m_dwStyle(dwStyle)
 {
     setObjectName(QStringLiteral("GridInPlaceList"));
+    Platform::SetControlId(this, static_cast<int>(nID));
     setAttribute(Qt::WA_DeleteOnClose);
     setMaxVisibleItems(m_nNumLines);
     const bool editable = dwStyle != CBS_DROPDOWNLIST;

@@ -2,6 +2,8 @@
 // sorting and searching.
 #include "GridCtrl.h"
 
+#include "ControlId.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QScrollBar>
@@ -81,11 +83,21 @@ CGridCtrl::~CGridCtrl()
     m_titleTip.DestroyWindow();
 }
 
+int CGridCtrl::GetDlgCtrlID() const
+{
+    return Platform::GetControlId(this);
+}
+
+void CGridCtrl::SetDlgCtrlID(int nID)
+{
+    Platform::SetControlId(this, nID);
+}
+
 BOOL CGridCtrl::Create(const CGridRect& rect, QWidget* pParentWnd, UINT nID)
 {
     setParent(pParentWnd);
     setGeometry(rect.ToQRect());
-    m_nID = static_cast<int>(nID);
+    SetDlgCtrlID(static_cast<int>(nID));
     try
     {
         m_rowHeights.assign(m_nRowCount, m_defaultCell.GetHeight());

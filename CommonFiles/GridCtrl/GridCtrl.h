@@ -36,8 +36,9 @@ public:
     // Creates the window as a child of a parent with a control id; sizes set before are replaced by
     // the default cell's.
     BOOL Create(const CGridRect& rect, QWidget* pParentWnd, UINT nID);
-    int GetDlgCtrlID() const { return m_nID; }
-    void SetDlgCtrlID(int nID) { m_nID = nID; }
+    // The control id, carried as the widget's control id.
+    int GetDlgCtrlID() const;
+    void SetDlgCtrlID(int nID);
     void SetOwner(CGridOwner* pOwner) { m_pOwner = pOwner; }
     CGridOwner* GetOwner() const { return m_pOwner; }
 
@@ -465,7 +466,6 @@ protected:
     int m_nBottomMargin = 1;
     int m_nGap = 1;
 
-    int m_nID = 0;
     CGridOwner* m_pOwner = nullptr;
     // The painter of the paint in progress, used by cell redraws.
     QPainter* m_pPaintDC = nullptr;

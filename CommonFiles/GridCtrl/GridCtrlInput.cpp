@@ -398,7 +398,7 @@ void CGridCtrl::OnLButtonUp(QPoint point)
     viewport()->setCursor(Qt::ArrowCursor);
     if (IsValid(m_cellLeftClickDown))
     {
-        const int id = m_nID;
+        const int id = GetDlgCtrlID();
         QTimer::singleShot(0, this, [this, id] { emit Clicked(id); });
     }
 }

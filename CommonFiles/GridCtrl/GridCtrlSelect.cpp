@@ -22,7 +22,7 @@ LRESULT CGridCtrl::NotifyParent(int nRow, int nCol, int nMessage)
 {
     GridNotification notification;
     notification.hdr.hwndFrom = this;
-    notification.hdr.idFrom = m_nID;
+    notification.hdr.idFrom = GetDlgCtrlID();
     notification.hdr.code = nMessage;
     notification.iRow = nRow;
     notification.iColumn = nCol;
@@ -36,7 +36,7 @@ LRESULT CGridCtrl::NotifyParent(int nRow, int nCol, int nMessage)
 LRESULT CGridCtrl::RequestDisplayInfo(GridDisplayInfo* pDisplayInfo)
 {
     pDisplayInfo->hdr.hwndFrom = this;
-    pDisplayInfo->hdr.idFrom = m_nID;
+    pDisplayInfo->hdr.idFrom = GetDlgCtrlID();
     pDisplayInfo->hdr.code = GVN_GETDISPINFO;
     return m_pOwner ? m_pOwner->OnGridDisplayInfo(*this, *pDisplayInfo) : 0;
 }
@@ -45,7 +45,7 @@ LRESULT CGridCtrl::SendCacheHint(const CGridCellRange& range)
 {
     GridCacheHint hint;
     hint.hdr.hwndFrom = this;
-    hint.hdr.idFrom = m_nID;
+    hint.hdr.idFrom = GetDlgCtrlID();
     hint.hdr.code = GVN_ODCACHEHINT;
     hint.range = range;
     return m_pOwner ? m_pOwner->OnGridCacheHint(*this, hint) : 0;

@@ -1,5 +1,6 @@
 #include "GridInPlaceEdit.h"
 
+#include "ControlId.h"
 #include "GridCtrl.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwS
       m_sInitText(sInitText), m_bExitOnArrows(nFirstChar != VK_LBUTTON), m_Rect(rect)
 {
     setObjectName(QStringLiteral("GridInPlaceEdit"));
+    Platform::SetControlId(this, static_cast<int>(nID));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrame(true);
     if (dwStyle & ES_RIGHT)

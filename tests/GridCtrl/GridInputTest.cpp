@@ -1,5 +1,6 @@
 // Keyboard and mouse: navigation between editable cells, in-place editing with its end keys,
 // notifications and their vetoes, resizing by dragging and double-clicking borders.
+#include "ControlId.h"
 #include "GridCellCombo.h"
 #include "GridCellNumeric.h"
 #include "GridInPlaceEdit.h"
@@ -503,4 +504,14 @@ TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
     EXPECT_EQ(OpenEditor(grid), nullptr);
     for (int row = 0; row < grid->GetRowCount(); row++)
         EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
+}
+
+TEST_F(GridFixture, GridAndEditorCarryTheirControlIds)
+{
+    Build(4, 4, 1, 1);
+    EXPECT_EQ(grid->GetDlgCtrlID(), 1234);
+    EXPECT_EQ(Platform::FindControl<CGridCtrl>(window.get(), 1234), grid);
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    EXPECT_EQ(Platform::FindControl<QLineEdit>(grid, IDC_INPLACE_CONTROL), OpenEditor(grid));
 }
