@@ -3,6 +3,7 @@
 #include "GridCtrl.h"
 
 #include "ControlId.h"
+#include "WinAppEx.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -742,6 +743,16 @@ BOOL CGridCtrl::SetItemTextFormatted(int nRow, int nCol, const char* szFmt, ...)
     va_list args;
     va_start(args, szFmt);
     const QString text = QString::vasprintf(szFmt, args);
+    va_end(args);
+    return SetItemText(nRow, nCol, text);
+}
+
+BOOL CGridCtrl::SetItemTextFormattedId(int nRow, int nCol, int nFormatId, ...)
+{
+    const QByteArray format = GetAppString(nFormatId).toUtf8();
+    va_list args;
+    va_start(args, nFormatId);
+    const QString text = QString::vasprintf(format.constData(), args);
     va_end(args);
     return SetItemText(nRow, nCol, text);
 }

@@ -120,6 +120,8 @@ public:
     BOOL SetItemText(int nRow, int nCol, const QString& str);
     BOOL SetItemTextFormatted(int nRow, int nCol, const char* szFmt, ...)
         __attribute__((format(printf, 4, 5)));
+    // As SetItemTextFormatted with the format taken from the application's string table.
+    BOOL SetItemTextFormattedId(int nRow, int nCol, int nFormatId, ...);
     QString GetItemText(int nRow, int nCol) const;
     BOOL SetItemData(int nRow, int nCol, LPARAM lParam);
     LPARAM GetItemData(int nRow, int nCol) const;

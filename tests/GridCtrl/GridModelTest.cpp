@@ -179,6 +179,9 @@ TEST(GridModel, SizesAndModifiedFlags)
     EXPECT_EQ(grid.GetTotalHeight(), 3L * grid.GetRowHeight(1));
     EXPECT_FALSE(grid.AutoSizeRow(0));  // hidden rows stay hidden
 
+    EXPECT_TRUE(grid.SetItemTextFormatted(1, 1, "%d mm, %.1f", 12, 2.5));
+    EXPECT_EQ(grid.GetItemText(1, 1), QStringLiteral("12 mm, 2.5"));
+    EXPECT_TRUE(grid.GetModified(1, 1));
     grid.SetModified(FALSE);
     grid.SetSortColumn(2);
     grid.SetItemText(2, 2, QStringLiteral("changed"));
