@@ -515,3 +515,18 @@ TEST_F(GridFixture, GridAndEditorCarryTheirControlIds)
     grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
     EXPECT_EQ(Platform::FindControl<QLineEdit>(grid, IDC_INPLACE_CONTROL), OpenEditor(grid));
 }
+
+TEST_F(GridFixture, ClickOnTheTitleTipReachesTheGrid)
+{
+    Build(4, 4, 1, 1);
+    grid->SetItemText(2, 2, QStringLiteral("a text far too long for a cell of sixty pixels"));
+    CGridRect rect;
+    ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+    QTest::mouseMove(grid->viewport(), QPoint(rect.left + 5, rect.top + 5));
+    CGridTitleTip& tip = grid->GetTitleTip();
+    ASSERT_TRUE(tip.IsShown());
+    QTest::mouseClick(&tip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(tip.IsShown());
+    Settle();
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 2));
+}

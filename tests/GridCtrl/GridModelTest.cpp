@@ -438,3 +438,21 @@ TEST(GridModel, GridFontGoesToTheDefaultCellsOnly)
     EXPECT_EQ(*grid.GetItemFont(2, 2), own);
     EXPECT_GT(grid.GetDefaultCell(FALSE, FALSE)->GetHeight(), 0);
 }
+
+TEST(GridModel, SystemColoursReachOnlyDefaultColours)
+{
+    CGridCtrl grid(3, 3, 1, 1);
+    CGridDefaultCell* ordinary = grid.GetDefaultCell(FALSE, FALSE);
+    CGridDefaultCell* heading = grid.GetDefaultCell(TRUE, FALSE);
+    heading->SetTextColor(RGB(1, 2, 3));
+    const QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::WindowText, QColor(10, 20, 30));
+    changed.setColor(QPalette::Base, QColor(250, 240, 230));
+    QApplication::setPalette(changed);
+    QApplication::processEvents();
+    EXPECT_EQ(ordinary->GetTextColor(), RGB(10, 20, 30));
+    EXPECT_EQ(ordinary->GetBackColor(), RGB(250, 240, 230));
+    EXPECT_EQ(heading->GetTextColor(), RGB(1, 2, 3)) << "a colour set by the program stays";
+    QApplication::setPalette(saved);
+}
