@@ -1,0 +1,126 @@
+// The core's connection to the program database (g_CoreDb), opened once at start and read-only.
+// It is the one place that reads the database: the tables of the cache for UpdateDatabase, the
+// revision, the temperature and pressure ranges, the temperature-correction settings and the
+// catalogue names. Every value from a client is bound, never pasted into a statement.
+#pragma once
+
+#include "CoreTables.h"
+#include "WinTypes.h"
+
+#include <QString>
+
+class QSqlQuery;
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
+constexpr HRESULT STG_E_INVALIDHEADER = static_cast<HRESULT>(0x800300FBu);
+constexpr HRESULT DB_E_NOTABLE = static_cast<HRESULT>(0x80040E37u);
+constexpr HRESULT DB_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x80040E10u);
+constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u);
+
+// Temperature range in kelvin and pressure range in bar gauge of a device type; a value that was
+// not found keeps its sentinel (the smallest positive double for the lower values, the largest
+// double for the upper ones), and a test against a sentinel is skipped.
+struct TpRange
+{
+    double T_MinMin;
+    double T_MinMax;
+    double T_MaxMin;
+    double T_MaxMax;
+    double P_MaxMin;
+    double P_MaxMax;
+
+    TpRange();
+};
+
+class CCoreDatabase
+{
+public:
+    CCoreDatabase();
+    ~CCoreDatabase();
+    CCoreDatabase(const CCoreDatabase&) = delete;
+    CCoreDatabase& operator=(const CCoreDatabase&) = delete;
+
+    // Finds and opens the program database: the data-link file "TQS32DB.udl" in the folder of the
+    // registry value HKLM "SOFTWARE\TERVAN\TQS32-Core" "Path" or in the program folder, else
+    // "TQS32DB.mdb" in the program folder. Reads the revision and checks that every cached table
+    // can be queried. S_OK, or the failure code of the last attempt.
+    HRESULT OpenCoreDatabase();
+    // Opens the database file at this path (an SQLite file) read-only, with the same checks.
+    HRESULT OpenFile(const QString& path);
+    void Close();
+    bool IsOpen() const;
+
+    // The program folder as the database search sees it: the executable's folder, without a
+    // trailing build folder ("debug", "release", "releas~1", "releasemindependency").
+    static QString ProgramFolder();
+    // Password of the direct connection to the database file: the registry value
+    // "DatabasePassword" under the core's key, with the installation's default.
+    static QString DatabasePassword();
+
+    // Newest revision of the database, read when it was opened; "?" when there is none.
+    const std::string& GetRevision() const { return m_revision; }
+
+    // Readers of the cached tables, each in the order and with the stopping rule the cache needs.
+    HRESULT ReadDeviceData(std::vector<DeviceDataRecord>& records);
+    HRESULT ReadDeviceFamilies(std::vector<DeviceFamilyRecord>& records);
+    HRESULT ReadAruTableNames(std::vector<std::string>& names);
+    enum class AruReadResult
+    {
+        Loaded,
+        NotOpened,  // no such table: it stays empty
+        WrongLayout // the columns are not "Delta", "001", "002", ...
+    };
+    AruReadResult ReadAruTable(AruTable& table);
+    HRESULT ReadTemperatureCorrection(std::vector<TcTable>& tables);
+    HRESULT ReadScaleLengths(std::vector<ScaleLengthRecord>& records);
+
+    // Temperature and pressure range of a device variant (dbId, typeId), the most specific row.
+    bool QueryDeviceTpRange(int dbId, int typeId, TpRange& range);
+    // Range of a device type alone, for a float material or for any material.
+    bool QueryTypeTpRange(int typeId, int floatMaterialId, TpRange& range);
+    // Temperature-correction type of a float material (0 when none).
+    bool GetMaterialCorrectionType(int floatMaterialId, int& typeId);
+    // Whether a float is temperature-corrected (1) or not (0).
+    bool GetFloatCorrectionSetting(int floatId, int& flag);
+    // Forgets the remembered ranges and settings (the cache was reloaded).
+    void ForgetQueries();
+
+    // Catalogue names in a language (compared without regard to case); empty when not found.
+    std::string GetConeName(int id, const std::string& language);
+    std::string GetFloatName(int id, const std::string& language);
+    std::string GetFloatMaterialName(int id, const std::string& language);
+    // Ids by the beginning of a description; -1 when none.
+    int FindConeIdByName(const std::string& name);
+    int FindFloatIdByName(const std::string& name);
+    // Also answers the language description of the found row.
+    int FindFloatMaterialIdByName(const std::string& name, std::string& language);
+    // Pipe size of a float; -1 when none.
+    int GetFloatPipeSize(int floatId);
+
+private:
+    using RangeMemo = std::map<std::tuple<int, int>, std::pair<bool, TpRange>>;
+    HRESULT CheckTables();
+    // Runs a statement of the cached tables: S_OK or its failure code.
+    HRESULT Select(QSqlQuery& query, const char* sql);
+    // A range statement with two bound keys, read once per pair of keys.
+    bool RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range);
+    bool ReadRevision();
+
+    QString m_connection;
+    bool m_open = false;
+    std::string m_revision = "?";
+
+    std::mutex m_memoLock;
+    RangeMemo m_deviceRanges;
+    RangeMemo m_typeRanges;
+    std::map<int, std::pair<bool, int>> m_materialTypes;
+    std::map<int, std::pair<bool, int>> m_floatSettings;
+};
+
+extern CCoreDatabase g_CoreDb;
