@@ -239,6 +239,10 @@ HRESULT CCoreDatabase::OpenFile(const QString& path)
 
 void CCoreDatabase::Close()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_memoLock);
+        m_prepared.clear();
+    }
     if (QSqlDatabase::contains(m_connection))
     {
         {
@@ -474,9 +478,26 @@ bool CCoreDatabase::RememberedRange(RangeMemo& memo, const char* sql, int first,
     if (it == memo.end())
     {
         std::pair<bool, TpRange> entry{false, TpRange()};
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        if (m_open && Run(query, QLatin1String(sql), {first, second}))
-            entry.first = ReadRange(query, entry.second);
+        std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
+        if (m_open && !query)
+        {
+            query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+            query->setForwardOnly(true);
+            if (!query->prepare(QLatin1String(sql)))
+            {
+                CoreLogger("CCoreDatabase").Error("%s[%d] DB OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, sql,
+                                                  static_cast<unsigned>(StatementFailure(*query)));
+                query.reset();
+            }
+        }
+        if (query)
+        {
+            query->addBindValue(first);
+            query->addBindValue(second);
+            if (query->exec())
+                entry.first = ReadRange(*query, entry.second);
+            query->finish();
+        }
         it = memo.emplace(std::make_tuple(first, second), entry).first;
     }
     if (it->second.first)

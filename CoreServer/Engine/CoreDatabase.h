@@ -12,6 +12,7 @@
 class QSqlQuery;
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -117,6 +118,7 @@ private:
     std::string m_revision = "?";
 
     std::mutex m_memoLock;
+    std::map<const char*, std::unique_ptr<QSqlQuery>> m_prepared; // range statements, prepared once
     RangeMemo m_deviceRanges;
     RangeMemo m_typeRanges;
     std::map<int, std::pair<bool, int>> m_materialTypes;
