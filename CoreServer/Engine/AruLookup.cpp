@@ -42,8 +42,8 @@ std::string CMirentol32CoreBase::AruTableName(int deviceIdx) const
 
 // Table selection, the Ruppel checks and the Ruppel bracket, common to both lookups. False with the
 // error code set when the lookup cannot go on.
-bool CMirentol32CoreBase::CheckRuppel(const char* operation, int tableIdx, double& ru, int deviceIdx, int* errorCode,
-                                      int& cLo, int& cHi)
+bool CMirentol32CoreBase::CheckRuppel(const char* operation, bool trace, int tableIdx, double& ru, int deviceIdx,
+                                      int* errorCode, int& cLo, int& cHi)
 {
     if (tableIdx < 0 || g_DB.m_ARU_Tables[tableIdx].y < 1 || g_DB.m_ARU_Tables[tableIdx].x < 2)
     {
@@ -86,7 +86,7 @@ bool CMirentol32CoreBase::CheckRuppel(const char* operation, int tableIdx, doubl
     }
     cHi = c;
     cLo = (ru == table.At(0, c) || c == 1) ? c : c - 1;
-    if (m_Logger.IsEnabled(LOG_TRACE))
+    if (trace)
         m_Logger.Trace("%s[%d] %s(%s):RuIndexMin=%d RuIndexMax=%d", TRACE_FILE, __LINE__, operation,
                        DeviceName.c_str(), cLo, cHi);
     return true;
@@ -95,12 +95,13 @@ bool CMirentol32CoreBase::CheckRuppel(const char* operation, int tableIdx, doubl
 double CMirentol32CoreBase::GetAlpha(double delta, double& ru, int deviceIdx, int* errorCode)
 {
     const int tableIdx = SelectAruTable(deviceIdx);
-    if (m_Logger.IsEnabled(LOG_TRACE))
+    const bool trace = m_Logger.IsEnabled(LOG_TRACE);
+    if (trace)
         m_Logger.Trace("%s[%d] GetAlpha(%s): tabIndex=%d %s Ru=%f delta=%f", TRACE_FILE, __LINE__, DeviceName.c_str(),
                        tableIdx, AruTableName(deviceIdx).c_str(), ru, delta);
     int cLo = 0;
     int cHi = 0;
-    if (!CheckRuppel("GetAlpha", tableIdx, ru, deviceIdx, errorCode, cLo, cHi))
+    if (!CheckRuppel("GetAlpha", trace, tableIdx, ru, deviceIdx, errorCode, cLo, cHi))
         return 0.0;
     const DeviceDataRecord* device = Device(deviceIdx);
     if (device && delta > device->D_Max_Max && OverrideDeltaLimits == 0)
@@ -134,7 +135,7 @@ double CMirentol32CoreBase::GetAlpha(double delta, double& ru, int deviceIdx, in
     }
     const int rHi = r;
     const int rLo = (delta == t.At(r, 0) || r == 1) ? r : r - 1;
-    if (m_Logger.IsEnabled(LOG_TRACE))
+    if (trace)
     {
         m_Logger.Trace("%s[%d] FindAlpha:g_Data.m_ARU_Tables[tabIndex].y=%d", TRACE_FILE, __LINE__, t.y);
         m_Logger.Trace("%s[%d] GetAlpha(%s):alphaIndexMin=%d alphaIndexMax=%d", TRACE_FILE, __LINE__,
@@ -159,12 +160,13 @@ double CMirentol32CoreBase::GetAlpha(double delta, double& ru, int deviceIdx, in
 double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, int* errorCode)
 {
     const int tableIdx = SelectAruTable(deviceIdx);
-    if (m_Logger.IsEnabled(LOG_TRACE))
+    const bool trace = m_Logger.IsEnabled(LOG_TRACE);
+    if (trace)
         m_Logger.Trace("%s[%d] GetDelta(%s):tabIndex=%d %s Ru=%f alpha=%f", TRACE_FILE, __LINE__, DeviceName.c_str(),
                        tableIdx, AruTableName(deviceIdx).c_str(), ru, alpha);
     int cLo = 0;
     int cHi = 0;
-    if (!CheckRuppel("GetDelta", tableIdx, ru, deviceIdx, errorCode, cLo, cHi))
+    if (!CheckRuppel("GetDelta", trace, tableIdx, ru, deviceIdx, errorCode, cLo, cHi))
         return 0.0;
     const AruTable& t = g_DB.m_ARU_Tables[tableIdx];
     // The column of alphas at this Ruppel number; small tables stay on the stack.
@@ -181,7 +183,7 @@ double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, in
         v[k] = cLo == cHi ? t.At(k, cLo)
                           : t.At(k, cLo) + (t.At(k, cLo) - t.At(k, cHi)) / (t.At(0, cLo) - t.At(0, cHi)) *
                                                (ru - t.At(0, cLo));
-        if (m_Logger.IsEnabled(LOG_TRACE))
+        if (trace)
             m_Logger.Trace("%s[%d] iValue[%d]=%f", TRACE_FILE, __LINE__, k, v[k]);
     }
     int k = 1;
@@ -198,7 +200,7 @@ double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, in
         kLo = k;
     else if (k > 1)
         kLo = k - 1;
-    if (m_Logger.IsEnabled(LOG_TRACE))
+    if (trace)
         m_Logger.Trace("%s[%d] GetDelta: alphaIndexMin=%d alphaIndexMax=%d", TRACE_FILE, __LINE__, kLo, kHi);
     if (kLo < 0)
     {

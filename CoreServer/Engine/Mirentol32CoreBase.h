@@ -120,8 +120,8 @@ private:
     double CalcFlow(int deviceIdx, double alpha, double alphaMRaw) const;
     int SelectAruTable(int deviceIdx) const;
     std::string AruTableName(int deviceIdx) const;
-    bool CheckRuppel(const char* operation, int tableIdx, double& ru, int deviceIdx, int* errorCode, int& cLo,
-                     int& cHi);
+    bool CheckRuppel(const char* operation, bool trace, int tableIdx, double& ru, int deviceIdx, int* errorCode,
+                     int& cLo, int& cHi);
     HRESULT CalculateRawFamily(CVariant* var);
     double RequestedFlow(const CoreResult& result) const;
 
