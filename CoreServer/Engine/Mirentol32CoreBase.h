@@ -60,8 +60,6 @@ public:
     // The proposed range of a device for a maximum flow and a turndown ratio.
     static void ComputeFlowRange(double& qmax, double& qmin, double minFlow, double maxMinFlow, double maxMaxFlow,
                                  double ratio);
-    // value rounded to digits significant digits, halves away from zero.
-    static double RoundSignificant(double value, int digits);
 
 private:
     friend struct CMirentol32CoreBaseTestAccess;

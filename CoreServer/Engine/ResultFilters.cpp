@@ -2,6 +2,8 @@
 // proposed ranges.
 #include "Mirentol32CoreBase.h"
 
+#include "DoubleFormat.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -38,41 +40,6 @@ double RoundingStep(double v)
 
 double Half(double v) { return RoundingStep(v) / 2.0; }
 } // namespace
-
-double CMirentol32CoreBase::RoundSignificant(double value, int digits)
-{
-    if (digits < 1 || value == 0.0 || !std::isfinite(value))
-        return value;
-    const double sign = value < 0.0 ? -1.0 : 1.0;
-    double v = std::fabs(value);
-    double p = 1.0;
-    for (int i = 1; i < digits; ++i)
-        p *= 10.0;
-    int e = 0;
-    while (v < p)
-    {
-        v *= 10.0;
-        ++e;
-    }
-    while (v > 10.0 * p)
-    {
-        v /= 10.0;
-        --e;
-    }
-    const double whole = std::floor(v + 0.5000000000001);
-    double scale = 1.0;
-    while (e < 0)
-    {
-        scale *= 10.0;
-        ++e;
-    }
-    while (e > 0)
-    {
-        scale /= 10.0;
-        --e;
-    }
-    return whole * scale * sign;
-}
 
 std::string CMirentol32CoreBase::FillWildcards(const std::string& token, const std::string& deviceName)
 {
@@ -286,26 +253,26 @@ HRESULT CMirentol32CoreBase::RoundResults(CVariant*)
         double q = r.Qmax;
         if (r.Qmax > 0.0)
         {
-            q = RoundSignificant(r.Qmax, 3);
+            q = ::RoundSignificant(r.Qmax, 3);
             if (q - r.MaxMaxFlow > 0.0001 * r.MaxMaxFlow)
             {
                 direction = -1;
-                q = RoundSignificant(r.Qmax - Half(r.Qmax), 3);
+                q = ::RoundSignificant(r.Qmax - Half(r.Qmax), 3);
             }
             if (r.MaxMinFlow - q > 0.0001 * r.MaxMinFlow)
             {
                 direction = 1;
-                q = RoundSignificant(r.Qmax + Half(r.Qmax), 3);
+                q = ::RoundSignificant(r.Qmax + Half(r.Qmax), 3);
             }
         }
         double qmin = r.Qmin;
         if (r.Qmin > 0.0)
-            qmin = RoundSignificant(r.Qmin + direction * Half(r.Qmin), 3);
+            qmin = ::RoundSignificant(r.Qmin + direction * Half(r.Qmin), 3);
         if (r.MinFlow - qmin > 0.0001 * r.MinFlow)
         {
-            qmin = RoundSignificant(r.Qmin, 3);
+            qmin = ::RoundSignificant(r.Qmin, 3);
             if (r.MinFlow - qmin > 0.0001 * r.MinFlow)
-                qmin = RoundSignificant(r.Qmin + (r.Qmin > 0.0 ? Half(r.Qmin) : 0.0), 3);
+                qmin = ::RoundSignificant(r.Qmin + (r.Qmin > 0.0 ? Half(r.Qmin) : 0.0), 3);
         }
         r.Qmax = q;
         r.Qmin = qmin;

@@ -1,5 +1,6 @@
-// Speed of the calculation engine on a generated catalogue of realistic size: 40 device families,
-// 1600 devices over 32 alpha-Ruppel tables of 13 columns and 40 rows, glass lengths and ranges.
+// Speed of the calculation engine on a generated catalogue of realistic size (40 device families,
+// 1600 devices over 32 alpha-Ruppel tables of 13 columns and 40 rows, glass lengths and ranges) and
+// on the default program database.
 #include "CoreDatabase.h"
 #include "CoreTables.h"
 #include "Mirentol32CoreBase.h"
@@ -114,28 +115,33 @@ QString Generate(const QString& folder)
     return path;
 }
 
-struct Catalogue
-{
-    QTemporaryDir dir;
-    Catalogue()
-    {
-        const QString path = Generate(dir.path());
-        if (FAILED(g_CoreDb.OpenFile(path)))
-            std::fprintf(stderr, "cannot open %s\n", path.toUtf8().constData());
-        CMirentol32CoreBase core;
-        if (core.UpdateDatabase(nullptr) != S_OK)
-            std::fprintf(stderr, "cannot load the catalogue\n");
-    }
-};
-
-void EnsureCatalogue()
+// Opens a catalogue and loads the cache, unless it is the one loaded.
+bool Use(const QString& path)
 {
     static int argc = 1;
     static char name[] = "CoreEngineBench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static Catalogue catalogue;
+    static QString current;
+    if (current == path)
+        return true;
+    current.clear();
+    CMirentol32CoreBase core;
+    if (FAILED(g_CoreDb.OpenFile(path)) || core.UpdateDatabase(nullptr) != S_OK)
+        return false;
+    current = path;
+    return true;
 }
+
+void EnsureCatalogue()
+{
+    static QTemporaryDir dir;
+    static const QString path = Generate(dir.path());
+    Use(path);
+}
+
+// The default program database built beside the programs; false when it is not there.
+bool UseDefaultCatalogue() { return Use(QStringLiteral(MIRENTOL_DEFAULT_PROGRAM_DB)); }
 
 void SetWater(CMirentol32CoreBase& core)
 {
@@ -211,3 +217,39 @@ static void BM_UpdateDatabase(benchmark::State& state)
         benchmark::DoNotOptimize(core.UpdateDatabase(nullptr));
 }
 BENCHMARK(BM_UpdateDatabase)->Unit(benchmark::kMillisecond);
+
+// The whole default catalogue for water, and its load.
+static void BM_DefaultCatalogueCalculateRaw(benchmark::State& state)
+{
+    if (!UseDefaultCatalogue())
+    {
+        state.SkipWithError("no default program database");
+        return;
+    }
+    CMirentol32CoreBase core;
+    int64_t devices = 0;
+    for (auto _ : state)
+    {
+        SetWater(core);
+        benchmark::DoNotOptimize(core.CalculateRaw(nullptr));
+        for (const DeviceDataRecord& record : g_DB.m_DeviceData)
+            devices += record.Liquid != 0 && record.Standard == 0 ? 1 : 0;
+    }
+    state.SetItemsProcessed(devices);
+    state.counters["devices"] = static_cast<double>(g_DB.m_DeviceData.size());
+    state.counters["results"] = static_cast<double>(core.Results().size());
+}
+BENCHMARK(BM_DefaultCatalogueCalculateRaw)->Unit(benchmark::kMicrosecond);
+
+static void BM_DefaultCatalogueUpdateDatabase(benchmark::State& state)
+{
+    if (!UseDefaultCatalogue())
+    {
+        state.SkipWithError("no default program database");
+        return;
+    }
+    CMirentol32CoreBase core;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core.UpdateDatabase(nullptr));
+}
+BENCHMARK(BM_DefaultCatalogueUpdateDatabase)->Unit(benchmark::kMillisecond);

@@ -190,19 +190,8 @@ TEST_F(CoreEngineTest, RoundResultsStaysInsideTheRange)
     }
 }
 
-TEST(CoreRounding, RoundSignificantAndHelpers)
+TEST(CoreTokens, OutputListsAndWildcards)
 {
-    const struct
-    {
-        double value;
-        int digits;
-        double expected;
-    } cases[] = {{0.00123456, 3, 0.00123}, {1.005, 3, 1.01}, {2.675, 3, 2.68}, {-0.0456, 1, -0.05},
-                 {2.5, 1, 3}, {-2.5, 1, -3}, {1234.5, 3, 1230}, {7.0, 0, 7.0}, {0.0, 3, 0.0}};
-    for (const auto& c : cases)
-        EXPECT_NEAR(CMirentol32CoreBase::RoundSignificant(c.value, c.digits), c.expected, 1e-15) << c.value;
-    EXPECT_TRUE(std::isinf(CMirentol32CoreBase::RoundSignificant(INFINITY, 3)));
-
     std::string token;
     const struct
     {
