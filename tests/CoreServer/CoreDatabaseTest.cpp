@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "ProgramInfo.h"
+#include "Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,22 @@ TEST(CoreDatabase, OpensTheDatabaseBesideTheProgram)
     EXPECT_EQ(g_CoreDb.OpenCoreDatabase(), S_OK);
     Platform::OverrideExecutablePath(QString());
     g_CoreDb.Close();
+
+    // Without a database the cache cannot be loaded and calculations are refused.
+    CMirentol32CoreBase core;
+    EXPECT_TRUE(FAILED(core.UpdateDatabase(nullptr)));
+    EXPECT_EQ(Status(), 0);
+}
+
+TEST(CoreDatabase, PasswordOfTheDatabaseFileIsASetting)
+{
     EXPECT_EQ(CCoreDatabase::DatabasePassword().toStdString(), "plum71#harbour");
+    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine,
+                                                 QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
+                                                 QStringLiteral("DatabasePassword"), QStringLiteral("other")));
+    EXPECT_EQ(CCoreDatabase::DatabasePassword().toStdString(), "other");
+    Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
+                                     QStringLiteral("DatabasePassword"));
 }
 
 TEST_F(CoreEngineTest, LoadsTheCacheInQueryOrder)
