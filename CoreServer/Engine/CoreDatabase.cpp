@@ -169,7 +169,13 @@ CCoreDatabase::CCoreDatabase()
     m_connection = QStringLiteral("Mirentol32_Core.CoreDb.%1").arg(++s_count);
 }
 
-CCoreDatabase::~CCoreDatabase() { Close(); }
+// The one instance lives until the process ends, when the SQL module may already be gone: the
+// program closes it (Close) while the application still runs; at exit nothing is left to Qt.
+CCoreDatabase::~CCoreDatabase()
+{
+    for (auto& prepared : m_prepared)
+        static_cast<void>(prepared.second.release());
+}
 
 QString CCoreDatabase::ProgramFolder()
 {

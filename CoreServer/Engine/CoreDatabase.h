@@ -54,6 +54,7 @@ public:
     HRESULT OpenCoreDatabase();
     // Opens the database file at this path (an SQLite file) read-only, with the same checks.
     HRESULT OpenFile(const QString& path);
+    // Closes the connection; the program calls it before its application object ends.
     void Close();
     bool IsOpen() const;
 
