@@ -213,7 +213,8 @@ HRESULT CMirentol32CoreBase::PerformTemperatureCorrection(CVariant* var)
             return E_INVALIDARG;
         }
         table.resize(static_cast<size_t>(count) * 4);
-        std::memcpy(table.data(), bytes.data() + 4, table.size() * sizeof(double));
+        if (!table.empty())
+            std::memcpy(table.data(), bytes.data() + 4, table.size() * sizeof(double));
     }
     auto x1 = [&](int i) -> double { return table[i * 4 + 0]; };
     auto x = [&](int i) -> double { return table[i * 4 + 1]; };
