@@ -1,28 +1,16 @@
 #include "CoreDatabase.h"
 
 #include "CoreLog.h"
-#include "ProgramInfo.h"
-#include "Registry.h"
+#include "DynamicRecordSetOleDb.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
 
-#include <atomic>
 #include <cfloat>
 
 CCoreDatabase g_CoreDb;
 
 namespace
 {
-const char* const kCoreKey = "SOFTWARE\\TERVAN\\TQS32-Core";
-const char* const kDefaultPassword = "plum71#harbour";
-
 const char* const kDeviceDataSql =
     "SELECT DISTINCT TQS_DEVICE_DATA.Id, TQS_DEVICE_DATA.Standard, TQS_DEVICE_DATA.Liquid, "
     "TQS_DEVICE_DATA.DeviceFamily, TQS_DEVICE_DATA.V_Number, TQS_DEVICE_DATA.ConeId, "
@@ -35,7 +23,7 @@ const char* const kDeviceDataSql =
     "TQS_FLOAT_DATA.IsHorizontal, TQS_Type_Extra_Data.BrisaGL_min, TQS_Type_Extra_Data.BrisaGL_max, "
     "TQS_DEVICE_DATA.BrisaGlassLengthOffset, TQS_DEVICE_DATA.FlowUnit "
     "FROM TQS_DEVICE_DATA, TQS_FLOAT_DATA, TQS_Type_Extra_Data "
-    "WHERE 1 AND TQS_FLOAT_DATA.Float=TQS_DEVICE_DATA.FloatId "
+    "WHERE 1=1 AND TQS_FLOAT_DATA.Float=TQS_DEVICE_DATA.FloatId "
     "AND TQS_FLOAT_DATA.FloatMaterial=TQS_DEVICE_DATA.FloatMaterialId "
     "AND TQS_Type_Extra_Data.Id=TQS_DEVICE_DATA.BrisaGlassLengthId "
     "ORDER BY TQS_DEVICE_DATA.Liquid, TQS_DEVICE_DATA.Prefer DESC, TQS_DEVICE_DATA.StandardVF, "
@@ -47,7 +35,7 @@ const char* const kDeviceFamiliesSql =
     "TQS_DEVICE_FAMILIES.FK_Type FROM TQS_DEVICE_FAMILIES ORDER BY TQS_DEVICE_FAMILIES.SortOrder";
 const char* const kTemperatureCorrectionSql =
     "SELECT TQS_TEMPERATURE_CORRECTION.TemperatureCorrectionTypeId, TQS_TEMPERATURE_CORRECTION.Delta, "
-    "TQS_TEMPERATURE_CORRECTION.CorrectionFactor FROM TQS_TEMPERATURE_CORRECTION WHERE 1 "
+    "TQS_TEMPERATURE_CORRECTION.CorrectionFactor FROM TQS_TEMPERATURE_CORRECTION WHERE 1=1 "
     "ORDER BY TemperatureCorrectionTypeId, Delta";
 const char* const kGlassLengthSql =
     "SELECT DeviceFamily, IsLiquid, ConeId, FloatId, mm, DELTA, Q FROM TQS_BrisaGlassLength WHERE 1=1 "
@@ -76,6 +64,10 @@ const char* const kMaterialCorrectionSql = "SELECT * FROM TQS_FloatMaterial_Extr
 const char* const kFloatCorrectionSql = "SELECT * FROM TQS_Float_Extra_Data WHERE TQS_ID=?";
 const char* const kPipeSizeSql = "SELECT TQS_Pipesize_Float.FK_Pipesize FROM TQS_Pipesize_Float "
                                  "WHERE TQS_Pipesize_Float.FK_Float=?";
+const char* const kFloatMaterialIdByNameSql =
+    "SELECT TQS_FloatMaterial.TQS_ID, Mas_Language.Description FROM Mas_FloatMaterial, TQS_FloatMaterial, "
+    "Mas_Language WHERE Mas_FloatMaterial.ID=TQS_FloatMaterial.FK_Description "
+    "AND TQS_FloatMaterial.FK_Language=Mas_Language.ID AND Mas_FloatMaterial.Description LIKE ?";
 
 // Name in a language: one statement per catalogue (Mas_Cone/TQS_Cone, Mas_Float/TQS_Float,
 // Mas_FloatMaterial/TQS_FloatMaterial).
@@ -93,15 +85,13 @@ QString IdByNameSql(const char* master, const char* table)
         .arg(QLatin1String(master), QLatin1String(table));
 }
 
-const char* const kFloatMaterialIdByNameSql =
-    "SELECT TQS_FloatMaterial.TQS_ID, Mas_Language.Description FROM Mas_FloatMaterial, TQS_FloatMaterial, "
-    "Mas_Language WHERE Mas_FloatMaterial.ID=TQS_FloatMaterial.FK_Description "
-    "AND TQS_FloatMaterial.FK_Language=Mas_Language.ID AND Mas_FloatMaterial.Description LIKE ?";
+// Prefix pattern of a LIKE: the text as a value, followed by the wildcard.
+QString Prefix(const std::string& name) { return QString::fromStdString(name) + QLatin1Char('%'); }
 
 // Failure code of a statement: a missing table or column, or another error in the statement.
-HRESULT StatementFailure(const QSqlQuery& query)
+HRESULT StatementFailure(const QString& error)
 {
-    const QString text = query.lastError().text().toLower();
+    const QString text = error.toLower();
     if (text.contains(QLatin1String("no such table")) || text.contains(QLatin1String("doesn't exist")))
         return DB_E_NOTABLE;
     if (text.contains(QLatin1String("no such column")) || text.contains(QLatin1String("unknown column")))
@@ -119,41 +109,31 @@ std::string Cut(const QString& text, int maxBytes)
     return value;
 }
 
-int YesNo(const QVariant& value) { return value.toInt() != 0 ? -1 : 0; }
+int YesNo(int value) { return value != 0 ? -1 : 0; }
 
-// Runs a statement with its bound values; on failure writes the error line and answers false.
-bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
+// A table name from the database's own list is used as an identifier only when it is one.
+bool IsTableName(const QString& name)
 {
-    query.setForwardOnly(true);
-    bool ok = false;
-    if (values.isEmpty())
-        ok = query.exec(sql);
-    else
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name)
     {
-        ok = query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        ok = ok && query.exec();
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
     }
-    if (!ok)
-    {
-        CTraceLogger logger = CoreLogger("CCoreDatabase");
-        logger.Error("%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),
-                     static_cast<unsigned>(StatementFailure(query)), query.lastError().text().toUtf8().constData());
-    }
-    return ok;
+    return true;
 }
 
-bool ReadRange(QSqlQuery& query, TpRange& range)
+bool ReadRange(CDynamicRecordSetOleDb& rs, TpRange& range)
 {
-    if (!query.next())
+    if (!rs.MoveNext())
         return false;
-    range.T_MinMin = query.value(2).toDouble() + 273;
-    range.T_MinMax = query.value(3).toDouble() + 273;
-    range.T_MaxMin = query.value(4).toDouble() + 273;
-    range.T_MaxMax = query.value(5).toDouble() + 273;
-    range.P_MaxMin = query.value(6).toDouble();
-    range.P_MaxMax = query.value(7).toDouble();
+    range.T_MinMin = rs.GetDouble(3) + 273;
+    range.T_MinMax = rs.GetDouble(4) + 273;
+    range.T_MaxMin = rs.GetDouble(5) + 273;
+    range.T_MaxMax = rs.GetDouble(6) + 273;
+    range.P_MaxMin = rs.GetDouble(7);
+    range.P_MaxMax = rs.GetDouble(8);
     return true;
 }
 } // namespace
@@ -163,76 +143,46 @@ TpRange::TpRange()
 {
 }
 
-CCoreDatabase::CCoreDatabase()
-{
-    static std::atomic<int> s_count{0};
-    m_connection = QStringLiteral("Mirentol32_Core.CoreDb.%1").arg(++s_count);
-}
+CCoreDatabase::CCoreDatabase() = default;
 
 // The one instance lives until the process ends, when the SQL module may already be gone: the
-// program closes it (Close) while the application still runs; at exit nothing is left to Qt.
-CCoreDatabase::~CCoreDatabase()
-{
-    for (auto& prepared : m_prepared)
-        static_cast<void>(prepared.second.release());
-}
-
-QString CCoreDatabase::ProgramFolder()
-{
-    QString folder = Platform::ExecutableFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString withoutSlash = folder.left(folder.size() - 1);
-    const QString last = withoutSlash.mid(withoutSlash.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const char* build : {"debug", "release", "releas~1", "releasemindependency"})
-    {
-        if (last.compare(QLatin1String(build), Qt::CaseInsensitive) == 0)
-            return withoutSlash.left(withoutSlash.size() - last.size());
-    }
-    return folder;
-}
-
-QString CCoreDatabase::DatabasePassword()
-{
-    QString password;
-    if (Platform::CRegistry::ReadString(Platform::RegHive::LocalMachine, QLatin1String(kCoreKey),
-                                        QStringLiteral("DatabasePassword"), password))
-        return password;
-    return QLatin1String(kDefaultPassword);
-}
+// program closes it (Close) while the application still runs.
+CCoreDatabase::~CCoreDatabase() = default;
 
 HRESULT CCoreDatabase::OpenCoreDatabase()
 {
-    CTraceLogger logger = CoreLogger("CCoreDatabase");
-    const QString programFolder = ProgramFolder();
-    QString path;
-    Platform::CRegistry::ReadString(Platform::RegHive::LocalMachine, QLatin1String(kCoreKey), QStringLiteral("Path"),
-                                    path);
-    const QString dataLink = path.isEmpty() ? programFolder + QStringLiteral("TQS32DB.udl")
-                                            : QDir::fromNativeSeparators(path) + QStringLiteral("/TQS32DB.udl");
-    if (QFileInfo::exists(dataLink))
-        logger.Info("%s[%d] data link %s: opening the database file beside the program", TRACE_FILE, __LINE__,
-                    dataLink.toUtf8().constData());
-    return OpenFile(programFolder + QStringLiteral("TQS32DB.mdb"));
+    Close();
+    const HRESULT hr = m_db.Open(1);
+    m_error = m_db.GetErrorText();
+    if (FAILED(hr))
+        return QFileInfo::exists(Tqs32Db::GetModuleFolder() + QStringLiteral("TQS32DB.mdb")) ? hr : STG_E_FILENOTFOUND;
+    return Opened(hr);
 }
 
 HRESULT CCoreDatabase::OpenFile(const QString& path)
 {
     Close();
     if (!QFileInfo(path).isFile())
-        return STG_E_FILENOTFOUND;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setPassword(DatabasePassword());
-        if (!db.open())
-        {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            return STG_E_FILENOTFOUND;
-        }
+        m_error = QStringLiteral("No database file %1").arg(path);
+        return STG_E_FILENOTFOUND;
     }
+    const QString quoted = QLatin1Char('"') + QString(path).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    HRESULT hr = m_db.GetDataSource()->OpenFromInitializationString(
+        QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Read").arg(quoted));
+    m_error = m_db.GetDataSource()->GetErrorText();
+    if (SUCCEEDED(hr))
+        hr = m_db.GetSession()->Open(*m_db.GetDataSource());
+    if (FAILED(hr))
+    {
+        m_db.Close();
+        return STG_E_INVALIDHEADER; // not a database file of ours (a Jet file is refused so)
+    }
+    return Opened(hr);
+}
+
+HRESULT CCoreDatabase::Opened(HRESULT)
+{
     m_open = true;
     ForgetQueries();
     if (!ReadRevision())
@@ -245,18 +195,7 @@ HRESULT CCoreDatabase::OpenFile(const QString& path)
 
 void CCoreDatabase::Close()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_memoLock);
-        m_prepared.clear();
-    }
-    if (QSqlDatabase::contains(m_connection))
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    m_db.Close();
     m_open = false;
     m_revision = "?";
     ForgetQueries();
@@ -264,76 +203,83 @@ void CCoreDatabase::Close()
 
 bool CCoreDatabase::IsOpen() const { return m_open; }
 
+HRESULT CCoreDatabase::Select(CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& values)
+{
+    if (!m_open)
+        return E_FAIL;
+    if (rs.Open(*m_db.GetSession(), sql, values))
+        return S_OK;
+    const HRESULT hr = StatementFailure(rs.GetErrorText());
+    CoreLogger("CCoreDatabase")
+        .Error("%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),
+               static_cast<unsigned>(hr), rs.GetErrorText().toUtf8().constData());
+    return hr;
+}
+
 bool CCoreDatabase::ReadRevision()
 {
     m_revision.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!Run(query, QLatin1String(kRevisionSql)) || !query.next())
+    CDynamicRecordSetOleDb rs;
+    if (FAILED(Select(rs, QLatin1String(kRevisionSql))) || !rs.MoveNext())
         return false;
-    m_revision = query.value(0).toString().toStdString();
+    m_revision = rs.GetString(1).toStdString();
     return true;
 }
 
 HRESULT CCoreDatabase::CheckTables()
 {
-    // The queries of the cached tables must run; the first that fails gives the failure code.
+    // The statements of the cached tables must run; the first that fails gives the failure code.
     for (const char* sql : {kDeviceDataSql, kAruTablesSql, kDeviceFamiliesSql, kTemperatureCorrectionSql, kGlassLengthSql})
     {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        if (!Run(query, QLatin1String(sql)))
-            return StatementFailure(query);
+        CDynamicRecordSetOleDb rs;
+        const HRESULT hr = Select(rs, QLatin1String(sql));
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
-}
-
-HRESULT CCoreDatabase::Select(QSqlQuery& query, const char* sql)
-{
-    if (!m_open)
-        return E_FAIL;
-    return Run(query, QLatin1String(sql)) ? S_OK : StatementFailure(query);
 }
 
 HRESULT CCoreDatabase::ReadDeviceData(std::vector<DeviceDataRecord>& records)
 {
     records.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    const HRESULT hr = Select(query, kDeviceDataSql);
+    CDynamicRecordSetOleDb rs;
+    const HRESULT hr = Select(rs, QLatin1String(kDeviceDataSql));
     if (FAILED(hr))
         return hr;
-    while (query.next())
+    while (rs.MoveNext())
     {
         DeviceDataRecord r;
-        r.Id = query.value(0).toInt();
+        r.Id = rs.GetLong(1);
         if (r.Id < 1)
             break; // a row without a valid Id ends the device data
-        r.Standard = YesNo(query.value(1));
-        r.Liquid = YesNo(query.value(2));
-        r.DeviceFamily = query.value(3).toInt();
-        r.V_Number = Cut(query.value(4).toString(), 20);
-        r.ConeId = query.value(5).toInt();
-        r.StandardVF = query.value(6).toDouble();
-        r.FloatId = query.value(7).toInt();
-        r.FloatMaterialId = query.value(8).toInt();
-        r.FloatDiameter = query.value(9).toDouble();
-        const bool horizontal = query.value(25).toInt() != 0;
-        r.FloatMass = horizontal ? 1000.0 : query.value(10).toDouble();
-        r.FloatDensity = horizontal ? 1000.0 : query.value(11).toDouble();
-        r.PressureDrop = query.value(12).toDouble();
-        r.MinPressure = query.value(13).toDouble();
-        r.DampRequired = query.value(14).toDouble();
-        r.ARU_Table = Cut(query.value(15).toString(), 50);
-        r.D_Max_Max_Percent = query.value(16).toDouble();
-        r.D_Max_Max = query.value(17).toDouble();
-        r.D_Max_Min_Percent = query.value(18).toDouble();
-        r.D_Max_Min = query.value(19).toDouble();
-        r.D_Min_Percent = query.value(20).toDouble();
-        r.D_Min = query.value(21).toDouble();
-        r.Ru_Min = query.value(22).toDouble();
-        r.Ru_Max = query.value(23).toDouble();
-        r.Prefer = query.value(24).toInt();
-        r.BrisaGL_min = query.value(26).toDouble();
-        r.BrisaGL_max = query.value(27).toDouble() + query.value(28).toInt();
-        r.FlowUnit = query.value(29).toInt();
+        r.Standard = YesNo(rs.GetLong(2));
+        r.Liquid = YesNo(rs.GetLong(3));
+        r.DeviceFamily = rs.GetLong(4);
+        r.V_Number = Cut(rs.GetString(5), 20);
+        r.ConeId = rs.GetLong(6);
+        r.StandardVF = rs.GetDouble(7);
+        r.FloatId = rs.GetLong(8);
+        r.FloatMaterialId = rs.GetLong(9);
+        r.FloatDiameter = rs.GetDouble(10);
+        const bool horizontal = rs.GetLong(26) != 0;
+        r.FloatMass = horizontal ? 1000.0 : rs.GetDouble(11);
+        r.FloatDensity = horizontal ? 1000.0 : rs.GetDouble(12);
+        r.PressureDrop = rs.GetDouble(13);
+        r.MinPressure = rs.GetDouble(14);
+        r.DampRequired = rs.GetDouble(15);
+        r.ARU_Table = Cut(rs.GetString(16), 50);
+        r.D_Max_Max_Percent = rs.GetDouble(17);
+        r.D_Max_Max = rs.GetDouble(18);
+        r.D_Max_Min_Percent = rs.GetDouble(19);
+        r.D_Max_Min = rs.GetDouble(20);
+        r.D_Min_Percent = rs.GetDouble(21);
+        r.D_Min = rs.GetDouble(22);
+        r.Ru_Min = rs.GetDouble(23);
+        r.Ru_Max = rs.GetDouble(24);
+        r.Prefer = rs.GetLong(25);
+        r.BrisaGL_min = rs.GetDouble(27);
+        r.BrisaGL_max = rs.GetDouble(28) + rs.GetLong(29);
+        r.FlowUnit = rs.GetLong(30);
         records.push_back(std::move(r));
     }
     return S_OK;
@@ -342,19 +288,19 @@ HRESULT CCoreDatabase::ReadDeviceData(std::vector<DeviceDataRecord>& records)
 HRESULT CCoreDatabase::ReadDeviceFamilies(std::vector<DeviceFamilyRecord>& records)
 {
     records.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    const HRESULT hr = Select(query, kDeviceFamiliesSql);
+    CDynamicRecordSetOleDb rs;
+    const HRESULT hr = Select(rs, QLatin1String(kDeviceFamiliesSql));
     if (FAILED(hr))
         return hr;
-    while (query.next())
+    while (rs.MoveNext())
     {
         DeviceFamilyRecord r;
-        r.DeviceFamily = query.value(0).toInt();
+        r.DeviceFamily = rs.GetLong(1);
         if (r.DeviceFamily == 0)
             break;
-        r.VNumberMask = Cut(query.value(1).toString(), 20);
-        r.Output = Cut(query.value(2).toString(), 200);
-        r.FK_Type = query.value(3).toInt();
+        r.VNumberMask = Cut(rs.GetString(2), 20);
+        r.Output = Cut(rs.GetString(3), 200);
+        r.FK_Type = rs.GetLong(4);
         records.push_back(std::move(r));
     }
     return S_OK;
@@ -363,13 +309,13 @@ HRESULT CCoreDatabase::ReadDeviceFamilies(std::vector<DeviceFamilyRecord>& recor
 HRESULT CCoreDatabase::ReadAruTableNames(std::vector<std::string>& names)
 {
     names.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    const HRESULT hr = Select(query, kAruTablesSql);
+    CDynamicRecordSetOleDb rs;
+    const HRESULT hr = Select(rs, QLatin1String(kAruTablesSql));
     if (FAILED(hr))
         return hr;
-    while (query.next())
+    while (rs.MoveNext())
     {
-        std::string name = Cut(query.value(0).toString(), 50);
+        std::string name = Cut(rs.GetString(1), 50);
         if (name.empty())
             break;
         names.push_back(std::move(name));
@@ -382,35 +328,28 @@ CCoreDatabase::AruReadResult CCoreDatabase::ReadAruTable(AruTable& table)
     table.x = 0;
     table.y = 0;
     table.values.clear();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    // The table name comes from the database's own list; it is quoted as an identifier, so a name
-    // that is no table simply cannot be opened.
+    // The name comes from the database's own list; only a plain identifier is used as one.
     const QString name = QString::fromStdString(table.TableName);
-    if (!m_open)
+    CDynamicRecordSetOleDb rs;
+    if (!IsTableName(name) || FAILED(Select(rs, QStringLiteral("SELECT * FROM [%1] ORDER BY Delta").arg(name))))
         return AruReadResult::NotOpened;
-    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY Delta")
-                            .arg(db.driver()->escapeIdentifier(name, QSqlDriver::TableName));
-    QSqlQuery query(db);
-    if (!Run(query, sql))
-        return AruReadResult::NotOpened;
-    const QSqlRecord record = query.record();
-    const int x = record.count();
-    if (x < 1 || record.fieldName(0) != QLatin1String("Delta"))
+    const int x = rs.GetColumnCount();
+    if (x < 1 || rs.GetColumnName(1) != QLatin1String("Delta"))
         return AruReadResult::WrongLayout;
-    for (int j = 1; j < x; ++j)
+    for (int j = 2; j <= x; ++j)
     {
-        if (record.fieldName(j) != QStringLiteral("%1").arg(j, 3, 10, QLatin1Char('0')))
+        if (rs.GetColumnName(j) != QStringLiteral("%1").arg(j - 1, 3, 10, QLatin1Char('0')))
             return AruReadResult::WrongLayout;
     }
     table.x = x;
-    while (query.next())
+    while (rs.MoveNext())
     {
-        const double delta = query.value(0).toDouble();
-        const double first = x > 1 ? query.value(1).toDouble() : 0.0;
+        const double delta = rs.GetDouble(1);
+        const double first = x > 1 ? rs.GetDouble(2) : 0.0;
         if (!(first > 0.0 || delta > 0.0))
             break; // a row whose "Delta" and "001" are both 0 (or empty) ends the table
-        for (int j = 0; j < x; ++j)
-            table.values.push_back(query.value(j).toDouble());
+        for (int j = 1; j <= x; ++j)
+            table.values.push_back(rs.GetDouble(j));
         ++table.y;
     }
     return AruReadResult::Loaded;
@@ -419,14 +358,14 @@ CCoreDatabase::AruReadResult CCoreDatabase::ReadAruTable(AruTable& table)
 HRESULT CCoreDatabase::ReadTemperatureCorrection(std::vector<TcTable>& tables)
 {
     tables.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    const HRESULT hr = Select(query, kTemperatureCorrectionSql);
+    CDynamicRecordSetOleDb rs;
+    const HRESULT hr = Select(rs, QLatin1String(kTemperatureCorrectionSql));
     if (FAILED(hr))
         return hr;
     CTraceLogger logger = CoreLogger("CCoreDatabase");
-    while (query.next())
+    while (rs.MoveNext())
     {
-        const int type = query.value(0).toInt();
+        const int type = rs.GetLong(1);
         if (type < 1)
             break;
         if (tables.empty() || tables.back().TemperatureCorrectionTypeId != type)
@@ -435,8 +374,8 @@ HRESULT CCoreDatabase::ReadTemperatureCorrection(std::vector<TcTable>& tables)
             tables.emplace_back();
             tables.back().TemperatureCorrectionTypeId = type;
         }
-        tables.back().Delta.push_back(query.value(1).toDouble());
-        tables.back().CorrectionFactor.push_back(query.value(2).toDouble());
+        tables.back().Delta.push_back(rs.GetDouble(2));
+        tables.back().CorrectionFactor.push_back(rs.GetDouble(3));
     }
     return S_OK;
 }
@@ -444,22 +383,22 @@ HRESULT CCoreDatabase::ReadTemperatureCorrection(std::vector<TcTable>& tables)
 HRESULT CCoreDatabase::ReadScaleLengths(std::vector<ScaleLengthRecord>& records)
 {
     records.clear();
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    const HRESULT hr = Select(query, kGlassLengthSql);
+    CDynamicRecordSetOleDb rs;
+    const HRESULT hr = Select(rs, QLatin1String(kGlassLengthSql));
     if (FAILED(hr))
         return hr;
-    while (query.next())
+    while (rs.MoveNext())
     {
         ScaleLengthRecord r;
-        r.DeviceFamily = query.value(0).toInt();
+        r.DeviceFamily = rs.GetLong(1);
         if (r.DeviceFamily <= 0)
             break;
-        r.IsLiquid = YesNo(query.value(1));
-        r.ConeId = query.value(2).toInt();
-        r.FloatId = query.value(3).toInt();
-        r.mm = query.value(4).toDouble();
-        r.DELTA = query.value(5).toDouble();
-        r.Q = query.value(6).toDouble();
+        r.IsLiquid = YesNo(rs.GetLong(2));
+        r.ConeId = rs.GetLong(3);
+        r.FloatId = rs.GetLong(4);
+        r.mm = rs.GetDouble(5);
+        r.DELTA = rs.GetDouble(6);
+        r.Q = rs.GetDouble(7);
         records.push_back(r);
     }
     return S_OK;
@@ -484,26 +423,9 @@ bool CCoreDatabase::RememberedRange(RangeMemo& memo, const char* sql, int first,
     if (it == memo.end())
     {
         std::pair<bool, TpRange> entry{false, TpRange()};
-        std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
-        if (m_open && !query)
-        {
-            query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection, false));
-            query->setForwardOnly(true);
-            if (!query->prepare(QLatin1String(sql)))
-            {
-                CoreLogger("CCoreDatabase").Error("%s[%d] DB OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, sql,
-                                                  static_cast<unsigned>(StatementFailure(*query)));
-                query.reset();
-            }
-        }
-        if (query)
-        {
-            query->addBindValue(first);
-            query->addBindValue(second);
-            if (query->exec())
-                entry.first = ReadRange(*query, entry.second);
-            query->finish();
-        }
+        CDynamicRecordSetOleDb rs;
+        if (SUCCEEDED(Select(rs, QLatin1String(sql), {first, second})))
+            entry.first = ReadRange(rs, entry.second);
         it = memo.emplace(std::make_tuple(first, second), entry).first;
     }
     if (it->second.first)
@@ -521,17 +443,13 @@ bool CCoreDatabase::QueryTypeTpRange(int typeId, int floatMaterialId, TpRange& r
     return RememberedRange(m_typeRanges, kTypeTpRangeSql, typeId, floatMaterialId, range);
 }
 
-namespace
+std::pair<bool, int> CCoreDatabase::QueryColumn(const char* sql, int key, const char* column)
 {
-// First row's column of a one-key statement, remembered per key: (found, value).
-std::pair<bool, int> QueryColumn(const QString& connection, bool open, const char* sql, int key, const char* column)
-{
-    QSqlQuery query(QSqlDatabase::database(connection, false));
-    if (!open || !Run(query, QLatin1String(sql), {key}) || !query.next())
+    CDynamicRecordSetOleDb rs;
+    if (FAILED(Select(rs, QLatin1String(sql), {key})) || !rs.MoveNext())
         return {false, 0};
-    return {true, query.value(QLatin1String(column)).toInt()};
+    return {true, rs.GetLongByName(QLatin1String(column))};
 }
-} // namespace
 
 bool CCoreDatabase::GetMaterialCorrectionType(int floatMaterialId, int& typeId)
 {
@@ -539,8 +457,7 @@ bool CCoreDatabase::GetMaterialCorrectionType(int floatMaterialId, int& typeId)
     auto it = m_materialTypes.find(floatMaterialId);
     if (it == m_materialTypes.end())
         it = m_materialTypes
-                 .emplace(floatMaterialId, QueryColumn(m_connection, m_open, kMaterialCorrectionSql, floatMaterialId,
-                                                       "TemperatureCorrectionTypeId"))
+                 .emplace(floatMaterialId, QueryColumn(kMaterialCorrectionSql, floatMaterialId, "TemperatureCorrectionTypeId"))
                  .first;
     typeId = it->second.second;
     return it->second.first;
@@ -551,71 +468,63 @@ bool CCoreDatabase::GetFloatCorrectionSetting(int floatId, int& flag)
     std::lock_guard<std::mutex> guard(m_memoLock);
     auto it = m_floatSettings.find(floatId);
     if (it == m_floatSettings.end())
-        it = m_floatSettings
-                 .emplace(floatId, QueryColumn(m_connection, m_open, kFloatCorrectionSql, floatId, "TemperatureCorrection"))
-                 .first;
+        it = m_floatSettings.emplace(floatId, QueryColumn(kFloatCorrectionSql, floatId, "TemperatureCorrection")).first;
     flag = it->second.second != 0 ? 1 : 0;
     return it->second.first;
 }
 
-namespace
+std::string CCoreDatabase::QueryName(const QString& sql, int id, const std::string& language)
 {
-std::string QueryName(const QString& connection, bool open, const QString& sql, int id, const std::string& language)
-{
-    QSqlQuery query(QSqlDatabase::database(connection, false));
-    if (!open || !Run(query, sql, {QString::fromStdString(language).toUpper(), id}) || !query.next())
+    CDynamicRecordSetOleDb rs;
+    if (FAILED(Select(rs, sql, {QString::fromStdString(language).toUpper(), id})) || !rs.MoveNext())
         return {};
-    return Cut(query.value(0).toString(), 255);
+    return Cut(rs.GetString(1), 255);
 }
-
-// Prefix pattern of a LIKE: the text as a value, followed by the wildcard.
-QString Prefix(const std::string& name) { return QString::fromStdString(name) + QLatin1Char('%'); }
-} // namespace
 
 std::string CCoreDatabase::GetConeName(int id, const std::string& language)
 {
-    return QueryName(m_connection, m_open, NameSql("Mas_Cone", "TQS_Cone"), id, language);
+    return QueryName(NameSql("Mas_Cone", "TQS_Cone"), id, language);
 }
 
 std::string CCoreDatabase::GetFloatName(int id, const std::string& language)
 {
-    return QueryName(m_connection, m_open, NameSql("Mas_Float", "TQS_Float"), id, language);
+    return QueryName(NameSql("Mas_Float", "TQS_Float"), id, language);
 }
 
 std::string CCoreDatabase::GetFloatMaterialName(int id, const std::string& language)
 {
-    return QueryName(m_connection, m_open, NameSql("Mas_FloatMaterial", "TQS_FloatMaterial"), id, language);
+    return QueryName(NameSql("Mas_FloatMaterial", "TQS_FloatMaterial"), id, language);
 }
 
 int CCoreDatabase::FindConeIdByName(const std::string& name)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!m_open || !Run(query, IdByNameSql("Mas_Cone", "TQS_Cone"), {Prefix(name)}) || !query.next())
-        return -1;
-    return query.value(0).toInt();
+    return QueryId(IdByNameSql("Mas_Cone", "TQS_Cone"), name, nullptr);
 }
 
 int CCoreDatabase::FindFloatIdByName(const std::string& name)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!m_open || !Run(query, IdByNameSql("Mas_Float", "TQS_Float"), {Prefix(name)}) || !query.next())
-        return -1;
-    return query.value(0).toInt();
+    return QueryId(IdByNameSql("Mas_Float", "TQS_Float"), name, nullptr);
 }
 
 int CCoreDatabase::FindFloatMaterialIdByName(const std::string& name, std::string& language)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!m_open || !Run(query, QLatin1String(kFloatMaterialIdByNameSql), {Prefix(name)}) || !query.next())
+    return QueryId(QLatin1String(kFloatMaterialIdByNameSql), name, &language);
+}
+
+int CCoreDatabase::QueryId(const QString& sql, const std::string& name, std::string* language)
+{
+    CDynamicRecordSetOleDb rs;
+    if (FAILED(Select(rs, sql, {Prefix(name)})) || !rs.MoveNext())
         return -1;
-    language = query.value(1).toString().toStdString();
-    return query.value(0).toInt();
+    if (language)
+        *language = rs.GetString(2).toStdString();
+    return rs.GetLong(1);
 }
 
 int CCoreDatabase::GetFloatPipeSize(int floatId)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!m_open || !Run(query, QLatin1String(kPipeSizeSql), {floatId}) || !query.next())
+    CDynamicRecordSetOleDb rs;
+    if (FAILED(Select(rs, QLatin1String(kPipeSizeSql), {floatId})) || !rs.MoveNext())
         return -1;
-    return query.value(0).toInt();
+    return rs.GetLong(1);
 }

@@ -5,14 +5,15 @@
 #pragma once
 
 #include "CoreTables.h"
+#include "DynamicRecordSetOleDb.h" // DB_E_NOTABLE, DB_E_ERRORSINCOMMAND
+#include "Tqs32Db.h"
 #include "WinTypes.h"
 
 #include <QString>
+#include <QVariantList>
 
-class QSqlQuery;
 
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -20,9 +21,7 @@ class QSqlQuery;
 
 constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
 constexpr HRESULT STG_E_INVALIDHEADER = static_cast<HRESULT>(0x800300FBu);
-constexpr HRESULT DB_E_NOTABLE = static_cast<HRESULT>(0x80040E37u);
 constexpr HRESULT DB_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x80040E10u);
-constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u);
 
 // Temperature range in kelvin and pressure range in bar gauge of a device type; a value that was
 // not found keeps its sentinel (the smallest positive double for the lower values, the largest
@@ -47,23 +46,19 @@ public:
     CCoreDatabase(const CCoreDatabase&) = delete;
     CCoreDatabase& operator=(const CCoreDatabase&) = delete;
 
-    // Finds and opens the program database: the data-link file "TQS32DB.udl" in the folder of the
-    // registry value HKLM "SOFTWARE\TERVAN\TQS32-Core" "Path" or in the program folder, else
-    // "TQS32DB.mdb" in the program folder. Reads the revision and checks that every cached table
-    // can be queried. S_OK, or the failure code of the last attempt.
+    // Finds and opens the program database read-only as every program does (Tqs32Db: the data
+    // link "TQS32DB.udl" in the folder of the registry value HKLM "SOFTWARE\TERVAN\TQS32-Core"
+    // "Path" or beside the program, else "TQS32DB.mdb" beside the program with the password
+    // setting). Reads the revision and checks that every cached table can be queried. S_OK, or the
+    // failure code of the last attempt; GetErrorText says what failed.
     HRESULT OpenCoreDatabase();
     // Opens the database file at this path (an SQLite file) read-only, with the same checks.
     HRESULT OpenFile(const QString& path);
+    // Why the last open failed (names the files or the server, never a password).
+    const QString& GetErrorText() const { return m_error; }
     // Closes the connection; the program calls it before its application object ends.
     void Close();
     bool IsOpen() const;
-
-    // The program folder as the database search sees it: the executable's folder, without a
-    // trailing build folder ("debug", "release", "releas~1", "releasemindependency").
-    static QString ProgramFolder();
-    // Password of the direct connection to the database file: the registry value
-    // "DatabasePassword" under the core's key, with the installation's default.
-    static QString DatabasePassword();
 
     // Newest revision of the database, read when it was opened; "?" when there is none.
     const std::string& GetRevision() const { return m_revision; }
@@ -107,19 +102,25 @@ public:
 
 private:
     using RangeMemo = std::map<std::tuple<int, int>, std::pair<bool, TpRange>>;
+    HRESULT Opened(HRESULT hr);
     HRESULT CheckTables();
-    // Runs a statement of the cached tables: S_OK or its failure code.
-    HRESULT Select(QSqlQuery& query, const char* sql);
+    bool ReadRevision();
+    // Runs a statement with its bound values: S_OK or its failure code (also logged).
+    HRESULT Select(CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& values = {});
     // A range statement with two bound keys, read once per pair of keys.
     bool RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range);
-    bool ReadRevision();
+    // First row's column of a statement with one bound key: (found, value).
+    std::pair<bool, int> QueryColumn(const char* sql, int key, const char* column);
+    std::string QueryName(const QString& sql, int id, const std::string& language);
+    // Id in the first column of the first row for a name prefix; the language of column 2 when asked.
+    int QueryId(const QString& sql, const std::string& name, std::string* language);
 
-    QString m_connection;
+    Tqs32Db m_db;
+    QString m_error;
     bool m_open = false;
     std::string m_revision = "?";
 
     std::mutex m_memoLock;
-    std::map<const char*, std::unique_ptr<QSqlQuery>> m_prepared; // range statements, prepared once
     RangeMemo m_deviceRanges;
     RangeMemo m_typeRanges;
     std::map<int, std::pair<bool, int>> m_materialTypes;

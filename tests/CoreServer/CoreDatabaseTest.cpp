@@ -47,27 +47,6 @@ TEST(CoreDatabase, OpenAnswersTheFailureOfTheDatabase)
     g_CoreDb.Close();
 }
 
-TEST(CoreDatabase, ProgramFolderDropsABuildFolder)
-{
-    const struct
-    {
-        const char* executable;
-        const char* folder;
-    } cases[] = {
-        {"/opt/Apps/Core/Release/Mirentol32_Core", "/opt/Apps/Core/"},
-        {"/opt/Apps/Core/debug/Mirentol32_Core", "/opt/Apps/Core/"},
-        {"/opt/Apps/Core/RELEAS~1/Mirentol32_Core", "/opt/Apps/Core/"},
-        {"/opt/Apps/Core/ReleaseMinDependency/Mirentol32_Core", "/opt/Apps/Core/"},
-        {"/opt/Apps/Core/bin/Mirentol32_Core", "/opt/Apps/Core/bin/"},
-    };
-    for (const auto& c : cases)
-    {
-        Platform::OverrideExecutablePath(QString::fromUtf8(c.executable));
-        EXPECT_EQ(CCoreDatabase::ProgramFolder().toStdString(), c.folder);
-    }
-    Platform::OverrideExecutablePath(QString());
-}
-
 TEST(CoreDatabase, OpensTheDatabaseBesideTheProgram)
 {
     TestSupport::TempDir dir;
@@ -76,6 +55,22 @@ TEST(CoreDatabase, OpensTheDatabaseBesideTheProgram)
     EXPECT_EQ(g_CoreDb.OpenCoreDatabase(), STG_E_FILENOTFOUND);
     ASSERT_TRUE(CoreFixture::WriteDatabase(dir.File("TQS32DB.mdb"), CoreFixture::CatalogueStatements()));
     EXPECT_EQ(g_CoreDb.OpenCoreDatabase(), S_OK);
+    g_CoreDb.Close();
+
+    // The data link in the folder of the registry value names another database.
+    TestSupport::TempDir linked;
+    ASSERT_TRUE(CoreFixture::WriteDatabase(linked.File("catalogue.db"),
+                                           CoreFixture::CatalogueStatements() +
+                                               QStringList{"INSERT INTO TQS_REVISIONS VALUES ('9.9', '2030-01-01')"}));
+    linked.Write("TQS32DB.udl", "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                                "Provider=SQLite;Data Source=catalogue.db\r\n");
+    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine,
+                                                 QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"), QStringLiteral("Path"),
+                                                 linked.Path()));
+    EXPECT_EQ(g_CoreDb.OpenCoreDatabase(), S_OK);
+    EXPECT_EQ(g_CoreDb.GetRevision(), "9.9");
+    Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
+                                     QStringLiteral("Path"));
     Platform::OverrideExecutablePath(QString());
     g_CoreDb.Close();
 
@@ -83,17 +78,6 @@ TEST(CoreDatabase, OpensTheDatabaseBesideTheProgram)
     CMirentol32CoreBase core;
     EXPECT_TRUE(FAILED(core.UpdateDatabase(nullptr)));
     EXPECT_EQ(Status(), 0);
-}
-
-TEST(CoreDatabase, PasswordOfTheDatabaseFileIsASetting)
-{
-    EXPECT_EQ(CCoreDatabase::DatabasePassword().toStdString(), "plum71#harbour");
-    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine,
-                                                 QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
-                                                 QStringLiteral("DatabasePassword"), QStringLiteral("other")));
-    EXPECT_EQ(CCoreDatabase::DatabasePassword().toStdString(), "other");
-    Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
-                                     QStringLiteral("DatabasePassword"));
 }
 
 TEST_F(CoreEngineTest, LoadsTheCacheInQueryOrder)
