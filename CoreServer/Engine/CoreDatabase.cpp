@@ -23,7 +23,7 @@ const char* const kDeviceDataSql =
     "TQS_FLOAT_DATA.IsHorizontal, TQS_Type_Extra_Data.BrisaGL_min, TQS_Type_Extra_Data.BrisaGL_max, "
     "TQS_DEVICE_DATA.BrisaGlassLengthOffset, TQS_DEVICE_DATA.FlowUnit "
     "FROM TQS_DEVICE_DATA, TQS_FLOAT_DATA, TQS_Type_Extra_Data "
-    "WHERE 1=1 AND TQS_FLOAT_DATA.Float=TQS_DEVICE_DATA.FloatId "
+    "WHERE 1=1 AND TQS_FLOAT_DATA.[Float]=TQS_DEVICE_DATA.FloatId "
     "AND TQS_FLOAT_DATA.FloatMaterial=TQS_DEVICE_DATA.FloatMaterialId "
     "AND TQS_Type_Extra_Data.Id=TQS_DEVICE_DATA.BrisaGlassLengthId "
     "ORDER BY TQS_DEVICE_DATA.Liquid, TQS_DEVICE_DATA.Prefer DESC, TQS_DEVICE_DATA.StandardVF, "
@@ -177,6 +177,21 @@ HRESULT CCoreDatabase::OpenFile(const QString& path)
     {
         m_db.Close();
         return STG_E_INVALIDHEADER; // not a database file of ours (a Jet file is refused so)
+    }
+    return Opened(hr);
+}
+
+HRESULT CCoreDatabase::OpenDataLink(const QString& udlPath)
+{
+    Close();
+    HRESULT hr = m_db.GetDataSource()->OpenFromFileName(udlPath);
+    m_error = m_db.GetDataSource()->GetErrorText();
+    if (SUCCEEDED(hr))
+        hr = m_db.GetSession()->Open(*m_db.GetDataSource());
+    if (FAILED(hr))
+    {
+        m_db.Close();
+        return hr;
     }
     return Opened(hr);
 }

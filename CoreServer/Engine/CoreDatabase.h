@@ -54,6 +54,8 @@ public:
     HRESULT OpenCoreDatabase();
     // Opens the database file at this path (an SQLite file) read-only, with the same checks.
     HRESULT OpenFile(const QString& path);
+    // Opens the database a data-link file names (an SQLite file or a MariaDB server).
+    HRESULT OpenDataLink(const QString& udlPath);
     // Why the last open failed (names the files or the server, never a password).
     const QString& GetErrorText() const { return m_error; }
     // Closes the connection; the program calls it before its application object ends.

@@ -23,7 +23,7 @@ QStringList CoreFixture::CatalogueStatements()
         "MinPressure REAL, DampRequired REAL, ARU_Table TEXT, D_Max_Max_Percent REAL, D_Max_Max REAL, "
         "D_Max_Min_Percent REAL, D_Max_Min REAL, D_Min_Percent REAL, D_Min REAL, Ru_Min REAL, Ru_Max REAL, "
         "Prefer INTEGER, BrisaGlassLengthOffset INTEGER, FlowUnit INTEGER, BrisaGlassLengthId INTEGER)",
-        "CREATE TABLE TQS_FLOAT_DATA (Float INTEGER, FloatMaterial INTEGER, FloatDiameter REAL, FloatMass REAL, "
+        "CREATE TABLE TQS_FLOAT_DATA ([Float] INTEGER, FloatMaterial INTEGER, FloatDiameter REAL, FloatMass REAL, "
         "FloatDensity REAL, IsHorizontal INTEGER)",
         "CREATE TABLE TQS_Type_Extra_Data (Id INTEGER, BrisaGL_min REAL, BrisaGL_max REAL)",
         "CREATE TABLE TQS_ARU_TABLES (TableName TEXT, Description TEXT)",
@@ -48,7 +48,7 @@ QStringList CoreFixture::CatalogueStatements()
         "CREATE TABLE Mas_FloatMaterial (ID INTEGER, Description TEXT)",
         "CREATE TABLE TQS_FloatMaterial (TQS_ID INTEGER, FK_Description INTEGER, FK_Language INTEGER)",
         "CREATE TABLE TQS_Pipesize_Float (FK_Float INTEGER, FK_Pipesize INTEGER)",
-        "CREATE TABLE ARU_A (Delta REAL, \"001\" REAL, \"002\" REAL, \"003\" REAL)",
+        "CREATE TABLE ARU_A (Delta REAL, [001] REAL, [002] REAL, [003] REAL)",
 
         // Floats: 21 steel (D 10, m 20, rhoF 8), 22 light (rhoF 1.2), 23 horizontal.
         "INSERT INTO TQS_FLOAT_DATA VALUES (21, 31, 10, 20, 8, 0), (22, 32, 10, 5, 1.2, 0), (23, 31, 10, 7, 7, -1)",
