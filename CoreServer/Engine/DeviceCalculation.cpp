@@ -18,7 +18,6 @@ public:
         --g_ActiveCalculations;
     }
 };
-
 } // namespace
 
 bool CMirentol32CoreBase::MatchVNumberMask(const std::string& mask, const std::string& name)
