@@ -82,7 +82,8 @@ public:
     // with recordRevision a revision of the logged-in user is added first (it stays also when the
     // write fails); with takeSnapshots every device's transmitter values become its snapshot.
     // ReadXml: 1 when the file was read completely; otherwise 0, the reason in *error and the
-    // document unchanged. AutoSave writes "AutoSave.xml" (for an empty name) into the folder.
+    // document unchanged. AutoSave writes "AutoSave.xml" (for an empty name) into the folder; a name
+    // with a folder in it is refused (0).
     int WriteXml(QString path, bool recordRevision, bool takeSnapshots, QString* error = nullptr);
     int ReadXml(QString path, QString* error = nullptr);
     int AutoSave(QString folder, QString name, bool recordRevision, QString* error = nullptr);

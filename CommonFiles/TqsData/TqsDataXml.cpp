@@ -821,6 +821,16 @@ int CTqsData::AutoSave(QString folder, QString name, bool recordRevision, QStrin
 {
     if (name.isEmpty())
         name = QLatin1String(kAutoSaveName);
+    // The name is made of order numbers from outside: it must not lead out of the folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+    {
+        if (error)
+            *error = QStringLiteral("'%1' is no file name").arg(name);
+        DocumentLogger().LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "Document not saved: '%s' is no file name",
+                               name.toUtf8().constData());
+        return 0;
+    }
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return WriteXml(folder + name, recordRevision, false, error);
