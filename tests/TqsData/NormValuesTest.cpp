@@ -305,6 +305,16 @@ TEST_F(BuiltSubstanceDb, TransmitterUnitsAndIoConversion)
     EXPECT_EQ(75, c.IoMassFlowUnitId);
     EXPECT_DOUBLE_EQ(1000.0, c.IoConversionFactor);
 
+    // A mass flow of a liquid: the volume unit is l/h, the factor the density.
+    ASSERT_EQ(1, m_db.ReadFlowRateUnit(74, &f.MaxFlow, false));
+    f.FlowType = 1;
+    c.Substance[0].Density.Value = 0.8;
+    UpdateNormValues(&c);
+    CTqsData::UpdateIoConversion(&c, &m_db, "TavorD");
+    EXPECT_EQ(75, c.IoMassFlowUnitId);
+    EXPECT_EQ(138, c.IoVolumeFlowUnitId);
+    EXPECT_DOUBLE_EQ(0.8, c.IoConversionFactor);
+
     // Pa for TavorD: kPa, gauge.
     PhysicalValue p;
     ASSERT_EQ(1, m_db.ReadPressureUnit(6, &p));
