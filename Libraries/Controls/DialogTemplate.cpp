@@ -252,6 +252,16 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
     return control;
 }
 
+void PlaceControl(QWidget* control, const QRect& pixels)
+{
+    if (!control)
+        return;
+    QRect rect = pixels;
+    if (qobject_cast<QComboBox*>(control))
+        rect.setHeight(std::min(rect.height(), control->sizeHint().height()));
+    control->setGeometry(rect);
+}
+
 uint32_t ControlStyle(const QWidget* control)
 {
     return control ? static_cast<uint32_t>(control->property("winStyle").toULongLong()) : 0;
@@ -262,6 +272,8 @@ void CResizeLayout::AddAnchor(QWidget* control, Anchor topLeft, Anchor bottomRig
     if (!control)
         return;
     RemoveAnchor(control);
+    if (bottomRight == SAME_AS_TOP_LEFT)
+        bottomRight = topLeft;
     m_entries.push_back({control, control->geometry(), topLeft, bottomRight});
 }
 
@@ -311,7 +323,7 @@ int CreateDialogControls(QWidget* dialog, const DialogItem* items, size_t count,
                                          QString::fromUtf8(item.caption ? item.caption : ""), item.id, dialog);
         if (!control)
             continue;
-        control->setGeometry(units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
+        PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
         if (layout)
             layout->AddAnchor(control, item.topLeft, item.bottomRight);
         if (previous && control->focusPolicy() != Qt::NoFocus)

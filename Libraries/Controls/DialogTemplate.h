@@ -37,6 +37,9 @@ constexpr Anchor MIDDLE_RIGHT{100, 50};
 constexpr Anchor BOTTOM_LEFT{0, 100};
 constexpr Anchor BOTTOM_CENTER{50, 100};
 constexpr Anchor BOTTOM_RIGHT{100, 100};
+// As the bottom-right anchor: the same point as the top-left one (the control moves, keeping its
+// size).
+constexpr Anchor SAME_AS_TOP_LEFT{-1, -1};
 
 // Dialog units of a font: a horizontal unit is a quarter of the font's average character width,
 // a vertical unit an eighth of its height.
@@ -71,7 +74,7 @@ struct DialogItem
     int x, y, cx, cy;    // dialog units
     uint32_t style;      // WS_/BS_/ES_/SS_/CBS_ bits; WS_CHILD and WS_VISIBLE are implied
     Anchor topLeft = TOP_LEFT;
-    Anchor bottomRight = TOP_LEFT;
+    Anchor bottomRight = SAME_AS_TOP_LEFT;
 };
 
 // Creates one control of a window class with its style bits, caption and id; null for a class
@@ -81,6 +84,9 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
 using ControlFactory = std::function<QWidget*(uint32_t style, const QString& caption, QWidget* parent)>;
 // Adds a window class of the module's own to the factory.
 void RegisterControlClass(const QString& className, ControlFactory factory);
+// Places a control at a rectangle in pixels. A combo box's template height includes its dropped
+// list: the control itself keeps the height of its closed field.
+void PlaceControl(QWidget* control, const QRect& pixels);
 // Style bits a control was created with (0 when it was not created by the factory).
 uint32_t ControlStyle(const QWidget* control);
 // Text without the mnemonic marks of a caption ("&&" stays one "&").
@@ -94,7 +100,8 @@ public:
     void SetDesignSize(const QSize& size) { m_designSize = size; }
     const QSize& DesignSize() const { return m_designSize; }
 
-    // Anchors a control with its current geometry as design rectangle.
+    // Anchors a control with its current geometry as design rectangle (SAME_AS_TOP_LEFT as
+    // bottom-right anchor keeps its size).
     void AddAnchor(QWidget* control, Anchor topLeft, Anchor bottomRight);
     void AddAnchor(QWidget* control, Anchor topLeft) { AddAnchor(control, topLeft, topLeft); }
     void RemoveAnchor(QWidget* control);

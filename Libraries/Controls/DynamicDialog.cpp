@@ -372,7 +372,7 @@ bool CDynamicDialog::CreateControlsFromTemplate(QDialog* dialog, const QByteArra
                                                    item.id == 0xFFFF ? -1 : item.id, dialog);
         if (!control)
             continue;
-        control->setGeometry(units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
+        Controls::PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
         if (control->focusPolicy() != Qt::NoFocus)
         {
             if (previous)

@@ -98,6 +98,9 @@ public:
     int DoModal();
     // Ends the dialog with a result.
     void EndDialog(int result) { done(result); }
+    // Enter and the OK button end the dialog with IDOK, Escape and Cancel with IDCANCEL.
+    void accept() override { done(1); }
+    void reject() override { done(2); }
     // True while the dialog's window (its controls) exists.
     bool IsWindowCreated() const { return m_bWindowCreated; }
     // Removes the window's controls and hides it.
