@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -208,12 +209,15 @@ void CNumericEdit::focusInEvent(QFocusEvent* event)
 void CNumericEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
-    // The menu's paste goes through the filter like the keyboard's.
-    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
-    {
-        disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, &CNumericEdit::OnPaste);
-    }
+    // The menu's paste goes through the filter like the keyboard's. The action is the one with the
+    // line edit's own (translated) paste text, before its shortcut.
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText)
+        {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &CNumericEdit::OnPaste);
+        }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -74,6 +74,11 @@ svProgressDialog::~svProgressDialog() { delete m_pTemplate; }
 int svProgressDialog::Create(const QString& caption, const QString& text, int upper, int showCancel)
 {
     m_bCancelled = 0;
+    // A second Create replaces the controls of the first.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->property("ctrlId").isValid())
+            delete child;
+    m_bWindowCreated = false;
     delete m_pTemplate;
     m_pTemplate = new CDynamicDialog(nullptr);
     CDynamicDialog& t = *m_pTemplate;

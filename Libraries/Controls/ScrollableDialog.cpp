@@ -1,6 +1,7 @@
 #include "ScrollableDialog.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -109,12 +110,14 @@ bool CScrollableDialog::Create()
     if (m_bCreated)
         return true;
     m_sizeDesign = size();
+    if (layout())
+        m_sizeDesign = m_sizeDesign.expandedTo(layout()->minimumSize());
     m_layout.SetDesignSize(m_sizeDesign);
     // Controls placed without an anchor keep their place relative to the content's top left.
     for (QObject* child : children())
     {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (widget && !widget->isWindow() && !IsFrameControl(widget) && !m_layout.HasAnchor(widget))
+        if (!layout() && widget && !widget->isWindow() && !IsFrameControl(widget) && !m_layout.HasAnchor(widget))
             m_layout.AddAnchor(widget, Controls::TOP_LEFT, Controls::TOP_LEFT);
     }
     if (isWindow())
@@ -228,7 +231,22 @@ void CScrollableDialog::ArrangeFrame()
     }
 }
 
-void CScrollableDialog::ScrollContent() { m_layout.ArrangeLayout(GetAnchoringRect()); }
+void CScrollableDialog::ScrollContent()
+{
+    const QRect anchoring = GetAnchoringRect();
+    m_layout.ArrangeLayout(anchoring);
+    if (layout())
+        layout()->setGeometry(anchoring);
+}
+
+bool CScrollableDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // The layout has just placed its items in the window's rectangle: back to the scrolled one.
+    if (event->type() == QEvent::LayoutRequest && m_bCreated && layout())
+        ScrollContent();
+    return handled;
+}
 
 int CScrollableDialog::ScrollBy(Qt::Orientation orientation, int code, int position)
 {

@@ -2,6 +2,10 @@
 // scroll bars appear and the content scrolls; anchored controls follow the client area's size as
 // their anchors say. Pages of the main window, of the plug-ins and of the selection program are
 // built on it.
+//
+// A dialog placed from a template keeps its controls by anchors (controls without an anchor keep
+// their place at the top left). A dialog arranged by a Qt layout instead has its layout's minimum
+// size as design size; its layout is given the anchoring rectangle, so it scrolls the same way.
 #pragma once
 
 #include "DialogTemplate.h"
@@ -84,6 +88,7 @@ protected:
     // A size change of the client area to cx × cy.
     virtual void OnSize(int cx, int cy);
 
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -42,7 +42,7 @@ struct CThreadDialog::DialogRun
 
 CThreadDialog::CThreadDialog(QWidget* parent, bool startThread) : CDynamicDialog(parent)
 {
-    m_messageMap.On(DestroyWizardMessage(), [this](WPARAM w, LPARAM l) { return OnDestroyWizard(w, l); });
+    DeclareMessageMap();
     if (startThread)
         StartThread();
 }
@@ -52,6 +52,11 @@ CThreadDialog::~CThreadDialog()
     // A dialog that goes away some other way never stays listed.
     RemoveFromList(this);
     delete m_pThread;
+}
+
+void CThreadDialog::DeclareMessageMap()
+{
+    m_messageMap.On(DestroyWizardMessage(), [this](WPARAM w, LPARAM l) { return OnDestroyWizard(w, l); });
 }
 
 bool CThreadDialog::event(QEvent* event) { return m_messageMap.Dispatch(event) || CDynamicDialog::event(event); }
@@ -145,6 +150,14 @@ void CThreadDialog::AddThreadDialog(CThreadDialog* dialog)
 {
     if (!dialog)
         return;
+    static const bool closedAtExit = [] {
+        if (!QCoreApplication::instance())
+            return false;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         &CThreadDialog::CloseAllThreadDialogs);
+        return true;
+    }();
+    Q_UNUSED(closedAtExit);
     QMutexLocker lock(&g_listMutex);
     ThreadDialogs().append(dialog);
 }

@@ -41,7 +41,8 @@ public:
     bool IsThreadRunning() const { return m_pThread != nullptr; }
     bool IsInModalLoop() const;
 
-    // The list of thread dialogs: creators add their dialog at the end.
+    // The list of thread dialogs: creators add their dialog at the end. The listed dialogs are
+    // closed when the application quits.
     static void AddThreadDialog(CThreadDialog* dialog);
     static int ThreadDialogCount();
     // Posts the message to every listed dialog whose window exists; returns the number of listed
@@ -54,6 +55,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Connects the registered messages of the dialog to their handlers; derived dialogs add theirs
+    // to m_messageMap.
+    void DeclareMessageMap();
 
     QString m_strName;
     Platform::CMessageMap m_messageMap;

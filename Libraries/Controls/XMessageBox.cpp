@@ -426,8 +426,6 @@ private:
         default:
             break;
         }
-        if (id >= 1 && id <= 26 && m_disabledRemaining > 0)
-            return;
         uint32_t result = static_cast<uint32_t>(command);
         if (auto* box = qobject_cast<QCheckBox*>(Platform::FindControl(this, IDCHECKBOX)); box && box->isChecked())
             result |= m_d.checkBoxBit;

@@ -4,7 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -291,4 +295,72 @@ TEST(ScrollableDialog, VerticalScrollAndChildPagesIgnoreEscape)
     EXPECT_EQ(label->y(), 279);
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(ScrollableDialog, PageArrangedByALayoutScrollsToo)
+{
+    QWidget host;
+    CScrollableDialog page(11, &host);
+    auto* layout = new QVBoxLayout(&page);
+    QList<QLabel*> rows;
+    for (int i = 0; i < 12; ++i)
+    {
+        rows.append(new QLabel(QStringLiteral("Zeile %1").arg(i), &page));
+        rows.back()->setMinimumHeight(30);
+        layout->addWidget(rows.back());
+    }
+    page.resize(300, 100);
+    host.show();
+    page.show();
+    ASSERT_TRUE(page.IsCreated());
+    EXPECT_GE(page.GetDesignSize().height(), 12 * 30);
+    EXPECT_TRUE(page.GetScrollInfo(Qt::Vertical).visible);
+    const int top = rows.last()->y();
+    page.OnVScroll(CScrollableDialog::SB_LINERIGHT, 0);
+    page.OnVScroll(CScrollableDialog::SB_LINERIGHT, 0);
+    EXPECT_EQ(page.GetScrollPosition().y(), 10);
+    EXPECT_EQ(rows.last()->y(), top - 10);
+    // A new layout pass keeps the scrolled place.
+    rows.first()->setText("Erste Zeile, jetzt länger");
+    QCoreApplication::sendPostedEvents(&page, QEvent::LayoutRequest);
+    EXPECT_EQ(rows.last()->y(), top - 10);
+}
+
+TEST(DialogKeys, EnterActsAsTabAndEscapeIsSwallowed)
+{
+    QDialog dialog;
+    const DialogItem items[] = {
+        {"EDIT", 10, "", 5, 5, 60, 12, WS_TABSTOP},
+        {"EDIT", 11, "", 5, 20, 60, 12, WS_TABSTOP},
+        {"BUTTON", 1, "OK", 70, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+    };
+    CreateDialogControls(&dialog, items);
+    int accepted = 0;
+    QObject::connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
+    QObject::connect(GetDlgItem<QPushButton>(&dialog, 1), &QPushButton::clicked, &dialog, &QDialog::accept);
+    SetDialogKeys(&dialog, EnterActsAsTab | SwallowEscape);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QWidget* first = Platform::FindControl(&dialog, 10);
+    first->setFocus();
+    if (QApplication::focusWidget() != first)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), Platform::FindControl(&dialog, 11));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(accepted, 0);
+    // On a button Enter presses it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* button = Platform::FindControl(&dialog, 1);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(accepted, 1);
+
+    // Without the keys, Escape closes the dialog as usual.
+    SetDialogKeys(&dialog, DialogKeysDefault);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }

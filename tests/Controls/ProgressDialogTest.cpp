@@ -68,6 +68,7 @@ TEST(ProgressDialog, ShowsProgressTextsAndCancelInTheLanguage)
     ASSERT_EQ(dialog.Create("Search", "", 3, 1), 1);
     EXPECT_FALSE(dialog.IsCancelled());
     EXPECT_EQ(Controls::GetDlgItemText(&dialog, 1003), "&Cancel");
+    EXPECT_EQ(dialog.findChildren<QProgressBar*>().size(), 1);
     Controls::SetLanguage(QString());
 }
 

@@ -281,6 +281,25 @@ TEST_F(XMessageBoxFixture, ClickStopsTheCountdownAndEscapeFollowsTheSet)
     EXPECT_EQ(XMessageBox(nullptr, "Abbrechen?", "Frage", MB_YESNOCANCEL, nullptr), IDCANCEL);
 }
 
+TEST_F(XMessageBoxFixture, ButtonsStayDisabledForAWhile)
+{
+    XMessageBoxParams params;
+    params.disabledSeconds = 1;
+    WhenShown([](QDialog* dialog) {
+        QPushButton* ok = Button(dialog, IDOK);
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible());
+        QTimer::singleShot(1300, dialog, [dialog, ok] {
+            EXPECT_TRUE(ok->isEnabled());
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    });
+    EXPECT_EQ(XMessageBox(nullptr, "Bitte lesen", "Hinweis", MB_OKCANCEL, &params), IDCANCEL);
+}
+
 TEST_F(XMessageBoxFixture, ReportButtonCallsBackAndKeepsTheDialog)
 {
     static QString reported;
