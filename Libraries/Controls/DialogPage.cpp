@@ -20,13 +20,8 @@ CTraceLogger PageLogger()
     return root ? root->GetLogger("CDialogPage", LOG_PARENT) : CTraceLogger();
 }
 
-bool IsEditControl(QWidget* widget)
-{
-    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
-           qobject_cast<QTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
-}
-
-void SetEditReadOnly(QWidget* widget, bool readOnly)
+// Sets an edit control read-only or writable; false when the widget is no edit control.
+bool SetEditReadOnly(QWidget* widget, bool readOnly)
 {
     if (auto* line = qobject_cast<QLineEdit*>(widget))
         line->setReadOnly(readOnly);
@@ -36,6 +31,9 @@ void SetEditReadOnly(QWidget* widget, bool readOnly)
         text->setReadOnly(readOnly);
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
         spin->setReadOnly(readOnly);
+    else
+        return false;
+    return true;
 }
 
 // Labels made in code carry no style: like the editor's labels they are left alone.
@@ -85,9 +83,7 @@ void CDialogPage::SetReadOnly(int readOnly)
         auto* widget = qobject_cast<QWidget*>(child);
         if (!widget || widget->isWindow() || IsFrameControl(widget))
             continue;
-        if (IsEditControl(widget))
-            SetEditReadOnly(widget, readOnly != 0);
-        else if (!StaysAsItIs(widget))
+        if (!SetEditReadOnly(widget, readOnly != 0) && !StaysAsItIs(widget))
             widget->setEnabled(readOnly == 0);
     }
     m_bReadOnly = readOnly;

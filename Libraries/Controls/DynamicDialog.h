@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 class TiXmlElement;
@@ -149,5 +150,6 @@ private:
 
     QByteArray m_hTemplate;
     QByteArray m_modalTemplate;
-    bool m_bWindowCreated = false;
+    // Read by workers that post to the dialog.
+    std::atomic<bool> m_bWindowCreated{false};
 };

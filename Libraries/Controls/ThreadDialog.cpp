@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 namespace
@@ -108,6 +109,19 @@ void CThreadDialog::Close(bool removeFromList)
 {
     if (removeFromList)
         RemoveFromList(this);
+    if (QThread::currentThread() != thread())
+    {
+        // Widgets are ended and deleted on their own thread only.
+        QPointer<CThreadDialog> guard(this);
+        QMetaObject::invokeMethod(
+            this,
+            [guard] {
+                if (guard)
+                    guard->Close(false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (IsInModalLoop())
     {
         // The loop is on the stack: end it and let the dialog's run delete the object once the loop

@@ -27,6 +27,7 @@ public:
     virtual bool CreateDialogWindow() = 0;
     // Ends and deletes the dialog, removing it from the list when asked. A dialog whose modal loop
     // is running is ended and deleted as soon as its loop has returned, never under its own feet.
+    // From another thread the removal happens at once and the rest on the GUI thread.
     virtual void Close(bool removeFromList);
     // Handler of "MESSAGE_DESTROY_WIZARD": ends the modal loop with Cancel.
     virtual LRESULT OnDestroyWizard(WPARAM wParam, LPARAM lParam);

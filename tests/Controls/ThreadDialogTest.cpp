@@ -104,6 +104,22 @@ TEST_F(ThreadDialogFixture, CloseDuringTheModalLoopDeletesOnlyAfterTheLoopHasRet
     EXPECT_TRUE(aliveAfterClose);
 }
 
+TEST_F(ThreadDialogFixture, CloseFromAWorkerEndsTheLoopOnTheGuiThread)
+{
+    bool destroyed = false;
+    auto* dialog = new CTestThreadDialog(false);
+    dialog->destroyed = &destroyed;
+    CThreadDialog::AddThreadDialog(dialog);
+    dialog->onRunning = [&] {
+        std::thread worker([dialog] { dialog->Close(true); });
+        worker.join();
+        EXPECT_EQ(CThreadDialog::ThreadDialogCount(), 0);
+        EXPECT_FALSE(destroyed);
+    };
+    dialog->StartThread();
+    ASSERT_TRUE(WaitFor([&] { return destroyed; }));
+}
+
 TEST_F(ThreadDialogFixture, CloseBeforeTheLoopStartsCancelsTheRun)
 {
     bool destroyed = false;

@@ -207,6 +207,32 @@ TEST_F(XMessageBoxFixture, HandWrittenValueWithoutCheckBoxBitIsIgnoredAndSubkeyI
     EXPECT_EQ(ReadRememberedAnswer("Other", valueName), 0u);
 }
 
+TEST_F(XMessageBoxFixture, TextsFromTheStringTableOfAModule)
+{
+    CFixedAnswerer answerer(IDCUSTOM3);
+    Platform::CPromptAnswererScope scope(&answerer);
+    XMessageBoxParams params;
+    params.stringsInstance = "ControlsTestModule";
+    params.customButtonsId = 202;
+    EXPECT_EQ(XMessageBox(nullptr, 200u, 201u, MB_ICONQUESTION, &params), static_cast<uint32_t>(IDCUSTOM3));
+    ASSERT_EQ(answerer.asked.size(), 1);
+    const PromptRequest& asked = answerer.asked[0];
+    EXPECT_EQ(asked.text, "Welches Modul ist angeschlossen?");
+    EXPECT_EQ(asked.caption, "Transmitter");
+    EXPECT_EQ(asked.ButtonId("Lumo"), IDCUSTOM3);
+    EXPECT_EQ(asked.buttons.size(), 3);
+    EXPECT_EQ(asked.escapeResult, 0);
+
+    // A report caption by id; a missing string gives an empty text and the built-in caption.
+    params.customButtonsId = 0;
+    params.reportButtonId = 203;
+    params.reportCallback = [](const QString&, intptr_t) {};
+    const XMessageBoxDialog report = BuildXMessageBoxDialog(nullptr, "t", "c", MB_OK, params);
+    EXPECT_EQ(report.Control(IDREPORTBUTTON)->text, "Senden");
+    params.reportButtonId = 999;
+    EXPECT_EQ(BuildXMessageBoxDialog(nullptr, "t", "c", MB_OK, params).Control(IDREPORTBUTTON)->text, "Re&port");
+}
+
 TEST_F(XMessageBoxFixture, CallDetailsReachTheAnswerer)
 {
     CFixedAnswerer answerer(IDOK);
