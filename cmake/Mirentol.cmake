@@ -14,7 +14,8 @@ endfunction()
 
 # mirentol_version_header(TARGET <target> NAME <deliverable> [VERSION a.b.c.d] [DESCRIPTION text])
 # Writes <NAME>Version.h into the target's generated include folder: the version resource of one
-# deliverable (major, minor, build, revision, the text forms and the description).
+# deliverable (major, minor, build, revision, the text forms and the description), and embeds the
+# version as an ELF note in the target's file.
 function(mirentol_version_header)
   cmake_parse_arguments(V "" "TARGET;NAME;VERSION;DESCRIPTION" "" ${ARGN})
   if(NOT V_VERSION)
@@ -36,6 +37,10 @@ function(mirentol_version_header)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.h.in ${dir}/${V_NAME}Version.h @ONLY)
   target_include_directories(${V_TARGET} PUBLIC ${dir})
+  # The same version as an ELF note in the file itself, so that it can be read from the file
+  # (Platform/FileVersion.h).
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/VersionNote.cpp.in ${dir}/${V_NAME}VersionNote.cpp @ONLY)
+  target_sources(${V_TARGET} PRIVATE ${dir}/${V_NAME}VersionNote.cpp)
 endfunction()
 
 # mirentol_library(<name> [SHARED] SOURCES ... [LIBS ...])

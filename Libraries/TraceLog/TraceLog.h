@@ -31,7 +31,9 @@ struct CTraceLogPrivate;
 class CTraceLog
 {
 public:
-    // The module's root, created on first call; none once the module's holder has finished.
+    // The module's root, created on first call. Once the module's holder has finished (process
+    // end, or the unloading of a plug-in library) it gives a closed root that writes nothing and is
+    // never deleted, so late callers neither crash nor touch the deleted root.
     static CTraceLog* GetInstance();
 
     virtual ~CTraceLog();
@@ -59,7 +61,16 @@ public:
     void SetLoggerLevel(int level, const char* loggerName);
     int GetLoggerLevel(const char* loggerName) const;
 
+    // True when a line at this level of this logger would be written (no name: the global level).
+    // Lock-free; this is the whole cost of a line below the level.
+    bool IsEnabled(int level, const char* loggerName) const;
+
     // Formats and writes one line; line -1 and no file mean no source location; args may be null.
+    // A format that does not fit its arguments cannot be caught at run time, so the compiler checks
+    // the literal formats of the logger calls (printf format attribute, -Wformat). At run time a
+    // format with an unknown conversion, a "%n" conversion or one that the C library refuses to
+    // print counts as a printf fault: two critical lines ("error in printf parameters" and the bare
+    // format), then the line itself with the format text as its message.
     void Write(int level, int line, const char* file, const char* loggerName, const char* format, va_list* args);
     void WriteText(int level, const char* loggerName, const char* text, va_list* args);
     // Stores the log file's descriptor (-1 when none is open) and returns 1; the crash report

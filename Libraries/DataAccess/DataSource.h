@@ -1,0 +1,49 @@
+// The data source: one open database connection, from a data-link file (".udl"), an init string
+// or data-link properties (see DataLink.h for the providers). Sessions opened on it share the
+// connection; close them before the data source.
+//
+//     CDataSource source;
+//     if (FAILED(source.OpenFromFileName(folder + "TQS32DB.udl")))
+//         show(source.GetErrorText());          // names the file or server, never the password
+//     CSession session;
+//     session.Open(source);
+//     CDynamicRecordSetOleDb rs;
+//     rs.Open(session, "SELECT [Name] FROM [TQS_Type] WHERE [TQS_ID]=?", {id});
+#pragma once
+
+#include "DataLink.h"
+#include "WinTypes.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class CDataSource
+{
+public:
+    CDataSource() = default;
+    ~CDataSource();
+    CDataSource(const CDataSource&) = delete;
+    CDataSource& operator=(const CDataSource&) = delete;
+
+    // Opens from a data-link file. S_OK, or E_FAIL with GetErrorText naming the file or server.
+    HRESULT OpenFromFileName(const QString& udlPath);
+    // Opens from an init string ("Provider=...;Data Source=...;..."); a relative file path is taken
+    // relative to baseFolder.
+    HRESULT OpenFromInitializationString(const QString& initString, const QString& baseFolder = QString());
+    HRESULT Open(const Platform::DataLinkProperties& link);
+    // Closes the connection; safe when nothing is open.
+    void Close();
+
+    bool IsOpen() const { return m_db.isOpen(); }
+    // What the last failed open said (empty after a success).
+    const QString& GetErrorText() const { return m_error; }
+    const Platform::DataLinkProperties& GetProperties() const { return m_link; }
+    Platform::DataLinkEngine GetEngine() const { return m_link.engine; }
+    // The connection (invalid while closed); it belongs to the thread that opened it.
+    const QSqlDatabase& GetDatabase() const { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    Platform::DataLinkProperties m_link;
+    QString m_error;
+};

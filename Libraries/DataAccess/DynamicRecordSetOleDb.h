@@ -1,0 +1,188 @@
+// The record set through which all database code runs its SQL: open a statement on a session,
+// step through the rows and read each column by number (1 .. GetColumnCount) or by exact name as a
+// long, bool, double, text, date-time or byte array, converted by fixed rules. Statements without
+// rows (INSERT, UPDATE, DELETE, DDL) are just Open and Close.
+//
+//     CDynamicRecordSetOleDb rs;
+//     if (!rs.Open(session, "SELECT [Id], [Name] FROM [Mas_Type] WHERE [Id]>?", {minId}))
+//         logger.Error("Open FAILED 0x%08X\n%s", rs.m_hr, qPrintable(rs.m_strSQL));
+//     while (rs.MoveNext())
+//         use(rs.GetLong(1), rs.GetString(2));
+//     rs.Close();
+//
+// SQL text is written once in the Jet form (see SqlDialect.h): [names], TRUE/FALSE, "literals".
+// Every value from outside (operators, files, devices, other programs) is bound through "?"
+// placeholders and the params list, never put into the text; QuoteSqlText is only for texts that
+// the code itself composes.
+//
+// Column types are reported as OLE DB type numbers (DBTYPE_*), derived from the declared column
+// type (SQLite: the declaration's type name; MariaDB: the field type, TINYINT(1) being a boolean).
+// Getters take a convert flag (callers pass 1) and never fail: an ordinal out of range, an unknown
+// name or a type outside the rules gives 0, false, 0.0, an empty text or an invalid date-time.
+// Before a row is fetched, after the last row and for NULL values the getters give the "cleared"
+// value of the type (0, 0.0, empty, and 1899-12-30 00:00 for a date column).
+//
+// Column access by number is cheap: the column table is built once per Open and no getter looks a
+// name up; the ...ByName twins search the cached names (exact, case-sensitive).
+//
+// A record set belongs to one thread at a time (the thread of its session's connection).
+#pragma once
+
+#include "Session.h"
+#include "TraceLog.h"
+#include "WinTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <vector>
+
+using DBTYPE = uint16_t;
+using DBORDINAL = int;
+
+enum DBTYPEENUM : DBTYPE
+{
+    DBTYPE_EMPTY = 0,
+    DBTYPE_I2 = 2,
+    DBTYPE_I4 = 3,
+    DBTYPE_R4 = 4,
+    DBTYPE_R8 = 5,
+    DBTYPE_CY = 6,
+    DBTYPE_DATE = 7,
+    DBTYPE_BOOL = 11,
+    DBTYPE_IUNKNOWN = 13,
+    DBTYPE_I1 = 16,
+    DBTYPE_UI1 = 17,
+    DBTYPE_UI2 = 18,
+    DBTYPE_UI4 = 19,
+    DBTYPE_I8 = 20,
+    DBTYPE_UI8 = 21,
+    DBTYPE_STR = 129,
+    DBTYPE_WSTR = 130,
+    DBTYPE_NUMERIC = 131,
+    DBTYPE_DBDATE = 133,
+    DBTYPE_DBTIME = 134,
+    DBTYPE_DBTIMESTAMP = 135
+};
+
+// Result codes of the record set besides S_OK and E_FAIL.
+constexpr HRESULT DB_S_ENDOFROWSET = 0x00040EC6;
+constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u);
+constexpr HRESULT DB_E_NOTABLE = static_cast<HRESULT>(0x80040E37u);
+
+// Returns the text with every quote character doubled (for SQL literals the code composes itself).
+QString QuoteSqlText(const QString& text, QChar quote = QLatin1Char('\''));
+
+class CDynamicRecordSetOleDb
+{
+public:
+    CDynamicRecordSetOleDb();
+    ~CDynamicRecordSetOleDb();
+    CDynamicRecordSetOleDb(const CDynamicRecordSetOleDb&) = delete;
+    CDynamicRecordSetOleDb& operator=(const CDynamicRecordSetOleDb&) = delete;
+
+    // Executes the statement on the session, binding params to its "?" placeholders in order.
+    // Logs "Executing SQL: %s" and "Executing SQL result: 0x%08X" at trace, a failure with the
+    // database's message at error. True when m_hr is a success code.
+    bool Open(CSession& session, QString sql, const QVariantList& params = {});
+    // Closes the rows; empties m_strSQL, m_hr becomes 0.
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // Moves. MoveNext is true only when a row was fetched (the first call fetches the first row);
+    // MoveFirst, MoveLast and MovePrev are true on any success, also when no row is there.
+    // m_hr keeps the result (S_OK, DB_S_ENDOFROWSET or a failure).
+    bool MoveFirst();
+    bool MoveLast();
+    bool MovePrev();
+    bool MoveNext();
+
+    // Typed access by ordinal (1-based) and by exact column name.
+    int GetLong(DBORDINAL ordinal, int convert = 1) const;
+    int GetLongByName(const QString& name, int convert = 1) const;
+    int GetBool(DBORDINAL ordinal, int convert = 1) const;
+    int GetBoolByName(const QString& name, int convert = 1) const;
+    double GetDouble(DBORDINAL ordinal, int convert = 1) const;
+    double GetDoubleByName(const QString& name, int convert = 1) const;
+    QString GetString(DBORDINAL ordinal, int convert = 1) const;
+    QString GetStringByName(const QString& name, int convert = 1) const;
+    // Date and time columns (on SQLite stored as the text "yyyy-MM-dd hh:mm:ss" or as an OLE date
+    // number), also date texts in text columns; invalid when the column holds no date-time. The
+    // convert flag has no effect.
+    QDateTime GetDateTime(DBORDINAL ordinal, int convert = 1) const;
+    QDateTime GetDateTimeByName(const QString& name, int convert = 1) const;
+    // Long binary columns only; bytes is emptied first.
+    bool GetBinary(DBORDINAL ordinal, QByteArray& bytes) const;
+    bool GetBinaryByName(const QString& name, QByteArray& bytes) const;
+
+    // Setters change the current row's values as the getters see them, until the next move; they
+    // write nothing to the database. False for an unknown column or a type the value does not fit.
+    bool SetLong(DBORDINAL ordinal, int value);
+    bool SetLongByName(const QString& name, int value);
+    bool SetBool(DBORDINAL ordinal, int value);
+    bool SetBoolByName(const QString& name, int value);
+    bool SetDouble(DBORDINAL ordinal, double value);
+    bool SetDoubleByName(const QString& name, double value);
+    bool SetString(DBORDINAL ordinal, const QString& value);
+    bool SetStringByName(const QString& name, const QString& value);
+    bool SetDateTime(DBORDINAL ordinal, const QDateTime& value);
+    bool SetDateTimeByName(const QString& name, const QDateTime& value);
+    bool SetBinary(DBORDINAL ordinal, const QByteArray& value);
+    bool SetBinaryByName(const QString& name, const QByteArray& value);
+
+    // Column description of the open result.
+    DBORDINAL GetColumnCount() const { return static_cast<DBORDINAL>(m_columns.size()); }
+    bool GetColumnType(DBORDINAL ordinal, DBTYPE* type) const;
+    // The column's name; empty for an ordinal out of range.
+    QString GetColumnName(DBORDINAL ordinal) const;
+    // Ordinal of the column with exactly this name; false when none.
+    bool GetOrdinal(const QString& name, DBORDINAL* ordinal) const;
+
+    // Rows changed by the last INSERT, UPDATE or DELETE (-1 when unknown).
+    int GetRowsAffected() const { return m_rowsAffected; }
+    // Key of the row the last INSERT created, when the engine reports one.
+    QVariant GetLastInsertId() const { return m_lastInsertId; }
+    // The database's message for the last failure (empty after a success).
+    const QString& GetErrorText() const { return m_error; }
+
+    QString m_strSQL; // the SQL text of the last Open (as the caller wrote it); empty after Close
+    HRESULT m_hr = 0; // result of the last Open or move; 0 after Close
+
+private:
+    struct Column
+    {
+        QString name;
+        DBTYPE type;
+    };
+
+    bool Execute();
+    bool Fetch(bool fetched);
+    bool Fail(HRESULT hr);
+    bool MakeScrollable();
+    const QVariant& CurrentValue(int index) const;
+    bool Setter(DBORDINAL ordinal, const QVariant& stored);
+    DBORDINAL OrdinalOf(const QString& name) const;
+    void DescribeColumns();
+
+    mutable CTraceLogger m_logger;
+    CSession* m_session = nullptr;
+    QSqlQuery m_query;
+    QString m_translated;
+    QVariantList m_params;
+    std::vector<Column> m_columns;
+    std::vector<QVariant> m_override; // values the setters put into the current row
+    mutable QVariant m_value;         // the value a getter reads
+    bool m_anyOverride = false;
+    bool m_open = false;
+    bool m_rowValid = false;
+    bool m_scrollable = false;
+    int m_position = -1; // 0-based row of the cursor, -1 before the first row
+    bool m_afterEnd = false; // the cursor stands after the last row
+    int m_rowsAffected = -1;
+    QVariant m_lastInsertId;
+    QString m_error;
+};

@@ -1,0 +1,34 @@
+// A session on an open data source: what record sets run their SQL on. Copies of the connection
+// handle are cheap; the session is valid until it or its data source is closed.
+#pragma once
+
+#include "DataLink.h"
+#include "WinTypes.h"
+
+#include <QSqlDatabase>
+
+class CDataSource;
+
+class CSession
+{
+public:
+    CSession() = default;
+    ~CSession() { Close(); }
+
+    // S_OK, or E_FAIL when the data source is not open.
+    HRESULT Open(const CDataSource& source);
+    void Close();
+    bool IsOpen() const { return m_db.isOpen(); }
+
+    // Transactions, for writes that must not leave half a record: S_OK or E_FAIL.
+    HRESULT StartTransaction();
+    HRESULT Commit();
+    HRESULT Abort();
+
+    Platform::DataLinkEngine GetEngine() const { return m_engine; }
+    QSqlDatabase& GetDatabase() { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    Platform::DataLinkEngine m_engine = Platform::DataLinkEngine::None;
+};

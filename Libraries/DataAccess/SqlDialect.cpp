@@ -1,0 +1,204 @@
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+
+using Platform::DataLinkEngine;
+
+namespace
+{
+bool IsWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// Scans a quoted piece that starts at start (its opening character) and ends with close, a doubled
+// close standing for one. Returns the index after it (the end of the text when it is not closed);
+// content, when given, receives the text inside with doubled closes made single.
+int ScanQuoted(const QString& sql, int start, QChar close, QString* content)
+{
+    const int n = sql.size();
+    int j = start + 1;
+    while (j < n)
+    {
+        if (sql.at(j) == close)
+        {
+            if (j + 1 < n && sql.at(j + 1) == close)
+            {
+                if (content)
+                    *content += close;
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        if (content)
+            *content += sql.at(j);
+        ++j;
+    }
+    return n;
+}
+
+void AppendIdentifier(QString& out, const QString& name, DataLinkEngine engine)
+{
+    const QChar quote = engine == DataLinkEngine::MySql ? QLatin1Char('`') : QLatin1Char('"');
+    out += quote;
+    for (const QChar c : name)
+    {
+        if (c == quote)
+            out += quote;
+        out += c;
+    }
+    out += quote;
+}
+} // namespace
+
+QString CSqlDialect::Translate(const QString& sql, DataLinkEngine engine, int* placeholders)
+{
+    int marks = 0;
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    int i = 0;
+    while (i < n)
+    {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\''))
+        {
+            // A standard literal, '' inside: copied as it stands.
+            const int j = ScanQuoted(sql, i, QLatin1Char('\''), nullptr);
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        }
+        else if (c == QLatin1Char('"'))
+        {
+            // A Jet string literal: "" inside stands for one quote.
+            QString text;
+            i = ScanQuoted(sql, i, QLatin1Char('"'), &text);
+            out += QLatin1Char('\'');
+            out += text.replace(QLatin1Char('\''), QLatin1String("''"));
+            out += QLatin1Char('\'');
+        }
+        else if (c == QLatin1Char('['))
+        {
+            QString name;
+            i = ScanQuoted(sql, i, QLatin1Char(']'), &name);
+            AppendIdentifier(out, name, engine);
+        }
+        else if (c == QLatin1Char('`'))
+        {
+            const int end = sql.indexOf(QLatin1Char('`'), i + 1);
+            const int j = end < 0 ? n : end + 1;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        }
+        else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-'))
+        {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int j = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        }
+        else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*'))
+        {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int j = end < 0 ? n : end + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        }
+        else if (IsWordStart(c) || c.isDigit())
+        {
+            int j = i + 1;
+            while (j < n && (IsWordChar(sql.at(j)) || (c.isDigit() && sql.at(j) == QLatin1Char('.'))))
+                ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            const bool qualified = i > 0 && sql.at(i - 1) == QLatin1Char('.');
+            if (!qualified && word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("(-1)");
+            else if (!qualified && word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+                out += QLatin1Char('0');
+            else if (!qualified && word.compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("DISTINCT");
+            else if (!qualified && engine == DataLinkEngine::MySql && word.compare(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("AUTO_INCREMENT");
+            else
+                out += word;
+            i = j;
+        }
+        else
+        {
+            if (c == QLatin1Char('?'))
+                ++marks;
+            out += c;
+            ++i;
+        }
+    }
+    if (placeholders)
+        *placeholders = marks;
+    return out;
+}
+
+QVariant CSqlDialect::BindValue(const QVariant& value, DataLinkEngine)
+{
+    // Dates and times travel as text in the form both engines store and compare
+    // ("yyyy-MM-dd hh:mm:ss"), so no driver converts them between time zones.
+    const QVariant nullText = QVariant(QMetaType(QMetaType::QString));
+    switch (value.typeId())
+    {
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? -1 : 0);
+    case QMetaType::QDateTime:
+    {
+        const QDateTime t = value.toDateTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) : nullText;
+    }
+    case QMetaType::QDate:
+    {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : nullText;
+    }
+    case QMetaType::QTime:
+    {
+        const QTime t = value.toTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("hh:mm:ss"))) : nullText;
+    }
+    default:
+        return value;
+    }
+}
+
+bool CSqlDialect::PrepareConnection(QSqlDatabase& db, DataLinkEngine engine, QString& error)
+{
+    if (engine != DataLinkEngine::MySql)
+        return true;
+    // Backslashes in literals are plain characters, as in standard SQL, SQLite and Jet.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')")))
+    {
+        error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+DataLinkEngine CSqlDialect::EngineOf(const QSqlDatabase& db)
+{
+    const QString driver = db.driverName();
+    if (driver == QLatin1String("QSQLITE"))
+        return DataLinkEngine::SQLite;
+    if (driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB"))
+        return DataLinkEngine::MySql;
+    return DataLinkEngine::None;
+}
+
+bool CSqlDialect::IsPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64 || !IsWordStart(name.at(0)))
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 0x7F)
+            return false;
+    return true;
+}

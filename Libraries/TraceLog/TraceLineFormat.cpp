@@ -1,0 +1,181 @@
+#include "TraceLineFormat.h"
+
+#include "TraceLog.h"
+
+#include "ProgramInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+// Local date and time of the current second, formatted once per second and thread.
+struct TimeText
+{
+    time_t second = -1;
+    char date[16];
+    char time[16];
+};
+
+const TimeText& CurrentTimeText()
+{
+    thread_local TimeText cached;
+    const time_t now = ::time(nullptr);
+    if (now != cached.second)
+    {
+        tm local{};
+        ::localtime_r(&now, &local);
+        std::strftime(cached.date, sizeof cached.date, "%Y-%m-%d", &local);
+        std::strftime(cached.time, sizeof cached.time, "%H:%M:%S:", &local);
+        cached.second = now;
+    }
+    return cached;
+}
+
+class LineWriter
+{
+public:
+    LineWriter(char* out, size_t capacity) : m_out(out), m_capacity(capacity) {}
+    void Append(const char* text, size_t length)
+    {
+        const size_t room = m_capacity - 1 - m_length;
+        if (length > room)
+            length = room;
+        std::memcpy(m_out + m_length, text, length);
+        m_length += length;
+    }
+    void Append(const char* text)
+    {
+        if (text)
+            Append(text, std::strlen(text));
+    }
+    void Append(char c) { Append(&c, 1); }
+    template <typename... Args>
+    void Print(const char* format, Args... args)
+    {
+        char buffer[32];
+        const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+        if (n > 0)
+            Append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    }
+    size_t Finish()
+    {
+        m_out[m_length] = '\0';
+        return m_length;
+    }
+
+private:
+    char* m_out;
+    size_t m_capacity;
+    size_t m_length = 0;
+};
+
+bool TokenIs(const char* token, size_t length, const char* name)
+{
+    return std::strlen(name) == length && std::memcmp(token, name, length) == 0;
+}
+
+void ExpandToken(LineWriter& w, const char* token, size_t length, const TraceLineFields& f)
+{
+    if (length == 0)
+        return;
+    if (TokenIs(token, length, "MESSAGE"))
+        w.Append(f.message);
+    else if (TokenIs(token, length, "LEVEL"))
+        w.Append(TraceLevelName(f.level));
+    else if (TokenIs(token, length, "LINE"))
+    {
+        if (f.line >= 0)
+            w.Print("%d", f.line);
+    }
+    else if (TokenIs(token, length, "FILE"))
+        w.Append(f.file);
+    else if (TokenIs(token, length, "DATE"))
+        w.Append(CurrentTimeText().date);
+    else if (TokenIs(token, length, "TIME"))
+    {
+        w.Append(CurrentTimeText().time);
+        w.Print("%03d", static_cast<int>(Platform::TickCount() % 1000));
+    }
+    else if (TokenIs(token, length, "PROCESS"))
+        w.Print("%d", Platform::CurrentProcessId());
+    else if (TokenIs(token, length, "THREAD"))
+        w.Print("0x%04lX", Platform::CurrentThreadId());
+    else if (TokenIs(token, length, "LOGGER"))
+        w.Append(f.logger);
+    else
+        w.Append(token, length);
+}
+} // namespace
+
+bool IsSafePrintfFormat(const char* format)
+{
+    for (const char* p = format; *p; ++p)
+    {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        // Optional argument position "n$".
+        const char* q = p;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+        if (*q == '$' && q != p)
+            p = q + 1;
+        while (*p && std::strchr("-+ #0'I", *p))
+            ++p;
+        auto skipNumber = [&p] {
+            if (*p == '*')
+            {
+                ++p;
+                while (*p >= '0' && *p <= '9')
+                    ++p;
+                if (*p == '$')
+                    ++p;
+                return;
+            }
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        };
+        skipNumber();
+        if (*p == '.')
+        {
+            ++p;
+            skipNumber();
+        }
+        while (*p && std::strchr("hlLqjzZt", *p))
+            ++p;
+        if (!*p || !std::strchr("diouxXeEfFgGaAcspCSm", *p))
+            return false; // unknown conversion, "%n", or a "%" at the end
+    }
+    return true;
+}
+
+size_t ExpandLineFormat(char* out, size_t capacity, const char* format, const TraceLineFields& fields)
+{
+    LineWriter w(out, capacity);
+    const char* token = nullptr; // first letter of the pending token
+    for (const char* p = format; *p; ++p)
+    {
+        if (!token)
+        {
+            if (*p == '$')
+                token = p + 1;
+            else
+                w.Append(*p);
+        }
+        else if (*p >= 'A' && *p <= 'Z')
+            continue;
+        else
+        {
+            ExpandToken(w, token, static_cast<size_t>(p - token), fields);
+            token = nullptr;
+            w.Append(*p);
+        }
+    }
+    if (token)
+        ExpandToken(w, token, std::strlen(token), fields);
+    return w.Finish();
+}

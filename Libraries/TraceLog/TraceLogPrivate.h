@@ -1,0 +1,44 @@
+// Inside of a trace-log root. Host and plug-ins are built from the same sources, so a plug-in's
+// root may read the host's (AttachToHost).
+#pragma once
+
+#include "LoggerLevelTable.h"
+#include "TraceLog.h"
+
+#include "ProcessSharedMutex.h"
+
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+struct CTraceLogPrivate
+{
+    static constexpr const char* kDefaultFormat = "$DATE\t$TIME\t[$LEVEL]\t$MESSAGE";
+    static constexpr size_t kMessageBuffer = 4096;
+    static constexpr size_t kLineBuffer = 5120;
+    static constexpr int kMutexTimeoutMs = 150;
+
+    CLoggerLevelTable levels;
+    std::atomic<int> globalLevel{LOG_NONE};
+
+    // Guards everything below. Writers of lines hold it shared for the whole line (so the file
+    // cannot be closed under them); opening, closing, attaching and the setters hold it exclusively.
+    mutable std::shared_mutex state;
+    int fd = -1;
+    std::string path;
+    // Named after the executable's file name: shared by the host, its plug-ins and a second
+    // instance of the program.
+    std::unique_ptr<Platform::CProcessSharedMutex> mutex;
+    std::string format = kDefaultFormat;
+    bool flush = false;
+    bool withDate = false;
+    std::string subFolder;
+    bool append = false;
+    bool limit = false;
+    uint32_t maxSize = 0;
+    std::string configProblem; // a configuration file that was ignored, reported after the banner
+};
+
+// Set once this module's holder has finished: loggers of the module write nothing any more.
+extern std::atomic<bool> g_traceLogFinished;

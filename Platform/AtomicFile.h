@@ -1,0 +1,16 @@
+// Writing a whole file so that readers see either the old or the new content, never a mix or a
+// truncated file: temporary file in the same folder, synced, then renamed over the old one.
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Platform
+{
+// Replaces the file with the data. False when it could not be written completely; the old file
+// then stays as it was and the reason goes to *error when given.
+PLATFORM_EXPORT bool WriteFileAtomically(const QString& path, const QByteArray& data,
+                                         QString* error = nullptr);
+} // namespace Platform

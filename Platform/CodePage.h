@@ -1,0 +1,19 @@
+// The Windows Western code page (1252) of older files: text written by earlier installations or
+// edited by hand may come in it. Files the system writes are UTF-8; legacy text is converted on
+// reading, at the edge.
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Platform
+{
+// Decodes Windows-1252 bytes (the five unassigned codes map to the same C1 control code).
+PLATFORM_EXPORT QString DecodeWindows1252(const QByteArray& bytes);
+// True when the bytes are well-formed UTF-8.
+PLATFORM_EXPORT bool IsValidUtf8(const QByteArray& bytes);
+// UTF-8 bytes as they are; anything else read as Windows-1252 and returned as UTF-8.
+PLATFORM_EXPORT QByteArray LegacyTextToUtf8(const QByteArray& bytes);
+} // namespace Platform

@@ -1,0 +1,458 @@
+#include "DataLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+
+#include <atomic>
+
+namespace Platform
+{
+namespace
+{
+std::atomic<unsigned> g_connectionCounter{0};
+
+QString NewConnectionName()
+{
+    return QStringLiteral("DataLink-%1").arg(g_connectionCounter.fetch_add(1) + 1);
+}
+
+// Splits "key=value;key2=\"quoted;value\";..." into pairs (keys lower-cased and trimmed).
+QList<std::pair<QString, QString>> SplitInitString(const QString& text)
+{
+    QList<std::pair<QString, QString>> pairs;
+    int i = 0;
+    const int n = text.size();
+    while (i < n)
+    {
+        const int eq = text.indexOf(QLatin1Char('='), i);
+        const int semi = text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq))
+        {
+            // A part without "=" carries nothing.
+            if (semi < 0)
+                break;
+            i = semi + 1;
+            continue;
+        }
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        int j = eq + 1;
+        while (j < n && text.at(j).isSpace())
+            ++j;
+        QString value;
+        if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\'')))
+        {
+            const QChar quote = text.at(j++);
+            while (j < n)
+            {
+                if (text.at(j) == quote)
+                {
+                    if (j + 1 < n && text.at(j + 1) == quote)
+                    {
+                        value += quote;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += text.at(j++);
+            }
+            const int end = text.indexOf(QLatin1Char(';'), j);
+            i = end < 0 ? n : end + 1;
+        }
+        else
+        {
+            const int end = text.indexOf(QLatin1Char(';'), j);
+            value = text.mid(j, (end < 0 ? n : end) - j).trimmed();
+            i = end < 0 ? n : end + 1;
+        }
+        if (!key.isEmpty())
+            pairs.append({key, value});
+    }
+    return pairs;
+}
+
+// "Read", "Write", "ReadWrite", "Share Deny ..." joined by "|": read-only unless writing is asked.
+bool ModeIsReadOnly(const QString& mode)
+{
+    bool read = false;
+    bool write = false;
+    for (const QString& part : mode.split(QLatin1Char('|')))
+    {
+        const QString p = part.trimmed().toLower();
+        if (p == QLatin1String("read"))
+            read = true;
+        else if (p == QLatin1String("write") || p == QLatin1String("readwrite"))
+            write = true;
+    }
+    return read && !write;
+}
+
+QByteArray FileHead(const QString& path, int size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(size);
+}
+
+bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+{
+    const QString& path = link.dataSource;
+    const QFileInfo info(path);
+    if (path.isEmpty())
+    {
+        error = QStringLiteral("The data link names no database file (\"Data Source\" is empty)");
+        return false;
+    }
+    if (!info.exists() || !info.isFile())
+    {
+        error = QStringLiteral("Database file not found: %1").arg(path);
+        return false;
+    }
+    if (CDataLink::IsJetFile(path))
+    {
+        error = QStringLiteral("%1 is a Microsoft Jet (Access) database file; this system reads its "
+                               "databases as SQLite files under the same name: convert it to SQLite")
+                    .arg(path);
+        return false;
+    }
+    const QByteArray head = FileHead(path, 16);
+    if (info.size() > 0 && head != QByteArray("SQLite format 3\0", 16))
+    {
+        error = QStringLiteral("%1 is not an SQLite database file").arg(path);
+        return false;
+    }
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), NewConnectionName());
+    if (!db.isValid())
+    {
+        error = QStringLiteral("The SQLite driver (QSQLITE) is not installed; cannot open %1").arg(path);
+        CDataLink::Close(db);
+        return false;
+    }
+    db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (link.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open())
+    {
+        error = QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, db.lastError().text());
+        CDataLink::Close(db);
+        return false;
+    }
+    // A file that is not a database only shows itself on the first read.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    {
+        error = QStringLiteral("Cannot read the SQLite database %1: %2").arg(path, probe.lastError().text());
+        probe = QSqlQuery();
+        CDataLink::Close(db);
+        return false;
+    }
+    return true;
+}
+
+// Takes what the link leaves open (password, and host, port, user and database when the link names
+// none) from the MySQL option file: groups [client], [client-mariadb] and the link's own group,
+// later ones winning.
+bool ApplyOptionFile(DataLinkProperties& link, QString& error)
+{
+    QFile file(link.optionFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        error = QStringLiteral("Cannot read the option file %1 of %2").arg(link.optionFile, link.Describe());
+        return false;
+    }
+    QStringList groups{QStringLiteral("client"), QStringLiteral("client-mariadb")};
+    if (!link.optionGroup.isEmpty())
+        groups << link.optionGroup.toLower();
+    QMap<QString, QString> values;
+    bool inGroup = false;
+    while (!file.atEnd())
+    {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('!')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+        {
+            inGroup = groups.contains(line.mid(1, line.size() - 2).trimmed().toLower());
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) && value.endsWith(value.at(0)))
+            value = value.mid(1, value.size() - 2);
+        values[key] = value;
+    }
+    if (link.password.isEmpty())
+        link.password = values.value(QStringLiteral("password"));
+    if (link.dataSource.isEmpty())
+        link.dataSource = values.value(QStringLiteral("host"));
+    if (link.port <= 0)
+        link.port = values.value(QStringLiteral("port")).toInt();
+    if (link.user.isEmpty())
+        link.user = values.value(QStringLiteral("user"));
+    if (link.database.isEmpty())
+        link.database = values.value(QStringLiteral("database"));
+    return true;
+}
+
+bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error)
+{
+    DataLinkProperties link = given;
+    if (!link.optionFile.isEmpty() && !ApplyOptionFile(link, error))
+        return false;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), NewConnectionName());
+    if (!db.isValid())
+    {
+        error = QStringLiteral("The MariaDB driver (QMYSQL) is not installed; cannot connect to %1").arg(link.Describe());
+        CDataLink::Close(db);
+        return false;
+    }
+    if (!link.dataSource.isEmpty())
+        db.setHostName(link.dataSource);
+    if (link.port > 0)
+        db.setPort(link.port);
+    if (!link.database.isEmpty())
+        db.setDatabaseName(link.database);
+    if (!link.user.isEmpty())
+        db.setUserName(link.user);
+    if (!link.password.isEmpty())
+        db.setPassword(link.password);
+    QStringList options;
+    options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(link.connectTimeout > 0 ? link.connectTimeout : 5);
+    // A server that stops answering in the middle of a statement does not hang the program.
+    options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=60") << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=60");
+    // An UPDATE counts the rows it matched, as on SQLite, also where a value stays the same.
+    options << QStringLiteral("CLIENT_FOUND_ROWS");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open())
+    {
+        error = QStringLiteral("Cannot connect to %1: %2").arg(link.Describe(), db.lastError().text());
+        CDataLink::Close(db);
+        return false;
+    }
+    if (link.readOnly)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET SESSION TRANSACTION READ ONLY")))
+        {
+            error = QStringLiteral("Cannot make the session on %1 read-only: %2").arg(link.Describe(), q.lastError().text());
+            q = QSqlQuery();
+            CDataLink::Close(db);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+QString DataLinkProperties::Describe() const
+{
+    switch (engine)
+    {
+    case DataLinkEngine::SQLite:
+        return QStringLiteral("SQLite file %1").arg(dataSource);
+    case DataLinkEngine::MySql:
+    {
+        QString text = QStringLiteral("MariaDB server %1").arg(dataSource.isEmpty() ? QStringLiteral("(default host)") : dataSource);
+        if (port > 0)
+            text += QStringLiteral(":%1").arg(port);
+        if (!database.isEmpty())
+            text += QStringLiteral(", database %1").arg(database);
+        if (!user.isEmpty())
+            text += QStringLiteral(", user %1").arg(user);
+        if (!optionFile.isEmpty())
+            text += QStringLiteral(", option file %1").arg(optionFile);
+        return text;
+    }
+    case DataLinkEngine::None:
+        break;
+    }
+    return QStringLiteral("provider \"%1\"").arg(provider);
+}
+
+bool CDataLink::ParseInitString(const QString& initString, DataLinkProperties& link, QString& error,
+                                const QString& baseFolder)
+{
+    link = DataLinkProperties();
+    if (initString.trimmed().isEmpty())
+    {
+        error = QStringLiteral("The connection string is empty");
+        return false;
+    }
+    QString mode;
+    for (const auto& [key, value] : SplitInitString(initString))
+    {
+        if (key == QLatin1String("provider"))
+            link.provider = value;
+        else if (key == QLatin1String("data source") || key == QLatin1String("server") || key == QLatin1String("host"))
+            link.dataSource = value;
+        else if (key == QLatin1String("port"))
+            link.port = value.toInt();
+        else if (key == QLatin1String("initial catalog") || key == QLatin1String("database"))
+            link.database = value;
+        else if (key == QLatin1String("user id") || key == QLatin1String("user") || key == QLatin1String("uid"))
+            link.user = value;
+        else if (key == QLatin1String("password") || key == QLatin1String("pwd"))
+            link.password = value;
+        else if (key == QLatin1String("option file"))
+            link.optionFile = value;
+        else if (key == QLatin1String("option group"))
+            link.optionGroup = value;
+        else if (key == QLatin1String("connect timeout"))
+            link.connectTimeout = value.toInt();
+        else if (key == QLatin1String("mode"))
+            mode = value;
+    }
+    link.readOnly = ModeIsReadOnly(mode);
+    const QString provider = link.provider.trimmed().toLower();
+    if (provider.startsWith(QLatin1String("microsoft.jet.oledb")) || provider.startsWith(QLatin1String("sqlite")))
+    {
+        link.engine = DataLinkEngine::SQLite;
+        QString path = link.dataSource;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!path.isEmpty() && QFileInfo(path).isRelative() && !baseFolder.isEmpty())
+            path = QDir(baseFolder).filePath(path);
+        link.dataSource = path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    else if (provider.startsWith(QLatin1String("mariadb")) || provider.startsWith(QLatin1String("mysql")))
+    {
+        link.engine = DataLinkEngine::MySql;
+        const int colon = link.dataSource.lastIndexOf(QLatin1Char(':'));
+        bool numeric = false;
+        const int port = colon > 0 ? link.dataSource.mid(colon + 1).toInt(&numeric) : 0;
+        if (numeric && port > 0)
+        {
+            link.port = port;
+            link.dataSource.truncate(colon);
+        }
+        if (!link.optionFile.isEmpty() && QFileInfo(link.optionFile).isRelative() && !baseFolder.isEmpty())
+            link.optionFile = QDir(baseFolder).filePath(link.optionFile);
+    }
+    else
+    {
+        error = link.provider.isEmpty() ? QStringLiteral("The connection string names no provider")
+                                        : QStringLiteral("Unknown database provider \"%1\"").arg(link.provider);
+        return false;
+    }
+    return true;
+}
+
+QString CDataLink::InitStringFromText(const QByteArray& content, QString& error)
+{
+    QString text;
+    if (content.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringDecoder::Utf16LE)(content.mid(2));
+    else if (content.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16BE)(content.mid(2));
+    else if (content.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(content.mid(3));
+    else if (content.size() >= 2 && content.at(0) != 0 && content.at(1) == 0)
+        text = QStringDecoder(QStringDecoder::Utf16LE)(content); // UTF-16 without its mark
+    else
+        text = QString::fromUtf8(content);
+    bool header = false;
+    for (QString line : text.split(QLatin1Char('\n')))
+    {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!header)
+        {
+            if (line.compare(QLatin1String("[oledb]"), Qt::CaseInsensitive) != 0)
+            {
+                error = QStringLiteral("has no \"[oledb]\" header");
+                return {};
+            }
+            header = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char(';')))
+            continue;
+        return line;
+    }
+    error = header ? QStringLiteral("holds no connection string") : QStringLiteral("is empty");
+    return {};
+}
+
+bool CDataLink::ReadFile(const QString& path, DataLinkProperties& link, QString& error)
+{
+    link = DataLinkProperties();
+    QFile file(path);
+    if (!file.exists())
+    {
+        error = QStringLiteral("Data-link file not found: %1").arg(path);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        error = QStringLiteral("Cannot read the data-link file %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // A data link is a line or two; anything large is not one.
+    const QByteArray content = file.read(64 * 1024);
+    QString why;
+    const QString init = InitStringFromText(content, why);
+    if (init.isEmpty())
+    {
+        error = QStringLiteral("The data-link file %1 %2").arg(path, why);
+        return false;
+    }
+    if (!ParseInitString(init, link, why, QFileInfo(path).absolutePath()))
+    {
+        error = QStringLiteral("The data-link file %1: %2").arg(path, why);
+        return false;
+    }
+    link.linkFile = path;
+    return true;
+}
+
+bool CDataLink::IsJetFile(const QString& path)
+{
+    const QByteArray head = FileHead(path, 20);
+    return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+{
+    db = QSqlDatabase();
+    bool ok = false;
+    switch (link.engine)
+    {
+    case DataLinkEngine::SQLite:
+        ok = OpenSqlite(link, db, error);
+        break;
+    case DataLinkEngine::MySql:
+        ok = OpenMySql(link, db, error);
+        break;
+    case DataLinkEngine::None:
+        error = QStringLiteral("No database provider for %1").arg(link.Describe());
+        break;
+    }
+    if (!ok && !link.linkFile.isEmpty())
+        error += QStringLiteral(" (data-link file %1)").arg(link.linkFile);
+    return ok;
+}
+
+void CDataLink::Close(QSqlDatabase& db)
+{
+    const QString name = db.connectionName();
+    if (db.isOpen())
+        db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+} // namespace Platform

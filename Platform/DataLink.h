@@ -1,0 +1,82 @@
+// Data links: a ".udl" file or an init string names the provider and the connection of a database.
+//
+// A data-link file is UTF-16 LE with a byte-order mark (as written by the usual editors) or UTF-8;
+// its first line is "[oledb]", lines starting with ";" are comments, and the first other line is
+// the init string: "Provider=...;Data Source=...;..." (keys case-insensitive, values may be quoted
+// with " or ').
+//
+// Providers and what they open:
+//   "Microsoft.Jet.OLEDB.4.0" (any version), "SQLite"  -> the SQLite file "Data Source"
+//       (QSQLITE). The catalogue databases keep their names ("TQS32DB.mdb" ...) but are SQLite
+//       files: a real Jet/Access file is refused with a message that says so. A relative path is
+//       taken relative to the data-link file's folder; "\" separators are accepted. The file must
+//       exist (an empty file is an empty database). "Mode=Read" opens it read-only.
+//   "MariaDB", "MySQL" (also with a version, "MariaDB.1") -> a server (QMYSQL):
+//       "Data Source" or "Server" (host, optionally "host:port"), "Port", "Initial Catalog" or
+//       "Database", "User ID" or "User", "Password". "Option File" (a MySQL option file, relative
+//       to the data link's folder) gives what the link leaves out (password, host, port, user,
+//       database) from its groups [client], [client-mariadb] and "Option Group". The connect timeout is "Connect Timeout" seconds (default 5). "Mode=Read"
+//       makes the session read-only.
+//
+// Passwords are never part of a description or error text (Describe, errors).
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace Platform
+{
+enum class DataLinkEngine
+{
+    None,   // no or unknown provider
+    SQLite, // a file (the Jet provider's databases are SQLite files here)
+    MySql   // a MariaDB or MySQL server
+};
+
+struct PLATFORM_EXPORT DataLinkProperties
+{
+    QString provider;    // as written
+    DataLinkEngine engine = DataLinkEngine::None;
+    QString dataSource;  // SQLite: absolute file path; server: host
+    int port = 0;        // server port, 0: the client's default
+    QString database;    // server: database name
+    QString user;        // server: user name
+    QString password;    // from the link; never logged or shown
+    QString optionFile;  // server: MySQL option file
+    QString optionGroup; // server: group of the option file
+    int connectTimeout = 5; // seconds
+    bool readOnly = false;
+    QString linkFile;    // the ".udl" file it came from; empty for an init string
+
+    // "SQLite file /path" or "MariaDB server host:port, database db, user u" (no password).
+    QString Describe() const;
+};
+
+class PLATFORM_EXPORT CDataLink
+{
+public:
+    // Parses an init string. baseFolder resolves a relative SQLite path (empty: current folder).
+    // False with a message in error for an empty string or an unknown or missing provider.
+    static bool ParseInitString(const QString& initString, DataLinkProperties& link, QString& error,
+                                const QString& baseFolder = QString());
+    // Reads a ".udl" file and parses its init string. False with a message naming the file when
+    // it is missing, unreadable, has no "[oledb]" header or no init string.
+    static bool ReadFile(const QString& path, DataLinkProperties& link, QString& error);
+    // Decodes the text of a data-link file (UTF-16 LE/BE with byte-order mark, UTF-8 with or
+    // without one) and returns its init string; empty with a message when the text is not a data
+    // link.
+    static QString InitStringFromText(const QByteArray& content, QString& error);
+
+    // True when the file starts with the signature of a Jet or Access database.
+    static bool IsJetFile(const QString& path);
+
+    // Opens a connection for the link under a connection name of its own (unique in the process,
+    // safe from any thread; the connection belongs to the calling thread). On failure db is
+    // invalid and error says what failed, naming the file or server.
+    static bool Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error);
+    // Closes the connection and removes its name; db is invalid afterwards.
+    static void Close(QSqlDatabase& db);
+};
+} // namespace Platform

@@ -1,0 +1,121 @@
+// An empty database for each test, on SQLite or on the MariaDB test server.
+//
+// Parameterised tests derive from DbTestFixture and are instantiated over both engines:
+//
+//     class MyTest : public DbTest::DbTestFixture {};
+//     TEST_P(MyTest, Works) { ASSERT_TRUE(Exec("CREATE TABLE [t] ([a] INTEGER)")); ... }
+//     MIRENTOL_DB_ENGINES(MyTest);
+//
+// SQLite: a new file in a temporary folder. MariaDB: a new database on the server that the
+// environment names (MIRENTOL_TEST_MYSQL_HOST, _PORT, _USER, _PASSWORD; scripts/servers/mariadb
+// starts one), dropped after the test. Without a configured server the MariaDB cases are skipped
+// with a message; under CI (CI=true or MIRENTOL_CI=1) a missing server is a failure.
+//
+// Each test also gets a data-link file for its database (DataLinkFile) and a temporary folder
+// (Folder) for its own files.
+#pragma once
+
+#include "DataSource.h"
+#include "DynamicRecordSetOleDb.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace DbTest
+{
+enum class Engine
+{
+    SQLite,
+    MariaDB
+};
+
+// Name of an engine for test names ("SQLite", "MariaDB").
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
+// True when the environment names a MariaDB test server.
+bool ServerConfigured();
+// True under CI, where a missing server fails the server tests.
+bool RunningUnderCi();
+
+// An empty database of its own, created on construction and removed on destruction.
+class CTestDatabase
+{
+public:
+    explicit CTestDatabase(Engine engine);
+    ~CTestDatabase();
+    CTestDatabase(const CTestDatabase&) = delete;
+    CTestDatabase& operator=(const CTestDatabase&) = delete;
+
+    // False when the database could not be created; Error says why, Skipped whether the reason
+    // is only that no server is configured.
+    bool IsReady() const { return m_ready; }
+    bool Skipped() const { return m_skipped; }
+    const QString& Error() const { return m_error; }
+
+    Engine GetEngine() const { return m_engine; }
+    // A temporary folder for the test's files (the SQLite database lives in it too).
+    const QString& Folder() const { return m_dir.Path(); }
+    // Init string of the database (with the password of the test server).
+    const QString& InitString() const { return m_initString; }
+    // Writes a data-link file for the database (UTF-16 LE with byte-order mark) and returns its
+    // path; name is relative to Folder unless absolute.
+    QString WriteDataLink(const QString& name = QStringLiteral("test.udl")) const;
+
+private:
+    Engine m_engine;
+    TestSupport::TempDir m_dir;
+    QString m_initString;
+    QString m_serverDatabase;
+    QString m_error;
+    bool m_ready = false;
+    bool m_skipped = false;
+};
+
+class DbTestFixture : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Engine GetEngine() const { return GetParam(); }
+    CTestDatabase& Database() { return *m_database; }
+    CDataSource& Source() { return m_source; }
+    CSession& Session() { return m_session; }
+    const QString& Folder() const { return m_database->Folder(); }
+    // A data-link file for the test's database.
+    QString DataLinkFile() const { return m_database->WriteDataLink(); }
+
+    // Runs one statement on the test's session; false (with the message added to the test's
+    // output) when it fails.
+    bool Exec(const QString& sql, const QVariantList& params = {});
+
+private:
+    std::unique_ptr<CTestDatabase> m_database;
+    CDataSource m_source;
+    CSession m_session;
+};
+} // namespace DbTest
+
+// In a test or SetUp that needs the MariaDB test server: skips without one (fails under CI).
+#define MIRENTOL_REQUIRE_SERVER()                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (!::DbTest::ServerConfigured())                                                         \
+        {                                                                                          \
+            if (::DbTest::RunningUnderCi())                                                        \
+                FAIL() << "MariaDB tests need the test server under CI (MIRENTOL_TEST_MYSQL_HOST)"; \
+            GTEST_SKIP() << "MariaDB: no test server configured (MIRENTOL_TEST_MYSQL_HOST is not set; " \
+                            "start one with scripts/servers/mariadb start)";                       \
+        }                                                                                          \
+    } while (false)
+
+// Runs a DbTestFixture test suite on SQLite and on MariaDB.
+#define MIRENTOL_DB_ENGINES(suite)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                       \
+                             ::testing::Values(::DbTest::Engine::SQLite, ::DbTest::Engine::MariaDB), \
+                             ::DbTest::EngineName)

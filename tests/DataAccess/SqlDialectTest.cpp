@@ -1,0 +1,61 @@
+#include "SqlDialect.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using Platform::DataLinkEngine;
+
+TEST(SqlDialect, TranslatesJetFormOutsideLiteralsAndComments)
+{
+    struct Case
+    {
+        const char* jet;
+        const char* sqlite;
+        const char* mysql;
+    };
+    const Case cases[] = {
+        {"SELECT [T].[Name] FROM [T] WHERE [Flag]=TRUE", "SELECT \"T\".\"Name\" FROM \"T\" WHERE \"Flag\"=(-1)",
+         "SELECT `T`.`Name` FROM `T` WHERE `Flag`=(-1)"},
+        {"UPDATE t SET a=false WHERE b=-TRUE", "UPDATE t SET a=0 WHERE b=-(-1)", "UPDATE t SET a=0 WHERE b=-(-1)"},
+        {"SELECT DISTINCTROW a FROM t", "SELECT DISTINCT a FROM t", "SELECT DISTINCT a FROM t"},
+        // Jet reads double quotes as a string literal.
+        {"WHERE m=\"V12\" OR m=\"it's \"\"x\"\"\"", "WHERE m='V12' OR m='it''s \"x\"'", "WHERE m='V12' OR m='it''s \"x\"'"},
+        // Literals, comments and qualified names stay as they are.
+        {"SELECT 'TRUE [x] \"y\"' -- TRUE [z]\n, t.true, TRUEISH", "SELECT 'TRUE [x] \"y\"' -- TRUE [z]\n, t.true, TRUEISH",
+         "SELECT 'TRUE [x] \"y\"' -- TRUE [z]\n, t.true, TRUEISH"},
+        {"SELECT /* FALSE */ 'a''b', ? FROM [we`ird]", "SELECT /* FALSE */ 'a''b', ? FROM \"we`ird\"",
+         "SELECT /* FALSE */ 'a''b', ? FROM `we``ird`"},
+        {"SELECT [a]]b] FROM t", "SELECT \"a]b\" FROM t", "SELECT `a]b` FROM t"},
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT)", "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+         "CREATE TABLE t (id INTEGER PRIMARY KEY AUTO_INCREMENT)"},
+        // Unterminated pieces end the text without reading past it.
+        {"SELECT 'open", "SELECT 'open", "SELECT 'open"},
+        {"SELECT [open", "SELECT \"open\"", "SELECT `open`"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CSqlDialect::Translate(c.jet, DataLinkEngine::SQLite).toStdString(), c.sqlite) << c.jet;
+        EXPECT_EQ(CSqlDialect::Translate(c.jet, DataLinkEngine::MySql).toStdString(), c.mysql) << c.jet;
+    }
+}
+
+TEST(SqlDialect, BindsBooleansTheJetWayAndDatesAsText)
+{
+    for (DataLinkEngine engine : {DataLinkEngine::SQLite, DataLinkEngine::MySql})
+    {
+        EXPECT_EQ(CSqlDialect::BindValue(true, engine), QVariant(-1));
+        EXPECT_EQ(CSqlDialect::BindValue(false, engine), QVariant(0));
+        EXPECT_EQ(CSqlDialect::BindValue(QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7)), engine).toString(), "2024-02-29 13:05:07");
+        EXPECT_EQ(CSqlDialect::BindValue(QDate(2024, 2, 29), engine).toString(), "2024-02-29");
+        EXPECT_EQ(CSqlDialect::BindValue(QString("x"), engine), QVariant(QString("x")));
+    }
+}
+
+TEST(SqlDialect, PlainIdentifiers)
+{
+    for (const char* good : {"TQS_Type", "Mas_Language", "a1", "_x"})
+        EXPECT_TRUE(CSqlDialect::IsPlainIdentifier(good)) << good;
+    for (const char* bad : {"", "1a", "a b", "a;DROP", "a]", "T\xc3\xa4"})
+        EXPECT_FALSE(CSqlDialect::IsPlainIdentifier(QString::fromUtf8(bad))) << bad;
+}
