@@ -49,6 +49,8 @@ bool StaysAsItIs(QWidget* widget)
 
 CDialogPage::CDialogPage(int dialogId, QWidget* parent) : CScrollableDialog(dialogId, parent)
 {
+    // A page lives inside its container.
+    SetChildWindow();
     DeclareMessageMap();
 }
 

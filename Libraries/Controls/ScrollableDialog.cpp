@@ -52,11 +52,13 @@ CScrollableDialog::CScrollableDialog(const QString& templateName, QWidget* paren
 
 CScrollableDialog::~CScrollableDialog() { m_layout.RemoveAllAnchors(); }
 
+void CScrollableDialog::SetChildWindow()
+{
+    setWindowFlags(Qt::Widget);
+}
+
 void CScrollableDialog::Construct()
 {
-    // A child page sits inside its container; a top-level one is an ordinary window.
-    if (parentWidget())
-        setWindowFlags(Qt::Widget);
     m_pHScroll = new QScrollBar(Qt::Horizontal, this);
     m_pVScroll = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {m_pHScroll, m_pVScroll})

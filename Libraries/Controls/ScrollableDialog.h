@@ -47,6 +47,9 @@ public:
     CScrollableDialog(const QString& templateName, QWidget* parent);
     ~CScrollableDialog() override;
 
+    // Makes the dialog a child window inside its parent (a page) instead of a window of its own.
+    void SetChildWindow();
+
     int GetDialogId() const { return m_nDialogId; }
     const QString& GetTemplateName() const { return m_strTemplateName; }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSizeGrip>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,7 @@ TEST(ScrollableDialog, NarrowClientScrollsByTheRules)
 {
     QWidget host;
     CScrollableDialog dialog(9, &host);
+    dialog.SetChildWindow();
     dialog.resize(600, 400);
     auto* button = new QPushButton("Right", &dialog);
     button->setGeometry(550, 10, 40, 20);
@@ -282,6 +284,7 @@ TEST(ScrollableDialog, VerticalScrollAndChildPagesIgnoreEscape)
 {
     QWidget host;
     CScrollableDialog dialog(9, &host);
+    dialog.SetChildWindow();
     dialog.resize(300, 400);
     auto* label = new QLabel("Bottom", &dialog);
     label->setGeometry(10, 380, 100, 15);
@@ -297,10 +300,29 @@ TEST(ScrollableDialog, VerticalScrollAndChildPagesIgnoreEscape)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+TEST(ScrollableDialog, TopLevelDialogKeepsItsDesignSizeAsMinimumAndShowsTheGrip)
+{
+    QWidget owner;
+    CScrollableDialog dialog(12, &owner);
+    dialog.resize(320, 200);
+    dialog.show();
+    EXPECT_TRUE(dialog.isWindow());
+    EXPECT_EQ(dialog.minimumSize(), QSize(320, 200));
+    auto* grip = dialog.findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    EXPECT_TRUE(grip->isVisible());
+    dialog.resize(400, 260);
+    EXPECT_FALSE(dialog.GetScrollInfo(Qt::Horizontal).visible);
+    EXPECT_EQ(grip->geometry().bottomRight(), QPoint(399, 259));
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST(ScrollableDialog, PageArrangedByALayoutScrollsToo)
 {
     QWidget host;
     CScrollableDialog page(11, &host);
+    page.SetChildWindow();
     auto* layout = new QVBoxLayout(&page);
     QList<QLabel*> rows;
     for (int i = 0; i < 12; ++i)
