@@ -4,6 +4,13 @@
 #include "NumericEdit.h"
 #include "UnitComboBox.h"
 #include "WinStyles.h"
+#include "XMessageBox.h"
+#include "ControlsLanguage.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QDir>
@@ -134,4 +141,55 @@ TEST(Screenshot, SamplePageLaysOutItsControlsCleanly)
     const QRect save = Platform::FindControl(&page, 1007)->geometry();
     EXPECT_EQ(page.width() - save.right(), page.GetDesignSize().width() - (save.right() - 60));
     CUnitComboBox::SetUnitCheck(nullptr);
+}
+
+TEST(Screenshot, MessageBoxLaysOutItsControlsCleanly)
+{
+    Controls::SetLanguage("de");
+    XMessageBoxParams params;
+    params.timeoutSeconds = 30;
+    bool checked = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        checked = true;
+        const QPixmap picture = dialog->grab();
+        QDir().mkpath(MIRENTOL_SCREENSHOT_DIR);
+        EXPECT_TRUE(picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR) + "/XMessageBox.png", "PNG"));
+        const QRect box(QPoint(0, 0), dialog->size());
+        QList<QWidget*> controls;
+        for (int id : {IDICON, IDMESSAGE, IDYES, IDNO, IDCANCEL, IDHELPBUTTON, IDCHECKBOX})
+        {
+            QWidget* control = Platform::FindControl(dialog, id);
+            EXPECT_NE(control, nullptr) << id;
+            if (!control)
+                continue;
+            EXPECT_TRUE(box.contains(control->geometry())) << id;
+            controls.append(control);
+        }
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << Platform::GetControlId(controls[i]) << " overlaps " << Platform::GetControlId(controls[j]);
+        // The message is shown whole.
+        auto* message = qobject_cast<QLabel*>(Platform::FindControl(dialog, IDMESSAGE));
+        const QRect needed = message->fontMetrics().boundingRect(QRect(0, 0, message->width(), 10000),
+                                                                 Qt::TextWordWrap, message->text());
+        EXPECT_LE(needed.height(), message->height());
+        qobject_cast<QPushButton*>(Platform::FindControl(dialog, IDNO))->click();
+    });
+    timer->start();
+    const uint32_t result = XMessageBox(nullptr,
+                                        "Die Daten des Auftrags wurden geändert.\n"
+                                        "Sollen die Änderungen in der Produktionsdatenbank gespeichert werden?",
+                                        "Auftrag speichern", MB_YESNOCANCEL | MB_ICONQUESTION | MB_HELP | MB_DONOTASKAGAIN,
+                                        &params);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(result, static_cast<uint32_t>(IDNO));
+    Controls::SetLanguage(QString());
 }
