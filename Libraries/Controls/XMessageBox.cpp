@@ -570,9 +570,9 @@ XMessageBoxDialog BuildXMessageBoxDialog(QWidget* owner, const QString& text, co
         report = params.reportButton;
     report = report.isEmpty() ? Text(texts.report) : report.left(99);
     QStringList customTexts;
-    for (const QString& piece : custom.split(QLatin1Char('\n')))
-        if (!piece.isEmpty() && customTexts.size() < 4)
-            customTexts.append(piece);
+    for (const QString& buttonText : custom.split(QLatin1Char('\n')))
+        if (!buttonText.isEmpty() && customTexts.size() < 4)
+            customTexts.append(buttonText);
 
     d.font = QApplication::font("QMessageBox");
     const QFontMetrics metrics(d.font);
