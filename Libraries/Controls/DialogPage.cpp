@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <cstring>
+
 namespace
 {
 // Style of a plain left-aligned text label as dialog editors make it (child, visible, group).
@@ -36,10 +38,24 @@ bool SetEditReadOnly(QWidget* widget, bool readOnly)
     return true;
 }
 
+// Widgets without an id that only hold other widgets.
+bool IsContainer(const QWidget* widget)
+{
+    if (widget->property("ctrlId").isValid())
+        return false;
+    const char* name = widget->metaObject()->className();
+    for (const char* container : {"QWidget", "QFrame", "QGroupBox", "QScrollArea", "QTabWidget", "QStackedWidget",
+                                  "QSplitter"})
+        if (std::strcmp(name, container) == 0)
+            return true;
+    return false;
+}
+
 // Labels made in code carry no style: like the editor's labels they are left alone.
 bool StaysAsItIs(QWidget* widget)
 {
-    if (Platform::GetControlId(widget) == -1)
+    // A tab bar is the page's navigation, not data.
+    if (Platform::GetControlId(widget) == -1 || widget->inherits("QTabBar"))
         return true;
     if (widget->property("winStyle").isValid())
         return Controls::ControlStyle(widget) == kPlainLabelStyle;
@@ -80,15 +96,24 @@ int CDialogPage::getData() { return 1; }
 
 void CDialogPage::SetReadOnly(int readOnly)
 {
-    for (QObject* child : children())
+    SetControlsReadOnly(this, readOnly != 0);
+    m_bReadOnly = readOnly;
+}
+
+void CDialogPage::SetControlsReadOnly(QWidget* parent, bool readOnly)
+{
+    for (QObject* child : parent->children())
     {
         auto* widget = qobject_cast<QWidget*>(child);
         if (!widget || widget->isWindow() || IsFrameControl(widget))
             continue;
-        if (!SetEditReadOnly(widget, readOnly != 0) && !StaysAsItIs(widget))
-            widget->setEnabled(readOnly == 0);
+        // Containers of a page arranged by Qt layouts hold controls that a dialog template would
+        // have put on the page itself.
+        if (IsContainer(widget))
+            SetControlsReadOnly(widget, readOnly);
+        else if (!SetEditReadOnly(widget, readOnly) && !StaysAsItIs(widget))
+            widget->setEnabled(!readOnly);
     }
-    m_bReadOnly = readOnly;
 }
 
 LRESULT CDialogPage::OnLeaveDialog(WPARAM, LPARAM)

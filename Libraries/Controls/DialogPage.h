@@ -60,4 +60,5 @@ protected:
 
 private:
     const char* RuntimeClassName() const;
+    static void SetControlsReadOnly(QWidget* parent, bool readOnly);
 };

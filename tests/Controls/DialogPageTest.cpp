@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -225,6 +226,31 @@ TEST(DialogPage, ReadOnlyLocksEditsDisablesOthersAndLeavesLabels)
     EXPECT_FALSE(edit->isReadOnly());
     for (int id : {12, 13, 14, 16})
         EXPECT_TRUE(Platform::FindControl(&page, id)->isEnabled()) << id;
+}
+
+TEST(DialogPage, ReadOnlyReachesControlsInsideLayoutContainers)
+{
+    QWidget host;
+    CDialogPage page(8, &host);
+    auto* layout = new QVBoxLayout(&page);
+    auto* group = new QGroupBox("Auftrag", &page);
+    auto* inner = new QVBoxLayout(group);
+    QWidget* edit = CreateControl("EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP, "PA-1", 20, group);
+    QWidget* button = CreateControl("BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP, "Suchen", 21, group);
+    auto* label = new QLabel("Nummer:", group);
+    inner->addWidget(label);
+    inner->addWidget(edit);
+    inner->addWidget(button);
+    layout->addWidget(group);
+    page.SetReadOnly(1);
+    EXPECT_TRUE(group->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(edit)->isReadOnly());
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    page.SetReadOnly(0);
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(edit)->isReadOnly());
+    EXPECT_TRUE(button->isEnabled());
 }
 
 TEST(ScrollableDialog, NarrowClientScrollsByTheRules)
