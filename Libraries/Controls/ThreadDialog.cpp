@@ -135,6 +135,13 @@ void CThreadDialog::Close(bool removeFromList)
     delete this;
 }
 
+int CThreadDialog::exec()
+{
+    if (m_bDeleteWhenEnded)
+        return result();
+    return CDynamicDialog::exec();
+}
+
 LRESULT CThreadDialog::OnDestroyWizard(WPARAM, LPARAM)
 {
     EndDialog(IDCANCEL);

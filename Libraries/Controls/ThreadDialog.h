@@ -54,6 +54,9 @@ public:
     // True when a listed dialog is named "automation".
     static bool IsAutomationDialogOpen();
 
+    // The modal loop; does not start when the dialog was closed while its window was being made.
+    int exec() override;
+
 protected:
     bool event(QEvent* event) override;
     // Connects the registered messages of the dialog to their handlers; derived dialogs add theirs

@@ -146,6 +146,7 @@ TEST(Screenshot, SamplePageLaysOutItsControlsCleanly)
 TEST(Screenshot, MessageBoxLaysOutItsControlsCleanly)
 {
     Controls::SetLanguage("de");
+    Platform::CPromptAnswererScope interactive(nullptr);
     XMessageBoxParams params;
     params.timeoutSeconds = 30;
     bool checked = false;

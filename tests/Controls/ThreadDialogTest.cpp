@@ -54,11 +54,14 @@ public:
 
     bool OnInitDialog() override
     {
+        if (onInit)
+            onInit();
         if (onRunning)
             QTimer::singleShot(0, this, onRunning);
         return true;
     }
 
+    std::function<void()> onInit;
     std::function<void()> onRunning;
     QList<int> received;
     bool* destroyed = nullptr;
@@ -118,6 +121,18 @@ TEST_F(ThreadDialogFixture, CloseFromAWorkerEndsTheLoopOnTheGuiThread)
     };
     dialog->StartThread();
     ASSERT_TRUE(WaitFor([&] { return destroyed; }));
+}
+
+TEST_F(ThreadDialogFixture, CloseWhileTheWindowIsMadeRunsNoLoop)
+{
+    bool destroyed = false;
+    auto* dialog = new CTestThreadDialog(false);
+    dialog->destroyed = &destroyed;
+    CThreadDialog::AddThreadDialog(dialog);
+    dialog->onInit = [dialog] { dialog->Close(true); };
+    dialog->StartThread();
+    ASSERT_TRUE(WaitFor([&] { return destroyed; }));
+    EXPECT_EQ(CThreadDialog::ThreadDialogCount(), 0);
 }
 
 TEST_F(ThreadDialogFixture, CloseBeforeTheLoopStartsCancelsTheRun)

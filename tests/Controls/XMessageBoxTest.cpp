@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
+#include <QLabel>
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +82,9 @@ struct XMessageBoxFixture : ::testing::Test
         Platform::CRegistry::DeleteKey(Platform::RegHive::CurrentUser, "Software");
     }
     QList<uint32_t> beeps;
+    // These tests show the real box (offscreen) and press its buttons themselves, also when the
+    // test process answers every question by default.
+    Platform::CPromptAnswererScope m_interactive{nullptr};
 };
 } // namespace
 
@@ -324,6 +331,30 @@ TEST_F(XMessageBoxFixture, ButtonsStayDisabledForAWhile)
         });
     });
     EXPECT_EQ(XMessageBox(nullptr, "Bitte lesen", "Hinweis", MB_OKCANCEL, &params), IDCANCEL);
+}
+
+TEST_F(XMessageBoxFixture, PositionAndCustomIcon)
+{
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    TestSupport::TempDir dir;
+    const QString iconPath = dir.File("icon.png");
+    ASSERT_TRUE(image.save(iconPath));
+    XMessageBoxParams params;
+    params.x = 40;
+    params.y = 30;
+    params.iconName = iconPath;
+    WhenShown([](QDialog* dialog) {
+        EXPECT_EQ(dialog->pos(), QPoint(40, 30));
+        auto* icon = qobject_cast<QLabel*>(Platform::FindControl(dialog, IDICON));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->pixmap().size(), QSize(24, 24));
+        Button(dialog, IDOK)->click();
+    });
+    EXPECT_EQ(XMessageBox(nullptr, "Mit Bild", "c", MB_OK, &params), IDOK);
+    // A missing icon gives none.
+    params.iconName = dir.File("missing.png");
+    EXPECT_EQ(BuildXMessageBoxDialog(nullptr, "t", "c", MB_OK, params).Control(IDICON), nullptr);
 }
 
 TEST_F(XMessageBoxFixture, ReportButtonCallsBackAndKeepsTheDialog)
