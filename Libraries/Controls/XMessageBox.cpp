@@ -265,7 +265,6 @@ public:
             QTimer::singleShot(m_disabledRemaining * 1000, this, [this] {
                 m_disabledRemaining = 0;
                 SetButtonsEnabled(true);
-                UpdateCloseCommand();
                 repaint();
             });
     }
@@ -344,15 +343,9 @@ private:
                     w->setEnabled(enabled);
     }
 
-    // Close is offered only when Escape has a result and the buttons are enabled.
-    void UpdateCloseCommand()
-    {
-        const bool canClose = m_d.escapeResult != 0 && m_disabledRemaining <= 0;
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowCloseButtonHint, canClose);
-        if (visible)
-            show();
-    }
+    // Close is offered only when Escape has a result; while the buttons are disabled it does
+    // nothing. (A window's flags can change only while it is hidden, which would end the loop.)
+    void UpdateCloseCommand() { setWindowFlag(Qt::WindowCloseButtonHint, m_d.escapeResult != 0); }
 
     QAbstractButton* DefaultButton() const
     {

@@ -318,19 +318,20 @@ TEST_F(XMessageBoxFixture, ButtonsStayDisabledForAWhile)
 {
     XMessageBoxParams params;
     params.disabledSeconds = 1;
-    WhenShown([](QDialog* dialog) {
+    bool enabledLater = false;
+    WhenShown([&](QDialog* dialog) {
         QPushButton* ok = Button(dialog, IDOK);
         EXPECT_FALSE(ok->isEnabled());
-        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
         QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
         EXPECT_TRUE(dialog->isVisible());
-        QTimer::singleShot(1300, dialog, [dialog, ok] {
-            EXPECT_TRUE(ok->isEnabled());
-            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
-            QTest::keyClick(dialog, Qt::Key_Escape);
+        QTimer::singleShot(1300, dialog, [&enabledLater, ok] {
+            enabledLater = ok->isEnabled();
+            ok->click();
         });
     });
-    EXPECT_EQ(XMessageBox(nullptr, "Bitte lesen", "Hinweis", MB_OKCANCEL, &params), IDCANCEL);
+    EXPECT_EQ(XMessageBox(nullptr, "Bitte lesen", "Hinweis", MB_OKCANCEL, &params), IDOK);
+    EXPECT_TRUE(enabledLater);
 }
 
 TEST_F(XMessageBoxFixture, PositionAndCustomIcon)
