@@ -274,10 +274,10 @@ public:
     int Run()
     {
         if (m_d.style & MB_SETFOREGROUND)
-        {
-            raise();
-            activateWindow();
-        }
+            QTimer::singleShot(0, this, [this] {
+                raise();
+                activateWindow();
+            });
         return exec();
     }
 
