@@ -1,48 +1,34 @@
 #include "ControlId.h"
 
-#include <QList>
-#include <QObject>
 #include <QVariant>
 
 namespace Platform
 {
 namespace
 {
-const char* const kControlIdProperty = "ctrlId";
+constexpr char kProperty[] = "ctrlId";
+
+bool IsControl(const QObject* object, int id) { return object->isWidgetType() && GetControlId(object) == id; }
+} // namespace
+
+void SetControlId(QObject* object, int id)
+{
+    if (object)
+        object->setProperty(kProperty, id);
 }
 
-void SetControlId(QObject* control, int id)
-{
-    if (control)
-        control->setProperty(kControlIdProperty, id);
-}
-
-int GetControlId(const QObject* control)
-{
-    if (!control)
-        return 0;
-    const QVariant v = control->property(kControlIdProperty);
-    return v.isValid() ? v.toInt() : 0;
-}
+int GetControlId(const QObject* object) { return object ? object->property(kProperty).toInt() : 0; }
 
 QObject* FindControlObject(const QObject* parent, int id)
 {
-    if (!parent)
+    if (!parent || id == 0)
         return nullptr;
-    // Breadth first: a direct child wins over a control of the same id deeper down.
-    QList<const QObject*> level{parent};
-    while (!level.isEmpty())
-    {
-        QList<const QObject*> next;
-        for (const QObject* object : level)
-            for (QObject* child : object->children())
-            {
-                if (GetControlId(child) == id && child->property(kControlIdProperty).isValid())
-                    return child;
-                next.append(child);
-            }
-        level = std::move(next);
-    }
+    for (QObject* child : parent->children())
+        if (IsControl(child, id))
+            return child;
+    for (QObject* child : parent->findChildren<QObject*>())
+        if (IsControl(child, id))
+            return child;
     return nullptr;
 }
 } // namespace Platform

@@ -1,33 +1,28 @@
-// Numeric control ids: every control of a dialog carries the id its dialog template gives it, so
-// that the dialog, the translator and the tests find it by number. The id is kept in the dynamic
-// property "ctrlId" of the control.
+// Control ids: the numeric id a dialog control or a menu command carries, by which translations,
+// message handlers and tests find it. Widgets and actions carry it as the dynamic property "ctrlId";
+// 0 means none.
 #pragma once
 
 #include "PlatformExport.h"
 
-class QObject;
+#include <QObject>
+
 class QWidget;
 
 namespace Platform
 {
-// Gives the object its control id.
-PLATFORM_EXPORT void SetControlId(QObject* control, int id);
-// Control id of the object; 0 when it has none (or for null).
-PLATFORM_EXPORT int GetControlId(const QObject* control);
-// First descendant of the parent (nearest level first, then creation order) whose id is the given
-// one; null when there is none.
+PLATFORM_EXPORT void SetControlId(QObject* object, int id);
+// The id an object carries; 0 for none (or no object).
+PLATFORM_EXPORT int GetControlId(const QObject* object);
+
+// The first widget below parent (children before grandchildren) that carries the id; none for id 0.
 PLATFORM_EXPORT QObject* FindControlObject(const QObject* parent, int id);
-} // namespace Platform
 
-#ifdef QT_WIDGETS_LIB
-#include <QWidget>
-
-namespace Platform
+// FindControl(dialog, IDC_X) gives the control as a QWidget; FindControl<QLineEdit>(dialog, IDC_X)
+// as that class (none when it is another one).
+template <typename Widget = QWidget>
+Widget* FindControl(const QObject* parent, int id)
 {
-// The widget of that id below the parent; null when there is none.
-inline QWidget* FindControl(QWidget* parent, int id)
-{
-    return qobject_cast<QWidget*>(FindControlObject(parent, id));
+    return qobject_cast<Widget*>(FindControlObject(parent, id));
 }
 } // namespace Platform
-#endif
