@@ -1,6 +1,7 @@
 #include "ControlsLanguage.h"
 
 #include "ProgramInfo.h"
+#include "WinAppEx.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,7 +19,15 @@ QString GetLanguage()
     QMutexLocker lock(&g_languageMutex);
     if (!g_language.isEmpty())
         return g_language;
+    if (GetAppEx())
+        return GetAppLanguage().left(2).toLower();
     return Platform::UserLanguageName() == QLatin1String("german") ? QStringLiteral("de") : QStringLiteral("en");
+}
+
+QLocale GetLocale()
+{
+    const CWinAppEx* app = GetAppEx();
+    return app ? app->GetLocale() : QLocale();
 }
 
 void SetLanguage(const QString& code)

@@ -1,5 +1,6 @@
 #include "NumericEdit.h"
 
+#include "ControlsLanguage.h"
 #include "MessageBeep.h"
 
 #include <QAction>
@@ -29,7 +30,7 @@ CNumericEdit::CNumericEdit(QWidget* parent) : QLineEdit(parent)
 void CNumericEdit::ReadDecimalSeparator()
 {
     // The second character of 1.1 as the language prints it.
-    const QString printed = QLocale().toString(1.1, 'f', 1);
+    const QString printed = Controls::GetLocale().toString(1.1, 'f', 1);
     m_chLocaleSeparator = printed.size() > 1 ? printed.at(1) : QLatin1Char('.');
 }
 

@@ -6,6 +6,7 @@
 #include "ModuleResources.h"
 #include "ProgramInfo.h"
 #include "Registry.h"
+#include "WinAppEx.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -163,18 +164,26 @@ int EscapeResultOfSet(uint32_t style)
     }
 }
 
-QString ModuleName(const QString& instance)
-{
-    return instance.isEmpty() ? Platform::ExecutableBaseName() : instance;
-}
-
+// Texts and pictures of a module: the named one, else the program's own (with its language
+// library, through the application object when there is one).
 QString LoadModuleString(const QString& instance, uint32_t id)
 {
     QString text;
-    Platform::CModuleResources resources(ModuleName(instance));
-    if (!resources.LoadString(static_cast<int>(id), text))
-        text.clear();
-    return text;
+    bool found = false;
+    if (instance.isEmpty() && GetAppEx())
+        found = GetAppEx()->GetResources().LoadString(static_cast<int>(id), text);
+    else
+        found = Platform::CModuleResources(instance.isEmpty() ? Platform::ExecutableBaseName() : instance)
+                    .LoadString(static_cast<int>(id), text);
+    return found ? text : QString();
+}
+
+QByteArray LoadModuleData(const QString& instance, uint32_t id)
+{
+    if (instance.isEmpty() && GetAppEx())
+        return GetAppEx()->GetResources().LoadData(static_cast<int>(id));
+    return Platform::CModuleResources(instance.isEmpty() ? Platform::ExecutableBaseName() : instance)
+        .LoadData(static_cast<int>(id));
 }
 
 QPixmap LoadIcon(uint32_t style, const XMessageBoxParams& params, const QStyle* widgetStyle)
@@ -182,8 +191,7 @@ QPixmap LoadIcon(uint32_t style, const XMessageBoxParams& params, const QStyle* 
     QPixmap icon;
     if (params.iconId != 0)
     {
-        Platform::CModuleResources resources(ModuleName(params.iconInstance));
-        icon.loadFromData(resources.LoadData(static_cast<int>(params.iconId)));
+        icon.loadFromData(LoadModuleData(params.iconInstance, params.iconId));
         return icon;
     }
     if (!params.iconName.isEmpty())

@@ -1,4 +1,6 @@
+#include "ControlsLanguage.h"
 #include "LetterFirstEdit.h"
+#include "WinAppEx.h"
 #include "MessageBeep.h"
 #include "NumericEdit.h"
 #include "UnitComboBox.h"
@@ -243,4 +245,25 @@ TEST(UnitComboBox, UnfittingUnitsAreDrawnInRed)
     EXPECT_EQ(paintRow(0), 0);
     EXPECT_GT(paintRow(2), 0);
     CUnitComboBox::SetUnitCheck(nullptr);
+}
+
+TEST_F(EditFixture, TheApplicationsLanguageDecidesSeparatorAndTexts)
+{
+    QLocale::setDefault(QLocale::c());
+    CWinAppEx app("ControlsTestModule");
+    app.SetLanguage("de");
+    EXPECT_EQ(Controls::GetLanguage(), "de");
+    CNumericEdit edit;
+    edit.SetNumericDecimal(true, true);
+    Type(&edit, "2.5");
+    EXPECT_EQ(edit.text(), "2,5");
+    app.SetLanguage("en");
+    EXPECT_EQ(Controls::GetLanguage(), "en");
+    edit.clear();
+    Type(&edit, "2,5");
+    EXPECT_EQ(edit.text(), "2.5");
+    // A language set for the module's dialogs wins.
+    Controls::SetLanguage("de");
+    EXPECT_EQ(Controls::GetLanguage(), "de");
+    Controls::SetLanguage(QString());
 }

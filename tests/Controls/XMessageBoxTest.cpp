@@ -3,6 +3,7 @@
 #include "MessageBeep.h"
 #include "ProgramInfo.h"
 #include "Registry.h"
+#include "WinAppEx.h"
 #include "XMessageBox.h"
 
 #include <QApplication>
@@ -229,6 +230,14 @@ TEST_F(XMessageBoxFixture, TextsFromTheStringTableOfAModule)
     EXPECT_EQ(asked.ButtonId("Lumo"), IDCUSTOM3);
     EXPECT_EQ(asked.buttons.size(), 3);
     EXPECT_EQ(asked.escapeResult, 0);
+
+    // Without a module named, the program's own string table serves.
+    {
+        CWinAppEx app("ControlsTestModule");
+        XMessageBox(nullptr, 201u, 200u, MB_OK, nullptr);
+        ASSERT_EQ(answerer.asked.size(), 2);
+        EXPECT_EQ(answerer.asked[1].text, "Transmitter");
+    }
 
     // A report caption by id; a missing string gives an empty text and the built-in caption.
     params.customButtonsId = 0;
