@@ -1,6 +1,7 @@
 #include "NormValues.h"
 
 #include "DoubleFormat.h"
+#include "ProgramEnvironment.h"
 #include "TqsData.h"
 #include "TraceLog.h"
 #include "UnitTableReader.h"
@@ -237,11 +238,14 @@ bool IsLiquidDensity(double normDensity)
     return normDensity > 0.35;
 }
 
-bool CheckAggregateDensity(const SubstanceData* s)
+bool CheckAggregateDensity(const SubstanceData* s, QString message)
 {
-    if (!s || s->Density.NormValue <= 0.0)
+    if (!s || s->Density.NormValue <= 0.0 ||
+        IsLiquidDensity(s->Density.NormValue) == ((s->Aggregate & AGGREGATE_LIQUID) != 0))
         return false;
-    return IsLiquidDensity(s->Density.NormValue) != ((s->Aggregate & AGGREGATE_LIQUID) != 0);
+    // Caption: the program's name and "Warnung".
+    ShowProgramMessage(message, ProgramText(63) + QLatin1String(": ") + ProgramText(290), kPromptWarningStyle);
+    return true;
 }
 
 PhysicalValue CTqsData::ConvertUnit(PhysicalValue v, int pressureReference, CUnitTableReader* db,

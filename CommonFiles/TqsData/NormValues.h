@@ -39,6 +39,6 @@ int ReadTableIntById(CUnitTableReader* db, const QString& table, const QString& 
 
 // True for a norm density above 0.35 kg/l.
 bool IsLiquidDensity(double normDensity);
-// True when the substance's density (above 0) and its aggregate state disagree: a liquid density
-// for a gas or a gas density for a liquid. The substance page then shows its warning.
-bool CheckAggregateDensity(const SubstanceData* substance);
+// When the substance's density (above 0) and its aggregate state disagree (a liquid density for a
+// gas or a gas density for a liquid), shows the message as a warning; true when it was shown.
+bool CheckAggregateDensity(const SubstanceData* substance, QString message);

@@ -3,6 +3,7 @@
 #include "FileVersion.h"
 #include "ModuleResources.h"
 #include "ProgramInfo.h"
+#include "Prompt.h"
 #include "WinAppEx.h"
 
 // The module's application object answers; without one (tests, tools) the executable does.
@@ -28,4 +29,13 @@ QString ProgramVersionText()
         return app->GetFileVersion();
     const Platform::FileVersionParts v = Platform::ExecutableVersion();
     return QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.build).arg(v.revision);
+}
+
+void ShowProgramMessage(const QString& text, const QString& caption, uint32_t style)
+{
+    Platform::PromptRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.style = style;
+    Platform::Prompt(request);
 }

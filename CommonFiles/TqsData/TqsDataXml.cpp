@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "DoubleFormat.h"
 #include "FileNumber.h"
+#include "ProgramEnvironment.h"
 #include "TqsData.h"
 #include "TraceLog.h"
 #include "XmlTextWriter.h"
@@ -20,6 +21,9 @@ namespace
 const char* const kRoot = "Mirentol32";
 const char* const kVersion = "0.3";
 const char* const kAutoSaveName = "AutoSave.xml";
+// String ids: "Die Datei konnte nicht geladen werden, da das Dateiformat ungültig ist." and "Fehler".
+constexpr int kInvalidFileTextId = 93;
+constexpr int kErrorCaptionTextId = 92;
 const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 // More result rows than any core delivers: a larger "NumData" is a damaged file.
 constexpr long long kMaxResultRows = 100000;
@@ -753,7 +757,7 @@ QByteArray CTqsDataXml::Write(CTqsData& data, bool takeSnapshots)
     return w.Text();
 }
 
-bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error)
+CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error)
 {
     // Files of older installations are in the Windows Western code page.
     const QByteArray text = Platform::LegacyTextToUtf8(bytes);
@@ -770,15 +774,15 @@ bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error
                     .arg(QString::fromUtf8(doc.ErrorDesc()))
                     .arg(doc.ErrorRow())
                     .arg(doc.ErrorCol());
-        return false;
+        return ReadResult::Malformed;
     }
     CTqsData fresh;
     error.clear();
     if (!ReadDocument(doc, fresh, error))
-        return false;
+        return ReadResult::Refused;
     target.Reset(false);
     target.TakeContentFrom(fresh);
-    return true;
+    return ReadResult::Read;
 }
 
 int CTqsData::WriteXml(QString path, bool recordRevision, bool takeSnapshots, QString* error)
@@ -800,12 +804,16 @@ int CTqsData::ReadXml(QString path, QString* error)
 {
     QString reason;
     QFile file(path);
-    bool read = false;
+    CTqsDataXml::ReadResult result = CTqsDataXml::ReadResult::Malformed;
     if (!file.open(QIODevice::ReadOnly))
         reason = file.errorString();
     else
-        read = CTqsDataXml::Read(file.readAll(), *this, reason);
-    if (!read)
+        result = CTqsDataXml::Read(file.readAll(), *this, reason);
+    // A file that is missing or no XML at all is told to the operator here; the callers tell the
+    // other refusals.
+    if (result == CTqsDataXml::ReadResult::Malformed)
+        ShowProgramMessage(ProgramText(kInvalidFileTextId), ProgramText(kErrorCaptionTextId), kPromptErrorStyle);
+    if (result != CTqsDataXml::ReadResult::Read)
     {
         DocumentLogger().LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "Document '%s' not loaded: %s",
                                QFile::encodeName(path).constData(), reason.toUtf8().constData());

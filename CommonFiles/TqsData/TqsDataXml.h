@@ -23,9 +23,15 @@ public:
     // The document's XML text; with takeSnapshots every device's transmitter values become its
     // snapshot.
     static QByteArray Write(CTqsData& document, bool takeSnapshots);
-    // Reads the text into target's content (the login and the user unit list stay). False with the
-    // reason in error; target then is unchanged.
-    static bool Read(const QByteArray& text, CTqsData& target, QString& error);
+    enum class ReadResult
+    {
+        Read,
+        Malformed, // not XML at all
+        Refused    // XML, but not a document of this program or damaged
+    };
+    // Reads the text into target's content (the login and the user unit list stay). Anything but
+    // Read comes with the reason in error and leaves target unchanged.
+    static ReadResult Read(const QByteArray& text, CTqsData& target, QString& error);
 };
 
 // Starts a physical value element with the nine attributes of the value; the caller may add

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FillBefore(doc);
     QString error;
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!CTqsDataXml::Read(input, doc, error))
+    if (CTqsDataXml::Read(input, doc, error) != CTqsDataXml::ReadResult::Read)
     {
         if (error.isEmpty() || !doc.HasSameContent(before))
             std::abort();
@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first read may normalise (memory-only transmitter values, empty scale property items);
     // from then on the content is stable.
     CTqsData second;
-    if (!CTqsDataXml::Read(CTqsDataXml::Write(doc, false), second, error))
+    if (CTqsDataXml::Read(CTqsDataXml::Write(doc, false), second, error) != CTqsDataXml::ReadResult::Read)
         std::abort();
     CTqsData third;
-    if (!CTqsDataXml::Read(CTqsDataXml::Write(second, false), third, error) || !third.HasSameContent(second))
+    if (CTqsDataXml::Read(CTqsDataXml::Write(second, false), third, error) != CTqsDataXml::ReadResult::Read ||
+        !third.HasSameContent(second))
         std::abort();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "NormValues.h"
 
+#include "Prompt.h"
+
 #include "SubstanceDb.h"
 #include "TestSupport.h"
 #include "TqsData.h"
@@ -117,13 +119,21 @@ TEST(NormValues, LiquidDensityCheck)
 {
     EXPECT_FALSE(IsLiquidDensity(0.35));
     EXPECT_TRUE(IsLiquidDensity(0.3501));
+    Platform::CDefaultButtonAnswerer answerer;
+    const Platform::CPromptAnswererScope scope(&answerer);
+    const QString message = "Die Dichte passt nicht zum Aggregatzustand des Messstoffes.";
     SubstanceData s;
     s.Aggregate = 2;
-    EXPECT_FALSE(CheckAggregateDensity(&s)); // density 0
+    EXPECT_FALSE(CheckAggregateDensity(&s, message)); // density 0
     s.Density.NormValue = 1.0;
-    EXPECT_TRUE(CheckAggregateDensity(&s));
+    EXPECT_TRUE(CheckAggregateDensity(&s, message));
     s.Aggregate = 5;
-    EXPECT_FALSE(CheckAggregateDensity(&s));
+    EXPECT_FALSE(CheckAggregateDensity(&s, message));
+    s.Density.NormValue = 0.001;
+    EXPECT_TRUE(CheckAggregateDensity(&s, message));
+    ASSERT_EQ(2, answerer.asked.size());
+    EXPECT_EQ(message, answerer.asked[0].text);
+    EXPECT_EQ("Mirentol: Warnung", answerer.asked[0].caption);
 }
 
 // A small substance database with the unit tables and one module column set.

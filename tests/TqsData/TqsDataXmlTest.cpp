@@ -1,6 +1,7 @@
 #include "TqsDataXml.h"
 
 #include "DoubleFormat.h"
+#include "Prompt.h"
 #include "SampleDocument.h"
 #include "TestSupport.h"
 #include "UserUnitList.h"
@@ -118,13 +119,13 @@ TEST(TqsDataXml, NumbersKeepEveryValueAndTheOlderFormReads)
 
     CTqsData back;
     QString error;
-    ASSERT_TRUE(CTqsDataXml::Read(text, back, error)) << error.toStdString();
+    ASSERT_EQ(CTqsDataXml::ReadResult::Read, CTqsDataXml::Read(text, back, error)) << error.toStdString();
     EXPECT_EQ(1e-12, back.m_Calculations[0].Substance[0].Temperature.Value);
 
     // The older fixed form with ten decimals.
     QByteArray old = text;
     old.replace("Value=\"1e-12\"", "Value=\"0.0000000001\"");
-    ASSERT_TRUE(CTqsDataXml::Read(old, back, error)) << error.toStdString();
+    ASSERT_EQ(CTqsDataXml::ReadResult::Read, CTqsDataXml::Read(old, back, error)) << error.toStdString();
     EXPECT_EQ(1e-10, back.m_Calculations[0].Substance[0].Temperature.Value);
 }
 
@@ -188,6 +189,8 @@ TEST(TqsDataXml, BadInputLeavesTheDocumentAsItWas)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        Platform::CDefaultButtonAnswerer answerer;
+        const Platform::CPromptAnswererScope scope(&answerer);
         CTqsData doc;
         SampleDocument::Fill(doc, 1, 1, 3);
         doc.m_Calculations[0].Name = "im Speicher";
@@ -200,11 +203,23 @@ TEST(TqsDataXml, BadInputLeavesTheDocumentAsItWas)
         EXPECT_EQ(0, doc.ReadXml(file, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
         ExpectSameContent(before, doc);
+        // Only a file that is no XML at all is told to the operator by the reader.
+        const bool malformed = QByteArray(c.message) == "not valid XML";
+        ASSERT_EQ(malformed ? 1 : 0, answerer.asked.size());
+        if (malformed)
+        {
+            EXPECT_EQ(QString::fromUtf8("Die Datei konnte nicht geladen werden, da das Dateiformat ungültig ist."),
+                      answerer.asked[0].text);
+            EXPECT_EQ("Fehler", answerer.asked[0].caption);
+        }
     }
+    Platform::CDefaultButtonAnswerer answerer;
+    const Platform::CPromptAnswererScope scope(&answerer);
     CTqsData doc;
     QString error;
     EXPECT_EQ(0, doc.ReadXml(dir.File("missing.xml"), &error));
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(1, answerer.asked.size());
 }
 
 TEST(TqsDataXml, ReaderRulesForOlderAndHandWrittenFiles)
@@ -231,7 +246,7 @@ TEST(TqsDataXml, ReaderRulesForOlderAndHandWrittenFiles)
     SetDecimalSeparator(QLatin1Char(','));
     CTqsData doc;
     QString error;
-    const bool read = CTqsDataXml::Read(text, doc, error);
+    const bool read = CTqsDataXml::Read(text, doc, error) == CTqsDataXml::ReadResult::Read;
     SetDecimalSeparator(QLatin1Char('.'));
     ASSERT_TRUE(read) << error.toStdString();
 
@@ -270,7 +285,7 @@ TEST(TqsDataXml, LegacyCodePageFilesRead)
                       "<DeviceData FloatName=\"Schwebek\xf6rper\"/><Security/></Mirentol32>";
     CTqsData doc;
     QString error;
-    ASSERT_TRUE(CTqsDataXml::Read(text, doc, error)) << error.toStdString();
+    ASSERT_EQ(CTqsDataXml::ReadResult::Read, CTqsDataXml::Read(text, doc, error)) << error.toStdString();
     EXPECT_EQ(QString::fromUtf8("Schwebekörper"), doc.m_DeviceData.FloatName);
 }
 
