@@ -52,16 +52,25 @@ const char* ParseDecimal(const char* begin, const char* end, double& value)
 }
 } // namespace
 
-QByteArray FormatFileNumber(double value)
+int FormatFileNumber(double value, char* buffer)
 {
     if (!std::isfinite(value))
-        return QByteArrayLiteral("0.0");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QByteArray text(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    if (!text.contains('.') && !text.contains('e'))
-        text += ".0";
-    return text;
+        value = 0.0;
+    char* const end = std::to_chars(buffer, buffer + kFileNumberBufferSize - 2, value).ptr;
+    int length = static_cast<int>(end - buffer);
+    // Whole numbers keep one decimal, as the older files have them.
+    if (!std::memchr(buffer, '.', static_cast<size_t>(length)) && !std::memchr(buffer, 'e', static_cast<size_t>(length)))
+    {
+        buffer[length++] = '.';
+        buffer[length++] = '0';
+    }
+    return length;
+}
+
+QByteArray FormatFileNumber(double value)
+{
+    char buffer[kFileNumberBufferSize];
+    return QByteArray(buffer, FormatFileNumber(value, buffer));
 }
 
 bool ParseFileNumber(const char* text, double& value)

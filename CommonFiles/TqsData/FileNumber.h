@@ -10,6 +10,10 @@
 // The shortest exact text of a finite value; "0.0" for an infinity or a NaN, which never belong in
 // a file.
 QByteArray FormatFileNumber(double value);
+// The same text into a buffer of at least kFileNumberBufferSize characters (not terminated);
+// returns its length.
+constexpr int kFileNumberBufferSize = 32;
+int FormatFileNumber(double value, char* buffer);
 
 // The whole text as a finite number: optional blanks, an optional sign, a decimal number with
 // optional exponent, optional blanks. False (value unchanged) for anything else, also for a number

@@ -2,6 +2,7 @@
 
 #include "FileNumber.h"
 
+#include <cstdio>
 #include <cstring>
 
 CXmlTextWriter::CXmlTextWriter()
@@ -47,6 +48,12 @@ void CXmlTextWriter::Attribute(const char* name, const char* value, qsizetype si
     m_text += ' ';
     m_text += name;
     m_text += "=\"";
+    AppendEscaped(value, size);
+    m_text += '"';
+}
+
+void CXmlTextWriter::AppendEscaped(const char* value, qsizetype size)
+{
     for (qsizetype i = 0; i < size; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(value[i]);
@@ -78,17 +85,46 @@ void CXmlTextWriter::Attribute(const char* name, const char* value, qsizetype si
                 m_text += static_cast<char>(c);
         }
     }
+}
+
+void CXmlTextWriter::Attribute(const char* name, const QString& value)
+{
+    // Plain ASCII texts (most of them) need no conversion.
+    const QChar* p = value.constData();
+    const qsizetype n = value.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = p[i].unicode() < 0x80;
+    if (!ascii)
+    {
+        Attribute(name, value.toUtf8());
+        return;
+    }
+    m_text += ' ';
+    m_text += name;
+    m_text += "=\"";
+    char chunk[256];
+    for (qsizetype begin = 0; begin < n; begin += static_cast<qsizetype>(sizeof chunk))
+    {
+        const qsizetype count = qMin<qsizetype>(n - begin, sizeof chunk);
+        for (qsizetype i = 0; i < count; ++i)
+            chunk[i] = static_cast<char>(p[begin + i].unicode());
+        AppendEscaped(chunk, count);
+    }
     m_text += '"';
 }
 
 void CXmlTextWriter::Attribute(const char* name, long long value)
 {
-    Attribute(name, QByteArray::number(value));
+    char buffer[24];
+    const int length = std::snprintf(buffer, sizeof buffer, "%lld", value);
+    Attribute(name, buffer, length);
 }
 
 void CXmlTextWriter::NumberAttribute(const char* name, double value)
 {
-    Attribute(name, FormatFileNumber(value));
+    char buffer[kFileNumberBufferSize];
+    Attribute(name, buffer, FormatFileNumber(value, buffer));
 }
 
 void CXmlTextWriter::CharacterData(const QByteArray& data)

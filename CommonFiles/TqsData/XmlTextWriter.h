@@ -17,7 +17,7 @@ public:
     // Attributes of the element just started, before its first child or text.
     void Attribute(const char* name, const char* value);
     void Attribute(const char* name, const QByteArray& value) { Attribute(name, value.constData(), value.size()); }
-    void Attribute(const char* name, const QString& value) { Attribute(name, value.toUtf8()); }
+    void Attribute(const char* name, const QString& value);
     void Attribute(const char* name, long long value);
     void Attribute(const char* name, int value) { Attribute(name, static_cast<long long>(value)); }
     void NumberAttribute(const char* name, double value);
@@ -29,6 +29,7 @@ public:
 
 private:
     void Attribute(const char* name, const char* value, qsizetype size);
+    void AppendEscaped(const char* value, qsizetype size);
     void CloseStartTag();
     void Indent();
 
