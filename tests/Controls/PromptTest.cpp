@@ -32,6 +32,8 @@ TEST(Prompt, InstalledAnswererWinsOverInteractiveAndDefault)
     EXPECT_EQ(request.ButtonId("Nein"), 7);
     EXPECT_EQ(request.ButtonId("Vielleicht"), 0);
 
+    // The test program answers every question by itself; this test wants the interactive path.
+    Platform::CPromptAnswererScope interactiveOnly(nullptr);
     // Nobody to ask: the default button.
     EXPECT_EQ(Platform::Prompt(request), 7u);
     CCountingAnswerer fallback(6), interactive(1), installed(2);
