@@ -2,7 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CodePage.h"
-#include "ModuleResources.h"
+#include "ProgramEnvironment.h"
 #include "ProgramInfo.h"
 #include "TraceLog.h"
 
@@ -21,20 +21,6 @@ const char* const kRootElement = "mirentol32-settings";
 const char* const kRejectedSuffix = ".bad";
 // String id of the text shown while no production database is connected.
 constexpr int kNoDatabaseTextId = 160;
-
-// The program folder with a trailing "/".
-QString ProgramFolder()
-{
-    return Platform::ExecutableFolder();
-}
-
-// A text of the module's string table in the module's language; empty without the resource.
-QString ProgramText(int id)
-{
-    static const Platform::CModuleResources resources(Platform::ExecutableBaseName());
-    QString text;
-    return resources.LoadString(id, text) ? text : QString();
-}
 
 // Copies a settings file that was not accepted to the copy's path beside it, replacing an older copy.
 bool KeepRejectedFile(const QString& file, const QString& copy)
