@@ -220,14 +220,44 @@ bool CTqsProductionDb::QueryRow(int line, CDynamicRecordSetOleDb& rs, const QStr
 
 bool CTqsProductionDb::InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values)
 {
+    return InsertRows(line, table, columns, key, {values});
+}
+
+bool CTqsProductionDb::InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key,
+                                  const QList<QVariantList>& rows)
+{
+    // Rows of one table go in statements of many rows: a server is asked once, not once a row. The
+    // SQLite driver looks every placeholder up by number, which costs with their count squared:
+    // there a statement takes fewer.
+    const qsizetype MaxPlaceholders = m_Session.GetEngine() == Platform::DataLinkEngine::SQLite ? 120 : 2000;
+    if (rows.isEmpty())
+        return true;
     const SqlPiece keyValues = BuildKeyValues(key);
-    QString placeholders = keyValues.sql;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        placeholders += QStringLiteral(", ?");
-    return Execute(line,
-                   QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4)")
-                       .arg(QLatin1String(table), BuildKeyColumns(), QLatin1String(columns), placeholders),
-                   keyValues.params + values);
+    QString row = QStringLiteral("(") + keyValues.sql;
+    for (qsizetype i = 0; i < rows.first().size(); ++i)
+        row += QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    const qsizetype perRow = keyValues.params.size() + rows.first().size();
+    const qsizetype chunk = std::max<qsizetype>(1, MaxPlaceholders / perRow);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ").arg(QLatin1String(table), BuildKeyColumns(), QLatin1String(columns));
+    for (qsizetype first = 0; first < rows.size(); first += chunk)
+    {
+        const qsizetype last = std::min(rows.size(), first + chunk);
+        QString sql = head;
+        QVariantList params;
+        params.reserve(perRow * (last - first));
+        for (qsizetype r = first; r < last; ++r)
+        {
+            if (r > first)
+                sql += QStringLiteral(", ");
+            sql += row;
+            params += keyValues.params;
+            params += rows[r];
+        }
+        if (!Execute(line, sql, params))
+            return false;
+    }
+    return true;
 }
 
 bool CTqsProductionDb::Execute(int line, const QString& sql, const QVariantList& params)

@@ -239,6 +239,8 @@ private:
     // Inserts one row of the order revision: the key columns, then the given columns (a list
     // "A, B, C") with their values.
     bool InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values);
+    // Inserts rows of the same columns, many to a statement.
+    bool InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key, const QList<QVariantList>& rows);
     // Opens a query; false with "Open FAILED 0x%08X\n%s" at error when it fails.
     bool Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params);
     // Opens a query and fetches its first row; false with "Open FAILED" or "MoveNext FAILED" at
@@ -251,8 +253,13 @@ private:
     bool CheckTable(const TableDefinition& table);
     bool DeleteOrderRows(const TqsOrderKey& key);
     bool SaveOrderRows(CTqsData& data, const TqsOrderKey& key);
-    bool SaveCalculationRows(const CalculationData& calculation, int calculationNo, const TqsOrderKey& key, int& nextValueId);
-    bool SaveDeviceRows(const DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
+    bool SaveCalculationRows(const QList<CalculationData>& calculations, const TqsOrderKey& key);
+    bool SaveDeviceRows(const QList<DeviceEntry>& devices, const TqsOrderKey& key);
+    static constexpr const char* PhysicalValueColumns =
+        "ValueId, ValueValue, MinRange, MaxRange, NormValue, UnitIdx, StdConversionFactor, StdConversionOffset, "
+        "StdConversionFlags, UnitName";
+    // The values of a physical value's row after the key.
+    QVariantList PhysicalValueRow(int valueId, const PhysicalValue& value);
     bool LoadOrderRows(CTqsData& data, const TqsOrderKey& key);
     bool LoadCalculationRows(CalculationData& calculation, int calculationNo, const TqsOrderKey& key);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);

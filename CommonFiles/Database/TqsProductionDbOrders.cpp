@@ -104,149 +104,147 @@ bool CTqsProductionDb::SaveOrderRows(CTqsData& data, const TqsOrderKey& key)
         return false;
 
     data.AddRevision(nullptr);
+    QList<QVariantList> revisions;
     for (int i = 0; i < data.m_Security.Revisions.size(); ++i)
     {
         const RevisionEntry& r = data.m_Security.Revisions[i];
-        const bool saved = r.Date.isValid()
-                               ? InsertRow(__LINE__, "tqs_orders_revisions", "RevisionNo, RevisionName, RevisionDate, RevisionVersion",
-                                           key, {i, BindText(r.User), r.Date, BindText(r.Version)})
-                               : InsertRow(__LINE__, "tqs_orders_revisions", "RevisionNo, RevisionName, RevisionVersion", key,
-                                           {i, BindText(r.User), BindText(r.Version)});
-        if (!saved)
-            return false;
+        // A date that is not valid stays empty.
+        revisions.append({i, BindText(r.User), r.Date, BindText(r.Version)});
     }
-
-    int nextValueId = 1;
-    for (int i = 0; i < data.m_Calculations.size(); ++i)
-        if (!SaveCalculationRows(data.m_Calculations[i], i, key, nextValueId))
-            return false;
-
-    for (int i = 0; i < data.m_Devices.size(); ++i)
-        if (!SaveDeviceRows(data.m_Devices[i], i, key))
-            return false;
-    return true;
+    return InsertRows(__LINE__, "tqs_orders_revisions", "RevisionNo, RevisionName, RevisionDate, RevisionVersion", key, revisions) &&
+           SaveCalculationRows(data.m_Calculations, key) && SaveDeviceRows(data.m_Devices, key);
 }
 
-bool CTqsProductionDb::SaveCalculationRows(const CalculationData& calc, int calculationNo, const TqsOrderKey& key, int& nextValueId)
+QVariantList CTqsProductionDb::PhysicalValueRow(int valueId, const PhysicalValue& value)
 {
-    if (!InsertRow(__LINE__, "tqs_orders_calculations",
-                   "CalculationNo, CalculationName, CalculationType, ProgramVersion, CoreVersion, DbVersion, SubstDbVersion, "
-                   "IoConversionFactor, IoMassFlowUnitId, IoVolumeFlowUnitId",
-                   key,
-                   {calculationNo, BindText(calc.Name), calc.Type, BindText(calc.Version), BindText(calc.CoreVersion),
-                    BindText(calc.DbVersion), BindText(calc.SubstDbVersion), BindDouble(calc.IoConversionFactor),
-                    calc.IoMassFlowUnitId, calc.IoVolumeFlowUnitId}))
-        return false;
+    return {valueId,
+            BindDouble(value.Value),
+            BindDouble(value.MinRange),
+            BindDouble(value.MaxRange),
+            BindDouble(value.NormValue),
+            value.UnitIndex,
+            BindDouble(value.ConversionFactor),
+            BindDouble(value.ConversionOffset),
+            value.ConversionFlags,
+            BindText(value.UnitName)};
+}
 
-    const auto setValue = [&](int id, const PhysicalValue& value) {
-        if (SetPhysicalValue(key, id, value))
-            return true;
+bool CTqsProductionDb::SaveCalculationRows(const QList<CalculationData>& calculations, const TqsOrderKey& key)
+{
+    // The physical values of each revision are numbered from 1: per calculation and substance the
+    // maximum flow, then temperature, pressure, density and viscosity.
+    QList<QVariantList> calcRows, flowRows, substanceRows, valueRows, resultRows, resultValueRows;
+    int nextValueId = 1;
+    for (int i = 0; i < calculations.size(); ++i)
+    {
+        const CalculationData& calc = calculations[i];
+        calcRows.append({i, BindText(calc.Name), calc.Type, BindText(calc.Version), BindText(calc.CoreVersion), BindText(calc.DbVersion),
+                         BindText(calc.SubstDbVersion), BindDouble(calc.IoConversionFactor), calc.IoMassFlowUnitId,
+                         calc.IoVolumeFlowUnitId});
+        for (int j = 0; j < 2; ++j)
+        {
+            const int v = nextValueId;
+            const FlowData& flow = calc.Flow[j];
+            flowRows.append({i, j, v, flow.FlowType, flow.VolumeReference, BindDouble(flow.MinFlow)});
+            const SubstanceData& sub = calc.Substance[j];
+            substanceRows.append({i, j, BindText(sub.Name), BindText(sub.Formula), BindDouble(sub.Concentration), sub.Aggregate, v + 1,
+                                  v + 2, sub.PressureReference, v + 3, sub.DensityReference, v + 4,
+                                  BindDouble(sub.CompressibilityFactor)});
+            valueRows << PhysicalValueRow(v, flow.MaxFlow) << PhysicalValueRow(v + 1, sub.Temperature)
+                      << PhysicalValueRow(v + 2, sub.Pressure) << PhysicalValueRow(v + 3, sub.Density)
+                      << PhysicalValueRow(v + 4, sub.Viscosity);
+            nextValueId = v + 5;
+        }
+        const CalculationResults& r = calc.Results;
+        resultRows.append({i, BindDouble(r.Ruppel[0]), BindDouble(r.Ruppel[1]), BindDouble(r.AlphaM[0]), BindDouble(r.AlphaM[1]),
+                           BindDouble(r.qMin[0]), BindDouble(r.qMin[1]), BindDouble(r.qMax[0]), BindDouble(r.qMax[1]), r.ScaleType,
+                           r.ErrorCode, r.WarningCode, r.WasTemperatureCorrectionApplied, BindDouble(r.PressureDrop)});
+        for (int k = 0; k < r.ResultData.size(); ++k)
+        {
+            const ResultRow& row = r.ResultData[k];
+            resultValueRows.append({i, k, BindDouble(row.FlowSubstance), BindDouble(row.FlowSubstanceCorrected),
+                                    BindDouble(row.FlowReference), BindDouble(row.FlowReferenceUncorrected), BindDouble(row.Delta),
+                                    BindDouble(row.AlphaSubstance), BindDouble(row.AlphaReference), BindDouble(row.OutputMa),
+                                    BindDouble(row.ScaleLength)});
+        }
+    }
+    if (!InsertRows(__LINE__, "tqs_orders_calculations",
+                    "CalculationNo, CalculationName, CalculationType, ProgramVersion, CoreVersion, DbVersion, SubstDbVersion, "
+                    "IoConversionFactor, IoMassFlowUnitId, IoVolumeFlowUnitId",
+                    key, calcRows) ||
+        !InsertRows(__LINE__, "tqs_orders_flow_data", "CalculationNo, FlowNo, FlowValueId, FlowType, VolumeReference, MinFlow", key,
+                    flowRows) ||
+        !InsertRows(__LINE__, "tqs_orders_physical_data",
+                    "CalculationNo, SubstanceNo, SubstanceName, SubstanceFormula, Concentration, Aggregate, TemperatureId, "
+                    "PressureId, PressureReference, DensityId, DensityReference, ViscosityId, CompressibilityFactor",
+                    key, substanceRows))
+        return false;
+    if (!InsertRows(__LINE__, "tqs_orders_physical_values", PhysicalValueColumns, key, valueRows))
+    {
         m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("SetPhysicalValue FAILED");
         return false;
-    };
-    for (int j = 0; j < 2; ++j)
-    {
-        const int v = nextValueId;
-        const FlowData& flow = calc.Flow[j];
-        if (!InsertRow(__LINE__, "tqs_orders_flow_data", "CalculationNo, FlowNo, FlowValueId, FlowType, VolumeReference, MinFlow", key,
-                       {calculationNo, j, v, flow.FlowType, flow.VolumeReference, BindDouble(flow.MinFlow)}) ||
-            !setValue(v, flow.MaxFlow))
-            return false;
-        const SubstanceData& sub = calc.Substance[j];
-        if (!InsertRow(__LINE__, "tqs_orders_physical_data",
-                       "CalculationNo, SubstanceNo, SubstanceName, SubstanceFormula, Concentration, Aggregate, TemperatureId, "
-                       "PressureId, PressureReference, DensityId, DensityReference, ViscosityId, CompressibilityFactor",
-                       key,
-                       {calculationNo, j, BindText(sub.Name), BindText(sub.Formula), BindDouble(sub.Concentration), sub.Aggregate,
-                        v + 1, v + 2, sub.PressureReference, v + 3, sub.DensityReference, v + 4,
-                        BindDouble(sub.CompressibilityFactor)}) ||
-            !setValue(v + 1, sub.Temperature) || !setValue(v + 2, sub.Pressure) || !setValue(v + 3, sub.Density) ||
-            !setValue(v + 4, sub.Viscosity))
-            return false;
-        nextValueId = v + 5;
     }
-
-    const CalculationResults& r = calc.Results;
-    if (!InsertRow(__LINE__, "tqs_orders_result_data",
-                   "CalculationNo, RuppelSubstance, RuppelReference, AlphaMSubstance, AlphaMReference, qMinSubstance, "
-                   "qMinReference, qMaxSubstance, qMaxReference, ScaleType, TQS_ErrorCode, TQS_WarningCode, "
-                   "WasTemperatureCorrectionApplied, PressureDrop",
-                   key,
-                   {calculationNo, BindDouble(r.Ruppel[0]), BindDouble(r.Ruppel[1]), BindDouble(r.AlphaM[0]), BindDouble(r.AlphaM[1]),
-                    BindDouble(r.qMin[0]), BindDouble(r.qMin[1]), BindDouble(r.qMax[0]), BindDouble(r.qMax[1]), r.ScaleType,
-                    r.ErrorCode, r.WarningCode, r.WasTemperatureCorrectionApplied, BindDouble(r.PressureDrop)}))
-        return false;
-    for (int k = 0; k < r.ResultData.size(); ++k)
-    {
-        const ResultRow& row = r.ResultData[k];
-        if (!InsertRow(__LINE__, "tqs_orders_result_values",
-                       "CalculationNo, ResultNo, FlowSubstance, FlowSubstanceCorrected, FlowReference, FlowReferenceUncorrected, "
-                       "Delta, AlphaSubstance, AlphaReference, MA, ScaleLength",
-                       key,
-                       {calculationNo, k, BindDouble(row.FlowSubstance), BindDouble(row.FlowSubstanceCorrected),
-                        BindDouble(row.FlowReference), BindDouble(row.FlowReferenceUncorrected), BindDouble(row.Delta),
-                        BindDouble(row.AlphaSubstance), BindDouble(row.AlphaReference), BindDouble(row.OutputMa),
-                        BindDouble(row.ScaleLength)}))
-            return false;
-    }
-    return true;
+    return InsertRows(__LINE__, "tqs_orders_result_data",
+                      "CalculationNo, RuppelSubstance, RuppelReference, AlphaMSubstance, AlphaMReference, qMinSubstance, "
+                      "qMinReference, qMaxSubstance, qMaxReference, ScaleType, TQS_ErrorCode, TQS_WarningCode, "
+                      "WasTemperatureCorrectionApplied, PressureDrop",
+                      key, resultRows) &&
+           InsertRows(__LINE__, "tqs_orders_result_values",
+                      "CalculationNo, ResultNo, FlowSubstance, FlowSubstanceCorrected, FlowReference, FlowReferenceUncorrected, "
+                      "Delta, AlphaSubstance, AlphaReference, MA, ScaleLength",
+                      key, resultValueRows);
 }
 
-bool CTqsProductionDb::SaveDeviceRows(const DeviceEntry& device, int deviceNo, const TqsOrderKey& key)
+bool CTqsProductionDb::SaveDeviceRows(const QList<DeviceEntry>& devices, const TqsOrderKey& key)
 {
-    const ScaleSettings& scale = device.Scale;
-    if (!InsertRow(__LINE__, "tqs_devices", "DeviceNo, TagNo", key, {deviceNo, BindText(device.TagNo)}) ||
-        !InsertRow(__LINE__, "tqs_scales", "DeviceNo, ScaleDefinitionFile, ScaleDefinitionId, AutoSelectSubdivisions", key,
-                   {deviceNo, BindText(scale.ScaleDefinitionFile), scale.ScaleDefinitionId, scale.AutoSelectSubdivisions}))
-        return false;
-    for (const ScaleLayer& layer : scale.Layers)
-        if (!InsertRow(__LINE__, "tqs_scales_layers", "DeviceNo, LayerId, IsVisible, IsPrintable", key,
-                       {deviceNo, layer.LayerId, layer.IsVisible, layer.IsPrintable}))
-            return false;
-    for (int scaleNo = 0; scaleNo < 2; ++scaleNo)
+    QList<QVariantList> deviceRows, scaleRows, layerRows, setRows, dataRows, variableRows, propertyRows, transmitterRows;
+    for (int deviceNo = 0; deviceNo < devices.size(); ++deviceNo)
     {
-        const ScaleData& set = scale.ScaleData[scaleNo];
-        if (!InsertRow(__LINE__, "tqs_scales_scales", "DeviceNo, ScaleNo, CalculationIdx, NumSubdivisions", key,
-                       {deviceNo, scaleNo, set.CalculationIdx, set.NumSubdivisions}))
-            return false;
-        // The two lists go pairwise; should one be longer, its values are kept with 0 beside them.
-        const qsizetype points = std::max(set.FlowValues.size(), set.SktValues.size());
-        for (qsizetype k = 0; k < points; ++k)
-            if (!InsertRow(__LINE__, "tqs_scales_data", "DeviceNo, ScaleNo, DataNo, FlowValue, SktValue", key,
-                           {deviceNo, scaleNo, static_cast<int>(k), BindDouble(set.FlowValues.value(k)),
-                            BindDouble(set.SktValues.value(k))}))
-                return false;
-    }
-    for (auto it = scale.Variables.constBegin(); it != scale.Variables.constEnd(); ++it)
-        if (!InsertRow(__LINE__, "tqs_scales_variables", "DeviceNo, VariableName, VariableValue", key,
-                       {deviceNo, BindText(it.key()), BindText(it.value())}))
-            return false;
-    for (const ScaleProperty& property : scale.Properties)
-    {
-        if (property.LayerId < 0 || property.ObjectId < 0)
-            continue;
-        for (const ScalePropertyItem& item : property.Items)
+        const DeviceEntry& device = devices[deviceNo];
+        const ScaleSettings& scale = device.Scale;
+        deviceRows.append({deviceNo, BindText(device.TagNo)});
+        scaleRows.append({deviceNo, BindText(scale.ScaleDefinitionFile), scale.ScaleDefinitionId, scale.AutoSelectSubdivisions});
+        for (const ScaleLayer& layer : scale.Layers)
+            layerRows.append({deviceNo, layer.LayerId, layer.IsVisible, layer.IsPrintable});
+        for (int scaleNo = 0; scaleNo < 2; ++scaleNo)
         {
-            if (item.Name.isEmpty() || item.Value.isEmpty())
+            const ScaleData& set = scale.ScaleData[scaleNo];
+            setRows.append({deviceNo, scaleNo, set.CalculationIdx, set.NumSubdivisions});
+            // The two lists go pairwise; should one be longer, its values are kept with 0 beside them.
+            const qsizetype points = std::max(set.FlowValues.size(), set.SktValues.size());
+            for (qsizetype k = 0; k < points; ++k)
+                dataRows.append({deviceNo, scaleNo, static_cast<int>(k), BindDouble(set.FlowValues.value(k)),
+                                 BindDouble(set.SktValues.value(k))});
+        }
+        for (auto it = scale.Variables.constBegin(); it != scale.Variables.constEnd(); ++it)
+            variableRows.append({deviceNo, BindText(it.key()), BindText(it.value())});
+        for (const ScaleProperty& property : scale.Properties)
+        {
+            if (property.LayerId < 0 || property.ObjectId < 0)
                 continue;
-            if (!InsertRow(__LINE__, "tqs_scales_properties", "DeviceNo, LayerId, ObjectId, PropertyName, PropertyValue", key,
-                           {deviceNo, property.LayerId, property.ObjectId, BindText(item.Name), BindText(item.Value)}))
-                return false;
+            for (const ScalePropertyItem& item : property.Items)
+                if (!item.Name.isEmpty() && !item.Value.isEmpty())
+                    propertyRows.append({deviceNo, property.LayerId, property.ObjectId, BindText(item.Name), BindText(item.Value)});
         }
-    }
-    for (const TransmitterVariable& v : device.Transmitter.GetVariables())
-    {
-        if (IsMemoryOnlyVariable(v.name))
+        for (const TransmitterVariable& v : device.Transmitter.GetVariables())
         {
-            m_Logger.SetLocation(__LINE__, TRACE_FILE)
-                .Trace("Skipping TEMP Variable '%s'=%s", qUtf8Printable(v.name), qUtf8Printable(v.value));
-            continue;
+            if (IsMemoryOnlyVariable(v.name))
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                    .Trace("Skipping TEMP Variable '%s'=%s", qUtf8Printable(v.name), qUtf8Printable(v.value));
+                continue;
+            }
+            transmitterRows.append({deviceNo, BindText(v.name), BindText(v.value), QString::fromLatin1(TransmitterTypeText(v.type))});
         }
-        if (!InsertRow(__LINE__, "tqs_transmitters_variables", "DeviceNo, VariableName, VariableValue, VariableType", key,
-                       {deviceNo, BindText(v.name), BindText(v.value), QString::fromLatin1(TransmitterTypeText(v.type))}))
-            return false;
     }
-    return true;
+    return InsertRows(__LINE__, "tqs_devices", "DeviceNo, TagNo", key, deviceRows) &&
+           InsertRows(__LINE__, "tqs_scales", "DeviceNo, ScaleDefinitionFile, ScaleDefinitionId, AutoSelectSubdivisions", key, scaleRows) &&
+           InsertRows(__LINE__, "tqs_scales_layers", "DeviceNo, LayerId, IsVisible, IsPrintable", key, layerRows) &&
+           InsertRows(__LINE__, "tqs_scales_scales", "DeviceNo, ScaleNo, CalculationIdx, NumSubdivisions", key, setRows) &&
+           InsertRows(__LINE__, "tqs_scales_data", "DeviceNo, ScaleNo, DataNo, FlowValue, SktValue", key, dataRows) &&
+           InsertRows(__LINE__, "tqs_scales_variables", "DeviceNo, VariableName, VariableValue", key, variableRows) &&
+           InsertRows(__LINE__, "tqs_scales_properties", "DeviceNo, LayerId, ObjectId, PropertyName, PropertyValue", key, propertyRows) &&
+           InsertRows(__LINE__, "tqs_transmitters_variables", "DeviceNo, VariableName, VariableValue, VariableType", key, transmitterRows);
 }
 
 // ---- Load ----------------------------------------------------------------------------------------

@@ -86,19 +86,7 @@ int CTqsProductionDb::GetPhysicalValue(const TqsOrderKey& key, int valueId, Phys
 
 int CTqsProductionDb::SetPhysicalValue(const TqsOrderKey& key, int valueId, const PhysicalValue& value)
 {
-    const SqlPiece values = BuildKeyValues(key);
-    QVariantList params = values.params;
-    params << valueId << BindDouble(value.Value) << BindDouble(value.MinRange) << BindDouble(value.MaxRange)
-           << BindDouble(value.NormValue) << value.UnitIndex << BindDouble(value.ConversionFactor)
-           << BindDouble(value.ConversionOffset) << value.ConversionFlags << BindText(value.UnitName);
-    return Execute(__LINE__,
-                   QStringLiteral("INSERT INTO tqs_orders_physical_values (%1, ValueId, ValueValue, MinRange, MaxRange, NormValue, "
-                                  "UnitIdx, StdConversionFactor, StdConversionOffset, StdConversionFlags, UnitName) "
-                                  "VALUES (%2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(BuildKeyColumns(), values.sql),
-                   params)
-               ? 1
-               : 0;
+    return InsertRow(__LINE__, "tqs_orders_physical_values", PhysicalValueColumns, key, PhysicalValueRow(valueId, value)) ? 1 : 0;
 }
 
 int CTqsProductionDb::SaveCalibrationData(CTqsData* data)
@@ -121,10 +109,6 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
     if (!CheckPrimaryKeys(__LINE__, key))
         return 0;
     const int calibrationRevision = GetLatestCalibrationRevision(&data) + 1;
-    const SqlPiece values = BuildKeyValues(key);
-    const QString insert = QStringLiteral("INSERT INTO tqs_calibration_data (%1, CalibrationRevision, DeviceNo, ScaleNo, DataNo, "
-                                          "FlowValue, SktValue, IValue) VALUES (%2, ?, ?, ?, ?, ?, ?, ?)")
-                               .arg(BuildKeyColumns(), values.sql);
     int result = 1;
     for (int deviceNo = 0; deviceNo < data.m_Devices.size(); ++deviceNo)
     {
@@ -172,20 +156,16 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                     .Warn("skipping empty calibration point scale[%d][%d] q=%f skt=%f mA=%f", scale, 0, p.Flow, p.Skt, p.Current);
                 points.removeFirst();
             }
+            // The points of a scale go in together; a scale that fails is reported, the others are written.
+            QList<QVariantList> rows;
             for (int dataNo = 0; dataNo < points.size(); ++dataNo)
             {
                 const CalibrationPoint& p = points[dataNo].point;
-                QVariantList params = values.params;
-                params << calibrationRevision << deviceNo << scale << dataNo << BindDouble(p.Flow) << BindDouble(p.Skt)
-                       << BindDouble(p.Current);
-                CDynamicRecordSetOleDb rs;
-                if (!rs.Open(m_Session, insert, params))
-                {
-                    m_Logger.SetLocation(__LINE__, TRACE_FILE)
-                        .Error("error in SQL [0x%08x] '%s'", static_cast<unsigned>(rs.m_hr), qUtf8Printable(insert));
-                    result = 0;
-                }
+                rows.append({calibrationRevision, deviceNo, scale, dataNo, BindDouble(p.Flow), BindDouble(p.Skt), BindDouble(p.Current)});
             }
+            if (!InsertRows(__LINE__, CalibrationTableName,
+                            "CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue", key, rows))
+                result = 0;
         }
     }
     return result;
