@@ -374,9 +374,7 @@ bool CTqsProductionDb::CreateTables()
             m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("Table name '%s' is not a plain name", qUtf8Printable(table->Name));
             return false;
         }
-        const QString sql = BuildCreateStatement(*table);
-        m_Logger.SetLocation(__LINE__, TRACE_FILE).Trace("Executing SQL: %s", qUtf8Printable(sql));
-        if (!Execute(__LINE__, sql, {}))
+        if (!Execute(__LINE__, BuildCreateStatement(*table), {}))
             return false;
     }
     return !transaction.IsActive() || transaction.Commit();

@@ -62,14 +62,8 @@ int CTqsProductionDb::GetPhysicalValue(const TqsOrderKey& key, int valueId, Phys
     QVariantList params = where.params;
     params << valueId;
     CDynamicRecordSetOleDb rs;
-    if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders_physical_values WHERE %1 AND ValueId=?").arg(where.sql), params))
+    if (!QueryRow(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders_physical_values WHERE %1 AND ValueId=?").arg(where.sql), params))
         return 0;
-    if (!rs.MoveNext())
-    {
-        m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("MoveNext FAILED 0x%08X\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(rs.m_strSQL));
-        return 0;
-    }
     if (!value)
         return 1;
     value->Value = rs.GetDoubleByName(QStringLiteral("ValueValue"));

@@ -2,6 +2,7 @@
 // one transaction per save (a failing table leaves the stored revision as it was), physical values
 // and calibration points.
 #include "ProductionDbFixture.h"
+#include "DoubleFormat.h"
 #include "ProductionSample.h"
 
 #include <cmath>
@@ -125,6 +126,53 @@ TEST_P(ProductionOrders, NumbersAndTextsKeepTheirValues)
     EXPECT_EQ(Db().FormatDbDouble(1e-11), "1e-11");
     EXPECT_EQ(Db().FormatDbDouble(std::numeric_limits<double>::quiet_NaN()), "0");
     EXPECT_EQ(Db().FormatDbDouble(-std::numeric_limits<double>::infinity()), "0");
+}
+
+TEST_P(ProductionOrders, DeviceRecordRules)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 2, 1);
+    DeviceEntry& device = doc.m_Devices[0];
+    // Values that live only in memory are not stored, in any case of their prefix.
+    device.Transmitter.SetString("temp.Flow", "1");
+    device.Transmitter.SetString("LINEARIZATION.I_01", "2");
+    device.Transmitter.SetString("TEMPX", "3");
+    // Properties without a layer or with empty items are not stored.
+    device.Scale.Properties.append({-1, 4, {{"Color", "blue"}}});
+    device.Scale.Properties.append({5, 5, {{"Empty", ""}}});
+    device.Scale.Properties[0].Items.append(ScalePropertyItem{"Size", ""});
+    device.Scale.Variables["_RP2_SKT_"] = "1,5";
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_transmitters_variables WHERE DeviceNo=0"), 8);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_scales_properties WHERE DeviceNo=0"), 3);
+    // After the save the snapshot is the current list.
+    EXPECT_EQ(device.Transmitter.GetSnapshot(), device.Transmitter.GetVariables());
+
+    ASSERT_TRUE(Exec("UPDATE tqs_transmitters_variables SET VariableType='double' WHERE VariableName='TavorDX.Output.Damping'"));
+    ASSERT_TRUE(Exec("INSERT INTO tqs_scales_properties (BARC, KOMN, POSI, Revision, DeviceNo, LayerId, ObjectId, PropertyName, "
+                     "PropertyValue) VALUES ('4711', 'K-0815', 7, 0, 0, 9, 9, 'Blank', ' ')"));
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    const DeviceEntry& l = loaded.m_Devices[0];
+    TransmitterVariable v;
+    EXPECT_TRUE(l.Transmitter.Find("TEMPX", v));
+    EXPECT_FALSE(l.Transmitter.Find("temp.Flow", v));
+    EXPECT_FALSE(l.Transmitter.Find("LINEARIZATION.I_01", v));
+    ASSERT_TRUE(l.Transmitter.Find("TavorDX.Output.Damping", v));
+    EXPECT_EQ(v.type, TRANSMITTER_TYPE_STRING);
+    ASSERT_TRUE(l.Transmitter.Find("TavorDX.Device.Address", v));
+    EXPECT_EQ(v.type, TRANSMITTER_TYPE_INT);
+    EXPECT_EQ(l.Scale.Properties.size(), 2);
+    EXPECT_EQ(l.Scale.Properties[1].Items.size(), 2);
+    // Reference points come in the module's number form.
+    EXPECT_EQ(l.Scale.Variables.value("_RP2_SKT_"), "1.5");
+    SetDecimalSeparator(QLatin1Char(','));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    SetDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_RP2_SKT_"), "1,5");
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_RP1_SKT_"), "12,5");
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_UNIT_"), QString::fromUtf8("m³/h"));
 }
 
 TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
