@@ -2,6 +2,7 @@
 
 #include "ProgramInfo.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <chrono>
@@ -64,9 +65,11 @@ QString CNamedMutex::LockFilePath(const QString& name)
         safe += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.'))
                     ? c
                     : QLatin1Char('_');
-    // Names that differ only in replaced characters must stay distinct.
-    return RuntimeFolder() + QStringLiteral("/mutex-") + safe + QLatin1Char('-') +
-           QString::number(qHash(name, 0x4d49), 16) + QStringLiteral(".lock");
+    // Names that differ only in replaced characters must stay distinct. The hash must be the same
+    // in every process (qHash is seeded per process).
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return RuntimeFolder() + QStringLiteral("/mutex-") + safe + QLatin1Char('-') + QString::fromLatin1(digest) +
+           QStringLiteral(".lock");
 }
 
 CNamedMutex::CNamedMutex(const QString& name) : m_name(name), m_state(StateFor(name)) {}

@@ -46,8 +46,14 @@ bool InitialiseMutex(pthread_mutex_t* mutex)
 
 QString CProcessSharedMutex::SharedFilePath(const QString& name)
 {
-    // Beside the lock file of the named mutex of the same name.
-    return CNamedMutex::LockFilePath(name) + QStringLiteral(".shared");
+    // Beside the lock file of the named mutex of the same name. The state of a mutex does not
+    // survive a restart of the machine (a holder of the last boot would block it for ever), so the
+    // file name carries the boot's id.
+    static const QString boot = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed().left(8)) : QString();
+    }();
+    return CNamedMutex::LockFilePath(name) + QLatin1Char('.') + boot + QStringLiteral(".shared");
 }
 
 struct SharedMapping

@@ -2,9 +2,10 @@
 
 #include "AtomicFile.h"
 #include "CodePage.h"
-#include "ProgramEnvironment.h"
+#include "FileNumber.h"
 #include "ProgramInfo.h"
 #include "TraceLog.h"
+#include "WinAppEx.h"
 
 #include <QFile>
 
@@ -405,7 +406,7 @@ CProgramSettings::~CProgramSettings() = default;
 
 QString CProgramSettings::DefaultPath()
 {
-    return ProgramFolder() + QLatin1String(kFileName);
+    return GetAppFolder() + QLatin1String(kFileName);
 }
 
 void CProgramSettings::SetDefaults()
@@ -413,7 +414,8 @@ void CProgramSettings::SetDefaults()
     m_general = TqsGeneralSettings();
     m_general.Language =
         Platform::UserLanguageName() == QLatin1String("german") ? QStringLiteral("de") : QStringLiteral("en");
-    m_general.DbConnection = ProgramText(kNoDatabaseTextId);
+    // Empty while the application has no resources yet; Load applies the defaults again later.
+    m_general.DbConnection = GetAppString(kNoDatabaseTextId);
     m_fobaRenderer = FobaRendererSettings();
     m_gdiRenderer = GdiRendererSettings();
     m_epsRenderer = EpsRendererSettings();

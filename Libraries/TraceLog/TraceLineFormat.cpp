@@ -4,6 +4,8 @@
 
 #include "ProgramInfo.h"
 
+#include <QString>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -178,4 +180,74 @@ size_t ExpandLineFormat(char* out, size_t capacity, const char* format, const Tr
     if (token)
         ExpandToken(w, token, std::strlen(token), fields);
     return w.Finish();
+}
+
+std::string StrftimePattern(const QString& format)
+{
+    const bool twelveHours = format.contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    std::string out;
+    for (int i = 0; i < format.size();)
+    {
+        const QChar c = format[i];
+        int n = 1;
+        while (i + n < format.size() && format[i + n] == c)
+            ++n;
+        const char* pattern = nullptr;
+        switch (c.unicode())
+        {
+        case 'd': pattern = n == 1 ? "%-d" : n == 2 ? "%d" : n == 3 ? "%a" : "%A"; break;
+        case 'M': pattern = n == 1 ? "%-m" : n == 2 ? "%m" : n == 3 ? "%b" : "%B"; break;
+        case 'y': pattern = n >= 4 ? "%Y" : "%y"; break;
+        case 'h': pattern = twelveHours ? (n == 1 ? "%-I" : "%I") : (n == 1 ? "%-H" : "%H"); break;
+        case 'H': pattern = n == 1 ? "%-H" : "%H"; break;
+        case 'm': pattern = n == 1 ? "%-M" : "%M"; break;
+        case 's': pattern = n == 1 ? "%-S" : "%S"; break;
+        case 't': pattern = "%Z"; break;
+        case 'z': pattern = ""; break;
+        case 'A':
+        case 'a':
+            if (i + 1 < format.size() && (format[i + 1] == QLatin1Char('P') || format[i + 1] == QLatin1Char('p')))
+            {
+                out += c == QLatin1Char('A') ? "%p" : "%P";
+                i += 2;
+                continue;
+            }
+            break;
+        case '\'':
+        {
+            // Quoted text; two quotes stand for one.
+            int j = i + 1;
+            if (j < format.size() && format[j] == QLatin1Char('\''))
+            {
+                out += '\'';
+                i += 2;
+                continue;
+            }
+            for (; j < format.size(); ++j)
+            {
+                if (format[j] == QLatin1Char('\''))
+                {
+                    if (j + 1 < format.size() && format[j + 1] == QLatin1Char('\''))
+                    {
+                        out += '\'';
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                out += format[j] == QLatin1Char('%') ? std::string("%%") : QString(format[j]).toStdString();
+            }
+            i = j + 1;
+            continue;
+        }
+        case '%': pattern = "%%"; n = 1; break;
+        default: break;
+        }
+        if (pattern)
+            out += pattern;
+        else
+            out += QString(n, c).toStdString();
+        i += n;
+    }
+    return out;
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+class QString;
 
 struct TraceLineFields
 {
@@ -22,3 +25,7 @@ bool IsSafePrintfFormat(const char* format);
 // Expands the line format into out (capacity bytes, always terminated, cut when longer); returns
 // the length written.
 size_t ExpandLineFormat(char* out, size_t capacity, const char* format, const TraceLineFields& fields);
+
+// A Qt date and time format ("dd.MM.yy HH:mm") as a strftime pattern ("%d.%m.%y %H:%M"); month
+// and day names come out in English, as the C locale is never switched.
+std::string StrftimePattern(const QString& format);

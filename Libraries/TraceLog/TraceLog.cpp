@@ -7,7 +7,6 @@
 #include "FileVersion.h"
 #include "ProgramInfo.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 
@@ -60,15 +59,26 @@ void CopyCut(char* out, size_t capacity, const char* text)
     out[length] = '\0';
 }
 
-std::string Banner(const char* what)
+// What the banners show of the program, worked out while Qt is fully alive: the end banner may be
+// written at process end, after Qt's own globals are gone.
+void PrepareBanners(CTraceLogPrivate& d)
 {
     const Platform::FileVersionParts v = Platform::ExecutableVersion();
-    const QString now = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-    char text[2048 + 256];
-    std::snprintf(text, sizeof text, "TraceLog %s PID=%d '%s' %d.%d.%d.%d TIME %s", what,
-                  Platform::CurrentProcessId(), Platform::ExecutablePath().toUtf8().constData(), v.major, v.minor,
-                  v.build, v.revision, now.toUtf8().constData());
-    return text;
+    char head[2048 + 128];
+    std::snprintf(head, sizeof head, "PID=%d '%s' %d.%d.%d.%d", Platform::CurrentProcessId(),
+                  Platform::ExecutablePath().toUtf8().constData(), v.major, v.minor, v.build, v.revision);
+    d.bannerHead = head;
+    d.bannerTimePattern = StrftimePattern(QLocale::system().dateTimeFormat(QLocale::ShortFormat));
+}
+
+std::string Banner(const CTraceLogPrivate& d, const char* what)
+{
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    char time[128] = "";
+    std::strftime(time, sizeof time, d.bannerTimePattern.c_str(), &local);
+    return std::string("TraceLog ") + what + " " + d.bannerHead + " TIME " + time;
 }
 
 // Writes one line; the caller holds the root's state lock (shared or exclusive).
@@ -131,7 +141,7 @@ void CloseLocked(CTraceLog& root, CTraceLogPrivate& d)
 {
     if (d.fd < 0)
         return;
-    WriteTextLine(root, d, LOG_INFO, Banner("END"));
+    WriteTextLine(root, d, LOG_INFO, Banner(d, "END"));
     ::close(d.fd);
     d.fd = -1;
 }
@@ -270,9 +280,10 @@ int CTraceLog::OpenLogFile(const char* path, int withDate, int append, int flush
         return 0;
     d->fd = fd;
     UseMutexOf(*d, Platform::ExecutableFileName());
+    PrepareBanners(*d);
     if (d->append)
         WriteTextLine(*this, *d, LOG_INFO, "\n--------------------------------------------------");
-    WriteTextLine(*this, *d, LOG_INFO, Banner("START"));
+    WriteTextLine(*this, *d, LOG_INFO, Banner(*d, "START"));
     if (!d->configProblem.empty())
         WriteTextLine(*this, *d, LOG_WARN, d->configProblem);
     return 1;
@@ -312,7 +323,8 @@ int CTraceLog::AttachToHost(CTraceLog* host)
     if (d->fd >= 0)
         ::close(d->fd); // an earlier attachment: its file is the same
     d->fd = fd;
-    WriteTextLine(*this, *d, LOG_INFO, Banner("START"));
+    PrepareBanners(*d);
+    WriteTextLine(*this, *d, LOG_INFO, Banner(*d, "START"));
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,6 +26,13 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+
+// Starts this test program again as a child process that runs only the tests of the filter
+// ("Suite.Name"), with the current environment plus the given variables. Such child-only tests skip
+// themselves when their variable is not set. Output goes to the test's own output unless the
+// caller reads it (forwardOutput false).
+void StartSelf(QProcess& process, const QString& testFilter, const QList<QPair<QString, QString>>& environment,
+               bool forwardOutput = true);
 
 // The folder that the test process uses for its registry root and runtime files (set up by the
 // test main before any test runs, removed at exit).

@@ -2,9 +2,12 @@
 
 #include "TraceLogTestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <atomic>
+#include <cstdio>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -95,4 +98,39 @@ TEST_F(TraceLogFixture, LineWaitingLongerThan150msIsDropped)
     held.Unlock();
     m_root->GetLogger("CWaiting", LOG_PARENT).Info("written");
     EXPECT_EQ(Lines().mid(1), QStringList(QStringLiteral("written")));
+}
+
+// Runs only as a child of the test below: holds the mutex until its input closes.
+TEST(ProcessSharedMutexChild, Holder)
+{
+    const QByteArray name = qgetenv("SHARED_MUTEX_CHILD_NAME");
+    if (name.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    CProcessSharedMutex m(QString::fromUtf8(name));
+    ASSERT_EQ(m.Lock(1000), LockResult::Locked);
+    std::fputs("locked\n", stdout);
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0)
+    {
+    }
+    m.Unlock();
+}
+
+TEST(ProcessSharedMutex, SameNameInAnotherProgramRun)
+{
+    QProcess child;
+    TestSupport::StartSelf(child, QStringLiteral("ProcessSharedMutexChild.Holder"),
+                           {{QStringLiteral("SHARED_MUTEX_CHILD_NAME"), QStringLiteral("Prog run")}}, false);
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("locked\n") && child.waitForReadyRead(10000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("locked\n")) << out.constData();
+    CProcessSharedMutex m(QStringLiteral("Prog run"));
+    EXPECT_EQ(m.Lock(50), LockResult::TimedOut) << "a separately started process holds it";
+    child.closeWriteChannel();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(m.Lock(1000), LockResult::Locked);
+    m.Unlock();
 }

@@ -58,13 +58,10 @@ TEST_F(TraceLogFixture, ThreadsAndProcessesNeverMixInsideALine)
     for (const char* tag : {"c1", "c2"})
     {
         auto* child = new QProcess();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TRACELOG_CHILD_FILE"), LogPath());
-        env.insert(QStringLiteral("TRACELOG_CHILD_EXE"), m_dir.File(QStringLiteral("Prog")));
-        env.insert(QStringLiteral("TRACELOG_CHILD_TAG"), QString::fromLatin1(tag));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::ForwardedChannels);
-        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TraceLogChild.Writer")});
+        TestSupport::StartSelf(*child, QStringLiteral("TraceLogChild.Writer"),
+                               {{QStringLiteral("TRACELOG_CHILD_FILE"), LogPath()},
+                                {QStringLiteral("TRACELOG_CHILD_EXE"), m_dir.File(QStringLiteral("Prog"))},
+                                {QStringLiteral("TRACELOG_CHILD_TAG"), QString::fromLatin1(tag)}});
         children.push_back(child);
     }
     std::vector<std::thread> threads;
@@ -142,4 +139,51 @@ TEST_F(TraceLogFixture, PluginAttachesToTheHostsFile)
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("info  TraceLog END"))) << "the plug-in's end banner";
     EXPECT_EQ(lines[5], QStringLiteral("info CHost host after the plug-in"));
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("info  TraceLog END")));
+}
+
+namespace
+{
+// A static object built before the log's root and so destroyed after it: it still logs.
+struct LateWriter
+{
+    ~LateWriter()
+    {
+        if (logger)
+            logger->Error("late line through a logger of the deleted root");
+        CTraceLog* closed = CTraceLog::GetInstance();
+        closed->GetLogger("CLate", LOG_PARENT).Critical("late line through the closed root");
+        closed->SetLoggerLevel(LOG_TRACE, "CLate");
+        closed->WriteText(LOG_CRITICAL, nullptr, "late text", nullptr);
+        delete logger;
+    }
+    CTraceLogger* logger = nullptr;
+};
+} // namespace
+
+// Runs only as a child of the test below.
+TEST(TraceLogChild, LateWriter)
+{
+    const QByteArray exe = qgetenv("TRACELOG_LATE_EXE");
+    if (exe.isEmpty())
+        GTEST_SKIP() << "runs only as a child process of the late-writer test";
+    static LateWriter late; // built before the root's holder
+    Platform::OverrideExecutablePath(QString::fromUtf8(exe));
+    CTraceLog* root = CTraceLog::GetInstance();
+    ASSERT_EQ(root->OpenDefaultLogFile(nullptr, LOG_INFO), 1);
+    late.logger = new CTraceLogger(root->GetLogger("CLate", LOG_PARENT));
+    late.logger->Error("while the root lives");
+}
+
+TEST_F(TraceLogFixture, LoggersOutlivingTheRootWriteNothing)
+{
+    QProcess child;
+    TestSupport::StartSelf(child, QStringLiteral("TraceLogChild.LateWriter"),
+                           {{QStringLiteral("TRACELOG_LATE_EXE"), m_dir.File(QStringLiteral("Late"))}});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QStringList lines = Lines(m_dir.File(QStringLiteral("Late.log")));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("while the root lives")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("TraceLog END"))) << "the root closes the file at process end";
 }

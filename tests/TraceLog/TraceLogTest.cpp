@@ -294,3 +294,21 @@ TEST_F(TraceLogFixture, SubFolderAndExplicitPath)
     EXPECT_EQ(m_root->GetLogFilePath(), explicitPath);
     EXPECT_TRUE(Lines(m_dir.File(QStringLiteral("logs/Prog.log"))).last().contains(QStringLiteral("TraceLog END")));
 }
+
+TEST(TraceLineFormat, DateTimeFormatsForTheBanners)
+{
+    const struct
+    {
+        const char* qt;
+        const char* strftime;
+    } table[] = {
+        {"dd.MM.yy HH:mm", "%d.%m.%y %H:%M"},
+        {"M/d/yy h:mm AP", "%-m/%-d/%y %-I:%M %p"},
+        {"d MMM yyyy HH:mm:ss", "%-d %b %Y %H:%M:%S"},
+        {"yyyy/MM/dd H:mm", "%Y/%m/%d %-H:%M"},
+        {"dddd, d. MMMM yyyy 'um' HH:mm 'o''clock' t", "%A, %-d. %B %Y um %H:%M o'clock %Z"},
+        {"HH:mm:ss.zzz ap '100%'", "%H:%M:%S. %P 100%%"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(StrftimePattern(QString::fromUtf8(row.qt)), row.strftime) << row.qt;
+}

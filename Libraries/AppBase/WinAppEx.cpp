@@ -1,0 +1,376 @@
+#include "WinAppEx.h"
+
+#include "DoubleFormat.h"
+
+#include "Translator.h"
+
+#include "FileVersion.h"
+#include "NamedMutex.h"
+#include "ProgramInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <tinyxml.h>
+
+#include <clocale>
+
+namespace
+{
+CWinAppEx* g_appEx = nullptr;
+
+struct Language
+{
+    const char* code;
+    const char* name;
+    QLocale::Language locale;
+};
+// The code is stored; the locale serves numbers and dates shown to the operator.
+constexpr Language kLanguages[] = {
+    {"cn", "chinese", QLocale::Chinese},     {"cz", "czech", QLocale::Czech},
+    {"dk", "danish", QLocale::Danish},       {"nl", "dutch", QLocale::Dutch},
+    {"fi", "finnish", QLocale::Finnish},     {"fr", "french", QLocale::French},
+    {"de", "german", QLocale::German},       {"gr", "greek", QLocale::Greek},
+    {"hu", "hungarian", QLocale::Hungarian}, {"is", "icelandic", QLocale::Icelandic},
+    {"it", "italian", QLocale::Italian},     {"jp", "japanese", QLocale::Japanese},
+    {"kr", "korean", QLocale::Korean},       {"no", "norwegian", QLocale::NorwegianBokmal},
+    {"pl", "polish", QLocale::Polish},       {"pt", "portuguese", QLocale::Portuguese},
+    {"ru", "russian", QLocale::Russian},     {"sk", "slovak", QLocale::Slovak},
+    {"es", "spanish", QLocale::Spanish},     {"se", "swedish", QLocale::Swedish},
+    {"tr", "turkish", QLocale::Turkish},     {"en", "english", QLocale::English},
+};
+
+const Language& FindLanguage(const QString& text)
+{
+    for (const Language& l : kLanguages)
+        if (text == QLatin1String(l.code) || text == QLatin1String(l.name))
+            return l;
+    return kLanguages[std::size(kLanguages) - 1];
+}
+
+// The process's arguments as one command line, as the operating system would hand it over.
+QString JoinedArguments()
+{
+    QStringList words = QCoreApplication::arguments().mid(1);
+    for (QString& word : words)
+        if (word.isEmpty() || word.contains(QLatin1Char(' ')))
+            word = QLatin1Char('"') + word + QLatin1Char('"');
+    return words.join(QLatin1Char(' '));
+}
+
+uint64_t PackVersion(const Platform::FileVersionParts& p)
+{
+    return uint64_t(p.major) | uint64_t(p.minor) << 16 | uint64_t(p.build) << 32 | uint64_t(p.revision) << 48;
+}
+} // namespace
+
+struct InstanceLock
+{
+    explicit InstanceLock(const QString& name) : mutex(name) {}
+    ~InstanceLock()
+    {
+        if (held)
+            mutex.Unlock();
+    }
+    Platform::CNamedMutex mutex;
+    bool held = false;
+};
+
+CWinAppEx::CWinAppEx(const QString& moduleName)
+    : m_log(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CWinAppEx", LOG_PARENT))),
+      m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>())
+{
+    if (!g_appEx)
+        g_appEx = this;
+}
+
+CWinAppEx::~CWinAppEx()
+{
+    m_resources.UnloadLanguageLibrary();
+    if (g_appEx == this)
+        g_appEx = nullptr;
+}
+
+int CWinAppEx::InitFramework()
+{
+    // Creating the Qt application object takes the environment's locale for the C run time; numbers
+    // read and written by the C run time (XML attributes, SQL texts) must keep the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    m_folderFreeKey = false;
+    SetResourceBaseName();
+    SetLanguageDllVersionParts(4);
+    SetLanguage();
+    m_commandLineWords = SplitCommandLine(m_commandLineSet ? m_commandLine : JoinedArguments());
+    return 1;
+}
+
+void CWinAppEx::SetCommandLine(const QString& line)
+{
+    m_commandLine = line;
+    m_commandLineSet = true;
+}
+
+QStringList CWinAppEx::SplitCommandLine(const QString& line)
+{
+    QStringList words;
+    QString rest = line.trimmed();
+    while (!rest.isEmpty())
+    {
+        if (rest.startsWith(QLatin1Char('"')))
+        {
+            rest.remove(0, 1);
+            const int quote = rest.indexOf(QLatin1Char('"'));
+            if (quote <= 0)
+            {
+                words.append(rest);
+                break;
+            }
+            words.append(rest.left(quote));
+            rest.remove(0, quote + 2); // the word, the closing quote and one more character
+            continue;
+        }
+        const int blank = rest.indexOf(QLatin1Char(' '));
+        if (blank <= 0)
+        {
+            words.append(rest);
+            break;
+        }
+        words.append(rest.left(blank));
+        rest.remove(0, blank + 1);
+    }
+    return words;
+}
+
+int CWinAppEx::SetLanguage(const QString& requested)
+{
+    const QString text = (requested.isNull() ? Platform::UserLanguageName() : requested).trimmed().toLower();
+    const Language& language = FindLanguage(text);
+    m_language = QString::fromLatin1(language.code);
+    m_locale = QLocale(language.locale);
+    // Display texts of numbers follow the language; file and database forms keep the point.
+    SetNumberLocale(m_locale);
+    if (m_useTranslator)
+    {
+        m_translator->SetCurrentLanguage(m_language);
+        return 0;
+    }
+
+    const QString library = GetAppFolder() + m_resourceBaseName + QLatin1Char('_') + m_language + QStringLiteral(".rcc");
+    m_resources.UnloadLanguageLibrary();
+    if (m_language == m_defaultLanguage)
+        return 0; // the module's own resources serve
+    if (!m_resources.LoadLanguageLibrary(library))
+    {
+        m_log->Warn("%s[%d] language library '%s' not loaded", TRACE_FILE, __LINE__, qUtf8Printable(library));
+        return 2;
+    }
+    const QString libraryVersion = m_resources.LanguageLibraryVersion();
+    const uint64_t executableVersion = ReadFileVersion(GetExePath());
+    if (m_versionParts >= 1 && m_versionParts <= 4 &&
+        CompareVersions(ParseVersionText(libraryVersion), executableVersion, m_versionParts) != 0)
+    {
+        m_log->Warn("%s[%d] language library '%s' has version %s, the program %s", TRACE_FILE, __LINE__,
+                    qUtf8Printable(library), qUtf8Printable(libraryVersion), qUtf8Printable(GetFileVersion()));
+        m_resources.UnloadLanguageLibrary();
+        return 11;
+    }
+    return 0;
+}
+
+QString CWinAppEx::GetLanguage() const
+{
+    return m_useTranslator ? m_translator->GetCurrentLanguage() : m_language;
+}
+
+void CWinAppEx::SetDefaultLanguage(const QString& code)
+{
+    if (m_useTranslator)
+        m_translator->SetDefaultLanguage(code.left(2));
+    else
+        m_defaultLanguage = code.left(2);
+}
+
+QString CWinAppEx::GetDefaultLanguage() const
+{
+    return m_useTranslator ? m_translator->GetDefaultLanguage() : m_defaultLanguage;
+}
+
+void CWinAppEx::SetResourceBaseName(const QString& name)
+{
+    m_resourceBaseName = name.isEmpty() ? Platform::ExecutableBaseName() : name;
+}
+
+void CWinAppEx::SetLanguageDllVersionParts(int parts) { m_versionParts = parts; }
+
+QString CWinAppEx::GetString(int stringId) const { return GetStringForLanguage(stringId, QString()); }
+
+QString CWinAppEx::GetStringForLanguage(int stringId, const QString& language) const
+{
+    if (m_useTranslator)
+        return m_translator->GetString(stringId, language);
+    QString text;
+    return m_resources.LoadString(stringId, text) ? text : QStringLiteral("?");
+}
+
+QString CWinAppEx::TranslateText(const QString& text, const QString& language) const
+{
+    return m_useTranslator ? m_translator->TranslateText(text, language) : text;
+}
+
+void CWinAppEx::EnableTranslator(int enable) { m_useTranslator = enable; }
+
+int CWinAppEx::LoadTranslationResource(int resourceId, int keep, const Platform::CModuleResources* module)
+{
+    return m_translator->LoadResource(resourceId, keep, module ? module : &m_resources);
+}
+
+int CWinAppEx::LoadTranslationFile(const QString& path, int keep) { return m_translator->LoadFile(path, keep); }
+
+void CWinAppEx::TranslateDialog(int dialogId, QWidget* dialog)
+{
+    if (m_useTranslator)
+        m_translator->TranslateDialog(dialogId, dialog);
+}
+
+void CWinAppEx::TranslateMenu(int menuId, QWidget* menu)
+{
+    if (m_useTranslator)
+        m_translator->TranslateMenu(menuId, menu);
+}
+
+void CWinAppEx::TranslateControl(int dialogId, QWidget* control)
+{
+    if (m_useTranslator)
+        m_translator->TranslateControl(dialogId, control);
+}
+
+QString CWinAppEx::GetFileVersion(const QString& fileName) const
+{
+    int major, minor, build, revision;
+    GetFileVersionParts(fileName.isEmpty() ? GetExePath() : fileName, major, minor, build, revision);
+    return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(build).arg(revision);
+}
+
+bool CWinAppEx::IsOtherInstanceRunning(bool folderFree)
+{
+    m_folderFreeKey = folderFree;
+    const QString key = (folderFree ? QString() : GetAppFolder()) + Platform::ExecutableFileName();
+    // The first instance holds a lock named after the key for as long as it runs.
+    std::unique_ptr<InstanceLock>& lock = m_instanceLocks[folderFree ? 1 : 0];
+    const QString name = QStringLiteral("IsOtherInstanceRunningCheck ") + key;
+    if (!lock || lock->mutex.Name() != name)
+        lock = std::make_unique<InstanceLock>(name);
+    if (!lock->held)
+        lock->held = lock->mutex.Lock(0);
+    m_log->Trace("%s[%d] instance check '%s': %s", TRACE_FILE, __LINE__, qUtf8Printable(key),
+                 lock->held ? "first" : "another instance runs");
+    return !lock->held;
+}
+
+CWinAppEx* GetAppEx() { return g_appEx; }
+
+QString GetAppLanguage() { return g_appEx ? g_appEx->GetLanguage() : QString(); }
+
+QString GetAppString(int stringId, const QString& language)
+{
+    return g_appEx ? g_appEx->GetStringForLanguage(stringId, language) : QString();
+}
+
+QString TranslateAppText(const QString& text, const QString& language)
+{
+    return g_appEx ? g_appEx->TranslateText(text, language) : QString();
+}
+
+QString GetExePath() { return Platform::ExecutablePath(); }
+
+QString GetAppFolder()
+{
+    if (!g_appEx)
+        return {};
+    if (!g_appEx->m_appFolder.isEmpty())
+        return g_appEx->m_appFolder;
+    QString folder = GetExePath();
+    const int slash = folder.lastIndexOf(QLatin1Char('/'));
+    folder = slash > 0 ? folder.left(slash) : QString();
+    // A program started from a build folder uses the folder above it.
+    const int parent = folder.lastIndexOf(QLatin1Char('/'));
+    const QString last = folder.mid(parent + 1).toLower();
+    if (parent >= 0 && (last.contains(QLatin1String("debug")) || last.contains(QLatin1String("release"))))
+        folder = folder.left(parent);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    g_appEx->m_appFolder = folder;
+    return folder;
+}
+
+uint64_t ReadFileVersion(const QString& fileName)
+{
+    Platform::FileVersionParts parts;
+    if (fileName.isEmpty() || !Platform::ReadFileVersionParts(fileName, parts))
+        return 0;
+    return PackVersion(parts);
+}
+
+void GetFileVersionParts(const QString& fileName, int& major, int& minor, int& build, int& revision)
+{
+    const uint64_t version = ReadFileVersion(fileName);
+    major = int(version & 0xffff);
+    minor = int(version >> 16 & 0xffff);
+    build = int(version >> 32 & 0xffff);
+    revision = int(version >> 48 & 0xffff);
+}
+
+int CompareVersions(uint64_t a, uint64_t b, int parts)
+{
+    if (parts < 1 || parts > 4)
+        return 0;
+    for (int i = 0; i < parts; ++i)
+    {
+        const uint64_t pa = a >> (16 * i) & 0xffff;
+        const uint64_t pb = b >> (16 * i) & 0xffff;
+        if (pa != pb)
+            return pa > pb ? 1 : -1;
+    }
+    return 0;
+}
+
+uint64_t ParseVersionText(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    Platform::FileVersionParts p;
+    uint16_t* fields[] = {&p.major, &p.minor, &p.build, &p.revision};
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        *fields[i] = static_cast<uint16_t>(parts[i].toUInt());
+    return PackVersion(p);
+}
+
+void svVersionInfo(const char* loggerName, int level)
+{
+    CTraceLogger logger =
+        CTraceLog::GetInstance()->GetLogger(loggerName && *loggerName ? loggerName : "svVersionInfo", LOG_PARENT);
+    if (!logger.IsEnabled(level))
+        return;
+    char tinyXml[32];
+    std::snprintf(tinyXml, sizeof tinyXml, "%d.%d.%d", TIXML_MAJOR_VERSION, TIXML_MINOR_VERSION, TIXML_PATCH_VERSION);
+    // The framework's libraries are built from one source tree: they share its revision and date.
+    const struct
+    {
+        const char* name;
+        const char* revision;
+        const char* date;
+    } libraries[] = {
+        {"AutoUpdate", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"HtmlText", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"Report", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"DataAccess", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"Controls", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"Numbers", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"TraceLog", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"Translator", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"WinAppEx", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"Qt", QT_VERSION_STR, "-"},
+        {"TinyXML", tinyXml, "-"},
+    };
+    for (const auto& library : libraries)
+        logger.Log(level, "%s:\tRevision: %s\tDate:%s", library.name, library.revision, library.date);
+}

@@ -1,0 +1,23 @@
+// Translation XML from outside: reading it and looking texts up must never fail.
+#include "Translator.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <tinyxml.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray xml(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TiXmlDocument document;
+    document.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error())
+        return 0;
+    static CTranslator translator;
+    translator.ParseXml(document, size % 2);
+    translator.SetDefaultLanguage(QStringLiteral("de"));
+    for (int id : {0, 1, 160, 1544})
+        translator.GetString(id, QStringLiteral("en"));
+    translator.TranslateText(QStringLiteral("Durchfluss"));
+    return 0;
+}

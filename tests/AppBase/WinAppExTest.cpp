@@ -1,0 +1,269 @@
+#include "ElfVersionFile.h"
+#include "WinAppEx.h"
+
+#include "ProgramInfo.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace
+{
+const QString kModule = QStringLiteral("AppBaseTestModule");
+
+// Sets an environment variable for the scope of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// A program folder with the program "Prog" of version 1.2.3.4 and its language libraries:
+// English 1.2.3.9, French 1.2.4.4, and an Italian one that is no resource file at all.
+class ProgramFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteVersionedElf(m_dir.File(QStringLiteral("Prog")), 1, 2, 3, 4));
+        for (const char* language : {"en", "fr"})
+        {
+            const QString name = QStringLiteral("Prog_%1.rcc").arg(QLatin1String(language));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(APPBASE_TEST_LANGUAGE_DIR "/") + name, m_dir.File(name)));
+        }
+        m_dir.Write(QStringLiteral("Prog_it.rcc"), "not a resource file");
+        Platform::OverrideExecutablePath(m_dir.File(QStringLiteral("Prog")));
+    }
+    void TearDown() override { Platform::OverrideExecutablePath(QString()); }
+
+    TestSupport::TempDir m_dir;
+};
+} // namespace
+
+TEST(WinAppEx, LanguageTableAndLocale)
+{
+    CWinAppEx app(kModule);
+    app.EnableTranslator(1); // no language libraries involved
+    const char* const before = std::setlocale(LC_ALL, nullptr);
+    const std::string cLocale = before ? before : "";
+    const struct
+    {
+        const char* text;
+        const char* code;
+        QLocale::Language locale;
+    } table[] = {
+        {"de", "de", QLocale::German},       {"German", "de", QLocale::German},   {" DE ", "de", QLocale::German},
+        {"swedish", "se", QLocale::Swedish}, {"se", "se", QLocale::Swedish},      {"greek", "gr", QLocale::Greek},
+        {"Greek (Modern)", "en", QLocale::English}, {"xx", "en", QLocale::English}, {"danish", "dk", QLocale::Danish},
+        {"jp", "jp", QLocale::Japanese},     {"", "en", QLocale::English},
+    };
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(app.SetLanguage(QString::fromUtf8(row.text)), 0);
+        EXPECT_EQ(app.GetLanguage(), QLatin1String(row.code)) << row.text;
+        EXPECT_EQ(app.GetLocale().language(), row.locale) << row.text;
+    }
+    app.SetLanguage(QStringLiteral("de"));
+    EXPECT_EQ(app.GetLocale().toString(1.5, 'f', 1), QStringLiteral("1,5"));
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), cLocale) << "the C locale is never switched";
+
+    // No text: the user's language.
+    for (auto [variable, code] : {std::pair{"de_DE.UTF-8", "de"}, {"sv_SE.UTF-8", "se"}, {"en_GB.UTF-8", "en"}, {"C", "en"}})
+    {
+        ScopedEnv all("LC_ALL", variable);
+        app.SetLanguage();
+        EXPECT_EQ(app.GetLanguage(), QLatin1String(code)) << variable;
+    }
+}
+
+TEST_F(ProgramFolder, LanguageLibrariesAndTheirVersions)
+{
+    CWinAppEx app(kModule);
+    app.SetDefaultLanguage(QStringLiteral("de"));
+    ScopedEnv all("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(app.InitFramework(), 1);
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich")) << "1.2.3.9 differs on the fourth part";
+
+    app.SetLanguageDllVersionParts(3);
+    const struct
+    {
+        const char* language;
+        int result;
+        const char* text160;
+        const char* text161;
+    } table[] = {
+        {"en", 0, "Measuring range", "?"},     // the library's string table replaces the module's
+        {"fr", 11, "Messbereich", "Nur im Modul"}, // 1.2.4.4 differs on the third part
+        {"en", 0, "Measuring range", "?"},
+        {"it", 2, "Messbereich", "Nur im Modul"}, // no resource file
+        {"en", 0, "Measuring range", "?"},
+        {"pl", 2, "Messbereich", "Nur im Modul"}, // missing
+        {"en", 0, "Measuring range", "?"},
+        {"de", 0, "Messbereich", "Nur im Modul"}, // the default: no library at all
+    };
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(app.SetLanguage(QLatin1String(row.language)), row.result) << row.language;
+        EXPECT_EQ(app.GetLanguage(), QLatin1String(row.language));
+        EXPECT_EQ(app.GetString(160), QString::fromUtf8(row.text160)) << row.language;
+        EXPECT_EQ(app.GetString(161), QString::fromUtf8(row.text161)) << row.language;
+    }
+    EXPECT_EQ(app.GetString(999), QStringLiteral("?"));
+
+    app.SetLanguageDllVersionParts(0); // no check
+    EXPECT_EQ(app.SetLanguage(QStringLiteral("fr")), 0);
+    app.SetResourceBaseName(QStringLiteral("Other"));
+    EXPECT_EQ(app.SetLanguage(QStringLiteral("en")), 2);
+    EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich"));
+}
+
+TEST_F(ProgramFolder, TranslatorTexts)
+{
+    EXPECT_EQ(GetAppString(160), QString());
+    EXPECT_EQ(GetAppLanguage(), QString());
+    EXPECT_EQ(TranslateAppText(QStringLiteral("Durchfluss")), QString());
+    EXPECT_EQ(GetAppFolder(), QString());
+
+    CWinAppEx app(kModule);
+    EXPECT_EQ(GetAppEx(), &app);
+    app.EnableTranslator(1);
+    ASSERT_EQ(app.LoadTranslationResource(1544, 0), 1);
+    app.SetDefaultLanguage(QStringLiteral("deu"));
+    EXPECT_EQ(app.GetDefaultLanguage(), QStringLiteral("de")) << "two letters at most";
+    EXPECT_EQ(app.SetLanguage(QStringLiteral("english")), 0);
+    EXPECT_EQ(app.GetString(160), QStringLiteral("Range (translator)"));
+    EXPECT_EQ(app.GetStringForLanguage(160, QStringLiteral("de")), QStringLiteral("Messbereich (Übersetzer)"));
+    EXPECT_EQ(app.GetString(161), QString()) << "the string table is not consulted";
+    EXPECT_EQ(GetAppString(160, QStringLiteral("de")), QStringLiteral("Messbereich (Übersetzer)"));
+    EXPECT_EQ(GetAppLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(TranslateAppText(QStringLiteral("Durchfluss")), QStringLiteral("Flow"));
+    EXPECT_EQ(app.TranslateText(QStringLiteral("Durchfluss"), QStringLiteral("de")), QStringLiteral("Durchfluss"));
+
+    app.EnableTranslator(0);
+    EXPECT_EQ(app.TranslateText(QStringLiteral("Durchfluss")), QStringLiteral("Durchfluss"));
+    EXPECT_EQ(app.GetString(161), QStringLiteral("Nur im Modul"));
+    EXPECT_EQ(app.GetDefaultLanguage(), QString());
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("en"));
+}
+
+TEST(WinAppEx, CommandLineWords)
+{
+    const struct
+    {
+        const char* line;
+        QStringList words;
+    } table[] = {
+        {"", {}},
+        {"   ", {}},
+        {"order.xml", {"order.xml"}},
+        {"  open \"my order.xml\" DPX  ", {"open", "my order.xml", "DPX"}},
+        {"a  b c", {"a", " b c"}},                // two blanks: the rest is one word
+        {"a \"unclosed b c", {"a", "unclosed b c"}},
+        {"\"\"x y", {"\"x y"}},                    // a quote right after the opening one
+        {"\"quoted\"", {"quoted"}},
+        {"\"one\"two three", {"one", "wo", "three"}}, // the character after the closing quote goes
+        {"--automation --order 4711", {"--automation", "--order", "4711"}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(CWinAppEx::SplitCommandLine(QString::fromUtf8(row.line)), row.words) << row.line;
+
+    CWinAppEx app(kModule);
+    app.SetCommandLine(QStringLiteral("file.xml DPX"));
+    app.InitFramework();
+    EXPECT_EQ(app.GetCommandLineWords(), QStringList({"file.xml", "DPX"}));
+}
+
+TEST(WinAppEx, ProgramFolder)
+{
+    const struct
+    {
+        const char* exe;
+        const char* folder;
+    } table[] = {
+        {"/opt/tervan/Prog", "/opt/tervan/"},
+        {"/opt/tervan/Release/Prog", "/opt/tervan/"},
+        {"/opt/Tervan/build-DEBUG-x/Prog", "/opt/Tervan/"},
+        {"/home/release/bin/Prog", "/home/release/bin/"},
+        {"/Prog", "/"},
+    };
+    for (const auto& row : table)
+    {
+        Platform::OverrideExecutablePath(QString::fromUtf8(row.exe));
+        CWinAppEx app(kModule);
+        EXPECT_EQ(GetAppFolder(), QString::fromUtf8(row.folder)) << row.exe;
+        EXPECT_EQ(GetExePath(), QString::fromUtf8(row.exe));
+        Platform::OverrideExecutablePath(QStringLiteral("/elsewhere/Prog"));
+        EXPECT_EQ(GetAppFolder(), QString::fromUtf8(row.folder)) << "computed once";
+    }
+    Platform::OverrideExecutablePath(QString());
+}
+
+TEST_F(ProgramFolder, VersionLinesInTheTraceLog)
+{
+    CTraceLog::GetInstance()->OpenDefaultLogFile(nullptr, LOG_INFO);
+    svVersionInfo("", LOG_INFO);
+    svVersionInfo("CTestApp", LOG_DEBUG); // below the level
+    CTraceLog::GetInstance()->CloseLogFile();
+    QStringList lines = QString::fromUtf8(TestSupport::ReadFile(m_dir.File(QStringLiteral("Prog.log")))).split(QLatin1Char('\n'));
+    lines = lines.mid(1, 11);
+    ASSERT_EQ(lines.size(), 11);
+    QStringList names;
+    for (const QString& line : lines)
+    {
+        const QString message = line.section(QLatin1Char('\t'), 3);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\w+:\tRevision: [0-9.]+\tDate:(\\d{4}-\\d\\d-\\d\\d|-)$")).match(message).hasMatch())
+            << message.toStdString();
+        names << message.section(QLatin1Char(':'), 0, 0);
+    }
+    EXPECT_EQ(names, QStringList({"AutoUpdate", "HtmlText", "Report", "DataAccess", "Controls", "Numbers", "TraceLog",
+                                  "Translator", "WinAppEx", "Qt", "TinyXML"}));
+}
+
+// Runs only as a child of the instance test: a second instance of the same program.
+TEST(WinAppExChild, SecondInstance)
+{
+    const QString exe = qEnvironmentVariable("APPBASE_CHILD_EXE");
+    if (exe.isEmpty())
+        GTEST_SKIP() << "runs only as a child process of the instance test";
+    Platform::OverrideExecutablePath(exe);
+    CWinAppEx app(kModule);
+    EXPECT_TRUE(app.IsOtherInstanceRunning(false));
+    EXPECT_TRUE(app.IsOtherInstanceRunning(true));
+}
+
+TEST_F(ProgramFolder, OtherInstance)
+{
+    CWinAppEx app(kModule);
+    EXPECT_FALSE(app.IsOtherInstanceRunning(false));
+    EXPECT_FALSE(app.IsOtherInstanceRunning(true));
+    EXPECT_FALSE(app.IsOtherInstanceRunning(false)) << "asking again changes nothing";
+
+    QProcess child;
+    TestSupport::StartSelf(child, QStringLiteral("WinAppExChild.SecondInstance"),
+                           {{QStringLiteral("APPBASE_CHILD_EXE"), m_dir.File(QStringLiteral("Prog"))}});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0);
+}
