@@ -163,30 +163,19 @@ int CTqsProductionDb::LockRecord(const TqsOrderKey& key, const QString& userName
     };
     QString holder;
     int state = holderState(&holder);
+    // Taking the lock is the one INSERT: the primary key of the lock row lets only one of several
+    // benches succeed; the others find the winner's row afterwards.
+    if (state == 0 &&
+        InsertRow(__LINE__, "tqs_record_locks", "UserName, ComputerName, LockingTime", key,
+                  {BindText(userName), BindText(GetLocalComputerName()), LockTimeNow()}))
+        return 1;
     if (state == 0)
-    {
-        // Taking the lock is the one INSERT: the primary key of the lock row lets only one of
-        // several benches succeed; the others find the winner's row afterwards.
-        const SqlPiece values = BuildKeyValues(key);
-        QVariantList params = values.params;
-        params << BindText(userName) << BindText(GetLocalComputerName()) << LockTimeNow();
-        if (Execute(__LINE__,
-                    QStringLiteral("INSERT INTO tqs_record_locks (%1, UserName, ComputerName, LockingTime) VALUES (%2, ?, ?, ?)")
-                        .arg(BuildKeyColumns(), values.sql),
-                    params))
-            return 1;
         state = holderState(&holder);
-        if (state == 0 || state == -2)
-            return 0;
-    }
-    if (state == -2)
-        return 0;
     if (state == -1)
-    {
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
             .Warn("Record %s locked already by user %s", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder));
+    if (state != 1)
         return 0;
-    }
     // Held by this user already: refresh the time; the recorded computer stays.
     QVariantList params{LockTimeNow()};
     params << where.params;

@@ -1,13 +1,14 @@
 // A second bench for the record-lock race: opens the production database of a data-link file and,
-// for every line "<revision>" read from its input, locks that revision of order 4711 / K-0815 / 7
-// for its user and writes "<revision> <result>". Ends at the end of its input.
+// for every line "<revision> <start>" read from its input, waits until the monotonic clock reaches
+// start (nanoseconds), locks that revision of order 4711 / K-0815 / 7 for its user and writes
+// "<revision> <result>". Ends at the end of its input.
 #include "TqsProductionDb.h"
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -25,10 +26,14 @@ int main(int argc, char** argv)
     }
     const QString user = QString::fromLocal8Bit(argv[2]);
     std::cout << "ready" << std::endl;
-    std::string line;
-    while (std::getline(std::cin, line))
+    int revision = 0;
+    long long start = 0;
+    while (std::cin >> revision >> start)
     {
-        TqsOrderKey key{"4711", "K-0815", 7, std::stoi(line)};
+        while (std::chrono::steady_clock::now().time_since_epoch().count() < start)
+        {
+        }
+        TqsOrderKey key{"4711", "K-0815", 7, revision};
         const int result = db.LockRecord(key, user);
         std::cout << key.Revision << ' ' << result << std::endl;
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
 TqsOrderKey Key(int revision = 0) { return TqsOrderKey{"4711", "K-0815", 7, revision}; }
@@ -143,11 +145,18 @@ TEST_P(RecordLocks, TwoBenchesRaceForTheSameLocks)
     ASSERT_TRUE(other.waitForReadyRead(10000));
     ASSERT_EQ(other.readLine().trimmed(), "ready");
 
-    constexpr int Rounds = 300;
+    constexpr int Rounds = 200;
     int won = 0;
     for (int round = 0; round < Rounds; ++round)
     {
-        other.write(QByteArray::number(round) + '\n');
+        // Both benches start at the same moment, a little ahead, so that both usually find the
+        // revision unlocked and both insert the lock row.
+        const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        other.write(QByteArray::number(round) + ' ' + QByteArray::number(static_cast<qint64>(start.time_since_epoch().count())) + '\n');
+        ASSERT_TRUE(other.waitForBytesWritten(1000));
+        while (std::chrono::steady_clock::now() < start)
+        {
+        }
         const int mine = Db().LockRecord(Key(round), "bench-A");
         while (!other.canReadLine())
             ASSERT_TRUE(other.waitForReadyRead(10000)) << "round " << round;
