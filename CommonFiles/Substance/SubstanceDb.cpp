@@ -1,23 +1,22 @@
 #include "SubstanceDb.h"
 
+#include "DynamicRecordSetOleDb.h"
 #include "TqsRecords.h"
 
-#include <QAtomicInt>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace
 {
-QString NewConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("SubstanceDb-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
 const char* const kUnitTables[] = {"Key_MDB_Factor_UDensity", "Key_MDB_Factor_UFlowRate", "Key_MDB_Factor_UPressure",
                                    "Key_MDB_Factor_UTemperature", "Key_MDB_Factor_UViscosity"};
+
+bool IsUnitTable(const QString& table, const QString& idColumn)
+{
+    bool known = false;
+    for (const char* t : kUnitTables)
+        known = known || table == QLatin1String(t);
+    return known && (idColumn == QLatin1String("ID") || idColumn == QLatin1String("Id"));
+}
 } // namespace
 
 // The table and columns of one kind of unit.
@@ -29,7 +28,7 @@ struct CSubstanceDb::UnitQuery
     bool viscosity;
 };
 
-CSubstanceDb::CSubstanceDb() : m_connectionName(NewConnectionName()) {}
+CSubstanceDb::CSubstanceDb() = default;
 
 CSubstanceDb::~CSubstanceDb()
 {
@@ -39,36 +38,31 @@ CSubstanceDb::~CSubstanceDb()
 bool CSubstanceDb::Open(const QString& path, bool forWriting, QString* error)
 {
     Close();
-    if (!QFileInfo::exists(path))
+    Platform::DataLinkProperties link;
+    link.provider = QStringLiteral("SQLite");
+    link.engine = Platform::DataLinkEngine::SQLite;
+    link.dataSource = QFileInfo(path).absoluteFilePath();
+    link.readOnly = !forWriting;
+    if (FAILED(m_source.Open(link)))
     {
         if (error)
-            *error = QStringLiteral("'%1' does not exist").arg(path);
+            *error = m_source.GetErrorText();
         return false;
     }
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    if (!forWriting)
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (m_db.open())
-        return true;
-    if (error)
-        *error = m_db.lastError().text();
-    Close();
-    return false;
+    if (FAILED(m_session.Open(m_source)))
+    {
+        if (error)
+            *error = QStringLiteral("Cannot open a session on %1").arg(link.Describe());
+        m_source.Close();
+        return false;
+    }
+    return true;
 }
 
 void CSubstanceDb::Close()
 {
-    if (!m_db.isValid())
-        return;
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-bool CSubstanceDb::IsOpen() const
-{
-    return m_db.isOpen();
+    m_session.Close();
+    m_source.Close();
 }
 
 QString CSubstanceDb::FormatUnitText(QString text) const
@@ -85,23 +79,22 @@ int CSubstanceDb::ReadUnit(const UnitQuery& q, int id, PhysicalValue* value, boo
     value->UnitIndex = id;
     if (!IsOpen())
         return 0;
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    const QString extra = q.viscosity ? QStringLiteral(", MultiDensity") : QString();
-    query.prepare(QStringLiteral("SELECT %1, a, Dimension%2 FROM %3 WHERE %4 = ?%5")
-                      .arg(QLatin1String(q.factorColumn), extra, QLatin1String(q.table), QLatin1String(q.idColumn),
-                           programUnitsOnly ? QStringLiteral(" AND Mirentol <> 0") : QString()));
-    query.addBindValue(id);
-    if (!query.exec() || !query.next())
+    CDynamicRecordSetOleDb rs;
+    const QString sql = QStringLiteral("SELECT [%1], [a], [Dimension]%2 FROM [%3] WHERE [%4]=?%5")
+                            .arg(QLatin1String(q.factorColumn),
+                                 q.viscosity ? QStringLiteral(", [MultiDensity]") : QString(),
+                                 QLatin1String(q.table), QLatin1String(q.idColumn),
+                                 programUnitsOnly ? QStringLiteral(" AND [Mirentol]<>0") : QString());
+    if (!rs.Open(m_session, sql, {id}) || !rs.MoveNext())
         return 0;
-    value->ConversionFactor = query.value(0).toDouble();
-    value->ConversionOffset = query.value(1).toDouble();
-    const QString dimension = query.value(2).toString();
+    value->ConversionFactor = rs.GetDouble(1);
+    value->ConversionOffset = rs.GetDouble(2);
+    const QString dimension = rs.GetString(3);
     value->UnitName = FormatUnitText(dimension);
     value->ConversionFlags = 0;
     if (q.viscosity)
     {
-        int flags = query.value(3).toInt() != 0 ? CONVERSION_MULTI_DENSITY : 0;
+        int flags = rs.GetLong(4) != 0 ? CONVERSION_MULTI_DENSITY : 0;
         if (dimension.contains(QLatin1String("Engler")))
             flags |= CONVERSION_ENGLER;
         else if (dimension.contains(QLatin1String("Saybold")))
@@ -142,35 +135,29 @@ bool CSubstanceDb::IsStandardVolumeReference(int id)
 {
     if (!IsOpen())
         return false;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT IsStandardVolumeReference FROM Key_MDB_Factor_UFlowRate WHERE ID = ?"));
-    query.addBindValue(id);
-    return query.exec() && query.next() && query.value(0).toInt() != 0;
+    CDynamicRecordSetOleDb rs;
+    return rs.Open(m_session, QStringLiteral("SELECT [IsStandardVolumeReference] FROM [Key_MDB_Factor_UFlowRate] WHERE [ID]=?"),
+                   {id}) &&
+           rs.MoveNext() && rs.GetLong(1) != 0;
 }
 
-CUnitTableReader::RowResult CSubstanceDb::ReadUnitRow(const QString& table, const QString& idColumn, int id,
-                                                      QVariantMap& row, QString* statement)
+CUnitTableReader::RowResult CSubstanceDb::ReadUnitColumns(const QString& table, const QString& idColumn, int id,
+                                                          const QStringList& columns, QList<int>& values,
+                                                          QString* statement)
 {
-    row.clear();
-    const QString text = QStringLiteral("SELECT * FROM [%1] WHERE [%1].[%2]=%3").arg(table, idColumn).arg(id);
+    values.clear();
+    const QString sql = QStringLiteral("SELECT * FROM [%1] WHERE [%1].[%2]=?").arg(table, idColumn);
     if (statement)
-        *statement = text;
+        *statement = sql;
     // Table and column names cannot be bound: only the unit tables and their id columns are asked for.
-    bool known = false;
-    for (const char* t : kUnitTables)
-        known = known || table == QLatin1String(t);
-    if (!known || (idColumn != QLatin1String("ID") && idColumn != QLatin1String("Id")) || !IsOpen())
+    if (!IsUnitTable(table, idColumn) || !IsOpen())
         return RowResult::Failed;
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, idColumn));
-    query.addBindValue(id);
-    if (!query.exec())
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_session, sql, {id}))
         return RowResult::Failed;
-    if (!query.next())
-        return RowResult::NotFound;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), record.value(i));
+    if (!rs.MoveNext())
+        return rs.m_hr == DB_S_ENDOFROWSET || SUCCEEDED(rs.m_hr) ? RowResult::NotFound : RowResult::Failed;
+    for (const QString& column : columns)
+        values.append(rs.GetLongByName(column));
     return RowResult::Found;
 }

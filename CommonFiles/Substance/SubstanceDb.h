@@ -1,11 +1,12 @@
 // The substance database "Messstoffdatenbank.mdb": media, limits, property tables and the unit
 // tables "Key_MDB_Factor_U*" that give physical values their unit names and conversions. This holds
-// the unit-table readers; the connection is opened on the database file.
+// the open session and the unit-table readers.
 #pragma once
 
+#include "DataSource.h"
+#include "Session.h"
 #include "UnitTableReader.h"
 
-#include <QSqlDatabase>
 #include <QString>
 
 class CSubstanceDb : public CUnitTableReader
@@ -19,9 +20,9 @@ public:
     // Opens the database file (read-only unless forWriting); false with the reason in *error.
     bool Open(const QString& path, bool forWriting, QString* error = nullptr);
     void Close();
-    bool IsOpen() const;
-    // The open connection.
-    QSqlDatabase GetSession() const { return m_db; }
+    bool IsOpen() const { return m_session.IsOpen(); }
+    // The open session; the same session serves every unit table.
+    CSession* GetSession() { return &m_session; }
 
     int ReadDensityUnit(int id, PhysicalValue* value) override;
     int ReadPressureUnit(int id, PhysicalValue* value) override;
@@ -30,8 +31,8 @@ public:
     int ReadViscosityUnit(int id, PhysicalValue* value) override;
     int ReadFlowRateUnit(int id, PhysicalValue* value, bool programUnitsOnly) override;
     bool IsStandardVolumeReference(int id) override;
-    RowResult ReadUnitRow(const QString& table, const QString& idColumn, int id, QVariantMap& row,
-                          QString* statement) override;
+    RowResult ReadUnitColumns(const QString& table, const QString& idColumn, int id, const QStringList& columns,
+                              QList<int>& values, QString* statement) override;
 
     // With the plain-digits setting on, unit texts carry the digits 2 and 3 in place of superscripts.
     void SetReplaceSuperscripts(bool on) { m_replaceSuperscripts = on; }
@@ -41,7 +42,7 @@ private:
     struct UnitQuery;
     int ReadUnit(const UnitQuery& query, int id, PhysicalValue* value, bool programUnitsOnly);
 
-    QSqlDatabase m_db;
-    QString m_connectionName;
+    CDataSource m_source;
+    CSession m_session;
     bool m_replaceSuperscripts = false;
 };

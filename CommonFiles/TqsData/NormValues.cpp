@@ -80,20 +80,12 @@ int ReadUnit(CUnitTableReader* db, const UnitTable& table, int id, PhysicalValue
     return db->ReadViscosityUnit(id, value);
 }
 
-// A column of a unit row; names compare without regard to case as the database does.
-QVariant Column(const QVariantMap& row, const QString& name)
-{
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return QVariant();
-}
-
-// A unit row, with the diagnostics of a failed or empty query.
-bool ReadRow(CUnitTableReader* db, const QString& table, const QString& idColumn, int id, QVariantMap& row)
+// Integer columns of a unit row, with the diagnostics of a failed or empty query.
+bool ReadRow(CUnitTableReader* db, const QString& table, const QString& idColumn, int id, const QStringList& columns,
+             QList<int>& values)
 {
     QString statement;
-    switch (db->ReadUnitRow(table, idColumn, id, row, &statement))
+    switch (db->ReadUnitColumns(table, idColumn, id, columns, values, &statement))
     {
     case CUnitTableReader::RowResult::Found:
         return true;
@@ -234,10 +226,10 @@ double GetFlowDisplayValue(const FlowData* f, const SubstanceData* s)
 int ReadTableIntById(CUnitTableReader* db, const QString& table, const QString& idColumn,
                      const QString& valueColumn, int id)
 {
-    QVariantMap row;
-    if (!db || !ReadRow(db, table, idColumn, id, row))
+    QList<int> values;
+    if (!db || !ReadRow(db, table, idColumn, id, {valueColumn}, values))
         return -1;
-    return Column(row, valueColumn).toInt();
+    return values.value(0);
 }
 
 bool IsLiquidDensity(double normDensity)
@@ -279,12 +271,14 @@ PhysicalValue CTqsData::ConvertUnit(PhysicalValue v, int pressureReference, CUni
         return r;
     }
 
-    QVariantMap row;
-    if (!ReadRow(db, tableKey, idColumn, v.UnitIndex, row))
+    QList<int> row;
+    if (!ReadRow(db, tableKey, idColumn, v.UnitIndex,
+                 {moduleColumn, moduleColumn + QLatin1String("_UM"), moduleColumn + QLatin1String("_UM_SKIP_CONVERSION")},
+                 row))
         return v;
-    const int moduleCode = Column(row, moduleColumn).toInt();
-    const int target = Column(row, moduleColumn + QLatin1String("_UM")).toInt();
-    const bool skip = Column(row, moduleColumn + QLatin1String("_UM_SKIP_CONVERSION")).toInt() != 0;
+    const int moduleCode = row.value(0);
+    const int target = row.value(1);
+    const bool skip = row.value(2) != 0;
 
     if (moduleCode >= 1)
     {

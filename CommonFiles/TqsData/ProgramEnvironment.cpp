@@ -3,14 +3,20 @@
 #include "FileVersion.h"
 #include "ModuleResources.h"
 #include "ProgramInfo.h"
+#include "WinAppEx.h"
+
+// The module's application object answers; without one (tests, tools) the executable does.
 
 QString ProgramFolder()
 {
-    return Platform::ExecutableFolder();
+    const QString folder = GetAppFolder();
+    return folder.isEmpty() ? Platform::ExecutableFolder() : folder;
 }
 
 QString ProgramText(int id)
 {
+    if (GetAppEx())
+        return GetAppString(id);
     static const Platform::CModuleResources resources(Platform::ExecutableBaseName());
     QString text;
     return resources.LoadString(id, text) ? text : QString();
@@ -18,6 +24,8 @@ QString ProgramText(int id)
 
 QString ProgramVersionText()
 {
+    if (const CWinAppEx* app = GetAppEx())
+        return app->GetFileVersion();
     const Platform::FileVersionParts v = Platform::ExecutableVersion();
     return QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.build).arg(v.revision);
 }

@@ -1,5 +1,6 @@
 #include "TqsData.h"
 
+#include "DynamicRecordSetOleDb.h"
 #include "ProgramEnvironment.h"
 #include "UserUnitList.h"
 
@@ -206,6 +207,37 @@ int CTqsData::GetTransmitterAccessLevel() const
     default:
         return 0;
     }
+}
+
+QString CTqsData::ApplyDefaultScaleDefinition(CSession* session)
+{
+    if (!session)
+        return QString();
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(*session,
+                 QStringLiteral("SELECT TQS_SDF_Name.SDFName, TQS_SDF_Name.ID FROM TQS_SDF_Name INNER JOIN "
+                                "TQS_Indicator_Scales ON TQS_SDF_Name.ID = TQS_Indicator_Scales.FK_SDFName "
+                                "WHERE FK_Indicator=?"),
+                 {m_DeviceData.IndicatorId}))
+        return QString();
+    QString name;
+    int id = -1;
+    if (rs.MoveNext())
+    {
+        name = rs.GetString(1);
+        if (name.endsWith(QLatin1String(".ska"), Qt::CaseInsensitive))
+        {
+            name.chop(4);
+            id = rs.GetLong(2);
+        }
+    }
+    rs.Close();
+    for (DeviceEntry& d : m_Devices)
+    {
+        d.Scale.ScaleDefinitionFile = name;
+        d.Scale.ScaleDefinitionId = id;
+    }
+    return name;
 }
 
 void CTqsData::RegisterUserUnits()

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+class CSession;
 class CUnitTableReader;
 class CUserUnitList;
 
@@ -63,6 +64,12 @@ public:
     // The level handed to the transmitter plug-ins: 1 and 2 give 1, 3 gives 2, others 0.
     int GetTransmitterAccessLevel() const;
 
+    // Looks up the scale definition of the chosen indicator in the program database (first row; a
+    // name ending in ".ska" loses the ending and carries the id, any other keeps its name with id
+    // -1) and gives it to every device; empty and nothing changed without session or when the query
+    // fails.
+    QString ApplyDefaultScaleDefinition(CSession* session);
+
     // Adds the user-defined unit of every value of the document to the user unit list.
     void RegisterUserUnits();
     // Adds the value's unit to the user unit list when it is a user unit (index 0 or less).
@@ -75,7 +82,8 @@ public:
     // with recordRevision a revision of the logged-in user is added first (it stays also when the
     // write fails); with takeSnapshots every device's transmitter values become its snapshot.
     // ReadXml: 1 when the file was read completely; otherwise 0, the reason in *error and the
-    // document unchanged. AutoSave writes "AutoSave.xml" (for an empty name) into the folder.
+    // document unchanged. AutoSave writes "AutoSave.xml" (for an empty name) into the folder; a name
+    // with a folder in it is refused (0).
     int WriteXml(QString path, bool recordRevision, bool takeSnapshots, QString* error = nullptr);
     int ReadXml(QString path, QString* error = nullptr);
     int AutoSave(QString folder, QString name, bool recordRevision, QString* error = nullptr);

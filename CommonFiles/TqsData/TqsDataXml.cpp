@@ -6,11 +6,13 @@
 #include "FileNumber.h"
 #include "TqsData.h"
 #include "TraceLog.h"
+#include "XmlTextWriter.h"
 
 #include <QFile>
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -23,6 +25,94 @@ const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr long long kMaxResultRows = 100000;
 const char* const kPhysicalNames[] = {"Temperature", "Pressure", "Density", "Viscosity", "MaxFlow"};
 
+// One attribute of a record: its name, its form in the file and the member it holds.
+template <class Record> struct Field
+{
+    enum Form
+    {
+        Number, // shortest exact decimal text
+        Int,    // decimal integer
+        Text,
+        Bool, // "TRUE" or "FALSE"
+        Flag  // an integer read as a truth value
+    };
+    const char* name;
+    Form form;
+    double Record::*number = nullptr;
+    int Record::*integer = nullptr;
+    QString Record::*text = nullptr;
+};
+
+template <class Record> constexpr Field<Record> NumberField(const char* name, double Record::*member)
+{
+    return {name, Field<Record>::Number, member};
+}
+template <class Record> constexpr Field<Record> IntField(const char* name, int Record::*member, int form = 1)
+{
+    return {name, static_cast<typename Field<Record>::Form>(form), nullptr, member};
+}
+template <class Record> constexpr Field<Record> TextField(const char* name, QString Record::*member)
+{
+    return {name, Field<Record>::Text, nullptr, nullptr, member};
+}
+constexpr int kBool = 3;
+constexpr int kFlag = 4;
+
+// The physical value attributes, in written order.
+const Field<PhysicalValue> kPhysicalFields[] = {
+    NumberField("Value", &PhysicalValue::Value),
+    NumberField("MinRange", &PhysicalValue::MinRange),
+    NumberField("MaxRange", &PhysicalValue::MaxRange),
+    NumberField("NormValue", &PhysicalValue::NormValue),
+    TextField("UnitName", &PhysicalValue::UnitName),
+    IntField("UnitIndex", &PhysicalValue::UnitIndex),
+    IntField("ConversionFlags", &PhysicalValue::ConversionFlags),
+    NumberField("ConversionFactor", &PhysicalValue::ConversionFactor),
+    NumberField("ConversionOffset", &PhysicalValue::ConversionOffset),
+};
+
+// "ResultData": the file writes ScaleLength last.
+const Field<ResultRow> kResultFields[] = {
+    NumberField("FlowSubstance", &ResultRow::FlowSubstance),
+    NumberField("FlowSubstanceCorrected", &ResultRow::FlowSubstanceCorrected),
+    NumberField("FlowReference", &ResultRow::FlowReference),
+    NumberField("FlowReferenceUncorrected", &ResultRow::FlowReferenceUncorrected),
+    NumberField("Delta", &ResultRow::Delta),
+    NumberField("AlphaSubstance", &ResultRow::AlphaSubstance),
+    NumberField("AlphaReference", &ResultRow::AlphaReference),
+    NumberField("OutputMa", &ResultRow::OutputMa),
+    NumberField("ScaleLength", &ResultRow::ScaleLength),
+};
+
+const Field<DeviceData> kDeviceDataFields[] = {
+    IntField("DeviceTypeId", &DeviceData::DeviceTypeId),
+    TextField("DeviceTypeName", &DeviceData::DeviceTypeName),
+    IntField("ConeSize", &DeviceData::ConeSize),
+    TextField("ConeSizeName", &DeviceData::ConeSizeName),
+    IntField("ConeId", &DeviceData::ConeId),
+    TextField("ConeName", &DeviceData::ConeName),
+    IntField("FloatId", &DeviceData::FloatId),
+    TextField("FloatName", &DeviceData::FloatName),
+    IntField("DampingManually", &DeviceData::DampingManually, kBool),
+    IntField("DampingType", &DeviceData::DampingType),
+    TextField("DampingTypeName", &DeviceData::DampingTypeName),
+    IntField("FloatMaterialId", &DeviceData::FloatMaterialId),
+    TextField("FloatMaterialName", &DeviceData::FloatMaterialName),
+    IntField("IndicatorId", &DeviceData::IndicatorId),
+    TextField("IndicatorName", &DeviceData::IndicatorName),
+    IntField("OutputSignalId", &DeviceData::OutputSignalId),
+    TextField("OutputSignalName", &DeviceData::OutputSignalName),
+    IntField("DeviceDataId", &DeviceData::DeviceDataId),
+    IntField("TenPercentScale", &DeviceData::TenPercentScale, kFlag),
+    IntField("UseStandardData", &DeviceData::UseStandardData, kFlag),
+    TextField("AlphaRuTable", &DeviceData::AlphaRuTable),
+    NumberField("FloatDiameter", &DeviceData::FloatDiameter),
+    NumberField("FloatMass", &DeviceData::FloatMass),
+    NumberField("FloatDensity", &DeviceData::FloatDensity),
+    IntField("IsFloatHorizontal", &DeviceData::IsFloatHorizontal, kBool),
+    IntField("DoTemperatureCorrection", &DeviceData::DoTemperatureCorrection, kBool),
+};
+
 CTraceLogger DocumentLogger()
 {
     CTraceLog* root = CTraceLog::GetInstance();
@@ -31,41 +121,70 @@ CTraceLogger DocumentLogger()
 
 // ---- writing -------------------------------------------------------------------------------------
 
+// Attributes of the element that the writer has open.
 class Out
 {
 public:
-    explicit Out(TiXmlElement& element) : m_e(element) {}
+    explicit Out(CXmlTextWriter& writer) : m_w(writer) {}
     Out& Text(const char* name, const QString& value)
     {
-        m_e.SetAttribute(name, value.toUtf8().constData());
+        m_w.Attribute(name, value);
         return *this;
     }
     Out& Int(const char* name, long long value)
     {
-        m_e.SetAttribute(name, QByteArray::number(value).constData());
+        m_w.Attribute(name, value);
         return *this;
     }
     Out& Number(const char* name, double value)
     {
-        m_e.SetAttribute(name, FormatFileNumber(value).constData());
+        m_w.NumberAttribute(name, value);
         return *this;
     }
     Out& Bool(const char* name, int value)
     {
-        m_e.SetAttribute(name, value ? "TRUE" : "FALSE");
+        m_w.Attribute(name, value ? "TRUE" : "FALSE");
         return *this;
     }
 
 private:
-    TiXmlElement& m_e;
+    CXmlTextWriter& m_w;
 };
 
-void WriteSubstance(TiXmlElement& calculation, const char* name, const CalculationData& c, int j)
+template <class Record, size_t N> void WriteFields(CXmlTextWriter& w, const Record& r, const Field<Record> (&fields)[N])
+{
+    Out out(w);
+    for (const Field<Record>& f : fields)
+        switch (f.form)
+        {
+        case Field<Record>::Number:
+            out.Number(f.name, r.*f.number);
+            break;
+        case Field<Record>::Text:
+            out.Text(f.name, r.*f.text);
+            break;
+        case Field<Record>::Bool:
+            out.Bool(f.name, r.*f.integer);
+            break;
+        default:
+            out.Int(f.name, r.*f.integer);
+        }
+}
+
+// An element whose content the callback writes; the writer's element is closed after it.
+template <class Content> void Element(CXmlTextWriter& w, const char* name, Content content)
+{
+    w.StartElement(name);
+    content(Out(w));
+    w.EndElement();
+}
+
+void WriteSubstance(CXmlTextWriter& w, const char* name, const CalculationData& c, int j)
 {
     const SubstanceData& s = c.Substance[j];
     const FlowData& f = c.Flow[j];
-    TiXmlElement e(name);
-    Out(e).Int("Aggregate", s.Aggregate)
+    w.StartElement(name);
+    Out(w).Int("Aggregate", s.Aggregate)
         .Text("Name", s.Name)
         .Text("Formula", s.Formula)
         .Number("Concentration", s.Concentration)
@@ -79,23 +198,22 @@ void WriteSubstance(TiXmlElement& calculation, const char* name, const Calculati
     const PhysicalValue* values[] = {&s.Temperature, &s.Pressure, &s.Density, &s.Viscosity, &f.MaxFlow};
     for (int k = 0; k < 5; ++k)
     {
-        TiXmlElement v("value");
-        WritePhysicalValue(&v, *values[k], QString::fromLatin1(kPhysicalNames[k]));
+        WritePhysicalValue(w, *values[k], kPhysicalNames[k]);
         if (k == 1)
-            Out(v).Int("Reference", s.PressureReference);
+            Out(w).Int("Reference", s.PressureReference);
         else if (k == 2)
-            Out(v).Int("Reference", s.DensityReference);
+            Out(w).Int("Reference", s.DensityReference);
         else if (k == 4)
-            Out(v).Number("MinFlow", f.MinFlow);
-        e.InsertEndChild(v);
+            Out(w).Number("MinFlow", f.MinFlow);
+        w.EndElement();
     }
-    calculation.InsertEndChild(e);
+    w.EndElement();
 }
 
-void WriteCalculation(TiXmlElement& root, const CalculationData& c)
+void WriteCalculation(CXmlTextWriter& w, const CalculationData& c)
 {
-    TiXmlElement e("Calculation");
-    Out(e).Text("Name", c.Name)
+    w.StartElement("Calculation");
+    Out(w).Text("Name", c.Name)
         .Int("Type", c.Type)
         .Text("Version", c.Version)
         .Text("CoreVersion", c.CoreVersion)
@@ -104,13 +222,12 @@ void WriteCalculation(TiXmlElement& root, const CalculationData& c)
         .Number("IoConversionFactor", c.IoConversionFactor)
         .Int("IoMassFlowUnitId", c.IoMassFlowUnitId)
         .Int("IoVolumeFlowUnitId", c.IoVolumeFlowUnitId);
-    WriteSubstance(e, "Substance", c, 0);
-    WriteSubstance(e, "Reference", c, 1);
+    WriteSubstance(w, "Substance", c, 0);
+    WriteSubstance(w, "Reference", c, 1);
 
     const CalculationResults& r = c.Results;
-    TiXmlElement results("Results");
-    Out(results)
-        .Int("NumData", r.ResultData.size())
+    w.StartElement("Results");
+    Out(w).Int("NumData", r.ResultData.size())
         .Int("ScaleType", r.ScaleType)
         .Int("ErrorCode", r.ErrorCode)
         .Int("WarningCode", r.WarningCode)
@@ -118,123 +235,79 @@ void WriteCalculation(TiXmlElement& root, const CalculationData& c)
         .Number("PressureDrop", r.PressureDrop);
     for (const ResultRow& row : r.ResultData)
     {
-        TiXmlElement d("ResultData");
-        Out(d).Number("FlowSubstance", row.FlowSubstance)
-            .Number("FlowSubstanceCorrected", row.FlowSubstanceCorrected)
-            .Number("FlowReference", row.FlowReference)
-            .Number("FlowReferenceUncorrected", row.FlowReferenceUncorrected)
-            .Number("Delta", row.Delta)
-            .Number("AlphaSubstance", row.AlphaSubstance)
-            .Number("AlphaReference", row.AlphaReference)
-            .Number("OutputMa", row.OutputMa)
-            .Number("ScaleLength", row.ScaleLength);
-        results.InsertEndChild(d);
+        w.StartElement("ResultData");
+        WriteFields(w, row, kResultFields);
+        w.EndElement();
     }
-    e.InsertEndChild(results);
-    root.InsertEndChild(e);
+    w.EndElement();
+    w.EndElement();
 }
 
-void WriteDeviceData(TiXmlElement& root, const DeviceData& d)
+void WriteDeviceData(CXmlTextWriter& w, const DeviceData& d)
 {
-    TiXmlElement e("DeviceData");
-    Out(e).Int("DeviceTypeId", d.DeviceTypeId)
-        .Text("DeviceTypeName", d.DeviceTypeName)
-        .Int("ConeSize", d.ConeSize)
-        .Text("ConeSizeName", d.ConeSizeName)
-        .Int("ConeId", d.ConeId)
-        .Text("ConeName", d.ConeName)
-        .Int("FloatId", d.FloatId)
-        .Text("FloatName", d.FloatName)
-        .Bool("DampingManually", d.DampingManually)
-        .Int("DampingType", d.DampingType)
-        .Text("DampingTypeName", d.DampingTypeName)
-        .Int("FloatMaterialId", d.FloatMaterialId)
-        .Text("FloatMaterialName", d.FloatMaterialName)
-        .Int("IndicatorId", d.IndicatorId)
-        .Text("IndicatorName", d.IndicatorName)
-        .Int("OutputSignalId", d.OutputSignalId)
-        .Text("OutputSignalName", d.OutputSignalName)
-        .Int("DeviceDataId", d.DeviceDataId)
-        .Int("TenPercentScale", d.TenPercentScale)
-        .Int("UseStandardData", d.UseStandardData)
-        .Text("AlphaRuTable", d.AlphaRuTable)
-        .Number("FloatDiameter", d.FloatDiameter)
-        .Number("FloatMass", d.FloatMass)
-        .Number("FloatDensity", d.FloatDensity)
-        .Bool("IsFloatHorizontal", d.IsFloatHorizontal)
-        .Bool("DoTemperatureCorrection", d.DoTemperatureCorrection);
-    root.InsertEndChild(e);
+    w.StartElement("DeviceData");
+    WriteFields(w, d, kDeviceDataFields);
+    w.EndElement();
 }
 
-void WriteScale(TiXmlElement& device, const ScaleSettings& s)
+void WriteScale(CXmlTextWriter& w, const ScaleSettings& s)
 {
-    TiXmlElement scale("scale");
-    Out(scale)
-        .Text("scaledefinitionfile", s.ScaleDefinitionFile)
+    w.StartElement("scale");
+    Out(w).Text("scaledefinitionfile", s.ScaleDefinitionFile)
         .Int("scaledefinitionid", s.ScaleDefinitionId)
         .Int("autoselectsubdivisions", s.AutoSelectSubdivisions);
 
-    TiXmlElement layers("scalelayers");
+    w.StartElement("scalelayers");
     for (const ScaleLayer& l : s.Layers)
-    {
-        TiXmlElement e("layer");
-        Out(e).Int("id", l.LayerId).Int("visible", l.IsVisible).Int("printable", l.IsPrintable);
-        layers.InsertEndChild(e);
-    }
-    scale.InsertEndChild(layers);
+        Element(w, "layer", [&](Out out) {
+            out.Int("id", l.LayerId).Int("visible", l.IsVisible).Int("printable", l.IsPrintable);
+        });
+    w.EndElement();
 
-    TiXmlElement variables("scalevariables");
+    w.StartElement("scalevariables");
     for (auto it = s.Variables.cbegin(); it != s.Variables.cend(); ++it)
-    {
-        TiXmlElement e("variable");
-        Out(e).Text("name", it.key()).Text("value", it.value());
-        variables.InsertEndChild(e);
-    }
-    scale.InsertEndChild(variables);
+        Element(w, "variable", [&](Out out) { out.Text("name", it.key()).Text("value", it.value()); });
+    w.EndElement();
 
-    TiXmlElement properties("scaleproperties");
+    w.StartElement("scaleproperties");
     for (const ScaleProperty& p : s.Properties)
     {
-        TiXmlElement e("property");
-        Out(e).Int("layerid", p.LayerId).Int("objectid", p.ObjectId);
+        const auto written = [](const ScalePropertyItem& item) { return !item.Name.isEmpty() && !item.Value.isEmpty(); };
+        if (std::none_of(p.Items.cbegin(), p.Items.cend(), written))
+            continue;
+        w.StartElement("property");
+        Out(w).Int("layerid", p.LayerId).Int("objectid", p.ObjectId);
         for (const ScalePropertyItem& item : p.Items)
-        {
-            if (item.Name.isEmpty() || item.Value.isEmpty())
-                continue;
-            TiXmlElement i("propertyitem");
-            Out(i).Text("name", item.Name).Text("value", item.Value);
-            e.InsertEndChild(i);
-        }
-        if (e.FirstChildElement())
-            properties.InsertEndChild(e);
+            if (written(item))
+                Element(w, "propertyitem", [&](Out out) { out.Text("name", item.Name).Text("value", item.Value); });
+        w.EndElement();
     }
-    scale.InsertEndChild(properties);
+    w.EndElement();
 
     for (int idx = 0; idx < 2; ++idx)
     {
         const ScaleData& d = s.ScaleData[idx];
-        TiXmlElement e("scaledata");
-        Out(e).Int("idx", idx).Int("calculation", d.CalculationIdx).Int("subdivisions", d.NumSubdivisions);
+        w.StartElement("scaledata");
+        Out(w).Int("idx", idx).Int("calculation", d.CalculationIdx).Int("subdivisions", d.NumSubdivisions);
         const qsizetype points = qMin(d.FlowValues.size(), d.SktValues.size());
         for (qsizetype i = 0; i < points; ++i)
-        {
-            TiXmlElement p("point");
-            Out(p).Number("q", d.FlowValues[i]).Number("skt", d.SktValues[i]);
-            e.InsertEndChild(p);
-        }
-        scale.InsertEndChild(e);
+            Element(w, "point", [&](Out out) { out.Number("q", d.FlowValues[i]).Number("skt", d.SktValues[i]); });
+        w.EndElement();
     }
-    device.InsertEndChild(scale);
+    w.EndElement();
 }
 
 // ---- reading -------------------------------------------------------------------------------------
 
-// Reads attributes of one element; the first fault is kept with the element's place in the file.
+// Reads attributes of one element; the first fault is kept with the element's place in the file
+// ("Calculation 2/Substance/Density"), which is put together only then.
 class In
 {
 public:
-    In(const TiXmlElement* element, QString place, QString& error)
-        : m_e(element), m_place(std::move(place)), m_error(error)
+    // The element is the index-th (from 1; 0: the only one) of its name below the parent's element.
+    In(const TiXmlElement* element, QString& error, const In* parent = nullptr, const char* name = nullptr,
+       int index = 0)
+        : m_e(element), m_error(error), m_parent(parent), m_name(name), m_index(index)
     {
     }
 
@@ -278,10 +351,21 @@ public:
     {
         const TiXmlElement* child = Child(name);
         if (!child && m_error.isEmpty())
-            m_error = QStringLiteral("%1: element '%2' is missing").arg(m_place, QLatin1String(name));
+            m_error = QStringLiteral("%1: element '%2' is missing").arg(Place(), QLatin1String(name));
         return child;
     }
-    const QString& Place() const { return m_place; }
+    QString Place() const
+    {
+        QString place = m_parent ? m_parent->Place() : QString();
+        if (!m_name)
+            return place;
+        if (!place.isEmpty())
+            place += QLatin1Char('/');
+        place += QLatin1String(m_name);
+        if (m_index > 0)
+            place += QLatin1Char(' ') + QString::number(m_index);
+        return place;
+    }
     bool Failed() const { return !m_error.isEmpty(); }
 
 private:
@@ -289,25 +373,42 @@ private:
     {
         if (m_error.isEmpty())
             m_error = QStringLiteral("%1: attribute '%2' %3: '%4'")
-                          .arg(m_place, QLatin1String(name), QLatin1String(what), QString::fromUtf8(value));
+                          .arg(Place(), QLatin1String(name), QLatin1String(what), QString::fromUtf8(value));
     }
 
     const TiXmlElement* m_e;
-    QString m_place;
     QString& m_error;
+    const In* m_parent;
+    const char* m_name;
+    int m_index;
 };
+
+template <class Record, size_t N> void ReadFields(const In& in, Record& r, const Field<Record> (&fields)[N])
+{
+    for (const Field<Record>& f : fields)
+        switch (f.form)
+        {
+        case Field<Record>::Number:
+            r.*f.number = in.Number(f.name);
+            break;
+        case Field<Record>::Int:
+            r.*f.integer = in.Int32(f.name);
+            break;
+        case Field<Record>::Text:
+            r.*f.text = in.Text(f.name);
+            break;
+        case Field<Record>::Bool:
+            r.*f.integer = in.IsTrue(f.name) ? 1 : 0;
+            break;
+        case Field<Record>::Flag:
+            r.*f.integer = in.Flag(f.name);
+            break;
+        }
+}
 
 void ReadPhysical(const In& in, PhysicalValue& v)
 {
-    v.Value = in.Number("Value");
-    v.MinRange = in.Number("MinRange");
-    v.MaxRange = in.Number("MaxRange");
-    v.NormValue = in.Number("NormValue");
-    v.UnitName = in.Text("UnitName");
-    v.UnitIndex = in.Int32("UnitIndex");
-    v.ConversionFlags = in.Int32("ConversionFlags");
-    v.ConversionFactor = in.Number("ConversionFactor");
-    v.ConversionOffset = in.Number("ConversionOffset");
+    ReadFields(in, v, kPhysicalFields);
 }
 
 bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, QString& error)
@@ -315,7 +416,7 @@ bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, 
     const TiXmlElement* e = calc.Required(name);
     if (!e)
         return false;
-    const In in(e, calc.Place() + QLatin1Char('/') + QLatin1String(name), error);
+    const In in(e, error, &calc, name);
     SubstanceData& s = c.Substance[j];
     FlowData& f = c.Flow[j];
     s.Aggregate = in.Int32("Aggregate");
@@ -328,7 +429,7 @@ bool ReadSubstance(const In& calc, const char* name, CalculationData& c, int j, 
         const TiXmlElement* v = in.Required(kPhysicalNames[k]);
         if (!v)
             return false;
-        const In value(v, in.Place() + QLatin1Char('/') + QLatin1String(kPhysicalNames[k]), error);
+        const In value(v, error, &in, kPhysicalNames[k]);
         ReadPhysical(value, *values[k]);
         if (k == 1)
             s.PressureReference = value.Int32("Reference");
@@ -352,7 +453,7 @@ bool ReadResults(const In& calc, CalculationResults& r, QString& error)
     const TiXmlElement* e = calc.Child("Results");
     if (!e)
         return true;
-    const In in(e, calc.Place() + QStringLiteral("/Results"), error);
+    const In in(e, error, &calc, "Results");
     const long long rows = in.Int("NumData", INT_MIN, kMaxResultRows);
     r.ScaleType = in.Int32("ScaleType");
     r.ErrorCode = in.Int32("ErrorCode");
@@ -368,17 +469,8 @@ bool ReadResults(const In& calc, CalculationResults& r, QString& error)
     for (const TiXmlElement* d = e->FirstChildElement("ResultData"); d && i < rows;
          d = d->NextSiblingElement("ResultData"), ++i)
     {
-        const In row(d, in.Place() + QStringLiteral("/ResultData %1").arg(i + 1), error);
-        ResultRow& x = r.ResultData[i];
-        x.FlowSubstance = row.Number("FlowSubstance");
-        x.FlowSubstanceCorrected = row.Number("FlowSubstanceCorrected");
-        x.FlowReference = row.Number("FlowReference");
-        x.FlowReferenceUncorrected = row.Number("FlowReferenceUncorrected");
-        x.Delta = row.Number("Delta");
-        x.AlphaSubstance = row.Number("AlphaSubstance");
-        x.AlphaReference = row.Number("AlphaReference");
-        x.OutputMa = row.Number("OutputMa");
-        x.ScaleLength = row.Number("ScaleLength");
+        const In row(d, error, &in, "ResultData", i + 1);
+        ReadFields(row, r.ResultData[i], kResultFields);
         if (row.Failed())
             return false;
     }
@@ -402,36 +494,6 @@ bool ReadCalculation(const In& in, CalculationData& c, QString& error)
            ReadSubstance(in, "Reference", c, 1, error) && ReadResults(in, c.Results, error);
 }
 
-void ReadDeviceData(const In& in, DeviceData& d)
-{
-    d.DeviceTypeId = in.Int32("DeviceTypeId");
-    d.DeviceTypeName = in.Text("DeviceTypeName");
-    d.ConeSize = in.Int32("ConeSize");
-    d.ConeSizeName = in.Text("ConeSizeName");
-    d.ConeId = in.Int32("ConeId");
-    d.ConeName = in.Text("ConeName");
-    d.FloatId = in.Int32("FloatId");
-    d.FloatName = in.Text("FloatName");
-    d.DampingManually = in.IsTrue("DampingManually") ? 1 : 0;
-    d.DampingType = in.Int32("DampingType");
-    d.DampingTypeName = in.Text("DampingTypeName");
-    d.FloatMaterialId = in.Int32("FloatMaterialId");
-    d.FloatMaterialName = in.Text("FloatMaterialName");
-    d.IndicatorId = in.Int32("IndicatorId");
-    d.IndicatorName = in.Text("IndicatorName");
-    d.OutputSignalId = in.Int32("OutputSignalId");
-    d.OutputSignalName = in.Text("OutputSignalName");
-    d.DeviceDataId = in.Int32("DeviceDataId");
-    d.TenPercentScale = in.Flag("TenPercentScale");
-    d.UseStandardData = in.Flag("UseStandardData");
-    d.AlphaRuTable = in.Text("AlphaRuTable");
-    d.FloatDiameter = in.Number("FloatDiameter");
-    d.FloatMass = in.Number("FloatMass");
-    d.FloatDensity = in.Number("FloatDensity");
-    d.IsFloatHorizontal = in.IsTrue("IsFloatHorizontal") ? 1 : 0;
-    d.DoTemperatureCorrection = in.IsTrue("DoTemperatureCorrection") ? 1 : 0;
-}
-
 bool IsExactly(const char* value, const char* word)
 {
     return value && qstrcmp(value, word) == 0;
@@ -442,7 +504,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     const TiXmlElement* e = device.Child("scale");
     if (!e)
         return true;
-    const In in(e, device.Place() + QStringLiteral("/scale"), error);
+    const In in(e, error, &device, "scale");
     s.ScaleDefinitionFile = in.Text("scaledefinitionfile");
     s.ScaleDefinitionId = in.IntOr("scaledefinitionid", -1);
     if (s.ScaleDefinitionId < 1)
@@ -452,7 +514,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     if (const TiXmlElement* layers = in.Child("scalelayers"))
         for (const TiXmlElement* l = layers->FirstChildElement("layer"); l; l = l->NextSiblingElement("layer"))
         {
-            const In layer(l, QString(), error);
+            const In layer(l, error);
             const int id = layer.IntOr("id", 0);
             if (id > 0)
                 s.Layers.append(ScaleLayer{id, IsExactly(layer.Raw("visible"), "1") ? 1 : 0,
@@ -463,7 +525,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         for (const TiXmlElement* v = variables->FirstChildElement("variable"); v;
              v = v->NextSiblingElement("variable"))
         {
-            const In variable(v, QString(), error);
+            const In variable(v, error);
             const QString name = variable.Text("name");
             QString value = variable.Text("value");
             // These two are held in the notation of the user's locale.
@@ -476,7 +538,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         for (const TiXmlElement* p = properties->FirstChildElement("property"); p;
              p = p->NextSiblingElement("property"))
         {
-            const In property(p, QString(), error);
+            const In property(p, error);
             ScaleProperty sp;
             sp.LayerId = property.IntOr("layerid", -1);
             sp.ObjectId = property.IntOr("objectid", -1);
@@ -485,7 +547,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
             for (const TiXmlElement* i = p->FirstChildElement("propertyitem"); i;
                  i = i->NextSiblingElement("propertyitem"))
             {
-                const In item(i, QString(), error);
+                const In item(i, error);
                 ScalePropertyItem x{item.Text("name"), item.Text("value")};
                 if (!x.Name.isEmpty() && !x.Value.isEmpty())
                     sp.Items.append(x);
@@ -497,7 +559,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     int n = 0;
     for (const TiXmlElement* d = in.Child("scaledata"); d; d = d->NextSiblingElement("scaledata"), ++n)
     {
-        const In data(d, in.Place() + QStringLiteral("/scaledata %1").arg(n + 1), error);
+        const In data(d, error, &in, "scaledata", n + 1);
         const long long idx = data.Int("idx");
         const int calculation = data.Int32("calculation");
         const int subdivisions = data.Int32("subdivisions");
@@ -511,7 +573,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
         int i = 0;
         for (const TiXmlElement* p = d->FirstChildElement("point"); p; p = p->NextSiblingElement("point"), ++i)
         {
-            const In point(p, data.Place() + QStringLiteral("/point %1").arg(i + 1), error);
+            const In point(p, error, &data, "point", i + 1);
             const double q = point.Number("q");
             const double skt = point.Number("skt");
             if (point.Failed())
@@ -523,14 +585,25 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     return !in.Failed();
 }
 
+// A revision date "yyyy-MM-dd HH:mm:ss" as local wall-clock time without zone; invalid for any other
+// text.
 QDateTime ParseRevisionDate(const QString& text)
 {
-    QDateTime date = QDateTime::fromString(text, QLatin1String(kDateFormat));
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    const QDate date = QDate::fromString(text.left(space), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = space < 0 ? QTime() : QTime::fromString(text.mid(space + 1), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date.date(), date.time(), Qt::UTC);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The remarks: the text of the element's leading text and character-data children.
+QString ReadRemarks(const TiXmlElement* commission)
+{
+    QByteArray text;
+    for (const TiXmlNode* node = commission->FirstChild(); node && node->ToText(); node = node->NextSibling())
+        text += node->Value();
+    return QString::fromUtf8(text);
 }
 
 bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
@@ -541,7 +614,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
         error = QStringLiteral("the root element '%1' is missing").arg(QLatin1String(kRoot));
         return false;
     }
-    const In top(root, QLatin1String(kRoot), error);
+    const In top(root, error);
     if (!IsExactly(top.Raw("Version"), kVersion))
     {
         error = QStringLiteral("the version '%1' is not '%2'").arg(top.Text("Version"), QLatin1String(kVersion));
@@ -552,15 +625,14 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     if (!commission)
         return false;
     {
-        const In in(commission, QStringLiteral("Comission"), error);
+        const In in(commission, error, nullptr, "Comission");
         CommissionData& c = data.m_Commission;
         c.PaNo = in.Text("PaNo");
         c.VkNo = in.Text("VkNo");
         c.PositionNo = static_cast<uint16_t>(in.Int("PositionNo", 0, 65535));
         c.YearIdx = static_cast<uint8_t>(in.Int("YearIdx", 0, 255));
         c.RevisionIndex = static_cast<uint16_t>(in.Int("RevisionIndex", 0, 65535));
-        if (const TiXmlNode* first = commission->FirstChild(); first && first->ToText())
-            c.Remarks = QString::fromUtf8(first->Value());
+        c.Remarks = ReadRemarks(commission);
         if (in.Failed())
             return false;
     }
@@ -570,7 +642,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
          e = e->NextSiblingElement("Calculation"), ++n)
     {
         CalculationData& c = data.m_Calculations[data.AddCalculation(nullptr)];
-        if (!ReadCalculation(In(e, QStringLiteral("Calculation %1").arg(n + 1), error), c, error))
+        if (!ReadCalculation(In(e, error, nullptr, "Calculation", n + 1), c, error))
             return false;
     }
     if (!data.m_Calculations.isEmpty())
@@ -580,8 +652,8 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     if (!deviceData)
         return false;
     {
-        const In in(deviceData, QStringLiteral("DeviceData"), error);
-        ReadDeviceData(in, data.m_DeviceData);
+        const In in(deviceData, error, nullptr, "DeviceData");
+        ReadFields(in, data.m_DeviceData, kDeviceDataFields);
         if (in.Failed())
             return false;
     }
@@ -591,7 +663,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     for (const TiXmlElement* e = root->FirstChildElement("Device"); e; e = e->NextSiblingElement("Device"), ++n)
     {
         DeviceEntry& d = data.m_Devices[data.AddDevice(nullptr)];
-        const In in(e, QStringLiteral("Device %1").arg(n + 1), error);
+        const In in(e, error, nullptr, "Device", n + 1);
         d.TagNo = in.Text("TagNo");
         d.LifetimeSerialNo = in.Text("LifetimeSerialNo");
         if (!ReadScale(in, d.Scale, separator, error))
@@ -602,7 +674,7 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     const TiXmlElement* security = top.Required("Security");
     if (!security)
         return false;
-    const In in(security, QStringLiteral("Security"), error);
+    const In in(security, error, nullptr, "Security");
     SecurityData& s = data.m_Security;
     s.OverrideRuMin = in.Flag("OverrideRuMin");
     s.OverrideRuMax = in.Flag("OverrideRuMax");
@@ -611,29 +683,17 @@ bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)
     s.OverrideSmallScaleLength = in.Flag("OverrideSmallScaleLength");
     for (const TiXmlElement* r = security->FirstChildElement("Revision"); r; r = r->NextSiblingElement("Revision"))
     {
-        const In revision(r, QString(), error);
+        const In revision(r, error);
         data.AddRevision(revision.Text("User"), ParseRevisionDate(revision.Text("Date")), revision.Text("Version"));
     }
     return !in.Failed();
 }
 } // namespace
 
-void WritePhysicalValue(TiXmlElement* element, const PhysicalValue& v, const QString& name)
+void WritePhysicalValue(CXmlTextWriter& w, const PhysicalValue& v, const char* name)
 {
-    if (!element)
-        return;
-    element->Clear();
-    element->SetValue(name.toUtf8().constData());
-    Out(*element)
-        .Number("Value", v.Value)
-        .Number("MinRange", v.MinRange)
-        .Number("MaxRange", v.MaxRange)
-        .Number("NormValue", v.NormValue)
-        .Text("UnitName", v.UnitName)
-        .Int("UnitIndex", v.UnitIndex)
-        .Int("ConversionFlags", v.ConversionFlags)
-        .Number("ConversionFactor", v.ConversionFactor)
-        .Number("ConversionOffset", v.ConversionOffset);
+    w.StartElement(name);
+    WriteFields(w, v, kPhysicalFields);
 }
 
 int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value)
@@ -641,69 +701,56 @@ int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value)
     if (!element || !value)
         return 0;
     QString error;
-    ReadPhysical(In(element, QString(), error), *value);
+    ReadPhysical(In(element, error), *value);
     return 1;
 }
 
 QByteArray CTqsDataXml::Write(CTqsData& data, bool takeSnapshots)
 {
-    TiXmlElement root(kRoot);
-    root.SetAttribute("Version", kVersion);
+    CXmlTextWriter w;
+    w.StartElement(kRoot);
+    w.Attribute("Version", kVersion);
 
     const CommissionData& c = data.m_Commission;
-    TiXmlElement commission("Comission");
-    Out(commission)
-        .Text("PaNo", c.PaNo)
+    w.StartElement("Comission");
+    Out(w).Text("PaNo", c.PaNo)
         .Text("VkNo", c.VkNo)
         .Int("PositionNo", c.PositionNo)
         .Int("YearIdx", c.YearIdx)
         .Int("RevisionIndex", c.RevisionIndex);
-    if (!c.Remarks.isEmpty())
-    {
-        // Character data keeps the remarks' line breaks and blanks as typed.
-        TiXmlText remarks(c.Remarks.toUtf8().constData());
-        remarks.SetCDATA(!c.Remarks.contains(QLatin1String("]]>")));
-        commission.InsertEndChild(remarks);
-    }
-    root.InsertEndChild(commission);
+    // Character data keeps the remarks' line breaks and blanks as typed.
+    w.CharacterData(c.Remarks.toUtf8());
+    w.EndElement();
 
     for (const CalculationData& calculation : std::as_const(data.m_Calculations))
-        WriteCalculation(root, calculation);
-    WriteDeviceData(root, data.m_DeviceData);
+        WriteCalculation(w, calculation);
+    WriteDeviceData(w, data.m_DeviceData);
 
     for (DeviceEntry& d : data.m_Devices)
     {
-        TiXmlElement device("Device");
-        Out(device).Text("TagNo", d.TagNo).Text("LifetimeSerialNo", d.LifetimeSerialNo);
-        WriteScale(device, d.Scale);
-        d.Transmitter.WriteXml(&device, takeSnapshots);
-        root.InsertEndChild(device);
+        w.StartElement("Device");
+        Out(w).Text("TagNo", d.TagNo).Text("LifetimeSerialNo", d.LifetimeSerialNo);
+        WriteScale(w, d.Scale);
+        d.Transmitter.WriteXml(w, takeSnapshots);
+        w.EndElement();
     }
 
     const SecurityData& s = data.m_Security;
-    TiXmlElement security("Security");
-    Out(security)
-        .Int("OverrideRuMin", s.OverrideRuMin ? 1 : 0)
+    w.StartElement("Security");
+    Out(w).Int("OverrideRuMin", s.OverrideRuMin ? 1 : 0)
         .Int("OverrideRuMax", s.OverrideRuMax ? 1 : 0)
         .Int("OverrideRuTableMin", s.OverrideRuTableMin ? 1 : 0)
         .Int("OverrideDeltaLimits", s.OverrideDeltaLimits ? 1 : 0)
         .Int("OverrideSmallScaleLength", s.OverrideSmallScaleLength ? 1 : 0);
     for (const RevisionEntry& r : s.Revisions)
-    {
-        TiXmlElement revision("Revision");
-        Out(revision)
-            .Text("User", r.User)
-            .Text("Date", r.Date.isValid() ? r.Date.toString(QLatin1String(kDateFormat)) : QString())
-            .Text("Version", r.Version);
-        security.InsertEndChild(revision);
-    }
-    root.InsertEndChild(security);
-
-    TiXmlDocument doc;
-    doc.InsertEndChild(root);
-    TiXmlPrinter printer;
-    doc.Accept(&printer);
-    return QByteArray(printer.CStr(), static_cast<qsizetype>(printer.Size()));
+        Element(w, "Revision", [&](Out out) {
+            out.Text("User", r.User)
+                .Text("Date", r.Date.isValid() ? r.Date.toString(QLatin1String(kDateFormat)) : QString())
+                .Text("Version", r.Version);
+        });
+    w.EndElement();
+    w.EndElement();
+    return w.Text();
 }
 
 bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error)
@@ -711,9 +758,14 @@ bool CTqsDataXml::Read(const QByteArray& bytes, CTqsData& target, QString& error
     // Files of older installations are in the Windows Western code page.
     const QByteArray text = Platform::LegacyTextToUtf8(bytes);
     TiXmlDocument doc;
+    // Without a tab size the parser keeps no line and column on the way; a faulty file is parsed
+    // again for the place of its fault.
+    doc.SetTabSize(0);
     doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error())
     {
+        doc.SetTabSize(4);
+        doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
         error = QStringLiteral("the file is not valid XML: %1 (line %2, column %3)")
                     .arg(QString::fromUtf8(doc.ErrorDesc()))
                     .arg(doc.ErrorRow())
@@ -769,6 +821,16 @@ int CTqsData::AutoSave(QString folder, QString name, bool recordRevision, QStrin
 {
     if (name.isEmpty())
         name = QLatin1String(kAutoSaveName);
+    // The name is made of order numbers from outside: it must not lead out of the folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+    {
+        if (error)
+            *error = QStringLiteral("'%1' is no file name").arg(name);
+        DocumentLogger().LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "Document not saved: '%s' is no file name",
+                               name.toUtf8().constData());
+        return 0;
+    }
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return WriteXml(folder + name, recordRevision, false, error);

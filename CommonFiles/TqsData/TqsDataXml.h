@@ -13,6 +13,7 @@
 #include <QString>
 
 class CTqsData;
+class CXmlTextWriter;
 class TiXmlElement;
 struct PhysicalValue;
 
@@ -27,8 +28,9 @@ public:
     static bool Read(const QByteArray& text, CTqsData& target, QString& error);
 };
 
-// One physical value element: the nine attributes of the value; children removed.
-void WritePhysicalValue(TiXmlElement* element, const PhysicalValue& value, const QString& name);
+// Starts a physical value element with the nine attributes of the value; the caller may add
+// attributes and closes it.
+void WritePhysicalValue(CXmlTextWriter& writer, const PhysicalValue& value, const char* name);
 // 0 for no element, else 1 with the value read (missing attributes give 0 and an empty text; a text
 // that is no number gives 0).
 int ReadPhysicalValue(const TiXmlElement* element, PhysicalValue* value);

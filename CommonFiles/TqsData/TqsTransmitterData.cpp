@@ -1,6 +1,7 @@
 #include "TqsTransmitterData.h"
 
 #include "FileNumber.h"
+#include "XmlTextWriter.h"
 
 #include <tinyxml.h>
 
@@ -226,28 +227,55 @@ QString CTqsTransmitterData::GetSnapshotValue(const QString& name) const
     return value;
 }
 
+bool CTqsTransmitterData::IsWritten(const TransmitterVariable& v)
+{
+    if (!IsMemoryOnly(v.name))
+        return true;
+    m_logger.LogAt(LOG_TRACE, __LINE__, TRACE_FILE, "Skipping TEMP Variable '%s'=%s", v.name.toUtf8().constData(),
+                   v.value.toUtf8().constData());
+    return false;
+}
+
 void CTqsTransmitterData::WriteXml(TiXmlElement* parent, bool takeSnapshot)
 {
     if (!parent || m_current.isEmpty())
         return;
-    TiXmlElement transmitter("transmitter");
+    TiXmlElement* transmitter = new TiXmlElement("transmitter");
     for (const TransmitterVariable& v : m_current)
     {
-        if (IsMemoryOnly(v.name))
-        {
-            m_logger.LogAt(LOG_TRACE, __LINE__, TRACE_FILE, "Skipping TEMP Variable '%s'=%s",
-                           v.name.toUtf8().constData(), v.value.toUtf8().constData());
+        if (!IsWritten(v))
             continue;
-        }
-        TiXmlElement variable("variable");
-        variable.SetAttribute("name", v.name.toUtf8().constData());
-        variable.SetAttribute("value", v.value.toUtf8().constData());
-        variable.SetAttribute("type", TypeWord(v.type));
+        TiXmlElement* variable = new TiXmlElement("variable");
+        variable->SetAttribute("name", v.name.toUtf8().constData());
+        variable->SetAttribute("value", v.value.toUtf8().constData());
+        variable->SetAttribute("type", TypeWord(v.type));
         if (v.tqsid != -1)
-            variable.SetAttribute("tqsid", QByteArray::number(v.tqsid).constData());
-        transmitter.InsertEndChild(variable);
+            variable->SetAttribute("tqsid", QByteArray::number(v.tqsid).constData());
+        transmitter->LinkEndChild(variable);
     }
-    parent->InsertEndChild(transmitter);
+    parent->LinkEndChild(transmitter);
+    if (takeSnapshot)
+        TakeSnapshot();
+}
+
+void CTqsTransmitterData::WriteXml(CXmlTextWriter& out, bool takeSnapshot)
+{
+    if (m_current.isEmpty())
+        return;
+    out.StartElement("transmitter");
+    for (const TransmitterVariable& v : m_current)
+    {
+        if (!IsWritten(v))
+            continue;
+        out.StartElement("variable");
+        out.Attribute("name", v.name);
+        out.Attribute("value", v.value);
+        out.Attribute("type", TypeWord(v.type));
+        if (v.tqsid != -1)
+            out.Attribute("tqsid", v.tqsid);
+        out.EndElement();
+    }
+    out.EndElement();
     if (takeSnapshot)
         TakeSnapshot();
 }

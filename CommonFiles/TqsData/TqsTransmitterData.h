@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+class CXmlTextWriter;
 class TiXmlElement;
 
 enum TransmitterVariableType : int
@@ -79,6 +80,8 @@ public:
     // element (and no snapshot) when the parent is missing or the current list is empty. With
     // takeSnapshot the current values become the snapshot.
     void WriteXml(TiXmlElement* parent, bool takeSnapshot);
+    // The same element written as text into the element that the writer has open.
+    void WriteXml(CXmlTextWriter& out, bool takeSnapshot);
     // Replaces both lists from the parent's "transmitter" element.
     void ReadXml(const TiXmlElement* parent);
 
@@ -98,6 +101,8 @@ public:
 private:
     int IndexOf(const QString& name) const;
     bool Store(const QString& name, int type, const QString& value);
+    // False (with a trace line) for the values that live only in memory.
+    bool IsWritten(const TransmitterVariable& variable);
 
     CTraceLogger m_logger;
     QList<TransmitterVariable> m_snapshot;

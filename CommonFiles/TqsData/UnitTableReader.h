@@ -3,9 +3,9 @@
 // their own small tables.
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
+#include <QStringList>
 
 struct PhysicalValue;
 
@@ -31,9 +31,10 @@ public:
         NotFound,
         Failed
     };
-    // The columns of the row of a unit table whose id column holds the id. The table is one of the
-    // five unit tables and the id column "ID" or "Id"; *statement receives the statement's text for
-    // the caller's diagnostics.
-    virtual RowResult ReadUnitRow(const QString& table, const QString& idColumn, int id, QVariantMap& row,
-                                  QString* statement) = 0;
+    // The integer columns (converted as the record set converts) of the row of a unit table whose
+    // id column holds the id; a column the row does not have gives 0. The table is one of the five
+    // unit tables and the id column "ID" or "Id"; *statement receives the statement for the
+    // caller's diagnostics.
+    virtual RowResult ReadUnitColumns(const QString& table, const QString& idColumn, int id,
+                                      const QStringList& columns, QList<int>& values, QString* statement) = 0;
 };

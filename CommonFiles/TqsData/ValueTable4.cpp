@@ -71,7 +71,7 @@ void CValueTable4::SetSize(int n)
         *column = new double[static_cast<size_t>(n)]();
 }
 
-std::vector<uint8_t> CValueTable4::ToSafeArray() const
+CVariant CValueTable4::ToSafeArray() const
 {
     std::vector<uint8_t> bytes(kHeaderSize + kRowSize * static_cast<size_t>(m_count));
     qToLittleEndian(static_cast<int32_t>(m_count), bytes.data());
@@ -83,14 +83,15 @@ std::vector<uint8_t> CValueTable4::ToSafeArray() const
         PutDouble(at + 16, m_column3[i]);
         PutDouble(at + 24, m_column4[i]);
     }
-    return bytes;
+    return CVariant(std::move(bytes));
 }
 
-void CValueTable4::FromVariant(std::vector<uint8_t>* bytes)
+void CValueTable4::FromVariant(CVariant* variant)
 {
     Clear();
-    if (!bytes)
+    if (!variant || variant->GetType() != CVariant::Type::Bytes)
         return;
+    const std::vector<uint8_t>* bytes = &variant->GetBytes();
     if (bytes->size() >= kHeaderSize)
     {
         const int32_t n = qFromLittleEndian<int32_t>(bytes->data());
@@ -108,5 +109,5 @@ void CValueTable4::FromVariant(std::vector<uint8_t>* bytes)
             }
         }
     }
-    std::vector<uint8_t>().swap(*bytes);
+    variant->Clear();
 }

@@ -4,6 +4,8 @@
 // the temperature correction and reads the table the server returns.
 #pragma once
 
+#include "Variant.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -20,12 +22,13 @@ public:
     // Clear, then n rows of zeros (none for n of 0 or less).
     void SetSize(int n);
 
-    // The packed table; the table is unchanged.
-    std::vector<uint8_t> ToSafeArray() const;
-    // Replaces the table by the packed table and empties the array (consumed). Without an array the
-    // table is only cleared. A count of 0 or less, or an array shorter than its count states, gives an
-    // empty table; the array is consumed all the same.
-    void FromVariant(std::vector<uint8_t>* bytes);
+    // A byte-array value holding the packed table; the table is unchanged.
+    CVariant ToSafeArray() const;
+    // Replaces the table by the packed table of a byte-array value and empties the value (the array
+    // is consumed). For none or a value of another type the table is only cleared and the value left
+    // to its owner. A count of 0 or less, or an array shorter than its count states, gives an empty
+    // table; the array is consumed all the same.
+    void FromVariant(CVariant* variant);
 
     int GetCount() const { return m_count; }
 

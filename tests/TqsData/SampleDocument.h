@@ -112,7 +112,7 @@ inline void Fill(CTqsData& doc, int calculations, int devices, int rows)
     doc.m_Commission.PositionNo = 65535;
     doc.m_Commission.YearIdx = 6;
     doc.m_Commission.RevisionIndex = 3;
-    doc.m_Commission.Remarks = QString::fromUtf8("  Bemerkung: Ölstand\n\tprüfen  ");
+    doc.m_Commission.Remarks = QString::fromUtf8("  Bemerkung: Ölstand\n\tprüfen ]]> <ende>  ");
     for (int i = 0; i < calculations; ++i)
     {
         const CalculationData c = Calculation(i, rows);

@@ -244,3 +244,57 @@ TEST(TqsData, FlaggedResults)
     EXPECT_EQ(2, d.m_Calculations[1].Results.ResultData.size());
 }
 } // namespace
+
+#include "DataSource.h"
+#include "Session.h"
+#include "TestSupport.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace
+{
+TEST(TqsData, DefaultScaleDefinitionOfTheIndicator)
+{
+    TestSupport::TempDir dir;
+    const QString file = dir.File("TQS32DB.mdb");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "scales");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* s : {"CREATE TABLE TQS_SDF_Name (ID INTEGER, SDFName TEXT)",
+                              "CREATE TABLE TQS_Indicator_Scales (FK_Indicator INTEGER, FK_SDFName INTEGER)",
+                              "INSERT INTO TQS_SDF_Name VALUES (17, 'Standard.SKA'), (18, 'Special.skl')",
+                              "INSERT INTO TQS_Indicator_Scales VALUES (1, 17), (2, 18)"})
+            ASSERT_TRUE(q.exec(s)) << s;
+    }
+    QSqlDatabase::removeDatabase("scales");
+    CDataSource source;
+    ASSERT_EQ(S_OK, source.OpenFromInitializationString("Provider=SQLite;Data Source=" + file));
+    CSession session;
+    ASSERT_EQ(S_OK, session.Open(source));
+
+    CTqsData d;
+    d.AddDevice(nullptr);
+    d.AddDevice(nullptr);
+    EXPECT_TRUE(d.ApplyDefaultScaleDefinition(nullptr).isEmpty());
+    struct Case
+    {
+        int indicator;
+        const char* name;
+        int id;
+    };
+    for (const Case& c : {Case{1, "Standard", 17}, Case{2, "Special.skl", -1}, Case{3, "", -1}})
+    {
+        d.m_DeviceData.IndicatorId = c.indicator;
+        EXPECT_EQ(c.name, d.ApplyDefaultScaleDefinition(&session));
+        for (const DeviceEntry& e : d.m_Devices)
+        {
+            EXPECT_EQ(c.name, e.Scale.ScaleDefinitionFile);
+            EXPECT_EQ(c.id, e.Scale.ScaleDefinitionId);
+        }
+    }
+    session.Close();
+}
+} // namespace

@@ -293,6 +293,13 @@ TEST(TqsDataXml, SavingTakesSnapshotsAndRecordsRevisions)
     CTqsData back;
     ASSERT_EQ(1, back.ReadXml(dir.File("AutoSave.xml")));
     EXPECT_EQ(doc.m_Security.Revisions, back.m_Security.Revisions);
+
+    // The copy after a database save is named after the order: no way out of the folder.
+    QString error;
+    for (const char* name : {"../4711_0_0010.xml", "a/b.xml", "a\\b.xml", ".."})
+        EXPECT_EQ(0, doc.AutoSave(dir.Path(), name, false, &error)) << name;
+    EXPECT_EQ(1, doc.AutoSave(dir.Path() + "/", "4711_K-0815_0010.xml", false));
+    EXPECT_TRUE(QFile::exists(dir.File("4711_K-0815_0010.xml")));
 }
 
 TEST(TqsDataXml, FailedWriteIsReportedAndKeepsTheOldFile)

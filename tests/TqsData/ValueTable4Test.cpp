@@ -13,13 +13,14 @@ namespace
 TEST(ValueTable4, EmptyTablePacksToFourZeroBytes)
 {
     CValueTable4 t;
-    std::vector<uint8_t> bytes = t.ToSafeArray();
-    EXPECT_EQ(std::vector<uint8_t>(4, 0), bytes);
+    CVariant packed = t.ToSafeArray();
+    ASSERT_EQ(CVariant::Type::Bytes, packed.GetType());
+    EXPECT_EQ(std::vector<uint8_t>(4, 0), packed.GetBytes());
     t.SetSize(2);
-    t.FromVariant(&bytes);
+    t.FromVariant(&packed);
     EXPECT_EQ(0, t.GetCount());
     EXPECT_EQ(nullptr, t.m_column1);
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(packed.IsEmpty());
 }
 
 TEST(ValueTable4, LayoutAndBitExactRoundTrip)
@@ -35,7 +36,8 @@ TEST(ValueTable4, LayoutAndBitExactRoundTrip)
         t.m_column3[i] = values[i][2];
         t.m_column4[i] = values[i][3];
     }
-    std::vector<uint8_t> bytes = t.ToSafeArray();
+    CVariant packed = t.ToSafeArray();
+    const std::vector<uint8_t> bytes = packed.GetBytes();
     ASSERT_EQ(100u, bytes.size());
     EXPECT_EQ(3, qFromLittleEndian<int32_t>(bytes.data()));
     double at52 = 0;
@@ -44,8 +46,8 @@ TEST(ValueTable4, LayoutAndBitExactRoundTrip)
     EXPECT_EQ(3.25, at52); // column 3 of row 1
 
     CValueTable4 back;
-    back.FromVariant(&bytes);
-    EXPECT_TRUE(bytes.empty());
+    back.FromVariant(&packed);
+    EXPECT_TRUE(packed.IsEmpty());
     ASSERT_EQ(3, back.GetCount());
     for (int i = 0; i < 3; ++i)
     {
@@ -53,28 +55,38 @@ TEST(ValueTable4, LayoutAndBitExactRoundTrip)
         EXPECT_EQ(0, std::memcmp(values[i], got, sizeof got)) << "row " << i;
     }
     // Consumed: a second unpacking gives an empty table.
-    back.FromVariant(&bytes);
+    back.FromVariant(&packed);
     EXPECT_EQ(0, back.GetCount());
 
     CValueTable4 copy = t;
     EXPECT_EQ(t.ToSafeArray(), copy.ToSafeArray());
 }
 
-TEST(ValueTable4, ShortOrMissingArraysGiveAnEmptyTable)
+TEST(ValueTable4, OtherValuesAndShortArraysGiveAnEmptyTable)
 {
     CValueTable4 t;
     t.SetSize(1);
     t.FromVariant(nullptr);
     EXPECT_EQ(0, t.GetCount());
 
+    // Anything but a byte array is left to its owner.
+    for (CVariant other : {CVariant("text"), CVariant(int32_t(3)), CVariant()})
+    {
+        const CVariant before = other;
+        t.SetSize(1);
+        t.FromVariant(&other);
+        EXPECT_EQ(0, t.GetCount());
+        EXPECT_EQ(before, other);
+    }
+
     for (const std::vector<uint8_t>& input :
          {std::vector<uint8_t>{2, 0, 0, 0, 1, 2, 3}, std::vector<uint8_t>{1, 0}, std::vector<uint8_t>{0xff, 0xff, 0xff, 0xff}})
     {
-        std::vector<uint8_t> bytes = input;
+        CVariant packed(input);
         t.SetSize(1);
-        t.FromVariant(&bytes);
+        t.FromVariant(&packed);
         EXPECT_EQ(0, t.GetCount());
-        EXPECT_TRUE(bytes.empty());
+        EXPECT_TRUE(packed.IsEmpty());
     }
 }
 } // namespace
