@@ -32,6 +32,7 @@
 #include "WinTypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -261,7 +262,10 @@ private:
     // The values of a physical value's row after the key.
     QVariantList PhysicalValueRow(int valueId, const PhysicalValue& value);
     bool LoadOrderRows(CTqsData& data, const TqsOrderKey& key);
-    bool LoadCalculationRows(CalculationData& calculation, int calculationNo, const TqsOrderKey& key);
+    bool LoadCalculationRows(CalculationData& calculation, int calculationNo, const TqsOrderKey& key,
+                             const QHash<int, PhysicalValue>& values);
+    // The physical value of the current row of a "tqs_orders_physical_values" query.
+    static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
     bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
     int SaveCalibrationPoints(CTqsData& data);

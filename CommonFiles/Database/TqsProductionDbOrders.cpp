@@ -353,21 +353,34 @@ bool CTqsProductionDb::LoadOrderRows(CTqsData& data, const TqsOrderKey& key)
     }
     rs.Close();
 
+    // The physical values of the revision, read at once and handed out by their numbers.
+    QHash<int, PhysicalValue> values;
+    if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders_physical_values WHERE %1").arg(where.sql), where.params))
+        return false;
+    while (rs.MoveNext())
+        values.insert(Long(rs, "ValueId"), ReadPhysicalValue(rs));
+    rs.Close();
+
     for (int i = 0; i < data.m_Calculations.size(); ++i)
-        if (!LoadCalculationRows(data.m_Calculations[i], i, key))
+        if (!LoadCalculationRows(data.m_Calculations[i], i, key, values))
             return false;
     if (!data.m_Calculations.isEmpty())
         data.m_CurrentCalculation = 0;
     return true;
 }
 
-bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculationNo, const TqsOrderKey& key)
+bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculationNo, const TqsOrderKey& key,
+                                           const QHash<int, PhysicalValue>& values)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
     const QVariantList calcParams = QVariantList(where.params) << calculationNo;
     const auto getValue = [&](int id, PhysicalValue& value) {
-        if (GetPhysicalValue(key, id, &value))
+        const auto found = values.constFind(id);
+        if (found != values.constEnd())
+        {
+            value = found.value();
             return true;
+        }
         m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("GetPhysicalValue FAILED");
         return false;
     };

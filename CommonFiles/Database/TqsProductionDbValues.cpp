@@ -56,6 +56,21 @@ QString CTqsProductionDb::FormatDbDouble(double value)
     return QString::fromLatin1(FormatFileNumber(value));
 }
 
+PhysicalValue CTqsProductionDb::ReadPhysicalValue(const CDynamicRecordSetOleDb& rs)
+{
+    PhysicalValue value;
+    value.Value = rs.GetDoubleByName(QStringLiteral("ValueValue"));
+    value.MinRange = rs.GetDoubleByName(QStringLiteral("MinRange"));
+    value.MaxRange = rs.GetDoubleByName(QStringLiteral("MaxRange"));
+    value.NormValue = rs.GetDoubleByName(QStringLiteral("NormValue"));
+    value.UnitIndex = rs.GetLongByName(QStringLiteral("UnitIdx"));
+    value.ConversionFactor = rs.GetDoubleByName(QStringLiteral("StdConversionFactor"));
+    value.ConversionOffset = rs.GetDoubleByName(QStringLiteral("StdConversionOffset"));
+    value.ConversionFlags = rs.GetLongByName(QStringLiteral("StdConversionFlags"));
+    value.UnitName = rs.GetStringByName(QStringLiteral("UnitName")).trimmed();
+    return value;
+}
+
 int CTqsProductionDb::GetPhysicalValue(const TqsOrderKey& key, int valueId, PhysicalValue* value)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
@@ -64,17 +79,8 @@ int CTqsProductionDb::GetPhysicalValue(const TqsOrderKey& key, int valueId, Phys
     CDynamicRecordSetOleDb rs;
     if (!QueryRow(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders_physical_values WHERE %1 AND ValueId=?").arg(where.sql), params))
         return 0;
-    if (!value)
-        return 1;
-    value->Value = rs.GetDoubleByName(QStringLiteral("ValueValue"));
-    value->MinRange = rs.GetDoubleByName(QStringLiteral("MinRange"));
-    value->MaxRange = rs.GetDoubleByName(QStringLiteral("MaxRange"));
-    value->NormValue = rs.GetDoubleByName(QStringLiteral("NormValue"));
-    value->UnitIndex = rs.GetLongByName(QStringLiteral("UnitIdx"));
-    value->ConversionFactor = rs.GetDoubleByName(QStringLiteral("StdConversionFactor"));
-    value->ConversionOffset = rs.GetDoubleByName(QStringLiteral("StdConversionOffset"));
-    value->ConversionFlags = rs.GetLongByName(QStringLiteral("StdConversionFlags"));
-    value->UnitName = rs.GetStringByName(QStringLiteral("UnitName")).trimmed();
+    if (value)
+        *value = ReadPhysicalValue(rs);
     return 1;
 }
 

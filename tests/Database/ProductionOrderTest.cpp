@@ -244,6 +244,14 @@ TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)
     EXPECT_EQ(loaded.m_Calculations[0].Type, 0);
     CTqsProductionDb::SetOrderKey(loaded, TqsOrderKey{"", doc.m_Commission.VkNo, 2, 1});
     EXPECT_FALSE(Db().LoadOrder(&loaded));
+    // A physical value missing fails the load, and the single value reader says so too.
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    PhysicalValue value;
+    EXPECT_EQ(Db().GetPhysicalValue(key, 4, &value), 1);
+    EXPECT_EQ(value, doc.m_Calculations[0].Substance[0].Density);
+    ASSERT_TRUE(Exec("DELETE FROM tqs_orders_physical_values WHERE ValueId=4"));
+    EXPECT_EQ(Db().GetPhysicalValue(key, 4, &value), 0);
+    EXPECT_FALSE(Load(doc, loaded));
 }
 
 TEST_P(ProductionOrders, CalibrationPointsKeepARealFirstMarkAtZero)
