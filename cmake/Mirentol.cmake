@@ -1,16 +1,18 @@
 # Shared build helpers of the project.
 
-# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt, in name order.
-function(mirentol_add_subdirectories)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+# mirentol_add_subdirectories([EXCEPT name ...]): adds every immediate sub-folder of the current
+# folder that has a CMakeLists.txt, in name order.
+macro(mirentol_add_subdirectories)
+  cmake_parse_arguments(S "" "" "EXCEPT" ${ARGN})
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_child IN LISTS _children)
+    if(NOT _child IN_LIST S_EXCEPT AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
     endif()
   endforeach()
-endfunction()
+endmacro()
 
 # mirentol_version_parts(<out> <version>): the four parts of a version text ("3.2" -> 3;2;0;0).
 function(mirentol_version_parts out version)
@@ -49,6 +51,23 @@ function(mirentol_version_header)
   target_sources(${V_TARGET} PRIVATE ${dir}/${V_NAME}VersionNote.cpp)
 endfunction()
 
+# Headers that almost every translation unit of the project includes, compiled once per target.
+set(MIRENTOL_PCH_CORE <QByteArray> <QHash> <QList> <QMap> <QObject> <QString> <QStringList> <QVariant>
+    <map> <memory> <string> <vector>)
+
+# mirentol_precompile(<target> [WIDGETS] [GTEST]): precompiled headers for one target.
+function(mirentol_precompile target)
+  cmake_parse_arguments(P "WIDGETS;GTEST" "" "" ${ARGN})
+  set(headers ${MIRENTOL_PCH_CORE})
+  if(P_WIDGETS)
+    list(APPEND headers <QWidget> <QDialog> <QPainter> <QLineEdit> <QComboBox>)
+  endif()
+  if(P_GTEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # mirentol_library(<name> [SHARED] SOURCES ... [LIBS ...])
 # A framework or shared-code library: static, -fPIC, hidden visibility, linked into every deliverable.
 function(mirentol_library name)
@@ -59,6 +78,10 @@ function(mirentol_library name)
     add_library(${name} STATIC ${L_SOURCES})
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  list(LENGTH L_SOURCES source_count)
+  if(source_count GREATER 2)
+    mirentol_precompile(${name})
+  endif()
   if(L_LIBS)
     target_link_libraries(${name} PRIVATE ${L_LIBS})
   endif()
