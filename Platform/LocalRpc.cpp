@@ -257,6 +257,15 @@ bool PeerUid(int fd, uid_t& uid)
     return true;
 }
 
+pid_t PeerPid(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return -1;
+    return credentials.pid;
+}
+
 bool IsPrivateFolder(const QString& folder, QString* why)
 {
     struct stat info{};

@@ -116,6 +116,8 @@ private:
 PLATFORM_EXPORT bool IsAllowedPeerUid(uid_t peerUid, uid_t serverUid);
 // The peer's user id of a connected local socket (SO_PEERCRED); false when the system cannot tell.
 PLATFORM_EXPORT bool PeerUid(int fd, uid_t& uid);
+// The peer's process id of a connected local socket; -1 when the system cannot tell.
+PLATFORM_EXPORT pid_t PeerPid(int fd);
 // A folder fit for the sockets of this user: a real folder (no link) owned by the effective user
 // and closed to group and others. why says what is wrong otherwise.
 PLATFORM_EXPORT bool IsPrivateFolder(const QString& folder, QString* why = nullptr);

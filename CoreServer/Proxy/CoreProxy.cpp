@@ -13,6 +13,12 @@ bool CCoreProxy::IsConnected() const
     return m_channel && !m_channel->IsBroken();
 }
 
+pid_t CCoreProxy::ServerProcessId() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_channel && !m_channel->IsBroken() ? Platform::PeerPid(m_channel->Descriptor()) : -1;
+}
+
 HRESULT CCoreProxy::Invoke(Request& request, CVariant* var, double* scaleLength, int* errorCode, int* warningCode)
 {
     request.flags = 0;

@@ -44,6 +44,8 @@ public:
     void SetCallTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     // False once the connection is gone.
     bool IsConnected() const;
+    // The server's process id (for diagnostics); -1 when unknown or disconnected.
+    pid_t ServerProcessId() const;
 
 private:
     HRESULT Invoke(CoreWire::Request& request, CVariant* var, double* scaleLength = nullptr, int* errorCode = nullptr,
