@@ -56,7 +56,7 @@ std::vector<CVariant> Sequence(IMirentol32_CoreBase& core)
     answers.push_back(CVariant(static_cast<int32_t>(count)));
     answers.push_back(var);
     for (int i = 0; i < count + 1; ++i)
-        for (const char* name : {"QmaxProposed", "QminProposed", "DeviceName", "errorCode", "IsValid", "ScaleLength"})
+        for (const char* name : {"Qmin", "Qmax", "DeviceName", "ErrorCode", "WarningCode", "Ruppel", "AlphaM", "FloatName"})
         {
             CVariant value;
             answers.push_back(CVariant(static_cast<int32_t>(core.GetResultVariable(i, name, &value))));
