@@ -1,10 +1,10 @@
 #include "Registry.h"
 
+#include "AtomicFile.h"
 #include "ProgramInfo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -171,20 +171,16 @@ Hive ReadHive(const QString& file)
 bool WriteHive(const QString& file, const Hive& hive)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
-    out.setEncoding(QStringConverter::Utf8);
+    QString text;
     for (const auto& [fold, key] : hive)
     {
-        out << '[' << Escape(key.path) << "]\n";
+        text += QLatin1Char('[') + Escape(key.path) + QStringLiteral("]\n");
         for (const auto& [vfold, value] : key.values)
-            out << Escape(value.name) << '=' << value.type << ':' << Escape(value.data) << '\n';
-        out << '\n';
+            text += Escape(value.name) + QLatin1Char('=') + value.type + QLatin1Char(':') + Escape(value.data) +
+                    QLatin1Char('\n');
+        text += QLatin1Char('\n');
     }
-    out.flush();
-    return f.commit();
+    return WriteFileAtomically(file, text.toUtf8());
 }
 
 bool ReadValue(RegHive hiveId, const QString& key, const QString& name, RegValue& value)

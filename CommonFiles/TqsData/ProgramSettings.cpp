@@ -2,9 +2,9 @@
 
 #include "AtomicFile.h"
 #include "CodePage.h"
-#include "ModuleResources.h"
 #include "ProgramInfo.h"
 #include "TraceLog.h"
+#include "WinAppEx.h"
 
 #include <QFile>
 
@@ -21,20 +21,6 @@ const char* const kRootElement = "mirentol32-settings";
 const char* const kRejectedSuffix = ".bad";
 // String id of the text shown while no production database is connected.
 constexpr int kNoDatabaseTextId = 160;
-
-// The program folder with a trailing "/".
-QString ProgramFolder()
-{
-    return Platform::ExecutableFolder();
-}
-
-// A text of the module's string table in the module's language; empty without the resource.
-QString ProgramText(int id)
-{
-    static const Platform::CModuleResources resources(Platform::ExecutableBaseName());
-    QString text;
-    return resources.LoadString(id, text) ? text : QString();
-}
 
 // Copies a settings file that was not accepted to the copy's path beside it, replacing an older copy.
 bool KeepRejectedFile(const QString& file, const QString& copy)
@@ -419,7 +405,7 @@ CProgramSettings::~CProgramSettings() = default;
 
 QString CProgramSettings::DefaultPath()
 {
-    return ProgramFolder() + QLatin1String(kFileName);
+    return GetAppFolder() + QLatin1String(kFileName);
 }
 
 void CProgramSettings::SetDefaults()
@@ -427,7 +413,8 @@ void CProgramSettings::SetDefaults()
     m_general = TqsGeneralSettings();
     m_general.Language =
         Platform::UserLanguageName() == QLatin1String("german") ? QStringLiteral("de") : QStringLiteral("en");
-    m_general.DbConnection = ProgramText(kNoDatabaseTextId);
+    // Empty while the application has no resources yet; Load applies the defaults again later.
+    m_general.DbConnection = GetAppString(kNoDatabaseTextId);
     m_fobaRenderer = FobaRendererSettings();
     m_gdiRenderer = GdiRendererSettings();
     m_epsRenderer = EpsRendererSettings();

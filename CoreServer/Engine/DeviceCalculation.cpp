@@ -18,10 +18,9 @@ public:
         --g_ActiveCalculations;
     }
 };
+} // namespace
 
-// A V-number mask: '?' matches any character (or none), '*' the rest, other characters
-// themselves; a name longer than the mask matches.
-bool MaskMatches(const std::string& mask, const std::string& name)
+bool CMirentol32CoreBase::MatchVNumberMask(const std::string& mask, const std::string& name)
 {
     for (size_t i = 0; i < mask.size(); ++i)
     {
@@ -34,7 +33,6 @@ bool MaskMatches(const std::string& mask, const std::string& name)
     }
     return true;
 }
-} // namespace
 
 void CMirentol32CoreBase::FloatTriple(int deviceIdx, double& diameter, double& mass, double& density) const
 {
@@ -211,7 +209,7 @@ HRESULT CMirentol32CoreBase::CalculateRaw(CVariant* var)
     for (size_t i = 0; i < families.size(); ++i)
     {
         const DeviceFamilyRecord& record = families[i];
-        if (record.DeviceFamily == 0 || !MaskMatches(record.VNumberMask, DeviceName))
+        if (record.DeviceFamily == 0 || !MatchVNumberMask(record.VNumberMask, DeviceName))
             continue;
         family = record.DeviceFamily;
         typeId = record.FK_Type;

@@ -53,6 +53,9 @@ public:
     // The result list, read-only (for callers in the same process).
     const std::vector<CoreResult>& Results() const { return m_Results; }
 
+    // A V-number mask: '?' matches any character or none (the place is not tested), '*' the rest,
+    // other characters themselves; a name longer than the mask matches.
+    static bool MatchVNumberMask(const std::string& mask, const std::string& name);
     // Texts split at any of the delimiters: token n into token; see the definition for the rules.
     static bool ExtractToken(const std::string& text, std::string& token, int n, const char* delimiters);
     // The device name with every '?' replaced by the token's character at that place.

@@ -1,5 +1,7 @@
 #include "WinAppEx.h"
 
+#include "DoubleFormat.h"
+
 #include "Translator.h"
 
 #include "FileVersion.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 
 #include <tinyxml.h>
+
+#include <clocale>
 
 namespace
 {
@@ -89,6 +93,9 @@ CWinAppEx::~CWinAppEx()
 
 int CWinAppEx::InitFramework()
 {
+    // Creating the Qt application object takes the environment's locale for the C run time; numbers
+    // read and written by the C run time (XML attributes, SQL texts) must keep the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     m_folderFreeKey = false;
     SetResourceBaseName();
     SetLanguageDllVersionParts(4);
@@ -140,6 +147,8 @@ int CWinAppEx::SetLanguage(const QString& requested)
     const Language& language = FindLanguage(text);
     m_language = QString::fromLatin1(language.code);
     m_locale = QLocale(language.locale);
+    // Display texts of numbers follow the language; file and database forms keep the point.
+    SetNumberLocale(m_locale);
     if (m_useTranslator)
     {
         m_translator->SetCurrentLanguage(m_language);

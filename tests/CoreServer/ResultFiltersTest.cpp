@@ -190,7 +190,7 @@ TEST_F(CoreEngineTest, RoundResultsStaysInsideTheRange)
     }
 }
 
-TEST(CoreTokens, OutputListsAndWildcards)
+TEST(CoreTokens, OutputListsWildcardsAndMasks)
 {
     std::string token;
     const struct
@@ -207,4 +207,15 @@ TEST(CoreTokens, OutputListsAndWildcards)
         EXPECT_EQ(token, t.token);
     }
     EXPECT_EQ(CMirentol32CoreBase::FillWildcards("AB", "??C?"), "ABC?");
+
+    const struct
+    {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } masks[] = {{"AB?D", "ABXD", true},  {"AB?D", "ABXDEF", true}, {"AB?D", "ABXE", false},
+                 {"AB?D", "AB", false},   {"AB??", "AB", true},     {"AB*", "ABC", true},
+                 {"AB*", "A", false},     {"ab?d", "ABXD", false},  {"", "ANY", true}};
+    for (const auto& m : masks)
+        EXPECT_EQ(CMirentol32CoreBase::MatchVNumberMask(m.mask, m.name), m.matches) << m.mask << " " << m.name;
 }

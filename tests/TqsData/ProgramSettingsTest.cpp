@@ -3,6 +3,7 @@
 #include "ProgramInfo.h"
 #include "TestSupport.h"
 #include "TraceLog.h"
+#include "WinAppEx.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,9 +125,15 @@ std::vector<std::string> Attributes(const TiXmlElement* e)
     return list;
 }
 
+// The test program's module stands in for the calibration program's (its string table has text 160).
+const QString kModule = QStringLiteral("TqsDataTests");
+
 TEST(ProgramSettings, DefaultsWithoutFile)
 {
     TempDir dir;
+    // Before the application object exists there are no resources: no text 160 yet.
+    EXPECT_TRUE(CProgramSettings().m_general.DbConnection.isEmpty());
+    CWinAppEx app(kModule);
     CProgramSettings s;
     s.m_general.AutoLogon = 3;
     s.m_hpglRenderer.PenColors.insert(1, 5);
@@ -184,6 +191,7 @@ TEST(ProgramSettings, EmptyPathMeansTheProgramFolder)
 {
     TempDir dir;
     Platform::OverrideExecutablePath(dir.File(QStringLiteral("Mirentol")));
+    CWinAppEx app(kModule);
     CProgramSettings s = ChangedSettings();
     const bool saved = s.Save(QString());
     CProgramSettings loaded;

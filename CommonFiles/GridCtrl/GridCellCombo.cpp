@@ -1,0 +1,280 @@
+#include "GridCellCombo.h"
+
+#include "ControlId.h"
+#include "GridCtrl.h"
+#include "GridInPlaceList.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+IMPLEMENT_GRIDCELL_CLASS(CGridCellCombo, CGridCell)
+
+namespace
+{
+int ScrollBarWidth()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+int ScrollArrowHeight()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+}  // namespace
+
+QWidget* CGridCellCombo::GetEditWnd() const
+{
+    auto* list = qobject_cast<CGridInPlaceList*>(m_pEditWnd);
+    if (list && m_dwStyle != CBS_DROPDOWNLIST)
+        return list->lineEdit();
+    return nullptr;
+}
+
+QSize CGridCellCombo::GetCellExtent(QPainter* pDC)
+{
+    const QSize size = CGridCell::GetCellExtent(pDC);
+    return {size.width() + ScrollBarWidth(), size.height() + ScrollArrowHeight()};
+}
+
+BOOL CGridCellCombo::Draw(QPainter* pDC, int nRow, int nCol, CGridRect rect, BOOL bEraseBkgnd)
+{
+    CGridCtrl* grid = GetGrid();
+    if (grid && pDC && grid->IsCellEditable(nRow, nCol) && !IsEditing())
+    {
+        const int w = ScrollBarWidth();
+        const int h = ScrollArrowHeight();
+        if (h < rect.Width() && h < rect.Height())
+        {
+            const CGridRect button(rect.right - w, rect.top, rect.right, rect.top + h);
+            QStyleOptionButton option;
+            option.rect = button.ToQRect();
+            option.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, pDC);
+            QStyleOption arrow;
+            arrow.rect = button.ToQRect().adjusted(2, 2, -2, -2);
+            arrow.state = QStyle::State_Enabled;
+            arrow.palette = QApplication::palette();
+            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, pDC);
+            rect.right = button.left;
+        }
+    }
+    if (IsEditing())
+    {
+        const QString text = m_strText;
+        m_strText.clear();
+        const BOOL result = CGridCellBase::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
+        m_strText = text;
+        return result;
+    }
+    return CGridCellBase::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
+}
+
+BOOL CGridCellCombo::Edit(int nRow, int nCol, CGridRect rect, QPoint, UINT nID, UINT nChar)
+{
+    m_bEditing = TRUE;
+    m_pEditWnd = new CGridInPlaceList(m_pGrid, rect, m_dwStyle, nID, nRow, nCol, m_Strings, GetText(), nChar);
+    return TRUE;
+}
+
+void CGridCellCombo::EndEdit()
+{
+    if (auto* list = qobject_cast<CGridInPlaceList*>(m_pEditWnd))
+        list->EndEdit();
+}
+
+// ---- CGridInPlaceList
+
+CGridInPlaceList::CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow,
+                                   int nColumn, const QStringList& items, const QString& sInitText, UINT nFirstChar)
+    : QComboBox(pParent->viewport()), m_pGrid(pParent), m_sInitText(sInitText), m_nRow(nRow), m_nCol(nColumn),
+      m_nID(nID), m_dwStyle(dwStyle)
+{
+    setObjectName(QStringLiteral("GridInPlaceList"));
+    Platform::SetControlId(this, static_cast<int>(nID));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMaxVisibleItems(m_nNumLines);
+    const bool editable = dwStyle != CBS_DROPDOWNLIST;
+    if (editable)
+    {
+        setEditable(true);
+        m_edit = new CGridComboEdit(this);
+        setLineEdit(m_edit);
+        setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
+    }
+    addItems(items);
+    setFont(pParent->font());
+    setGeometry(rect.ToQRect());
+    const int found = findText(sInitText, Qt::MatchStartsWith);
+    if (found >= 0 && !sInitText.isEmpty())
+        setCurrentIndex(found);
+    else if (editable)
+        setEditText(sInitText);
+    else
+        setCurrentIndex(found);
+    show();
+    setFocus(Qt::OtherFocusReason);
+    if (!editable)
+    {
+        // Selection only: the list opens at once.
+        if (isVisible())
+            showPopup();
+        return;
+    }
+    m_edit->setFocus(Qt::OtherFocusReason);
+    switch (nFirstChar)
+    {
+    case VK_LBUTTON:
+    case VK_RETURN:
+        m_edit->setCursorPosition(m_edit->text().size());
+        return;
+    case VK_BACK:
+        m_edit->setCursorPosition(m_edit->text().size());
+        QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+        return;
+    default:
+        break;
+    }
+    m_edit->selectAll();
+    if (nFirstChar >= VK_PRIOR && nFirstChar <= VK_DOWN)
+        return;
+    if (nFirstChar >= 32)
+        QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier,
+                                                          QString(QChar(static_cast<char16_t>(nFirstChar)))));
+}
+
+int CGridInPlaceList::GetDropWidth() const
+{
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int i = 0; i < count(); i++)
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    const int width = widest + ScrollBarWidth() + metrics.horizontalAdvance(QLatin1Char('0'));
+    return std::min(width, 200);
+}
+
+bool CGridInPlaceList::HandleEndKey(QKeyEvent* pEvent)
+{
+    const UINT vk = GridVirtualKey(pEvent->key());
+    switch (vk)
+    {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (pEvent->modifiers() & Qt::ControlModifier)
+        {
+            EndWithKey(vk);
+            return true;
+        }
+        return false;
+    case VK_ESCAPE:
+        if (m_dwStyle != CBS_DROPDOWNLIST)
+            setEditText(m_sInitText);
+        else
+            setCurrentIndex(findText(m_sInitText));
+        EndWithKey(vk);
+        return true;
+    case VK_TAB:
+    case VK_RETURN:
+        EndWithKey(vk);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CGridInPlaceList::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyPress)
+    {
+        auto* key = static_cast<QKeyEvent*>(pEvent);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && HandleEndKey(key))
+            return true;
+    }
+    return QComboBox::event(pEvent);
+}
+
+void CGridInPlaceList::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (!HandleEndKey(pEvent))
+        QComboBox::keyPressEvent(pEvent);
+}
+
+void CGridInPlaceList::focusOutEvent(QFocusEvent* pEvent)
+{
+    QComboBox::focusOutEvent(pEvent);
+    // The focus going to the list's own drop-down does not end the edit.
+    if (pEvent->reason() == Qt::PopupFocusReason || view()->window()->isVisible())
+        return;
+    // In the editable style the edit field's loss of focus ends the edit.
+    if (m_dwStyle == CBS_DROPDOWNLIST)
+        EndEdit();
+}
+
+void CGridInPlaceList::EndWithKey(UINT nKey)
+{
+    m_nLastChar = nKey;
+    if (m_pGrid)
+        m_pGrid->setFocus(Qt::OtherFocusReason);
+    EndEdit();
+}
+
+void CGridInPlaceList::EndEdit()
+{
+    // Notify once, however often the edit is ended (focus loss and end keys may both end it).
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    const QString text = currentText();
+    hidePopup();
+    if (m_pGrid)
+        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nCol, text, m_nLastChar);
+    hide();
+    close();
+}
+
+// ---- CGridComboEdit
+
+CGridComboEdit::CGridComboEdit(CGridInPlaceList* pOwner) : QLineEdit(pOwner), m_pOwner(pOwner) {}
+
+bool CGridComboEdit::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyPress)
+    {
+        auto* key = static_cast<QKeyEvent*>(pEvent);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_pOwner->HandleEndKey(key))
+            return true;
+    }
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        pEvent->accept();
+        return true;
+    }
+    return QLineEdit::event(pEvent);
+}
+
+void CGridComboEdit::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (!m_pOwner->HandleEndKey(pEvent))
+    {
+        const UINT vk = GridVirtualKey(pEvent->key());
+        // Up and Down move within the list.
+        if (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT)
+        {
+            pEvent->ignore();
+            return;
+        }
+        QLineEdit::keyPressEvent(pEvent);
+    }
+}
+
+void CGridComboEdit::focusOutEvent(QFocusEvent* pEvent)
+{
+    QLineEdit::focusOutEvent(pEvent);
+    if (pEvent->reason() != Qt::PopupFocusReason)
+        m_pOwner->EndEdit();
+}

@@ -1,0 +1,18 @@
+#include "GridCellNumeric.h"
+
+#include "GridInPlaceEdit.h"
+
+IMPLEMENT_GRIDCELL_CLASS(CGridCellNumeric, CGridCell)
+
+BOOL CGridCellNumeric::Edit(int nRow, int nCol, CGridRect rect, QPoint, UINT nID, UINT nChar)
+{
+    m_bEditing = TRUE;
+    m_pEditWnd = new CGridInPlaceEdit(m_pGrid, rect, ES_NUMBER, nID, nRow, nCol, GetText(), nChar);
+    return TRUE;
+}
+
+void CGridCellNumeric::EndEdit()
+{
+    if (auto* edit = qobject_cast<CGridInPlaceEdit*>(m_pEditWnd))
+        edit->EndEdit();
+}

@@ -1,0 +1,162 @@
+#include "GridInPlaceEdit.h"
+
+#include "ControlId.h"
+#include "GridCtrl.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow,
+                                   int nColumn, const QString& sInitText, UINT nFirstChar)
+    : CGridNumericEditBase(pParent->viewport()), m_pGrid(pParent), m_nID(nID), m_nRow(nRow), m_nColumn(nColumn),
+      m_sInitText(sInitText), m_bExitOnArrows(nFirstChar != VK_LBUTTON), m_Rect(rect)
+{
+    setObjectName(QStringLiteral("GridInPlaceEdit"));
+    Platform::SetControlId(this, static_cast<int>(nID));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrame(true);
+    if (dwStyle & ES_RIGHT)
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    else if (dwStyle & ES_CENTER)
+        setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (dwStyle & ES_NUMBER)
+        SetAllowedChars(QStringLiteral("0123456789"));
+    setGeometry(rect.ToQRect());
+    setFont(pParent->font());
+    SetFilteredText(sInitText);
+    show();
+    setFocus(Qt::OtherFocusReason);
+
+    switch (nFirstChar)
+    {
+    case VK_LBUTTON:
+    case VK_RETURN:
+        setCursorPosition(text().size());
+        return;
+    case VK_BACK:
+        setCursorPosition(text().size());
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+        return;
+    case VK_TAB:
+    case VK_SPACE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        selectAll();
+        return;
+    default:
+        selectAll();
+        if (nFirstChar >= 32)
+            QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier,
+                                                            QString(QChar(static_cast<char16_t>(nFirstChar)))));
+        return;
+    }
+}
+
+bool CGridInPlaceEdit::event(QEvent* pEvent)
+{
+    // Tab and Shift+Tab end the edit instead of moving the focus through the dialog.
+    if (pEvent->type() == QEvent::KeyPress)
+    {
+        auto* key = static_cast<QKeyEvent*>(pEvent);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    // Menu shortcuts do not fire while editing.
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        pEvent->accept();
+        return true;
+    }
+    return CGridNumericEditBase::event(pEvent);
+}
+
+void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
+{
+    const UINT vk = GridVirtualKey(pEvent->key());
+    switch (vk)
+    {
+    case VK_TAB:
+    case VK_RETURN:
+        EndWithKey(vk);
+        return;
+    case VK_ESCAPE:
+        SetFilteredText(m_sInitText);
+        EndWithKey(VK_ESCAPE);
+        return;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (m_bExitOnArrows || (pEvent->modifiers() & Qt::ControlModifier))
+        {
+            EndWithKey(vk);
+            return;
+        }
+        QLineEdit::keyPressEvent(pEvent);
+        return;
+    default:
+        break;
+    }
+    const QString typed = pEvent->text();
+    if (typed.size() != 1 || typed.at(0).unicode() < 32 || (pEvent->modifiers() & Qt::ControlModifier))
+    {
+        QLineEdit::keyPressEvent(pEvent);
+        return;
+    }
+    OnChar(typed.at(0));
+    // Widen the editor while the text grows, up to the grid's right edge.
+    const int width = QFontMetrics(font()).horizontalAdvance(text() + QStringLiteral("  "));
+    if (width > m_Rect.Width())
+    {
+        const int parentRight = parentWidget() ? parentWidget()->width() : m_Rect.right;
+        m_Rect.right = std::min(m_Rect.left + width, parentRight);
+        setGeometry(m_Rect.ToQRect());
+    }
+}
+
+void CGridInPlaceEdit::focusInEvent(QFocusEvent* pEvent)
+{
+    // The plain edit's focus handling: no select-all on gaining the focus.
+    QLineEdit::focusInEvent(pEvent);
+}
+
+void CGridInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)
+{
+    QLineEdit::focusOutEvent(pEvent);
+    if (pEvent->reason() != Qt::PopupFocusReason)
+        EndEdit();
+}
+
+void CGridInPlaceEdit::EndWithKey(UINT nKey)
+{
+    m_nLastChar = nKey;
+    if (m_pGrid)
+        m_pGrid->setFocus(Qt::OtherFocusReason);
+    EndEdit();
+}
+
+void CGridInPlaceEdit::EndEdit()
+{
+    if (m_bEnding || m_bEnded)
+        return;
+    m_bEnding = true;
+    m_bEnded = true;
+    if (m_pGrid)
+        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nColumn, text(), m_nLastChar);
+    hide();
+    close();
+    m_bEnding = false;
+}

@@ -1,0 +1,259 @@
+#include "HartCommunication.h"
+
+#include "HartConversions.h"
+#include "TraceLog.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <tinyxml.h>
+
+namespace
+{
+CTraceLogger Logger() { return CTraceLog::GetInstance()->GetLogger("CHartCommunication", LOG_PARENT); }
+
+int IntAttribute(const TiXmlElement* e, const char* name)
+{
+    const char* text = e->Attribute(name);
+    return text ? std::atoi(text) : 0;
+}
+} // namespace
+
+QString GetLastErrorText(DWORD code) { return QStringLiteral("[%1] %2").arg(code).arg(GetSystemErrorText(code)); }
+
+CHartCommunication::CHartCommunication() : Platform::CNamedMutex(QStringLiteral("HartCommunication_Port"))
+{
+    SetDefaults(TRUE);
+}
+
+CHartCommunication::~CHartCommunication() = default;
+
+void CHartCommunication::SetDefaults(BOOL fullReset)
+{
+    if (fullReset)
+    {
+        if (!m_port.IsOpen())
+            m_lost.store(false);
+        m_config = HartPortConfig();
+        m_pollingAddress = 0;
+        for (BYTE& b : m_longAddress)
+            b = 0;
+        m_isNT = 1;
+        ResetStatistics();
+    }
+    m_portNumber = 1;
+    m_parity = 1;
+    m_baud = 1200;
+    m_dataBits = 8;
+    m_stopBits = 0;
+    m_preambleValue = 0xFF;
+    m_preambleCount = 5;
+    m_showPreambles = 1;
+    m_rwTimeout = 700;
+    m_rtsDelay = 30;
+    m_gapTime = 60;
+    m_isPrimaryMaster = 1;
+    m_burst = 0;
+    m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
+}
+
+BOOL CHartCommunication::OpenPort(int attempts)
+{
+    const QString name = Platform::SerialDevicePath(m_portNumber);
+    const QByteArray nameText = name.toLocal8Bit();
+    CTraceLogger log = Logger();
+    bool opened = false;
+    for (int attempt = 0; attempt < attempts && !opened; ++attempt)
+    {
+        int error = 0;
+        if (m_port.Open(name, &error))
+        {
+            opened = true;
+            break;
+        }
+        log.Error("port '%s' open failed, lastError %s", nameText.constData(),
+                  GetLastErrorText(error).toLocal8Bit().constData());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!opened)
+    {
+        log.Error("port '%s' open failed after %d retries", nameText.constData(), attempts);
+        return FALSE;
+    }
+    int error = 0;
+    const char* failed = nullptr;
+    if (!m_port.Purge(true, true, &error))
+        failed = "PurgeComm failed, lastError %s";
+    else if (!m_port.Configure(m_baud, m_dataBits, m_parity, m_stopBits, &error))
+        failed = "SetCommState failed, lastError %s";
+    else if (m_port.SetDtr(true, &error) == Platform::CSerialPort::LineResult::Failed)
+        failed = "SetCommState failed, lastError %s";
+    else if (m_port.SetRtsToggle(m_isNT != 0, &error) == Platform::CSerialPort::LineResult::Failed)
+        failed = "SetCommState failed, lastError %s";
+    else if (!m_isNT && m_port.SetRts(false, &error) == Platform::CSerialPort::LineResult::Failed)
+        failed = "SetCommState failed, lastError %s";
+    if (failed)
+    {
+        log.Error(failed, GetLastErrorText(error).toLocal8Bit().constData());
+        m_port.Close();
+        return FALSE;
+    }
+    m_config = {m_baud, m_dataBits, m_parity, m_stopBits};
+    log.Trace("opened port '%s' with handle 0x%04x", nameText.constData(), m_port.Handle());
+    return TRUE;
+}
+
+BOOL CHartCommunication::InitPort()
+{
+    Logger().Trace("InitPort");
+    if (m_port.IsOpen())
+    {
+        Logger().Error("port is still open");
+        return FALSE;
+    }
+    m_lost.store(false);
+    return OpenPort(4);
+}
+
+void CHartCommunication::CleanUpPort()
+{
+    Logger().Trace("CleanUpPort");
+    m_lost.store(false);
+    m_port.Close();
+}
+
+void CHartCommunication::MarkPortLost()
+{
+    if (!m_port.IsOpen())
+        return;
+    Logger().Error("port '%s' has gone", m_port.Path().toLocal8Bit().constData());
+    m_port.Close();
+    m_lost.store(true);
+}
+
+BOOL CHartCommunication::ReopenLostPort()
+{
+    if (!m_lost.load())
+        return IsPortOpen();
+    if (!OpenPort(1))
+        return FALSE;
+    m_lost.store(false);
+    return TRUE;
+}
+
+BOOL CHartCommunication::LockPort(DWORD timeout) { return Lock(static_cast<int>(timeout)) ? TRUE : FALSE; }
+
+void CHartCommunication::UnlockPort() { Unlock(); }
+
+BOOL CHartCommunication::LoadSettings(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FALSE;
+    TiXmlDocument doc;
+    doc.Parse(file.readAll().constData(), nullptr, TIXML_ENCODING_UTF8);
+    if (doc.Error())
+        return FALSE;
+    const TiXmlElement* root = doc.FirstChildElement("hartconfig");
+    // The full reset also forgets the device's addresses; an open port stays open.
+    SetDefaults(TRUE);
+    if (!root)
+        return FALSE;
+    if (const TiXmlElement* e = root->FirstChildElement("port"))
+    {
+        m_portNumber = IntAttribute(e, "number");
+        m_baud = IntAttribute(e, "baud");
+        m_parity = IntAttribute(e, "parity");
+        m_dataBits = IntAttribute(e, "databits");
+        m_stopBits = IntAttribute(e, "stopbits");
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("timeouts"))
+    {
+        m_rwTimeout = IntAttribute(e, "rwtimeout");
+        if (m_rwTimeout < 1)
+            m_rwTimeout = 300;
+        m_rtsDelay = IntAttribute(e, "rtsdelay");
+        if (m_rtsDelay < 1)
+            m_rtsDelay = 30;
+        m_gapTime = IntAttribute(e, "gaptime");
+        if (m_gapTime < 1)
+            m_gapTime = 20;
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("preamble"))
+    {
+        m_preambleCount = IntAttribute(e, "size");
+        m_showPreambles = IntAttribute(e, "show");
+    }
+    if (const TiXmlElement* e = root->FirstChildElement("misc"))
+    {
+        const char* master = e->Attribute("isprimarymaster");
+        m_isPrimaryMaster = (master && QString::fromUtf8(master).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
+        const char* rts = e->Attribute("rtsbyport");
+        m_isNT = (rts && QString::fromUtf8(rts).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
+        if (const char* users = e->Attribute("cancelusers"))
+            m_cancelUsers = QString::fromUtf8(users);
+    }
+    return TRUE;
+}
+
+BOOL CHartCommunication::SaveSettings(const QString& path) const
+{
+    TiXmlDocument doc;
+    auto* root = new TiXmlElement("hartconfig");
+    doc.LinkEndChild(root);
+    auto* port = new TiXmlElement("port");
+    port->SetAttribute("number", m_portNumber);
+    port->SetAttribute("baud", m_baud);
+    port->SetAttribute("parity", m_parity);
+    port->SetAttribute("databits", m_dataBits);
+    port->SetAttribute("stopbits", m_stopBits);
+    root->LinkEndChild(port);
+    auto* timeouts = new TiXmlElement("timeouts");
+    timeouts->SetAttribute("rwtimeout", m_rwTimeout);
+    timeouts->SetAttribute("rtsdelay", m_rtsDelay);
+    timeouts->SetAttribute("gaptime", m_gapTime);
+    root->LinkEndChild(timeouts);
+    auto* preamble = new TiXmlElement("preamble");
+    preamble->SetAttribute("value", m_preambleValue);
+    preamble->SetAttribute("size", m_preambleCount);
+    preamble->SetAttribute("show", m_showPreambles);
+    root->LinkEndChild(preamble);
+    auto* misc = new TiXmlElement("misc");
+    misc->SetAttribute("isprimarymaster", m_isPrimaryMaster ? "TRUE" : "FALSE");
+    misc->SetAttribute("rtsbyport", m_isNT ? "TRUE" : "FALSE");
+    misc->SetAttribute("cancelusers", m_cancelUsers.toUtf8().constData());
+    root->LinkEndChild(misc);
+
+    TiXmlPrinter printer;
+    printer.SetIndent("  ");
+    doc.Accept(&printer);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return FALSE;
+    file.write(printer.CStr());
+    return file.commit() ? TRUE : FALSE;
+}
+
+void CHartCommunication::ResetStatistics()
+{
+    m_responsePreambles = 5;
+    m_preambleSum = 0;
+    m_preambleSamples = 0;
+}
+
+void CHartCommunication::AddPreambleCount(int n)
+{
+    ++m_preambleSamples;
+    m_preambleSum += n;
+}
+
+int CHartCommunication::GetAveragePreambles() const
+{
+    if (m_preambleSamples <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(m_preambleSum) / m_preambleSamples + 0.5);
+}

@@ -1,0 +1,106 @@
+// The serial port through which a HART driver talks to the HART modem: the port, its settings
+// ("Hart.cfg"), the addressing state of the device last identified and a statistic of the
+// response preambles. The object is itself the system-wide named mutex "HartCommunication_Port"
+// that serialises the write and the read phase of every transaction.
+//
+// "Hart.cfg":
+//   <hartconfig>
+//     <port number baud parity databits stopbits/>
+//     <timeouts rwtimeout rtsdelay gaptime/>
+//     <preamble value size show/>
+//     <misc isprimarymaster rtsbyport cancelusers/>
+//   </hartconfig>
+// "rtsbyport" TRUE (the default) lets the port (or the modem) switch RTS while sending; FALSE makes
+// the driver raise and drop RTS itself and send one more 0xFF after each frame. "cancelusers" lists
+// the user names (";"-separated) that may cancel a running command list.
+#pragma once
+
+#include "NamedMutex.h"
+#include "SerialPort.h"
+#include "WinTypes.h"
+
+#include <QString>
+
+#include <atomic>
+
+// Settings of the port, as applied by the last InitPort.
+struct HartPortConfig
+{
+    int baud = 0;
+    int dataBits = 0;
+    int parity = 0;
+    int stopBits = 0;
+};
+
+class CHartCommunication : public Platform::CNamedMutex
+{
+public:
+    static constexpr const char* DefaultCancelUsers = "kelpy;morvax";
+
+    CHartCommunication();
+    ~CHartCommunication();
+    CHartCommunication(const CHartCommunication&) = delete;
+    CHartCommunication& operator=(const CHartCommunication&) = delete;
+
+    void SetDefaults(BOOL fullReset);
+
+    // Opens COM<m_portNumber> (mapped to a device path by the platform) and applies the settings.
+    BOOL InitPort();
+    void CleanUpPort();
+    // True while the port is open.
+    BOOL IsPortOpen() const { return m_port.IsOpen() ? TRUE : FALSE; }
+    // True when the port was open and its device has gone (unplugged, hung up) without the owner
+    // closing it: the next transaction tries to open it again.
+    BOOL IsPortLost() const { return m_lost.load() ? TRUE : FALSE; }
+    // Open, or lost and to be reopened: the owner wants the link up.
+    BOOL IsPortInUse() const { return (IsPortOpen() || IsPortLost()) ? TRUE : FALSE; }
+    // Closes a port whose device has gone and remembers to reopen it.
+    void MarkPortLost();
+    // Reopens a lost port once; TRUE when it is open again.
+    BOOL ReopenLostPort();
+
+    BOOL LockPort(DWORD timeout);
+    void UnlockPort();
+
+    BOOL LoadSettings(const QString& path);
+    BOOL SaveSettings(const QString& path) const;
+
+    void ResetStatistics();
+    void AddPreambleCount(int n);
+    int GetAveragePreambles() const;
+
+    // The serial device (the driver writes, reads and switches the modem lines through it).
+    Platform::CSerialPort& Port() { return m_port; }
+
+    // Members in the order of the port's settings record.
+    Platform::CSerialPort m_port;
+    HartPortConfig m_config;
+    int m_isNT = 1; // 1: the port switches RTS itself while sending ("rtsbyport")
+    BYTE m_pollingAddress = 0;
+    BYTE m_longAddress[5] = {};
+    BYTE m_responsePreambles = 5;
+    int m_preambleSum = 0;
+    int m_preambleSamples = 0;
+    int m_portNumber = 1;
+    int m_parity = 1;
+    int m_baud = 1200;
+    int m_dataBits = 8;
+    int m_stopBits = 0;
+    BYTE m_preambleValue = 0xFF;
+    int m_preambleCount = 5;
+    int m_showPreambles = 1;
+    int m_rwTimeout = 700;
+    int m_rtsDelay = 30;
+    int m_gapTime = 60;
+    int m_isPrimaryMaster = 1;
+    int m_burst = 0;
+    QString m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
+
+private:
+    BOOL OpenPort(int attempts);
+
+    std::atomic<bool> m_lost{false};
+};
+
+// "[%d] %s": the code and the system's text for it.
+QString GetLastErrorText(DWORD code);

@@ -1,0 +1,693 @@
+// Transactions of the driver: frames, the modem lock, retries and address learning.
+#include "HartDriver.h"
+
+#include "HartCommunication.h"
+#include "HartConversions.h"
+#include "HartDriverBackgroundThread.h"
+#include "HartDriverShared.h"
+#include "TransmitterHartModule.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using Platform::CSerialPort;
+
+CHartDriver::CHartDriver(CHartCommunication* port, BOOL withPollingThread)
+    : pHartComm(port), m_logger(CTraceLog::GetInstance()->GetLogger("CHartDriver", LOG_PARENT)),
+      m_withPollingThread(withPollingThread != FALSE)
+{
+    if (m_withPollingThread)
+        HartDriverShared::AttachPollingDriver(this, m_logger);
+}
+
+CHartDriver::~CHartDriver()
+{
+    m_logger.Debug("~CHartDriver [0x%08X]", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+    SetModule(nullptr);
+    if (m_withPollingThread)
+        HartDriverShared::DetachPollingDriver(this);
+    ClearCommands();
+}
+
+void CHartDriver::SetModule(CTransmitterHartModule* module) { m_module.store(module); }
+
+void CHartDriver::LogMessage(const QString& text, int level, const char* sourceFile, int line)
+{
+    if (CTransmitterHartModule* module = m_module.load())
+        module->WriteLog(text);
+    if (sourceFile && line > 0)
+        m_logger.SetLocation(line, sourceFile);
+    m_logger.Log(level, "%s", text.toUtf8().constData());
+}
+
+void CHartDriver::LogWinError(const QString& text, DWORD error, const char* sourceFile, int line)
+{
+    LogMessage(QStringLiteral("%1: [%2] %3").arg(text).arg(error).arg(GetSystemErrorText(error)), LOG_ERROR,
+               sourceFile, line);
+}
+
+void CHartDriver::LogKey(const char* key, int level) { LogMessage(GetMessageText(QLatin1String(key)), level); }
+
+void CHartDriver::AddAndLog(CHartCommand* command, const QString& text)
+{
+    command->AddError(text, TRUE);
+    LogMessage(command->GetErrorText(), LOG_ERROR);
+}
+
+void CHartDriver::ClearBuffers()
+{
+    std::memset(m_transmit, 0, sizeof m_transmit);
+    std::memset(m_receive, 0, sizeof m_receive);
+    m_receivedText.clear();
+}
+
+int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingAddress)
+{
+    ClearBuffers();
+    CHartCommunication& port = *pHartComm;
+    const BYTE master = port.m_isPrimaryMaster ? 0x80 : 0x00;
+    const BYTE burst = port.m_burst ? 0x40 : 0x00;
+    const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
+    // Room: preambles, delimiter, 5 address bytes, command, insert bytes, byte count, checksum, trailer.
+    const int insertCount = static_cast<int>(command->GetInsertBytes().size());
+    if (preambles + 1 + 5 + 1 + insertCount + 1 + 2 > BufferSize)
+        return 0;
+    int pos = 0;
+    for (int i = 0; i < preambles; ++i)
+        m_transmit[pos++] = port.m_preambleValue;
+    const int start = pos;
+    if (shortFrame)
+    {
+        const BYTE address = (pollingAddress != -1) ? static_cast<BYTE>(pollingAddress) : port.m_pollingAddress;
+        m_requestPollingAddress = address & 0x0F;
+        m_transmit[pos++] = 0x02;
+        m_transmit[pos++] = static_cast<BYTE>(master | burst | (address & 0x0F));
+    }
+    else
+    {
+        m_requestPollingAddress = port.m_pollingAddress & 0x0F;
+        m_transmit[pos++] = 0x82;
+        m_transmit[pos++] = static_cast<BYTE>(master | burst | (port.m_longAddress[0] & 0x3F));
+        for (int i = 1; i < 5; ++i)
+            m_transmit[pos++] = port.m_longAddress[i];
+    }
+    m_transmit[pos++] = static_cast<BYTE>(command->number < 256 ? command->number : 31);
+    for (char b : command->GetInsertBytes())
+        m_transmit[pos++] = static_cast<BYTE>(b);
+    const int countPos = pos++;
+    // The byte count is one byte: at most 255 data bytes, and the checksum and trailer must fit.
+    int room = std::min({BufferSize - 1 - countPos, BufferSize - pos - 2, 255});
+    if (!command->BuildRequest(m_transmit + pos, &room))
+        return 0;
+    m_transmit[countPos] = static_cast<BYTE>(room);
+    pos += room;
+    BYTE checksum = 0;
+    for (int i = start; i < pos; ++i)
+        checksum ^= m_transmit[i];
+    m_transmit[pos++] = checksum;
+    if (!port.m_isNT)
+        m_transmit[pos++] = 0xFF;
+    return pos;
+}
+
+BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
+{
+    if (!command)
+        return FALSE;
+    if (!pHartComm || !pHartComm->IsPortInUse())
+    {
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_NO_COM_PORT")));
+        return FALSE;
+    }
+    Platform::CNamedMutexLock modem(HartDriverShared::ModemMutex(), ModemMutexTimeoutMs);
+    if (!modem.IsLocked())
+    {
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
+        return FALSE;
+    }
+    // A port whose device went away during an earlier transaction is opened again first.
+    if (pHartComm->IsPortLost() && !pHartComm->ReopenLostPort())
+    {
+        command->ClearErrors();
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_LOST")));
+        ++consecutiveErrors;
+        return FALSE;
+    }
+    if (tries < 1)
+        tries = 1;
+    for (int t = 1; t <= tries; ++t)
+    {
+        bool portLost = false;
+        const BOOL ok = RunTry(command, shortFrame, pollingAddress, t, portLost);
+        if (ok == -1)
+        {
+            ++consecutiveErrors;
+            return FALSE;
+        }
+        if (ok)
+            return TRUE;
+        if (portLost)
+        {
+            AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_LOST")));
+            break;
+        }
+    }
+    ++consecutiveErrors;
+    return FALSE;
+}
+
+// One try: TRUE answered, FALSE failed, -1 when the request cannot be built (no further try).
+BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddress, int t, bool& portLost)
+{
+    command->ClearErrors();
+    LogMessage(QStringLiteral("%1. Try: Command %2 %3")
+                   .arg(t)
+                   .arg(command->number, 3, 10, QLatin1Char('0'))
+                   .arg(command->Dump(TRUE, TRUE, FALSE)),
+               LOG_INFO);
+    const int length = BuildFrame(command, shortFrame, pollingAddress);
+    if (length <= 0)
+    {
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PREPARE_REQUEST")));
+        return -1;
+    }
+    m_portVanished = false;
+    const int written = WriteFrame(length);
+    if (written != length)
+    {
+        QString text = GetMessageText(QStringLiteral("ERROR_WRITE_WRONG_SIZE"));
+        if (!text.contains(QLatin1String("EXPECTED")))
+            text += QStringLiteral(", expected=EXPECTED");
+        text.replace(QLatin1String("EXPECTED"), QString::number(length));
+        if (!text.contains(QLatin1String("WRITTEN")))
+            text += QStringLiteral(", written=WRITTEN");
+        text.replace(QLatin1String("WRITTEN"), QString::number(written));
+        AddAndLog(command, text);
+        portLost = m_portVanished;
+        return FALSE;
+    }
+    const int dataLength = ReadData(command->number, command->extratimeout);
+    if (dataLength < 0)
+    {
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));
+        portLost = m_portVanished;
+        return FALSE;
+    }
+    if (!EvaluateResponse(command, TRUE))
+        return FALSE;
+    const int expected = command->GetResponseLength();
+    const bool fits = command->HasDynamicField() ? dataLength >= expected : dataLength == expected;
+    if (!fits)
+    {
+        if (command->number == 0 && dataLength > expected && command->ParseResponse(m_receive, dataLength))
+        {
+            LogMessage(command->GetErrorText() +
+                           QStringLiteral("expected %1 bytes for command 0 but received %2 bytes. ignoring excess bytes")
+                               .arg(expected)
+                               .arg(dataLength),
+                       LOG_INFO);
+        }
+        else
+        {
+            command->AddError(GetMessageText(QStringLiteral("ERROR_READ_WRONG_SIZE")), TRUE);
+            LogMessage(command->GetErrorText() + QStringLiteral(" expected=%1, received=%2").arg(expected).arg(dataLength),
+                       LOG_ERROR);
+            const auto& fields = command->GetFields();
+            for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+                LogMessage(QStringLiteral("\t%1: %2[%3] req=%4 res=%5")
+                               .arg(i)
+                               .arg(fields[i].name)
+                               .arg(fields[i].size)
+                               .arg(fields[i].isinrequest)
+                               .arg(fields[i].isinresponse),
+                           LOG_ERROR);
+            return FALSE;
+        }
+    }
+    ApplySuccess(command, shortFrame, pollingAddress, dataLength);
+    LogMessage(QStringLiteral("%1. Try OK: Command %2 %3")
+                   .arg(t)
+                   .arg(command->number, 3, 10, QLatin1Char('0'))
+                   .arg(command->Dump(TRUE, FALSE, TRUE)),
+               LOG_INFO);
+    LogMessage(QStringLiteral(" "), LOG_INFO);
+    consecutiveErrors = 0;
+    return TRUE;
+}
+
+void CHartDriver::ApplySuccess(CHartCommand* command, BOOL shortFrame, int pollingAddress, int dataLength)
+{
+    CHartCommunication& port = *pHartComm;
+    if (command->number == 0 && dataLength >= 12)
+    {
+        port.m_longAddress[0] = m_receive[1];
+        port.m_longAddress[1] = m_receive[2];
+        port.m_longAddress[2] = m_receive[9];
+        port.m_longAddress[3] = m_receive[10];
+        port.m_longAddress[4] = m_receive[11];
+        port.ResetStatistics();
+    }
+    // The response goes into the fields first, so that the device id and the polling address are
+    // taken from what the device answered, not from what was asked.
+    command->ParseResponse(m_receive, dataLength);
+    if (!command->updateidfield.isEmpty())
+    {
+        BYTE* data = nullptr;
+        int size = 0;
+        if (command->GetFieldData(command->updateidfield, &data, &size) && size >= 3)
+        {
+            std::memcpy(port.m_longAddress + 2, data + size - 3, 3);
+            LogMessage(QStringLiteral("new Device ID '%1' from field '%2'")
+                           .arg(FormatHex(port.m_longAddress + 2, 3, ' '), command->updateidfield),
+                       LOG_INFO);
+        }
+    }
+    if (shortFrame && pollingAddress != -1 && pollingAddress != port.m_pollingAddress)
+    {
+        port.m_pollingAddress = static_cast<BYTE>(pollingAddress);
+        LogMessage(QStringLiteral("new polling address '%1' by request").arg(pollingAddress), LOG_INFO);
+    }
+    if (!command->updatepollingaddressfield.isEmpty())
+    {
+        BYTE* data = nullptr;
+        int size = 0;
+        if (command->GetFieldData(command->updatepollingaddressfield, &data, &size) && size == 1)
+        {
+            port.m_pollingAddress = data[0];
+            LogMessage(QStringLiteral("new polling address '%1' from field '%2'").arg(data[0]).arg(command->updatepollingaddressfield),
+                       LOG_INFO);
+        }
+    }
+    if (command->number == 59)
+    {
+        port.ResetStatistics();
+        BYTE count = 0;
+        port.m_responsePreambles = command->GetInt8(QStringLiteral("NumPreambles"), &count) ? count : 5;
+    }
+}
+
+// RTS up and DTR down while the driver sends, the other way round afterwards.
+void CHartDriver::SwitchModemLines(bool sending)
+{
+    CSerialPort& serial = pHartComm->Port();
+    int error = 0;
+    if (serial.SetRts(sending, &error) == CSerialPort::LineResult::Failed)
+        LogWinError(GetMessageText(sending ? QStringLiteral("ERROR_SET_RTS") : QStringLiteral("ERROR_CLR_RTS")), error);
+    if (serial.SetDtr(!sending, &error) == CSerialPort::LineResult::Failed)
+        LogWinError(GetMessageText(sending ? QStringLiteral("ERROR_CLR_DTR") : QStringLiteral("ERROR_SET_DTR")), error);
+}
+
+int CHartDriver::WriteFrame(int length)
+{
+    CHartCommunication& port = *pHartComm;
+    if (!port.LockPort(PortLockTimeoutMs))
+    {
+        LogKey("ERROR_PORT_IN_USE");
+        return 0;
+    }
+    struct Unlock
+    {
+        CHartCommunication& port;
+        ~Unlock() { port.UnlockPort(); }
+    } unlock{port};
+
+    const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
+    const QString hex = port.m_showPreambles ? FormatHex(m_transmit, length, ' ')
+                                             : FormatHex(m_transmit + preambles, length - preambles - 2, ' ');
+    LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
+
+    CSerialPort& serial = port.Port();
+    int error = 0;
+    if (!serial.Purge(false, true, &error))
+    {
+        m_logger.Trace("purging port 0x%04x before write failed", serial.Handle());
+        LogWinError(GetMessageText(QStringLiteral("ERROR_PURGE_COMM")), error);
+        if (CSerialPort::IsVanishedError(error))
+        {
+            m_portVanished = true;
+            port.MarkPortLost();
+            return 0;
+        }
+    }
+    const bool driverSwitchesRts = port.m_isNT == 0;
+    if (driverSwitchesRts)
+        SwitchModemLines(true);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    error = 0;
+    int written = serial.Write(m_transmit, length, WriteTimeoutMs, &error);
+    if (written == length)
+    {
+        const int used = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        if (!serial.WaitOutputDrained(std::max(0, WriteTimeoutMs - used)))
+            error = ETIMEDOUT;
+    }
+    if (error != 0)
+    {
+        if (error == ETIMEDOUT)
+        {
+            serial.Purge(true, true);
+            m_logger.Error("WRITE_TIMEOUT");
+        }
+        else
+        {
+            LogWinError(GetMessageText(QStringLiteral("ERROR_IO_WRITE")), error);
+            if (CSerialPort::IsVanishedError(error))
+            {
+                m_portVanished = true;
+                port.MarkPortLost();
+                return 0;
+            }
+        }
+        if (driverSwitchesRts)
+            SwitchModemLines(false);
+        return 0;
+    }
+
+    // The last byte has left the queue: wait for the transmitter to run empty (or for the answer to
+    // begin), at most the RTS delay, before RTS drops.
+    // A device that cannot tell when its transmitter is empty gets the whole RTS delay.
+    switch (serial.WaitTransmitterEmpty(port.m_rtsDelay))
+    {
+    case 1: m_logger.Trace("WAIT_OBJECT_0 DelayAfterSendEvent: %s %s %s", "", "EV_TXEMPTY", ""); break;
+    case 2: m_logger.Trace("WAIT_OBJECT_0 DelayAfterSendEvent: %s %s %s", "", "", "EV_RXCHAR"); break;
+    case 3: m_logger.Trace("waited m_rtsDelay=%d ms", port.m_rtsDelay); break;
+    default:
+        m_logger.Trace("waited m_rtsDelay=%d ms", port.m_rtsDelay);
+        serial.Purge(false, true);
+        break;
+    }
+    if (driverSwitchesRts)
+        SwitchModemLines(false);
+    if (written != length)
+    {
+        LogKey("ERROR_WRITE_WRONG_SIZE");
+        return 0;
+    }
+    return written;
+}
+
+int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
+{
+    CHartCommunication& port = *pHartComm;
+    if (!port.LockPort(PortLockTimeoutMs))
+    {
+        LogKey("ERROR_PORT_IN_USE");
+        return 0;
+    }
+    CSerialPort& serial = port.Port();
+    const bool traceBytes = m_logger.IsEnabled(LOG_TRACE);
+    int count = 0;
+    while (count < BufferSize - 1)
+    {
+        const int timeout = count == 0 ? port.m_rwTimeout + extraTimeout : port.m_gapTime;
+        int error = 0;
+        const int n = serial.Read(m_receive + count, BufferSize - 1 - count, timeout, &error);
+        if (n == 0)
+        {
+            m_logger.Trace("WAIT_TIMEOUT");
+            m_logger.Trace("%s reached after %d ms", count == 0 ? "Timeout" : "Gaptime", timeout);
+            break;
+        }
+        if (n < 0)
+        {
+            if (logErrors)
+                LogWinError(GetMessageText(QStringLiteral("ERROR_READ")), error);
+            if (CSerialPort::IsVanishedError(error))
+            {
+                m_portVanished = true;
+                port.MarkPortLost();
+            }
+            break;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (traceBytes)
+                m_logger.Trace("read %d bytes[%d]=0x%02X", 1, count + i, m_receive[count + i]);
+            m_receivedText += QString::asprintf("%02X ", m_receive[count + i]);
+        }
+        count += n;
+    }
+    port.UnlockPort();
+    return count;
+}
+
+int CHartDriver::ReadData(int number, int extraTimeout)
+{
+    std::memset(m_transmit, 0, sizeof m_transmit);
+    std::memset(m_receive, 0, sizeof m_receive);
+    m_receivedText.clear();
+    const int received = ReceiveBytes(extraTimeout, TRUE);
+    return ParseFrame(number, received);
+}
+
+int CHartDriver::ParseFrame(int number, int received)
+{
+    if (received < 0)
+        received = 0;
+    if (received > BufferSize - 1)
+        received = BufferSize - 1;
+    if (m_receivedText.isEmpty() && received > 0)
+        m_receivedText = FormatHex(m_receive, received, ' ') + QLatin1Char(' ');
+    CHartCommunication& port = *pHartComm;
+    const BYTE preambleByte = port.m_preambleValue;
+    int result = -1;
+    auto missing = [this](const char* what) { m_logger.Error("%s: not enough data", what); };
+    auto missingAt = [this](const char* what, int pos, int need, int has) {
+        m_logger.Error("%s: not enough data after pos %d (need %d, has %d)", what, pos, need, has);
+    };
+
+    int pos = 0;
+    int preambles = 0;
+    int delimiterPos = -1;
+    while (pos < received)
+    {
+        const BYTE b = m_receive[pos++];
+        if (b == preambleByte)
+            ++preambles;
+        else if (preambles >= 2)
+        {
+            delimiterPos = pos - 1;
+            break;
+        }
+    }
+    do
+    {
+        if (delimiterPos < 0)
+        {
+            if (received > 0 && preambles < 2)
+                LogKey("ERROR_READ_NUM_PREAMBLES");
+            break;
+        }
+        const BYTE delimiter = m_receive[delimiterPos];
+        if ((delimiter & 0x06) != 0x06)
+        {
+            LogKey("ERROR_WRONG_DELIMITER");
+            break;
+        }
+        if (delimiter & 0x80)
+        {
+            static const char* names[5] = {"ManufacturerId", "DeviceId", "DeviceSerial", "DeviceSerial", "DeviceSerial"};
+            bool ok = true, same = true;
+            for (int i = 0; i < 5; ++i)
+            {
+                if (pos >= received)
+                {
+                    missing(names[i]);
+                    ok = false;
+                    break;
+                }
+                const BYTE b = m_receive[pos++];
+                const BYTE expected = port.m_longAddress[i];
+                if (i == 0 ? (b & 0x3F) != (expected & 0x3F) : b != expected)
+                    same = false;
+            }
+            if (!ok)
+                break;
+            if (number != 0 && !same)
+            {
+                LogKey("ERROR_READ_DEVICEID");
+                break;
+            }
+        }
+        else
+        {
+            if (pos >= received)
+            {
+                missing("ShortFrame");
+                break;
+            }
+            const BYTE address = m_receive[pos++];
+            if (number != 0 && (address & 0x0F) != m_requestPollingAddress)
+            {
+                LogKey("ERROR_READ_DEVICEID");
+                break;
+            }
+        }
+        if (pos >= received)
+        {
+            missing("Command");
+            break;
+        }
+        const int commandByte = m_receive[pos++];
+        const int expectedCommand = number < 256 ? number : 31;
+        if (commandByte != expectedCommand)
+        {
+            LogMessage(GetMessageText(QStringLiteral("ERROR_WRONG_COMMAND")) +
+                           QString::asprintf(" (%03d != %03d)", expectedCommand, commandByte),
+                       LOG_ERROR);
+            break;
+        }
+        if (pos >= received)
+        {
+            missing("ByteCount");
+            break;
+        }
+        int dataLength = m_receive[pos++] - 2;
+        if (pos + 2 > received)
+        {
+            missing("ResponseCode");
+            break;
+        }
+        m_status[0] = m_receive[pos++];
+        m_status[1] = m_receive[pos++];
+        if (number >= 256)
+        {
+            if (received - pos < 3)
+            {
+                missingAt("extended command id", pos, 3, received - pos);
+                break;
+            }
+            const int extended = m_receive[pos] << 8 | m_receive[pos + 1];
+            pos += 2;
+            if (extended != number)
+            {
+                LogMessage(GetMessageText(QStringLiteral("ERROR_WRONG_COMMAND")) +
+                               QString::asprintf(" (%03d != %03d)", number, extended),
+                           LOG_ERROR);
+                break;
+            }
+            dataLength -= 2;
+        }
+        if (dataLength < 0)
+        {
+            result = dataLength;
+            break;
+        }
+        if (received - pos < dataLength + 1)
+        {
+            missingAt("data segment", pos, dataLength + 1, received - pos);
+            break;
+        }
+        const int dataPos = pos;
+        pos += dataLength;
+        BYTE checksum = 0;
+        for (int i = delimiterPos; i < pos; ++i)
+            checksum ^= m_receive[i];
+        const BYTE got = m_receive[pos];
+        if (got != checksum)
+        {
+            m_logger.Error("expected checksum 0x%02x but got 0x%02x", checksum, got);
+            LogKey("ERROR_BAD_CHECKSUM");
+            break;
+        }
+        const int frameStart = port.m_showPreambles ? 0 : delimiterPos;
+        const int frameEnd = port.m_showPreambles ? pos + 1 : pos;
+        LogMessage(QStringLiteral("RD: ") + FormatHex(m_receive + frameStart, frameEnd - frameStart, ' '), LOG_INFO);
+        port.AddPreambleCount(preambles);
+        std::memmove(m_receive, m_receive + dataPos, static_cast<size_t>(dataLength));
+        std::memset(m_receive + dataLength, 0, static_cast<size_t>(BufferSize - dataLength));
+        return dataLength;
+    } while (false);
+
+    LogMessage(QStringLiteral("RD: ") + m_receivedText, LOG_INFO);
+    std::memset(m_transmit, 0, sizeof m_transmit);
+    std::memset(m_receive, 0, sizeof m_receive);
+    return result < 0 ? result : -1;
+}
+
+BOOL CHartDriver::EvaluateResponse(CHartCommand* command, BOOL log)
+{
+    const BYTE first = m_status[0];
+    if (first & 0x80)
+    {
+        static const struct
+        {
+            BYTE bit;
+            const char* key;
+        } bits[] = {{0x40, "Vertical_Parity_Error"}, {0x20, "Overrun_Error"},  {0x10, "Framing_Error"},
+                    {0x08, "Longitudinal_Parity_Error"}, {0x02, "Buffer_Overflow"}, {0x01, "Not_defined"}};
+        for (const auto& b : bits)
+            if (first & b.bit)
+                command->AddError(GetMessageText(QLatin1String(b.key)), TRUE);
+        if (log)
+            LogMessage(command->GetErrorText(), LOG_ERROR);
+        return FALSE;
+    }
+    if (first != 0)
+    {
+        QString text;
+        BYTE level;
+        const auto& responses = command->GetResponses();
+        const auto it = responses.find(first);
+        if (it != responses.end())
+        {
+            text = GetMessageText(it->second.text);
+            level = it->second.level;
+        }
+        else
+        {
+            // The translation is used as a pattern; the code replaces its "%d" (never a format string).
+            text = GetMessageText(QStringLiteral("Undefined_Response %d"));
+            text.replace(QLatin1String("%d"), QString::number(first));
+            level = HART_RESPONSE_WARNING;
+        }
+        if (log)
+            LogMessage(text, level == HART_RESPONSE_SUCCESS ? LOG_INFO : level == HART_RESPONSE_WARNING ? LOG_WARN : LOG_ERROR);
+        command->AddError(text, TRUE);
+        return level == HART_RESPONSE_ERROR ? FALSE : TRUE;
+    }
+    QString errorText;
+    GetDeviceStatusText(m_status[1], log, &errorText, nullptr);
+    command->SetErrorText(errorText);
+    return TRUE;
+}
+
+void CHartDriver::GetDeviceStatusText(BYTE status, BOOL log, QString* errorText, QString* warningText)
+{
+    static const struct
+    {
+        BYTE bit;
+        const char* key;
+        bool error;
+    } bits[] = {{0x80, "Field_Device_Malfunction", true},
+                {0x40, "Configuration_Changed", false},
+                {0x20, "Cold_Start", false},
+                {0x10, "More_Status_Available", false},
+                {0x08, "Primary_Variable_Analog_Output_Fixed", false},
+                {0x04, "Primary_Variable_Analog_Output_Saturated", false},
+                {0x02, "Non-Primary_Variable_Out_of_Limits", true},
+                {0x01, "Primary_Variable_Out_of_Limits", true}};
+    QString errors, warnings;
+    for (const auto& b : bits)
+        if (status & b.bit)
+            (b.error ? errors : warnings) += GetMessageText(QLatin1String(b.key)) + QStringLiteral("; ");
+    if (errors.endsWith(QLatin1String("; ")))
+        errors.chop(2);
+    if (warnings.endsWith(QLatin1String("; ")))
+        warnings.chop(2);
+    if (errorText)
+        *errorText = errors;
+    if (warningText)
+        *warningText = warnings;
+    if (log && (!errors.isEmpty() || !warnings.isEmpty()))
+    {
+        QString line = errors;
+        if (!errors.isEmpty() && !warnings.isEmpty())
+            line += QStringLiteral("; ");
+        line += warnings;
+        LogMessage(line, errors.isEmpty() ? LOG_WARN : LOG_ERROR);
+    }
+}

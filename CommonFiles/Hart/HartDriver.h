@@ -1,0 +1,133 @@
+// The HART master of one user: the command and message tables, frame building and parsing, and one
+// transaction at a time with retries under the system-wide mutex "HartModemAccessMutex", so that the
+// host, the plug-ins and the polling thread never talk on the modem at the same time. It also
+// carries the driver's side of the polling protocol (timer commands, notify window, pause switch).
+//
+// Windows of the system are QObjects here: results reach them only as posted registered messages.
+#pragma once
+
+#include "HartCommand.h"
+#include "TraceLog.h"
+#include "WinTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CHartCommunication;
+class CTransmitterHartModule;
+class TiXmlElement;
+
+namespace Platform
+{
+class CModuleResources;
+}
+
+class CHartDriver
+{
+public:
+    static constexpr int BufferSize = 2048;
+    static constexpr int CommandSlots = 1024;
+    static constexpr int ModemMutexTimeoutMs = 2500;
+    static constexpr int PortLockTimeoutMs = 500;
+    static constexpr int WriteTimeoutMs = 2000;
+
+    CHartDriver(CHartCommunication* port, BOOL withPollingThread);
+    virtual ~CHartDriver();
+    CHartDriver(const CHartDriver&) = delete;
+    CHartDriver& operator=(const CHartDriver&) = delete;
+
+    void SetModule(CTransmitterHartModule* module);
+    CTransmitterHartModule* GetModule() const { return m_module.load(); }
+
+    // Writes the text to the attached module's "Hart.log" and to the trace log.
+    virtual void LogMessage(const QString& text, int level, const char* sourceFile = nullptr, int line = 0);
+    // The message table's text for a key, or the key itself.
+    virtual QString GetMessageText(const QString& key) const;
+    void LogWinError(const QString& text, DWORD error, const char* sourceFile = nullptr, int line = 0);
+
+    // Command table documents ("hartdriver" XML).
+    BOOL LoadDriverDataFromResource(const Platform::CModuleResources& module, int resourceId,
+                                    const QString& language, BOOL keepExisting);
+    // The same from the document's text (document name "InternalResource.xml").
+    BOOL LoadDriverDataFromText(const QByteArray& xml, const QString& language, BOOL keepExisting);
+    BOOL ParseDriverData(const TiXmlElement* element, const QString& language, BOOL keepExisting);
+    void ClearCommands();
+    BOOL GetCommand(int number, CHartCommand& out) const;
+    // Numbers of the commands in the table, ascending.
+    std::vector<int> GetCommandNumbers() const;
+
+    // One transaction (tries at least 1); TRUE when the device answered successfully.
+    BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
+    // Builds the request frame of the command into the transmit buffer; its length, or 0 when the
+    // request does not fit.
+    int BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingAddress);
+    int WriteFrame(int length);
+    int ReceiveBytes(int extraTimeout, BOOL logErrors);
+    // Receives and verifies a response frame; the number of response data bytes (moved to the start
+    // of the receive buffer) or a negative value.
+    int ReadData(int number, int extraTimeout);
+    // Verifies the response frame in the first received bytes of the receive buffer (ReadData
+    // without the receiving).
+    int ParseFrame(int number, int received);
+    // Turns the two status bytes of the last response into texts; TRUE when the try counts as answered.
+    BOOL EvaluateResponse(CHartCommand* command, BOOL log);
+    void GetDeviceStatusText(BYTE status, BOOL log, QString* errorText, QString* warningText);
+
+    // Timer side of the polling protocol.
+    BOOL StartTimer(CHartCommand* command, CHartCommand* secondCommand, QObject* notifyWnd, int line,
+                    const char* sourceFile);
+    void SuspendTimer(BOOL suspend, int line, const char* caller);
+    BOOL IsTimerSuspended() const;
+    void SetTimerCommand(CHartCommand* command, QObject* notifyWnd);
+    void StopTimer(int line, const char* caller);
+    // Copies a timer command as the polling thread left it (the notify window reads its values
+    // this way after "HART_TIMER_DATA_AVAILABLE").
+    BOOL ReadTimerCommand(const CHartCommand* command, CHartCommand& copy) const;
+
+    // The polling thread's access to the timer slots.
+    BOOL CopyTimerSlot(int slot, CHartCommand& out, QPointer<QObject>& notifyWnd) const;
+    BOOL HasTimerSlot(int slot) const;
+    void StoreTimerSlot(int slot, const CHartCommand& result);
+    QPointer<QObject> GetTimerNotifyWnd() const;
+
+    // Buffers of the last transaction.
+    const BYTE* TransmitBuffer() const { return m_transmit; }
+    BYTE* ReceiveBuffer() { return m_receive; }
+    BYTE GetStatusByte(int index) const { return m_status[index & 1]; }
+    const QString& ReceivedText() const { return m_receivedText; }
+
+    CHartCommunication* pHartComm;
+    // Transactions that failed since the last success.
+    std::atomic<int> consecutiveErrors{0};
+
+private:
+    void LogKey(const char* key, int level = LOG_ERROR);
+    void AddAndLog(CHartCommand* command, const QString& text);
+    void ClearBuffers();
+    BOOL RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddress, int try_, bool& portLost);
+    void ApplySuccess(CHartCommand* command, BOOL shortFrame, int pollingAddress, int dataLength);
+    void SwitchModemLines(bool sending);
+
+    CTraceLogger m_logger;
+    std::atomic<CTransmitterHartModule*> m_module{nullptr};
+    mutable std::mutex m_timerMutex;
+    QPointer<QObject> pTimerNotifyWnd;
+    CHartCommand* pTimerCommand[2] = {nullptr, nullptr};
+    BYTE m_transmit[BufferSize] = {};
+    BYTE m_receive[BufferSize] = {};
+    BYTE m_status[2] = {};
+    QString m_receivedText;
+    int m_requestPollingAddress = 0;
+    bool m_portVanished = false;
+    bool m_withPollingThread = false;
+    mutable std::mutex m_tableMutex;
+    std::unique_ptr<CHartCommand> m_commands[CommandSlots];
+    QHash<QString, QString> m_messages;
+};

@@ -1,0 +1,77 @@
+// The worker thread that keeps a HART device under observation while a plug-in's pages are open:
+// it sends the driver's cyclic timer command (one, or two in alternation), posts each result to the
+// window that asked for it, notices a lost device from the driver's count of consecutive failures,
+// identifies a device again with command 0 and lets the module judge its type. Everything it learns
+// leaves it as a posted registered message.
+//
+// One thread per deliverable (each plug-in library has its own), started by the first driver built
+// with polling and shared by reference count. It is paused and resumed through the driver's
+// SuspendTimer handshake: the flag mayLoopRun, a pulse of the named event
+// "CHartDriverBackgroundThread::loopBreakEvent" and the loop echo the thread stores at the start of
+// every turn.
+#pragma once
+
+#include "HartCommand.h"
+#include "TraceLog.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+class CHartDriver;
+
+class CHartDriverBackgroundThread
+{
+public:
+    static constexpr int PauseMs = 500;
+    static constexpr const char* LoopBreakEventName = "CHartDriverBackgroundThread::loopBreakEvent";
+
+    CHartDriverBackgroundThread();
+    ~CHartDriverBackgroundThread();
+    CHartDriverBackgroundThread(const CHartDriverBackgroundThread&) = delete;
+    CHartDriverBackgroundThread& operator=(const CHartDriverBackgroundThread&) = delete;
+
+    // Starts the thread (the loop begins paused: mayLoopRun is 0).
+    BOOL Start();
+    BOOL InitInstance();
+    int ExitInstance();
+    int Run();
+
+    void SetHartDriver(CHartDriver* driver);
+    CHartDriver* GetHartDriver() const;
+    // The driver the loop works through is going away: the loop stops using it (after the turn in
+    // progress) and goes on with the successor, which may be null.
+    void ReplaceHartDriver(CHartDriver* gone, CHartDriver* successor);
+
+    BOOL IsLoopSuspended();
+    int AddReference();
+    // Releases one reference; at zero ends the loop and waits until the thread has ended.
+    int EndThreadLoop();
+    BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
+
+    // 1 when the loop may send; written by the driver's SuspendTimer only.
+    std::atomic<int> mayLoopRun{0};
+    // mayLoopRun as the thread saw it at the start of its last turn.
+    std::atomic<int> loopEcho{0};
+
+private:
+    void Turn(int mayRun, bool& idle, bool& alternate, CHartCommand& work);
+    void PollTimerCommand(CHartDriver* driver, bool& idle, bool& alternate, CHartCommand& work);
+    void Reidentify(CHartDriver* driver, bool& idle, CHartCommand& work);
+
+    CTraceLogger m_logger;
+    mutable std::mutex m_driverMutex; // held while a turn uses the driver
+    CHartDriver* pHartDriver = nullptr;
+    std::atomic<int> m_endFlag{0};
+    int m_references = 1;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    // Device type and judging module last reported as "HART_DEVICE_WRONG_MODULE" (-1: none since
+    // the device changed).
+    int m_lastWrongType = -1;
+    const void* m_lastWrongModule = nullptr;
+};
+
+// Saturates a value times 1000 to the 32-bit range (NaN gives 0), as posted with command 3.
+int32_t HartScaledValue(float value);

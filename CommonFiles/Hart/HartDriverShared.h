@@ -1,0 +1,31 @@
+// Objects every driver of one deliverable shares: the modem mutex, the polling loop's event and the
+// one polling thread with the drivers that hold a reference to it. (The library is linked into
+// each deliverable, so each has its own set.)
+#pragma once
+
+#include "NamedEvent.h"
+#include "NamedMutex.h"
+#include "TraceLog.h"
+
+#include <functional>
+
+class CHartDriver;
+class CHartDriverBackgroundThread;
+
+namespace HartDriverShared
+{
+// "HartModemAccessMutex": held for every transaction, system-wide.
+Platform::CNamedMutex& ModemMutex();
+// "CHartDriverBackgroundThread::loopBreakEvent": manual reset, initially not set.
+Platform::CNamedEvent& LoopBreakEvent();
+
+// A driver built with polling: starts the thread or adds a reference to it.
+void AttachPollingDriver(CHartDriver* driver, CTraceLogger& logger);
+// Its destruction: the thread stops using it, the reference is released, and the last one ends and
+// deletes the thread.
+void DetachPollingDriver(CHartDriver* driver);
+
+// Runs fn with the deliverable's polling thread (null when there is none) while no driver can
+// end it.
+void WithThread(const std::function<void(CHartDriverBackgroundThread*)>& fn);
+} // namespace HartDriverShared

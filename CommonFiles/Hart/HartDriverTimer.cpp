@@ -1,0 +1,140 @@
+// The driver's side of the polling protocol: timer commands, notify window and the pause switch.
+#include "HartDriver.h"
+
+#include "HartDriverBackgroundThread.h"
+#include "HartDriverShared.h"
+#include "RegisteredMessages.h"
+#include "TransmitterHartModule.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+unsigned Address(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+} // namespace
+
+BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand, QObject* notifyWnd, int line,
+                             const char* sourceFile)
+{
+    if (!notifyWnd)
+    {
+        m_logger.Debug("Kein pNotifyWnd angegeben");
+        return FALSE;
+    }
+    if (!command)
+    {
+        m_logger.Debug("Kein pCommand angegeben");
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        pTimerNotifyWnd = notifyWnd;
+        pTimerCommand[0] = command;
+        pTimerCommand[1] = secondCommand;
+    }
+    SuspendTimer(FALSE, line, sourceFile);
+    return TRUE;
+}
+
+void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
+{
+    const char* file = caller ? caller : "";
+    m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", Address(this));
+    const char* outcome = "NULL";
+    HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
+        if (!thread)
+            return;
+        const int want = suspend ? 0 : 1;
+        if (thread->mayLoopRun.load() != want)
+        {
+            thread->mayLoopRun.store(want);
+            HartDriverShared::LoopBreakEvent().Pulse();
+            for (int check = 0; check < 70; ++check)
+            {
+                if (check > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (thread->loopEcho.load() != (suspend ? 1 : 0))
+                    break;
+            }
+        }
+        outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
+    });
+    m_logger.Debug("%s[%d] SuspendTimer(%s) %s [0x%08X] END", file, line, suspend ? "TRUE" : "FALSE", outcome,
+                   Address(this));
+}
+
+BOOL CHartDriver::IsTimerSuspended() const
+{
+    BOOL suspended = TRUE;
+    HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
+        if (thread)
+            suspended = thread->IsLoopSuspended();
+    });
+    return suspended;
+}
+
+void CHartDriver::SetTimerCommand(CHartCommand* command, QObject* notifyWnd)
+{
+    const bool wasRunning = !IsTimerSuspended();
+    if (wasRunning)
+        SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        pTimerNotifyWnd = notifyWnd;
+        pTimerCommand[0] = command;
+        pTimerCommand[1] = nullptr;
+    }
+    if (wasRunning)
+        SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+}
+
+void CHartDriver::StopTimer(int line, const char* caller)
+{
+    if (IsTimerSuspended())
+        m_logger.Warn("Timer is already suspended!");
+    else
+        SuspendTimer(TRUE, line, caller);
+    if (CTransmitterHartModule* module = m_module.load())
+        if (QObject* window = module->GetWindow())
+            Platform::PostMessage(window, Platform::RegisterWindowMessage(QStringLiteral("HART_TIMER_DATA_AVAILABLE")), 0, 0);
+    SetTimerCommand(nullptr, nullptr);
+}
+
+BOOL CHartDriver::ReadTimerCommand(const CHartCommand* command, CHartCommand& copy) const
+{
+    if (!command)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    copy.CopyFrom(*command);
+    return TRUE;
+}
+
+BOOL CHartDriver::CopyTimerSlot(int slot, CHartCommand& out, QPointer<QObject>& notifyWnd) const
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    if (slot < 0 || slot > 1 || !pTimerCommand[slot])
+        return FALSE;
+    out.CopyFrom(*pTimerCommand[slot]);
+    notifyWnd = pTimerNotifyWnd;
+    return TRUE;
+}
+
+BOOL CHartDriver::HasTimerSlot(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    return (slot >= 0 && slot <= 1 && pTimerCommand[slot]) ? TRUE : FALSE;
+}
+
+void CHartDriver::StoreTimerSlot(int slot, const CHartCommand& result)
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    if (slot >= 0 && slot <= 1 && pTimerCommand[slot] && pTimerCommand[slot]->number == result.number)
+        pTimerCommand[slot]->CopyFrom(result);
+}
+
+QPointer<QObject> CHartDriver::GetTimerNotifyWnd() const
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    return pTimerNotifyWnd;
+}

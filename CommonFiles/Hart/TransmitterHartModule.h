@@ -1,0 +1,130 @@
+// The HART module base from which every plug-in's device module derives: the host objects it works
+// with, the port and driver, a command list and the run of such a list (sorted, optionally merged,
+// with progress, skip and abort rules and timing), the per-module log "Hart.log", and small helpers
+// for the plug-ins.
+//
+// Host objects that other parts of the system own reach the module as pointers (calibration
+// document, databases, settings) or, where their classes are not part of the shared code yet
+// (progress dialog, pages and their command holders, the logged-in user), through the small
+// interfaces of HartModuleServices, set by the plug-in when it creates the module.
+#pragma once
+
+#include "HartCommand.h"
+#include "HartLogFile.h"
+#include "TraceLog.h"
+#include "TransmitterModuleInterface.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CHartCommunication;
+class CHartDriver;
+class CTqsData;
+class Tqs32Db;
+class CSubstanceDb;
+class CProgramSettings;
+
+// Progress of a longer command run (the framework's progress dialog behind it).
+class IHartProgress
+{
+public:
+    virtual ~IHartProgress() = default;
+    virtual BOOL Create(const QString& title, const QString& text, int maximum, BOOL showCancel) = 0;
+    virtual void SetPos(int position) = 0;
+    virtual BOOL IsCancelled() = 0;
+    virtual void Close() = 0;
+};
+
+// What a page's command holder shows the module: its read and write commands and the fields its
+// controls bind for a command.
+class IHartCommandHolder
+{
+public:
+    virtual ~IHartCommandHolder() = default;
+    virtual const std::vector<CHartCommand*>& GetReadCommands() const = 0;
+    virtual const std::vector<CHartCommand*>& GetWriteCommands() const = 0;
+    virtual QStringList GetBoundFieldNames(const CHartCommand* command) const = 0;
+};
+
+// The host services a module uses, each optional.
+struct HartModuleServices
+{
+    // The logged-in user's name (from the calibration document).
+    std::function<QString()> loggedInUser;
+    // A new progress dialog.
+    std::function<std::unique_ptr<IHartProgress>()> createProgress;
+    // A page's name in the current language.
+    std::function<QString(CDialogPage*)> pageName;
+};
+
+class CTransmitterHartModule : public CTransmitterModuleInterface
+{
+public:
+    CTransmitterHartModule();
+    ~CTransmitterHartModule() override;
+
+    BOOL LoadHostDefaults(int calculationIndex, QString& errorText, void* reserved) override;
+    BOOL HasHostDefaults() override { return FALSE; }
+
+    // Slots 11 to 21.
+    virtual BOOL InitHart(CHartCommunication* port) = 0;
+    virtual BOOL SetProtectionLevel() = 0;
+    virtual BOOL ReadAll(CDialogPage* page) = 0;
+    virtual BOOL WriteAll(CDialogPage* page) = 0;
+    virtual BOOL StartLinearization(BOOL showMessages) = 0;
+    virtual BOOL CheckLinearizationTable(CHartCommand* command) = 0;
+    virtual BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) = 0;
+    virtual void WriteLog(const QString& line);
+    virtual BOOL IsReadOfferEnabled() { return TRUE; }
+    virtual BOOL CanProceed() { return TRUE; }
+    virtual IHartCommandHolder* GetPageInfo(int index) = 0;
+
+    void SetHostData(CTqsData* data) { m_hostData = data; }
+    void SetProgramDb(Tqs32Db* db) { m_programDb = db; }
+    void SetSubstanceDb(CSubstanceDb* db) { m_substanceDb = db; }
+    void SetProgramSettings(CProgramSettings* settings) { m_programSettings = settings; }
+    void SetServices(HartModuleServices services) { m_services = std::move(services); }
+    const HartModuleServices& GetServices() const { return m_services; }
+
+    int ExecuteCommands(BOOL showProgress, BOOL optimise, BOOL reading, int* total, int tries);
+    BOOL ExecuteCommand(CHartCommand* command, int tries);
+    void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
+    BOOL IsSupportedDeviceType(int deviceType);
+    static QString ToUpperAscii(const QString& text);
+    int LoadTableRecord(int id, const QString& table, const QString& idColumn, const QString& flagColumn);
+    BOOL LookupText(CHartCommand* command, QString& pageName, QString& fieldNames);
+
+    // The user names that may cancel a running command list (the port's "cancelusers" setting).
+    QStringList CancelUsers() const;
+
+    CHartCommunication* GetPort() const { return m_port; }
+    CHartDriver* GetDriver() const { return m_driver; }
+    CHartLogFile& HartLog() { return m_hartLog; }
+
+    CHartCommunication* m_port = nullptr;
+    CHartDriver* m_driver = nullptr;
+    CTqsData* m_hostData = nullptr;
+    Tqs32Db* m_programDb = nullptr;
+    CSubstanceDb* m_substanceDb = nullptr;
+    CProgramSettings* m_programSettings = nullptr;
+    // The commands of the next run, filled by the caller of ExecuteCommands; not owned.
+    std::vector<CHartCommand*> m_commandList;
+
+protected:
+    CTraceLogger m_logger;
+
+private:
+    void BuildOptimisedList();
+    void CopyBackMergedResults();
+    void ReleaseMergedCopies();
+
+    CHartLogFile m_hartLog;
+    HartModuleServices m_services;
+    std::vector<CHartCommand*> m_optimisedList;
+    std::vector<std::unique_ptr<CHartCommand>> m_mergedCopies;
+    // The commands of the command list that went into each merged copy.
+    std::vector<std::vector<CHartCommand*>> m_mergedSources;
+};

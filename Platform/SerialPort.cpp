@@ -1,0 +1,427 @@
+#include "SerialPort.h"
+
+#include "Registry.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace Platform
+{
+namespace
+{
+const QString kSerialMapKey = QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+
+QString PortName(int portNumber) { return QStringLiteral("COM%1").arg(portNumber); }
+
+bool SpeedOf(int baud, speed_t& speed)
+{
+    static const struct
+    {
+        int baud;
+        speed_t speed;
+    } table[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+                 {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+                 {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+                 {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const auto& entry : table)
+        if (entry.baud == baud)
+        {
+            speed = entry.speed;
+            return true;
+        }
+    return false;
+}
+
+void SetError(int* error, int value)
+{
+    if (error)
+        *error = value;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+} // namespace
+
+QString SerialDevicePath(int portNumber)
+{
+    QString path;
+    if (CRegistry::ReadString(RegHive::LocalMachine, kSerialMapKey, PortName(portNumber), path) && !path.isEmpty())
+        return path;
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
+bool SetSerialDevicePath(int portNumber, const QString& path)
+{
+    if (path.isEmpty())
+    {
+        CRegistry::DeleteValue(RegHive::LocalMachine, kSerialMapKey, PortName(portNumber));
+        return true;
+    }
+    return CRegistry::WriteString(RegHive::LocalMachine, kSerialMapKey, PortName(portNumber), path);
+}
+
+QString SystemErrorText(int error)
+{
+    char buffer[256] = {};
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text).trimmed();
+}
+
+CSerialPort::CSerialPort() = default;
+
+CSerialPort::~CSerialPort() { Close(); }
+
+bool CSerialPort::Open(const QString& path, int* error)
+{
+    if (IsOpen())
+    {
+        SetError(error, EBUSY);
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    if (!::isatty(fd))
+    {
+        ::close(fd);
+        SetError(error, ENOTTY);
+        return false;
+    }
+    // Not shared: a second opener gets EBUSY, as with a Windows port opened without sharing. The
+    // terminal's exclusive mode keeps other programs out; the lock also holds for privileged
+    // openers, which the exclusive mode lets through.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        SetError(error, errno == EWOULDBLOCK ? EBUSY : errno);
+        ::close(fd);
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
+    {
+        SetError(error, errno);
+        ::close(fd);
+        return false;
+    }
+    m_path = path;
+    m_hasModemLines = true;
+    m_fd.store(fd);
+    return true;
+}
+
+void CSerialPort::Close()
+{
+    const int fd = m_fd.exchange(-1);
+    if (fd >= 0)
+    {
+        // The exclusive mode belongs to the terminal, not to the descriptor: end it, so that the
+        // next opener is not refused while another descriptor keeps the terminal open.
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+    }
+}
+
+bool CSerialPort::Configure(int baud, int dataBits, int parity, int stopBits, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return false;
+    }
+    speed_t speed;
+    if (!SpeedOf(baud, speed) || dataBits < 5 || dataBits > 8 || parity < NoParity || parity > SpaceParity ||
+        stopBits < OneStopBit || stopBits > TwoStopBits)
+    {
+        SetError(error, EINVAL);
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
+    tio.c_cflag |= CLOCAL | CREAD;
+    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= sizes[dataBits - 5];
+    // POSIX has no one-and-a-half stop bits; like the hardware, anything but one means two.
+    if (stopBits != OneStopBit)
+        tio.c_cflag |= CSTOPB;
+    switch (parity)
+    {
+    case OddParity: tio.c_cflag |= PARENB | PARODD; break;
+    case EvenParity: tio.c_cflag |= PARENB; break;
+    case MarkParity: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case SpaceParity: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK);
+    if (parity != NoParity)
+        tio.c_iflag |= INPCK;
+    // One byte minimum: a read without data then says EAGAIN, and 0 means the line has hung up.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+    {
+        const int failure = errno;
+        // A pseudo-terminal takes every setting but parity, and the C library reports that as
+        // EINVAL after applying the rest: such a device has no parity, which is not a failure.
+        termios applied{};
+        const tcflag_t kept = CSIZE | CSTOPB | CREAD | CLOCAL;
+        if (failure == EINVAL && parity != NoParity && ::tcgetattr(fd, &applied) == 0 &&
+            (applied.c_cflag & kept) == (tio.c_cflag & kept) && ::cfgetospeed(&applied) == speed &&
+            !(applied.c_cflag & PARENB))
+            return true;
+        SetError(error, failure);
+        return false;
+    }
+    return true;
+}
+
+bool CSerialPort::Purge(bool input, bool output, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return false;
+    }
+    if (!input && !output)
+        return true;
+    const int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
+    if (::tcflush(fd, which) != 0)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    return true;
+}
+
+CSerialPort::LineResult CSerialPort::ModemLine(int bit, bool on, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return LineResult::Failed;
+    }
+    if (!m_hasModemLines)
+        return LineResult::NoModemLines;
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0)
+        return LineResult::Ok;
+    if (errno == ENOTTY || errno == EINVAL)
+    {
+        m_hasModemLines = false;
+        return LineResult::NoModemLines;
+    }
+    SetError(error, errno);
+    return LineResult::Failed;
+}
+
+CSerialPort::LineResult CSerialPort::SetRts(bool on, int* error) { return ModemLine(TIOCM_RTS, on, error); }
+
+CSerialPort::LineResult CSerialPort::SetDtr(bool on, int* error) { return ModemLine(TIOCM_DTR, on, error); }
+
+CSerialPort::LineResult CSerialPort::SetRtsToggle(bool on, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return LineResult::Failed;
+    }
+    serial_rs485 rs485{};
+    if (::ioctl(fd, TIOCGRS485, &rs485) != 0)
+    {
+        if (errno == ENOTTY || errno == EINVAL)
+            return LineResult::NoModemLines;
+        SetError(error, errno);
+        return LineResult::Failed;
+    }
+    if (on)
+        rs485.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    else
+        rs485.flags &= ~SER_RS485_ENABLED;
+    rs485.flags &= ~SER_RS485_RTS_AFTER_SEND;
+    if (::ioctl(fd, TIOCSRS485, &rs485) != 0)
+    {
+        if (errno == ENOTTY || errno == EINVAL)
+            return LineResult::NoModemLines;
+        SetError(error, errno);
+        return LineResult::Failed;
+    }
+    return LineResult::Ok;
+}
+
+int CSerialPort::Write(const uint8_t* data, int length, int timeoutMs, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return 0;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int written = 0;
+    while (written < length)
+    {
+        const ssize_t n = ::write(fd, data + written, static_cast<size_t>(length - written));
+        if (n > 0)
+        {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+        {
+            SetError(error, errno);
+            return written;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+        {
+            SetError(error, ETIMEDOUT);
+            return written;
+        }
+        const int r = ::poll(&p, 1, left);
+        if (r < 0 && errno != EINTR)
+        {
+            SetError(error, errno);
+            return written;
+        }
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        {
+            SetError(error, ENODEV);
+            return written;
+        }
+    }
+    return written;
+}
+
+bool CSerialPort::WaitOutputDrained(int timeoutMs)
+{
+    const int fd = Handle();
+    if (fd < 0)
+        return true;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        int pending = 0;
+        if (::ioctl(fd, TIOCOUTQ, &pending) != 0 || pending <= 0)
+            return true;
+        if (RemainingMs(deadline) == 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int CSerialPort::WaitTransmitterEmpty(int timeoutMs)
+{
+    const int fd = Handle();
+    if (fd < 0)
+        return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool unknown = false;
+    for (;;)
+    {
+        int available = 0;
+        if (::ioctl(fd, FIONREAD, &available) == 0 && available > 0)
+            return 2;
+        int pending = 0;
+        const bool queued = ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0;
+        if (!queued && !unknown)
+        {
+            unsigned int lsr = 0;
+            if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0)
+                unknown = true; // the device cannot tell (USB adapter, pseudo-terminal)
+            else if (lsr & TIOCSER_TEMT)
+                return 1;
+        }
+        if (RemainingMs(deadline) == 0)
+            return queued ? 0 : (unknown ? 3 : 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int CSerialPort::Read(uint8_t* buffer, int capacity, int timeoutMs, int* error)
+{
+    const int fd = Handle();
+    if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return -1;
+    }
+    if (capacity <= 0)
+        return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(capacity));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+        {
+            // End of file on a terminal: it has been hung up.
+            SetError(error, ENODEV);
+            return -1;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+        {
+            SetError(error, errno);
+            return -1;
+        }
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+            return 0;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, left);
+        if (r < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            SetError(error, errno);
+            return -1;
+        }
+        if (r == 0)
+            return 0;
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+        {
+            SetError(error, (p.revents & POLLNVAL) ? EBADF : ENODEV);
+            return -1;
+        }
+    }
+}
+
+bool CSerialPort::IsVanishedError(int error)
+{
+    return error == ENODEV || error == ENXIO || error == EIO || error == EBADF || error == EPIPE || error == ENOENT;
+}
+} // namespace Platform

@@ -1,0 +1,109 @@
+// Serial ports: a small termios wrapper in place of the Windows communications port.
+//
+// "COM<n>" port numbers map to device paths through the registry store: HKLM
+// "HARDWARE\DEVICEMAP\SERIALCOMM" value "COM<n>" holds the path (a bench maps it to /dev/ttyUSB0, a
+// test to a pseudo-terminal); an unmapped number n means /dev/ttyS<n-1>.
+//
+// The port is opened non-blocking; every read and write is timed by the caller. On a
+// pseudo-terminal the modem-line calls (RTS, DTR, line status) fail with ENOTTY: such a port is a
+// port without modem lines, which is not a failure.
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+namespace Platform
+{
+// Device path of port COM<portNumber>.
+PLATFORM_EXPORT QString SerialDevicePath(int portNumber);
+// Maps COM<portNumber> to a device path (empty path: remove the mapping); false when the registry
+// store cannot be written.
+PLATFORM_EXPORT bool SetSerialDevicePath(int portNumber, const QString& path);
+
+// The system's text for an errno value, white space trimmed.
+PLATFORM_EXPORT QString SystemErrorText(int error);
+
+class PLATFORM_EXPORT CSerialPort
+{
+public:
+    // Parity and stop-bit codes as the port settings store them.
+    enum Parity
+    {
+        NoParity = 0,
+        OddParity = 1,
+        EvenParity = 2,
+        MarkParity = 3,
+        SpaceParity = 4
+    };
+    enum StopBits
+    {
+        OneStopBit = 0,
+        OneAndHalfStopBits = 1,
+        TwoStopBits = 2
+    };
+    // Result of a modem-line call.
+    enum class LineResult
+    {
+        Ok,
+        NoModemLines, // the device has none (pseudo-terminal): nothing to do
+        Failed
+    };
+
+    CSerialPort();
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens the device exclusively for reading and writing; false with errno in *error.
+    bool Open(const QString& path, int* error = nullptr);
+    void Close();
+    bool IsOpen() const { return m_fd.load() >= 0; }
+    int Handle() const { return m_fd.load(); }
+    const QString& Path() const { return m_path; }
+
+    // Raw 8-bit line with the given speed, data bits (5..8), parity and stop bits, receiver on,
+    // parity checking on, no flow control; false with errno in *error (EINVAL for a speed the
+    // system does not know).
+    bool Configure(int baud, int dataBits, int parity, int stopBits, int* error = nullptr);
+
+    // Discards unread input and/or unsent output.
+    bool Purge(bool input, bool output, int* error = nullptr);
+
+    LineResult SetRts(bool on, int* error = nullptr);
+    LineResult SetDtr(bool on, int* error = nullptr);
+    // Lets the device raise RTS while it sends (RS-485 mode); NoModemLines when it cannot.
+    LineResult SetRtsToggle(bool on, int* error = nullptr);
+    // False once a modem-line call found the port without modem lines.
+    bool HasModemLines() const { return m_hasModemLines; }
+
+    // Writes all bytes, waiting at most timeoutMs for room in the output queue. Returns the bytes
+    // written; fewer than length with *error = ETIMEDOUT on time-out, or with the errno of a failure.
+    int Write(const uint8_t* data, int length, int timeoutMs, int* error = nullptr);
+    // Waits until the output queue is empty (the bytes have left the port), at most timeoutMs;
+    // true when empty. A device that cannot tell counts as empty.
+    bool WaitOutputDrained(int timeoutMs);
+    // Waits until the last byte has left the transmitter or a byte has been received, at most
+    // timeoutMs. Returns 1 for transmitter empty, 2 for a received byte, 0 on time-out with bytes
+    // still queued, 3 when the device cannot tell and the whole time has passed.
+    int WaitTransmitterEmpty(int timeoutMs);
+
+    // Reads the bytes available (at most capacity), waiting at most timeoutMs for the first one.
+    // Returns their number, 0 on time-out, -1 on failure with errno in *error; a device that has
+    // gone (hang-up, unplugged) gives -1 with ENODEV or the device's error.
+    int Read(uint8_t* buffer, int capacity, int timeoutMs, int* error = nullptr);
+
+    // True for errors that mean the device itself is gone (hang-up, unplugged, closed).
+    static bool IsVanishedError(int error);
+
+private:
+    LineResult ModemLine(int bit, bool on, int* error);
+
+    std::atomic<int> m_fd{-1};
+    QString m_path;
+    bool m_hasModemLines = true;
+};
+} // namespace Platform

@@ -1,0 +1,532 @@
+// Keyboard and mouse: navigation between editable cells, in-place editing with its end keys,
+// notifications and their vetoes, resizing by dragging and double-clicking borders.
+#include "ControlId.h"
+#include "GridCellCombo.h"
+#include "GridCellNumeric.h"
+#include "GridInPlaceEdit.h"
+#include "GridInPlaceList.h"
+#include "GridTestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace
+{
+QLineEdit* OpenEditor(CGridCtrl* grid)
+{
+    QApplication::processEvents();
+    return grid->viewport()->findChild<CGridInPlaceEdit*>();
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; i++)
+        QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}  // namespace
+
+TEST_F(GridFixture, ArrowsAndTabMoveBetweenEditableCells)
+{
+    Build(5, 4, 1, 1);
+    grid->SetItemState(2, 1, grid->GetItemState(2, 1) | GVIS_READONLY);
+    grid->SetFocusCell(1, 1);
+
+    struct Step
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        CGridCellId expected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, {3, 1}},      // the read-only cell is skipped
+        {Qt::Key_Down, Qt::NoModifier, {4, 1}},
+        {Qt::Key_Down, Qt::NoModifier, {1, 2}},      // on at the top of the next column
+        {Qt::Key_Tab, Qt::NoModifier, {2, 2}},       // Tab behaves as Down
+        {Qt::Key_Right, Qt::NoModifier, {2, 3}},
+        {Qt::Key_Right, Qt::NoModifier, {2, 3}},     // no column further right
+        {Qt::Key_Up, Qt::NoModifier, {1, 3}},
+        {Qt::Key_Up, Qt::NoModifier, {1, 3}},        // never into the fixed row
+        {Qt::Key_Left, Qt::NoModifier, {1, 2}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {1, 1}},
+        {Qt::Key_Down, Qt::NoModifier, {3, 1}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {2, 3}},  // to the last column of the row above
+        {Qt::Key_Home, Qt::ControlModifier, {1, 1}},
+        {Qt::Key_End, Qt::ControlModifier, {4, 3}},
+    };
+    for (const Step& s : steps)
+    {
+        QTest::keyClick(grid, Qt::Key(s.key), s.modifiers);
+        EXPECT_EQ(grid->GetFocusCell(), s.expected) << "key " << s.key;
+        EXPECT_TRUE(grid->IsCellSelected(grid->GetFocusCell()));
+    }
+}
+
+TEST_F(GridFixture, SpaceOnReadOnlyCellReportsDoubleClick)
+{
+    Build(4, 4, 1, 1);
+    grid->SetItemState(2, 2, GVIS_READONLY);
+    grid->SetFocusCell(2, 2);
+    owner.notes.clear();
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(owner.Count(NM_DBLCLK), 1);
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+}
+
+TEST_F(GridFixture, TypingOpensEditorAndEndKeysMoveOn)
+{
+    Build(5, 4, 1, 1);
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(OpenEditor(grid), nullptr) << "Escape opens no editor";
+
+    QTest::keyClick(grid, Qt::Key_X, Qt::NoModifier);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("x")) << "the typed letter replaces the text";
+    QTest::keyClicks(edit, QStringLiteral("yz"));
+    owner.notes.clear();
+    QTest::keyClick(edit, Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("xyz"));
+    EXPECT_TRUE(grid->GetModified(1, 1));
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1) << "one end-edit notification";
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+    // The next cell's editor is open, started by the Down key: its text selected, nothing typed.
+    edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("r2c1"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("r2c1"));
+    QTest::keyClicks(edit, QStringLiteral("new"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("r2c1")) << "Escape restores the text";
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+}
+
+TEST_F(GridFixture, OwnerVetoesEditingAndEndOfEditing)
+{
+    Build(4, 4, 1, 1);
+    grid->SetFocusCell(1, 1);
+    owner.vetoes = {GVN_BEGINLABELEDIT};
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    grid->ModifyCellText(1, 1, QStringLiteral("changed"));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1"));
+
+    owner.vetoes = {GVN_ENDLABELEDIT};
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size()) << "F2 puts the caret at the end";
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1")) << "a refused end restores the old text";
+    EXPECT_FALSE(grid->IsItemEditing(1, 1));
+}
+
+// Ending an edit from the grid's side while the editor's own end keys or focus loss also end it
+// reports the edit exactly once.
+TEST_F(GridFixture, EndingAnEditTwiceNotifiesOnce)
+{
+    Build(4, 4, 1, 1);
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    auto* edit = qobject_cast<CGridInPlaceEdit*>(OpenEditor(grid));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("once"));
+    owner.notes.clear();
+    edit->EndEdit();
+    edit->EndEdit();
+    grid->EndEditing();
+    Settle();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("once"));
+
+    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(2, 2));
+    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
+    combo->SetStyle(CBS_DROPDOWN);
+    grid->SetFocusCell(2, 2);
+    grid->OnEditCell(2, 2, QPoint(-1, -1), VK_LBUTTON);
+    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    list->setEditText(QStringLiteral("beta"));
+    owner.notes.clear();
+    list->EndEdit();
+    list->EndEdit();
+    grid->EndEditing();
+    Settle();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
+    EXPECT_EQ(grid->GetItemText(2, 2), QStringLiteral("beta"));
+}
+
+TEST_F(GridFixture, ComboEscapeRestoresAndCtrlArrowEnds)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
+    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
+    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
+    EXPECT_EQ(combo->GetOptions().size(), 2);
+    grid->SetItemText(1, 1, QStringLiteral("alpha"));
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_B);
+    Settle();
+    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), QStringLiteral("b")) << "typing replaces the selected text";
+    EXPECT_LE(list->GetDropWidth(), 200);
+    QTest::keyClick(list->lineEdit(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("alpha"));
+
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    list->setEditText(QStringLiteral("beta"));
+    owner.notes.clear();
+    QTest::keyClick(list->lineEdit(), Qt::Key_Down, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("beta"));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+}
+
+TEST_F(GridFixture, NumericCellRefusesLetters)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellNumeric)));
+    grid->SetItemText(1, 1, QStringLiteral("12"));
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    auto* filter = static_cast<CGridInPlaceEdit*>(edit);
+    filter->SetBeep(FALSE);
+    QTest::keyClicks(edit, QStringLiteral("3a-4"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("1234"));
+}
+
+TEST_F(GridFixture, DecimalEditOptionsAdmitOneSeparator)
+{
+    Build(4, 4, 1, 1);
+    auto* cell = static_cast<CGridCell*>(grid->GetCell(1, 1));
+    cell->SetDecimalMode(TRUE);
+    cell->SetMaxLength(6);
+    grid->SetItemText(1, 1, QString());
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* edit = static_cast<CGridInPlaceEdit*>(OpenEditor(grid));
+    ASSERT_NE(edit, nullptr);
+    edit->SetBeep(FALSE);
+    QTest::keyClicks(edit, QStringLiteral("-1,5.2+x99"));
+    const QChar sep = QLocale().decimalPoint().at(0);
+    EXPECT_EQ(edit->text(), QStringLiteral("-1") + sep + QStringLiteral("529"));
+}
+
+TEST_F(GridFixture, MouseSelectsEditsAndResizes)
+{
+    Build(6, 5, 1, 1);
+    // A press on another cell moves the focus and selects it; release reports the click.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 50));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 2));
+    EXPECT_TRUE(grid->IsCellSelected(2, 2));
+    EXPECT_GE(owner.Count(NM_CLICK), 1);
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    // Pressing the focus cell's text again opens its editor.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(130, 50));
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("clicked"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(190, 70));
+    Settle();
+    EXPECT_EQ(grid->GetItemText(2, 2), QStringLiteral("clicked"));
+
+    // Ctrl adds to the selection; Ctrl on a selected cell removes it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 90));
+    EXPECT_TRUE(grid->IsCellSelected(3, 3));
+    EXPECT_TRUE(grid->IsCellSelected(4, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 90));
+    EXPECT_FALSE(grid->IsCellSelected(4, 1));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(4, 1));
+
+    // A press 2 pixels left of a column border in the heading resizes the column left of it.
+    QTest::mouseMove(grid->viewport(), QPoint(118, 10));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(118, 10));
+    EXPECT_EQ(grid->GetMouseMode(), 9);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    EXPECT_EQ(grid->GetColumnWidth(1), 90);
+    // Dragged to its left edge the column is hidden (hiding allowed) or kept one pixel wide.
+    grid->SetColumnHide(FALSE);
+    QTest::mouseMove(grid->viewport(), QPoint(149, 10));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(149, 10));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    EXPECT_EQ(grid->GetColumnWidth(1), 1);
+
+    // A double click on a border fits the column to its texts.
+    grid->SetColumnWidth(2, 200);
+    grid->UpdateScrollBars();
+    QTest::mouseMove(grid->viewport(), QPoint(259, 10));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(259, 10));
+    EXPECT_LT(grid->GetColumnWidth(2), 200);
+    EXPECT_GE(grid->GetColumnWidth(2), grid->GetCell(1, 2)->GetCellExtent(nullptr).width());
+}
+
+TEST_F(GridFixture, HeadingClicksSortAndSelect)
+{
+    Build(5, 3, 1, 1);
+    grid->SetSortOnClick(TRUE);
+    const QStringList texts = {"d", "b", "c", "a"};
+    for (int i = 0; i < texts.size(); i++)
+        grid->SetItemText(i + 1, 1, texts.at(i));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 10));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("a"));
+    EXPECT_TRUE(grid->GetSortAscending());
+    // The column is selected.
+    EXPECT_TRUE(grid->IsCellSelected(4, 1));
+    EXPECT_FALSE(grid->IsCellSelected(4, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 10));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("d"));
+    EXPECT_FALSE(grid->GetSortAscending());
+    // The corner selects everything.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(grid->GetSelectedCount(), 4 * 2);
+}
+
+TEST_F(GridFixture, ListModeSelectsWholeRows)
+{
+    Build(6, 4, 1, 1);
+    grid->SetListMode(TRUE);
+    grid->SetSingleRowSelection(TRUE);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+    EXPECT_EQ(grid->GetSelectedCellRange(), CGridCellRange(2, 1, 2, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 90));
+    EXPECT_EQ(grid->GetSelectedCellRange(), CGridCellRange(4, 1, 4, 3)) << "single row: no merging";
+}
+
+TEST_F(GridFixture, WheelScrollsLinesOrPages)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    grid->SetWheelLines(3);
+    QWheelEvent down(QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &down);
+    Settle();
+    EXPECT_EQ(grid->GetTopLeftScrollCell(), CGridCellId(4, 1));
+    grid->SetWheelLines(-1);
+    QApplication::sendEvent(grid->viewport(), &down);
+    Settle();
+    EXPECT_EQ(grid->GetScrollPosition(CGridCtrl::SB_VERT), 60 + 180);
+}
+
+TEST_F(GridFixture, DropDownListPicksAChoice)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
+    combo->SetOptions({QStringLiteral("Wasser"), QStringLiteral("Luft"), QStringLiteral("Stickstoff")});
+    combo->SetStyle(CBS_DROPDOWNLIST);
+    grid->SetItemText(1, 1, QStringLiteral("Luft"));
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Luft"));
+    EXPECT_EQ(combo->GetEditWnd(), nullptr) << "a drop-down list has no edit field";
+    list->setCurrentIndex(2);
+    owner.notes.clear();
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("Stickstoff"));
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
+    EXPECT_FALSE(grid->IsItemEditing(1, 1));
+    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
+}
+
+TEST_F(GridFixture, TitleTipShowsOnlyTextsThatDoNotFit)
+{
+    Build(4, 4, 1, 1);
+    grid->SetItemText(1, 1, QStringLiteral("a text far too long for a cell of sixty pixels"));
+    CGridTitleTip& tip = grid->GetTitleTip();
+    CGridRect rect;
+    ASSERT_TRUE(grid->GetCellRect(1, 2, &rect));
+    tip.Show(rect, QStringLiteral("ok"));
+    EXPECT_FALSE(tip.IsShown()) << "a fitting text shows no tip";
+    ASSERT_TRUE(grid->GetCellRect(1, 1, &rect));
+    QTest::mouseMove(grid->viewport(), QPoint(rect.left + 5, rect.top + 5));
+    EXPECT_TRUE(tip.IsShown());
+    EXPECT_EQ(tip.GetText().trimmed(), grid->GetItemText(1, 1));
+    // A key hides the tip and reaches the grid.
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(&tip, Qt::Key_Down);
+    EXPECT_FALSE(tip.IsShown());
+    Settle();
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+}
+
+TEST_F(GridFixture, LeftReleasePostsTheClickCommand)
+{
+    Build(4, 4, 1, 1);
+    int clicked = 0;
+    QObject::connect(grid, &CGridCtrl::Clicked, [&](int id) {
+        EXPECT_EQ(id, 1234);
+        clicked++;
+    });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+    EXPECT_EQ(clicked, 0) << "posted, not sent";
+    Settle();
+    EXPECT_EQ(clicked, 1);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(390, 290));
+    EXPECT_EQ(owner.notes.back(), (RecordedNotification{NM_RCLICK, -1, -1}));
+}
+
+TEST_F(GridFixture, FirstCharacterDecidesHowTheEditorStarts)
+{
+    Build(4, 4, 1, 1);
+    grid->SetColumnWidth(1, 80);
+    struct Case
+    {
+        UINT first;
+        const char* text;
+        const char* selected;
+        int caret;  // -1: not checked
+    };
+    const Case cases[] = {
+        {VK_LBUTTON, "r1c1", "", 4},
+        {VK_RETURN, "r1c1", "", 4},
+        {'x', "x", "", 1},
+        {VK_BACK, "r1c", "", 3},
+        {' ', "r1c1", "r1c1", -1},
+        {'(', "r1c1", "r1c1", -1},
+        {'!', "r1c1", "r1c1", -1},
+    };
+    grid->SetFocusCell(1, 1);
+    for (const Case& c : cases)
+    {
+        grid->OnEditCell(1, 1, QPoint(-1, -1), c.first);
+        QLineEdit* edit = OpenEditor(grid);
+        ASSERT_NE(edit, nullptr) << c.first;
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.text)) << c.first;
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.selected)) << c.first;
+        if (c.caret >= 0)
+        {
+            EXPECT_EQ(edit->cursorPosition(), c.caret) << c.first;
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+        Settle();
+        ASSERT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1"));
+    }
+}
+
+TEST_F(GridFixture, EditorWidensUpToTheGridEdge)
+{
+    Build(4, 4, 1, 1, QSize(300, 200));
+    grid->SetFocusCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    const int start = edit->width();
+    QTest::keyClicks(edit, QStringLiteral("0123456789"));
+    EXPECT_GT(edit->width(), start);
+    QTest::keyClicks(edit, QString(80, QLatin1Char('w')));
+    EXPECT_EQ(edit->geometry().right() + 1, grid->viewport()->width());
+    // With the mouse start, arrows move the caret; Ctrl+arrow ends with that key.
+    QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_TRUE(grid->IsItemEditing(1, 2));
+    QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(grid->IsItemEditing(1, 2) && edit == OpenEditor(grid));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 3));
+}
+
+TEST_F(GridFixture, PageKeysMoveByTheRowsScrolled)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    grid->SetFocusCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    const int topRow = grid->GetTopLeftScrollCell().row;
+    EXPECT_GT(topRow, 1);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(topRow, 1));
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 1));
+    EXPECT_EQ(grid->GetTopLeftScrollCell().row, 1);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(59, 2));
+    EXPECT_TRUE(grid->IsCellVisible(59, 2));
+}
+
+TEST_F(GridFixture, DraggingPastTheEdgeScrollsAndExtends)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+    ASSERT_EQ(grid->GetMouseMode(), 4);
+    QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(70, 260)));
+    if (grid->viewport()->mapFromGlobal(QCursor::pos()).y() != 260)
+        GTEST_SKIP() << "the platform cannot place the cursor";
+    for (int waited = 0; waited < 3000 && grid->GetTopLeftScrollCell().row < 4; waited += 20)
+        QTest::qWait(20);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 199));
+    EXPECT_GT(grid->GetTopLeftScrollCell().row, 1);
+    EXPECT_GT(grid->GetSelectedCellRange().GetMaxRow(), 9);
+    EXPECT_EQ(grid->GetSelectedCellRange().GetMinRow(), 1);
+}
+
+TEST_F(GridFixture, GridGoesWhileEditorsAreOpen)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    ASSERT_NE(OpenEditor(grid), nullptr);
+    owner.notes.clear();
+    window.reset();
+    Settle();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 0);
+}
+
+TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
+{
+    Build(5, 4, 1, 1);
+    grid->SetFocusCell(2, 1);
+    grid->OnEditCell(2, 1, QPoint(-1, -1), VK_LBUTTON);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("lost"));
+    ASSERT_TRUE(grid->DeleteRow(2));
+    grid->setFocus();
+    Settle();
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+    for (int row = 0; row < grid->GetRowCount(); row++)
+        EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
+}
+
+TEST_F(GridFixture, GridAndEditorCarryTheirControlIds)
+{
+    Build(4, 4, 1, 1);
+    EXPECT_EQ(grid->GetDlgCtrlID(), 1234);
+    EXPECT_EQ(Platform::FindControl<CGridCtrl>(window.get(), 1234), grid);
+    grid->SetFocusCell(1, 1);
+    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    EXPECT_EQ(Platform::FindControl<QLineEdit>(grid, IDC_INPLACE_CONTROL), OpenEditor(grid));
+}
+
+TEST_F(GridFixture, ClickOnTheTitleTipReachesTheGrid)
+{
+    Build(4, 4, 1, 1);
+    grid->SetItemText(2, 2, QStringLiteral("a text far too long for a cell of sixty pixels"));
+    CGridRect rect;
+    ASSERT_TRUE(grid->GetCellRect(2, 2, &rect));
+    QTest::mouseMove(grid->viewport(), QPoint(rect.left + 5, rect.top + 5));
+    CGridTitleTip& tip = grid->GetTitleTip();
+    ASSERT_TRUE(tip.IsShown());
+    QTest::mouseClick(&tip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(tip.IsShown());
+    Settle();
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 2));
+}

@@ -1,0 +1,296 @@
+// Transactions against the simulated transmitter through the real serial code: identification,
+// retries, faults survived, address learning and a port that vanishes.
+#include "HartTestFixture.h"
+
+#include "NamedMutex.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class HartDriverLink : public HartLinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        HartLinkFixture::SetUp();
+        CHartSimulator::Identity id;
+        id.manufacturer = 0x26;
+        id.deviceType = 0x07;
+        id.deviceId[0] = 0x01;
+        id.deviceId[1] = 0x02;
+        id.deviceId[2] = 0x03;
+        simulator.SetIdentity(id);
+    }
+
+    // Command 0 in a short frame, as the host does while it searches for the device.
+    bool Identify()
+    {
+        CHartCommand c;
+        driver->GetCommand(0, c);
+        const bool ok = driver->SendCommand(&c, TRUE, 0, 3) != FALSE;
+        if (!ok)
+            ADD_FAILURE() << c.GetErrorText().toStdString() << " received: " << driver->ReceivedText().toStdString();
+        return ok;
+    }
+
+    CHartCommand Get(int number)
+    {
+        CHartCommand c;
+        EXPECT_TRUE(driver->GetCommand(number, c));
+        return c;
+    }
+};
+
+class HartDriverTavorDX : public HartDriverLink
+{
+protected:
+    bool UseTavorDXTables() const override { return true; }
+};
+} // namespace
+
+TEST_F(HartDriverLink, IdentifyThenReadLongFrame)
+{
+    ASSERT_TRUE(Identify());
+    const BYTE expected[5] = {0x26, 0x07, 0x01, 0x02, 0x03};
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(port->m_longAddress), 5),
+              QByteArray(reinterpret_cast<const char*>(expected), 5));
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 12.3456f);
+    simulator.SetFloat(3, QStringLiteral("PV Current"), 4.0019f);
+    simulator.SetValueText(3, QStringLiteral("PV Unit Code"), QStringLiteral("17"));
+    CHartCommand c = Get(3);
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    float pv = 0;
+    ASSERT_TRUE(c.GetFloat(QStringLiteral("PV Value"), &pv));
+    EXPECT_FLOAT_EQ(pv, 12.3456f);
+    QString unit;
+    c.GetValueText(QStringLiteral("PV Unit Code"), unit);
+    EXPECT_EQ(unit, QStringLiteral("17"));
+    const QByteArray request = simulator.LastRequest();
+    EXPECT_EQ(request.toHex(' '), QByteArray("82 a6 07 01 02 03 03 00 20"));
+    EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+}
+
+TEST_F(HartDriverLink, PortNotOpen)
+{
+    port->CleanUpPort();
+    CHartCommand c = Get(1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
+    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_NO_COM_PORT"));
+    EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+    EXPECT_EQ(simulator.RequestCount(), 0);
+}
+
+TEST_F(HartDriverLink, ChecksumErrorThenSuccess)
+{
+    ASSERT_TRUE(Identify());
+    simulator.ResetStatistics();
+    simulator.InjectFault(CHartSimulator::Fault::BadChecksum);
+    CHartCommand c = Get(1);
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 3));
+    EXPECT_EQ(simulator.RequestCount(), 2);
+    EXPECT_TRUE(c.GetErrorText().isEmpty()) << "only what the second try added";
+    EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+}
+
+TEST_F(HartDriverLink, ThreeSilentTries)
+{
+    ASSERT_TRUE(Identify());
+    const int before = driver->consecutiveErrors.load();
+    simulator.ResetStatistics();
+    simulator.InjectFault(CHartSimulator::Fault::Silence, 3);
+    CHartCommand c = Get(1);
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
+    EXPECT_EQ(simulator.RequestCount(), 3);
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_READ_NO_DATA"));
+    EXPECT_EQ(driver->consecutiveErrors.load(), before + 1);
+    // The device answers again: the counter returns to 0.
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+}
+
+TEST_F(HartDriverLink, AnswerLongerThanExpected)
+{
+    simulator.InjectFault(CHartSimulator::Fault::LongerAnswer);
+    ASSERT_TRUE(Identify()) << "command 0 ignores excess bytes";
+    EXPECT_EQ(port->m_longAddress[4], 0x03);
+    simulator.InjectFault(CHartSimulator::Fault::LongerAnswer);
+    CHartCommand c = Get(1);
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_READ_WRONG_SIZE"));
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+}
+
+TEST_F(HartDriverLink, FaultsRetriedUntilAnswered)
+{
+    ASSERT_TRUE(Identify());
+    const CHartSimulator::Fault faults[] = {CHartSimulator::Fault::WrongAddress, CHartSimulator::Fault::ShortFrame,
+                                            CHartSimulator::Fault::Silence, CHartSimulator::Fault::BadChecksum};
+    for (auto fault : faults)
+    {
+        simulator.ResetStatistics();
+        simulator.InjectFault(fault);
+        CHartCommand c = Get(2);
+        EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 2)) << static_cast<int>(fault);
+        EXPECT_EQ(simulator.RequestCount(), 2) << static_cast<int>(fault);
+        simulator.InjectFault(fault);
+        EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1)) << static_cast<int>(fault);
+        EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_READ_NO_DATA"));
+    }
+}
+
+TEST_F(HartDriverLink, ResponseCodes)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetResponseCode(1, 8);
+    CHartCommand c = Get(1);
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("Update Failure"));
+    EXPECT_TRUE(c.HasError());
+    simulator.SetResponseCode(1, 16);
+    simulator.ResetStatistics();
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 2));
+    EXPECT_EQ(simulator.RequestCount(), 2) << "an ERROR level is repeated while tries remain";
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("Access Restricted"));
+    simulator.SetResponseCode(1, 0);
+    simulator.SetDeviceStatus(0x41);
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("Primary_Variable_Out_of_Limits"));
+}
+
+TEST_F(HartDriverLink, PollingAddressAndPreambles)
+{
+    ASSERT_TRUE(Identify());
+    CHartCommand c = Get(6);
+    c.SetInt8(QStringLiteral("PollingAddress"), 3);
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(port->m_pollingAddress, 3);
+    // The device now answers short frames at address 3 only.
+    CHartCommand zero = Get(0);
+    EXPECT_TRUE(driver->SendCommand(&zero, TRUE, -1, 1));
+    EXPECT_FALSE(driver->SendCommand(&zero, TRUE, 0, 1));
+    CHartCommand preambles = Get(59);
+    preambles.SetInt8(QStringLiteral("NumPreambles"), 7);
+    ASSERT_TRUE(driver->SendCommand(&preambles, FALSE, -1, 1));
+    EXPECT_EQ(port->m_responsePreambles, 7);
+}
+
+TEST_F(HartDriverLink, DriverSwitchesRts)
+{
+    port->CleanUpPort();
+    port->m_isNT = 0;
+    ASSERT_TRUE(port->InitPort()) << "a pseudo-terminal has no modem lines, which is no failure";
+    ASSERT_TRUE(Identify());
+    EXPECT_FALSE(port->Port().HasModemLines());
+}
+
+TEST_F(HartDriverLink, PortVanishesMidTransaction)
+{
+    ASSERT_TRUE(Identify());
+    simulator.InjectFault(CHartSimulator::Fault::Vanish);
+    CHartCommand c = Get(1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
+    EXPECT_LT(timer.elapsed(), 1000) << "no hang";
+    EXPECT_TRUE(c.GetErrorText().contains(QLatin1String("ERROR_PORT_LOST"))) << c.GetErrorText().toStdString();
+    EXPECT_TRUE(port->IsPortLost());
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1)) << "still gone";
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_LOST"));
+    ASSERT_TRUE(simulator.Replug());
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    EXPECT_TRUE(port->IsPortOpen());
+    EXPECT_FALSE(port->IsPortLost());
+}
+
+TEST_F(HartDriverTavorDX, BusyRetried)
+{
+    ASSERT_TRUE(Identify());
+    simulator.InjectFault(CHartSimulator::Fault::Busy);
+    CHartCommand c = Get(12);
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 2));
+    simulator.InjectFault(CHartSimulator::Fault::Busy);
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("Busy"));
+}
+
+TEST_F(HartDriverTavorDX, DeviceIdTakenFromTheAnswer)
+{
+    ASSERT_TRUE(Identify());
+    CHartCommand c = Get(155);
+    c.SetInt32(QStringLiteral("Electronic Module Serial"), 0x00ABCDEF);
+    simulator.SetAnswerValue(155, QStringLiteral("Electronic Module Serial"), QString::number(0x00123456));
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(port->m_longAddress[2], 0x12);
+    EXPECT_EQ(port->m_longAddress[3], 0x34);
+    EXPECT_EQ(port->m_longAddress[4], 0x56);
+}
+
+TEST_F(HartDriverTavorDX, ExtendedCommand523)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetBytes(523, QStringLiteral("Data"), QByteArray("\x01\x02\x03", 3));
+    CHartCommand c = Get(523);
+    c.SetInt8(QStringLiteral("Starting Status Map Index"), 0x05);
+    c.SetInt8(QStringLiteral("Number of Entries"), 0x10);
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    QString data;
+    c.GetValueText(QStringLiteral("Data"), data);
+    EXPECT_EQ(data, QStringLiteral("01 02 03"));
+    EXPECT_EQ(simulator.LastRequest().mid(6, 6).toHex(' '), QByteArray("1f 04 02 0b 05 10"));
+}
+
+TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetPacing(true, 1200);
+    // The port's own timing: the first byte comes only after the request has crossed the line.
+    port->m_rwTimeout = 700;
+    port->m_gapTime = 60;
+    port->m_rtsDelay = 30;
+    CHartCommand c = Get(1);
+    const int requestBytes = driver->BuildFrame(&c, FALSE, -1);
+    const int answerBytes = 5 + 1 + 5 + 1 + 1 + 2 + c.GetResponseLength() + 1;
+    const double wireMs = (requestBytes + answerBytes) * 11.0 * 1000.0 / 1200.0;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, wireMs - 2) << "the simulator keeps the pace of the line";
+    EXPECT_LT(elapsed, wireMs + port->m_gapTime + port->m_rtsDelay + 200) << "and the driver keeps up with it";
+}
+
+TEST_F(HartDriverLink, ModemHeldByAnotherThread)
+{
+    ASSERT_TRUE(Identify());
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
+        ASSERT_TRUE(modem.Lock(1000));
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        modem.Unlock();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHartCommand c = Get(1);
+    const int before = driver->consecutiveErrors.load();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_GE(timer.elapsed(), 2400);
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD"));
+    EXPECT_EQ(driver->consecutiveErrors.load(), before) << "a busy modem is no failed transaction";
+    release = true;
+    other.join();
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+}

@@ -1,0 +1,232 @@
+// The polling thread: one per deliverable with references, timer commands in alternation, results
+// and device events as posted messages, and the pause handshake.
+#include "HartDriverBackgroundThread.h"
+#include "HartDriverShared.h"
+#include "HartTestFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+CHartDriverBackgroundThread* Thread()
+{
+    CHartDriverBackgroundThread* thread = nullptr;
+    HartDriverShared::WithThread([&](CHartDriverBackgroundThread* t) { thread = t; });
+    return thread;
+}
+
+class HartPolling : public HartLinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        HartLinkFixture::SetUp();
+        polling = std::make_unique<CHartDriver>(port.get(), TRUE);
+        ASSERT_TRUE(polling->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE));
+        module.SetWindow(&moduleWindow);
+        module.InitHart(port.get());
+        polling->SetModule(&module);
+        // Identify the device so that long frames reach it.
+        CHartCommand zero;
+        polling->GetCommand(0, zero);
+        ASSERT_TRUE(polling->SendCommand(&zero, TRUE, 0, 1));
+    }
+
+    void TearDown() override
+    {
+        polling.reset();
+        EXPECT_EQ(Thread(), nullptr) << "the last polling driver ends the thread";
+        HartLinkFixture::TearDown();
+    }
+
+    std::vector<int> Commands(int from = 0) const
+    {
+        std::vector<int> all = simulator.ReceivedCommands();
+        return std::vector<int>(all.begin() + std::min<size_t>(from, all.size()), all.end());
+    }
+
+    MessageRecorder notifyWindow;
+    MessageRecorder moduleWindow;
+    TestModule module;
+    std::unique_ptr<CHartDriver> polling;
+};
+} // namespace
+
+TEST_F(HartPolling, OneThreadWithReferences)
+{
+    CHartDriverBackgroundThread* thread = Thread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->GetHartDriver(), polling.get());
+    auto second = std::make_unique<CHartDriver>(port.get(), TRUE);
+    EXPECT_EQ(Thread(), thread) << "no second thread";
+    EXPECT_EQ(thread->GetHartDriver(), polling.get()) << "the first driver stays";
+    polling.reset();
+    ASSERT_EQ(Thread(), thread) << "one reference is left";
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_EQ(thread->GetHartDriver(), second.get()) << "never a destroyed driver";
+    polling = std::move(second);
+}
+
+TEST_F(HartPolling, TwoTimerCommandsAlternate)
+{
+    CHartCommand a, b;
+    polling->GetCommand(1, a);
+    polling->GetCommand(2, b);
+    simulator.ResetStatistics();
+    ASSERT_TRUE(polling->StartTimer(&a, &b, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(simulator.WaitForRequests(4, 3000));
+    const std::vector<int> first = Commands();
+    EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 4), (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 4, 3000));
+    // B fails: the next turn sends B again.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    const int mark = simulator.RequestCount();
+    simulator.SetResponseCode(2, 16);
+    CHartCommand tail;
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    ASSERT_TRUE(simulator.WaitForRequests(mark + 3, 3000));
+    polling->StopTimer(__LINE__, TRACE_FILE);
+    const std::vector<int> after = Commands(mark);
+    const auto pos = std::find(after.begin(), after.end(), 2);
+    ASSERT_NE(pos, after.end());
+    ASSERT_NE(pos + 1, after.end());
+    EXPECT_EQ(*(pos + 1), 2);
+}
+
+TEST_F(HartPolling, Command3PostsScaledValues)
+{
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 12.3456f);
+    simulator.SetFloat(3, QStringLiteral("PV Current"), 4.0019f);
+    CHartCommand c;
+    polling->GetCommand(3, c);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    const auto entry = moduleWindow.Entries().front();
+    EXPECT_EQ(static_cast<int32_t>(entry.wParam), 12345);
+    EXPECT_EQ(entry.lParam, 4001);
+    notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 1000);
+    EXPECT_GE(notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE")), 1);
+    CHartCommand copy;
+    ASSERT_TRUE(polling->ReadTimerCommand(&c, copy));
+    float pv = 0;
+    copy.GetFloat(QStringLiteral("PV Value"), &pv);
+    EXPECT_FLOAT_EQ(pv, 12.3456f) << "the result is back in the caller's command";
+    polling->StopTimer(__LINE__, TRACE_FILE);
+}
+
+TEST(HartPollingValues, ScaledValuesSaturate)
+{
+    EXPECT_EQ(HartScaledValue(12.3456f), 12345);
+    EXPECT_EQ(HartScaledValue(-4.0019f), -4001);
+    EXPECT_EQ(HartScaledValue(3.0e6f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(HartScaledValue(-3.0e6f), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(HartScaledValue(std::numeric_limits<float>::infinity()), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(HartScaledValue(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST_F(HartPolling, DeviceLostWrongModuleAndReconnect)
+{
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    simulator.InjectFault(CHartSimulator::Fault::Silence, 3);
+    // A device of another type answers the re-identification.
+    CHartSimulator::Identity other = simulator.GetIdentity();
+    module.types = {0x99};
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_WRONG_MODULE"), 1, 3000));
+    // Several more turns with the same wrong device: reported once.
+    const int mark = simulator.RequestCount();
+    ASSERT_TRUE(simulator.WaitForRequests(mark + 4, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moduleWindow.Count(QStringLiteral("HART_DEVICE_WRONG_MODULE")), 1);
+    EXPECT_EQ(moduleWindow.Count(QStringLiteral("HART_DEVICE_LOST")), 1);
+    for (const auto& e : moduleWindow.Entries())
+    {
+        if (e.name == QLatin1String("HART_DEVICE_WRONG_MODULE"))
+        {
+            EXPECT_EQ(e.wParam, other.deviceType);
+        }
+    }
+    EXPECT_EQ(polling->consecutiveErrors.load(), 3);
+    // Another module that rejects the device too: it hears about it once.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    TestModule second;
+    second.types = {0x98};
+    second.SetWindow(&moduleWindow);
+    polling->SetModule(&second);
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_WRONG_MODULE"), 2, 3000));
+    // The module accepts the device now: reconnected with the polling address.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    polling->SetModule(&module);
+    module.types = {0x07};
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 3000));
+    EXPECT_EQ(moduleWindow.Entries().back().wParam, 0u);
+    ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000)) << "polling goes on";
+    polling->StopTimer(__LINE__, TRACE_FILE);
+}
+
+TEST_F(HartPolling, PauseHandshake)
+{
+    CHartDriverBackgroundThread* thread = Thread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(polling->IsTimerSuspended()) << "the loop starts paused";
+    // The loop sits in its 500 ms pause; a resume is acknowledged at once.
+    QThread::msleep(100);
+    QElapsedTimer timer;
+    timer.start();
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    EXPECT_LT(timer.elapsed(), 150);
+    EXPECT_EQ(thread->loopEcho.load(), 1);
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    EXPECT_EQ(thread->loopEcho.load(), 0);
+    timer.restart();
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    EXPECT_LT(timer.elapsed(), 20) << "a second pause changes nothing";
+    EXPECT_TRUE(polling->IsTimerSuspended());
+    // No transactions while paused.
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    polling->SetTimerCommand(&c, &notifyWindow);
+    const int mark = simulator.RequestCount();
+    QThread::msleep(100);
+    EXPECT_EQ(simulator.RequestCount(), mark);
+    // Stopping a paused timer still tells the module's window and clears the commands.
+    polling->StopTimer(__LINE__, TRACE_FILE);
+    EXPECT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 1000));
+    EXPECT_FALSE(polling->HasTimerSlot(0));
+}
+
+TEST_F(HartPolling, StartTimerNeedsWindowAndCommand)
+{
+    CHartCommand c;
+    EXPECT_FALSE(polling->StartTimer(&c, nullptr, nullptr, __LINE__, TRACE_FILE));
+    EXPECT_FALSE(polling->StartTimer(nullptr, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    EXPECT_TRUE(polling->IsTimerSuspended());
+}
+
+TEST_F(HartPolling, PortVanishesAndReturns)
+{
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    simulator.Unplug();
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
+    EXPECT_TRUE(port->IsPortLost());
+    ASSERT_TRUE(simulator.Replug());
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 5000));
+    const int before = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
+    EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), before + 1, 3000)) << "polling goes on";
+    EXPECT_TRUE(port->IsPortOpen());
+    polling->StopTimer(__LINE__, TRACE_FILE);
+}

@@ -1,0 +1,102 @@
+#include "HartTestFixture.h"
+
+#include "ProgramInfo.h"
+#include "TestSupport.h"
+
+namespace
+{
+// The program folder of the tests (where "Hart.log" goes) is the process's temporary folder.
+class HartEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { Platform::OverrideExecutablePath(TestSupport::ProcessTempRoot() + QStringLiteral("/Mirentol")); }
+};
+
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HartEnvironment);
+} // namespace
+
+void HartLinkFixture::FastTiming(CHartCommunication& p)
+{
+    p.m_portNumber = 3;
+    p.m_rwTimeout = 250;
+    p.m_gapTime = 15;
+    p.m_rtsDelay = 5;
+}
+
+void HartLinkFixture::SetUp()
+{
+    ASSERT_TRUE(UseTavorDXTables() ? simulator.LoadTavorDXTables() : simulator.LoadUniversalTable());
+    ASSERT_TRUE(simulator.Start());
+    port = std::make_unique<CHartCommunication>();
+    FastTiming(*port);
+    ASSERT_TRUE(port->InitPort());
+    driver = std::make_unique<CHartDriver>(port.get(), FALSE);
+    if (UseTavorDXTables())
+    {
+        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE));
+        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(1546), QStringLiteral("en"), TRUE));
+    }
+    else
+        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE));
+}
+
+void HartLinkFixture::TearDown()
+{
+    driver.reset();
+    if (port)
+        port->CleanUpPort();
+    port.reset();
+    simulator.Stop();
+}
+
+#include "RegisteredMessages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+bool MessageRecorder::event(QEvent* e)
+{
+    if (auto* m = dynamic_cast<Platform::CMessageEvent*>(e))
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back({Platform::RegisteredMessageName(m->Message()), m->wParam, m->lParam});
+        return true;
+    }
+    return QObject::event(e);
+}
+
+bool MessageRecorder::WaitFor(const QString& name, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (Count(name) < count)
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+int MessageRecorder::Count(const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (const auto& e : m_entries)
+        n += e.name == name;
+    return n;
+}
+
+std::vector<MessageRecorder::Entry> MessageRecorder::Entries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries;
+}
+
+void MessageRecorder::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}

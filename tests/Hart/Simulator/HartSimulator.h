@@ -1,0 +1,145 @@
+// A simulated HART transmitter: a slave on a pseudo-terminal pair that answers the master's frames
+// from the same command tables the driver loads, with a settable device state, optionally at real
+// line pacing (11 bits per byte at the configured baud rate), and with faults injected on demand.
+//
+// Start() creates the pseudo-terminal, a symbolic link "<folder>/COM<n>" to its slave side and maps
+// port COM<n> to that link, so the driver opens it through the real serial code. Unplug() makes the
+// port vanish (the master side closes, the link goes); Replug() brings a new one under the same link.
+#pragma once
+
+#include "HartCommand.h"
+#include "HartDriver.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CHartSimulator
+{
+public:
+    enum class Fault
+    {
+        BadChecksum,  // the answer's checksum is wrong
+        Silence,      // no answer
+        WrongAddress, // the answer carries another device's address
+        Busy,         // response code 32 ("Busy"), no data
+        ShortFrame,   // the answer breaks off before its end
+        LongerAnswer, // ten more data bytes than the command defines
+        Vanish        // the port vanishes as soon as the request has arrived
+    };
+
+    struct Identity
+    {
+        BYTE manufacturer = 0x26;
+        BYTE deviceType = 0x07;
+        BYTE deviceId[3] = {0x01, 0x02, 0x03};
+        BYTE pollingAddress = 0;
+    };
+
+    explicit CHartSimulator(int portNumber = 1);
+    ~CHartSimulator();
+    CHartSimulator(const CHartSimulator&) = delete;
+    CHartSimulator& operator=(const CHartSimulator&) = delete;
+
+    // Command tables: the universal table, or a base and a device table on top of it.
+    bool LoadUniversalTable();
+    bool LoadTavorDXTables();
+    bool LoadTables(const QByteArray& base, const QByteArray& device = {});
+    // The table documents embedded in this library (597, 1545, 1546).
+    static QByteArray TableDocument(int resourceId);
+
+    bool Start();
+    void Stop();
+    int PortNumber() const { return m_portNumber; }
+    QString DevicePath() const;
+
+    // Line pacing: off (full speed, the default) or real time at the baud rate.
+    void SetPacing(bool realTime, int baud = 1200);
+    // Time from the end of a request to the first byte of the answer.
+    void SetTurnaroundMs(int ms);
+    void SetResponsePreambles(int count);
+    // Time one byte takes on the line at the paced baud rate.
+    std::chrono::microseconds ByteTime() const;
+
+    void SetIdentity(const Identity& identity);
+    Identity GetIdentity() const;
+
+    // Device state: the values a command's response fields carry (request fields of a write
+    // command are stored here too).
+    bool SetValueText(int command, const QString& field, const QString& text);
+    bool SetFloat(int command, const QString& field, float value);
+    bool SetBytes(int command, const QString& field, const QByteArray& bytes);
+    QString ValueText(int command, const QString& field);
+    // A value the device answers in a field whatever was asked (a device that corrects a request).
+    void SetAnswerValue(int command, const QString& field, const QString& text);
+    // Response code for every answer to a command (0 = success).
+    void SetResponseCode(int command, BYTE code);
+    // Field device status byte of every answer.
+    void SetDeviceStatus(BYTE status);
+
+    // Faults for the next count requests addressed to the device (queued in order).
+    void InjectFault(Fault fault, int count = 1);
+    void ClearFaults();
+
+    // The port vanishes (master side closed, link removed) and comes back.
+    void Unplug();
+    bool Replug();
+
+    // Requests addressed to the device that arrived whole, in order.
+    std::vector<int> ReceivedCommands() const;
+    int RequestCount() const;
+    // Waits until at least count requests have arrived.
+    bool WaitForRequests(int count, int timeoutMs) const;
+    QByteArray LastRequest() const;
+    void ResetStatistics();
+
+private:
+    struct Arrival
+    {
+        BYTE byte;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    bool OpenPty();
+    void ClosePty();
+    void Loop();
+    // Takes one whole request frame from the input, if there is one.
+    bool TakeFrame(QByteArray& frame, std::chrono::steady_clock::time_point& end);
+    QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish);
+    CHartCommand& State(int number);
+    void WriteAnswer(const QByteArray& answer, std::chrono::steady_clock::time_point requestEnd);
+
+    int m_portNumber;
+    QTemporaryDir m_dir;
+    CHartDriver m_tables;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_master{-1};
+    int m_slaveKeeper = -1;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_requestArrived;
+    Identity m_identity;
+    std::map<int, CHartCommand> m_state;
+    std::map<int, BYTE> m_responseCodes;
+    std::map<int, std::map<QString, QString>> m_answerValues;
+    BYTE m_deviceStatus = 0;
+    std::deque<Fault> m_faults;
+    bool m_paced = false;
+    int m_baud = 1200;
+    int m_turnaroundMs = 0;
+    int m_responsePreambles = 5;
+    std::vector<int> m_received;
+    QByteArray m_lastRequest;
+
+    std::vector<Arrival> m_input;
+};
