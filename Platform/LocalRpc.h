@@ -155,7 +155,8 @@ public:
 
     Result Listen(const QString& socketPath, QString* why = nullptr);
     // Accepts one waiting connection (non-blocking, close-on-exec) and checks its peer: the new
-    // descriptor, or -1 when there is none or the peer is refused (refused tells which).
+    // descriptor, or -1 when the peer is refused (refused tells so) or accept failed (errno says
+    // why: EAGAIN when none waits, EMFILE when the process has no descriptor left).
     int Accept(bool* refused = nullptr, uid_t* refusedUid = nullptr);
     // Removes the socket file (when it is still this listener's) and stops listening.
     void Close();

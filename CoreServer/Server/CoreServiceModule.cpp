@@ -145,7 +145,7 @@ void CCoreServiceModule::Run()
     {
         polls.clear();
         polls.push_back({g_signalPipe[0], POLLIN, 0});
-        polls.push_back({m_listener.Descriptor(), POLLIN, 0});
+        polls.push_back({m_listener.Descriptor(), static_cast<short>(m_acceptPaused ? 0 : POLLIN), 0});
         for (const auto& connection : m_connections)
             polls.push_back({connection->fd, static_cast<short>(connection->output.empty() ? POLLIN : POLLOUT), 0});
         int timeout = -1;
@@ -254,7 +254,16 @@ void CCoreServiceModule::AcceptConnections()
             continue;
         }
         if (fd < 0)
+        {
+            if (errno == EMFILE || errno == ENFILE)
+            {
+                // No descriptor left: waiting connections stay queued until one of ours closes.
+                m_logger.Error("%s[%d] too many connections (%zu): accepting paused", TRACE_FILE, __LINE__,
+                               m_connections.size());
+                m_acceptPaused = true;
+            }
             return;
+        }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->id = ++nextId;
@@ -341,7 +350,24 @@ bool CCoreServiceModule::HandleFrame(Connection& connection, const std::string& 
         return false;
     }
     CoreWire::Reply reply;
-    CoreWire::Dispatch(*connection.object, request, reply);
+    try
+    {
+        CoreWire::Dispatch(*connection.object, request, reply);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_logger.Error("%s[%d] connection %d: out of memory in %s", TRACE_FILE, __LINE__, connection.id,
+                       CoreWire::MethodName(request.dispid));
+        reply = CoreWire::Reply{E_OUTOFMEMORY, request.flags, std::move(request.var), request.scaleLength,
+                                request.errorCode, request.warningCode};
+    }
+    catch (const std::exception& error)
+    {
+        m_logger.Error("%s[%d] connection %d: %s failed: %s", TRACE_FILE, __LINE__, connection.id,
+                       CoreWire::MethodName(request.dispid), error.what());
+        reply = CoreWire::Reply{E_UNEXPECTED, request.flags, std::move(request.var), request.scaleLength,
+                                request.errorCode, request.warningCode};
+    }
     connection.output = Platform::MakeFrame(CoreWire::EncodeReply(reply));
     return FlushConnection(connection);
 }
@@ -388,6 +414,7 @@ void CCoreServiceModule::CloseConnection(size_t index)
     std::unique_ptr<Connection> connection = std::move(m_connections[index]);
     m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(index));
     const bool hadObject = connection->object != nullptr;
+    m_acceptPaused = false;
     connection->object.reset();
     ::close(connection->fd);
     if (hadObject)

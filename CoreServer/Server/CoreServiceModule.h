@@ -113,6 +113,7 @@ private:
     Platform::CLocalRpcListener m_listener;
     std::vector<std::unique_ptr<Connection>> m_connections;
     bool m_quit = false;
+    bool m_acceptPaused = false;
     // When the server ends unless an object is created before (local server without objects).
     bool m_idleLimited = false;
     std::chrono::steady_clock::time_point m_idleDeadline;
