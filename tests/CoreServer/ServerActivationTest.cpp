@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -414,4 +415,55 @@ TEST_F(ServerTest, WithoutAppIdRegistrationTheServerEndsAtOnceWithFileNotFound)
     ASSERT_EQ(ServerFixture::RunServer({QStringLiteral("-UnregServer")}), 0);
     EXPECT_EQ(ServerFixture::RunServer({QStringLiteral("-Embedding")}), 2);
     EXPECT_FALSE(QFile::exists(ServerFixture::SocketPath()));
+}
+
+TEST_F(ServerTest, ClientsBeyondTheServersDescriptorLimitWaitTheirTurnWithoutSpinning)
+{
+    // A server with few descriptors: most of the clients below must wait in the listen queue.
+    QProcess server;
+    server.setChildProcessModifier([] {
+        rlimit limit{24, 24};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(ServerFixture::ServerPath(), QStringList());
+    ASSERT_TRUE(server.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(server.processId());
+    Track(pid);
+    for (int i = 0; i < 1000 && !Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto first = Activate();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(ServerPid(*first), pid);
+
+    constexpr int kClients = 40;
+    std::vector<std::unique_ptr<Platform::CLocalRpcChannel>> channels;
+    for (int i = 0; i < kClients; ++i)
+    {
+        channels.push_back(Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath()));
+        ASSERT_TRUE(channels.back()) << i;
+    }
+    auto cpuTicks = [pid] {
+        const QByteArray stat = TestSupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0LL;
+    };
+    const long long before = cpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpuTicks() - before, ::sysconf(_SC_CLK_TCK) / 20) << "a paused server waits instead of spinning";
+
+    const std::string hello = Platform::LocalRpcHello{QString::fromLatin1(Clsid), QString::fromLatin1(Iid)}.Encode();
+    for (int i = 0; i < kClients; ++i)
+    {
+        if (i >= 3)
+            channels[i - 3].reset(); // one descriptor of the server comes free
+        std::string reply;
+        ASSERT_EQ(channels[i]->Call(hello, reply, 10000), S_OK) << "client " << i;
+    }
+    CVariant status;
+    EXPECT_EQ(first->GetDatabaseStatus(&status), S_OK);
+    EXPECT_TRUE(TestSupport::ReadFile(ServerFixture::LogPath()).contains("accepting paused"));
+    channels.clear();
+    first.reset();
+    EXPECT_TRUE(server.waitForFinished(5000));
 }

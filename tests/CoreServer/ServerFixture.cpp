@@ -17,32 +17,34 @@
 
 namespace
 {
-struct Folder
+// Built once per test process, removed at its end.
+struct ProgramFolderFixture
 {
     TestSupport::TempDir dir;
     QString program;
-};
 
-Folder& Program()
-{
-    static Folder* folder = [] {
-        auto* f = new Folder;
+    ProgramFolderFixture()
+    {
         // Services write their unit below the configuration folder: never the real one.
         ::setenv("XDG_CONFIG_HOME", QFile::encodeName(TestSupport::ProcessTempRoot() + QStringLiteral("/config")).constData(), 1);
-        f->program = f->dir.Path() + QStringLiteral("/bin");
-        QDir().mkpath(f->program);
+        program = dir.Path() + QStringLiteral("/bin");
+        QDir().mkpath(program);
         const QString built = QStringLiteral(MIRENTOL_CORE_SERVER);
         const QString builtFolder = QFileInfo(built).absolutePath();
-        QFile::copy(built, f->program + QStringLiteral("/Mirentol32_Core"));
-        QFile::copy(builtFolder + QStringLiteral("/libPlatform.so"), f->program + QStringLiteral("/libPlatform.so"));
-        QFile(f->program + QStringLiteral("/Mirentol32_Core")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        f->dir.Write(QStringLiteral("bin/Mirentol32_Core.logcfg"), "[Settings]\nLogLevel=trace\nFlushBuffers=1\nAppendToLogFile=1\n");
-        CoreFixture::WriteDatabase(f->dir.File(QStringLiteral("catalogue.db")), CoreFixture::CatalogueStatements());
-        f->dir.Write(QStringLiteral("bin/TQS32DB.udl"),
-                     "[oledb]\n; Everything after this line is an OLE DB initstring\nProvider=SQLite;Data Source=../catalogue.db\n");
-        return f;
-    }();
-    return *folder;
+        QFile::copy(built, program + QStringLiteral("/Mirentol32_Core"));
+        QFile::copy(builtFolder + QStringLiteral("/libPlatform.so"), program + QStringLiteral("/libPlatform.so"));
+        QFile(program + QStringLiteral("/Mirentol32_Core")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dir.Write(QStringLiteral("bin/Mirentol32_Core.logcfg"), "[Settings]\nLogLevel=trace\nFlushBuffers=1\nAppendToLogFile=1\n");
+        CoreFixture::WriteDatabase(dir.File(QStringLiteral("catalogue.db")), CoreFixture::CatalogueStatements());
+        dir.Write(QStringLiteral("bin/TQS32DB.udl"),
+                  "[oledb]\n; Everything after this line is an OLE DB initstring\nProvider=SQLite;Data Source=../catalogue.db\n");
+    }
+};
+
+ProgramFolderFixture& Program()
+{
+    static ProgramFolderFixture folder;
+    return folder;
 }
 } // namespace
 
