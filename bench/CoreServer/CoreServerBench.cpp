@@ -65,6 +65,8 @@ struct Environment
             }
         ready = deviceId > 0;
     }
+    // The connection goes while Qt still lives.
+    ~Environment() { g_CoreDb.Close(); }
 };
 
 Environment& Env()

@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <set>
@@ -466,4 +467,33 @@ TEST_F(ServerTest, ClientsBeyondTheServersDescriptorLimitWaitTheirTurnWithoutSpi
     channels.clear();
     first.reset();
     EXPECT_TRUE(server.waitForFinished(5000));
+}
+
+TEST_F(ServerTest, CallsOnOneObjectFromSeveralThreadsRunOneAtATime)
+{
+    auto core = Activate();
+    ASSERT_TRUE(core);
+    ASSERT_EQ(core->UpdateDatabase(nullptr), S_OK);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                CVariant value(static_cast<double>(t * 1000 + i));
+                CVariant status;
+                if (core->SetInputVariable("Qmax", &value) != S_OK || core->GetDatabaseStatus(&status) != S_OK ||
+                    status != CVariant(1))
+                    ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    // A request beyond the frame limit is not sent; the connection stays usable.
+    CVariant huge(std::vector<uint8_t>(Platform::LocalRpc::MaxFrameSize + 1, 1));
+    EXPECT_EQ(core->PerformCalculation("TemperatureCorrection", &huge), Platform::RPC_E_INVALID_DATA);
+    CVariant status;
+    EXPECT_EQ(core->GetDatabaseStatus(&status), S_OK);
 }
