@@ -2,6 +2,8 @@
 // touches the real user's configuration, and Qt runs on its offscreen platform.
 #include "TestSupport.h"
 
+#include "Prompt.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -38,5 +40,11 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    // No test ever waits for a person: every question gets its default button unless a test
+    // installs its own answerer.
+    Platform::CDefaultButtonAnswerer answerer;
+    Platform::InstallPromptAnswerer(&answerer);
+    const int result = RUN_ALL_TESTS();
+    Platform::InstallPromptAnswerer(nullptr);
+    return result;
 }

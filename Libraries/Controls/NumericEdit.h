@@ -1,0 +1,68 @@
+// Edit control of the numeric and coded fields: lets only allowed characters through, keeps at most
+// one sign and one decimal separator (any accepted separator becomes the language's one), converts
+// letters to one case on request, filters pasted text the same way and selects its text when it
+// gets the focus.
+#pragma once
+
+#include <QLineEdit>
+
+class CNumericEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CNumericEdit(QWidget* parent = nullptr);
+
+    void SetAllowedChars(const QString& allowed);
+    void SetNumeric(bool on);
+    // Numeric with a decimal separator: with both, ',' and '.' are accepted (and shown as the
+    // language's separator), otherwise only the language's separator.
+    void SetNumericDecimal(bool on, bool both);
+    void SetMaxLength(int length);
+    void SetBeep(bool on) { m_bBeep = on; }
+    void SetLowerCase(bool on);
+    void SetUpperCase(bool on);
+    void SetSelectOnFocus(bool on) { m_bSelectOnFocus = on; }
+    // Sets the text reduced to what could have been typed.
+    void SetFilteredText(const QString& text);
+    // The text reduced to the characters accepted one after the other.
+    QString FilterText(const QString& text);
+    // True when the character may be added to the text (the control's own text when
+    // takeWindowText is set); may convert the character (case, decimal separator).
+    bool IsCharAllowed(QChar& ch, QString text, bool takeWindowText);
+    // Reads the decimal separator of the current language.
+    void ReadDecimalSeparator();
+
+    bool IsNumeric() const { return m_bNumeric; }
+    const QString& AllowedChars() const { return m_strAllowed; }
+    const QString& Separators() const { return m_strSeparators; }
+    QChar LocaleSeparator() const { return m_chLocaleSeparator; }
+
+    // One typed character, as if it came from the keyboard.
+    virtual void OnChar(QChar ch);
+    // Pastes the clipboard's text character by character through OnChar.
+    void OnPaste();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Lets the control take the character as typed.
+    void InsertChar(QChar ch);
+
+private:
+    void Beep() const;
+    void InsertFiltered(const QString& text);
+
+    bool m_bNumeric = false;
+    int m_nMaxLength = 0;
+    QString m_strSeparators;
+    QChar m_chLocaleSeparator;
+    QString m_strAllowed;
+    bool m_bBeep = true;
+    bool m_bLowerCase = false;
+    bool m_bUpperCase = false;
+    bool m_bSelectOnFocus = true;
+};

@@ -1,0 +1,181 @@
+#include "ProgressDialog.h"
+
+#include "ControlsLanguage.h"
+#include "DialogTemplate.h"
+#include "DynamicDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QWindow>
+
+namespace
+{
+constexpr int IDC_TEXT1 = 1000;
+constexpr int IDC_TEXT2 = 1001;
+constexpr int IDC_PROGRESS = 1002;
+constexpr int IDC_CANCEL = 1003;
+
+bool IsInputEvent(QEvent::Type type)
+{
+    switch (type)
+    {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While the dialog pumps: input for the dialog passes when its cancel button is shown, all other
+// input is discarded.
+class CPumpFilter : public QObject
+{
+public:
+    CPumpFilter(QWidget* dialog, bool dialogInput) : m_dialog(dialog), m_dialogInput(dialogInput) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsInputEvent(event->type()))
+            return false;
+        return !(m_dialogInput && BelongsToDialog(watched));
+    }
+
+private:
+    bool BelongsToDialog(QObject* watched) const
+    {
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            return widget == m_dialog || m_dialog->isAncestorOf(widget);
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            return window == m_dialog->windowHandle();
+        return false;
+    }
+
+    QWidget* m_dialog;
+    bool m_dialogInput;
+};
+} // namespace
+
+svProgressDialog::svProgressDialog() : QDialog(nullptr) {}
+
+svProgressDialog::~svProgressDialog() { delete m_pTemplate; }
+
+int svProgressDialog::Create(const QString& caption, const QString& text, int upper, int showCancel)
+{
+    m_bCancelled = 0;
+    // A second Create replaces the controls of the first.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->property("ctrlId").isValid())
+            delete child;
+    m_bWindowCreated = false;
+    delete m_pTemplate;
+    m_pTemplate = new CDynamicDialog(nullptr);
+    CDynamicDialog& t = *m_pTemplate;
+    t.m_dwStyle = 0x80C80080;
+    t.m_dwExStyle = 0;
+    t.m_x = t.m_y = 0;
+    t.m_cx = 300;
+    t.m_cy = 120;
+    t.AddStatic(DialogRect(5, 5, 295, 65), IDC_TEXT1, text);
+    t.AddItem(QStringLiteral("msctls_progress32"), DialogRect(5, 70, 295, 85), IDC_PROGRESS, QString(), 0x50800001);
+    t.AddStatic(DialogRect(5, 90, 245, 105), IDC_TEXT2, QString());
+    t.AddDefButton(DialogRect(245, 101, 295, 115), IDC_CANCEL, QString());
+    if (!t.BuildTemplate() || !CDynamicDialog::CreateControlsFromTemplate(this, t.GetTemplate()))
+        return 0;
+    if (auto* cancel = qobject_cast<QAbstractButton*>(Platform::FindControl(this, IDC_CANCEL)))
+        connect(cancel, &QAbstractButton::clicked, this, &svProgressDialog::OnCancel);
+    m_bWindowCreated = true;
+
+    setWindowTitle(caption);
+    ShowCancelButton(showCancel);
+    SetRange(0, upper);
+    SetPos(0);
+    SetCancelText(Controls::IsGerman() ? QStringLiteral("&Abbrechen") : QStringLiteral("&Cancel"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    return 1;
+}
+
+bool svProgressDialog::HasControl(int id) const
+{
+    return m_bWindowCreated && Platform::FindControl(const_cast<svProgressDialog*>(this), id);
+}
+
+void svProgressDialog::SetText(const QString& text, int line)
+{
+    const int id = line == 0 ? IDC_TEXT1 : IDC_TEXT2;
+    if (!HasControl(id))
+        return;
+    Controls::SetDlgItemText(this, id, text);
+    PumpMessages();
+}
+
+void svProgressDialog::SetCancelText(const QString& text)
+{
+    if (!HasControl(IDC_CANCEL))
+        return;
+    Controls::SetDlgItemText(this, IDC_CANCEL, text);
+    PumpMessages();
+}
+
+void svProgressDialog::SetRange(int lower, int upper)
+{
+    auto* bar = qobject_cast<QProgressBar*>(m_bWindowCreated ? Platform::FindControl(this, IDC_PROGRESS) : nullptr);
+    if (!bar)
+        return;
+    bar->setRange(lower, upper);
+    PumpMessages();
+}
+
+void svProgressDialog::SetPos(int position)
+{
+    auto* bar = qobject_cast<QProgressBar*>(m_bWindowCreated ? Platform::FindControl(this, IDC_PROGRESS) : nullptr);
+    if (!bar)
+        return;
+    bar->setValue(position);
+    PumpMessages();
+}
+
+void svProgressDialog::ShowCancelButton(int show)
+{
+    m_bShowCancel = show;
+    if (!HasControl(IDC_CANCEL))
+        return;
+    Platform::FindControl(this, IDC_CANCEL)->setVisible(show != 0);
+    PumpMessages();
+}
+
+void svProgressDialog::Close()
+{
+    done(1);
+    m_bWindowCreated = false;
+}
+
+void svProgressDialog::OnCancel() { m_bCancelled = 1; }
+
+void svProgressDialog::closeEvent(QCloseEvent* event)
+{
+    // The window's close command cancels like the button; the caller closes the dialog.
+    event->ignore();
+    OnCancel();
+}
+
+void svProgressDialog::PumpMessages()
+{
+    CPumpFilter filter(this, m_bShowCancel != 0);
+    qApp->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&filter);
+}

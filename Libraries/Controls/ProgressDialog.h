@@ -1,0 +1,46 @@
+// A modeless progress dialog that runs on its caller's thread: the caller works in a loop and
+// updates the dialog, and every update pumps the waiting paint and input events, so that the
+// dialog repaints and its cancel button can be pressed without a loop of its own. While it pumps,
+// input for every other window is discarded.
+#pragma once
+
+#include <QDialog>
+
+class CDynamicDialog;
+
+class svProgressDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit svProgressDialog();
+    ~svProgressDialog() override;
+
+    // Creates and shows the dialog: caption, first line, progress range 0..upper and whether the
+    // cancel button is shown. 1 when the window was created, 0 otherwise.
+    int Create(const QString& caption, const QString& text, int upper, int showCancel);
+    // Line 0 is the first line, any other the second.
+    void SetText(const QString& text, int line);
+    void SetCancelText(const QString& text);
+    void SetRange(int lower, int upper);
+    void SetPos(int position);
+    void ShowCancelButton(int show);
+    int IsCancelled() const { return m_bCancelled; }
+    void Close();
+    // The user pressed the cancel button or Escape: remembered, the dialog stays open.
+    void OnCancel();
+
+    void reject() override { OnCancel(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void PumpMessages();
+
+private:
+    bool HasControl(int id) const;
+
+    int m_bShowCancel = 1;
+    int m_bCancelled = 0;
+    CDynamicDialog* m_pTemplate = nullptr;
+    bool m_bWindowCreated = false;
+};

@@ -1,0 +1,78 @@
+#include "Prompt.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <utility>
+
+namespace Platform
+{
+namespace
+{
+QMutex g_promptMutex;
+CPromptAnswerer* g_installed = nullptr;
+CPromptAnswerer* g_default = nullptr;
+
+QString WithoutMnemonic(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+} // namespace
+
+int PromptRequest::ButtonId(const QString& buttonText) const
+{
+    const QString wanted = WithoutMnemonic(buttonText);
+    for (const PromptButton& b : buttons)
+        if (WithoutMnemonic(b.text) == wanted)
+            return b.id;
+    return 0;
+}
+
+CPromptAnswerer::~CPromptAnswerer() = default;
+
+uint32_t CDefaultButtonAnswerer::Answer(const PromptRequest& request)
+{
+    asked.append(request);
+    return static_cast<uint32_t>(request.defaultId);
+}
+
+CPromptAnswerer* InstallPromptAnswerer(CPromptAnswerer* answerer)
+{
+    QMutexLocker lock(&g_promptMutex);
+    return std::exchange(g_installed, answerer);
+}
+
+CPromptAnswerer* SetDefaultPromptAnswerer(CPromptAnswerer* answerer)
+{
+    QMutexLocker lock(&g_promptMutex);
+    return std::exchange(g_default, answerer);
+}
+
+CPromptAnswerer* InstalledPromptAnswerer()
+{
+    QMutexLocker lock(&g_promptMutex);
+    return g_installed;
+}
+
+uint32_t Prompt(const PromptRequest& request, CPromptAnswerer* interactive)
+{
+    CPromptAnswerer* answerer = nullptr;
+    {
+        QMutexLocker lock(&g_promptMutex);
+        answerer = g_installed ? g_installed : (interactive ? interactive : g_default);
+    }
+    if (!answerer)
+        return static_cast<uint32_t>(request.defaultId);
+    return answerer->Answer(request);
+}
+
+CPromptAnswererScope::CPromptAnswererScope(CPromptAnswerer* answerer)
+    : m_previous(InstallPromptAnswerer(answerer))
+{
+}
+
+CPromptAnswererScope::~CPromptAnswererScope() { InstallPromptAnswerer(m_previous); }
+} // namespace Platform
