@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ComActivation.h"
+#include "ConsolePrompt.h"
 #include "CoreLog.h"
 #include "CoreRegistration.h"
 #include "CoreWire.h"
@@ -493,9 +494,9 @@ void CCoreServiceModule::LogServiceEvent(const char* format, ...)
 
 void CCoreServiceModule::MessageBox(const QString& text)
 {
-    // No one sees a box of a service: its text goes to the system log and the trace log too.
-    std::fprintf(stderr, "%s: %s\n", qPrintable(m_serviceName), qPrintable(text));
-    Platform::ReportEvent(m_serviceName, Platform::EventType::Error, text);
+    // The switches run without a service around them: the box goes to the prompt interface, and
+    // the text to the trace log.
+    ShowErrorBox(text, m_serviceName);
     m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qPrintable(text));
 }
 

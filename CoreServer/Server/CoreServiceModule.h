@@ -79,6 +79,8 @@ public:
 
     void SetServiceFlag(bool service) { m_service = service; }
     bool IsService() const { return m_service; }
+    // Registered as a service and started by the service manager (which hands over its socket).
+    bool IsRunByServiceManager() const { return m_service && qEnvironmentVariableIsSet("NOTIFY_SOCKET"); }
     // A local server started by activation ("-Embedding"): ends when no client comes.
     void SetStartedByActivation(bool value) { m_startedByActivation = value; }
     const ServiceStatus& Status() const { return m_status; }

@@ -2,6 +2,7 @@
 // (also after "/", any letter case) it registers or unregisters itself and ends; without a switch
 // it opens the program database and serves the class Mirentol32_CoreBase as a local server or, when
 // its AppID registration says so and the service manager started it, as a service.
+#include "ConsolePrompt.h"
 #include "CoreDatabase.h"
 #include "CoreLog.h"
 #include "CoreRegistration.h"
@@ -72,9 +73,9 @@ int Serve(CCoreServiceModule& module, CTraceLogger& logger, bool startedByActiva
         logger.Error("%s[%d] Error message: %s", TRACE_FILE, __LINE__, qPrintable(text));
         if (!g_CoreDb.GetErrorText().isEmpty())
             logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qPrintable(g_CoreDb.GetErrorText()));
-        // In place of the message box: standard error, which nobody reads of a service.
-        if (!module.IsService())
-            std::fprintf(stderr, "Mirentol32-Core: %s\n", qPrintable(text));
+        // Nobody would see the box of a service: it has the event only.
+        if (!module.IsRunByServiceManager())
+            ShowErrorBox(text, QStringLiteral("Mirentol32-Core"));
         Platform::ReportEvent(QStringLiteral("Mirentol32-Core"), Platform::EventType::Error, text);
         return -1;
     }
@@ -89,6 +90,8 @@ int Serve(CCoreServiceModule& module, CTraceLogger& logger, bool startedByActiva
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    CConsolePrompt consolePrompt;
+    Platform::SetDefaultPromptAnswerer(&consolePrompt);
     CTraceLogHolder traceLogHolder;
     CTraceLog::GetInstance()->OpenDefaultLogFile(nullptr, LOG_WARN);
     CTraceLogger logger = CoreLogger("Mirentol32_Core");
@@ -124,5 +127,6 @@ int main(int argc, char** argv)
         }
     }
     CTraceLog::GetInstance()->CloseLogFile();
+    Platform::SetDefaultPromptAnswerer(nullptr);
     return exitCode;
 }

@@ -236,3 +236,23 @@ TEST_F(ServerTest, ServiceRegisteredServerIsStartedThroughTheServiceManager)
     EXPECT_TRUE(ServerFixture::WaitForExit(pid, 5000));
     ASSERT_EQ(ServerFixture::RunServer({QStringLiteral("-UnregServer")}, nullptr, manager.environment), 0);
 }
+
+TEST_F(ServerTest, ServiceThatCannotOpenItsDatabaseShowsNothingAndEndsWithMinusOne)
+{
+    ServiceManagerStub manager;
+    ASSERT_EQ(ServerFixture::RunServer({QStringLiteral("-Service")}, nullptr, manager.environment), 0);
+    TestSupport::TempDir empty;
+    ASSERT_TRUE(CRegistry::WriteString(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
+                                       QStringLiteral("Path"), empty.Path()));
+    NotifySocket notify;
+    QProcessEnvironment environment = manager.environment;
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path);
+    QString errors;
+    EXPECT_EQ(ServerFixture::RunServer({}, &errors, environment), 255);
+    EXPECT_TRUE(errors.isEmpty()) << "no box for a service: " << qPrintable(errors);
+    // Started by hand, the same server tells why.
+    EXPECT_EQ(ServerFixture::RunServer({}, &errors, manager.environment), 255);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Mirentol32-Core: Could not open the Database!")));
+    CRegistry::DeleteKey(RegHive::LocalMachine, QStringLiteral("SOFTWARE"));
+    ASSERT_EQ(ServerFixture::RunServer({QStringLiteral("-UnregServer")}, nullptr, manager.environment), 0);
+}
