@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CodePage.h"
+#include "FileNumber.h"
 #include "ProgramInfo.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
@@ -46,21 +47,10 @@ QByteArray LocalPath(const QString& path)
 // limits of int). False when there are no digits.
 bool LeadingInt(const char* text, int& value)
 {
-    if (!text)
+    int parsed = 0;
+    if (!LeadingFileInt(text, parsed))
         return false;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    if (*text < '0' || *text > '9')
-        return false;
-    long long n = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (n <= INT_MAX)
-            n = n * 10 + (*text - '0');
-    n = negative ? -n : n;
-    value = static_cast<int>(n < INT_MIN ? INT_MIN : n > INT_MAX ? INT_MAX : n);
+    value = parsed;
     return true;
 }
 

@@ -118,10 +118,6 @@ QString Generate(const QString& folder)
 // Opens a catalogue and loads the cache, unless it is the one loaded.
 bool Use(const QString& path)
 {
-    static int argc = 1;
-    static char name[] = "CoreEngineBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     static QString current;
     if (current == path)
         return true;
@@ -253,3 +249,16 @@ static void BM_DefaultCatalogueUpdateDatabase(benchmark::State& state)
         benchmark::DoNotOptimize(core.UpdateDatabase(nullptr));
 }
 BENCHMARK(BM_DefaultCatalogueUpdateDatabase)->Unit(benchmark::kMillisecond);
+
+// The program database's connection must close before the Qt application object goes.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_CoreDb.Close();
+    return 0;
+}

@@ -16,15 +16,8 @@ namespace
 constexpr int kRows = 10000;
 constexpr int kCols = 20;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "GridCtrlBench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+// The application object lives in main, so that it outlives every widget of the benchmarks.
+QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 std::unique_ptr<CGridCtrl> MakeColumns()
 {
@@ -91,3 +84,15 @@ static void BM_PaintViewport(benchmark::State& state)
         * grid->GetVisibleScrollRange().GetColSpan();
 }
 BENCHMARK(BM_PaintViewport)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

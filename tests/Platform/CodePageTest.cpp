@@ -1,6 +1,10 @@
 #include "CodePage.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace
 {
@@ -39,5 +43,30 @@ TEST(CodePage, LegacyTextToUtf8)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Platform::LegacyTextToUtf8(c.in), c.out) << c.in.toHex().constData();
+}
+
+// The in-place check agrees with the UTF-8 decoder on the edges of the encoding and on noise.
+TEST(CodePage, IsValidUtf8AgreesWithTheDecoder)
+{
+    const auto decoderSays = [](const QByteArray& bytes)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(bytes);
+        return !decoder.hasError();
+    };
+    std::vector<QByteArray> inputs = {
+        "", "abc", "\xC2\x80", "\xDF\xBF", "\xC1\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
+        "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE2\x82", "\x80", "\xFF", QByteArray("a\0b", 3)};
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        QByteArray bytes(1 + static_cast<int>(random() % 6), Qt::Uninitialized);
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 2 ? 0x80 + random() % 0x80 : random() % 0x100);
+        inputs.push_back(bytes);
+    }
+    for (const QByteArray& bytes : inputs)
+        ASSERT_EQ(decoderSays(bytes), Platform::IsValidUtf8(bytes)) << bytes.toHex().constData();
 }
 } // namespace

@@ -1,0 +1,30 @@
+// One transaction on the production database's session for the span of a scope: started on
+// construction, rolled back on destruction unless committed. Writes of several rows (a save, a
+// delete) run inside one, so a failure part-way leaves the stored rows as they were.
+#pragma once
+
+#include "Session.h"
+#include "TraceLog.h"
+
+class CProductionTransaction
+{
+public:
+    CProductionTransaction(CSession& session, CTraceLogger& logger);
+    ~CProductionTransaction();
+    CProductionTransaction(const CProductionTransaction&) = delete;
+    CProductionTransaction& operator=(const CProductionTransaction&) = delete;
+
+    // False when the transaction could not be started (logged at error).
+    bool IsActive() const { return m_active; }
+    // True when committed; a failing commit is logged and rolled back.
+    bool Commit();
+    // Rolls back now; nothing when not active.
+    void Rollback();
+
+private:
+    void LogFailure(int line, const char* what);
+
+    CSession& m_session;
+    CTraceLogger& m_logger;
+    bool m_active = false;
+};

@@ -1,0 +1,381 @@
+// Construction, connection, the table schema with its check and creation, and the statement
+// helpers that the order operations share.
+#include "TqsProductionDb.h"
+
+#include "ModuleResources.h"
+#include "ProductionTransaction.h"
+#include "SqlDialect.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cmath>
+#include <tinyxml.h>
+
+const char* const CTqsProductionDb::CalibrationTableName = "tqs_calibration_data";
+
+namespace
+{
+// The calibration points table: one row per point of a scale of a device, under the calibration
+// revision (the number of the save) of an order revision.
+const char* const CalibrationTableXml =
+    "<dbstructure>"
+    "<table name=\"tqs_calibration_data\" keydefinitions=\"PRIMARY KEY (BARC, KOMN, POSI, Revision, "
+    "CalibrationRevision, DeviceNo, ScaleNo, DataNo)\">"
+    "<field name=\"BARC\" definition=\"VARCHAR(%d) NOT NULL\" length=\"9\" type=\"DBTYPE_STR\"/>"
+    "<field name=\"KOMN\" definition=\"VARCHAR(%d) NOT NULL\" length=\"9\" type=\"DBTYPE_STR\"/>"
+    "<field name=\"POSI\" definition=\"SMALLINT NOT NULL\" type=\"DBTYPE_I2\"/>"
+    "<field name=\"Revision\" definition=\"INT NOT NULL\" type=\"DBTYPE_I4\"/>"
+    "<field name=\"CalibrationRevision\" definition=\"INT NOT NULL\" type=\"DBTYPE_I4\"/>"
+    "<field name=\"DeviceNo\" definition=\"INT NOT NULL\" type=\"DBTYPE_I4\"/>"
+    "<field name=\"ScaleNo\" definition=\"INT NOT NULL\" type=\"DBTYPE_I4\"/>"
+    "<field name=\"DataNo\" definition=\"INT NOT NULL\" type=\"DBTYPE_I4\"/>"
+    "<field name=\"FlowValue\" definition=\"DOUBLE\" type=\"DBTYPE_R8\"/>"
+    "<field name=\"SktValue\" definition=\"DOUBLE\" type=\"DBTYPE_R8\"/>"
+    "<field name=\"IValue\" definition=\"DOUBLE\" type=\"DBTYPE_R8\"/>"
+    "</table>"
+    "</dbstructure>";
+
+struct TypeName
+{
+    const char* name;
+    uint16_t type;
+};
+
+const TypeName TypeNames[] = {
+    {"DBTYPE_I1", DBTYPE_I1},       {"DBTYPE_I2", DBTYPE_I2},         {"DBTYPE_I4", DBTYPE_I4},
+    {"DBTYPE_I8", DBTYPE_I8},       {"DBTYPE_UI1", DBTYPE_UI1},       {"DBTYPE_UI2", DBTYPE_UI2},
+    {"DBTYPE_UI4", DBTYPE_UI4},     {"DBTYPE_UI8", DBTYPE_UI8},       {"DBTYPE_R4", DBTYPE_R4},
+    {"DBTYPE_R8", DBTYPE_R8},       {"DBTYPE_BOOL", DBTYPE_BOOL},     {"DBTYPE_BYTES", 128},
+    {"DBTYPE_WSTR", DBTYPE_WSTR},   {"DBTYPE_DATE", DBTYPE_DATE},     {"DBTYPE_DBDATE", DBTYPE_DBDATE},
+    {"DBTYPE_DBTIME", DBTYPE_DBTIME}, {"DBTYPE_DBTIMESTAMP", DBTYPE_DBTIMESTAMP},
+};
+
+QString Attribute(const TiXmlElement* e, const char* name)
+{
+    const char* value = e->Attribute(name);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// Leading decimal digits of a text; 0 when it starts with none.
+int32_t LeadingLength(const QString& text)
+{
+    int64_t value = 0;
+    for (QChar c : text)
+    {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool IsDateType(uint16_t type) { return type == DBTYPE_DATE || type == DBTYPE_DBDATE || type == DBTYPE_DBTIMESTAMP; }
+
+// True when the provider's type t fits the schema's type e.
+bool TypeFits(uint16_t t, uint16_t e)
+{
+    if (e == DBTYPE_STR)
+        return t == DBTYPE_STR || t == DBTYPE_WSTR || t == DBTYPE_IUNKNOWN;
+    if (IsDateType(e))
+        return IsDateType(t);
+    return t == e;
+}
+
+// The tables of a "dbstructure" element, in document order.
+std::vector<TableDefinition> ReadTables(const TiXmlElement* root)
+{
+    std::vector<TableDefinition> tables;
+    for (const TiXmlElement* t = root->FirstChildElement("table"); t; t = t->NextSiblingElement("table"))
+    {
+        TableDefinition table;
+        table.Name = Attribute(t, "name");
+        table.KeyDefinitions = Attribute(t, "keydefinitions");
+        for (const TiXmlElement* f = t->FirstChildElement("field"); f; f = f->NextSiblingElement("field"))
+        {
+            FieldDefinition field;
+            field.Name = Attribute(f, "name");
+            field.Definition = Attribute(f, "definition");
+            field.Length = LeadingLength(Attribute(f, "length"));
+            field.Type = CTqsProductionDb::ParseTypeName(Attribute(f, "type"));
+            table.Fields.push_back(std::move(field));
+        }
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+// The "dbstructure" element of an XML text; none when the text does not parse.
+const TiXmlElement* SchemaRoot(TiXmlDocument& doc, const QByteArray& xml)
+{
+    doc.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
+    return doc.Error() ? nullptr : doc.FirstChildElement("dbstructure");
+}
+} // namespace
+
+CTqsProductionDb::CTqsProductionDb()
+{
+    if (CTraceLog* root = CTraceLog::GetInstance())
+        m_Logger = root->GetLogger("CTqsProductionDb", LOG_PARENT);
+    LoadSchemaResource(SCHEMA_RESOURCE);
+    TiXmlDocument doc;
+    if (const TiXmlElement* root = SchemaRoot(doc, CalibrationTableXml))
+        m_CalibrationTable = std::move(ReadTables(root).front());
+}
+
+CTqsProductionDb::~CTqsProductionDb()
+{
+    ClearSchema();
+    Close();
+}
+
+HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
+{
+    Close();
+    m_Error.clear();
+    HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
+    if (FAILED(hr))
+    {
+        m_Error = m_DataSource.GetErrorText();
+        return hr;
+    }
+    hr = m_Session.Open(m_DataSource);
+    if (FAILED(hr))
+    {
+        m_Error = QStringLiteral("The session on %1 could not be opened").arg(m_DataSource.GetProperties().Describe());
+        m_DataSource.Close();
+    }
+    return hr;
+}
+
+void CTqsProductionDb::Close()
+{
+    m_Session.Close();
+    m_DataSource.Close();
+}
+
+uint16_t CTqsProductionDb::ParseTypeName(const QString& name)
+{
+    const QByteArray upper = name.toUpper().toUtf8();
+    for (const TypeName& t : TypeNames)
+        if (upper == t.name)
+            return t.type;
+    return DBTYPE_STR;
+}
+
+bool CTqsProductionDb::LoadSchemaResource(int id)
+{
+    const Platform::CModuleResources resources(QStringLiteral("Mirentol"));
+    const QByteArray xml = resources.LoadData(id);
+    if (xml.isEmpty())
+        return false;
+    TiXmlDocument doc("InternalResource.xml");
+    const TiXmlElement* root = SchemaRoot(doc, xml);
+    return root && ParseSchema(root);
+}
+
+bool CTqsProductionDb::LoadSchemaFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TiXmlDocument doc;
+    const TiXmlElement* root = SchemaRoot(doc, file.readAll());
+    return root && ParseSchema(root);
+}
+
+bool CTqsProductionDb::ParseSchema(const TiXmlElement* root)
+{
+    if (!root)
+        return false;
+    ClearSchema();
+    m_Tables = ReadTables(root);
+    return true;
+}
+
+void CTqsProductionDb::ClearSchema() { m_Tables.clear(); }
+
+bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
+{
+    if (rs.Open(m_Session, sql, params))
+        return true;
+    m_Logger.SetLocation(line, TRACE_FILE)
+        .Error("Open FAILED 0x%08X\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
+    return false;
+}
+
+bool CTqsProductionDb::QueryRow(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
+{
+    if (!Query(line, rs, sql, params))
+        return false;
+    if (rs.MoveNext())
+        return true;
+    m_Logger.SetLocation(line, TRACE_FILE)
+        .Error("MoveNext FAILED 0x%08X\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
+    rs.Close();
+    return false;
+}
+
+bool CTqsProductionDb::InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values)
+{
+    return InsertRows(line, table, columns, key, {values});
+}
+
+bool CTqsProductionDb::InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key,
+                                  const QList<QVariantList>& rows)
+{
+    // Rows of one table go in statements of many rows: a server is asked once, not once a row. The
+    // SQLite driver looks every placeholder up by number, which costs with their count squared:
+    // there a statement takes fewer.
+    const qsizetype MaxPlaceholders = m_Session.GetEngine() == Platform::DataLinkEngine::SQLite ? 120 : 2000;
+    if (rows.isEmpty())
+        return true;
+    const SqlPiece keyValues = BuildKeyValues(key);
+    QString row = QStringLiteral("(") + keyValues.sql;
+    for (qsizetype i = 0; i < rows.first().size(); ++i)
+        row += QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    const qsizetype perRow = keyValues.params.size() + rows.first().size();
+    const qsizetype chunk = std::max<qsizetype>(1, MaxPlaceholders / perRow);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ").arg(QLatin1String(table), BuildKeyColumns(), QLatin1String(columns));
+    for (qsizetype first = 0; first < rows.size(); first += chunk)
+    {
+        const qsizetype last = std::min(rows.size(), first + chunk);
+        QString sql = head;
+        QVariantList params;
+        params.reserve(perRow * (last - first));
+        for (qsizetype r = first; r < last; ++r)
+        {
+            if (r > first)
+                sql += QStringLiteral(", ");
+            sql += row;
+            params += keyValues.params;
+            params += rows[r];
+        }
+        if (!Execute(line, sql, params))
+            return false;
+    }
+    return true;
+}
+
+bool CTqsProductionDb::Execute(int line, const QString& sql, const QVariantList& params)
+{
+    CDynamicRecordSetOleDb rs;
+    return Query(line, rs, sql, params);
+}
+
+int CTqsProductionDb::QueryInt(int line, const QString& sql, const QVariantList& params, int fallback, bool logFailure)
+{
+    CDynamicRecordSetOleDb rs;
+    if (!(logFailure ? Query(line, rs, sql, params) : rs.Open(m_Session, sql, params)))
+        return fallback;
+    return rs.MoveNext() ? rs.GetLong(1) : fallback;
+}
+
+QVariant CTqsProductionDb::BindDouble(double value)
+{
+    if (std::isfinite(value))
+        return QVariant(value);
+    m_Logger.SetLocation(__LINE__, TRACE_FILE)
+        .Warn("Could not format double=%f format=%s", value, qUtf8Printable(QString::number(value)));
+    return QVariant(0.0);
+}
+
+QVariant CTqsProductionDb::BindText(const QString& text) { return QVariant(text.isNull() ? QStringLiteral("") : text); }
+
+bool CTqsProductionDb::CheckTable(const TableDefinition& table)
+{
+    m_Logger.SetLocation(__LINE__, TRACE_FILE).Trace("Checking %s", qUtf8Printable(table.Name));
+    if (!CSqlDialect::IsPlainIdentifier(table.Name))
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("Table name '%s' is not a plain name", qUtf8Printable(table.Name));
+        return false;
+    }
+    CDynamicRecordSetOleDb rs;
+    if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table.Name), {}))
+        return false;
+    for (size_t j = 0; j < table.Fields.size(); ++j)
+    {
+        const FieldDefinition& field = table.Fields[j];
+        DBORDINAL ordinal = 0;
+        if (!rs.GetOrdinal(field.Name, &ordinal))
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("Field[%d] '%s' not found", static_cast<int>(j + 1), qUtf8Printable(field.Name));
+            return false;
+        }
+        DBTYPE type = DBTYPE_EMPTY;
+        rs.GetColumnType(ordinal, &type);
+        if (!TypeFits(type, field.Type))
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("Wrong Type Field:%s Table:%s Type:%d Expected:%d", qUtf8Printable(field.Name),
+                       qUtf8Printable(table.Name), static_cast<int>(type), static_cast<int>(field.Type));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CTqsProductionDb::CheckTables()
+{
+    for (const TableDefinition& table : m_Tables)
+        if (!CheckTable(table))
+            return false;
+    // The calibration points belong to the same layout; a module without the schema checks none.
+    if (!m_Tables.empty() && !CheckTable(m_CalibrationTable))
+        return false;
+    m_Logger.SetLocation(__LINE__, TRACE_FILE).Trace("all tables OK");
+    return true;
+}
+
+QString CTqsProductionDb::BuildCreateStatement(const TableDefinition& table)
+{
+    QString sql = QStringLiteral("CREATE TABLE %1 (").arg(table.Name);
+    for (const FieldDefinition& field : table.Fields)
+    {
+        QString column = field.Name + QLatin1Char(' ') + field.Definition + QStringLiteral(", ");
+        const int percent = column.indexOf(QStringLiteral("%d"));
+        if (percent >= 0)
+            column.replace(percent, 2, QString::number(field.Length));
+        sql += column;
+    }
+    if (!table.KeyDefinitions.isEmpty())
+        sql += table.KeyDefinitions;
+    else if (sql.endsWith(QStringLiteral(", ")))
+        sql.chop(2);
+    return sql + QLatin1Char(')');
+}
+
+bool CTqsProductionDb::CreateTables()
+{
+    if (m_Tables.empty())
+        return true;
+    const QStringList present = m_Session.IsOpen() ? m_Session.GetDatabase().tables() : QStringList();
+    const QSet<QString> existing(present.begin(), present.end());
+    std::vector<const TableDefinition*> tables;
+    for (const TableDefinition& table : m_Tables)
+        tables.push_back(&table);
+    tables.push_back(&m_CalibrationTable);
+    // One transaction where the engine keeps creations in one (SQLite); elsewhere each creation
+    // stands on its own.
+    CProductionTransaction transaction(m_Session, m_Logger);
+    for (const TableDefinition* table : tables)
+    {
+        if (existing.contains(table->Name))
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE).Trace("Table %s exists", qUtf8Printable(table->Name));
+            continue;
+        }
+        if (!CSqlDialect::IsPlainIdentifier(table->Name))
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("Table name '%s' is not a plain name", qUtf8Printable(table->Name));
+            return false;
+        }
+        if (!Execute(__LINE__, BuildCreateStatement(*table), {}))
+            return false;
+    }
+    return !transaction.IsActive() || transaction.Commit();
+}

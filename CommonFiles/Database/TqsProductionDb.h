@@ -1,0 +1,281 @@
+// The production database: the calibration records of the production orders in the tables whose
+// names begin with "tqs_", beside the tables of the factory's order system. Created by its user for
+// one operation or one dialog, opened from the data-link file that the settings name, used and
+// closed again; the only coordination between benches sharing the database is the lock table.
+//
+//     CTqsProductionDb db;
+//     if (FAILED(db.Open(folder + settings.GetDbConnection() + ".udl")) || !db.CheckTables())
+//         ...                                   // keep the documents in XML files only
+//     db.LockRecord(key, user);
+//     int result = db.SaveOrder(&document);     // 0 saved
+//
+// The table schema is the program's data resource 49 (an XML "dbstructure", module "Mirentol").
+// CheckTables compares the live database with it (names exactly, types as each engine reports
+// them); CreateTables creates the tables that are missing, with the calibration points table
+// "tqs_calibration_data" that the schema resource does not hold.
+//
+// Every value goes into the statements as a bound parameter: keys, user names, catalogue names,
+// texts and numbers (doubles as doubles, so a value reads back exactly). Whatever writes more than
+// one row runs in one transaction: a save or a delete that fails leaves the stored revision as it
+// was. A lock is taken by one INSERT on the lock table's primary key, so of two benches locking
+// one revision at the same moment exactly one succeeds.
+//
+// Small operations answer 1 for success or found, 0 for failure or not found, -1 where no number
+// was found; SaveOrder answers 0 when saved and 1 to 3 for its failures.
+#pragma once
+
+#include "DataSource.h"
+#include "DynamicRecordSetOleDb.h"
+#include "Session.h"
+#include "TqsRecords.h"
+#include "TraceLog.h"
+#include "WinTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <cstdint>
+#include <vector>
+
+class CTqsData;
+class TiXmlElement;
+
+// One column of the schema. Definition may hold one "%d" standing for Length.
+struct FieldDefinition
+{
+    QString Name;
+    QString Definition;
+    uint16_t Type = DBTYPE_STR; // the OLE DB type number the column must have
+    int32_t Length = 0;         // 0 when the schema gives none
+};
+
+// One table of the schema; KeyDefinitions is the last clause of its creation statement.
+struct TableDefinition
+{
+    QString Name;
+    QString KeyDefinitions;
+    std::vector<FieldDefinition> Fields;
+};
+
+// A piece of SQL with the values of its "?" placeholders, in order.
+struct SqlPiece
+{
+    QString sql;
+    QVariantList params;
+};
+
+// One calibration point of a scale: flow, scale value (SKT) and transmitter current (mA).
+struct CalibrationPoint
+{
+    double Flow = 0.0;
+    double Skt = 0.0;
+    double Current = 0.0;
+
+    void Clear() { *this = CalibrationPoint(); }
+    // True when SKT and current are both 0 (the flow is not looked at).
+    bool IsEmpty() const { return Skt == 0.0 && Current == 0.0; }
+};
+
+// The order-position record of the factory order system (ReadErpOrder).
+struct ErpOrderInfo
+{
+    int DeviceCount = 0;
+    QStringList TagNumbers; // one per device, in device order
+    QString Medium;
+    double Temperature = 0.0;
+    QString TemperatureUnit;
+    double Pressure = 0.0;
+    QString PressureUnit;
+    double Density = 0.0;
+    QString DensityUnit;
+    double Viscosity = 0.0;
+    QString ViscosityUnit;
+    double MaxFlow = 0.0;
+    QString MaxFlowUnit;
+
+    void Clear() { *this = ErpOrderInfo(); }
+};
+
+// Results of SaveOrder.
+enum SaveOrderResult : int
+{
+    SAVE_ORDER_OK = 0,
+    SAVE_ORDER_KEY_INCOMPLETE = 1, // nothing changed
+    SAVE_ORDER_NO_DOCUMENT = 2,
+    SAVE_ORDER_FAILED = 3          // a statement failed; the stored revision is as it was
+};
+
+// The name of this computer (at most 64 characters); empty when it cannot be read.
+QString GetLocalComputerName();
+
+class CTqsProductionDb
+{
+public:
+    // The data resource of the schema in the module "Mirentol".
+    static constexpr int SCHEMA_RESOURCE = 49;
+    // The calibration points table, outside the schema resource.
+    static const char* const CalibrationTableName; // "tqs_calibration_data"
+
+    CTqsProductionDb();
+    virtual ~CTqsProductionDb();
+    CTqsProductionDb(const CTqsProductionDb&) = delete;
+    CTqsProductionDb& operator=(const CTqsProductionDb&) = delete;
+
+    // ---- Connection and schema ------------------------------------------------------------------
+    // Opens data source and session from the data-link file. A success code when both are open;
+    // GetErrorText says what failed (never with a password). Writes no log line.
+    HRESULT Open(const QString& dataLinkPath);
+    // Closes the session, then the data source; safe when nothing is open.
+    void Close();
+    bool IsOpen() const { return m_Session.IsOpen(); }
+    const QString& GetErrorText() const { return m_Error; }
+    CSession& GetSession() { return m_Session; }
+    CDataSource& GetDataSource() { return m_DataSource; }
+
+    // True when every schema table (and the calibration points table) is there with every column,
+    // names compared exactly, types as the schema asks (texts may be reported as wide texts or
+    // long texts, dates as any of the three date types). Stops at the first mismatch.
+    bool CheckTables();
+    // Creates every table of the schema (and the calibration points table) that the database does
+    // not hold yet; tables that exist are left alone. True when every needed creation succeeded.
+    bool CreateTables();
+
+    bool LoadSchemaResource(int id);
+    bool LoadSchemaFile(const QString& path);
+    // Replaces the schema by the tables of a "dbstructure" element; false (schema kept) for none.
+    bool ParseSchema(const TiXmlElement* root);
+    void ClearSchema();
+    const std::vector<TableDefinition>& GetTables() const { return m_Tables; }
+    // The creation statement of a table, as CreateTables runs it.
+    static QString BuildCreateStatement(const TableDefinition& table);
+    // The OLE DB type number of a schema type name (any case); 129 for a name not in the table.
+    static uint16_t ParseTypeName(const QString& name);
+
+    // ---- Order keys and bookkeeping --------------------------------------------------------------
+    static TqsOrderKey MakeOrderKey(const CTqsData& data);
+    static void SetOrderKey(CTqsData& data, const TqsOrderKey& key);
+    // True when the key identifies an order: BARC set, or KOMN set and POSI not 0.
+    static bool HasEnoughPrimaryKeys(const TqsOrderKey& key);
+    // "BARC, KOMN, POSI, Revision".
+    static QString BuildKeyColumns();
+    // "?, ?, ?, ?" with the key's four values.
+    static SqlPiece BuildKeyValues(const TqsOrderKey& key);
+    // "(BARC=? AND KOMN=? AND POSI=? AND Revision=?)" with the values; without the revision when
+    // withRevision is 0.
+    static SqlPiece BuildKeyWhere(const TqsOrderKey& key, int withRevision);
+    // The key as log lines show it: "(BARC='A' AND KOMN='' AND POSI=0 AND Revision=2)".
+    static QString DescribeKey(const TqsOrderKey& key, int withRevision);
+    // A text as it is bound: an empty text, never NULL.
+    static QVariant BindText(const QString& text);
+
+    // 1 when the document's order revision exists.
+    int QueryOrders(const CTqsData* data);
+    // 1 when the document's order revision is write-protected.
+    int IsWriteProtected(const CTqsData* data);
+    // Highest stored revision of the order, -1 when none.
+    int GetLatestRevision(const TqsOrderKey& key);
+    // Highest calibration revision of the revision's calibration points, -1 when none.
+    int GetLatestCalibrationRevision(const CTqsData* data);
+
+    // Record locks. GetRecordLock: 1 when the revision counts as locked by another user (also when
+    // the lock table cannot be read); the holder's name replaces userName, with the computer and
+    // time of the lock; without a lock the names are emptied and the time is 1899-12-30 00:00.
+    int GetRecordLock(const TqsOrderKey& key, QString& userName, QString& computerName, QDateTime& lockingTime);
+    // 1 when this user holds the lock afterwards (taken, or refreshed when held already); 0 when
+    // another user holds it or the lock table cannot be read or written.
+    int LockRecord(const TqsOrderKey& key, const QString& userName);
+    // 1 when no lock of this user is left; 0 when another user holds it or the lock table cannot be
+    // read or written.
+    int UnlockRecord(const TqsOrderKey& key, const QString& userName);
+    // Deletes the revision's rows from every schema table (its lock included) in one transaction;
+    // 1 when done, 0 (nothing deleted) when the key is incomplete or a statement failed.
+    int DeleteOrder(const TqsOrderKey& key);
+
+    // ---- Whole orders ----------------------------------------------------------------------------
+    // Stores the document as the order revision its commission names (see SaveOrderResult). Adds a
+    // revision entry to the document; after a successful save every device's transmitter values
+    // are marked as stored.
+    int SaveOrder(CTqsData* data);
+    // Rebuilds the document from the order revision its commission names; false when the revision
+    // is missing or incomplete (the document is then reset and partly filled).
+    bool LoadOrder(CTqsData* data);
+    // DeleteOrder for the document's key; false without a document.
+    bool DeleteDocumentOrder(const CTqsData* data);
+
+    // ---- Physical values and calibration points ---------------------------------------------------
+    int GetPhysicalValue(const TqsOrderKey& key, int valueId, PhysicalValue* value);
+    int SetPhysicalValue(const TqsOrderKey& key, int valueId, const PhysicalValue& value);
+    // Adds the document's calibration points under the next calibration revision; 1 when every
+    // point was written.
+    int SaveCalibrationData(CTqsData* data);
+    // Puts the latest calibration points into the devices that hold no scale values or
+    // linearisation of their own; 1 when the latest calibration revision was read.
+    int LoadCalibrationData(CTqsData* data);
+    // The shortest text that reads back as the same value, with a decimal point; "0" (and a warn
+    // line) for a NaN or an infinity.
+    QString FormatDbDouble(double value);
+
+    // ---- Factory order system ---------------------------------------------------------------------
+    int ReadErpOrder(const TqsOrderKey& key, ErpOrderInfo* info);
+    QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
+    QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
+    QString GetLongTag(const TqsOrderKey& key, int deviceIndex);
+    // Kind 0 fluid, 1 temperature, 2 pressure, 3 density, 4 viscosity (value and unit), 5 unit of
+    // the maximum flow; part 2 the second language of the text, any other the first.
+    int GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text);
+    // The revision |step| places after (step > 0) or before (step < 0) the key, in the order KOMN,
+    // POSI, Revision; 1 when found and written into the key.
+    int FindAdjacentOrder(TqsOrderKey& key, int step);
+
+private:
+    friend class CProductionTransaction;
+
+    // HasEnoughPrimaryKeys, with "not enough primary keys %s" at error when not.
+    bool CheckPrimaryKeys(int line, const TqsOrderKey& key);
+    // Runs a statement without rows; false with "Open FAILED 0x%08X\n%s" at error when it fails.
+    bool Execute(int line, const QString& sql, const QVariantList& params);
+    // Inserts one row of the order revision: the key columns, then the given columns (a list
+    // "A, B, C") with their values.
+    bool InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values);
+    // Inserts rows of the same columns, many to a statement.
+    bool InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key, const QList<QVariantList>& rows);
+    // Opens a query; false with "Open FAILED 0x%08X\n%s" at error when it fails.
+    bool Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params);
+    // Opens a query and fetches its first row; false with "Open FAILED" or "MoveNext FAILED" at
+    // error when it fails or has no row.
+    bool QueryRow(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params);
+    // A double as it is bound: NaN and infinities become 0 with a warn line.
+    QVariant BindDouble(double value);
+    // The first column of the first row of a query as int; fallback when none or failed.
+    int QueryInt(int line, const QString& sql, const QVariantList& params, int fallback, bool logFailure);
+    bool CheckTable(const TableDefinition& table);
+    bool DeleteOrderRows(const TqsOrderKey& key);
+    bool SaveOrderRows(CTqsData& data, const TqsOrderKey& key);
+    bool SaveCalculationRows(const QList<CalculationData>& calculations, const TqsOrderKey& key);
+    bool SaveDeviceRows(const QList<DeviceEntry>& devices, const TqsOrderKey& key);
+    static constexpr const char* PhysicalValueColumns =
+        "ValueId, ValueValue, MinRange, MaxRange, NormValue, UnitIdx, StdConversionFactor, StdConversionOffset, "
+        "StdConversionFlags, UnitName";
+    // The values of a physical value's row after the key.
+    QVariantList PhysicalValueRow(int valueId, const PhysicalValue& value);
+    bool LoadOrderRows(CTqsData& data, const TqsOrderKey& key);
+    bool LoadCalculationRows(CalculationData& calculation, int calculationNo, const TqsOrderKey& key,
+                             const QHash<int, PhysicalValue>& values);
+    // The physical value of the current row of a "tqs_orders_physical_values" query.
+    static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
+    bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
+    bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
+    int SaveCalibrationPoints(CTqsData& data);
+    int LoadCalibrationPoints(CTqsData& data);
+    QString ReadErpText(const QString& sql, const QVariantList& params);
+
+    CTraceLogger m_Logger;
+    CSession m_Session;
+    CDataSource m_DataSource;
+    std::vector<TableDefinition> m_Tables;
+    TableDefinition m_CalibrationTable;
+    QString m_Error;
+};

@@ -1,0 +1,232 @@
+// Order keys, the questions around an order revision (exists, write-protected, latest revision),
+// the record locks and the deletion of a revision.
+#include "ProductionTransaction.h"
+#include "SqlDialect.h"
+#include "TqsData.h"
+#include "TqsProductionDb.h"
+
+#include <QSysInfo>
+
+namespace
+{
+const QString LockSelect = QStringLiteral("SELECT * FROM tqs_record_locks WHERE %1");
+
+// The wall-clock time of a lock, to the second.
+QDateTime LockTimeNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QDateTime EmptyLockTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+} // namespace
+
+QString GetLocalComputerName()
+{
+    return QSysInfo::machineHostName().left(64);
+}
+
+TqsOrderKey CTqsProductionDb::MakeOrderKey(const CTqsData& data)
+{
+    TqsOrderKey key;
+    key.BARC = data.m_Commission.PaNo;
+    key.KOMN = data.m_Commission.VkNo;
+    key.POSI = data.m_Commission.PositionNo;
+    key.Revision = data.m_Commission.Revision;
+    return key;
+}
+
+void CTqsProductionDb::SetOrderKey(CTqsData& data, const TqsOrderKey& key)
+{
+    data.m_Commission.PaNo = key.BARC;
+    data.m_Commission.VkNo = key.KOMN;
+    data.m_Commission.PositionNo = key.POSI;
+    data.m_Commission.Revision = key.Revision;
+}
+
+bool CTqsProductionDb::HasEnoughPrimaryKeys(const TqsOrderKey& key)
+{
+    return !key.BARC.isEmpty() || (!key.KOMN.isEmpty() && key.POSI != 0);
+}
+
+bool CTqsProductionDb::CheckPrimaryKeys(int line, const TqsOrderKey& key)
+{
+    if (HasEnoughPrimaryKeys(key))
+        return true;
+    m_Logger.SetLocation(line, TRACE_FILE).Error("not enough primary keys %s", qUtf8Printable(DescribeKey(key, 1)));
+    return false;
+}
+
+QString CTqsProductionDb::BuildKeyColumns() { return QStringLiteral("BARC, KOMN, POSI, Revision"); }
+
+SqlPiece CTqsProductionDb::BuildKeyValues(const TqsOrderKey& key)
+{
+    return {QStringLiteral("?, ?, ?, ?"), {BindText(key.BARC), BindText(key.KOMN), static_cast<int>(key.POSI), key.Revision}};
+}
+
+SqlPiece CTqsProductionDb::BuildKeyWhere(const TqsOrderKey& key, int withRevision)
+{
+    if (withRevision)
+        return {QStringLiteral("(BARC=? AND KOMN=? AND POSI=? AND Revision=?)"),
+                {BindText(key.BARC), BindText(key.KOMN), static_cast<int>(key.POSI), key.Revision}};
+    return {QStringLiteral("(BARC=? AND KOMN=? AND POSI=?)"), {BindText(key.BARC), BindText(key.KOMN), static_cast<int>(key.POSI)}};
+}
+
+QString CTqsProductionDb::DescribeKey(const TqsOrderKey& key, int withRevision)
+{
+    QString text = QStringLiteral("(BARC='%1' AND KOMN='%2' AND POSI=%3").arg(key.BARC, key.KOMN).arg(key.POSI);
+    if (withRevision)
+        text += QStringLiteral(" AND Revision=%1").arg(key.Revision);
+    return text + QLatin1Char(')');
+}
+
+int CTqsProductionDb::QueryOrders(const CTqsData* data)
+{
+    if (!data)
+        return 0;
+    const SqlPiece where = BuildKeyWhere(MakeOrderKey(*data), 1);
+    CDynamicRecordSetOleDb rs;
+    if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders WHERE %1").arg(where.sql), where.params))
+        return 0;
+    return rs.MoveNext() ? 1 : 0;
+}
+
+int CTqsProductionDb::IsWriteProtected(const CTqsData* data)
+{
+    if (!data)
+        return 0;
+    const SqlPiece where = BuildKeyWhere(MakeOrderKey(*data), 1);
+    return QueryInt(__LINE__, QStringLiteral("SELECT WriteProtected FROM tqs_orders WHERE %1").arg(where.sql), where.params, 0, false) == 1
+               ? 1
+               : 0;
+}
+
+int CTqsProductionDb::GetLatestRevision(const TqsOrderKey& key)
+{
+    const SqlPiece where = BuildKeyWhere(key, 0);
+    return QueryInt(__LINE__, QStringLiteral("SELECT Revision FROM tqs_orders WHERE %1 ORDER BY Revision DESC").arg(where.sql),
+                    where.params, -1, false);
+}
+
+int CTqsProductionDb::GetLatestCalibrationRevision(const CTqsData* data)
+{
+    if (!data)
+        return -1;
+    const TqsOrderKey key = MakeOrderKey(*data);
+    if (!CheckPrimaryKeys(__LINE__, key))
+        return -1;
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    return QueryInt(__LINE__,
+                    QStringLiteral("SELECT DISTINCT CalibrationRevision FROM tqs_calibration_data WHERE %1 ORDER BY CalibrationRevision DESC")
+                        .arg(where.sql),
+                    where.params, -1, false);
+}
+
+int CTqsProductionDb::GetRecordLock(const TqsOrderKey& key, QString& userName, QString& computerName, QDateTime& lockingTime)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    CDynamicRecordSetOleDb rs;
+    if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
+        return 1;
+    if (!rs.MoveNext())
+    {
+        userName.clear();
+        computerName.clear();
+        lockingTime = EmptyLockTime();
+        return 0;
+    }
+    int result = 0;
+    const QString holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
+    if (holder != userName)
+    {
+        userName = holder;
+        result = 1;
+    }
+    lockingTime = rs.GetDateTimeByName(QStringLiteral("LockingTime"));
+    computerName = rs.GetStringByName(QStringLiteral("ComputerName"));
+    return result;
+}
+
+int CTqsProductionDb::LockRecord(const TqsOrderKey& key, const QString& userName)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    // Who holds the lock now: 1 this user, 0 nobody, -1 another user, -2 unreadable.
+    const auto holderState = [&](QString* holder) {
+        CDynamicRecordSetOleDb rs;
+        if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
+            return -2;
+        if (!rs.MoveNext())
+            return 0;
+        *holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
+        return *holder == userName ? 1 : -1;
+    };
+    QString holder;
+    int state = holderState(&holder);
+    // Taking the lock is the one INSERT: the primary key of the lock row lets only one of several
+    // benches succeed; the others find the winner's row afterwards.
+    if (state == 0 &&
+        InsertRow(__LINE__, "tqs_record_locks", "UserName, ComputerName, LockingTime", key,
+                  {BindText(userName), BindText(GetLocalComputerName()), LockTimeNow()}))
+        return 1;
+    if (state == 0)
+        state = holderState(&holder);
+    if (state == -1)
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s locked already by user %s", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder));
+    if (state != 1)
+        return 0;
+    // Held by this user already: refresh the time; the recorded computer stays.
+    QVariantList params{LockTimeNow()};
+    params << where.params;
+    return Execute(__LINE__, QStringLiteral("UPDATE tqs_record_locks SET LockingTime=? WHERE %1").arg(where.sql), params) ? 1 : 0;
+}
+
+int CTqsProductionDb::UnlockRecord(const TqsOrderKey& key, const QString& userName)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    QString holder;
+    {
+        CDynamicRecordSetOleDb rs;
+        if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
+            return 0;
+        if (!rs.MoveNext())
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE).Info("Record %s was not locked", qUtf8Printable(DescribeKey(key, 1)));
+            return 1;
+        }
+        holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
+    }
+    if (holder != userName)
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s locked already by user %s", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder));
+        return 0;
+    }
+    return Execute(__LINE__, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(where.sql), where.params) ? 1 : 0;
+}
+
+bool CTqsProductionDb::DeleteOrderRows(const TqsOrderKey& key)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    for (const TableDefinition& table : m_Tables)
+        if (!CSqlDialect::IsPlainIdentifier(table.Name) ||
+            !Execute(__LINE__, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.Name, where.sql), where.params))
+            return false;
+    return true;
+}
+
+int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
+{
+    if (!CheckPrimaryKeys(__LINE__, key))
+        return 0;
+    CProductionTransaction transaction(m_Session, m_Logger);
+    if (!transaction.IsActive() || !DeleteOrderRows(key))
+        return 0;
+    return transaction.Commit() ? 1 : 0;
+}
+
+bool CTqsProductionDb::DeleteDocumentOrder(const CTqsData* data)
+{
+    return data && DeleteOrder(MakeOrderKey(*data)) == 1;
+}

@@ -1,0 +1,357 @@
+// Physical values of an order revision and the calibration points of its devices.
+#include "DoubleFormat.h"
+#include "FileNumber.h"
+#include "ProductionTransaction.h"
+#include "TqsData.h"
+#include "TqsProductionDb.h"
+
+#include <cmath>
+
+namespace
+{
+// Points of a transmitter's linearisation that the calibration points carry (0 to 12).
+constexpr int LinearizationPoints = 13;
+
+// A number written by an operator or a page, with a decimal point or a decimal comma; the leading
+// number counts, 0 without one.
+double ReadNumber(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    double value = 0.0;
+    LeadingFileNumber(text.toUtf8().constData(), value);
+    return value;
+}
+
+QString ReferencePointName(int scale) { return QStringLiteral("_RP%1_SKT_").arg(scale + 1); }
+
+QString LinearizationName(const char* quantity, int point)
+{
+    return QStringLiteral("Linearization.%1_%2").arg(QLatin1String(quantity)).arg(point, 2, 10, QLatin1Char('0'));
+}
+
+// A point in the list being built, with whether it stands for a mark of the scale (a scale value
+// or the reference point) rather than a place only grown to carry a current or a flow.
+struct PointEntry
+{
+    CalibrationPoint point;
+    bool isMark = false;
+};
+
+PointEntry& PointAt(QList<PointEntry>& points, int index)
+{
+    while (points.size() <= index)
+        points.append(PointEntry());
+    return points[index];
+}
+} // namespace
+
+QString CTqsProductionDb::FormatDbDouble(double value)
+{
+    if (!std::isfinite(value))
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Could not format double=%f format=%s", value, qUtf8Printable(QString::number(value)));
+        return QStringLiteral("0");
+    }
+    return QString::fromLatin1(FormatFileNumber(value));
+}
+
+PhysicalValue CTqsProductionDb::ReadPhysicalValue(const CDynamicRecordSetOleDb& rs)
+{
+    PhysicalValue value;
+    value.Value = rs.GetDoubleByName(QStringLiteral("ValueValue"));
+    value.MinRange = rs.GetDoubleByName(QStringLiteral("MinRange"));
+    value.MaxRange = rs.GetDoubleByName(QStringLiteral("MaxRange"));
+    value.NormValue = rs.GetDoubleByName(QStringLiteral("NormValue"));
+    value.UnitIndex = rs.GetLongByName(QStringLiteral("UnitIdx"));
+    value.ConversionFactor = rs.GetDoubleByName(QStringLiteral("StdConversionFactor"));
+    value.ConversionOffset = rs.GetDoubleByName(QStringLiteral("StdConversionOffset"));
+    value.ConversionFlags = rs.GetLongByName(QStringLiteral("StdConversionFlags"));
+    value.UnitName = rs.GetStringByName(QStringLiteral("UnitName")).trimmed();
+    return value;
+}
+
+int CTqsProductionDb::GetPhysicalValue(const TqsOrderKey& key, int valueId, PhysicalValue* value)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    QVariantList params = where.params;
+    params << valueId;
+    CDynamicRecordSetOleDb rs;
+    if (!QueryRow(__LINE__, rs, QStringLiteral("SELECT * FROM tqs_orders_physical_values WHERE %1 AND ValueId=?").arg(where.sql), params))
+        return 0;
+    if (value)
+        *value = ReadPhysicalValue(rs);
+    return 1;
+}
+
+int CTqsProductionDb::SetPhysicalValue(const TqsOrderKey& key, int valueId, const PhysicalValue& value)
+{
+    return InsertRow(__LINE__, "tqs_orders_physical_values", PhysicalValueColumns, key, PhysicalValueRow(valueId, value)) ? 1 : 0;
+}
+
+int CTqsProductionDb::SaveCalibrationData(CTqsData* data)
+{
+    if (!data)
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("pData==NULL");
+        return 0;
+    }
+    // The points of one save go in together (a failing point is reported and the rest written).
+    CProductionTransaction transaction(m_Session, m_Logger);
+    const int result = SaveCalibrationPoints(*data);
+    return transaction.Commit() ? result : 0;
+}
+
+int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
+{
+    m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("entering SaveCalibrationData");
+    const TqsOrderKey key = MakeOrderKey(data);
+    if (!CheckPrimaryKeys(__LINE__, key))
+        return 0;
+    const int calibrationRevision = GetLatestCalibrationRevision(&data) + 1;
+    int result = 1;
+    for (int deviceNo = 0; deviceNo < data.m_Devices.size(); ++deviceNo)
+    {
+        const DeviceEntry& device = data.m_Devices[deviceNo];
+        for (int scale = 0; scale < 2; ++scale)
+        {
+            QList<PointEntry> points;
+            for (double skt : device.Scale.ScaleData[scale].SktValues)
+                points.append({{0.0, skt, 0.0}, true});
+            const QString rpName = ReferencePointName(scale);
+            const auto rp = device.Scale.Variables.constFind(rpName);
+            if (rp != device.Scale.Variables.constEnd())
+                points.append({{0.0, ReadNumber(rp.value()), 0.0}, true});
+            else
+                m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no %s variable found", qUtf8Printable(rpName));
+            if (scale == 0)
+            {
+                const QList<TransmitterVariable>& variables = device.Transmitter.GetVariables();
+                for (int k = 0; k < LinearizationPoints; ++k)
+                {
+                    const QString suffix = LinearizationName("I", k);
+                    for (const TransmitterVariable& v : variables)
+                    {
+                        if (!v.name.endsWith(suffix))
+                            continue;
+                        const double current = ReadNumber(v.value);
+                        if (current > 0)
+                            PointAt(points, k).point.Current = current;
+                        break;
+                    }
+                }
+            }
+            if (scale < data.m_Calculations.size())
+            {
+                const QList<ResultRow>& rows = data.m_Calculations[scale].Results.ResultData;
+                for (int k = 0; k < rows.size(); ++k)
+                    PointAt(points, k).point.Flow = rows[k].FlowReference;
+            }
+            // Places grown only to carry a flow lead no scale: they go, the scale's own marks stay
+            // (a first mark at SKT 0 is a real point).
+            while (!points.isEmpty() && !points.first().isMark && points.first().point.IsEmpty())
+            {
+                const CalibrationPoint& p = points.first().point;
+                m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                    .Warn("skipping empty calibration point scale[%d][%d] q=%f skt=%f mA=%f", scale, 0, p.Flow, p.Skt, p.Current);
+                points.removeFirst();
+            }
+            // The points of a scale go in together; a scale that fails is reported, the others are written.
+            QList<QVariantList> rows;
+            for (int dataNo = 0; dataNo < points.size(); ++dataNo)
+            {
+                const CalibrationPoint& p = points[dataNo].point;
+                rows.append({calibrationRevision, deviceNo, scale, dataNo, BindDouble(p.Flow), BindDouble(p.Skt), BindDouble(p.Current)});
+            }
+            if (!InsertRows(__LINE__, CalibrationTableName,
+                            "CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue", key, rows))
+                result = 0;
+        }
+    }
+    return result;
+}
+
+int CTqsProductionDb::LoadCalibrationData(CTqsData* data)
+{
+    if (!data)
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("pData==NULL");
+        return 0;
+    }
+    return LoadCalibrationPoints(*data);
+}
+
+int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
+{
+    m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("entering LoadCalibrationData");
+    const TqsOrderKey key = MakeOrderKey(data);
+    if (!CheckPrimaryKeys(__LINE__, key))
+        return 0;
+    const int calibrationRevision = GetLatestCalibrationRevision(&data);
+    if (calibrationRevision == -1)
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("wrong revision index %s calibrationRevision=%d", qUtf8Printable(DescribeKey(key, 1)), calibrationRevision);
+        return 0;
+    }
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    const auto logOpenFailure = [this](int line, const CDynamicRecordSetOleDb& rs, const QString& sql) {
+        m_Logger.SetLocation(line, TRACE_FILE).Error("Open FAILED 0x%08X\n%s\n", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
+    };
+
+    QList<int> deviceNumbers;
+    {
+        const QString sql = QStringLiteral("SELECT DISTINCT DeviceNo FROM tqs_calibration_data WHERE %1 AND CalibrationRevision=?").arg(where.sql);
+        CDynamicRecordSetOleDb rs;
+        if (!rs.Open(m_Session, sql, QVariantList(where.params) << calibrationRevision))
+        {
+            logOpenFailure(__LINE__, rs, sql);
+            return 0;
+        }
+        while (rs.MoveNext())
+            deviceNumbers.append(rs.GetLong(1));
+    }
+
+    for (int deviceNo : std::as_const(deviceNumbers))
+    {
+        if (deviceNo < 0 || deviceNo >= data.m_Devices.size())
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("wrong deviceNo=%d (0-%d)", deviceNo, static_cast<int>(data.m_Devices.size()));
+            continue;
+        }
+        DeviceEntry& device = data.m_Devices[deviceNo];
+        const QVariantList deviceParams = QVariantList(where.params) << deviceNo;
+
+        QString prefix;
+        {
+            const QString sql = QStringLiteral("SELECT * FROM tqs_transmitters_variables WHERE %1 AND DeviceNo=? ").arg(where.sql);
+            CDynamicRecordSetOleDb rs;
+            if (!rs.Open(m_Session, sql, deviceParams))
+            {
+                logOpenFailure(__LINE__, rs, sql);
+                continue;
+            }
+            if (rs.MoveNext())
+            {
+                prefix = rs.GetStringByName(QStringLiteral("VariableName")).trimmed();
+                const int dot = prefix.indexOf(QLatin1Char('.'));
+                if (dot > 0)
+                    prefix.truncate(dot + 1);
+            }
+            else
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no transmitter selected for '%s'", qUtf8Printable(sql));
+                prefix = QStringLiteral("TEMP.");
+            }
+        }
+
+        for (int scale = 0; scale < 2; ++scale)
+        {
+            bool copyScale = true;
+            bool copyTransmitter = true;
+            const QVariantList scaleParams = QVariantList(deviceParams) << scale;
+            if (prefix == QLatin1String("Lumo."))
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("not loading calibration skt-data for deviceNo=%d (Lumo)", deviceNo);
+                copyScale = false;
+            }
+            else
+            {
+                const QString sql =
+                    QStringLiteral("SELECT SUM(SktValue) FROM tqs_scales_data WHERE %1 AND DeviceNo=? AND ScaleNo=?").arg(where.sql);
+                CDynamicRecordSetOleDb rs;
+                if (!rs.Open(m_Session, sql, scaleParams))
+                    logOpenFailure(__LINE__, rs, sql);
+                else if (rs.MoveNext())
+                    copyScale = rs.GetLong(1) == 0;
+            }
+            {
+                const QString sql =
+                    QStringLiteral("SELECT COUNT(*) FROM tqs_transmitters_variables WHERE %1 AND DeviceNo=? AND "
+                                   "(INSTR(VariableName, 'Linearization.I_')>0 OR INSTR(VariableName, 'Linearization.SKT_')>0) "
+                                   "AND LENGTH(TRIM(VariableValue))>0")
+                        .arg(where.sql);
+                CDynamicRecordSetOleDb rs;
+                if (!rs.Open(m_Session, sql, deviceParams))
+                    logOpenFailure(__LINE__, rs, sql);
+                else if (rs.MoveNext())
+                    copyTransmitter = rs.GetLong(1) == 0;
+            }
+            if (!copyScale && !copyTransmitter)
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                    .Debug("transmitter- & scaledata exist already; loading skipped; %s DeviceNo=%d ScaleNo=%d",
+                           qUtf8Printable(DescribeKey(key, 1)), deviceNo, scale);
+                continue;
+            }
+            // The transmitter's linearisation comes from the points of scale 0 only, as they were saved.
+            const bool setTransmitter = copyTransmitter && scale == 0;
+            QList<double>& skts = device.Scale.ScaleData[scale].SktValues;
+            const QString sql = QStringLiteral("SELECT * FROM tqs_calibration_data WHERE %1 AND DeviceNo=? AND ScaleNo=? AND "
+                                               "CalibrationRevision=? ORDER BY DataNo")
+                                    .arg(where.sql);
+            CDynamicRecordSetOleDb rs;
+            if (!rs.Open(m_Session, sql, QVariantList(scaleParams) << calibrationRevision))
+            {
+                logOpenFailure(__LINE__, rs, sql);
+                return 0;
+            }
+            int maxDataNo = 0;
+            bool anyRow = false;
+            while (rs.MoveNext())
+            {
+                const double skt = rs.GetDoubleByName(QStringLiteral("SktValue"));
+                const double current = rs.GetDoubleByName(QStringLiteral("IValue"));
+                const int dataNo = rs.GetLongByName(QStringLiteral("DataNo"));
+                if (dataNo < 0)
+                    continue;
+                anyRow = true;
+                maxDataNo = std::max(maxDataNo, dataNo);
+                if (copyScale)
+                {
+                    while (skts.size() <= dataNo)
+                        skts.append(0.0);
+                    skts[dataNo] = skt;
+                }
+                if (setTransmitter && dataNo < 100)
+                {
+                    device.Transmitter.SetString(prefix + LinearizationName("I", dataNo), FormatSignificantPoint(current, -1, false));
+                    device.Transmitter.SetString(prefix + LinearizationName("SKT", dataNo), FormatSignificantPoint(skt, -1, false));
+                }
+            }
+            rs.Close();
+            if (!anyRow)
+                continue;
+            if (copyScale && skts.size() > maxDataNo + 1)
+                skts.resize(maxDataNo + 1);
+            if (setTransmitter)
+            {
+                for (int k = maxDataNo + 1; k < LinearizationPoints; ++k)
+                {
+                    device.Transmitter.SetString(prefix + LinearizationName("I", k), QString());
+                    device.Transmitter.SetString(prefix + LinearizationName("SKT", k), QString());
+                }
+                device.Transmitter.TakeSnapshot();
+            }
+            const QString rpName = ReferencePointName(scale);
+            if (copyScale && maxDataNo > 0)
+            {
+                const QString text = FormatSignificant(skts.last(), -1, false);
+                m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("setting %s=%s", qUtf8Printable(rpName), qUtf8Printable(text));
+                device.Scale.Variables.insert(rpName, text);
+                skts.removeLast();
+            }
+            else
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                    .Debug("not setting RP; copyScaleData=%d; maxDataIdx=%d; pData->devices[%d].scale.scaleData[%d].skt=0x%08x; "
+                           "pData->devices[%d].scale.scaleVariables=0x%08x",
+                           copyScale ? 1 : 0, maxDataNo, deviceNo, scale,
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(&skts)), deviceNo,
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(&device.Scale.Variables)));
+            }
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,110 @@
+// The named values of one device's transmitter electronics: identification, process conditions,
+// output limits and values, linearisation table, factory data. Each value is a text with a type tag
+// and an optional catalogue id, under a dotted name ("TavorDX.Device.SerialNo"; table rows end in a
+// two-digit row number, "TavorDX.Linearization.Q_%02d"). Names compare exactly and case-sensitively.
+// Values whose names begin with "TEMP." or "Linearization." live only in memory.
+//
+// The object keeps two lists: the current values, on which every get and set works, and the snapshot,
+// the values as they were at the last load or save. The host and the plug-ins call these operations on
+// the host's object, on the user-interface thread.
+#pragma once
+
+#include "TraceLog.h"
+
+#include <QList>
+#include <QString>
+
+class CXmlTextWriter;
+class TiXmlElement;
+
+enum TransmitterVariableType : int
+{
+    TRANSMITTER_TYPE_INT = 1,
+    TRANSMITTER_TYPE_DOUBLE = 2,
+    TRANSMITTER_TYPE_STRING = 3
+};
+
+struct TransmitterVariable
+{
+    QString name;
+    QString value; // integers in decimal, doubles as SetDouble writes them or as read, texts as they are
+    int tqsid = -1; // program-database catalogue id the value stands for; -1 none
+    int type = TRANSMITTER_TYPE_STRING;
+
+    bool operator==(const TransmitterVariable&) const = default;
+};
+
+class CTqsTransmitterData
+{
+public:
+    CTqsTransmitterData();
+    // Copies both lists; the logger is the object's own.
+    CTqsTransmitterData(const CTqsTransmitterData& other);
+    CTqsTransmitterData& operator=(const CTqsTransmitterData& other);
+    virtual ~CTqsTransmitterData();
+
+    // Empties the current list, with alsoSnapshot also the snapshot.
+    void Clear(bool alsoSnapshot);
+
+    // Copies the current variable of that name; false (out untouched) when there is none.
+    bool Find(const QString& name, TransmitterVariable& variable) const;
+    // Replaces the current variable of that name by the given one, or appends it under that name.
+    bool SetVariable(const QString& name, const TransmitterVariable& variable);
+
+    // The setters store the value under the name (appending a new name with tqsid -1); true only
+    // when the name existed with the same type.
+    bool SetInt(const QString& name, int value);
+    bool SetDouble(const QString& name, double value); // "%f" with a point: 2.5 gives "2.500000"
+    bool SetString(const QString& name, const QString& value);
+    // Sets the catalogue id of an existing name; never appends.
+    bool SetTqsId(const QString& name, int id);
+
+    // The getters convert the value text whatever its type (leading integer or number, 0 without
+    // one; the text itself); true only when the name exists with the matching type.
+    bool GetInt(const QString& name, int& value) const;
+    bool GetDouble(const QString& name, double& value) const;
+    bool GetString(const QString& name, QString& value) const;
+    // The catalogue id (-1 when missing); true when the name exists.
+    bool GetTqsId(const QString& name, int& id) const;
+    int GetInt(const QString& name) const;
+    double GetDouble(const QString& name) const;
+    int GetTqsId(const QString& name) const;
+    QString GetText(const QString& name) const;
+
+    void TakeSnapshot();
+    void RestoreSnapshot();
+    bool FindSnapshotValue(const QString& name, QString& value) const;
+    QString GetSnapshotValue(const QString& name) const;
+
+    // Adds the "transmitter" element with one "variable" per stored current value to the parent; no
+    // element (and no snapshot) when the parent is missing or the current list is empty. With
+    // takeSnapshot the current values become the snapshot.
+    void WriteXml(TiXmlElement* parent, bool takeSnapshot);
+    // The same element written as text into the element that the writer has open.
+    void WriteXml(CXmlTextWriter& out, bool takeSnapshot);
+    // Replaces both lists from the parent's "transmitter" element.
+    void ReadXml(const TiXmlElement* parent);
+
+    // Removes the values of every group (text before the first ".") that has no value other than
+    // empty or "-1"; with alsoSnapshot from the snapshot as well.
+    void RemoveEmptyGroups(bool alsoSnapshot);
+
+    const QList<TransmitterVariable>& GetVariables() const { return m_current; }
+    const QList<TransmitterVariable>& GetSnapshot() const { return m_snapshot; }
+    bool IsEmpty() const { return m_current.isEmpty(); }
+
+    bool operator==(const CTqsTransmitterData& other) const
+    {
+        return m_snapshot == other.m_snapshot && m_current == other.m_current;
+    }
+
+private:
+    int IndexOf(const QString& name) const;
+    bool Store(const QString& name, int type, const QString& value);
+    // False (with a trace line) for the values that live only in memory.
+    bool IsWritten(const TransmitterVariable& variable);
+
+    CTraceLogger m_logger;
+    QList<TransmitterVariable> m_snapshot;
+    QList<TransmitterVariable> m_current;
+};

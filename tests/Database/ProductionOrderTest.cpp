@@ -1,0 +1,327 @@
+// Whole orders through the production database on both engines: save and load field for field,
+// one transaction per save (a failing table leaves the stored revision as it was), physical values
+// and calibration points.
+#include "ProductionDbFixture.h"
+#include "DoubleFormat.h"
+#include "ProductionSample.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+class ProductionOrders : public ProductionDbFixture
+{
+protected:
+    // The factory order system's serial numbers of the document's devices.
+    bool SerialNumbers(const CTqsData& doc)
+    {
+        if (!Exec("CREATE TABLE seriennummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))"))
+            return false;
+        for (int i = 0; i < doc.m_Devices.size(); ++i)
+            if (!Exec("INSERT INTO seriennummern VALUES (?, ?, ?, ?, ?)",
+                      {CTqsProductionDb::BindText(doc.m_Commission.PaNo), doc.m_Commission.VkNo, doc.m_Commission.PositionNo, i + 1,
+                       doc.m_Devices[i].LifetimeSerialNo + "  "}))
+                return false;
+        return true;
+    }
+    // Loads the document's order revision into a new document.
+    bool Load(const CTqsData& saved, CTqsData& loaded)
+    {
+        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
+        return Db().LoadOrder(&loaded);
+    }
+    // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
+    int OrderRows()
+    {
+        int rows = 0;
+        for (const TableDefinition& table : Db().GetTables())
+            if (table.Name != "tqs_record_locks")
+                rows += Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.Name));
+        return rows;
+    }
+};
+
+TEST_P(ProductionOrders, RoundTripIsIdenticalFieldForField)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 3, 4, 5);
+    ASSERT_TRUE(SerialNumbers(doc));
+    const int revisions = static_cast<int>(doc.m_Security.Revisions.size());
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    // The save records itself as a revision of the logged-in user, to the second.
+    ASSERT_EQ(doc.m_Security.Revisions.size(), revisions + 1);
+    EXPECT_EQ(doc.m_Security.Revisions.last().User, "tester");
+    EXPECT_EQ(doc.m_Security.Revisions.last().Date.time().msec(), 0);
+
+    CTqsData loaded;
+    ASSERT_TRUE(Load(doc, loaded));
+    EXPECT_EQ(loaded.m_Commission, doc.m_Commission);
+    EXPECT_EQ(loaded.m_DeviceData, doc.m_DeviceData);
+    EXPECT_EQ(loaded.m_Security, doc.m_Security);
+    ASSERT_EQ(loaded.m_Calculations.size(), doc.m_Calculations.size());
+    for (int i = 0; i < doc.m_Calculations.size(); ++i)
+        EXPECT_EQ(loaded.m_Calculations[i], doc.m_Calculations[i]) << "calculation " << i;
+    ASSERT_EQ(loaded.m_Devices.size(), doc.m_Devices.size());
+    for (int i = 0; i < doc.m_Devices.size(); ++i)
+    {
+        EXPECT_EQ(loaded.m_Devices[i].Scale, doc.m_Devices[i].Scale) << "device " << i;
+        EXPECT_EQ(loaded.m_Devices[i].Transmitter, doc.m_Devices[i].Transmitter) << "device " << i;
+        EXPECT_EQ(loaded.m_Devices[i], doc.m_Devices[i]) << "device " << i;
+    }
+    EXPECT_TRUE(loaded.HasSameContent(doc));
+    EXPECT_EQ(loaded.m_UserName, "") << "loading keeps the login";
+
+    // The physical values of calculation i carry the ids 1 + 10i to 10 + 10i.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_orders_physical_values"), 30);
+    EXPECT_EQ(Count("SELECT MIN(ValueId) FROM tqs_orders_physical_values"), 1);
+    EXPECT_EQ(Count("SELECT MAX(ValueId) FROM tqs_orders_physical_values"), 30);
+    EXPECT_EQ(Count("SELECT TemperatureId FROM tqs_orders_physical_data WHERE CalculationNo=1 AND SubstanceNo=1"), 17);
+
+    // Saving the loaded revision again replaces its rows and adds one revision row.
+    ASSERT_EQ(Db().SaveOrder(&loaded), SAVE_ORDER_OK);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_orders"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_orders_revisions"), revisions + 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_devices"), 4);
+}
+
+TEST_P(ProductionOrders, NumbersAndTextsKeepTheirValues)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    PhysicalValue& t = doc.m_Calculations[0].Substance[0].Temperature;
+    t.Value = 1e-11;
+    t.MinRange = std::numeric_limits<double>::denorm_min();
+    t.MaxRange = -1.7976931348623157e308;
+    t.NormValue = 0.1 + 0.2;
+    t.UnitName = "* 'k'";
+    doc.m_DeviceData.DeviceTypeName = "O'Connor's";
+    doc.m_DeviceData.IsFloatHorizontal = 5;
+    doc.m_Commission.WriteProtected = 5;
+    doc.m_Calculations[0].Results.qMax[0] = std::numeric_limits<double>::quiet_NaN();
+    doc.m_Calculations[0].Results.qMax[1] = std::numeric_limits<double>::infinity();
+    doc.m_Security.Revisions[0].Date = QDateTime();
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+
+    CTqsData loaded;
+    ASSERT_TRUE(Load(doc, loaded));
+    const PhysicalValue& l = loaded.m_Calculations[0].Substance[0].Temperature;
+    EXPECT_EQ(l.Value, 1e-11);
+    EXPECT_EQ(l.MinRange, std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(l.MaxRange, -1.7976931348623157e308);
+    EXPECT_EQ(l.NormValue, 0.1 + 0.2);
+    EXPECT_EQ(l.UnitName, "* 'k'");
+    EXPECT_EQ(loaded.m_DeviceData.DeviceTypeName, "O'Connor's");
+    EXPECT_EQ(loaded.m_DeviceData.IsFloatHorizontal, 5);
+    EXPECT_EQ(loaded.m_Commission.WriteProtected, 1);
+    // Not-a-number and infinities have no place in the tables: they are stored as 0.
+    EXPECT_EQ(loaded.m_Calculations[0].Results.qMax[0], 0.0);
+    EXPECT_EQ(loaded.m_Calculations[0].Results.qMax[1], 0.0);
+    // A revision without a valid date comes back with the empty date.
+    EXPECT_EQ(loaded.m_Security.Revisions[0].Date, EmptyRevisionDate());
+    EXPECT_EQ(loaded.m_Security.Revisions[1], doc.m_Security.Revisions[1]);
+
+    EXPECT_EQ(Db().FormatDbDouble(2.5), "2.5");
+    EXPECT_EQ(Db().FormatDbDouble(2.0), "2.0");
+    EXPECT_EQ(Db().FormatDbDouble(1e-11), "1e-11");
+    EXPECT_EQ(Db().FormatDbDouble(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(Db().FormatDbDouble(-std::numeric_limits<double>::infinity()), "0");
+}
+
+TEST_P(ProductionOrders, DeviceRecordRules)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 2, 1);
+    DeviceEntry& device = doc.m_Devices[0];
+    // Values that live only in memory are not stored, in any case of their prefix.
+    device.Transmitter.SetString("temp.Flow", "1");
+    device.Transmitter.SetString("LINEARIZATION.I_01", "2");
+    device.Transmitter.SetString("TEMPX", "3");
+    // Properties without a layer or with empty items are not stored.
+    device.Scale.Properties.append({-1, 4, {{"Color", "blue"}}});
+    device.Scale.Properties.append({5, 5, {{"Empty", ""}}});
+    device.Scale.Properties[0].Items.append(ScalePropertyItem{"Size", ""});
+    device.Scale.Variables["_RP2_SKT_"] = "1,5";
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_transmitters_variables WHERE DeviceNo=0"), 8);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_scales_properties WHERE DeviceNo=0"), 3);
+    // After the save the snapshot is the current list.
+    EXPECT_EQ(device.Transmitter.GetSnapshot(), device.Transmitter.GetVariables());
+
+    ASSERT_TRUE(Exec("UPDATE tqs_transmitters_variables SET VariableType='double' WHERE VariableName='TavorDX.Output.Damping'"));
+    ASSERT_TRUE(Exec("INSERT INTO tqs_scales_properties (BARC, KOMN, POSI, Revision, DeviceNo, LayerId, ObjectId, PropertyName, "
+                     "PropertyValue) VALUES ('4711', 'K-0815', 7, 0, 0, 9, 9, 'Blank', ' ')"));
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    const DeviceEntry& l = loaded.m_Devices[0];
+    TransmitterVariable v;
+    EXPECT_TRUE(l.Transmitter.Find("TEMPX", v));
+    EXPECT_FALSE(l.Transmitter.Find("temp.Flow", v));
+    EXPECT_FALSE(l.Transmitter.Find("LINEARIZATION.I_01", v));
+    ASSERT_TRUE(l.Transmitter.Find("TavorDX.Output.Damping", v));
+    EXPECT_EQ(v.type, TRANSMITTER_TYPE_STRING);
+    ASSERT_TRUE(l.Transmitter.Find("TavorDX.Device.Address", v));
+    EXPECT_EQ(v.type, TRANSMITTER_TYPE_INT);
+    EXPECT_EQ(l.Scale.Properties.size(), 2);
+    EXPECT_EQ(l.Scale.Properties[1].Items.size(), 2);
+    // Reference points come in the module's number form.
+    EXPECT_EQ(l.Scale.Variables.value("_RP2_SKT_"), "1.5");
+    SetDecimalSeparator(QLatin1Char(','));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    SetDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_RP2_SKT_"), "1,5");
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_RP1_SKT_"), "12,5");
+    EXPECT_EQ(loaded.m_Devices[0].Scale.Variables.value("_UNIT_"), QString::fromUtf8("m³/h"));
+}
+
+TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 2, 3, 3);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const int rows = OrderRows();
+    const int points = Count("SELECT COUNT(*) FROM tqs_calibration_data");
+
+    // A later save fails at the scale layers of its last device (one table among many, after
+    // the order's other rows were deleted and written again).
+    CTqsData changed;
+    ASSERT_TRUE(Load(doc, changed));
+    CTqsData expected;
+    ASSERT_TRUE(Load(doc, expected));
+    changed.m_Commission.Remarks = "changed";
+    changed.m_Calculations.removeLast();
+    changed.m_Devices.last().Scale.Layers.append({999, 1, 1});
+    ASSERT_TRUE(FailingTrigger("tqs_scales_layers", "INSERT", "NEW.LayerId = 999"));
+    EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    EXPECT_EQ(OrderRows(), rows);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
+    // The document records the attempt and keeps its transmitter values unsaved.
+    EXPECT_EQ(changed.m_Security.Revisions.size(), expected.m_Security.Revisions.size() + 1);
+
+    CTqsData stored;
+    ASSERT_TRUE(Load(doc, stored));
+    EXPECT_TRUE(stored.HasSameContent(expected));
+    EXPECT_EQ(stored.m_Commission.Remarks, doc.m_Commission.Remarks);
+
+    // The very first table failing, and a physical value failing, leave it as well.
+    ASSERT_TRUE(FailingTrigger("tqs_orders_physical_values", "INSERT", "NEW.ValueId = 7"));
+    ASSERT_TRUE(Load(doc, changed));
+    EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    ASSERT_TRUE(FailingTrigger("tqs_orders", "INSERT", "NEW.Revision = 0"));
+    EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    EXPECT_EQ(OrderRows(), rows);
+    ASSERT_TRUE(Load(doc, stored));
+    EXPECT_TRUE(stored.HasSameContent(expected));
+}
+
+TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)
+{
+    EXPECT_EQ(Db().SaveOrder(nullptr), SAVE_ORDER_NO_DOCUMENT);
+    EXPECT_FALSE(Db().LoadOrder(nullptr));
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 1);
+    doc.m_Commission.PaNo.clear();
+    doc.m_Commission.PositionNo = 0;
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_KEY_INCOMPLETE);
+    EXPECT_EQ(OrderRows(), 0);
+    EXPECT_FALSE(Db().LoadOrder(&doc));
+
+    // An empty BARC with KOMN and POSI identifies the order.
+    doc.m_Commission.PositionNo = 2;
+    ASSERT_TRUE(SerialNumbers(doc));
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    CTqsData loaded;
+    ASSERT_TRUE(Load(doc, loaded));
+    EXPECT_TRUE(loaded.HasSameContent(doc));
+
+    // Rows looked up by position: a device or a calculation missing in the numbering fails the load.
+    ASSERT_TRUE(Exec("UPDATE tqs_scales_scales SET ScaleNo=5 WHERE ScaleNo=1"));
+    EXPECT_FALSE(Load(doc, loaded));
+    ASSERT_TRUE(Exec("UPDATE tqs_scales_scales SET ScaleNo=1 WHERE ScaleNo=5"));
+    ASSERT_TRUE(Exec("UPDATE tqs_orders_calculations SET CalculationType=3"));
+    ASSERT_TRUE(Load(doc, loaded));
+    EXPECT_EQ(loaded.m_Calculations[0].Type, 0);
+    CTqsProductionDb::SetOrderKey(loaded, TqsOrderKey{"", doc.m_Commission.VkNo, 2, 1});
+    EXPECT_FALSE(Db().LoadOrder(&loaded));
+    // A physical value missing fails the load, and the single value reader says so too.
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    PhysicalValue value;
+    EXPECT_EQ(Db().GetPhysicalValue(key, 4, &value), 1);
+    EXPECT_EQ(value, doc.m_Calculations[0].Substance[0].Density);
+    ASSERT_TRUE(Exec("DELETE FROM tqs_orders_physical_values WHERE ValueId=4"));
+    EXPECT_EQ(Db().GetPhysicalValue(key, 4, &value), 0);
+    EXPECT_FALSE(Load(doc, loaded));
+}
+
+TEST_P(ProductionOrders, CalibrationPointsKeepARealFirstMarkAtZero)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 2, 4);
+    DeviceEntry& device = doc.m_Devices[0];
+    device.Scale.ScaleData[0].SktValues = {0.0, 25.0, 50.0, 75.0, 100.0};
+    device.Scale.ScaleData[0].FlowValues = {0.0, 1.0, 2.0, 3.0, 4.0};
+    device.Scale.Variables["_RP1_SKT_"] = "60,5";
+    // Scale 1 has no marks: its places carry only the calculation's flows and are left out.
+    device.Scale.ScaleData[1].SktValues.clear();
+    device.Scale.ScaleData[1].FlowValues.clear();
+    device.Scale.Variables.remove("_RP2_SKT_");
+    ASSERT_TRUE(SerialNumbers(doc));
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Db().GetLatestCalibrationRevision(&doc), 0);
+
+    const QString points = "SELECT %1 FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=%2 AND DataNo=%3";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=0"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=1"), 0);
+    EXPECT_EQ(Count(points.arg("SktValue").arg(0).arg(0)), 0);
+    EXPECT_EQ(Count(points.arg("IValue").arg(0).arg(0)), 4);
+    EXPECT_EQ(Count(points.arg("SktValue").arg(0).arg(5) + " AND SktValue=60.5"), 60);
+    // The flows are the reference flows of the calculation's result rows.
+    CDynamicRecordSetOleDb rs;
+    ASSERT_TRUE(rs.Open(Session(), points.arg("FlowValue").arg(0).arg(3)));
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_EQ(rs.GetDouble(1), doc.m_Calculations[0].Results.ResultData[3].FlowReference);
+    rs.Close();
+
+    // Each save adds the next set; a document without scale values or linearisation of its own
+    // takes the latest set.
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Db().GetLatestCalibrationRevision(&doc), 1);
+    ASSERT_TRUE(Exec("DELETE FROM tqs_scales_data WHERE DeviceNo=0"));
+    ASSERT_TRUE(Exec("DELETE FROM tqs_transmitters_variables WHERE DeviceNo=0 AND VariableName LIKE '%Linearization%'"));
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    const DeviceEntry& l = loaded.m_Devices[0];
+    EXPECT_EQ(l.Scale.ScaleData[0].SktValues, (QList<double>{0.0, 25.0, 50.0, 75.0, 100.0}));
+    EXPECT_EQ(l.Scale.Variables.value("_RP1_SKT_"), "60.5");
+    EXPECT_EQ(l.Transmitter.GetText("TavorDX.Linearization.I_00"), "4.0");
+    EXPECT_EQ(l.Transmitter.GetText("TavorDX.Linearization.SKT_01"), "25.0");
+    EXPECT_EQ(l.Transmitter.GetText("TavorDX.Linearization.I_06"), "");
+    EXPECT_EQ(l.Transmitter.GetSnapshot(), l.Transmitter.GetVariables());
+    // The second device keeps what its revision holds.
+    EXPECT_EQ(loaded.m_Devices[1], doc.m_Devices[1]);
+}
+
+TEST_P(ProductionOrders, CalibrationPointsForLumoAndUnnamedTransmitters)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 2, 0);
+    for (DeviceEntry& device : doc.m_Devices)
+        device.Transmitter.Clear(true);
+    doc.m_Devices[1].Transmitter.SetString("Lumo.Device.Tag", "L");
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    ASSERT_TRUE(Exec("DELETE FROM tqs_scales_data"));
+
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(Db().LoadOrder(&loaded));
+    // Without stored transmitter values the points go under "TEMP."; a Lumo never gets scale
+    // values from them.
+    EXPECT_EQ(loaded.m_Devices[0].Scale.ScaleData[0].SktValues, doc.m_Devices[0].Scale.ScaleData[0].SktValues);
+    EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText("TEMP.Linearization.SKT_01"), "3.3333333333");
+    EXPECT_TRUE(loaded.m_Devices[1].Scale.ScaleData[0].SktValues.isEmpty());
+    EXPECT_EQ(loaded.m_Devices[1].Transmitter.GetText("Lumo.Linearization.SKT_01"), "3.3333333333");
+}
+
+MIRENTOL_DB_ENGINES(ProductionOrders);
