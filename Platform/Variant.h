@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,16 @@ public:
     QString ToQString() const { return QString::fromStdString(GetString()); }
 
     bool operator==(const CVariant& other) const = default;
+
+    // Wire form, for values that travel between processes: one type byte (the Type number), then
+    // the value: a boolean as one byte 0 or 1, an integer as 4 bytes and a double as 8 bytes (IEEE
+    // 754), both little-endian, a text or byte array as a 4-byte little-endian length and its
+    // bytes. Appends to out.
+    void Serialize(std::string& out) const;
+    // Reads one value in wire form from the front of data and moves data past it. Strict: false,
+    // with the value and data unchanged, for an unknown type byte, a boolean byte other than 0 or
+    // 1, a length beyond maxLength or data that ends before the value does.
+    bool Deserialize(std::string_view& data, size_t maxLength = 16u << 20);
 
 private:
     std::variant<std::monostate, bool, int32_t, double, std::string, std::vector<uint8_t>> m_value;
