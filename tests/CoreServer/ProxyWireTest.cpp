@@ -48,7 +48,7 @@ TEST(ProxyWire, ValuesKeepTypeAndContentAndMalformedOnesAreRefused)
     ASSERT_TRUE(nanBack.Deserialize(nanView));
     EXPECT_TRUE(std::isnan(nanBack.GetDouble()));
 
-    const std::string refused[] = {std::string("\x06", 1), std::string("\x01\x02", 2), std::string("\x04\x05\x00\x00\x00ab", 7)};
+    const std::string refused[] = {std::string("\x06", 1), std::string("\x01\x02", 2), std::string("\x04\x05\x00\x00\x00" "ab", 7)};
     for (const std::string& wire : refused)
     {
         std::string_view view(wire);
