@@ -1,4 +1,5 @@
 #include "ModuleResources.h"
+#include "XmlText.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -25,8 +26,7 @@ QByteArray ReadResource(const QString& path)
 bool ParseStringTable(const QByteArray& xml, QHash<int, QString>& table)
 {
     TiXmlDocument doc;
-    doc.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    if (!Platform::ParseXmlText(doc, xml))
         return false;
     const TiXmlElement* root = doc.FirstChildElement("stringtable");
     if (!root)

@@ -5,6 +5,7 @@
 #include "ModuleResources.h"
 #include "ProductionTransaction.h"
 #include "SqlDialect.h"
+#include "XmlText.h"
 
 #include <QFile>
 #include <QSet>
@@ -110,8 +111,7 @@ std::vector<TableDefinition> ReadTables(const TiXmlElement* root)
 // The "dbstructure" element of an XML text; none when the text does not parse.
 const TiXmlElement* SchemaRoot(TiXmlDocument& doc, const QByteArray& xml)
 {
-    doc.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
-    return doc.Error() ? nullptr : doc.FirstChildElement("dbstructure");
+    return !Platform::ParseXmlText(doc, xml) ? nullptr : doc.FirstChildElement("dbstructure");
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "HartConversions.h"
 #include "TraceLog.h"
+#include "XmlText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -155,8 +156,7 @@ BOOL CHartCommunication::LoadSettings(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return FALSE;
     TiXmlDocument doc;
-    doc.Parse(file.readAll().constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    if (!Platform::ParseXmlText(doc, file.readAll()))
         return FALSE;
     const TiXmlElement* root = doc.FirstChildElement("hartconfig");
     // The full reset also forgets the device's addresses; an open port stays open.

@@ -2,6 +2,7 @@
 #include "HartDriver.h"
 
 #include "ModuleResources.h"
+#include "XmlText.h"
 
 #include <cstdlib>
 
@@ -88,8 +89,7 @@ BOOL CHartDriver::LoadDriverDataFromText(const QByteArray& xml, const QString& l
     if (xml.isEmpty())
         return FALSE;
     TiXmlDocument doc("InternalResource.xml");
-    doc.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    if (!Platform::ParseXmlText(doc, xml))
         return FALSE;
     return ParseDriverData(doc.FirstChildElement("hartdriver"), language, keepExisting);
 }

@@ -6,6 +6,7 @@
 #include "ProgramInfo.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
+#include "XmlText.h"
 
 #include <QFile>
 
@@ -431,7 +432,7 @@ bool CProgramSettings::Load(const QString& path)
     in.close();
 
     TiXmlDocument doc;
-    doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
+    Platform::ParseXmlText(doc, text);
     const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement(kRootElement);
     if (!root)
     {

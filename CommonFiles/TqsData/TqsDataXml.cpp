@@ -8,6 +8,7 @@
 #include "TqsData.h"
 #include "TraceLog.h"
 #include "XmlTextWriter.h"
+#include "XmlText.h"
 
 #include <QFile>
 
@@ -765,11 +766,10 @@ CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& tar
     // Without a tab size the parser keeps no line and column on the way; a faulty file is parsed
     // again for the place of its fault.
     doc.SetTabSize(0);
-    doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    if (!Platform::ParseXmlText(doc, text))
     {
         doc.SetTabSize(4);
-        doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
+        Platform::ParseXmlText(doc, text);
         error = QStringLiteral("the file is not valid XML: %1 (line %2, column %3)")
                     .arg(QString::fromUtf8(doc.ErrorDesc()))
                     .arg(doc.ErrorRow())

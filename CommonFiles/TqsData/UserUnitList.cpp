@@ -6,6 +6,7 @@
 #include "ProgramEnvironment.h"
 #include "TqsData.h"
 #include "TraceLog.h"
+#include "XmlText.h"
 
 #include <QFile>
 
@@ -120,8 +121,7 @@ bool CUserUnitList::Load(const QString& path, QString* error)
     }
     const QByteArray text = Platform::LegacyTextToUtf8(in.readAll());
     TiXmlDocument doc;
-    doc.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error())
+    if (!Platform::ParseXmlText(doc, text))
     {
         SetError(error, QStringLiteral("'%1' is not valid XML: %2 (line %3)")
                             .arg(file, QString::fromUtf8(doc.ErrorDesc()))

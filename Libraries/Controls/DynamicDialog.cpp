@@ -2,6 +2,7 @@
 
 #include "DialogTemplate.h"
 #include "WinStyles.h"
+#include "XmlText.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -469,8 +470,7 @@ uint32_t CDynamicDialog::ParseExStyle(const QString& text)
 int CDynamicDialog::LoadTemplateXml(const QString& xml)
 {
     TiXmlDocument document("InternalResource.xml");
-    document.Parse(xml.toUtf8().constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!Platform::ParseXmlText(document, xml.toUtf8()))
         return 0;
     return ReadDialogElement(document.FirstChildElement("dialog"));
 }

@@ -3,6 +3,7 @@
 #include "ControlId.h"
 #include "ModuleResources.h"
 #include "TraceLog.h"
+#include "XmlText.h"
 
 #include <QAction>
 #include <QFile>
@@ -185,8 +186,7 @@ int CTranslator::ParseXml(const TiXmlDocument& document, int keep)
 int CTranslator::ParseText(const QByteArray& xml, int keep, const QString& source)
 {
     TiXmlDocument document;
-    document.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!Platform::ParseXmlText(document, xml))
     {
         Log().Error("%s[%d] translation %s not loaded: %s (line %d)", TRACE_FILE, __LINE__, qUtf8Printable(source),
                     document.ErrorDesc(), document.ErrorRow());

@@ -1,5 +1,6 @@
 // Translation XML from outside: reading it and looking texts up must never fail.
 #include "Translator.h"
+#include "XmlText.h"
 
 #include <QByteArray>
 
@@ -10,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray xml(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TiXmlDocument document;
-    document.Parse(xml.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!Platform::ParseXmlText(document, xml))
         return 0;
     static CTranslator translator;
     translator.ParseXml(document, size % 2);
