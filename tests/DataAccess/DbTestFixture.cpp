@@ -131,11 +131,7 @@ void DbTestFixture::SetUp()
 {
     m_database = std::make_unique<CTestDatabase>(GetParam());
     if (m_database->Skipped())
-    {
-        if (RunningUnderCi())
-            FAIL() << "MariaDB tests need the test server under CI: " << m_database->Error().toStdString();
-        GTEST_SKIP() << "MariaDB: " << m_database->Error().toStdString();
-    }
+        MIRENTOL_REQUIRE_SERVER();
     ASSERT_TRUE(m_database->IsReady()) << m_database->Error().toStdString();
     ASSERT_EQ(m_source.OpenFromInitializationString(m_database->InitString()), S_OK) << m_source.GetErrorText().toStdString();
     ASSERT_EQ(m_session.Open(m_source), S_OK);
