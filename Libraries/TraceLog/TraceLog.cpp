@@ -85,7 +85,8 @@ std::string Banner(const CTraceLogPrivate& d, const char* what)
 void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const char* file, const char* loggerName,
                const char* format, va_list* args)
 {
-    if (!format || !root.IsEnabled(level, loggerName))
+    // Without a file (or its mutex) nothing is written: no formatting either.
+    if (!format || d.fd < 0 || !d.mutex || !d.mutex->IsValid() || !root.IsEnabled(level, loggerName))
         return;
 
     char message[CTraceLogPrivate::kMessageBuffer];
@@ -109,8 +110,6 @@ void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const 
                                      TraceLineFields{level, line, file, loggerName, message});
     text[length++] = '\n';
 
-    if (d.fd < 0 || !d.mutex || !d.mutex->IsValid())
-        return;
     // Not obtained within 150 ms, or left abandoned by a writer that died: the line is dropped.
     if (d.mutex->Lock(CTraceLogPrivate::kMutexTimeoutMs) != Platform::CProcessSharedMutex::LockResult::Locked)
         return;
