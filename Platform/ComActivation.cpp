@@ -79,9 +79,9 @@ Reach ConnectAndHello(const QString& socketPath, const QString& clsid, const QSt
     channel = std::move(connection);
     return Reach::Connected;
 }
+} // namespace
 
-// Asks the user's service manager to start the service; false when it cannot be asked or refuses.
-bool StartService(const QString& serviceName)
+bool RunUserServiceManager(const QStringList& arguments)
 {
     const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (systemctl.isEmpty())
@@ -89,7 +89,7 @@ bool StartService(const QString& serviceName)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, {QStringLiteral("--user"), QStringLiteral("start"), serviceName + QStringLiteral(".service")});
+    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
     if (!process.waitForFinished(kServiceManagerTimeoutMs))
     {
         process.kill();
@@ -98,7 +98,6 @@ bool StartService(const QString& serviceName)
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
-} // namespace
 
 HRESULT CLSIDFromProgID(const QString& progId, QString& clsid)
 {
@@ -178,7 +177,7 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
         pid_t pid = -1;
         if (registration.IsService())
         {
-            if (!StartService(registration.localService))
+            if (!RunUserServiceManager({QStringLiteral("start"), registration.localService + QStringLiteral(".service")}))
                 return CO_E_SERVER_EXEC_FAILURE;
         }
         else
