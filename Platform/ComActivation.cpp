@@ -133,19 +133,23 @@ HRESULT GetClassRegistration(const QString& progIdOrClsid, ClassRegistration& re
     return S_OK;
 }
 
+namespace
+{
+// "com-<CLSID>" in upper case without braces: the stem of the class's socket and start lock.
+QString ClassStem(const QString& clsid)
+{
+    QString name = clsid.toUpper();
+    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return QStringLiteral("com-") + name;
+}
+} // namespace
+
 QString LocalServerSocketPath(const QString& clsid)
 {
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return RuntimeFolder() + QStringLiteral("/com-") + name + QStringLiteral(".sock");
+    return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".sock");
 }
 
-QString ServerStartLockName(const QString& clsid)
-{
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return QStringLiteral("com-") + name + QStringLiteral(".start");
-}
+QString ServerStartLockName(const QString& clsid) { return ClassStem(clsid) + QStringLiteral(".start"); }
 
 HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, std::unique_ptr<CLocalRpcChannel>& channel,
                             const ActivationOptions& options)
