@@ -301,16 +301,12 @@ void CHartDriver::SwitchModemLines(bool sending)
 int CHartDriver::WriteFrame(int length)
 {
     CHartCommunication& port = *pHartComm;
-    if (!port.LockPort(PortLockTimeoutMs))
+    Platform::CNamedMutexLock portLock(port, PortLockTimeoutMs);
+    if (!portLock.IsLocked())
     {
         LogKey("ERROR_PORT_IN_USE");
         return 0;
     }
-    struct Unlock
-    {
-        CHartCommunication& port;
-        ~Unlock() { port.UnlockPort(); }
-    } unlock{port};
 
     const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
     const QString hex = port.m_showPreambles ? FormatHex(m_transmit, length, ' ')
@@ -392,7 +388,8 @@ int CHartDriver::WriteFrame(int length)
 int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
 {
     CHartCommunication& port = *pHartComm;
-    if (!port.LockPort(PortLockTimeoutMs))
+    Platform::CNamedMutexLock portLock(port, PortLockTimeoutMs);
+    if (!portLock.IsLocked())
     {
         LogKey("ERROR_PORT_IN_USE");
         return 0;
@@ -430,7 +427,6 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
         }
         count += n;
     }
-    port.UnlockPort();
     return count;
 }
 
