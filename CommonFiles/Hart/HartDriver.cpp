@@ -419,12 +419,9 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
             }
             break;
         }
-        for (int i = 0; i < n; ++i)
-        {
-            if (traceBytes)
+        if (traceBytes)
+            for (int i = 0; i < n; ++i)
                 m_logger.Trace("read %d bytes[%d]=0x%02X", 1, count + i, m_receive[count + i]);
-            m_receivedText += QString::asprintf("%02X ", m_receive[count + i]);
-        }
         count += n;
     }
     return count;
@@ -432,9 +429,7 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
 
 int CHartDriver::ReadData(int number, int extraTimeout)
 {
-    std::memset(m_transmit, 0, sizeof m_transmit);
-    std::memset(m_receive, 0, sizeof m_receive);
-    m_receivedText.clear();
+    ClearBuffers();
     const int received = ReceiveBytes(extraTimeout, TRUE);
     return ParseFrame(number, received);
 }
@@ -445,8 +440,8 @@ int CHartDriver::ParseFrame(int number, int received)
         received = 0;
     if (received > BufferSize - 1)
         received = BufferSize - 1;
-    if (m_receivedText.isEmpty() && received > 0)
-        m_receivedText = FormatHex(m_receive, received, ' ') + QLatin1Char(' ');
+    // The text of the bytes as they came, for the "RD:" line of a failure.
+    m_receivedText = received > 0 ? FormatHex(m_receive, received, ' ') + QLatin1Char(' ') : QString();
     CHartCommunication& port = *pHartComm;
     const BYTE preambleByte = port.m_preambleValue;
     int result = -1;
