@@ -23,7 +23,7 @@ CHartDriver::CHartDriver(CHartCommunication* port, BOOL withPollingThread)
 
 CHartDriver::~CHartDriver()
 {
-    m_logger.Debug("~CHartDriver [0x%08X]", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+    m_logger.Debug("~CHartDriver [0x%08X]", HartDriverShared::TraceAddress(this));
     SetModule(nullptr);
     if (m_withPollingThread)
         HartDriverShared::DetachPollingDriver(this);
