@@ -5,6 +5,7 @@
 #include "TraceLog.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,34 +51,6 @@ QString TrimRight(QString text)
         --n;
     text.truncate(n);
     return text;
-}
-
-uint32_t BigEndian32(const BYTE* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBigEndian32(uint32_t v, BYTE* p)
-{
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
-
-uint32_t LittleEndian32(const BYTE* p)
-{
-    return (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[1]) << 8) | p[0];
-}
-
-void PutLittleEndian32(uint32_t v, BYTE* p)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
 }
 } // namespace
 
@@ -380,24 +353,26 @@ BOOL CHartCommand::SetInt8(const QString& name, BYTE value, BOOL mark)
 
 BOOL CHartCommand::GetInt16(const QString& name, WORD* value)
 {
-    return GetTyped(name, HART_FIELD_INT16, 2, [value](const BYTE* p) { *value = static_cast<WORD>(p[0] << 8 | p[1]); });
+    return GetTyped(name, HART_FIELD_INT16, 2, [value](const BYTE* p) { *value = qFromBigEndian<WORD>(p); });
 }
 
 BOOL CHartCommand::SetInt16(const QString& name, WORD value, BOOL mark)
 {
-    const BYTE b[2] = {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+    BYTE b[2];
+    qToBigEndian(value, b);
     return SetTyped(name, HART_FIELD_INT16, b, 2, mark);
 }
 
 BOOL CHartCommand::GetRevInt16(const QString& name, WORD* value)
 {
     return GetTyped(name, HART_FIELD_REV_INT16, 2,
-                    [value](const BYTE* p) { *value = static_cast<WORD>(p[1] << 8 | p[0]); });
+                    [value](const BYTE* p) { *value = qFromLittleEndian<WORD>(p); });
 }
 
 BOOL CHartCommand::SetRevInt16(const QString& name, WORD value, BOOL mark)
 {
-    const BYTE b[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+    BYTE b[2];
+    qToLittleEndian(value, b);
     return SetTyped(name, HART_FIELD_REV_INT16, b, 2, mark);
 }
 
@@ -415,26 +390,26 @@ BOOL CHartCommand::SetInt24(const QString& name, DWORD value, BOOL mark)
 
 BOOL CHartCommand::GetInt32(const QString& name, int32_t* value)
 {
-    return GetTyped(name, HART_FIELD_INT32, 4, [value](const BYTE* p) { *value = static_cast<int32_t>(BigEndian32(p)); });
+    return GetTyped(name, HART_FIELD_INT32, 4, [value](const BYTE* p) { *value = qFromBigEndian<int32_t>(p); });
 }
 
 BOOL CHartCommand::SetInt32(const QString& name, int32_t value, BOOL mark)
 {
     BYTE b[4];
-    PutBigEndian32(static_cast<uint32_t>(value), b);
+    qToBigEndian(value, b);
     return SetTyped(name, HART_FIELD_INT32, b, 4, mark);
 }
 
 BOOL CHartCommand::GetRevInt32(const QString& name, int32_t* value)
 {
     return GetTyped(name, HART_FIELD_REV_INT32, 4,
-                    [value](const BYTE* p) { *value = static_cast<int32_t>(LittleEndian32(p)); });
+                    [value](const BYTE* p) { *value = qFromLittleEndian<int32_t>(p); });
 }
 
 BOOL CHartCommand::SetRevInt32(const QString& name, int32_t value, BOOL mark)
 {
     BYTE b[4];
-    PutLittleEndian32(static_cast<uint32_t>(value), b);
+    qToLittleEndian(value, b);
     return SetTyped(name, HART_FIELD_REV_INT32, b, 4, mark);
 }
 
@@ -445,7 +420,7 @@ BOOL CHartCommand::GetFloatValue(const QString& name, BYTE type, double* value)
         float f;
         if (type == HART_FIELD_IEEE754)
         {
-            const uint32_t bits = BigEndian32(p);
+            const uint32_t bits = qFromBigEndian<uint32_t>(p);
             std::memcpy(&f, &bits, sizeof f);
         }
         else
@@ -468,7 +443,7 @@ BOOL CHartCommand::SetFloat(const QString& name, float value, BOOL mark)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     BYTE b[4];
-    PutBigEndian32(bits, b);
+    qToBigEndian(bits, b);
     return SetTyped(name, HART_FIELD_IEEE754, b, 4, mark);
 }
 

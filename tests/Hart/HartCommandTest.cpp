@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -215,6 +216,25 @@ TEST(HartCommand, TypedRoundTripsAndByteOrder)
     EXPECT_EQ(text, QStringLiteral("11259375"));
     c.GetValueText(QStringLiteral("F24"), text);
     EXPECT_EQ(text, QStringLiteral("-0.75"));
+    // The getters read the same byte orders back.
+    const std::vector<BYTE> response{0xFE, 0xDC, 0xDC, 0xFE, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x01,
+                                     0x01, 0x00, 0x00, 0x80, 0xC0, 0x40, 0x00, 0x00, 0x80, 0x80, 0x00};
+    ASSERT_TRUE(c.ParseResponse(response.data(), static_cast<int>(response.size())));
+    WORD w = 0;
+    ASSERT_TRUE(c.GetInt16(QStringLiteral("I16"), &w));
+    EXPECT_EQ(w, 0xFEDC);
+    ASSERT_TRUE(c.GetRevInt16(QStringLiteral("R16"), &w));
+    EXPECT_EQ(w, 0xFEDC);
+    int32_t i = 0;
+    ASSERT_TRUE(c.GetInt32(QStringLiteral("I32"), &i));
+    EXPECT_EQ(i, std::numeric_limits<int32_t>::min() + 1);
+    ASSERT_TRUE(c.GetRevInt32(QStringLiteral("R32"), &i));
+    EXPECT_EQ(i, std::numeric_limits<int32_t>::min() + 1);
+    float f = 0;
+    ASSERT_TRUE(c.GetFloat(QStringLiteral("F"), &f));
+    EXPECT_EQ(f, -3.0f);
+    ASSERT_TRUE(c.GetFloat24(QStringLiteral("F24"), &f));
+    EXPECT_EQ(f, -2.0f);
 }
 
 TEST(HartCommand, TextsOfStringsAndDates)
