@@ -189,18 +189,22 @@ void CHartCommand::UpdateLengths()
     }
 }
 
+int CHartCommand::FieldIndex(const QString& name) const
+{
+    const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+        if (fields[i].name == base)
+            return i;
+    return -1;
+}
+
 bool CHartCommand::Select(const QString& name, Selection& sel) const
 {
     sel = Selection();
     const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? name.left(dot) : name;
     QString suffix = dot > 0 ? name.mid(dot + 1) : QString();
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].name == base)
-        {
-            sel.index = i;
-            break;
-        }
+    sel.index = FieldIndex(name);
     if (sel.index < 0)
         return false;
     auto digit = [&suffix](int pos) { return pos < suffix.size() && suffix.at(pos).isDigit() ? suffix.at(pos).digitValue() : -1; };
@@ -237,17 +241,11 @@ bool CHartCommand::Select(const QString& name, Selection& sel) const
 
 BOOL CHartCommand::GetFieldInfo(const QString& name, HartCommandField& out, int type) const
 {
-    const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    for (const auto& f : fields)
-        if (f.name == base)
-        {
-            if (type != 0 && f.type != type)
-                return FALSE;
-            out = f;
-            return TRUE;
-        }
-    return FALSE;
+    const int index = FieldIndex(name);
+    if (index < 0 || (type != 0 && fields[index].type != type))
+        return FALSE;
+    out = fields[index];
+    return TRUE;
 }
 
 BOOL CHartCommand::GetFieldData(const QString& name, BYTE** data, int* size, int type)
@@ -768,15 +766,10 @@ BOOL CHartCommand::CopyFieldValues(const CHartCommand* src, BOOL requestOnly, BO
     BOOL result = TRUE;
     for (auto& own : fields)
     {
-        const HartCommandField* other = nullptr;
-        for (const auto& f : source->fields)
-            if (f.name == own.name)
-            {
-                other = &f;
-                break;
-            }
-        if (!other)
+        const int otherIndex = source->FieldIndex(own.name);
+        if (otherIndex < 0)
             continue;
+        const HartCommandField* other = &source->fields[otherIndex];
         if (requestOnly && !(own.isinrequest && other->isinrequest))
             continue;
         if (changedOnly)
