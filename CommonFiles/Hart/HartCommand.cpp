@@ -65,13 +65,10 @@ BYTE HartFieldTypeFromKeyword(const QString& keyword)
 
 BYTE HartFieldDefaultSize(BYTE type) { return type <= HART_FIELD_DYNAMIC ? kTypes[type].size : 0; }
 
-CHartCommand::CHartCommand() { Reset(); }
+// The members' initialisers are the state Reset() restores.
+CHartCommand::CHartCommand() = default;
 
-CHartCommand::CHartCommand(const CHartCommand& src)
-{
-    Reset();
-    CopyFrom(src);
-}
+CHartCommand::CHartCommand(const CHartCommand& src) { CopyFrom(src); }
 
 CHartCommand& CHartCommand::operator=(const CHartCommand& src)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -91,7 +92,21 @@ TEST(HartCommand, ResetDefaults)
     c.sendaftersuccess = 7;
     c.executeifpreviousfailed = FALSE;
     c.AddError(QStringLiteral("x"), TRUE);
+    c.SetInt8(QStringLiteral("A"), 9);
     c.Reset();
+    // Reset gives exactly the state of a new command.
+    const CHartCommand fresh;
+    EXPECT_EQ(std::memcmp(c.ValueArea(), fresh.ValueArea(), CHartCommand::ValueAreaSize), 0);
+    EXPECT_EQ(c.number, fresh.number);
+    EXPECT_EQ(c.minaccesslevel, fresh.minaccesslevel);
+    EXPECT_EQ(c.m_stopRunOnFailure, fresh.m_stopRunOnFailure);
+    EXPECT_EQ(c.extratimeout, fresh.extratimeout);
+    EXPECT_EQ(c.extrawait, fresh.extrawait);
+    EXPECT_EQ(c.m_checkAfterSuccess, fresh.m_checkAfterSuccess);
+    EXPECT_EQ(c.m_mergeable, fresh.m_mergeable);
+    EXPECT_EQ(fresh.sendaftersuccess, -1);
+    EXPECT_TRUE(fresh.executeifpreviousfailed);
+    EXPECT_EQ(fresh.executionpriority, 100);
     EXPECT_EQ(c.sendaftersuccess, -1);
     EXPECT_TRUE(c.executeifpreviousfailed);
     EXPECT_EQ(c.executionpriority, 100);
