@@ -377,11 +377,7 @@ int CHartDriver::WriteFrame(int length)
     }
     if (driverSwitchesRts)
         SwitchModemLines(false);
-    if (written != length)
-    {
-        LogKey("ERROR_WRITE_WRONG_SIZE");
-        return 0;
-    }
+    // Every short write has returned above with its error.
     return written;
 }
 
