@@ -10,7 +10,7 @@
 
 CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow,
                                    int nColumn, const QString& sInitText, UINT nFirstChar)
-    : CGridNumericEditBase(pParent->viewport()), m_pGrid(pParent), m_nID(nID), m_nRow(nRow), m_nColumn(nColumn),
+    : CGridNumericEditBase(pParent->viewport()), CGridInPlaceEditor(this, pParent, nID, nRow, nColumn),
       m_sInitText(sInitText), m_bExitOnArrows(nFirstChar != VK_LBUTTON), m_Rect(rect)
 {
     setObjectName(QStringLiteral("GridInPlaceEdit"));
@@ -138,25 +138,4 @@ void CGridInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)
     QLineEdit::focusOutEvent(pEvent);
     if (pEvent->reason() != Qt::PopupFocusReason)
         EndEdit();
-}
-
-void CGridInPlaceEdit::EndWithKey(UINT nKey)
-{
-    m_nLastChar = nKey;
-    if (m_pGrid)
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-    EndEdit();
-}
-
-void CGridInPlaceEdit::EndEdit()
-{
-    if (m_bEnding || m_bEnded)
-        return;
-    m_bEnding = true;
-    m_bEnded = true;
-    if (m_pGrid)
-        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nColumn, text(), m_nLastChar);
-    hide();
-    close();
-    m_bEnding = false;
 }

@@ -155,9 +155,10 @@ TEST_F(GridFixture, EndingAnEditTwiceNotifiesOnce)
     ASSERT_NE(list, nullptr);
     list->setEditText(QStringLiteral("beta"));
     owner.notes.clear();
-    list->EndEdit();
-    list->EndEdit();
     grid->EndEditing();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1) << "the grid ends the list's edit";
+    list->EndEdit();
+    list->EndEdit();
     Settle();
     EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
     EXPECT_EQ(grid->GetItemText(2, 2), QStringLiteral("beta"));
@@ -504,6 +505,22 @@ TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
     EXPECT_EQ(OpenEditor(grid), nullptr);
     for (int row = 0; row < grid->GetRowCount(); row++)
         EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
+
+    // The same for a combo cell's list.
+    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    grid->SetFocusCell(2, 2);
+    grid->OnEditCell(2, 2, QPoint(-1, -1), VK_LBUTTON);
+    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    ASSERT_NE(list, nullptr);
+    list->setEditText(QStringLiteral("lost"));
+    owner.notes.clear();
+    ASSERT_TRUE(grid->DeleteRow(2));
+    grid->setFocus();
+    Settle();
+    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 0);
+    for (int row = 0; row < grid->GetRowCount(); row++)
+        EXPECT_NE(grid->GetItemText(row, 2), QStringLiteral("lost"));
 }
 
 TEST_F(GridFixture, GridAndEditorCarryTheirControlIds)
