@@ -5,9 +5,9 @@
 
 #include "GridDefs.h"
 #include "GridInPlaceEditor.h"
-#include "GridNumericEditBase.h"
+#include "NumericEdit.h"
 
-class CGridInPlaceEdit : public CGridNumericEditBase, public CGridInPlaceEditor
+class CGridInPlaceEdit : public CNumericEdit, public CGridInPlaceEditor
 {
     Q_OBJECT
 
@@ -15,10 +15,12 @@ public:
     CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow, int nColumn,
                      const QString& sInitText, UINT nFirstChar);
 
+    // The line edit's limit resets the selection the editor starts with: this one keeps it.
+    void SetMaxLength(int nLength);
+
 protected:
     bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
-    void focusInEvent(QFocusEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
 
     QString TakeFinalText() override { return text(); }

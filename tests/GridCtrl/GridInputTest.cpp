@@ -7,6 +7,9 @@
 #include "GridInPlaceList.h"
 #include "GridTestSupport.h"
 
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -208,9 +211,13 @@ TEST_F(GridFixture, NumericCellRefusesLetters)
     filter->SetBeep(FALSE);
     QTest::keyClicks(edit, QStringLiteral("3a-4"));
     EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+    // Pasted text passes the same filter as typed text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("5x-6"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("123456"));
     QTest::keyClick(edit, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("1234"));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("123456"));
 }
 
 TEST_F(GridFixture, DecimalEditOptionsAdmitOneSeparator)
@@ -419,6 +426,10 @@ TEST_F(GridFixture, FirstCharacterDecidesHowTheEditorStarts)
         {
             EXPECT_EQ(edit->cursorPosition(), c.caret) << c.first;
         }
+        // The focus arriving late (the window activated afterwards) keeps that start.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit, &focusIn);
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.selected)) << c.first;
         QTest::keyClick(edit, Qt::Key_Escape);
         Settle();
         ASSERT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1"));
