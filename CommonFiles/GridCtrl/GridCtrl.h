@@ -360,6 +360,9 @@ protected:
     void ShowMessage(const QString& strText);
     static DWORD SelectionKey(int nRow, int nCol) { return (static_cast<DWORD>(nCol) << 16) | (nRow & 0xFFFF); }
     void ExpandSizesToFit(std::vector<UINT>& sizes, int nFirst, int nSpace, long nTotal);
+    // Marks the cells of rows [nFirstRow, nEndRow) x columns [nFirstCol, nEndCol) fixed along one
+    // axis (GVIS_FIXEDROW or GVIS_FIXEDCOL), or takes that mark off.
+    void MarkFixedCells(int nFirstRow, int nEndRow, int nFirstCol, int nEndCol, DWORD nAxis, bool bFixed);
     // Takes a text the user changed into a cell unless the cell or the owner refuses it.
     void ApplyEditedText(int nRow, int nCol, const QString& strText);
     // Grid lines of one printed cell: the bottom edge (and a top edge at topY when asked) and the
