@@ -215,9 +215,13 @@ TEST_F(GridFixture, NumericCellRefusesLetters)
     QGuiApplication::clipboard()->setText(QStringLiteral("5x-6"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("123456"));
+    // So does the grid's own paste command while the editor is open.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7y8"));
+    grid->OnEditPaste();
+    EXPECT_EQ(edit->text(), QStringLiteral("12345678"));
     QTest::keyClick(edit, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("123456"));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("12345678"));
 }
 
 TEST_F(GridFixture, DecimalEditOptionsAdmitOneSeparator)
