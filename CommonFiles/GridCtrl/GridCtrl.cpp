@@ -765,7 +765,7 @@ int CGridCtrl::GetItemImage(int nRow, int nCol) const
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
 {
     const BOOL selected = IsCellSelected(nRow, nCol);
-    const DWORD key = SelectionKey(nRow, nCol);
+    const quint64 key = SelectionKey(nRow, nCol);
     if (selected && !(state & GVIS_SELECTED))
         m_selectedCells.remove(key);
     else if (!selected && (state & GVIS_SELECTED))

@@ -394,6 +394,22 @@ TEST(GridModel, VirtualModeCellBelongsToItsGrid)
     EXPECT_EQ(first.GetSelectedCount(), 0);
 }
 
+// A virtual grid keeps its selection apart from its cells: rows past 65535 are cells of their own.
+TEST(GridSelection, VirtualSelectionOfManyRows)
+{
+    CGridCtrl grid;
+    grid.SetVirtualMode(TRUE);
+    ASSERT_TRUE(grid.SetRowCount(70000));
+    ASSERT_TRUE(grid.SetColumnCount(3));
+    grid.SetItemState(65537, 1, GVIS_SELECTED);
+    EXPECT_TRUE(grid.IsCellSelected(65537, 1));
+    EXPECT_FALSE(grid.IsCellSelected(1, 1));
+    EXPECT_EQ(grid.GetSelectedCount(), 1);
+    grid.SetItemState(1, 1, GVIS_SELECTED);
+    EXPECT_EQ(grid.GetSelectedCount(), 2);
+    EXPECT_EQ(grid.GetSelectedCellRange(), CGridCellRange(1, 1, 65537, 1));
+}
+
 TEST(GridSelection, RangesFocusAndClearing)
 {
     CGridCtrl grid(5, 5, 1, 1);
