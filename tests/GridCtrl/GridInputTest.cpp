@@ -21,6 +21,19 @@ QLineEdit* OpenEditor(CGridCtrl* grid)
     return grid->viewport()->findChild<CGridInPlaceEdit*>();
 }
 
+// Makes a cell an editable combo cell with the given choices and opens its list as a click would.
+CGridInPlaceList* OpenComboEditor(CGridCtrl* grid, int row, int col, const QStringList& options)
+{
+    if (!grid->SetCellType(row, col, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)))
+        return nullptr;
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(row, col));
+    combo->SetOptions(options);
+    combo->SetStyle(CBS_DROPDOWN);
+    grid->SetFocusCell(row, col);
+    grid->OnEditCell(row, col, QPoint(-1, -1), VK_LBUTTON);
+    return grid->viewport()->findChild<CGridInPlaceList*>();
+}
+
 void Settle()
 {
     for (int i = 0; i < 3; i++)
@@ -148,13 +161,7 @@ TEST_F(GridFixture, EndingAnEditTwiceNotifiesOnce)
     EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
     EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("once"));
 
-    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
-    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(2, 2));
-    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
-    combo->SetStyle(CBS_DROPDOWN);
-    grid->SetFocusCell(2, 2);
-    grid->OnEditCell(2, 2, QPoint(-1, -1), VK_LBUTTON);
-    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    auto* list = OpenComboEditor(grid, 2, 2, {QStringLiteral("alpha"), QStringLiteral("beta")});
     ASSERT_NE(list, nullptr);
     list->setEditText(QStringLiteral("beta"));
     owner.notes.clear();
@@ -522,10 +529,7 @@ TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
         EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
 
     // The same for a combo cell's list.
-    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
-    grid->SetFocusCell(2, 2);
-    grid->OnEditCell(2, 2, QPoint(-1, -1), VK_LBUTTON);
-    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    auto* list = OpenComboEditor(grid, 2, 2, {});
     ASSERT_NE(list, nullptr);
     list->setEditText(QStringLiteral("lost"));
     owner.notes.clear();
