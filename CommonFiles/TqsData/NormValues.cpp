@@ -27,8 +27,7 @@ const ViscosityScale kViscosityScales[] = {
 
 CTraceLogger ConversionLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CTqsData", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CTqsData", LOG_PARENT);
 }
 
 bool IsGas(const SubstanceData* s)

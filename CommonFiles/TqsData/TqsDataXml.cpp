@@ -120,8 +120,7 @@ const Field<DeviceData> kDeviceDataFields[] = {
 
 CTraceLogger DocumentLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CTqsData", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CTqsData", LOG_PARENT);
 }
 
 // ---- writing -------------------------------------------------------------------------------------
