@@ -61,13 +61,11 @@ void CTqsData::Reset(bool clearUser)
 {
     m_Commission.Reset();
     m_DeviceData.Reset();
-    while (!m_Calculations.isEmpty())
-        RemoveCalculation(0);
-    RemoveLastDevices(static_cast<int>(m_Devices.size()));
-    SecurityData::ClearRevisions(&m_Security);
-    m_Security.Reset();
+    m_Calculations.clear();
     m_CurrentCalculation = -1;
+    m_Devices.clear();
     m_CurrentDevice = -1;
+    m_Security.Reset();
     if (clearUser)
     {
         m_UserName.clear();

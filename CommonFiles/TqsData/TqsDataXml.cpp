@@ -779,7 +779,6 @@ CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& tar
     error.clear();
     if (!ReadDocument(doc, fresh, error))
         return ReadResult::Refused;
-    target.Reset(false);
     target.TakeContentFrom(fresh);
     return ReadResult::Read;
 }
