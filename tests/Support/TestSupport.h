@@ -29,7 +29,8 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
-// Sets an environment variable for the scope of the object; restores (or removes) it afterwards.
+// Sets an environment variable for the lifetime of the object and then restores it (or removes it
+// when it was not set).
 class ScopedEnv
 {
 public:

@@ -18,7 +18,6 @@
 namespace
 {
 using TestSupport::FileSizeLimit;
-using TestSupport::ScopedEnv;
 using TestSupport::TempDir;
 
 QByteArray SettingsXml(const char* body)
@@ -156,7 +155,7 @@ TEST(ProgramSettings, DefaultLanguageFollowsTheUserLanguage)
         {"de_DE.UTF-8", "de"}, {"de_AT", "de"}, {"en_GB.UTF-8", "en"}, {"sv_SE", "en"}, {"C", "en"}};
     for (const auto& c : cases)
     {
-        ScopedEnv env("LC_ALL", c.locale);
+        TestSupport::ScopedEnv env("LC_ALL", c.locale);
         CProgramSettings s;
         EXPECT_EQ(s.m_general.Language, QLatin1String(c.language)) << c.locale;
     }
