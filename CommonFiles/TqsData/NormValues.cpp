@@ -27,8 +27,7 @@ const ViscosityScale kViscosityScales[] = {
 
 CTraceLogger ConversionLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CTqsData", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CTqsData", LOG_PARENT);
 }
 
 bool IsGas(const SubstanceData* s)
@@ -56,30 +55,22 @@ struct UnitTable
     const char* idColumn;
     int standardUnit;
     UnitMode mode;
+    // Loads a unit of the table into the value (flow rates: all units, not only the program's).
+    int (*read)(CUnitTableReader& db, int id, PhysicalValue* value);
 };
 
 const UnitTable kUnitTables[] = {
-    {"Key_MDB_Factor_UDensity", "ID", 27, UnitMode::Plain},
-    {"Key_MDB_Factor_UFlowRate", "ID", 2, UnitMode::Flow},
-    {"Key_MDB_Factor_UPressure", "ID", 2, UnitMode::Pressure},
-    {"Key_MDB_Factor_UTemperature", "Id", 1, UnitMode::Plain},
-    {"Key_MDB_Factor_UViscosity", "ID", 3, UnitMode::Plain},
+    {"Key_MDB_Factor_UDensity", "ID", 27, UnitMode::Plain,
+     [](CUnitTableReader& db, int id, PhysicalValue* v) { return db.ReadDensityUnit(id, v); }},
+    {"Key_MDB_Factor_UFlowRate", "ID", 2, UnitMode::Flow,
+     [](CUnitTableReader& db, int id, PhysicalValue* v) { return db.ReadFlowRateUnit(id, v, false); }},
+    {"Key_MDB_Factor_UPressure", "ID", 2, UnitMode::Pressure,
+     [](CUnitTableReader& db, int id, PhysicalValue* v) { return db.ReadPressureUnit(id, v); }},
+    {"Key_MDB_Factor_UTemperature", "Id", 1, UnitMode::Plain,
+     [](CUnitTableReader& db, int id, PhysicalValue* v) { return db.ReadTemperatureUnit(id, v); }},
+    {"Key_MDB_Factor_UViscosity", "ID", 3, UnitMode::Plain,
+     [](CUnitTableReader& db, int id, PhysicalValue* v) { return db.ReadViscosityUnit(id, v); }},
 };
-
-// Loads a unit of the table into the value with the table's reader (flow rates: all units).
-int ReadUnit(CUnitTableReader* db, const UnitTable& table, int id, PhysicalValue* value)
-{
-    const QByteArray key(table.key);
-    if (key == "Key_MDB_Factor_UDensity")
-        return db->ReadDensityUnit(id, value);
-    if (key == "Key_MDB_Factor_UFlowRate")
-        return db->ReadFlowRateUnit(id, value, false);
-    if (key == "Key_MDB_Factor_UPressure")
-        return db->ReadPressureUnit(id, value);
-    if (key == "Key_MDB_Factor_UTemperature")
-        return db->ReadTemperatureUnit(id, value);
-    return db->ReadViscosityUnit(id, value);
-}
 
 // Integer columns of a unit row, with the diagnostics of a failed or empty query.
 bool ReadRow(CUnitTableReader* db, const QString& table, const QString& idColumn, int id, const QStringList& columns,
@@ -265,7 +256,7 @@ PhysicalValue CTqsData::ConvertUnit(PhysicalValue v, int pressureReference, CUni
     const QString idColumn = QLatin1String(table->idColumn);
 
     PhysicalValue r;
-    ReadUnit(db, *table, table->standardUnit, &r);
+    table->read(*db, table->standardUnit, &r);
     r.Value = v.NormValue;
     r.NormValue = v.NormValue;
 
@@ -297,7 +288,7 @@ PhysicalValue CTqsData::ConvertUnit(PhysicalValue v, int pressureReference, CUni
                                  v.UnitIndex, moduleColumn.toUtf8().constData());
         return r;
     }
-    if (!ReadUnit(db, *table, target, &r))
+    if (!table->read(*db, target, &r))
     {
         ConversionLogger().LogAt(LOG_ERROR, __LINE__, TRACE_FILE,
                                  "Could not load target unit %d for conversion of unit %d in module '%s'", target,

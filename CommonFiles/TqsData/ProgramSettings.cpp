@@ -33,8 +33,7 @@ bool KeepRejectedFile(const QString& file, const QString& copy)
 
 CTraceLogger SettingsLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CProgramSettings", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CProgramSettings", LOG_PARENT);
 }
 
 QByteArray LocalPath(const QString& path)

@@ -42,11 +42,11 @@ QString PlainDigits(QString text, bool plain)
     return plain ? text.replace(QChar(0xB3), QLatin1Char('3')) : text;
 }
 
-// Local wall-clock time, held without a zone like every revision date.
-QDateTime NowWithoutZone()
+// Now, to the second, as a revision date.
+QDateTime RevisionDateNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+    return RevisionDate(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 } // namespace
 
@@ -61,13 +61,11 @@ void CTqsData::Reset(bool clearUser)
 {
     m_Commission.Reset();
     m_DeviceData.Reset();
-    while (!m_Calculations.isEmpty())
-        RemoveCalculation(0);
-    RemoveLastDevices(static_cast<int>(m_Devices.size()));
-    SecurityData::ClearRevisions(&m_Security);
-    m_Security.Reset();
+    m_Calculations.clear();
     m_CurrentCalculation = -1;
+    m_Devices.clear();
     m_CurrentDevice = -1;
+    m_Security.Reset();
     if (clearUser)
     {
         m_UserName.clear();
@@ -163,7 +161,7 @@ int CTqsData::AddRevision(const RevisionEntry* entry)
     if (entry)
         m_Security.Revisions.append(*entry);
     else
-        m_Security.Revisions.append(RevisionEntry{m_UserName, NowWithoutZone(), ProgramVersionText()});
+        m_Security.Revisions.append(RevisionEntry{m_UserName, RevisionDateNow(), ProgramVersionText()});
     return static_cast<int>(m_Security.Revisions.size()) - 1;
 }
 

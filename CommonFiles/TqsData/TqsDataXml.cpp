@@ -120,8 +120,7 @@ const Field<DeviceData> kDeviceDataFields[] = {
 
 CTraceLogger DocumentLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CTqsData", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CTqsData", LOG_PARENT);
 }
 
 // ---- writing -------------------------------------------------------------------------------------
@@ -590,8 +589,7 @@ bool ReadScale(const In& device, ScaleSettings& s, QChar decimalSeparator, QStri
     return !in.Failed();
 }
 
-// A revision date "yyyy-MM-dd HH:mm:ss" as local wall-clock time without zone; invalid for any other
-// text.
+// A revision date "yyyy-MM-dd HH:mm:ss"; invalid for any other text.
 QDateTime ParseRevisionDate(const QString& text)
 {
     const qsizetype space = text.indexOf(QLatin1Char(' '));
@@ -599,7 +597,7 @@ QDateTime ParseRevisionDate(const QString& text)
     const QTime time = space < 0 ? QTime() : QTime::fromString(text.mid(space + 1), QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time, Qt::UTC);
+    return RevisionDate(date, time);
 }
 
 // The remarks: the text of the element's leading text and character-data children.
@@ -780,7 +778,6 @@ CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& tar
     error.clear();
     if (!ReadDocument(doc, fresh, error))
         return ReadResult::Refused;
-    target.Reset(false);
     target.TakeContentFrom(fresh);
     return ReadResult::Read;
 }

@@ -63,9 +63,14 @@ void CopyFlowData(FlowData* destination, FlowData source)
         *destination = std::move(source);
 }
 
+QDateTime RevisionDate(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QDateTime EmptyRevisionDate()
 {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    return RevisionDate(QDate(1899, 12, 30), QTime(0, 0));
 }
 
 void SecurityData::ClearRevisions(SecurityData* security)

@@ -158,13 +158,16 @@ struct CalculationData
 void CopySubstanceData(SubstanceData* destination, SubstanceData source);
 void CopyFlowData(FlowData* destination, FlowData source);
 
+// A revision date: the local wall-clock date and time as read off the clock, held as UTC so that no
+// time zone or daylight-saving rule ever shifts it.
+QDateTime RevisionDate(const QDate& date, const QTime& time);
 // The date of an empty revision: 1899-12-30 00:00:00.
 QDateTime EmptyRevisionDate();
 
 struct RevisionEntry
 {
     QString User;
-    QDateTime Date = EmptyRevisionDate(); // local wall-clock time, held without a time zone
+    QDateTime Date = EmptyRevisionDate(); // see RevisionDate
     QString Version;
 
     void Reset() { *this = RevisionEntry(); }

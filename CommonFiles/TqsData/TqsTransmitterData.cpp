@@ -9,8 +9,7 @@ namespace
 {
 CTraceLogger TransmitterLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CTqsTransmitterData", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CTqsTransmitterData", LOG_PARENT);
 }
 
 const TransmitterVariable* FindIn(const QList<TransmitterVariable>& list, const QString& name)

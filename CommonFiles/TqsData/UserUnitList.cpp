@@ -24,8 +24,7 @@ const char* const kGroupElements[] = {"VolumeFlow", "MassFlow", "Temperature", "
 
 CTraceLogger UnitsLogger()
 {
-    CTraceLog* root = CTraceLog::GetInstance();
-    return root ? root->GetLogger("CUserUnitList", LOG_PARENT) : CTraceLogger();
+    return CTraceLog::GetInstance()->GetLogger("CUserUnitList", LOG_PARENT);
 }
 
 // A factor of 0 would divide by zero on the way back to the display unit.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace TestSupport
 {
 // A temporary folder removed with the object.
@@ -41,6 +43,21 @@ private:
     const char* m_name;
     QByteArray m_old;
     bool m_had;
+};
+
+// Lets writes beyond a few bytes fail (as on a full disk) for the scope of the object; unlike a
+// read-only folder this also holds for a test run as root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 // Starts this test program again as a child process that runs only the tests of the filter

@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
 {
+using TestSupport::FileSizeLimit;
 using TestSupport::TempDir;
 
 QByteArray SettingsXml(const char* body)
@@ -588,29 +586,6 @@ TEST(ProgramSettings, LegacyCodePageFileIsRead)
     EXPECT_TRUE(TestSupport::ReadFile(file).contains("Pr\xC3\xBC"
                                                      "fstand.udl"));
 }
-
-// Lets writes beyond a few bytes fail (as on a full disk) for the scope of a test.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST(ProgramSettings, FailedSaveKeepsTheOldFile)
 {

@@ -6,11 +6,11 @@
 #include "TestSupport.h"
 #include "UserUnitList.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 namespace
 {
@@ -328,15 +328,16 @@ TEST(TqsDataXml, FailedWriteIsReportedAndKeepsTheOldFile)
     // The revision asked for stays in the document.
     EXPECT_EQ(3, doc.m_Security.Revisions.size());
 
+    // A disk that fills up while the document is written: the old file stays whole.
     const QString file = dir.Write("doc.xml", "old");
-    QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const int written = doc.WriteXml(file, false, false);
-    QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0)
     {
-        EXPECT_EQ(0, written);
-        EXPECT_EQ("old", TestSupport::ReadFile(file));
+        TestSupport::FileSizeLimit limit(64);
+        error.clear();
+        EXPECT_EQ(0, doc.WriteXml(file, false, false, &error));
     }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ("old", TestSupport::ReadFile(file));
+    EXPECT_EQ(QStringList{"doc.xml"}, QDir(dir.Path()).entryList(QDir::Files));
 }
 
 TEST(TqsDataXml, ReadRegistersTheDocumentsUserUnits)

@@ -109,5 +109,16 @@ TEST(UserUnitList, FailedSaveIsReported)
     QString error;
     EXPECT_FALSE(list.Save(dir.File("no/folder/UserUnits.xml"), &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A disk that fills up while the list is written: the old file stays whole.
+    list.AddUnit("mbar", 4, 0.001, 0, 0);
+    const QString file = dir.Write("UserUnits.xml", "old");
+    {
+        TestSupport::FileSizeLimit limit(64);
+        error.clear();
+        EXPECT_FALSE(list.Save(file, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ("old", TestSupport::ReadFile(file));
 }
 } // namespace
