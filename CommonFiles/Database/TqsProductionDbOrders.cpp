@@ -19,7 +19,7 @@ QDateTime WallClock(const QDateTime& t)
 {
     if (!t.isValid())
         return EmptyRevisionDate();
-    return QDateTime(t.date(), t.time(), Qt::UTC);
+    return RevisionDate(t.date(), t.time());
 }
 
 const char* TransmitterTypeText(int type)
