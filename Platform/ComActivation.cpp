@@ -23,7 +23,6 @@ namespace Platform
 namespace
 {
 constexpr RegHive HKCR = RegHive::ClassesRoot;
-constexpr int kServiceManagerTimeoutMs = 10000;
 
 QString Unquoted(QString text)
 {
@@ -80,24 +79,6 @@ Reach ConnectAndHello(const QString& socketPath, const QString& clsid, const QSt
     return Reach::Connected;
 }
 
-// Asks the user's service manager to start the service; false when it cannot be asked or refuses.
-bool StartService(const QString& serviceName)
-{
-    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (systemctl.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, {QStringLiteral("--user"), QStringLiteral("start"), serviceName + QStringLiteral(".service")});
-    if (!process.waitForFinished(kServiceManagerTimeoutMs))
-    {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 } // namespace
 
 HRESULT CLSIDFromProgID(const QString& progId, QString& clsid)
@@ -178,7 +159,7 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
         pid_t pid = -1;
         if (registration.IsService())
         {
-            if (!StartService(registration.localService))
+            if (!RunUserServiceManager({QStringLiteral("start"), registration.localService + QStringLiteral(".service")}))
                 return CO_E_SERVER_EXEC_FAILURE;
         }
         else
@@ -209,6 +190,24 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
             break; // a server that cannot start is not started twice
     }
     return hr;
+}
+
+bool RunUserServiceManager(const QStringList& arguments, int timeoutMs)
+{
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
+    if (!process.waitForFinished(timeoutMs))
+    {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 pid_t StartDetachedProcess(const QString& program, const QStringList& arguments)

@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -33,7 +31,6 @@ using namespace Mirentol32Core;
 namespace
 {
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr int kServiceManagerTimeoutMs = 10000;
 
 // The self-pipe that carries signals into the loop.
 int g_signalPipe[2] = {-1, -1};
@@ -500,24 +497,6 @@ void CCoreServiceModule::MessageBox(const QString& text)
     m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qPrintable(text));
 }
 
-bool CCoreServiceModule::RunServiceManager(const QStringList& arguments)
-{
-    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (systemctl.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
-    if (!process.waitForFinished(kServiceManagerTimeoutMs))
-    {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool CCoreServiceModule::IsServiceInstalled() const { return QFileInfo::exists(CoreRegistration::ServiceUnitPath()); }
 
 bool CCoreServiceModule::InstallService()
@@ -533,7 +512,7 @@ bool CCoreServiceModule::InstallService()
         return false;
     }
     // The service manager reads the new unit; without one it is read when first started.
-    RunServiceManager({QStringLiteral("daemon-reload")});
+    Platform::RunUserServiceManager({QStringLiteral("daemon-reload")});
     return true;
 }
 
@@ -541,13 +520,13 @@ bool CCoreServiceModule::UninstallService()
 {
     if (!IsServiceInstalled())
         return true;
-    RunServiceManager({QStringLiteral("stop"), m_serviceName + QStringLiteral(".service")});
+    Platform::RunUserServiceManager({QStringLiteral("stop"), m_serviceName + QStringLiteral(".service")});
     if (!QFile::remove(CoreRegistration::ServiceUnitPath()))
     {
         MessageBox(QStringLiteral("Löschen des Dienstes nicht möglich"));
         return false;
     }
-    RunServiceManager({QStringLiteral("daemon-reload")});
+    Platform::RunUserServiceManager({QStringLiteral("daemon-reload")});
     return true;
 }
 

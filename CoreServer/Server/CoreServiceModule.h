@@ -93,7 +93,6 @@ private:
     void ServiceControlHandler(int control);
     bool Notify(const char* text);
     void MessageBox(const QString& text);
-    bool RunServiceManager(const QStringList& arguments);
 
     void AcceptConnections();
     // False when the connection is to be closed.
