@@ -1,5 +1,6 @@
 #include "LocalRpc.h"
 
+#include "LittleEndian.h"
 #include "NamedMutex.h"
 #include "ProgramInfo.h"
 
@@ -25,19 +26,10 @@ namespace
 constexpr char kHelloMagic[4] = {'M', 'R', 'P', 'C'};
 constexpr int kBindLockTimeoutMs = 10000;
 
-void PutLittleEndian(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+using LittleEndian::Put;
 
-uint32_t FrameLength(const char* header)
-{
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length |= static_cast<uint32_t>(static_cast<uint8_t>(header[i])) << (8 * i);
-    return length;
-}
+// A 4-byte length (of a frame or a text).
+uint32_t FrameLength(const char* header) { return static_cast<uint32_t>(LittleEndian::Get(header, 4)); }
 
 bool SocketAddress(const QString& path, sockaddr_un& address)
 {
@@ -62,13 +54,13 @@ int Remaining(std::chrono::steady_clock::time_point deadline, bool limited)
 QString BindLockName(const QString& socketPath) { return QFileInfo(socketPath).fileName() + QStringLiteral(".bind"); }
 } // namespace
 
-void CWireWriter::I32(int32_t value) { PutLittleEndian(m_data, static_cast<uint32_t>(value), 4); }
+void CWireWriter::I32(int32_t value) { Put(m_data, static_cast<uint32_t>(value), 4); }
 
-void CWireWriter::F64(double value) { PutLittleEndian(m_data, std::bit_cast<uint64_t>(value), 8); }
+void CWireWriter::F64(double value) { Put(m_data, std::bit_cast<uint64_t>(value), 8); }
 
 void CWireWriter::Text(std::string_view text)
 {
-    PutLittleEndian(m_data, text.size(), 4);
+    Put(m_data, text.size(), 4);
     m_data.append(text);
 }
 
@@ -94,10 +86,7 @@ bool CWireReader::F64(double& value)
 {
     if (!m_ok || m_data.size() < 8)
         return Fail();
-    uint64_t raw = 0;
-    for (int i = 0; i < 8; ++i)
-        raw |= static_cast<uint64_t>(static_cast<uint8_t>(m_data[i])) << (8 * i);
-    value = std::bit_cast<double>(raw);
+    value = std::bit_cast<double>(LittleEndian::Get(m_data.data(), 8));
     m_data.remove_prefix(8);
     return true;
 }
@@ -301,7 +290,7 @@ std::string MakeFrame(std::string_view payload)
 {
     std::string frame;
     frame.reserve(LocalRpc::FrameHeaderSize + payload.size());
-    PutLittleEndian(frame, payload.size(), 4);
+    Put(frame, payload.size(), 4);
     frame.append(payload);
     return frame;
 }

@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+#include "LittleEndian.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -140,19 +142,13 @@ bool CVariant::ToText(std::string& out) const
 
 namespace
 {
-void PutLittleEndian(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+using Platform::LittleEndian::Put;
 
 bool TakeLittleEndian(std::string_view& data, int bytes, uint64_t& value)
 {
     if (data.size() < static_cast<size_t>(bytes))
         return false;
-    value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<uint64_t>(static_cast<uint8_t>(data[i])) << (8 * i);
+    value = Platform::LittleEndian::Get(data.data(), bytes);
     data.remove_prefix(bytes);
     return true;
 }
@@ -180,17 +176,17 @@ void CVariant::Serialize(std::string& out) const
         out.push_back(GetBool() ? 1 : 0);
         break;
     case Type::Int:
-        PutLittleEndian(out, static_cast<uint32_t>(GetInt()), 4);
+        Put(out, static_cast<uint32_t>(GetInt()), 4);
         break;
     case Type::Double:
-        PutLittleEndian(out, std::bit_cast<uint64_t>(GetDouble()), 8);
+        Put(out, std::bit_cast<uint64_t>(GetDouble()), 8);
         break;
     case Type::String:
-        PutLittleEndian(out, GetString().size(), 4);
+        Put(out, GetString().size(), 4);
         out.append(GetString());
         break;
     case Type::Bytes:
-        PutLittleEndian(out, GetBytes().size(), 4);
+        Put(out, GetBytes().size(), 4);
         out.append(reinterpret_cast<const char*>(GetBytes().data()), GetBytes().size());
         break;
     }
