@@ -32,6 +32,15 @@ QString Unquoted(QString text)
     return text;
 }
 
+// The base of a class's server file names: "com-" and the CLSID in capitals without braces (the
+// letter case of a CLSID does not matter).
+QString ServerFileName(const QString& clsid)
+{
+    QString name = clsid.toUpper();
+    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return QStringLiteral("com-") + name;
+}
+
 // Alive and not a zombie (an ended process whose parent, the init process, has not reaped it yet).
 bool IsProcessAlive(pid_t pid)
 {
@@ -117,17 +126,10 @@ HRESULT GetClassRegistration(const QString& progIdOrClsid, ClassRegistration& re
 
 QString LocalServerSocketPath(const QString& clsid)
 {
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return RuntimeFolder() + QStringLiteral("/com-") + name + QStringLiteral(".sock");
+    return RuntimeFolder() + QLatin1Char('/') + ServerFileName(clsid) + QStringLiteral(".sock");
 }
 
-QString ServerStartLockName(const QString& clsid)
-{
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return QStringLiteral("com-") + name + QStringLiteral(".start");
-}
+QString ServerStartLockName(const QString& clsid) { return ServerFileName(clsid) + QStringLiteral(".start"); }
 
 HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, std::unique_ptr<CLocalRpcChannel>& channel,
                             const ActivationOptions& options)
