@@ -41,19 +41,6 @@ QString ServerFileName(const QString& clsid)
     return QStringLiteral("com-") + name;
 }
 
-// Alive and not a zombie (an ended process whose parent, the init process, has not reaped it yet).
-bool IsProcessAlive(pid_t pid)
-{
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
-}
-
 // Outcome of one attempt to reach a server.
 enum class Reach
 {
@@ -192,6 +179,18 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
             break; // a server that cannot start is not started twice
     }
     return hr;
+}
+
+bool IsProcessAlive(pid_t pid)
+{
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
 }
 
 bool RunUserServiceManager(const QStringList& arguments, int timeoutMs)

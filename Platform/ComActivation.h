@@ -65,6 +65,10 @@ PLATFORM_EXPORT HRESULT ActivateLocalServer(const QString& progIdOrClsid, const 
                                             std::unique_ptr<CLocalRpcChannel>& channel,
                                             const ActivationOptions& options = ActivationOptions());
 
+// Whether a process still runs: it exists and is not a zombie (an ended process whose parent, the
+// init process for a detached server, has not reaped it yet).
+PLATFORM_EXPORT bool IsProcessAlive(pid_t pid);
+
 // Runs "systemctl --user <arguments>" and waits at most timeoutMs for it: true when it ran and
 // succeeded; false when there is no service manager to ask, or it refused or took too long.
 PLATFORM_EXPORT bool RunUserServiceManager(const QStringList& arguments, int timeoutMs = 10000);
