@@ -75,6 +75,7 @@ public:
         NotOpened,  // no such table: it stays empty
         WrongLayout // the columns are not "Delta", "001", "002", ...
     };
+    // Reads the table named table.TableName; unless Loaded, the table is left empty.
     AruReadResult ReadAruTable(AruTable& table);
     HRESULT ReadTemperatureCorrection(std::vector<TcTable>& tables);
     HRESULT ReadScaleLengths(std::vector<ScaleLengthRecord>& records);
