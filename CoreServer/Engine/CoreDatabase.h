@@ -105,7 +105,10 @@ public:
 
 private:
     using RangeMemo = std::map<std::tuple<int, int>, std::pair<bool, TpRange>>;
-    HRESULT Opened(HRESULT hr);
+    // After the data source was opened (sourceResult): opens the session; closes both on failure.
+    HRESULT OpenSession(HRESULT sourceResult);
+    // The connection is there: reads the revision and checks the tables (closes on failure).
+    HRESULT Opened();
     HRESULT CheckTables();
     bool ReadRevision();
     // Runs a statement with its bound values: S_OK or its failure code (also logged).
