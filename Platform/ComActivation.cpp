@@ -23,6 +23,7 @@ namespace Platform
 namespace
 {
 constexpr RegHive HKCR = RegHive::ClassesRoot;
+constexpr int kServiceManagerTimeoutMs = 10000;
 
 QString Unquoted(QString text)
 {
@@ -30,15 +31,6 @@ QString Unquoted(QString text)
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
         text = text.mid(1, text.size() - 2);
     return text;
-}
-
-// The base of a class's server file names: "com-" and the CLSID in capitals without braces (the
-// letter case of a CLSID does not matter).
-QString ServerFileName(const QString& clsid)
-{
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return QStringLiteral("com-") + name;
 }
 
 // Outcome of one attempt to reach a server.
@@ -74,8 +66,37 @@ Reach ConnectAndHello(const QString& socketPath, const QString& clsid, const QSt
     channel = std::move(connection);
     return Reach::Connected;
 }
-
 } // namespace
+
+bool IsProcessAlive(pid_t pid)
+{
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
+}
+
+bool RunUserServiceManager(const QStringList& arguments)
+{
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
+    if (!process.waitForFinished(kServiceManagerTimeoutMs))
+    {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
 
 HRESULT CLSIDFromProgID(const QString& progId, QString& clsid)
 {
@@ -111,12 +132,23 @@ HRESULT GetClassRegistration(const QString& progIdOrClsid, ClassRegistration& re
     return S_OK;
 }
 
+namespace
+{
+// "com-<CLSID>" in upper case without braces: the stem of the class's socket and start lock.
+QString ClassStem(const QString& clsid)
+{
+    QString name = clsid.toUpper();
+    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return QStringLiteral("com-") + name;
+}
+} // namespace
+
 QString LocalServerSocketPath(const QString& clsid)
 {
-    return RuntimeFolder() + QLatin1Char('/') + ServerFileName(clsid) + QStringLiteral(".sock");
+    return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".sock");
 }
 
-QString ServerStartLockName(const QString& clsid) { return ServerFileName(clsid) + QStringLiteral(".start"); }
+QString ServerStartLockName(const QString& clsid) { return ClassStem(clsid) + QStringLiteral(".start"); }
 
 HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, std::unique_ptr<CLocalRpcChannel>& channel,
                             const ActivationOptions& options)
@@ -179,36 +211,6 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
             break; // a server that cannot start is not started twice
     }
     return hr;
-}
-
-bool IsProcessAlive(pid_t pid)
-{
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
-}
-
-bool RunUserServiceManager(const QStringList& arguments, int timeoutMs)
-{
-    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (systemctl.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
-    if (!process.waitForFinished(timeoutMs))
-    {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 pid_t StartDetachedProcess(const QString& program, const QStringList& arguments)

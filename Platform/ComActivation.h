@@ -69,9 +69,9 @@ PLATFORM_EXPORT HRESULT ActivateLocalServer(const QString& progIdOrClsid, const 
 // init process for a detached server, has not reaped it yet).
 PLATFORM_EXPORT bool IsProcessAlive(pid_t pid);
 
-// Runs "systemctl --user <arguments>" and waits at most timeoutMs for it: true when it ran and
-// succeeded; false when there is no service manager to ask, or it refused or took too long.
-PLATFORM_EXPORT bool RunUserServiceManager(const QStringList& arguments, int timeoutMs = 10000);
+// Runs the user's service manager ("systemctl --user <arguments>") and waits for it, at most
+// 10 s; true when it ran and succeeded, false when there is none, it failed or did not end in time.
+PLATFORM_EXPORT bool RunUserServiceManager(const QStringList& arguments);
 
 // Starts a program detached from the caller: a session of its own, standard input and output on
 // /dev/null, standard error shared with the caller (where a server's start-up failure is told), no

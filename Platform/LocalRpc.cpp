@@ -26,9 +26,6 @@ namespace
 constexpr char kHelloMagic[4] = {'M', 'R', 'P', 'C'};
 constexpr int kBindLockTimeoutMs = 10000;
 
-using LittleEndian::Put;
-
-// A 4-byte length (of a frame or a text).
 uint32_t FrameLength(const char* header) { return static_cast<uint32_t>(LittleEndian::Get(header, 4)); }
 
 bool SocketAddress(const QString& path, sockaddr_un& address)
@@ -60,15 +57,11 @@ bool PeerCredentials(int fd, ucred& credentials)
 QString BindLockName(const QString& socketPath) { return QFileInfo(socketPath).fileName() + QStringLiteral(".bind"); }
 } // namespace
 
-void CWireWriter::I32(int32_t value) { Put(m_data, static_cast<uint32_t>(value), 4); }
+void CWireWriter::I32(int32_t value) { LittleEndian::Put(m_data, static_cast<uint32_t>(value), 4); }
 
-void CWireWriter::F64(double value) { Put(m_data, std::bit_cast<uint64_t>(value), 8); }
+void CWireWriter::F64(double value) { LittleEndian::Put(m_data, std::bit_cast<uint64_t>(value), 8); }
 
-void CWireWriter::Text(std::string_view text)
-{
-    Put(m_data, text.size(), 4);
-    m_data.append(text);
-}
+void CWireWriter::Text(std::string_view text) { LittleEndian::PutBlob(m_data, text); }
 
 bool CWireReader::U8(uint8_t& value)
 {
@@ -81,31 +74,26 @@ bool CWireReader::U8(uint8_t& value)
 
 bool CWireReader::I32(int32_t& value)
 {
-    if (!m_ok || m_data.size() < 4)
+    uint64_t raw = 0;
+    if (!m_ok || !LittleEndian::Take(m_data, 4, raw))
         return Fail();
-    value = static_cast<int32_t>(FrameLength(m_data.data()));
-    m_data.remove_prefix(4);
+    value = static_cast<int32_t>(static_cast<uint32_t>(raw));
     return true;
 }
 
 bool CWireReader::F64(double& value)
 {
-    if (!m_ok || m_data.size() < 8)
+    uint64_t raw = 0;
+    if (!m_ok || !LittleEndian::Take(m_data, 8, raw))
         return Fail();
-    value = std::bit_cast<double>(LittleEndian::Get(m_data.data(), 8));
-    m_data.remove_prefix(8);
+    value = std::bit_cast<double>(raw);
     return true;
 }
 
 bool CWireReader::Text(std::string& text)
 {
-    if (!m_ok || m_data.size() < 4)
+    if (!m_ok || !LittleEndian::TakeBlob(m_data, LocalRpc::MaxFrameSize, text))
         return Fail();
-    const uint32_t length = FrameLength(m_data.data());
-    if (length > m_data.size() - 4)
-        return Fail();
-    text.assign(m_data.substr(4, length));
-    m_data.remove_prefix(4 + static_cast<size_t>(length));
     return true;
 }
 
@@ -292,7 +280,7 @@ std::string MakeFrame(std::string_view payload)
 {
     std::string frame;
     frame.reserve(LocalRpc::FrameHeaderSize + payload.size());
-    Put(frame, payload.size(), 4);
+    LittleEndian::Put(frame, payload.size(), 4);
     frame.append(payload);
     return frame;
 }
