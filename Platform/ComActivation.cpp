@@ -33,19 +33,6 @@ QString Unquoted(QString text)
     return text;
 }
 
-// Alive and not a zombie (an ended process whose parent, the init process, has not reaped it yet).
-bool IsProcessAlive(pid_t pid)
-{
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
-}
-
 // Outcome of one attempt to reach a server.
 enum class Reach
 {
@@ -80,6 +67,18 @@ Reach ConnectAndHello(const QString& socketPath, const QString& clsid, const QSt
     return Reach::Connected;
 }
 } // namespace
+
+bool IsProcessAlive(pid_t pid)
+{
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() || (line[end + 2] != 'Z' && line[end + 2] != 'X');
+}
 
 bool RunUserServiceManager(const QStringList& arguments)
 {

@@ -65,6 +65,10 @@ PLATFORM_EXPORT HRESULT ActivateLocalServer(const QString& progIdOrClsid, const 
                                             std::unique_ptr<CLocalRpcChannel>& channel,
                                             const ActivationOptions& options = ActivationOptions());
 
+// Whether a process still runs: it exists and is not a zombie (an ended process whose parent, the
+// init process for a detached server, has not reaped it yet).
+PLATFORM_EXPORT bool IsProcessAlive(pid_t pid);
+
 // Runs the user's service manager ("systemctl --user <arguments>") and waits for it, at most
 // 10 s; true when it ran and succeeded, false when there is none, it failed or did not end in time.
 PLATFORM_EXPORT bool RunUserServiceManager(const QStringList& arguments);

@@ -48,6 +48,12 @@ int Remaining(std::chrono::steady_clock::time_point deadline, bool limited)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+bool PeerCredentials(int fd, ucred& credentials)
+{
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials;
+}
+
 QString BindLockName(const QString& socketPath) { return QFileInfo(socketPath).fileName() + QStringLiteral(".bind"); }
 } // namespace
 
@@ -227,8 +233,7 @@ bool IsAllowedPeerUid(uid_t peerUid, uid_t serverUid) { return peerUid == server
 bool PeerUid(int fd, uid_t& uid)
 {
     ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+    if (!PeerCredentials(fd, credentials))
         return false;
     uid = credentials.uid;
     return true;
@@ -237,10 +242,7 @@ bool PeerUid(int fd, uid_t& uid)
 pid_t PeerPid(int fd)
 {
     ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
-        return -1;
-    return credentials.pid;
+    return PeerCredentials(fd, credentials) ? credentials.pid : -1;
 }
 
 bool IsPrivateFolder(const QString& folder, QString* why)

@@ -1,6 +1,7 @@
 // The two lookups in an alpha-over-Ruppel table: alpha at a delta and a Ruppel number, and its
 // inverse, the delta at which an alpha is reached.
 #include "CoreTables.h"
+#include "EngineMath.h"
 #include "Mirentol32CoreBase.h"
 
 #include <array>
@@ -147,14 +148,13 @@ double CMirentol32CoreBase::GetAlpha(double delta, double& ru, int deviceIdx, in
     auto alongDelta = [&](int column) {
         if (rLo == rHi)
             return t.At(rLo, column);
-        return t.At(rLo, column) + (t.At(rLo, column) - t.At(rHi, column)) / (t.At(rLo, 0) - t.At(rHi, 0)) *
-                                       (delta - t.At(rLo, 0));
+        return Interpolate(delta, t.At(rLo, 0), t.At(rLo, column), t.At(rHi, 0), t.At(rHi, column));
     };
     const double a1 = alongDelta(cLo);
     const double a2 = cLo == cHi ? a1 : alongDelta(cHi);
     if (a1 == a2)
         return a1;
-    return a1 + (a1 - a2) / (t.At(0, cLo) - t.At(0, cHi)) * (ru - t.At(0, cLo));
+    return Interpolate(ru, t.At(0, cLo), a1, t.At(0, cHi), a2);
 }
 
 double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, int* errorCode)
@@ -180,9 +180,7 @@ double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, in
     }
     for (int k = 0; k < t.y; ++k)
     {
-        v[k] = cLo == cHi ? t.At(k, cLo)
-                          : t.At(k, cLo) + (t.At(k, cLo) - t.At(k, cHi)) / (t.At(0, cLo) - t.At(0, cHi)) *
-                                               (ru - t.At(0, cLo));
+        v[k] = cLo == cHi ? t.At(k, cLo) : Interpolate(ru, t.At(0, cLo), t.At(k, cLo), t.At(0, cHi), t.At(k, cHi));
         if (trace)
             m_Logger.Trace("%s[%d] iValue[%d]=%f", TRACE_FILE, __LINE__, k, v[k]);
     }
@@ -209,5 +207,5 @@ double CMirentol32CoreBase::GetDelta(double alpha, double& ru, int deviceIdx, in
     }
     if (kLo == kHi)
         return t.At(kLo, 0);
-    return t.At(kLo, 0) + (t.At(kLo, 0) - t.At(kHi, 0)) / (v[kLo] - v[kHi]) * (alpha - v[kLo]);
+    return Interpolate(alpha, v[kLo], t.At(kLo, 0), v[kHi], t.At(kHi, 0));
 }

@@ -156,7 +156,7 @@ HRESULT CCoreDatabase::OpenCoreDatabase()
     m_error = m_db.GetErrorText();
     if (FAILED(hr))
         return QFileInfo::exists(Tqs32Db::GetModuleFolder() + QStringLiteral("TQS32DB.mdb")) ? hr : STG_E_FILENOTFOUND;
-    return Opened(hr);
+    return Opened();
 }
 
 HRESULT CCoreDatabase::OpenFile(const QString& path)
@@ -168,35 +168,30 @@ HRESULT CCoreDatabase::OpenFile(const QString& path)
         return STG_E_FILENOTFOUND;
     }
     const QString quoted = QLatin1Char('"') + QString(path).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    HRESULT hr = m_db.GetDataSource()->OpenFromInitializationString(
-        QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Read").arg(quoted));
-    m_error = m_db.GetDataSource()->GetErrorText();
-    if (SUCCEEDED(hr))
-        hr = m_db.GetSession()->Open(*m_db.GetDataSource());
+    const HRESULT hr = OpenSession(m_db.GetDataSource()->OpenFromInitializationString(
+        QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Read").arg(quoted)));
     if (FAILED(hr))
-    {
-        m_db.Close();
         return STG_E_INVALIDHEADER; // not a database file of ours (a Jet file is refused so)
-    }
-    return Opened(hr);
+    return Opened();
 }
 
 HRESULT CCoreDatabase::OpenDataLink(const QString& udlPath)
 {
     Close();
-    HRESULT hr = m_db.GetDataSource()->OpenFromFileName(udlPath);
-    m_error = m_db.GetDataSource()->GetErrorText();
-    if (SUCCEEDED(hr))
-        hr = m_db.GetSession()->Open(*m_db.GetDataSource());
-    if (FAILED(hr))
-    {
-        m_db.Close();
-        return hr;
-    }
-    return Opened(hr);
+    const HRESULT hr = OpenSession(m_db.GetDataSource()->OpenFromFileName(udlPath));
+    return FAILED(hr) ? hr : Opened();
 }
 
-HRESULT CCoreDatabase::Opened(HRESULT)
+HRESULT CCoreDatabase::OpenSession(HRESULT sourceResult)
+{
+    m_error = m_db.GetDataSource()->GetErrorText();
+    const HRESULT hr = SUCCEEDED(sourceResult) ? m_db.GetSession()->Open(*m_db.GetDataSource()) : sourceResult;
+    if (FAILED(hr))
+        m_db.Close();
+    return hr;
+}
+
+HRESULT CCoreDatabase::Opened()
 {
     m_open = true;
     ForgetQueries();

@@ -75,6 +75,7 @@ public:
         NotOpened,  // no such table: it stays empty
         WrongLayout // the columns are not "Delta", "001", "002", ...
     };
+    // Reads the table named table.TableName; unless Loaded, the table is left empty.
     AruReadResult ReadAruTable(AruTable& table);
     HRESULT ReadTemperatureCorrection(std::vector<TcTable>& tables);
     HRESULT ReadScaleLengths(std::vector<ScaleLengthRecord>& records);
@@ -104,7 +105,10 @@ public:
 
 private:
     using RangeMemo = std::map<std::tuple<int, int>, std::pair<bool, TpRange>>;
-    HRESULT Opened(HRESULT hr);
+    // After the data source was opened (sourceResult): opens the session; closes both on failure.
+    HRESULT OpenSession(HRESULT sourceResult);
+    // The connection is there: reads the revision and checks the tables (closes on failure).
+    HRESULT Opened();
     HRESULT CheckTables();
     bool ReadRevision();
     // Runs a statement with its bound values: S_OK or its failure code (also logged).

@@ -95,9 +95,6 @@ HRESULT LoadCoreTables()
         {
             logger.Error("%s[%d] ARU-Table %s: the columns must be \"Delta\", \"001\", \"002\", ...", TRACE_FILE,
                          __LINE__, names[i].c_str());
-            table.x = 0;
-            table.y = 0;
-            table.values.clear();
             return FinishLoad(Mirentol32Core::E_DATABASE_LAYOUT);
         }
     }

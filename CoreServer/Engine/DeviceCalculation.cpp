@@ -1,9 +1,9 @@
 // The flow calculation of one device, and the three interface methods that drive it.
 #include "CoreTables.h"
+#include "EngineMath.h"
 #include "Mirentol32CoreBase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace
@@ -269,9 +269,7 @@ HRESULT CMirentol32CoreBase::CalculateRaw(CVariant* var)
 
 HRESULT CMirentol32CoreBase::CalculateSingleFlow(int iDeviceId, double flow, CVariant* var)
 {
-    std::string type = var ? var->GetString() : std::string();
-    for (char& c : type)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string type = var ? LowerCase(var->GetString()) : std::string();
     HRESULT hr = E_INVALIDARG;
 
     CoreResult result = CalculateDevice(iDeviceId, TypeDbId);

@@ -3,6 +3,7 @@
 #include "CoreDatabase.h"
 #include "CoreLog.h"
 #include "CoreTables.h"
+#include "EngineMath.h"
 #include "Mirentol32_CoreVersion.h"
 
 #include <cmath>
@@ -45,13 +46,6 @@ bool ReadText(const CVariant& var, std::string& field)
         return false;
     field = var.GetString();
     return true;
-}
-
-std::string ToLower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 } // namespace
 
@@ -171,7 +165,7 @@ HRESULT CMirentol32CoreBase::SetInputVariable(const std::string& name, CVariant*
         {
             std::string language;
             FloatMaterialId = g_CoreDb.FindFloatMaterialIdByName(text, language);
-            language = ToLower(language);
+            language = LowerCase(language);
             if (FloatMaterialId != -1 && language != Language && Language.size() < 2)
                 Language = language;
         }

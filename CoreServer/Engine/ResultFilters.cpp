@@ -3,20 +3,13 @@
 #include "Mirentol32CoreBase.h"
 
 #include "DoubleFormat.h"
+#include "EngineMath.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace
 {
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool HasFlows(const CoreResult& r) { return r.MaxMaxFlow != 0.0 && r.MaxMinFlow != 0.0 && r.MinFlow != 0.0; }
 
 // Weight of the third significant digit of a positive value (a tenth of it for an exact power of
@@ -77,7 +70,7 @@ double CMirentol32CoreBase::RequestedFlow(const CoreResult& result) const
 
 HRESULT CMirentol32CoreBase::FilterResults(const std::string& szFilterType, CVariant* var)
 {
-    const std::string type = Lower(szFilterType);
+    const std::string type = LowerCase(szFilterType);
     if (type == "nearestvalues")
         return FilterNearestValues();
     if (type == "removeinvalid")

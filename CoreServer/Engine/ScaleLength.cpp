@@ -1,5 +1,6 @@
 // Scale length: millimetres of scale between two flows, from the glass-length table.
 #include "CoreTables.h"
+#include "EngineMath.h"
 #include "Mirentol32CoreBase.h"
 
 void CMirentol32CoreBase::GetScaleLength(int deviceIdx, int isLiquid, int coneId, int floatId, int& first, int& last,
@@ -63,8 +64,7 @@ double CMirentol32CoreBase::InterpolateScaleLength(int first, int last, double d
         if (delta == data[i].DELTA)
             return data[i].mm;
         if (delta < data[i].DELTA)
-            return data[i - 1].mm + (data[i].mm - data[i - 1].mm) / (data[i].DELTA - data[i - 1].DELTA) *
-                                        (delta - data[i - 1].DELTA);
+            return Interpolate(delta, data[i - 1].DELTA, data[i - 1].mm, data[i].DELTA, data[i].mm);
     }
     return 0.0;
 }

@@ -2,10 +2,10 @@
 // its flows.
 #include "CoreDatabase.h"
 #include "CoreTables.h"
+#include "EngineMath.h"
 #include "Mirentol32CoreBase.h"
 
 #include <bit>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -94,7 +94,7 @@ double CMirentol32CoreBase::LookupTcCoefficient(int typeId, double delta, int* e
         const size_t lo = (delta == d[j] || j == 0) ? j : j - 1;
         if (lo == hi)
             return f[lo] / 100.0;
-        return (f[lo] + (f[lo] - f[hi]) / (d[lo] - d[hi]) * (delta - d[lo])) / 100.0;
+        return Interpolate(delta, d[lo], f[lo], d[hi], f[hi]) / 100.0;
     }
     if (errorCode)
         *errorCode = CORE_ERR_TC_TYPE;
@@ -187,10 +187,7 @@ HRESULT CMirentol32CoreBase::FilterTemperatureCorrection()
 
 HRESULT CMirentol32CoreBase::PerformCalculation(const std::string& szCalculationType, CVariant* var)
 {
-    std::string type = szCalculationType;
-    for (char& c : type)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (type != "temperaturecorrection" || !var)
+    if (LowerCase(szCalculationType) != "temperaturecorrection" || !var)
         return E_INVALIDARG;
     return PerformTemperatureCorrection(var);
 }
@@ -230,7 +227,7 @@ HRESULT CMirentol32CoreBase::PerformTemperatureCorrection(CVariant* var)
     {
         // Each row from the neighbour: the first usable row forward, every later row backward.
         auto interpolate = [&](int i, int neighbour) {
-            double value = y(i) + (y(neighbour) - y(i)) / (x(neighbour) - x(i)) * (x1(i) - x(i));
+            double value = Interpolate(x1(i), x(i), y(i), x(neighbour), y(neighbour));
             if (!std::isfinite(value) && y(neighbour) == y(i) && x(neighbour) == x(i) && x1(i) == x(i))
                 value = y(i);
             answer(i) = value;

@@ -283,6 +283,13 @@ bool CCoreServiceModule::ReadConnection(Connection& connection)
         return false;
     }
     connection.input.append(buffer, static_cast<size_t>(n));
+    return ServeInput(connection);
+}
+
+bool CCoreServiceModule::ServeInput(Connection& connection)
+{
+    // One request after the other: while an answer waits for the socket, the next request waits
+    // in the input.
     std::string payload;
     while (connection.output.empty() && !connection.closeWhenFlushed)
     {
@@ -295,7 +302,7 @@ bool CCoreServiceModule::ReadConnection(Connection& connection)
                            TRACE_FILE, __LINE__, connection.id, Platform::LocalRpc::MaxFrameSize);
             return false;
         case Platform::FrameStatus::Complete:
-            if (!HandleFrame(connection, payload))
+            if (!HandleFrame(connection, payload) || !SendOutput(connection))
                 return false;
             break;
         }
@@ -336,7 +343,7 @@ bool CCoreServiceModule::HandleFrame(Connection& connection, const std::string& 
         Platform::CWireWriter writer;
         writer.I32(hr);
         connection.output = Platform::MakeFrame(writer.Data());
-        return FlushConnection(connection);
+        return true;
     }
 
     CoreWire::Request request;
@@ -367,10 +374,10 @@ bool CCoreServiceModule::HandleFrame(Connection& connection, const std::string& 
                                 request.errorCode, request.warningCode};
     }
     connection.output = Platform::MakeFrame(CoreWire::EncodeReply(reply));
-    return FlushConnection(connection);
+    return true;
 }
 
-bool CCoreServiceModule::FlushConnection(Connection& connection)
+bool CCoreServiceModule::SendOutput(Connection& connection)
 {
     while (!connection.output.empty())
     {
@@ -386,25 +393,12 @@ bool CCoreServiceModule::FlushConnection(Connection& connection)
             return true;
         return false; // the client went away
     }
-    if (connection.closeWhenFlushed)
-        return true;
-    // Requests that arrived while the answer was on its way.
-    std::string payload;
-    while (connection.output.empty())
-    {
-        const Platform::FrameStatus status = Platform::TakeFrame(connection.input, payload);
-        if (status == Platform::FrameStatus::Pending)
-            return true;
-        if (status == Platform::FrameStatus::Oversized)
-        {
-            m_logger.Error("%s[%d] connection %d announced a request larger than %zu bytes: refused, connection closed",
-                           TRACE_FILE, __LINE__, connection.id, Platform::LocalRpc::MaxFrameSize);
-            return false;
-        }
-        if (!HandleFrame(connection, payload))
-            return false;
-    }
     return true;
+}
+
+bool CCoreServiceModule::FlushConnection(Connection& connection)
+{
+    return SendOutput(connection) && ServeInput(connection);
 }
 
 void CCoreServiceModule::CloseConnection(size_t index)
@@ -497,11 +491,6 @@ void CCoreServiceModule::MessageBox(const QString& text)
     m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qPrintable(text));
 }
 
-bool CCoreServiceModule::RunServiceManager(const QStringList& arguments)
-{
-    return Platform::RunUserServiceManager(arguments);
-}
-
 bool CCoreServiceModule::IsServiceInstalled() const { return QFileInfo::exists(CoreRegistration::ServiceUnitPath()); }
 
 bool CCoreServiceModule::InstallService()
@@ -517,7 +506,7 @@ bool CCoreServiceModule::InstallService()
         return false;
     }
     // The service manager reads the new unit; without one it is read when first started.
-    RunServiceManager({QStringLiteral("daemon-reload")});
+    Platform::RunUserServiceManager({QStringLiteral("daemon-reload")});
     return true;
 }
 
@@ -525,13 +514,13 @@ bool CCoreServiceModule::UninstallService()
 {
     if (!IsServiceInstalled())
         return true;
-    RunServiceManager({QStringLiteral("stop"), m_serviceName + QStringLiteral(".service")});
+    Platform::RunUserServiceManager({QStringLiteral("stop"), m_serviceName + QStringLiteral(".service")});
     if (!QFile::remove(CoreRegistration::ServiceUnitPath()))
     {
         MessageBox(QStringLiteral("Löschen des Dienstes nicht möglich"));
         return false;
     }
-    RunServiceManager({QStringLiteral("daemon-reload")});
+    Platform::RunUserServiceManager({QStringLiteral("daemon-reload")});
     return true;
 }
 

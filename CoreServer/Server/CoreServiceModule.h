@@ -93,12 +93,17 @@ private:
     void ServiceControlHandler(int control);
     bool Notify(const char* text);
     void MessageBox(const QString& text);
-    bool RunServiceManager(const QStringList& arguments);
 
     void AcceptConnections();
     // False when the connection is to be closed.
     bool ReadConnection(Connection& connection);
+    // Answers the complete requests waiting in the input, one at a time.
+    bool ServeInput(Connection& connection);
+    // Decodes one frame (the hello or a request) and puts its answer into the output.
     bool HandleFrame(Connection& connection, const std::string& payload);
+    // Sends what the socket takes of the output now.
+    bool SendOutput(Connection& connection);
+    // The socket takes more: the rest of the output, then the requests that waited for it.
     bool FlushConnection(Connection& connection);
     void CloseConnection(size_t index);
     void HandleSignals();

@@ -41,6 +41,20 @@ TEST(ProxyWire, ValuesKeepTypeAndContentAndMalformedOnesAreRefused)
             EXPECT_EQ(partial.size(), cut) << "nothing consumed";
         }
     }
+    // The wire form is little-endian, whatever the machine: other builds of the peers read it.
+    const std::pair<CVariant, std::string> pinned[] = {
+        {CVariant(int32_t{0x01020304}), std::string("\x02\x04\x03\x02\x01", 5)},
+        {CVariant(1.0), std::string("\x03\x00\x00\x00\x00\x00\x00\xf0\x3f", 9)},
+        {CVariant("ab"), std::string("\x04\x02\x00\x00\x00" "ab", 7)},
+    };
+    for (const auto& [value, bytes] : pinned)
+    {
+        std::string wire;
+        value.Serialize(wire);
+        EXPECT_EQ(wire, bytes);
+    }
+    EXPECT_EQ(Platform::MakeFrame("abc"), std::string("\x03\x00\x00\x00" "abc", 7));
+
     std::string nan;
     CVariant(std::nan("")).Serialize(nan);
     std::string_view nanView(nan);

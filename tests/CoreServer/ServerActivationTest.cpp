@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -496,4 +497,84 @@ TEST_F(ServerTest, CallsOnOneObjectFromSeveralThreadsRunOneAtATime)
     EXPECT_EQ(core->PerformCalculation("TemperatureCorrection", &huge), Platform::RPC_E_INVALID_DATA);
     CVariant status;
     EXPECT_EQ(core->GetDatabaseStatus(&status), S_OK);
+}
+
+TEST_F(ServerTest, RequestsSentAheadOfTheirAnswersAreAnsweredOneByOneInOrder)
+{
+    auto keep = Activate();
+    ASSERT_TRUE(keep);
+    auto channel = Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath());
+    ASSERT_TRUE(channel);
+    std::string reply;
+    ASSERT_EQ(channel->Call(Platform::LocalRpcHello{QString::fromLatin1(Clsid), QString::fromLatin1(Iid)}.Encode(),
+                            reply, 5000),
+              S_OK);
+
+    // A client that does not wait for its answers: pairs of "set a value, read it back", far more
+    // than one read of the server takes, written while the answers are read.
+    constexpr int kPairs = 5000;
+    std::string stream;
+    for (int i = 0; i < kPairs; ++i)
+    {
+        CoreWire::Request set;
+        set.dispid = DISPID_SetInputVariable;
+        set.flags = CoreWire::HasVar;
+        set.text = "QmaxTransformed";
+        set.var = CVariant(static_cast<double>(i));
+        stream += Platform::MakeFrame(CoreWire::EncodeRequest(set));
+        CoreWire::Request get;
+        get.dispid = DISPID_GetResultVariable;
+        get.flags = CoreWire::HasVar;
+        get.text = "QmaxTransformed";
+        stream += Platform::MakeFrame(CoreWire::EncodeRequest(get));
+    }
+    const int fd = channel->Descriptor();
+    std::thread writer([&] {
+        for (size_t sent = 0; sent < stream.size();)
+        {
+            const ssize_t n = ::send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
+    });
+    std::string buffer;
+    int answered = 0;
+    bool ordered = true;
+    // The answers as they come; what went wrong, or nothing.
+    auto readAnswers = [&]() -> std::string {
+        std::string payload;
+        while (answered < 2 * kPairs)
+        {
+            const Platform::FrameStatus status = Platform::TakeFrame(buffer, payload);
+            if (status == Platform::FrameStatus::Oversized)
+                return "an oversized answer";
+            if (status == Platform::FrameStatus::Pending)
+            {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 10000) != 1)
+                    return "answer " + std::to_string(answered) + " did not come";
+                char chunk[65536];
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n <= 0)
+                    return "the server closed the connection after " + std::to_string(answered) + " answers";
+                buffer.append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+            CoreWire::Reply answer;
+            if (!CoreWire::DecodeReply(payload, CoreWire::HasVar, answer))
+                return "answer " + std::to_string(answered) + " does not match its request";
+            ordered = ordered && answer.hr == S_OK &&
+                      (answered % 2 == 0 || answer.var == CVariant(static_cast<double>(answered / 2)));
+            ++answered;
+        }
+        return {};
+    };
+    const std::string failure = readAnswers();
+    if (!failure.empty())
+        ::shutdown(fd, SHUT_RDWR); // the writer stops too
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(buffer.empty()) << "one answer per request";
 }

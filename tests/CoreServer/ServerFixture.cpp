@@ -82,12 +82,7 @@ bool WaitForExit(pid_t pid, int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (::kill(pid, 0) != 0 && errno == ESRCH)
-            return true;
-        // An ended server whose parent (the init process) has not reaped it yet.
-        const QByteArray stat = TestSupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const int end = stat.lastIndexOf(')');
-        if (end > 0 && end + 2 < stat.size() && (stat[end + 2] == 'Z' || stat[end + 2] == 'X'))
+        if (!Platform::IsProcessAlive(pid))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
