@@ -6,6 +6,7 @@
 #include "PlatformExport.h"
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
@@ -17,6 +18,9 @@ PLATFORM_EXPORT int GetControlId(const QObject* object);
 
 // The first widget below parent (children before grandchildren) that carries the id; none for id 0.
 PLATFORM_EXPORT QObject* FindControlObject(const QObject* parent, int id);
+
+// Text of a caption without its mnemonic marks: each single '&' goes, "&&" stays one '&'.
+PLATFORM_EXPORT QString StripMnemonic(const QString& caption);
 
 // FindControl(dialog, IDC_X) gives the control as a QWidget; FindControl<QLineEdit>(dialog, IDC_X)
 // as that class (none when it is another one).

@@ -54,23 +54,6 @@ QSize CDialogUnits::ToPixels(const QSize& units) const
     return QSize(XToPixels(units.width()), YToPixels(units.height()));
 }
 
-QString StripMnemonic(const QString& caption)
-{
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i)
-    {
-        if (caption[i] == QLatin1Char('&'))
-        {
-            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
-                text += QLatin1Char('&'), ++i;
-            continue;
-        }
-        text += caption[i];
-    }
-    return text;
-}
-
 namespace
 {
 QMutex g_factoryMutex;
@@ -112,7 +95,7 @@ QWidget* CreateButton(uint32_t style, const QString& caption, QWidget* parent)
     case BS_AUTORADIOBUTTON:
         return new QRadioButton(caption, parent);
     case BS_GROUPBOX:
-        return new QGroupBox(StripMnemonic(caption), parent);
+        return new QGroupBox(Platform::StripMnemonic(caption), parent);
     default:
     {
         auto* button = new QPushButton(caption, parent);
@@ -155,7 +138,7 @@ QWidget* CreateStatic(uint32_t style, const QString& caption, QWidget* parent)
     }
     auto* label = new QLabel(parent);
     if (kind != 0x03 && kind != 0x0E && kind != 0x0F) // icons and pictures have no text
-        label->setText((style & 0x80) ? caption : StripMnemonic(caption));
+        label->setText((style & 0x80) ? caption : Platform::StripMnemonic(caption));
     label->setAlignment(StaticAlignment(style));
     label->setWordWrap(kind != 0x0B && kind != 0x0C);
     label->setTextFormat(Qt::PlainText);

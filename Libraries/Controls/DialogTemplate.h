@@ -90,7 +90,7 @@ void PlaceControl(QWidget* control, const QRect& pixels);
 // Style bits a control was created with (0 when it was not created by the factory).
 uint32_t ControlStyle(const QWidget* control);
 // Text without the mnemonic marks of a caption ("&&" stays one "&").
-QString StripMnemonic(const QString& caption);
+using Platform::StripMnemonic;
 
 // Keeps anchored controls in place while their dialog changes size. The design size is the
 // dialog's client size for which the controls' design rectangles hold.

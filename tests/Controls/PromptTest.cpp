@@ -76,3 +76,22 @@ TEST(ControlId, FoundByIdNearestFirst)
     EXPECT_EQ(Platform::FindControl(&dialog, 0), nullptr);
     EXPECT_EQ(Platform::FindControl(nullptr, 1000), nullptr);
 }
+
+TEST(ControlId, CaptionsLoseTheirMnemonicMarks)
+{
+    const struct
+    {
+        const char* caption;
+        const char* text;
+    } cases[] = {{"&Ja", "Ja"}, {"Alle i&gnorieren", "Alle ignorieren"}, {"Ein && Aus", "Ein & Aus"},
+                 {"&&&Mehr", "&Mehr"}, {"Ende&", "Ende"}, {"\x01&&", "\x01&"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::StripMnemonic(c.caption), c.text) << c.caption;
+    // Buttons of a question are found by their caption with or without the marks.
+    Platform::PromptRequest request;
+    request.buttons = {{23, "Ein && Aus"}, {24, "&Weiter"}};
+    EXPECT_EQ(request.ButtonId("Ein && Aus"), 23);
+    EXPECT_EQ(request.ButtonId("&Weiter"), 24);
+    EXPECT_EQ(request.ButtonId("Weiter"), 24);
+    EXPECT_EQ(request.ButtonId("Ein Aus"), 0);
+}
