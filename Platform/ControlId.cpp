@@ -19,6 +19,8 @@ void SetControlId(QObject* object, int id)
 
 int GetControlId(const QObject* object) { return object ? object->property(kProperty).toInt() : 0; }
 
+bool HasControlId(const QObject* object) { return object && object->property(kProperty).isValid(); }
+
 QString StripMnemonic(const QString& caption)
 {
     QString text;

@@ -15,6 +15,8 @@ namespace Platform
 PLATFORM_EXPORT void SetControlId(QObject* object, int id);
 // The id an object carries; 0 for none (or no object).
 PLATFORM_EXPORT int GetControlId(const QObject* object);
+// True when the object was given an id, also the id 0 (a control as opposed to a container).
+PLATFORM_EXPORT bool HasControlId(const QObject* object);
 
 // The first widget below parent (children before grandchildren) that carries the id; none for id 0.
 PLATFORM_EXPORT QObject* FindControlObject(const QObject* parent, int id);

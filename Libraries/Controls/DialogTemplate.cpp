@@ -235,6 +235,15 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
     return control;
 }
 
+void DeleteDialogControls(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (Platform::HasControlId(child))
+            delete child;
+}
+
 void PlaceControl(QWidget* control, const QRect& pixels)
 {
     if (!control)

@@ -84,6 +84,9 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
 using ControlFactory = std::function<QWidget*(uint32_t style, const QString& caption, QWidget* parent)>;
 // Adds a window class of the module's own to the factory.
 void RegisterControlClass(const QString& className, ControlFactory factory);
+// Deletes the controls of a dialog (its direct children that carry an id), so that it can be
+// made again from a template.
+void DeleteDialogControls(QWidget* dialog);
 // Places a control at a rectangle in pixels. A combo box's template height includes its dropped
 // list: the control itself keeps the height of its closed field.
 void PlaceControl(QWidget* control, const QRect& pixels);

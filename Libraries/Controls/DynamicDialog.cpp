@@ -403,9 +403,7 @@ bool CDynamicDialog::CreateWindowFromTemplate(const QByteArray& dialogTemplate)
 void CDynamicDialog::DestroyWindow()
 {
     hide();
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->property("ctrlId").isValid())
-            delete child;
+    Controls::DeleteDialogControls(this);
     m_bWindowCreated = false;
 }
 

@@ -75,9 +75,7 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
 {
     m_bCancelled = 0;
     // A second Create replaces the controls of the first.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->property("ctrlId").isValid())
-            delete child;
+    Controls::DeleteDialogControls(this);
     m_bWindowCreated = false;
     delete m_pTemplate;
     m_pTemplate = new CDynamicDialog(nullptr);

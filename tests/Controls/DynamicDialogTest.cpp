@@ -237,4 +237,7 @@ TEST(DynamicDialog, RunsModalFromItsTemplateWithControlsById)
     dialog.FreeTemplate();
     EXPECT_TRUE(dialog.CreateFromTemplate(false));
     EXPECT_TRUE(dialog.IsWindowCreated());
+    // The window made again holds each control once.
+    EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 2);
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 1);
 }

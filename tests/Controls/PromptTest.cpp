@@ -70,6 +70,12 @@ TEST(ControlId, FoundByIdNearestFirst)
     EXPECT_EQ(Platform::GetControlId(direct), 1000);
     EXPECT_EQ(Platform::GetControlId(&dialog), 0);
     EXPECT_EQ(Platform::GetControlId(nullptr), 0);
+    // The id 0 given on purpose still marks a control; a widget never given one is none.
+    Platform::SetControlId(group, 0);
+    EXPECT_TRUE(Platform::HasControlId(group));
+    EXPECT_FALSE(Platform::HasControlId(&dialog));
+    EXPECT_FALSE(Platform::HasControlId(nullptr));
+    Platform::SetControlId(group, -1);
     EXPECT_EQ(Platform::FindControl(&dialog, 1000), direct);
     EXPECT_EQ(Platform::FindControl(group, 1000), deep);
     EXPECT_EQ(Platform::FindControl(&dialog, -1), group);
