@@ -54,6 +54,14 @@ QSize CDialogUnits::ToPixels(const QSize& units) const
     return QSize(XToPixels(units.width()), YToPixels(units.height()));
 }
 
+QRect CDialogUnits::FromPixels(const QRect& pixels) const
+{
+    const int left = XFromPixels(pixels.left());
+    const int top = YFromPixels(pixels.top());
+    return QRect(left, top, XFromPixels(pixels.left() + pixels.width()) - left,
+                 YFromPixels(pixels.top() + pixels.height()) - top);
+}
+
 namespace
 {
 QMutex g_factoryMutex;

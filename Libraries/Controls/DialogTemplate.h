@@ -18,6 +18,12 @@
 #include <functional>
 #include <vector>
 
+// A rectangle given as left, top, right and bottom, as dialog tables write it.
+inline QRect DialogRect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
 namespace Controls
 {
 // A point of the dialog's client area in percent of its width and height; a control's corners
@@ -58,6 +64,8 @@ public:
     // A rectangle given as left, top, width and height in dialog units, in pixels.
     QRect ToPixels(const QRect& units) const;
     QSize ToPixels(const QSize& units) const;
+    // A rectangle in pixels, in dialog units (both corners converted, rounded down).
+    QRect FromPixels(const QRect& pixels) const;
 
 private:
     int m_baseX;

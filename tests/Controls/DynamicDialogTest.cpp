@@ -241,3 +241,15 @@ TEST(DynamicDialog, RunsModalFromItsTemplateWithControlsById)
     EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 2);
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 1);
 }
+
+TEST(DialogUnits, ConvertBothCornersEachWay)
+{
+    // A quarter of 8 pixels across, an eighth of 16 down: 2 pixels per unit each way.
+    const Controls::CDialogUnits units(8, 16);
+    const QRect design = DialogRect(5, 70, 295, 85);
+    EXPECT_EQ(units.ToPixels(design), QRect(10, 140, 580, 30));
+    EXPECT_EQ(units.FromPixels(units.ToPixels(design)), design);
+    // Odd pixels round down at both corners, so neighbours keep a common edge.
+    EXPECT_EQ(units.FromPixels(QRect(7, 9, 13, 11)), QRect(3, 4, 7, 6));
+    EXPECT_EQ(units.FromPixels(QRect(20, 20, 2, 2)).left(), units.FromPixels(QRect(7, 9, 13, 11)).right() + 1);
+}
