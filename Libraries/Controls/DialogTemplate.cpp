@@ -309,27 +309,38 @@ void CResizeLayout::ArrangeLayout(const QRect& anchoring) const
     }
 }
 
+QWidget* CDialogBuilder::Add(const QString& className, uint32_t style, const QString& caption, int id,
+                             const QRect& units)
+{
+    QWidget* control = CreateControl(className, style, caption, id, m_dialog);
+    if (!control)
+        return nullptr;
+    PlaceControl(control, m_units.ToPixels(units));
+    if (control->focusPolicy() != Qt::NoFocus)
+    {
+        if (m_previous)
+            QWidget::setTabOrder(m_previous, control);
+        m_previous = control;
+    }
+    return control;
+}
+
 int CreateDialogControls(QWidget* dialog, const DialogItem* items, size_t count, CResizeLayout* layout)
 {
     if (!dialog || !items)
         return 0;
-    const CDialogUnits units(dialog->font());
+    CDialogBuilder builder(dialog);
     int created = 0;
-    QWidget* previous = nullptr;
     for (size_t i = 0; i < count; ++i)
     {
         const DialogItem& item = items[i];
-        QWidget* control = CreateControl(QString::fromLatin1(item.className), item.style | WS_CHILD | WS_VISIBLE,
-                                         QString::fromUtf8(item.caption ? item.caption : ""), item.id, dialog);
+        QWidget* control = builder.Add(QString::fromLatin1(item.className), item.style | WS_CHILD | WS_VISIBLE,
+                                       QString::fromUtf8(item.caption ? item.caption : ""), item.id,
+                                       QRect(item.x, item.y, item.cx, item.cy));
         if (!control)
             continue;
-        PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
         if (layout)
             layout->AddAnchor(control, item.topLeft, item.bottomRight);
-        if (previous && control->focusPolicy() != Qt::NoFocus)
-            QWidget::setTabOrder(previous, control);
-        if (control->focusPolicy() != Qt::NoFocus)
-            previous = control;
         ++created;
     }
     return created;

@@ -133,6 +133,22 @@ private:
     QSize m_designSize;
 };
 
+// Adds controls to a dialog one after the other: each is created with its id, placed at its
+// rectangle in dialog units of the dialog's font (as the font is when the builder is made) and
+// follows the one before in the tab order.
+class CDialogBuilder
+{
+public:
+    explicit CDialogBuilder(QWidget* dialog) : m_dialog(dialog), m_units(dialog->font()) {}
+    // The control made, or null for a class the factory does not know.
+    QWidget* Add(const QString& className, uint32_t style, const QString& caption, int id, const QRect& units);
+
+private:
+    QWidget* m_dialog;
+    CDialogUnits m_units;
+    QWidget* m_previous = nullptr;
+};
+
 // Creates the table's controls in the dialog in table order (the tab order), places them in
 // dialog units of the dialog's font and, when a layout is given, anchors each one as the table
 // says. Returns the number of controls created.

@@ -364,23 +364,11 @@ bool CDynamicDialog::CreateControlsFromTemplate(QDialog* dialog, const QByteArra
         font.setItalic(header.italic);
         dialog->setFont(font);
     }
-    const Controls::CDialogUnits units(dialog->font());
-    dialog->resize(units.ToPixels(QSize(header.cx, header.cy)));
-    QWidget* previous = nullptr;
+    dialog->resize(Controls::CDialogUnits(dialog->font()).ToPixels(QSize(header.cx, header.cy)));
+    Controls::CDialogBuilder builder(dialog);
     for (const DynamicDialogItem& item : items)
-    {
-        QWidget* control = Controls::CreateControl(item.className, item.style, item.title,
-                                                   item.id == 0xFFFF ? -1 : item.id, dialog);
-        if (!control)
-            continue;
-        Controls::PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
-        if (control->focusPolicy() != Qt::NoFocus)
-        {
-            if (previous)
-                QWidget::setTabOrder(previous, control);
-            previous = control;
-        }
-    }
+        builder.Add(item.className, item.style, item.title, item.id == 0xFFFF ? -1 : item.id,
+                    QRect(item.x, item.y, item.cx, item.cy));
     return true;
 }
 
