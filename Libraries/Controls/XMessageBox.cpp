@@ -688,8 +688,6 @@ XMessageBoxDialog BuildXMessageBoxDialog(QWidget* owner, const QString& text, co
     d.dialogUnits = units.FromPixels(d.dialogPixels);
     for (XMessageBoxControl& c : d.controls)
         c.units = units.FromPixels(c.pixels);
-    if (!params.rememberKey.isEmpty())
-        d.valueName = RememberedValueName(params.rememberKey, params.rememberKeyNumber);
     return d;
 }
 
@@ -738,8 +736,8 @@ uint32_t XMessageBox(QWidget* owner, const QString& text, const QString& caption
         Controls::MessageBeep(style & MB_ICONMASK);
     CXMessageBoxRunner runner(dialog);
     const uint32_t result = Platform::Prompt(dialog.ToRequest(), &runner);
-    if ((result & dialog.checkBoxBit) && !dialog.valueName.isEmpty())
-        WriteRememberedAnswer(params.softwareSubkey, dialog.valueName, result);
+    if (result & dialog.checkBoxBit)
+        WriteRememberedAnswer(params.softwareSubkey, valueName, result);
     return result;
 }
 
