@@ -360,7 +360,7 @@ bool CDynamicDialog::CreateControlsFromTemplate(QDialog* dialog, const QByteArra
         if (header.pointSize > 0)
             font.setPointSize(header.pointSize);
         if (header.weight > 0)
-            font.setWeight(QFont::Weight(std::clamp<int>(header.weight / 10, 1, 1000)));
+            font.setWeight(QFont::Weight(std::clamp<int>(header.weight, 1, 1000))); // 400 normal, 700 bold
         font.setItalic(header.italic);
         dialog->setFont(font);
     }

@@ -3,6 +3,8 @@
 #include "WinStyles.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -252,4 +254,29 @@ TEST(DialogUnits, ConvertBothCornersEachWay)
     // Odd pixels round down at both corners, so neighbours keep a common edge.
     EXPECT_EQ(units.FromPixels(QRect(7, 9, 13, 11)), QRect(3, 4, 7, 6));
     EXPECT_EQ(units.FromPixels(QRect(20, 20, 2, 2)).left(), units.FromPixels(QRect(7, 9, 13, 11)).right() + 1);
+}
+
+TEST(DynamicDialog, TemplateFontKeepsItsWeightAndSize)
+{
+    const struct
+    {
+        uint16_t weight;
+        QFont::Weight expected;
+    } cases[] = {{400, QFont::Normal}, {700, QFont::Bold}, {300, QFont::Light}};
+    for (const auto& c : cases)
+    {
+        CDynamicDialog d;
+        d.m_dwStyle = 0x80C80080 | WinStyle::DS_SETFONT;
+        d.m_wPointSize = 11;
+        d.m_wWeight = c.weight;
+        d.m_bItalic = 1;
+        d.m_cx = 100;
+        d.m_cy = 50;
+        ASSERT_NE(d.BuildTemplate(), nullptr);
+        QDialog dialog;
+        ASSERT_TRUE(CDynamicDialog::CreateControlsFromTemplate(&dialog, d.GetTemplate()));
+        EXPECT_EQ(dialog.font().weight(), c.expected) << c.weight;
+        EXPECT_EQ(dialog.font().pointSize(), 11);
+        EXPECT_TRUE(dialog.font().italic());
+    }
 }
