@@ -29,6 +29,7 @@ CPromptAnswerer::~CPromptAnswerer() = default;
 
 uint32_t CDefaultButtonAnswerer::Answer(const PromptRequest& request)
 {
+    QMutexLocker lock(&m_mutex);
     asked.append(request);
     return static_cast<uint32_t>(request.defaultId);
 }

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -100,4 +103,24 @@ TEST(ControlId, CaptionsLoseTheirMnemonicMarks)
     EXPECT_EQ(request.ButtonId("&Weiter"), 24);
     EXPECT_EQ(request.ButtonId("Weiter"), 24);
     EXPECT_EQ(request.ButtonId("Ein Aus"), 0);
+}
+
+TEST(Prompt, UnattendedAnswererKeepsQuestionsFromManyThreads)
+{
+    Platform::CDefaultButtonAnswerer unattended;
+    Platform::CPromptAnswererScope scope(&unattended);
+    constexpr int kThreads = 4;
+    constexpr int kQuestions = 500;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([t] {
+            Platform::PromptRequest request;
+            request.text = QStringLiteral("Gerät %1 antwortet nicht").arg(t);
+            request.defaultId = 4;
+            for (int i = 0; i < kQuestions; ++i)
+                EXPECT_EQ(Platform::Prompt(request), 4u);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(unattended.asked.size(), kThreads * kQuestions);
 }
