@@ -79,9 +79,9 @@ Reach ConnectAndHello(const QString& socketPath, const QString& clsid, const QSt
     channel = std::move(connection);
     return Reach::Connected;
 }
+} // namespace
 
-// Asks the user's service manager to start the service; false when it cannot be asked or refuses.
-bool StartService(const QString& serviceName)
+bool RunUserServiceManager(const QStringList& arguments)
 {
     const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (systemctl.isEmpty())
@@ -89,7 +89,7 @@ bool StartService(const QString& serviceName)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, {QStringLiteral("--user"), QStringLiteral("start"), serviceName + QStringLiteral(".service")});
+    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
     if (!process.waitForFinished(kServiceManagerTimeoutMs))
     {
         process.kill();
@@ -98,7 +98,6 @@ bool StartService(const QString& serviceName)
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
-} // namespace
 
 HRESULT CLSIDFromProgID(const QString& progId, QString& clsid)
 {
@@ -134,19 +133,23 @@ HRESULT GetClassRegistration(const QString& progIdOrClsid, ClassRegistration& re
     return S_OK;
 }
 
+namespace
+{
+// "com-<CLSID>" in upper case without braces: the stem of the class's socket and start lock.
+QString ClassStem(const QString& clsid)
+{
+    QString name = clsid.toUpper();
+    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return QStringLiteral("com-") + name;
+}
+} // namespace
+
 QString LocalServerSocketPath(const QString& clsid)
 {
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return RuntimeFolder() + QStringLiteral("/com-") + name + QStringLiteral(".sock");
+    return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".sock");
 }
 
-QString ServerStartLockName(const QString& clsid)
-{
-    QString name = clsid.toUpper();
-    name.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    return QStringLiteral("com-") + name + QStringLiteral(".start");
-}
+QString ServerStartLockName(const QString& clsid) { return ClassStem(clsid) + QStringLiteral(".start"); }
 
 HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, std::unique_ptr<CLocalRpcChannel>& channel,
                             const ActivationOptions& options)
@@ -178,7 +181,7 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
         pid_t pid = -1;
         if (registration.IsService())
         {
-            if (!StartService(registration.localService))
+            if (!RunUserServiceManager({QStringLiteral("start"), registration.localService + QStringLiteral(".service")}))
                 return CO_E_SERVER_EXEC_FAILURE;
         }
         else

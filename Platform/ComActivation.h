@@ -65,6 +65,10 @@ PLATFORM_EXPORT HRESULT ActivateLocalServer(const QString& progIdOrClsid, const 
                                             std::unique_ptr<CLocalRpcChannel>& channel,
                                             const ActivationOptions& options = ActivationOptions());
 
+// Runs the user's service manager ("systemctl --user <arguments>") and waits for it, at most
+// 10 s; true when it ran and succeeded, false when there is none, it failed or did not end in time.
+PLATFORM_EXPORT bool RunUserServiceManager(const QStringList& arguments);
+
 // Starts a program detached from the caller: a session of its own, standard input and output on
 // /dev/null, standard error shared with the caller (where a server's start-up failure is told), no
 // other descriptor of the caller, default signal handling. The new process id, or -1.

@@ -101,6 +101,12 @@ QByteArray FileHead(const QString& path, int size)
     return f.read(size);
 }
 
+// The signature of a Jet or Access database at the start of a file.
+bool IsJetHead(const QByteArray& head)
+{
+    return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
 bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
 {
     const QString& path = link.dataSource;
@@ -115,15 +121,16 @@ bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error
         error = QStringLiteral("Database file not found: %1").arg(path);
         return false;
     }
-    if (CDataLink::IsJetFile(path))
+    // One read of the file's head serves both signatures.
+    const QByteArray head = FileHead(path, 20);
+    if (IsJetHead(head))
     {
         error = QStringLiteral("%1 is a Microsoft Jet (Access) database file; this system reads its "
                                "databases as SQLite files under the same name: convert it to SQLite")
                     .arg(path);
         return false;
     }
-    const QByteArray head = FileHead(path, 16);
-    if (info.size() > 0 && head != QByteArray("SQLite format 3\0", 16))
+    if (info.size() > 0 && !head.startsWith(QByteArray("SQLite format 3\0", 16)))
     {
         error = QStringLiteral("%1 is not an SQLite database file").arg(path);
         return false;
@@ -419,11 +426,7 @@ bool CDataLink::ReadFile(const QString& path, DataLinkProperties& link, QString&
     return true;
 }
 
-bool CDataLink::IsJetFile(const QString& path)
-{
-    const QByteArray head = FileHead(path, 20);
-    return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
-}
+bool CDataLink::IsJetFile(const QString& path) { return IsJetHead(FileHead(path, 20)); }
 
 bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
 {

@@ -1,5 +1,6 @@
 #include "LocalRpc.h"
 
+#include "LittleEndian.h"
 #include "NamedMutex.h"
 #include "ProgramInfo.h"
 
@@ -25,19 +26,7 @@ namespace
 constexpr char kHelloMagic[4] = {'M', 'R', 'P', 'C'};
 constexpr int kBindLockTimeoutMs = 10000;
 
-void PutLittleEndian(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-uint32_t FrameLength(const char* header)
-{
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length |= static_cast<uint32_t>(static_cast<uint8_t>(header[i])) << (8 * i);
-    return length;
-}
+uint32_t FrameLength(const char* header) { return static_cast<uint32_t>(LittleEndian::Get(header, 4)); }
 
 bool SocketAddress(const QString& path, sockaddr_un& address)
 {
@@ -62,15 +51,11 @@ int Remaining(std::chrono::steady_clock::time_point deadline, bool limited)
 QString BindLockName(const QString& socketPath) { return QFileInfo(socketPath).fileName() + QStringLiteral(".bind"); }
 } // namespace
 
-void CWireWriter::I32(int32_t value) { PutLittleEndian(m_data, static_cast<uint32_t>(value), 4); }
+void CWireWriter::I32(int32_t value) { LittleEndian::Put(m_data, static_cast<uint32_t>(value), 4); }
 
-void CWireWriter::F64(double value) { PutLittleEndian(m_data, std::bit_cast<uint64_t>(value), 8); }
+void CWireWriter::F64(double value) { LittleEndian::Put(m_data, std::bit_cast<uint64_t>(value), 8); }
 
-void CWireWriter::Text(std::string_view text)
-{
-    PutLittleEndian(m_data, text.size(), 4);
-    m_data.append(text);
-}
+void CWireWriter::Text(std::string_view text) { LittleEndian::PutBlob(m_data, text); }
 
 bool CWireReader::U8(uint8_t& value)
 {
@@ -83,34 +68,26 @@ bool CWireReader::U8(uint8_t& value)
 
 bool CWireReader::I32(int32_t& value)
 {
-    if (!m_ok || m_data.size() < 4)
+    uint64_t raw = 0;
+    if (!m_ok || !LittleEndian::Take(m_data, 4, raw))
         return Fail();
-    value = static_cast<int32_t>(FrameLength(m_data.data()));
-    m_data.remove_prefix(4);
+    value = static_cast<int32_t>(static_cast<uint32_t>(raw));
     return true;
 }
 
 bool CWireReader::F64(double& value)
 {
-    if (!m_ok || m_data.size() < 8)
-        return Fail();
     uint64_t raw = 0;
-    for (int i = 0; i < 8; ++i)
-        raw |= static_cast<uint64_t>(static_cast<uint8_t>(m_data[i])) << (8 * i);
+    if (!m_ok || !LittleEndian::Take(m_data, 8, raw))
+        return Fail();
     value = std::bit_cast<double>(raw);
-    m_data.remove_prefix(8);
     return true;
 }
 
 bool CWireReader::Text(std::string& text)
 {
-    if (!m_ok || m_data.size() < 4)
+    if (!m_ok || !LittleEndian::TakeBlob(m_data, LocalRpc::MaxFrameSize, text))
         return Fail();
-    const uint32_t length = FrameLength(m_data.data());
-    if (length > m_data.size() - 4)
-        return Fail();
-    text.assign(m_data.substr(4, length));
-    m_data.remove_prefix(4 + static_cast<size_t>(length));
     return true;
 }
 
@@ -301,7 +278,7 @@ std::string MakeFrame(std::string_view payload)
 {
     std::string frame;
     frame.reserve(LocalRpc::FrameHeaderSize + payload.size());
-    PutLittleEndian(frame, payload.size(), 4);
+    LittleEndian::Put(frame, payload.size(), 4);
     frame.append(payload);
     return frame;
 }

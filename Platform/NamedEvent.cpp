@@ -1,8 +1,9 @@
 #include "NamedEvent.h"
 
+#include "SharedByName.h"
+
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 
 namespace Platform
@@ -18,32 +19,18 @@ struct NamedEventState
     int pulseReleases = 0;
 };
 
-namespace
-{
-std::mutex g_eventTable;
-
-std::map<QString, std::weak_ptr<NamedEventState>>& Table()
-{
-    static auto* table = new std::map<QString, std::weak_ptr<NamedEventState>>();
-    return *table;
-}
-} // namespace
-
 CNamedEvent::CNamedEvent(const QString& name, bool manualReset, bool initialState) : m_name(name)
 {
-    std::lock_guard<std::mutex> lock(g_eventTable);
-    std::shared_ptr<NamedEventState> state;
-    if (!name.isEmpty())
-        state = Table()[name].lock();
-    if (!state)
-    {
-        state = std::make_shared<NamedEventState>();
+    auto make = [manualReset, initialState] {
+        auto state = std::make_shared<NamedEventState>();
         state->manualReset = manualReset;
         state->signalled = initialState;
-        if (!name.isEmpty())
-            Table()[name] = state;
-    }
-    m_state = std::move(state);
+        return state;
+    };
+    // Never deleted: events may still be built and destroyed during process end.
+    static auto* const states = new CSharedByName<NamedEventState>();
+    // An event without a name is its own.
+    m_state = name.isEmpty() ? make() : states->Get(name, make);
 }
 
 CNamedEvent::~CNamedEvent() = default;

@@ -1,13 +1,13 @@
 #include "NamedMutex.h"
 
 #include "ProgramInfo.h"
+#include "SharedByName.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -35,26 +35,16 @@ struct NamedMutexState
 
 namespace
 {
-std::mutex g_tableMutex;
-std::map<QString, std::weak_ptr<NamedMutexState>>& Table()
-{
-    static auto* table = new std::map<QString, std::weak_ptr<NamedMutexState>>();
-    return *table;
-}
-
 std::shared_ptr<NamedMutexState> StateFor(const QString& name)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
-    auto& slot = Table()[name];
-    std::shared_ptr<NamedMutexState> state = slot.lock();
-    if (!state)
-    {
-        state = std::make_shared<NamedMutexState>();
+    // Never deleted: mutexes may still be built and destroyed during process end.
+    static auto* const states = new CSharedByName<NamedMutexState>();
+    return states->Get(name, [&name] {
+        auto state = std::make_shared<NamedMutexState>();
         state->fd = ::open(QFile::encodeName(CNamedMutex::LockFilePath(name)).constData(),
                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        slot = state;
-    }
-    return state;
+        return state;
+    });
 }
 } // namespace
 

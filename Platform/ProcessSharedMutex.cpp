@@ -1,13 +1,11 @@
 #include "ProcessSharedMutex.h"
 
 #include "NamedMutex.h"
+#include "SharedByName.h"
 
 #include <QFile>
 
-#include <QHash>
-
 #include <cerrno>
-#include <mutex>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -97,17 +95,13 @@ SharedState* MapSharedState(const QString& name)
 
 std::shared_ptr<SharedMapping> MappingFor(const QString& name)
 {
-    static std::mutex tableMutex;
-    static auto* table = new QHash<QString, std::weak_ptr<SharedMapping>>();
-    std::lock_guard<std::mutex> lock(tableMutex);
-    std::shared_ptr<SharedMapping> mapping = table->value(name).lock();
-    if (!mapping)
-    {
-        mapping = std::make_shared<SharedMapping>();
+    // Never deleted: mutexes may still be built and destroyed during process end.
+    static auto* const mappings = new CSharedByName<SharedMapping>();
+    return mappings->Get(name, [&name] {
+        auto mapping = std::make_shared<SharedMapping>();
         mapping->state = MapSharedState(name);
-        table->insert(name, mapping);
-    }
-    return mapping;
+        return mapping;
+    });
 }
 } // namespace
 

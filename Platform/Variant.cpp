@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+#include "LittleEndian.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -138,36 +140,7 @@ bool CVariant::ToText(std::string& out) const
     }
 }
 
-namespace
-{
-void PutLittleEndian(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-bool TakeLittleEndian(std::string_view& data, int bytes, uint64_t& value)
-{
-    if (data.size() < static_cast<size_t>(bytes))
-        return false;
-    value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<uint64_t>(static_cast<uint8_t>(data[i])) << (8 * i);
-    data.remove_prefix(bytes);
-    return true;
-}
-
-template <typename Blob> bool TakeBlob(std::string_view& data, size_t maxLength, Blob& blob)
-{
-    uint64_t length = 0;
-    if (!TakeLittleEndian(data, 4, length) || length > maxLength || length > data.size())
-        return false;
-    blob.assign(reinterpret_cast<const typename Blob::value_type*>(data.data()),
-                reinterpret_cast<const typename Blob::value_type*>(data.data()) + length);
-    data.remove_prefix(length);
-    return true;
-}
-} // namespace
+using namespace Platform::LittleEndian;
 
 void CVariant::Serialize(std::string& out) const
 {
@@ -180,18 +153,16 @@ void CVariant::Serialize(std::string& out) const
         out.push_back(GetBool() ? 1 : 0);
         break;
     case Type::Int:
-        PutLittleEndian(out, static_cast<uint32_t>(GetInt()), 4);
+        Put(out, static_cast<uint32_t>(GetInt()), 4);
         break;
     case Type::Double:
-        PutLittleEndian(out, std::bit_cast<uint64_t>(GetDouble()), 8);
+        Put(out, std::bit_cast<uint64_t>(GetDouble()), 8);
         break;
     case Type::String:
-        PutLittleEndian(out, GetString().size(), 4);
-        out.append(GetString());
+        PutBlob(out, GetString());
         break;
     case Type::Bytes:
-        PutLittleEndian(out, GetBytes().size(), 4);
-        out.append(reinterpret_cast<const char*>(GetBytes().data()), GetBytes().size());
+        PutBlob(out, std::string_view(reinterpret_cast<const char*>(GetBytes().data()), GetBytes().size()));
         break;
     }
 }
@@ -201,7 +172,7 @@ bool CVariant::Deserialize(std::string_view& data, size_t maxLength)
     std::string_view rest = data;
     uint64_t tag = 0;
     uint64_t raw = 0;
-    if (!TakeLittleEndian(rest, 1, tag))
+    if (!Take(rest, 1, tag))
         return false;
     switch (static_cast<Type>(tag))
     {
@@ -209,17 +180,17 @@ bool CVariant::Deserialize(std::string_view& data, size_t maxLength)
         m_value = std::monostate();
         break;
     case Type::Bool:
-        if (!TakeLittleEndian(rest, 1, raw) || raw > 1)
+        if (!Take(rest, 1, raw) || raw > 1)
             return false;
         m_value = raw == 1;
         break;
     case Type::Int:
-        if (!TakeLittleEndian(rest, 4, raw))
+        if (!Take(rest, 4, raw))
             return false;
         m_value = static_cast<int32_t>(static_cast<uint32_t>(raw));
         break;
     case Type::Double:
-        if (!TakeLittleEndian(rest, 8, raw))
+        if (!Take(rest, 8, raw))
             return false;
         m_value = std::bit_cast<double>(raw);
         break;

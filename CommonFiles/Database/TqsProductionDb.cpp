@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 #include <tinyxml.h>
 
 const char* const CTqsProductionDb::CalibrationTableName = "tqs_calibration_data";
@@ -113,16 +114,43 @@ const TiXmlElement* SchemaRoot(TiXmlDocument& doc, const QByteArray& xml)
 {
     return !Platform::ParseXmlText(doc, xml) ? nullptr : doc.FirstChildElement("dbstructure");
 }
+
+// The tables of a schema resource of the module "Mirentol"; none when it is missing or does not
+// parse.
+std::optional<std::vector<TableDefinition>> ResourceTables(int id)
+{
+    const Platform::CModuleResources resources(QStringLiteral("Mirentol"));
+    const QByteArray xml = resources.LoadData(id);
+    if (xml.isEmpty())
+        return std::nullopt;
+    TiXmlDocument doc("InternalResource.xml");
+    const TiXmlElement* root = SchemaRoot(doc, xml);
+    if (!root)
+        return std::nullopt;
+    return ReadTables(root);
+}
+
+// The schema and the calibration points table as every database object starts with. The object is
+// made for each operation, so the XML is read once per process, not once per object.
+struct DefaultSchema
+{
+    std::optional<std::vector<TableDefinition>> tables = ResourceTables(CTqsProductionDb::SCHEMA_RESOURCE);
+    TableDefinition calibration = [] {
+        TiXmlDocument doc;
+        const TiXmlElement* root = SchemaRoot(doc, CalibrationTableXml);
+        return root ? ReadTables(root).front() : TableDefinition();
+    }();
+};
 } // namespace
 
 CTqsProductionDb::CTqsProductionDb()
 {
     if (CTraceLog* root = CTraceLog::GetInstance())
         m_Logger = root->GetLogger("CTqsProductionDb", LOG_PARENT);
-    LoadSchemaResource(SCHEMA_RESOURCE);
-    TiXmlDocument doc;
-    if (const TiXmlElement* root = SchemaRoot(doc, CalibrationTableXml))
-        m_CalibrationTable = std::move(ReadTables(root).front());
+    static const DefaultSchema schema;
+    if (schema.tables)
+        m_Tables = *schema.tables;
+    m_CalibrationTable = schema.calibration;
 }
 
 CTqsProductionDb::~CTqsProductionDb()
@@ -167,13 +195,11 @@ uint16_t CTqsProductionDb::ParseTypeName(const QString& name)
 
 bool CTqsProductionDb::LoadSchemaResource(int id)
 {
-    const Platform::CModuleResources resources(QStringLiteral("Mirentol"));
-    const QByteArray xml = resources.LoadData(id);
-    if (xml.isEmpty())
+    std::optional<std::vector<TableDefinition>> tables = ResourceTables(id);
+    if (!tables)
         return false;
-    TiXmlDocument doc("InternalResource.xml");
-    const TiXmlElement* root = SchemaRoot(doc, xml);
-    return root && ParseSchema(root);
+    m_Tables = std::move(*tables);
+    return true;
 }
 
 bool CTqsProductionDb::LoadSchemaFile(const QString& path)

@@ -251,6 +251,11 @@ private:
     QVariant BindDouble(double value);
     // The first column of the first row of a query as int; fallback when none or failed.
     int QueryInt(int line, const QString& sql, const QVariantList& params, int fallback, bool logFailure);
+    // The lock row of a revision (where: its key condition): -1 when the lock table cannot be read
+    // (logged), 0 without a lock, 1 with the holder's name (trimmed) and, when asked, the computer
+    // and the time of the lock.
+    int ReadLock(int line, const SqlPiece& where, QString& holder, QString* computerName = nullptr,
+                 QDateTime* lockingTime = nullptr);
     bool CheckTable(const TableDefinition& table);
     bool DeleteOrderRows(const TqsOrderKey& key);
     bool SaveOrderRows(CTqsData& data, const TqsOrderKey& key);

@@ -9,8 +9,6 @@
 
 namespace
 {
-const QString LockSelect = QStringLiteral("SELECT * FROM tqs_record_locks WHERE %1");
-
 // The wall-clock time of a lock, to the second.
 QDateTime LockTimeNow()
 {
@@ -123,59 +121,62 @@ int CTqsProductionDb::GetLatestCalibrationRevision(const CTqsData* data)
                     where.params, -1, false);
 }
 
+int CTqsProductionDb::ReadLock(int line, const SqlPiece& where, QString& holder, QString* computerName, QDateTime* lockingTime)
+{
+    CDynamicRecordSetOleDb rs;
+    if (!Query(line, rs, QStringLiteral("SELECT * FROM tqs_record_locks WHERE %1").arg(where.sql), where.params))
+        return -1;
+    if (!rs.MoveNext())
+        return 0;
+    holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
+    if (computerName)
+        *computerName = rs.GetStringByName(QStringLiteral("ComputerName"));
+    if (lockingTime)
+        *lockingTime = rs.GetDateTimeByName(QStringLiteral("LockingTime"));
+    return 1;
+}
+
 int CTqsProductionDb::GetRecordLock(const TqsOrderKey& key, QString& userName, QString& computerName, QDateTime& lockingTime)
 {
-    const SqlPiece where = BuildKeyWhere(key, 1);
-    CDynamicRecordSetOleDb rs;
-    if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
+    QString holder;
+    const int found = ReadLock(__LINE__, BuildKeyWhere(key, 1), holder, &computerName, &lockingTime);
+    if (found < 0)
         return 1;
-    if (!rs.MoveNext())
+    if (found == 0)
     {
         userName.clear();
         computerName.clear();
         lockingTime = EmptyLockTime();
         return 0;
     }
-    int result = 0;
-    const QString holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
-    if (holder != userName)
-    {
-        userName = holder;
-        result = 1;
-    }
-    lockingTime = rs.GetDateTimeByName(QStringLiteral("LockingTime"));
-    computerName = rs.GetStringByName(QStringLiteral("ComputerName"));
-    return result;
+    if (holder == userName)
+        return 0;
+    userName = holder;
+    return 1;
 }
 
 int CTqsProductionDb::LockRecord(const TqsOrderKey& key, const QString& userName)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
-    // Who holds the lock now: 1 this user, 0 nobody, -1 another user, -2 unreadable.
-    const auto holderState = [&](QString* holder) {
-        CDynamicRecordSetOleDb rs;
-        if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
-            return -2;
-        if (!rs.MoveNext())
-            return 0;
-        *holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
-        return *holder == userName ? 1 : -1;
-    };
     QString holder;
-    int state = holderState(&holder);
-    // Taking the lock is the one INSERT: the primary key of the lock row lets only one of several
-    // benches succeed; the others find the winner's row afterwards.
-    if (state == 0 &&
-        InsertRow(__LINE__, "tqs_record_locks", "UserName, ComputerName, LockingTime", key,
-                  {BindText(userName), BindText(GetLocalComputerName()), LockTimeNow()}))
-        return 1;
-    if (state == 0)
-        state = holderState(&holder);
-    if (state == -1)
+    int found = ReadLock(__LINE__, where, holder);
+    if (found == 0)
+    {
+        // Taking the lock is the one INSERT: the primary key of the lock row lets only one of
+        // several benches succeed; the others find the winner's row afterwards.
+        if (InsertRow(__LINE__, "tqs_record_locks", "UserName, ComputerName, LockingTime", key,
+                      {BindText(userName), BindText(GetLocalComputerName()), LockTimeNow()}))
+            return 1;
+        found = ReadLock(__LINE__, where, holder);
+    }
+    if (found != 1)
+        return 0;
+    if (holder != userName)
+    {
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
             .Warn("Record %s locked already by user %s", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder));
-    if (state != 1)
         return 0;
+    }
     // Held by this user already: refresh the time; the recorded computer stays.
     QVariantList params{LockTimeNow()};
     params << where.params;
@@ -186,16 +187,13 @@ int CTqsProductionDb::UnlockRecord(const TqsOrderKey& key, const QString& userNa
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
     QString holder;
+    const int found = ReadLock(__LINE__, where, holder);
+    if (found < 0)
+        return 0;
+    if (found == 0)
     {
-        CDynamicRecordSetOleDb rs;
-        if (!Query(__LINE__, rs, LockSelect.arg(where.sql), where.params))
-            return 0;
-        if (!rs.MoveNext())
-        {
-            m_Logger.SetLocation(__LINE__, TRACE_FILE).Info("Record %s was not locked", qUtf8Printable(DescribeKey(key, 1)));
-            return 1;
-        }
-        holder = rs.GetStringByName(QStringLiteral("UserName")).trimmed();
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Info("Record %s was not locked", qUtf8Printable(DescribeKey(key, 1)));
+        return 1;
     }
     if (holder != userName)
     {

@@ -3,7 +3,6 @@
 #include "GridCtrl.h"
 #include "GridDefaultCell.h"
 #include "GridInPlaceEdit.h"
-#include "GridInPlaceList.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,10 +16,8 @@ CGridCell::CGridCell()
 
 CGridCell::~CGridCell()
 {
-    if (auto* edit = qobject_cast<CGridInPlaceEdit*>(m_pEditWnd))
-        edit->Detach();
-    else if (auto* list = qobject_cast<CGridInPlaceList*>(m_pEditWnd))
-        list->Detach();
+    if (CGridInPlaceEditor* editor = CGridInPlaceEditor::Of(m_pEditWnd))
+        editor->Detach();
 }
 
 void CGridCell::Reset()
@@ -119,8 +116,8 @@ void CGridCell::ApplyEditOptions(CGridInPlaceEdit* pEdit) const
 
 void CGridCell::EndEdit()
 {
-    if (auto* edit = qobject_cast<CGridInPlaceEdit*>(m_pEditWnd))
-        edit->EndEdit();
+    if (CGridInPlaceEditor* editor = CGridInPlaceEditor::Of(m_pEditWnd))
+        editor->EndEdit();
 }
 
 void CGridCell::OnEndEdit()

@@ -77,18 +77,12 @@ BOOL CGridCellCombo::Edit(int nRow, int nCol, CGridRect rect, QPoint, UINT nID, 
     return TRUE;
 }
 
-void CGridCellCombo::EndEdit()
-{
-    if (auto* list = qobject_cast<CGridInPlaceList*>(m_pEditWnd))
-        list->EndEdit();
-}
-
 // ---- CGridInPlaceList
 
 CGridInPlaceList::CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow,
                                    int nColumn, const QStringList& items, const QString& sInitText, UINT nFirstChar)
-    : QComboBox(pParent->viewport()), m_pGrid(pParent), m_sInitText(sInitText), m_nRow(nRow), m_nCol(nColumn),
-      m_nID(nID), m_dwStyle(dwStyle)
+    : QComboBox(pParent->viewport()), CGridInPlaceEditor(this, pParent, nID, nRow, nColumn), m_sInitText(sInitText),
+      m_dwStyle(dwStyle)
 {
     setObjectName(QStringLiteral("GridInPlaceList"));
     Platform::SetControlId(this, static_cast<int>(nID));
@@ -215,26 +209,11 @@ void CGridInPlaceList::focusOutEvent(QFocusEvent* pEvent)
         EndEdit();
 }
 
-void CGridInPlaceList::EndWithKey(UINT nKey)
+QString CGridInPlaceList::TakeFinalText()
 {
-    m_nLastChar = nKey;
-    if (m_pGrid)
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-    EndEdit();
-}
-
-void CGridInPlaceList::EndEdit()
-{
-    // Notify once, however often the edit is ended (focus loss and end keys may both end it).
-    if (m_bEnded)
-        return;
-    m_bEnded = true;
     const QString text = currentText();
     hidePopup();
-    if (m_pGrid)
-        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nCol, text, m_nLastChar);
-    hide();
-    close();
+    return text;
 }
 
 // ---- CGridComboEdit

@@ -22,7 +22,6 @@ public:
     BOOL Draw(QPainter* pDC, int nRow, int nCol, CGridRect rect, BOOL bEraseBkgnd = TRUE) override;
     QSize GetCellExtent(QPainter* pDC) override;
     BOOL Edit(int nRow, int nCol, CGridRect rect, QPoint point, UINT nID, UINT nChar) override;
-    void EndEdit() override;
 
 protected:
     QStringList m_Strings;

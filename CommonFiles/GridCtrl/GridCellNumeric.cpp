@@ -10,9 +10,3 @@ BOOL CGridCellNumeric::Edit(int nRow, int nCol, CGridRect rect, QPoint, UINT nID
     m_pEditWnd = new CGridInPlaceEdit(m_pGrid, rect, ES_NUMBER, nID, nRow, nCol, GetText(), nChar);
     return TRUE;
 }
-
-void CGridCellNumeric::EndEdit()
-{
-    if (auto* edit = qobject_cast<CGridInPlaceEdit*>(m_pEditWnd))
-        edit->EndEdit();
-}

@@ -10,5 +10,4 @@ class CGridCellNumeric : public CGridCell
 public:
     using CGridCellBase::operator=;
     BOOL Edit(int nRow, int nCol, CGridRect rect, QPoint point, UINT nID, UINT nChar) override;
-    void EndEdit() override;
 };

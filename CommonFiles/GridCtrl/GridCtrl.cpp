@@ -385,37 +385,8 @@ BOOL CGridCtrl::SetFixedRowCount(int nFixedRows)
     if (m_cellFocus.row < nFixedRows)
         SetFocusCell(-1, -1);
     if (!m_bVirtualMode)
-    {
-        if (nFixedRows > m_nFixedRowCount)
-        {
-            for (int row = m_nFixedRowCount; row < nFixedRows; row++)
-            {
-                for (int col = 0; col < GetColumnCount(); col++)
-                {
-                    SetItemState(row, col, GetItemState(row, col) | GVIS_FIXED | GVIS_FIXEDROW);
-                    SetItemBackColor(row, col, CLR_DEFAULT);
-                    SetItemTextColor(row, col, CLR_DEFAULT);
-                }
-            }
-        }
-        else
-        {
-            for (int row = nFixedRows; row < m_nFixedRowCount; row++)
-            {
-                for (int col = 0; col < GetColumnCount(); col++)
-                {
-                    if (col < GetFixedColumnCount())
-                        SetItemState(row, col, GetItemState(row, col) & ~GVIS_FIXEDROW);
-                    else
-                    {
-                        SetItemState(row, col, GetItemState(row, col) & ~(GVIS_FIXED | GVIS_FIXEDROW));
-                        SetItemBackColor(row, col, CLR_DEFAULT);
-                        SetItemTextColor(row, col, CLR_DEFAULT);
-                    }
-                }
-            }
-        }
-    }
+        MarkFixedCells(std::min(nFixedRows, m_nFixedRowCount), std::max(nFixedRows, m_nFixedRowCount), 0,
+                       GetColumnCount(), GVIS_FIXEDROW, nFixedRows > m_nFixedRowCount);
     m_nFixedRowCount = nFixedRows;
     Refresh();
     return TRUE;
@@ -434,40 +405,32 @@ BOOL CGridCtrl::SetFixedColumnCount(int nFixedCols)
     ClearSelection();
     m_cellTopLeft = CGridCellId();
     if (!m_bVirtualMode)
-    {
-        if (nFixedCols > m_nFixedColumnCount)
-        {
-            for (int row = 0; row < GetRowCount(); row++)
-            {
-                for (int col = m_nFixedColumnCount; col < nFixedCols; col++)
-                {
-                    SetItemState(row, col, GetItemState(row, col) | GVIS_FIXED | GVIS_FIXEDCOL);
-                    SetItemBackColor(row, col, CLR_DEFAULT);
-                    SetItemTextColor(row, col, CLR_DEFAULT);
-                }
-            }
-        }
-        else
-        {
-            for (int col = nFixedCols; col < m_nFixedColumnCount; col++)
-            {
-                for (int row = 0; row < GetRowCount(); row++)
-                {
-                    if (row < GetFixedRowCount())
-                        SetItemState(row, col, GetItemState(row, col) & ~GVIS_FIXEDCOL);
-                    else
-                    {
-                        SetItemState(row, col, GetItemState(row, col) & ~(GVIS_FIXED | GVIS_FIXEDCOL));
-                        SetItemBackColor(row, col, CLR_DEFAULT);
-                        SetItemTextColor(row, col, CLR_DEFAULT);
-                    }
-                }
-            }
-        }
-    }
+        MarkFixedCells(0, GetRowCount(), std::min(nFixedCols, m_nFixedColumnCount),
+                       std::max(nFixedCols, m_nFixedColumnCount), GVIS_FIXEDCOL, nFixedCols > m_nFixedColumnCount);
     m_nFixedColumnCount = nFixedCols;
     Refresh();
     return TRUE;
+}
+
+void CGridCtrl::MarkFixedCells(int nFirstRow, int nEndRow, int nFirstCol, int nEndCol, DWORD nAxis, bool bFixed)
+{
+    for (int row = nFirstRow; row < nEndRow; row++)
+    {
+        for (int col = nFirstCol; col < nEndCol; col++)
+        {
+            const DWORD state = GetItemState(row, col);
+            const bool fixedOtherWay = nAxis == GVIS_FIXEDROW ? col < m_nFixedColumnCount : row < m_nFixedRowCount;
+            if (!bFixed && fixedOtherWay)
+            {
+                // Still a fixed cell along the other axis: it keeps that mark and its colours.
+                SetItemState(row, col, state & ~nAxis);
+                continue;
+            }
+            SetItemState(row, col, bFixed ? state | GVIS_FIXED | nAxis : state & ~(GVIS_FIXED | nAxis));
+            SetItemBackColor(row, col, CLR_DEFAULT);
+            SetItemTextColor(row, col, CLR_DEFAULT);
+        }
+    }
 }
 
 // ---- inserting and deleting
@@ -802,7 +765,7 @@ int CGridCtrl::GetItemImage(int nRow, int nCol) const
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
 {
     const BOOL selected = IsCellSelected(nRow, nCol);
-    const DWORD key = SelectionKey(nRow, nCol);
+    const quint64 key = SelectionKey(nRow, nCol);
     if (selected && !(state & GVIS_SELECTED))
         m_selectedCells.remove(key);
     else if (!selected && (state & GVIS_SELECTED))

@@ -358,8 +358,15 @@ protected:
     void SwapRows(int nRow1, int nRow2);
     void ApplyCursor();
     void ShowMessage(const QString& strText);
-    static DWORD SelectionKey(int nRow, int nCol) { return (static_cast<DWORD>(nCol) << 16) | (nRow & 0xFFFF); }
+    // One key per cell, for any row and column count.
+    static quint64 SelectionKey(int nRow, int nCol)
+    {
+        return (static_cast<quint64>(static_cast<quint32>(nCol)) << 32) | static_cast<quint32>(nRow);
+    }
     void ExpandSizesToFit(std::vector<UINT>& sizes, int nFirst, int nSpace, long nTotal);
+    // Marks the cells of rows [nFirstRow, nEndRow) x columns [nFirstCol, nEndCol) fixed along one
+    // axis (GVIS_FIXEDROW or GVIS_FIXEDCOL), or takes that mark off.
+    void MarkFixedCells(int nFirstRow, int nEndRow, int nFirstCol, int nEndCol, DWORD nAxis, bool bFixed);
     // Takes a text the user changed into a cell unless the cell or the owner refuses it.
     void ApplyEditedText(int nRow, int nCol, const QString& strText);
     // Grid lines of one printed cell: the bottom edge (and a top edge at topY when asked) and the
@@ -442,8 +449,8 @@ protected:
     int m_nTimerInterval = 25;
     int m_nResizeCaptureRange = 3;
     int m_nWheelLines = 3;
-    QHash<DWORD, CGridCellId> m_selectedCells;
-    QHash<DWORD, CGridCellId> m_previousSelection;
+    QHash<quint64, CGridCellId> m_selectedCells;
+    QHash<quint64, CGridCellId> m_previousSelection;
     CGridTitleTip m_titleTip;
     // Position of the border band shown while a row or column border is dragged (-1: none).
     int m_nTrackLine = -1;

@@ -1,6 +1,7 @@
 // The grid control's clipboard commands, printing and text files.
 #include "GridCtrl.h"
 
+#include "NumericEdit.h"
 #include "TraceLog.h"
 
 #include <QApplication>
@@ -181,6 +182,12 @@ void CGridCtrl::OnEditPaste()
         CGridCellBase* pCell = GetCell(cell.row, cell.col);
         if (!pCell)
             return;
+        // The in-place edit filters what it takes, pasted text too.
+        if (auto* filtered = qobject_cast<CNumericEdit*>(pCell->GetEditWnd()))
+        {
+            filtered->OnPaste();
+            return;
+        }
         if (auto* edit = qobject_cast<QLineEdit*>(pCell->GetEditWnd()))
         {
             edit->paste();

@@ -62,42 +62,33 @@ CGridCellId CGridCtrl::SetFocusCell(CGridCellId cell)
         cell.col = GetFixedColumnCount();
     m_cellFocus = cell;
 
+    // With focus tracking, the headings of the row and column the focus leaves or enters change too.
+    const auto redrawHeadings = [this, &idPrev](const CGridCellId& cell) {
+        if (!GetTrackFocusCell())
+            return;
+        if (idPrev.col != m_cellFocus.col)
+        {
+            for (int row = 0; row < GetFixedRowCount(); row++)
+                RedrawCell(row, cell.col);
+        }
+        if (idPrev.row != m_cellFocus.row)
+        {
+            for (int col = 0; col < GetFixedColumnCount(); col++)
+                RedrawCell(cell.row, col);
+        }
+    };
     if (IsValid(idPrev))
     {
         SetItemState(idPrev.row, idPrev.col, GetItemState(idPrev.row, idPrev.col) & ~GVIS_FOCUSED);
         RedrawCell(idPrev);
-        if (GetTrackFocusCell())
-        {
-            if (idPrev.col != m_cellFocus.col)
-            {
-                for (int row = 0; row < GetFixedRowCount(); row++)
-                    RedrawCell(row, idPrev.col);
-            }
-            if (idPrev.row != m_cellFocus.row)
-            {
-                for (int col = 0; col < GetFixedColumnCount(); col++)
-                    RedrawCell(idPrev.row, col);
-            }
-        }
+        redrawHeadings(idPrev);
     }
     if (IsValid(m_cellFocus))
     {
         SetItemState(m_cellFocus.row, m_cellFocus.col,
                      GetItemState(m_cellFocus.row, m_cellFocus.col) | GVIS_FOCUSED);
         RedrawCell(m_cellFocus);
-        if (GetTrackFocusCell())
-        {
-            if (idPrev.col != m_cellFocus.col)
-            {
-                for (int row = 0; row < GetFixedRowCount(); row++)
-                    RedrawCell(row, m_cellFocus.col);
-            }
-            if (idPrev.row != m_cellFocus.row)
-            {
-                for (int col = 0; col < GetFixedColumnCount(); col++)
-                    RedrawCell(m_cellFocus.row, col);
-            }
-        }
+        redrawHeadings(m_cellFocus);
     }
     return idPrev;
 }

@@ -10,13 +10,15 @@
 
 CGridInPlaceEdit::CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow,
                                    int nColumn, const QString& sInitText, UINT nFirstChar)
-    : CGridNumericEditBase(pParent->viewport()), m_pGrid(pParent), m_nID(nID), m_nRow(nRow), m_nColumn(nColumn),
+    : CNumericEdit(pParent->viewport()), CGridInPlaceEditor(this, pParent, nID, nRow, nColumn),
       m_sInitText(sInitText), m_bExitOnArrows(nFirstChar != VK_LBUTTON), m_Rect(rect)
 {
     setObjectName(QStringLiteral("GridInPlaceEdit"));
     Platform::SetControlId(this, static_cast<int>(nID));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrame(true);
+    // The first key decides what is selected, not the focus.
+    SetSelectOnFocus(false);
     if (dwStyle & ES_RIGHT)
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     else if (dwStyle & ES_CENTER)
@@ -78,7 +80,7 @@ bool CGridInPlaceEdit::event(QEvent* pEvent)
         pEvent->accept();
         return true;
     }
-    return CGridNumericEditBase::event(pEvent);
+    return CNumericEdit::event(pEvent);
 }
 
 void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
@@ -105,18 +107,12 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
             EndWithKey(vk);
             return;
         }
-        QLineEdit::keyPressEvent(pEvent);
-        return;
+        break;
     default:
         break;
     }
-    const QString typed = pEvent->text();
-    if (typed.size() != 1 || typed.at(0).unicode() < 32 || (pEvent->modifiers() & Qt::ControlModifier))
-    {
-        QLineEdit::keyPressEvent(pEvent);
-        return;
-    }
-    OnChar(typed.at(0));
+    // Typed and pasted text passes the character filter.
+    CNumericEdit::keyPressEvent(pEvent);
     // Widen the editor while the text grows, up to the grid's right edge.
     const int width = QFontMetrics(font()).horizontalAdvance(text() + QStringLiteral("  "));
     if (width > m_Rect.Width())
@@ -127,10 +123,16 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
     }
 }
 
-void CGridInPlaceEdit::focusInEvent(QFocusEvent* pEvent)
+void CGridInPlaceEdit::SetMaxLength(int nLength)
 {
-    // The plain edit's focus handling: no select-all on gaining the focus.
-    QLineEdit::focusInEvent(pEvent);
+    const int start = selectionStart();
+    const int length = static_cast<int>(selectedText().size());
+    const int cursor = cursorPosition();
+    CNumericEdit::SetMaxLength(nLength);
+    if (start >= 0)
+        setSelection(start, length);
+    else
+        setCursorPosition(std::min(cursor, static_cast<int>(text().size())));
 }
 
 void CGridInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)
@@ -138,25 +140,4 @@ void CGridInPlaceEdit::focusOutEvent(QFocusEvent* pEvent)
     QLineEdit::focusOutEvent(pEvent);
     if (pEvent->reason() != Qt::PopupFocusReason)
         EndEdit();
-}
-
-void CGridInPlaceEdit::EndWithKey(UINT nKey)
-{
-    m_nLastChar = nKey;
-    if (m_pGrid)
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-    EndEdit();
-}
-
-void CGridInPlaceEdit::EndEdit()
-{
-    if (m_bEnding || m_bEnded)
-        return;
-    m_bEnding = true;
-    m_bEnded = true;
-    if (m_pGrid)
-        m_pGrid->NotifyEndEdit(m_nID, m_nRow, m_nColumn, text(), m_nLastChar);
-    hide();
-    close();
-    m_bEnding = false;
 }

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "GridDefs.h"
-#include "GridNumericEditBase.h"
+#include "GridInPlaceEditor.h"
+#include "NumericEdit.h"
 
-class CGridInPlaceEdit : public CGridNumericEditBase
+class CGridInPlaceEdit : public CNumericEdit, public CGridInPlaceEditor
 {
     Q_OBJECT
 
@@ -14,38 +15,18 @@ public:
     CGridInPlaceEdit(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow, int nColumn,
                      const QString& sInitText, UINT nFirstChar);
 
-    // Ends editing: notifies the grid with the text and the last key, then closes. Only the first
-    // call notifies.
-    void EndEdit();
-    // The cell goes: close without reporting to the grid.
-    void Detach()
-    {
-        m_pGrid = nullptr;
-        hide();
-        deleteLater();
-    }
-
-    UINT GetLastKey() const { return m_nLastChar; }
-    int GetRow() const { return m_nRow; }
-    int GetColumn() const { return m_nColumn; }
+    // The line edit's limit resets the selection the editor starts with: this one keeps it.
+    void SetMaxLength(int nLength);
 
 protected:
     bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
-    void focusInEvent(QFocusEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
 
-private:
-    void EndWithKey(UINT nKey);
+    QString TakeFinalText() override { return text(); }
 
-    CGridCtrl* m_pGrid;
-    UINT m_nID;
-    int m_nRow;
-    int m_nColumn;
+private:
     QString m_sInitText;
-    UINT m_nLastChar = 0;
     BOOL m_bExitOnArrows;
     CGridRect m_Rect;
-    bool m_bEnding = false;
-    bool m_bEnded = false;
 };

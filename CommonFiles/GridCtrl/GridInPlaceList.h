@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GridDefs.h"
+#include "GridInPlaceEditor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ private:
     CGridInPlaceList* m_pOwner;
 };
 
-class CGridInPlaceList : public QComboBox
+class CGridInPlaceList : public QComboBox, public CGridInPlaceEditor
 {
     Q_OBJECT
 
@@ -34,16 +35,7 @@ public:
     CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwStyle, UINT nID, int nRow, int nColumn,
                      const QStringList& items, const QString& sInitText, UINT nFirstChar);
 
-    void EndEdit();
-    // The cell goes: close without reporting to the grid.
-    void Detach()
-    {
-        m_pGrid = nullptr;
-        hide();
-        deleteLater();
-    }
     int GetDropWidth() const;
-    UINT GetLastKey() const { return m_nLastChar; }
     // Key handling shared with the edit field: answers true when the key ended the edit.
     bool HandleEndKey(QKeyEvent* pEvent);
 
@@ -52,17 +44,12 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
 
-private:
-    void EndWithKey(UINT nKey);
+    // The text chosen or typed; the drop-down closes.
+    QString TakeFinalText() override;
 
-    CGridCtrl* m_pGrid;
+private:
     CGridComboEdit* m_edit = nullptr;
     int m_nNumLines = 4;
     QString m_sInitText;
-    int m_nRow;
-    int m_nCol;
-    UINT m_nLastChar = 0;
-    UINT m_nID;
     DWORD m_dwStyle;
-    bool m_bEnded = false;
 };

@@ -5,6 +5,7 @@
 #include "TraceLog.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,34 +52,6 @@ QString TrimRight(QString text)
     text.truncate(n);
     return text;
 }
-
-uint32_t BigEndian32(const BYTE* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBigEndian32(uint32_t v, BYTE* p)
-{
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
-
-uint32_t LittleEndian32(const BYTE* p)
-{
-    return (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[1]) << 8) | p[0];
-}
-
-void PutLittleEndian32(uint32_t v, BYTE* p)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-    p[2] = static_cast<BYTE>(v >> 16);
-    p[3] = static_cast<BYTE>(v >> 24);
-}
 } // namespace
 
 BYTE HartFieldTypeFromKeyword(const QString& keyword)
@@ -92,13 +65,10 @@ BYTE HartFieldTypeFromKeyword(const QString& keyword)
 
 BYTE HartFieldDefaultSize(BYTE type) { return type <= HART_FIELD_DYNAMIC ? kTypes[type].size : 0; }
 
-CHartCommand::CHartCommand() { Reset(); }
+// The members' initialisers are the state Reset() restores.
+CHartCommand::CHartCommand() = default;
 
-CHartCommand::CHartCommand(const CHartCommand& src)
-{
-    Reset();
-    CopyFrom(src);
-}
+CHartCommand::CHartCommand(const CHartCommand& src) { CopyFrom(src); }
 
 CHartCommand& CHartCommand::operator=(const CHartCommand& src)
 {
@@ -216,18 +186,22 @@ void CHartCommand::UpdateLengths()
     }
 }
 
+int CHartCommand::FieldIndex(const QString& name) const
+{
+    const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+        if (fields[i].name == base)
+            return i;
+    return -1;
+}
+
 bool CHartCommand::Select(const QString& name, Selection& sel) const
 {
     sel = Selection();
     const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? name.left(dot) : name;
     QString suffix = dot > 0 ? name.mid(dot + 1) : QString();
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].name == base)
-        {
-            sel.index = i;
-            break;
-        }
+    sel.index = FieldIndex(name);
     if (sel.index < 0)
         return false;
     auto digit = [&suffix](int pos) { return pos < suffix.size() && suffix.at(pos).isDigit() ? suffix.at(pos).digitValue() : -1; };
@@ -264,17 +238,11 @@ bool CHartCommand::Select(const QString& name, Selection& sel) const
 
 BOOL CHartCommand::GetFieldInfo(const QString& name, HartCommandField& out, int type) const
 {
-    const int dot = static_cast<int>(name.indexOf(QLatin1Char('.')));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    for (const auto& f : fields)
-        if (f.name == base)
-        {
-            if (type != 0 && f.type != type)
-                return FALSE;
-            out = f;
-            return TRUE;
-        }
-    return FALSE;
+    const int index = FieldIndex(name);
+    if (index < 0 || (type != 0 && fields[index].type != type))
+        return FALSE;
+    out = fields[index];
+    return TRUE;
 }
 
 BOOL CHartCommand::GetFieldData(const QString& name, BYTE** data, int* size, int type)
@@ -380,24 +348,26 @@ BOOL CHartCommand::SetInt8(const QString& name, BYTE value, BOOL mark)
 
 BOOL CHartCommand::GetInt16(const QString& name, WORD* value)
 {
-    return GetTyped(name, HART_FIELD_INT16, 2, [value](const BYTE* p) { *value = static_cast<WORD>(p[0] << 8 | p[1]); });
+    return GetTyped(name, HART_FIELD_INT16, 2, [value](const BYTE* p) { *value = qFromBigEndian<WORD>(p); });
 }
 
 BOOL CHartCommand::SetInt16(const QString& name, WORD value, BOOL mark)
 {
-    const BYTE b[2] = {static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
+    BYTE b[2];
+    qToBigEndian(value, b);
     return SetTyped(name, HART_FIELD_INT16, b, 2, mark);
 }
 
 BOOL CHartCommand::GetRevInt16(const QString& name, WORD* value)
 {
     return GetTyped(name, HART_FIELD_REV_INT16, 2,
-                    [value](const BYTE* p) { *value = static_cast<WORD>(p[1] << 8 | p[0]); });
+                    [value](const BYTE* p) { *value = qFromLittleEndian<WORD>(p); });
 }
 
 BOOL CHartCommand::SetRevInt16(const QString& name, WORD value, BOOL mark)
 {
-    const BYTE b[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+    BYTE b[2];
+    qToLittleEndian(value, b);
     return SetTyped(name, HART_FIELD_REV_INT16, b, 2, mark);
 }
 
@@ -415,26 +385,26 @@ BOOL CHartCommand::SetInt24(const QString& name, DWORD value, BOOL mark)
 
 BOOL CHartCommand::GetInt32(const QString& name, int32_t* value)
 {
-    return GetTyped(name, HART_FIELD_INT32, 4, [value](const BYTE* p) { *value = static_cast<int32_t>(BigEndian32(p)); });
+    return GetTyped(name, HART_FIELD_INT32, 4, [value](const BYTE* p) { *value = qFromBigEndian<int32_t>(p); });
 }
 
 BOOL CHartCommand::SetInt32(const QString& name, int32_t value, BOOL mark)
 {
     BYTE b[4];
-    PutBigEndian32(static_cast<uint32_t>(value), b);
+    qToBigEndian(value, b);
     return SetTyped(name, HART_FIELD_INT32, b, 4, mark);
 }
 
 BOOL CHartCommand::GetRevInt32(const QString& name, int32_t* value)
 {
     return GetTyped(name, HART_FIELD_REV_INT32, 4,
-                    [value](const BYTE* p) { *value = static_cast<int32_t>(LittleEndian32(p)); });
+                    [value](const BYTE* p) { *value = qFromLittleEndian<int32_t>(p); });
 }
 
 BOOL CHartCommand::SetRevInt32(const QString& name, int32_t value, BOOL mark)
 {
     BYTE b[4];
-    PutLittleEndian32(static_cast<uint32_t>(value), b);
+    qToLittleEndian(value, b);
     return SetTyped(name, HART_FIELD_REV_INT32, b, 4, mark);
 }
 
@@ -445,7 +415,7 @@ BOOL CHartCommand::GetFloatValue(const QString& name, BYTE type, double* value)
         float f;
         if (type == HART_FIELD_IEEE754)
         {
-            const uint32_t bits = BigEndian32(p);
+            const uint32_t bits = qFromBigEndian<uint32_t>(p);
             std::memcpy(&f, &bits, sizeof f);
         }
         else
@@ -468,7 +438,7 @@ BOOL CHartCommand::SetFloat(const QString& name, float value, BOOL mark)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     BYTE b[4];
-    PutBigEndian32(bits, b);
+    qToBigEndian(bits, b);
     return SetTyped(name, HART_FIELD_IEEE754, b, 4, mark);
 }
 
@@ -793,15 +763,10 @@ BOOL CHartCommand::CopyFieldValues(const CHartCommand* src, BOOL requestOnly, BO
     BOOL result = TRUE;
     for (auto& own : fields)
     {
-        const HartCommandField* other = nullptr;
-        for (const auto& f : source->fields)
-            if (f.name == own.name)
-            {
-                other = &f;
-                break;
-            }
-        if (!other)
+        const int otherIndex = source->FieldIndex(own.name);
+        if (otherIndex < 0)
             continue;
+        const HartCommandField* other = &source->fields[otherIndex];
         if (requestOnly && !(own.isinrequest && other->isinrequest))
             continue;
         if (changedOnly)

@@ -170,6 +170,8 @@ private:
         int bitLow = -1;
         int bitHigh = -1;
     };
+    // Index of the field a name (with or without its suffix) refers to; -1 when there is none.
+    int FieldIndex(const QString& name) const;
     // Finds the field of a name with its suffix; false when there is none or the suffix is invalid.
     bool Select(const QString& name, Selection& sel) const;
     template <typename T> BOOL GetTyped(const QString& name, BYTE type, int size, T convert);

@@ -23,7 +23,7 @@ CHartDriver::CHartDriver(CHartCommunication* port, BOOL withPollingThread)
 
 CHartDriver::~CHartDriver()
 {
-    m_logger.Debug("~CHartDriver [0x%08X]", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+    m_logger.Debug("~CHartDriver [0x%08X]", HartDriverShared::TraceAddress(this));
     SetModule(nullptr);
     if (m_withPollingThread)
         HartDriverShared::DetachPollingDriver(this);
@@ -301,16 +301,12 @@ void CHartDriver::SwitchModemLines(bool sending)
 int CHartDriver::WriteFrame(int length)
 {
     CHartCommunication& port = *pHartComm;
-    if (!port.LockPort(PortLockTimeoutMs))
+    Platform::CNamedMutexLock portLock(port, PortLockTimeoutMs);
+    if (!portLock.IsLocked())
     {
         LogKey("ERROR_PORT_IN_USE");
         return 0;
     }
-    struct Unlock
-    {
-        CHartCommunication& port;
-        ~Unlock() { port.UnlockPort(); }
-    } unlock{port};
 
     const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
     const QString hex = port.m_showPreambles ? FormatHex(m_transmit, length, ' ')
@@ -381,18 +377,15 @@ int CHartDriver::WriteFrame(int length)
     }
     if (driverSwitchesRts)
         SwitchModemLines(false);
-    if (written != length)
-    {
-        LogKey("ERROR_WRITE_WRONG_SIZE");
-        return 0;
-    }
+    // Every short write has returned above with its error.
     return written;
 }
 
 int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
 {
     CHartCommunication& port = *pHartComm;
-    if (!port.LockPort(PortLockTimeoutMs))
+    Platform::CNamedMutexLock portLock(port, PortLockTimeoutMs);
+    if (!portLock.IsLocked())
     {
         LogKey("ERROR_PORT_IN_USE");
         return 0;
@@ -422,23 +415,17 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
             }
             break;
         }
-        for (int i = 0; i < n; ++i)
-        {
-            if (traceBytes)
+        if (traceBytes)
+            for (int i = 0; i < n; ++i)
                 m_logger.Trace("read %d bytes[%d]=0x%02X", 1, count + i, m_receive[count + i]);
-            m_receivedText += QString::asprintf("%02X ", m_receive[count + i]);
-        }
         count += n;
     }
-    port.UnlockPort();
     return count;
 }
 
 int CHartDriver::ReadData(int number, int extraTimeout)
 {
-    std::memset(m_transmit, 0, sizeof m_transmit);
-    std::memset(m_receive, 0, sizeof m_receive);
-    m_receivedText.clear();
+    ClearBuffers();
     const int received = ReceiveBytes(extraTimeout, TRUE);
     return ParseFrame(number, received);
 }
@@ -449,8 +436,8 @@ int CHartDriver::ParseFrame(int number, int received)
         received = 0;
     if (received > BufferSize - 1)
         received = BufferSize - 1;
-    if (m_receivedText.isEmpty() && received > 0)
-        m_receivedText = FormatHex(m_receive, received, ' ') + QLatin1Char(' ');
+    // The text of the bytes as they came, for the "RD:" line of a failure.
+    m_receivedText = received > 0 ? FormatHex(m_receive, received, ' ') + QLatin1Char(' ') : QString();
     CHartCommunication& port = *pHartComm;
     const BYTE preambleByte = port.m_preambleValue;
     int result = -1;

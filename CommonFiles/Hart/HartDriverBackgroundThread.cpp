@@ -10,10 +10,10 @@
 #include <cmath>
 #include <limits>
 
+using HartDriverShared::TraceAddress;
+
 namespace
 {
-unsigned Address(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
-
 UINT Message(const char* name) { return Platform::RegisterWindowMessage(QString::fromLatin1(name)); }
 } // namespace
 
@@ -32,12 +32,12 @@ int32_t HartScaledValue(float value)
 CHartDriverBackgroundThread::CHartDriverBackgroundThread()
     : m_logger(CTraceLog::GetInstance()->GetLogger("CHartDriverBackgroundThread", LOG_PARENT))
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread() 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread() 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
 }
 
 CHartDriverBackgroundThread::~CHartDriverBackgroundThread()
 {
-    m_logger.Debug("%s[%d] ~CHartDriverBackgroundThread() 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] ~CHartDriverBackgroundThread() 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     m_endFlag.store(1);
     HartDriverShared::LoopBreakEvent().Pulse();
     if (m_thread.joinable())
@@ -68,19 +68,19 @@ BOOL CHartDriverBackgroundThread::Start()
 
 BOOL CHartDriverBackgroundThread::InitInstance()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::InitInstance 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::InitInstance 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return TRUE;
 }
 
 int CHartDriverBackgroundThread::ExitInstance()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::ExitInstance 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::ExitInstance 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return 0;
 }
 
 void CHartDriverBackgroundThread::SetHartDriver(CHartDriver* driver)
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::SetHartDriver 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::SetHartDriver 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     std::lock_guard<std::mutex> lock(m_driverMutex);
     pHartDriver = driver;
 }
@@ -100,19 +100,19 @@ void CHartDriverBackgroundThread::ReplaceHartDriver(CHartDriver* gone, CHartDriv
 
 BOOL CHartDriverBackgroundThread::IsLoopSuspended()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::IsLoopSuspended 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::IsLoopSuspended 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return mayLoopRun.load() == 0 ? TRUE : FALSE;
 }
 
 int CHartDriverBackgroundThread::AddReference()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::AddReference 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::AddReference 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return ++m_references;
 }
 
 int CHartDriverBackgroundThread::EndThreadLoop()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::EndThreadLoop 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread::EndThreadLoop 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     --m_references;
     if (m_references < 1)
     {
@@ -134,7 +134,7 @@ int CHartDriverBackgroundThread::EndThreadLoop()
 
 int CHartDriverBackgroundThread::Run()
 {
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread is starting 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread is starting 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     int lastSeen = mayLoopRun.load();
     CHartCommand work;
     bool alternate = true;
@@ -159,7 +159,7 @@ int CHartDriverBackgroundThread::Run()
         }
     }
     mayLoopRun.store(0);
-    m_logger.Debug("%s[%d] CHartDriverBackgroundThread is ending 0x%08X", TRACE_FILE, __LINE__, Address(this));
+    m_logger.Debug("%s[%d] CHartDriverBackgroundThread is ending 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return 0;
 }
 
@@ -172,7 +172,7 @@ void CHartDriverBackgroundThread::Turn(int mayRun, bool& idle, bool& alternate, 
     {
         m_logger.Trace("%s[%d] skipping Loop mayLoopRun=%d pHartDriver=0x%08X pHartDriver->pHartComm=0x%08X "
                        "pHartDriver->pHartComm->m_port=0x%08X",
-                       TRACE_FILE, __LINE__, mayRun, Address(driver), Address(port),
+                       TRACE_FILE, __LINE__, mayRun, TraceAddress(driver), TraceAddress(port),
                        port ? static_cast<unsigned>(port->Port().Handle()) : 0u);
         return;
     }
@@ -190,7 +190,7 @@ void CHartDriverBackgroundThread::PollTimerCommand(CHartDriver* driver, bool& id
     if (!driver->CopyTimerSlot(slot, work, notify) || !notify)
     {
         m_logger.Trace("%s[%d] pTimerCommand==0x%08x pTimerNotifyWnd=0x%08x", TRACE_FILE, __LINE__,
-                       driver->HasTimerSlot(0) ? 1u : 0u, Address(notify.data()));
+                       driver->HasTimerSlot(0) ? 1u : 0u, TraceAddress(notify.data()));
         return;
     }
     idle = false;

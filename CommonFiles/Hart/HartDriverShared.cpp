@@ -19,8 +19,6 @@ std::vector<CHartDriver*>& PollingDrivers()
     static auto* drivers = new std::vector<CHartDriver*>();
     return *drivers;
 }
-
-unsigned Address(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 } // namespace
 
 Platform::CNamedMutex& ModemMutex()
@@ -43,7 +41,7 @@ void AttachPollingDriver(CHartDriver* driver, CTraceLogger& logger)
     if (g_thread)
     {
         g_thread->AddReference();
-        logger.Trace("Adding reference CHartDriverBackgroundThread 0x%08X", Address(g_thread));
+        logger.Trace("Adding reference CHartDriverBackgroundThread 0x%08X", TraceAddress(g_thread));
         return;
     }
     logger.Trace("1 STARTING CHartDriverBackgroundThread");
@@ -55,7 +53,7 @@ void AttachPollingDriver(CHartDriver* driver, CTraceLogger& logger)
         return;
     }
     g_thread = thread;
-    logger.Trace("2 STARTING CHartDriverBackgroundThread 0x%08X", Address(g_thread));
+    logger.Trace("2 STARTING CHartDriverBackgroundThread 0x%08X", TraceAddress(g_thread));
 }
 
 void DetachPollingDriver(CHartDriver* driver)

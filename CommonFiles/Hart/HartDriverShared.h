@@ -7,6 +7,7 @@
 #include "NamedMutex.h"
 #include "TraceLog.h"
 
+#include <cstdint>
 #include <functional>
 
 class CHartDriver;
@@ -28,4 +29,7 @@ void DetachPollingDriver(CHartDriver* driver);
 // Runs fn with the deliverable's polling thread (null when there is none) while no driver can
 // end it.
 void WithThread(const std::function<void(CHartDriverBackgroundThread*)>& fn);
+
+// An object's address as the trace lines show it ("0x%08X").
+inline unsigned TraceAddress(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 } // namespace HartDriverShared

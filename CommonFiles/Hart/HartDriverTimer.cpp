@@ -9,10 +9,7 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
-unsigned Address(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
-} // namespace
+using HartDriverShared::TraceAddress;
 
 BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand, QObject* notifyWnd, int line,
                              const char* sourceFile)
@@ -40,7 +37,7 @@ BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand,
 void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
 {
     const char* file = caller ? caller : "";
-    m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", Address(this));
+    m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", TraceAddress(this));
     const char* outcome = "NULL";
     HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
         if (!thread)
@@ -61,7 +58,7 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
         outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
     });
     m_logger.Debug("%s[%d] SuspendTimer(%s) %s [0x%08X] END", file, line, suspend ? "TRUE" : "FALSE", outcome,
-                   Address(this));
+                   TraceAddress(this));
 }
 
 BOOL CHartDriver::IsTimerSuspended() const

@@ -8,6 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+// True when the open file fd is still the one under the path; own receives its status.
+bool StillTheFile(int fd, const QString& path, struct stat& own)
+{
+    struct stat named{};
+    if (::fstat(fd, &own) != 0 || ::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+} // namespace
+
 QString CHartLogFile::DefaultPath() { return Platform::ExecutableFolder() + QStringLiteral("Hart.log"); }
 
 CHartLogFile::CHartLogFile(const QString& path, int64_t maxSize)
@@ -29,14 +41,6 @@ void CHartLogFile::Open()
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
-bool CHartLogFile::StillOurFile() const
-{
-    struct stat own{}, named{};
-    if (::fstat(m_fd, &own) != 0 || ::stat(QFile::encodeName(m_path).constData(), &named) != 0)
-        return false;
-    return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
-}
-
 void CHartLogFile::WriteLine(const QString& line)
 {
     if (m_fd < 0)
@@ -47,10 +51,14 @@ void CHartLogFile::WriteLine(const QString& line)
     if (!lock.IsLocked())
         return;
     // Another writer may have moved the file aside: follow the name.
-    if (!StillOurFile())
-        Open();
     struct stat st{};
-    if (m_maxSize > 0 && ::fstat(m_fd, &st) == 0 && st.st_size > 0 && st.st_size + bytes.size() > m_maxSize)
+    if (!StillTheFile(m_fd, m_path, st))
+    {
+        Open();
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            st = {};
+    }
+    if (m_maxSize > 0 && st.st_size > 0 && st.st_size + bytes.size() > m_maxSize)
     {
         const QString old = m_path + QStringLiteral(".1");
         ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(old).constData());

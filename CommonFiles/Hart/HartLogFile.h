@@ -34,7 +34,6 @@ public:
 
 private:
     void Open();
-    bool StillOurFile() const;
 
     QString m_path;
     int64_t m_maxSize;

@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -33,7 +31,6 @@ using namespace Mirentol32Core;
 namespace
 {
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr int kServiceManagerTimeoutMs = 10000;
 
 // The self-pipe that carries signals into the loop.
 int g_signalPipe[2] = {-1, -1};
@@ -502,20 +499,7 @@ void CCoreServiceModule::MessageBox(const QString& text)
 
 bool CCoreServiceModule::RunServiceManager(const QStringList& arguments)
 {
-    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
-    if (systemctl.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(systemctl, QStringList{QStringLiteral("--user")} + arguments);
-    if (!process.waitForFinished(kServiceManagerTimeoutMs))
-    {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return Platform::RunUserServiceManager(arguments);
 }
 
 bool CCoreServiceModule::IsServiceInstalled() const { return QFileInfo::exists(CoreRegistration::ServiceUnitPath()); }

@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -693,14 +694,8 @@ bool CDynamicRecordSetOleDb::SetString(DBORDINAL ordinal, const QString& value)
     if (type == DBTYPE_IUNKNOWN)
     {
         // Written as UTF-16 LE without a terminator, as a memo stream.
-        QByteArray bytes;
-        bytes.reserve(value.size() * 2);
-        for (const QChar c : value)
-        {
-            bytes += static_cast<char>(c.unicode() & 0xFF);
-            bytes += static_cast<char>(c.unicode() >> 8);
-        }
-        return Setter(ordinal, QVariant(bytes));
+        QStringEncoder encode(QStringEncoder::Utf16LE);
+        return Setter(ordinal, QVariant(QByteArray(encode(value))));
     }
     return false;
 }

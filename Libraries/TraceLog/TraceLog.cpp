@@ -81,11 +81,13 @@ std::string Banner(const CTraceLogPrivate& d, const char* what)
     return std::string("TraceLog ") + what + " " + d.bannerHead + " TIME " + time;
 }
 
-// Writes one line; the caller holds the root's state lock (shared or exclusive).
+// Writes one line whose level the caller has found enabled; the caller holds the root's state lock
+// (shared or exclusive).
 void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const char* file, const char* loggerName,
                const char* format, va_list* args)
 {
-    if (!format || !root.IsEnabled(level, loggerName))
+    // Without a file (or its mutex) nothing is written: no formatting either.
+    if (!format || d.fd < 0 || !d.mutex || !d.mutex->IsValid())
         return;
 
     char message[CTraceLogPrivate::kMessageBuffer];
@@ -95,8 +97,11 @@ void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const 
                            std::vsnprintf(message, sizeof message, format, *args) < 0;
         if (fault)
         {
-            WriteLine(root, d, LOG_CRITICAL, 0, nullptr, nullptr, "error in printf parameters", nullptr);
-            WriteLine(root, d, LOG_CRITICAL, 0, nullptr, nullptr, format, nullptr);
+            if (root.IsEnabled(LOG_CRITICAL, nullptr))
+            {
+                WriteLine(root, d, LOG_CRITICAL, 0, nullptr, nullptr, "error in printf parameters", nullptr);
+                WriteLine(root, d, LOG_CRITICAL, 0, nullptr, nullptr, format, nullptr);
+            }
             CopyCut(message, sizeof message, format);
         }
     }
@@ -109,8 +114,6 @@ void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const 
                                      TraceLineFields{level, line, file, loggerName, message});
     text[length++] = '\n';
 
-    if (d.fd < 0 || !d.mutex || !d.mutex->IsValid())
-        return;
     // Not obtained within 150 ms, or left abandoned by a writer that died: the line is dropped.
     if (d.mutex->Lock(CTraceLogPrivate::kMutexTimeoutMs) != Platform::CProcessSharedMutex::LockResult::Locked)
         return;
@@ -126,9 +129,11 @@ void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const 
     d.mutex->Unlock();
 }
 
+// A line of the root itself (banners, separator, warnings): no logger name, the global level.
 void WriteTextLine(CTraceLog& root, CTraceLogPrivate& d, int level, const std::string& text)
 {
-    WriteLine(root, d, level, -1, nullptr, nullptr, text.c_str(), nullptr);
+    if (root.IsEnabled(level, nullptr))
+        WriteLine(root, d, level, -1, nullptr, nullptr, text.c_str(), nullptr);
 }
 
 void UseMutexOf(CTraceLogPrivate& d, const QString& name)

@@ -37,9 +37,9 @@ struct CTraceLogPrivate
     bool append = false;
     bool limit = false;
     uint32_t maxSize = 0;
-    std::string configProblem;
+    std::string configProblem;     // a configuration file that was ignored, reported after the banner
     std::string bannerHead;        // "PID=.. '<executable>' a.b.c.d"
-    std::string bannerTimePattern; // the user's date and time format for strftime // a configuration file that was ignored, reported after the banner
+    std::string bannerTimePattern; // the user's date and time format for strftime
 };
 
 // Set once this module's holder has finished: loggers of the module write nothing any more.

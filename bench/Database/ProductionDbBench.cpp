@@ -74,3 +74,14 @@ const bool g_registered = [] {
     return true;
 }();
 } // namespace
+
+// The database object is made for every operation: what making one costs before it is opened.
+void BM_ProductionDbConstruct(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        CTqsProductionDb db;
+        benchmark::DoNotOptimize(db.GetTables().size());
+    }
+}
+BENCHMARK(BM_ProductionDbConstruct)->Unit(benchmark::kMicrosecond);

@@ -16,29 +16,9 @@
 
 namespace
 {
+using TestSupport::ScopedEnv;
+
 const QString kModule = QStringLiteral("AppBaseTestModule");
-
-// Sets an environment variable for the scope of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 // A program folder with the program "Prog" of version 1.2.3.4 and its language libraries:
 // English 1.2.3.9, French 1.2.4.4, and an Italian one that is no resource file at all.

@@ -1,6 +1,7 @@
 // Data-link files and init strings, and the clear refusals of what cannot be opened.
 #include "DataLink.h"
 #include "DataSource.h"
+#include "DbTestFixture.h"
 #include "DynamicRecordSetOleDb.h"
 #include "Session.h"
 #include "TestSupport.h"
@@ -24,17 +25,6 @@ using Platform::DataLinkProperties;
 
 namespace
 {
-QByteArray Utf16WithBom(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text)
-    {
-        bytes += static_cast<char>(c.unicode() & 0xFF);
-        bytes += static_cast<char>(c.unicode() >> 8);
-    }
-    return bytes;
-}
-
 // An empty SQLite file with one table and row, at path.
 void MakeSqliteFile(const QString& path)
 {
@@ -73,7 +63,7 @@ TEST(DataLink, ReadsUtf16AndUtf8FilesWithTheJetOrSqliteProvider)
         const char* name;
         QByteArray content;
     } files[] = {
-        {"utf16.udl", Utf16WithBom("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + init + "\r\n")},
+        {"utf16.udl", DbTest::Utf16LeWithBom("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + init + "\r\n")},
         {"utf8.udl", ("[oledb]\n; comment\n\n" + init + "\n").toUtf8()},
         {"utf8bom.udl", "\xEF\xBB\xBF[OLEDB]\r\nProvider=SQLite;Data Source=\"" + dir.File("TQS32DB.mdb").toUtf8() + "\"\r\n"},
     };

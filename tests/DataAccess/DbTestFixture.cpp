@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 
 #include <atomic>
 
@@ -53,6 +54,12 @@ bool ServerExec(const QString& sql, QString& error)
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info)
 {
     return info.param == Engine::SQLite ? "SQLite" : "MariaDB";
+}
+
+QByteArray Utf16LeWithBom(const QString& text)
+{
+    QStringEncoder encode(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encode(text);
 }
 
 bool ServerConfigured() { return !Env("MIRENTOL_TEST_MYSQL_HOST").isEmpty(); }
@@ -112,13 +119,8 @@ CTestDatabase::~CTestDatabase()
 QString CTestDatabase::WriteDataLink(const QString& name) const
 {
     const QString path = QFileInfo(name).isAbsolute() ? name : m_dir.File(name);
-    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%1\r\n").arg(m_initString);
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text)
-    {
-        bytes += static_cast<char>(c.unicode() & 0xFF);
-        bytes += static_cast<char>(c.unicode() >> 8);
-    }
+    const QByteArray bytes =
+        Utf16LeWithBom(QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n%1\r\n").arg(m_initString));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
@@ -129,11 +131,7 @@ void DbTestFixture::SetUp()
 {
     m_database = std::make_unique<CTestDatabase>(GetParam());
     if (m_database->Skipped())
-    {
-        if (RunningUnderCi())
-            FAIL() << "MariaDB tests need the test server under CI: " << m_database->Error().toStdString();
-        GTEST_SKIP() << "MariaDB: " << m_database->Error().toStdString();
-    }
+        MIRENTOL_REQUIRE_SERVER();
     ASSERT_TRUE(m_database->IsReady()) << m_database->Error().toStdString();
     ASSERT_EQ(m_source.OpenFromInitializationString(m_database->InitString()), S_OK) << m_source.GetErrorText().toStdString();
     ASSERT_EQ(m_session.Open(m_source), S_OK);

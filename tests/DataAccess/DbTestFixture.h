@@ -20,6 +20,7 @@
 #include "Session.h"
 #include "TestSupport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -37,6 +38,8 @@ enum class Engine
 
 // Name of an engine for test names ("SQLite", "MariaDB").
 std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
+// The text as UTF-16 LE with a byte-order mark, the form the usual editors give data-link files.
+QByteArray Utf16LeWithBom(const QString& text);
 // True when the environment names a MariaDB test server.
 bool ServerConfigured();
 // True under CI, where a missing server fails the server tests.

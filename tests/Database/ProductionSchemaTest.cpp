@@ -139,8 +139,8 @@ TEST_P(ProductionSchemaDb, CheckComparesNamesExactlyAndTypesByKind)
     for (size_t i = 0; i < std::size(schemas); ++i)
     {
         ASSERT_TRUE(Db().LoadSchemaFile(WriteSchema(dir, schemas[i])));
-        // Schema files do not carry the calibration points table, which is not there: the check of
-        // a good schema therefore fails at that table, after its own tables passed.
+        // Schema files do not carry the calibration points table, but the check looks at it after
+        // the file's tables: it is there for each round, so only the file's tables decide.
         ASSERT_TRUE(Exec("CREATE TABLE tqs_calibration_data (BARC VARCHAR(9), KOMN VARCHAR(9), POSI SMALLINT, Revision INT, "
                          "CalibrationRevision INT, DeviceNo INT, ScaleNo INT, DataNo INT, FlowValue DOUBLE, SktValue DOUBLE, "
                          "IValue DOUBLE)"));

@@ -7,6 +7,9 @@
 #include "GridInPlaceList.h"
 #include "GridTestSupport.h"
 
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,6 +19,19 @@ QLineEdit* OpenEditor(CGridCtrl* grid)
 {
     QApplication::processEvents();
     return grid->viewport()->findChild<CGridInPlaceEdit*>();
+}
+
+// Makes a cell an editable combo cell with the given choices and opens its list as a click would.
+CGridInPlaceList* OpenComboEditor(CGridCtrl* grid, int row, int col, const QStringList& options)
+{
+    if (!grid->SetCellType(row, col, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)))
+        return nullptr;
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(row, col));
+    combo->SetOptions(options);
+    combo->SetStyle(CBS_DROPDOWN);
+    grid->SetFocusCell(row, col);
+    grid->OnEditCell(row, col, QPoint(-1, -1), VK_LBUTTON);
+    return grid->viewport()->findChild<CGridInPlaceList*>();
 }
 
 void Settle()
@@ -145,19 +161,14 @@ TEST_F(GridFixture, EndingAnEditTwiceNotifiesOnce)
     EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
     EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("once"));
 
-    ASSERT_TRUE(grid->SetCellType(2, 2, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
-    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(2, 2));
-    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
-    combo->SetStyle(CBS_DROPDOWN);
-    grid->SetFocusCell(2, 2);
-    grid->OnEditCell(2, 2, QPoint(-1, -1), VK_LBUTTON);
-    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+    auto* list = OpenComboEditor(grid, 2, 2, {QStringLiteral("alpha"), QStringLiteral("beta")});
     ASSERT_NE(list, nullptr);
     list->setEditText(QStringLiteral("beta"));
     owner.notes.clear();
-    list->EndEdit();
-    list->EndEdit();
     grid->EndEditing();
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1) << "the grid ends the list's edit";
+    list->EndEdit();
+    list->EndEdit();
     Settle();
     EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
     EXPECT_EQ(grid->GetItemText(2, 2), QStringLiteral("beta"));
@@ -207,9 +218,17 @@ TEST_F(GridFixture, NumericCellRefusesLetters)
     filter->SetBeep(FALSE);
     QTest::keyClicks(edit, QStringLiteral("3a-4"));
     EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+    // Pasted text passes the same filter as typed text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("5x-6"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("123456"));
+    // So does the grid's own paste command while the editor is open.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7y8"));
+    grid->OnEditPaste();
+    EXPECT_EQ(edit->text(), QStringLiteral("12345678"));
     QTest::keyClick(edit, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("1234"));
+    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("12345678"));
 }
 
 TEST_F(GridFixture, DecimalEditOptionsAdmitOneSeparator)
@@ -418,6 +437,10 @@ TEST_F(GridFixture, FirstCharacterDecidesHowTheEditorStarts)
         {
             EXPECT_EQ(edit->cursorPosition(), c.caret) << c.first;
         }
+        // The focus arriving late (the window activated afterwards) keeps that start.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit, &focusIn);
+        EXPECT_EQ(edit->selectedText(), QString::fromLatin1(c.selected)) << c.first;
         QTest::keyClick(edit, Qt::Key_Escape);
         Settle();
         ASSERT_EQ(grid->GetItemText(1, 1), QStringLiteral("r1c1"));
@@ -504,6 +527,19 @@ TEST_F(GridFixture, DeletingTheEditedRowDropsItsEditor)
     EXPECT_EQ(OpenEditor(grid), nullptr);
     for (int row = 0; row < grid->GetRowCount(); row++)
         EXPECT_NE(grid->GetItemText(row, 1), QStringLiteral("lost"));
+
+    // The same for a combo cell's list.
+    auto* list = OpenComboEditor(grid, 2, 2, {});
+    ASSERT_NE(list, nullptr);
+    list->setEditText(QStringLiteral("lost"));
+    owner.notes.clear();
+    ASSERT_TRUE(grid->DeleteRow(2));
+    grid->setFocus();
+    Settle();
+    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 0);
+    for (int row = 0; row < grid->GetRowCount(); row++)
+        EXPECT_NE(grid->GetItemText(row, 2), QStringLiteral("lost"));
 }
 
 TEST_F(GridFixture, GridAndEditorCarryTheirControlIds)

@@ -86,7 +86,7 @@ TEST(GridModel, InsertAndDeleteRules)
 
 TEST(GridModel, FixedCountsMarkCellsAndResetColours)
 {
-    CGridCtrl grid(5, 3, 2, 1);
+    const CGridCtrl created(5, 3, 2, 1);
     for (int row = 0; row < 5; row++)
     {
         for (int col = 0; col < 3; col++)
@@ -96,22 +96,46 @@ TEST(GridModel, FixedCountsMarkCellsAndResetColours)
                 expected |= GVIS_FIXED | GVIS_FIXEDROW;
             if (col < 1)
                 expected |= GVIS_FIXED | GVIS_FIXEDCOL;
-            EXPECT_EQ(grid.GetItemState(row, col), expected) << row << "," << col;
+            EXPECT_EQ(created.GetItemState(row, col), expected) << row << "," << col;
         }
     }
-    grid.SetFixedRowCount(0);
-    grid.SetItemBackColor(0, 1, RGB(255, 0, 0));
-    grid.SetItemTextColor(0, 1, RGB(0, 255, 0));
-    grid.SetFixedRowCount(1);
-    EXPECT_EQ(grid.GetItemBackColor(0, 1), CLR_DEFAULT);
-    EXPECT_EQ(grid.GetItemTextColor(0, 1), CLR_DEFAULT);
-    // Shrinking: cells of fixed columns keep their column mark.
-    grid.SetFixedRowCount(0);
-    EXPECT_EQ(grid.GetItemState(0, 0), GVIS_FIXED | GVIS_FIXEDCOL);
-    EXPECT_EQ(grid.GetItemState(0, 1), 0u);
-    // Fixed counts above the row count grow the grid.
-    EXPECT_TRUE(grid.SetFixedRowCount(7));
-    EXPECT_EQ(grid.GetRowCount(), 7);
+    // The same rules along both axes: rows with a fixed column, columns with a fixed row.
+    struct Axis
+    {
+        const char* name;
+        BOOL (CGridCtrl::*setFixed)(int);
+        int (CGridCtrl::*count)() const;
+        DWORD mark, otherMark;
+        CGridCellId plain, crossing;  // a cell of the first band, and one also fixed the other way
+        CGridCellId grown;            // a cell of the last band once seven are fixed
+    };
+    const Axis axes[] = {
+        {"rows", &CGridCtrl::SetFixedRowCount, &CGridCtrl::GetRowCount, GVIS_FIXEDROW, GVIS_FIXEDCOL,
+         CGridCellId(0, 1), CGridCellId(0, 0), CGridCellId(6, 1)},
+        {"columns", &CGridCtrl::SetFixedColumnCount, &CGridCtrl::GetColumnCount, GVIS_FIXEDCOL, GVIS_FIXEDROW,
+         CGridCellId(1, 0), CGridCellId(0, 0), CGridCellId(1, 6)},
+    };
+    for (const Axis& axis : axes)
+    {
+        CGridCtrl grid(5, 3, 1, 1);
+        (grid.*axis.setFixed)(0);
+        grid.SetItemBackColor(axis.plain.row, axis.plain.col, RGB(255, 0, 0));
+        grid.SetItemTextColor(axis.plain.row, axis.plain.col, RGB(0, 255, 0));
+        (grid.*axis.setFixed)(1);
+        EXPECT_EQ(grid.GetItemState(axis.plain.row, axis.plain.col), GVIS_FIXED | axis.mark) << axis.name;
+        EXPECT_EQ(grid.GetItemBackColor(axis.plain.row, axis.plain.col), CLR_DEFAULT) << axis.name;
+        EXPECT_EQ(grid.GetItemTextColor(axis.plain.row, axis.plain.col), CLR_DEFAULT) << axis.name;
+        // Shrinking: cells also fixed the other way keep that mark and their colours.
+        grid.SetItemBackColor(axis.crossing.row, axis.crossing.col, RGB(0, 0, 255));
+        (grid.*axis.setFixed)(0);
+        EXPECT_EQ(grid.GetItemState(axis.crossing.row, axis.crossing.col), GVIS_FIXED | axis.otherMark) << axis.name;
+        EXPECT_EQ(grid.GetItemBackColor(axis.crossing.row, axis.crossing.col), RGB(0, 0, 255)) << axis.name;
+        EXPECT_EQ(grid.GetItemState(axis.plain.row, axis.plain.col), 0u) << axis.name;
+        // Fixed counts above the count grow the grid.
+        EXPECT_TRUE((grid.*axis.setFixed)(7)) << axis.name;
+        EXPECT_EQ((grid.*axis.count)(), 7) << axis.name;
+        EXPECT_EQ(grid.GetItemState(axis.grown.row, axis.grown.col), GVIS_FIXED | axis.mark) << axis.name;
+    }
 }
 
 TEST(GridModel, ItemMasksMoveOnlyTheirFields)
@@ -368,6 +392,22 @@ TEST(GridModel, VirtualModeCellBelongsToItsGrid)
     first.EnableSelection(FALSE);
     first.SelectRange(2, 2, 3, 3);
     EXPECT_EQ(first.GetSelectedCount(), 0);
+}
+
+// A virtual grid keeps its selection apart from its cells: rows past 65535 are cells of their own.
+TEST(GridSelection, VirtualSelectionOfManyRows)
+{
+    CGridCtrl grid;
+    grid.SetVirtualMode(TRUE);
+    ASSERT_TRUE(grid.SetRowCount(70000));
+    ASSERT_TRUE(grid.SetColumnCount(3));
+    grid.SetItemState(65537, 1, GVIS_SELECTED);
+    EXPECT_TRUE(grid.IsCellSelected(65537, 1));
+    EXPECT_FALSE(grid.IsCellSelected(1, 1));
+    EXPECT_EQ(grid.GetSelectedCount(), 1);
+    grid.SetItemState(1, 1, GVIS_SELECTED);
+    EXPECT_EQ(grid.GetSelectedCount(), 2);
+    EXPECT_EQ(grid.GetSelectedCellRange(), CGridCellRange(1, 1, 65537, 1));
 }
 
 TEST(GridSelection, RangesFocusAndClearing)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -90,7 +92,21 @@ TEST(HartCommand, ResetDefaults)
     c.sendaftersuccess = 7;
     c.executeifpreviousfailed = FALSE;
     c.AddError(QStringLiteral("x"), TRUE);
+    c.SetInt8(QStringLiteral("A"), 9);
     c.Reset();
+    // Reset gives exactly the state of a new command.
+    const CHartCommand fresh;
+    EXPECT_EQ(std::memcmp(c.ValueArea(), fresh.ValueArea(), CHartCommand::ValueAreaSize), 0);
+    EXPECT_EQ(c.number, fresh.number);
+    EXPECT_EQ(c.minaccesslevel, fresh.minaccesslevel);
+    EXPECT_EQ(c.m_stopRunOnFailure, fresh.m_stopRunOnFailure);
+    EXPECT_EQ(c.extratimeout, fresh.extratimeout);
+    EXPECT_EQ(c.extrawait, fresh.extrawait);
+    EXPECT_EQ(c.m_checkAfterSuccess, fresh.m_checkAfterSuccess);
+    EXPECT_EQ(c.m_mergeable, fresh.m_mergeable);
+    EXPECT_EQ(fresh.sendaftersuccess, -1);
+    EXPECT_TRUE(fresh.executeifpreviousfailed);
+    EXPECT_EQ(fresh.executionpriority, 100);
     EXPECT_EQ(c.sendaftersuccess, -1);
     EXPECT_TRUE(c.executeifpreviousfailed);
     EXPECT_EQ(c.executionpriority, 100);
@@ -215,6 +231,25 @@ TEST(HartCommand, TypedRoundTripsAndByteOrder)
     EXPECT_EQ(text, QStringLiteral("11259375"));
     c.GetValueText(QStringLiteral("F24"), text);
     EXPECT_EQ(text, QStringLiteral("-0.75"));
+    // The getters read the same byte orders back.
+    const std::vector<BYTE> response{0xFE, 0xDC, 0xDC, 0xFE, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x01,
+                                     0x01, 0x00, 0x00, 0x80, 0xC0, 0x40, 0x00, 0x00, 0x80, 0x80, 0x00};
+    ASSERT_TRUE(c.ParseResponse(response.data(), static_cast<int>(response.size())));
+    WORD w = 0;
+    ASSERT_TRUE(c.GetInt16(QStringLiteral("I16"), &w));
+    EXPECT_EQ(w, 0xFEDC);
+    ASSERT_TRUE(c.GetRevInt16(QStringLiteral("R16"), &w));
+    EXPECT_EQ(w, 0xFEDC);
+    int32_t i = 0;
+    ASSERT_TRUE(c.GetInt32(QStringLiteral("I32"), &i));
+    EXPECT_EQ(i, std::numeric_limits<int32_t>::min() + 1);
+    ASSERT_TRUE(c.GetRevInt32(QStringLiteral("R32"), &i));
+    EXPECT_EQ(i, std::numeric_limits<int32_t>::min() + 1);
+    float f = 0;
+    ASSERT_TRUE(c.GetFloat(QStringLiteral("F"), &f));
+    EXPECT_EQ(f, -3.0f);
+    ASSERT_TRUE(c.GetFloat24(QStringLiteral("F24"), &f));
+    EXPECT_EQ(f, -2.0f);
 }
 
 TEST(HartCommand, TextsOfStringsAndDates)

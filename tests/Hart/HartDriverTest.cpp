@@ -265,7 +265,9 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
     const qint64 elapsed = timer.elapsed();
     EXPECT_GE(elapsed, wireMs - 2) << "the simulator keeps the pace of the line";
-    EXPECT_LT(elapsed, wireMs + port->m_gapTime + port->m_rtsDelay + 200) << "and the driver keeps up with it";
+    // A driver that waited out its read time-out anywhere would take at least that much longer;
+    // the bound leaves the rest of it to a busy machine.
+    EXPECT_LT(elapsed, wireMs + port->m_rwTimeout) << "and the driver keeps up with it";
 }
 
 TEST_F(HartDriverLink, ModemHeldByAnotherThread)

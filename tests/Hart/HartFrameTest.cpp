@@ -177,7 +177,14 @@ TEST_F(HartFrames, ResponseVerification)
         {"nothing", {}, -1},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(Parse(3, c.bytes), c.result) << c.what;
+        // What the "RD:" line of a failure shows: the bytes of this frame, not of an earlier one.
+        const QByteArray hex = QByteArray(reinterpret_cast<const char*>(c.bytes.data()), static_cast<int>(c.bytes.size()))
+                                   .toHex(' ')
+                                   .toUpper();
+        EXPECT_EQ(driver.ReceivedText(), c.bytes.empty() ? QString() : QString::fromLatin1(hex + ' ')) << c.what;
+    }
     // Command 0 is answered before the address is known: its address is not compared.
     std::vector<BYTE> zero = Response(0, std::vector<BYTE>(12, 0));
     zero[10] ^= 0x10;

@@ -88,7 +88,6 @@ TEST_F(HartPolling, TwoTimerCommandsAlternate)
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     const int mark = simulator.RequestCount();
     simulator.SetResponseCode(2, 16);
-    CHartCommand tail;
     polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     ASSERT_TRUE(simulator.WaitForRequests(mark + 3, 3000));
     polling->StopTimer(__LINE__, TRACE_FILE);

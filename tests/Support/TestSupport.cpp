@@ -34,6 +34,21 @@ QByteArray ReadFile(const QString& path)
         return {};
     return f.readAll();
 }
+
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
 void StartSelf(QProcess& process, const QString& testFilter, const QList<QPair<QString, QString>>& environment,
                bool forwardOutput)
 {

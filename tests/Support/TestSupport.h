@@ -27,6 +27,22 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
+// Sets an environment variable for the lifetime of the object and then restores it (or removes it
+// when it was not set).
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 // Starts this test program again as a child process that runs only the tests of the filter
 // ("Suite.Name"), with the current environment plus the given variables. Such child-only tests skip
 // themselves when their variable is not set. Output goes to the test's own output unless the

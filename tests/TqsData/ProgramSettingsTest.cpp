@@ -22,30 +22,6 @@ namespace
 {
 using TestSupport::TempDir;
 
-// Sets an environment variable for the scope of a test.
-class EnvGuard
-{
-public:
-    EnvGuard(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_had = true;
-        ::setenv(name, value, 1);
-    }
-    ~EnvGuard()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 QByteArray SettingsXml(const char* body)
 {
     return QByteArray("<mirentol32-settings>") + body + "</mirentol32-settings>";
@@ -181,7 +157,7 @@ TEST(ProgramSettings, DefaultLanguageFollowsTheUserLanguage)
         {"de_DE.UTF-8", "de"}, {"de_AT", "de"}, {"en_GB.UTF-8", "en"}, {"sv_SE", "en"}, {"C", "en"}};
     for (const auto& c : cases)
     {
-        EnvGuard env("LC_ALL", c.locale);
+        TestSupport::ScopedEnv env("LC_ALL", c.locale);
         CProgramSettings s;
         EXPECT_EQ(s.m_general.Language, QLatin1String(c.language)) << c.locale;
     }

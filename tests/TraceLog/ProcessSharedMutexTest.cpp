@@ -17,17 +17,6 @@ using LockResult = Platform::CProcessSharedMutex::LockResult;
 
 namespace
 {
-// A child process that takes the mutex and dies holding it (the mapping stays, as with a crash).
-int DieHolding(const char* name)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit((new CProcessSharedMutex(QString::fromLatin1(name)))->Lock(1000) == LockResult::Locked ? 0 : 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Runs body in a child process and waits for it; the child's exit code.
 template <typename Body>
 int InChild(Body body)
@@ -38,6 +27,14 @@ int InChild(Body body)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child process that takes the mutex and dies holding it (the mapping stays, as with a crash).
+int DieHolding(const char* name)
+{
+    return InChild([name] {
+        return (new CProcessSharedMutex(QString::fromLatin1(name)))->Lock(1000) == LockResult::Locked ? 0 : 1;
+    });
 }
 } // namespace
 
