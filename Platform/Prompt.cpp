@@ -1,5 +1,7 @@
 #include "Prompt.h"
 
+#include "ControlId.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -12,21 +14,13 @@ namespace
 QMutex g_promptMutex;
 CPromptAnswerer* g_installed = nullptr;
 CPromptAnswerer* g_default = nullptr;
-
-QString WithoutMnemonic(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
 } // namespace
 
 int PromptRequest::ButtonId(const QString& buttonText) const
 {
-    const QString wanted = WithoutMnemonic(buttonText);
+    const QString wanted = StripMnemonic(buttonText);
     for (const PromptButton& b : buttons)
-        if (WithoutMnemonic(b.text) == wanted)
+        if (StripMnemonic(b.text) == wanted)
             return b.id;
     return 0;
 }
@@ -35,6 +29,7 @@ CPromptAnswerer::~CPromptAnswerer() = default;
 
 uint32_t CDefaultButtonAnswerer::Answer(const PromptRequest& request)
 {
+    QMutexLocker lock(&m_mutex);
     asked.append(request);
     return static_cast<uint32_t>(request.defaultId);
 }

@@ -8,6 +8,7 @@
 #include "PlatformExport.h"
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <cstdint>
@@ -58,12 +59,16 @@ public:
 };
 
 // Answers every question with its default button and keeps the questions it was asked: the
-// unattended run and tests that only need an answer use it.
+// unattended run and tests that only need an answer use it. Questions may come from several
+// threads at once; read the list once they are answered.
 class PLATFORM_EXPORT CDefaultButtonAnswerer : public CPromptAnswerer
 {
 public:
     uint32_t Answer(const PromptRequest& request) override;
     QList<PromptRequest> asked;
+
+private:
+    QMutex m_mutex;
 };
 
 // Installs the answerer that takes every question of the process (tests, unattended run); null

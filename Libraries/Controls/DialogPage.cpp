@@ -41,7 +41,7 @@ bool SetEditReadOnly(QWidget* widget, bool readOnly)
 // Widgets without an id that only hold other widgets.
 bool IsContainer(const QWidget* widget)
 {
-    if (widget->property("ctrlId").isValid())
+    if (Platform::HasControlId(widget))
         return false;
     const char* name = widget->metaObject()->className();
     for (const char* container : {"QWidget", "QFrame", "QGroupBox", "QScrollArea", "QTabWidget", "QStackedWidget",

@@ -54,21 +54,12 @@ QSize CDialogUnits::ToPixels(const QSize& units) const
     return QSize(XToPixels(units.width()), YToPixels(units.height()));
 }
 
-QString StripMnemonic(const QString& caption)
+QRect CDialogUnits::FromPixels(const QRect& pixels) const
 {
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i)
-    {
-        if (caption[i] == QLatin1Char('&'))
-        {
-            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
-                text += QLatin1Char('&'), ++i;
-            continue;
-        }
-        text += caption[i];
-    }
-    return text;
+    const int left = XFromPixels(pixels.left());
+    const int top = YFromPixels(pixels.top());
+    return QRect(left, top, XFromPixels(pixels.left() + pixels.width()) - left,
+                 YFromPixels(pixels.top() + pixels.height()) - top);
 }
 
 namespace
@@ -112,7 +103,7 @@ QWidget* CreateButton(uint32_t style, const QString& caption, QWidget* parent)
     case BS_AUTORADIOBUTTON:
         return new QRadioButton(caption, parent);
     case BS_GROUPBOX:
-        return new QGroupBox(StripMnemonic(caption), parent);
+        return new QGroupBox(Platform::StripMnemonic(caption), parent);
     default:
     {
         auto* button = new QPushButton(caption, parent);
@@ -155,7 +146,7 @@ QWidget* CreateStatic(uint32_t style, const QString& caption, QWidget* parent)
     }
     auto* label = new QLabel(parent);
     if (kind != 0x03 && kind != 0x0E && kind != 0x0F) // icons and pictures have no text
-        label->setText((style & 0x80) ? caption : StripMnemonic(caption));
+        label->setText((style & 0x80) ? caption : Platform::StripMnemonic(caption));
     label->setAlignment(StaticAlignment(style));
     label->setWordWrap(kind != 0x0B && kind != 0x0C);
     label->setTextFormat(Qt::PlainText);
@@ -252,6 +243,15 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
     return control;
 }
 
+void DeleteDialogControls(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (Platform::HasControlId(child))
+            delete child;
+}
+
 void PlaceControl(QWidget* control, const QRect& pixels)
 {
     if (!control)
@@ -309,27 +309,38 @@ void CResizeLayout::ArrangeLayout(const QRect& anchoring) const
     }
 }
 
+QWidget* CDialogBuilder::Add(const QString& className, uint32_t style, const QString& caption, int id,
+                             const QRect& units)
+{
+    QWidget* control = CreateControl(className, style, caption, id, m_dialog);
+    if (!control)
+        return nullptr;
+    PlaceControl(control, m_units.ToPixels(units));
+    if (control->focusPolicy() != Qt::NoFocus)
+    {
+        if (m_previous)
+            QWidget::setTabOrder(m_previous, control);
+        m_previous = control;
+    }
+    return control;
+}
+
 int CreateDialogControls(QWidget* dialog, const DialogItem* items, size_t count, CResizeLayout* layout)
 {
     if (!dialog || !items)
         return 0;
-    const CDialogUnits units(dialog->font());
+    CDialogBuilder builder(dialog);
     int created = 0;
-    QWidget* previous = nullptr;
     for (size_t i = 0; i < count; ++i)
     {
         const DialogItem& item = items[i];
-        QWidget* control = CreateControl(QString::fromLatin1(item.className), item.style | WS_CHILD | WS_VISIBLE,
-                                         QString::fromUtf8(item.caption ? item.caption : ""), item.id, dialog);
+        QWidget* control = builder.Add(QString::fromLatin1(item.className), item.style | WS_CHILD | WS_VISIBLE,
+                                       QString::fromUtf8(item.caption ? item.caption : ""), item.id,
+                                       QRect(item.x, item.y, item.cx, item.cy));
         if (!control)
             continue;
-        PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
         if (layout)
             layout->AddAnchor(control, item.topLeft, item.bottomRight);
-        if (previous && control->focusPolicy() != Qt::NoFocus)
-            QWidget::setTabOrder(previous, control);
-        if (control->focusPolicy() != Qt::NoFocus)
-            previous = control;
         ++created;
     }
     return created;

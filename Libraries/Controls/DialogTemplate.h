@@ -18,6 +18,12 @@
 #include <functional>
 #include <vector>
 
+// A rectangle given as left, top, right and bottom, as dialog tables write it.
+inline QRect DialogRect(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
 namespace Controls
 {
 // A point of the dialog's client area in percent of its width and height; a control's corners
@@ -58,6 +64,8 @@ public:
     // A rectangle given as left, top, width and height in dialog units, in pixels.
     QRect ToPixels(const QRect& units) const;
     QSize ToPixels(const QSize& units) const;
+    // A rectangle in pixels, in dialog units (both corners converted, rounded down).
+    QRect FromPixels(const QRect& pixels) const;
 
 private:
     int m_baseX;
@@ -84,13 +92,16 @@ QWidget* CreateControl(const QString& className, uint32_t style, const QString& 
 using ControlFactory = std::function<QWidget*(uint32_t style, const QString& caption, QWidget* parent)>;
 // Adds a window class of the module's own to the factory.
 void RegisterControlClass(const QString& className, ControlFactory factory);
+// Deletes the controls of a dialog (its direct children that carry an id), so that it can be
+// made again from a template.
+void DeleteDialogControls(QWidget* dialog);
 // Places a control at a rectangle in pixels. A combo box's template height includes its dropped
 // list: the control itself keeps the height of its closed field.
 void PlaceControl(QWidget* control, const QRect& pixels);
 // Style bits a control was created with (0 when it was not created by the factory).
 uint32_t ControlStyle(const QWidget* control);
 // Text without the mnemonic marks of a caption ("&&" stays one "&").
-QString StripMnemonic(const QString& caption);
+using Platform::StripMnemonic;
 
 // Keeps anchored controls in place while their dialog changes size. The design size is the
 // dialog's client size for which the controls' design rectangles hold.
@@ -120,6 +131,22 @@ private:
     };
     std::vector<Entry> m_entries;
     QSize m_designSize;
+};
+
+// Adds controls to a dialog one after the other: each is created with its id, placed at its
+// rectangle in dialog units of the dialog's font (as the font is when the builder is made) and
+// follows the one before in the tab order.
+class CDialogBuilder
+{
+public:
+    explicit CDialogBuilder(QWidget* dialog) : m_dialog(dialog), m_units(dialog->font()) {}
+    // The control made, or null for a class the factory does not know.
+    QWidget* Add(const QString& className, uint32_t style, const QString& caption, int id, const QRect& units);
+
+private:
+    QWidget* m_dialog;
+    CDialogUnits m_units;
+    QWidget* m_previous = nullptr;
 };
 
 // Creates the table's controls in the dialog in table order (the tab order), places them in

@@ -360,27 +360,15 @@ bool CDynamicDialog::CreateControlsFromTemplate(QDialog* dialog, const QByteArra
         if (header.pointSize > 0)
             font.setPointSize(header.pointSize);
         if (header.weight > 0)
-            font.setWeight(QFont::Weight(std::clamp<int>(header.weight / 10, 1, 1000)));
+            font.setWeight(QFont::Weight(std::clamp<int>(header.weight, 1, 1000))); // 400 normal, 700 bold
         font.setItalic(header.italic);
         dialog->setFont(font);
     }
-    const Controls::CDialogUnits units(dialog->font());
-    dialog->resize(units.ToPixels(QSize(header.cx, header.cy)));
-    QWidget* previous = nullptr;
+    dialog->resize(Controls::CDialogUnits(dialog->font()).ToPixels(QSize(header.cx, header.cy)));
+    Controls::CDialogBuilder builder(dialog);
     for (const DynamicDialogItem& item : items)
-    {
-        QWidget* control = Controls::CreateControl(item.className, item.style, item.title,
-                                                   item.id == 0xFFFF ? -1 : item.id, dialog);
-        if (!control)
-            continue;
-        Controls::PlaceControl(control, units.ToPixels(QRect(item.x, item.y, item.cx, item.cy)));
-        if (control->focusPolicy() != Qt::NoFocus)
-        {
-            if (previous)
-                QWidget::setTabOrder(previous, control);
-            previous = control;
-        }
-    }
+        builder.Add(item.className, item.style, item.title, item.id == 0xFFFF ? -1 : item.id,
+                    QRect(item.x, item.y, item.cx, item.cy));
     return true;
 }
 
@@ -403,9 +391,7 @@ bool CDynamicDialog::CreateWindowFromTemplate(const QByteArray& dialogTemplate)
 void CDynamicDialog::DestroyWindow()
 {
     hide();
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->property("ctrlId").isValid())
-            delete child;
+    Controls::DeleteDialogControls(this);
     m_bWindowCreated = false;
 }
 

@@ -3,6 +3,8 @@
 // dialog template, and the dialog is created from it, modal or modeless.
 #pragma once
 
+#include "DialogTemplate.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -52,12 +54,6 @@ struct DynamicDialogHeader
     uint8_t charSet = 0;
     QString typeface;
 };
-
-// A rectangle given as left, top, right and bottom, as dialog tables write it.
-inline QRect DialogRect(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, right - left, bottom - top);
-}
 
 class CDynamicDialog : public QDialog
 {

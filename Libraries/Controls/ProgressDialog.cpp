@@ -75,9 +75,7 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
 {
     m_bCancelled = 0;
     // A second Create replaces the controls of the first.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->property("ctrlId").isValid())
-            delete child;
+    Controls::DeleteDialogControls(this);
     m_bWindowCreated = false;
     delete m_pTemplate;
     m_pTemplate = new CDynamicDialog(nullptr);
@@ -93,9 +91,9 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     t.AddDefButton(DialogRect(245, 101, 295, 115), IDC_CANCEL, QString());
     if (!t.BuildTemplate() || !CDynamicDialog::CreateControlsFromTemplate(this, t.GetTemplate()))
         return 0;
-    if (auto* cancel = qobject_cast<QAbstractButton*>(Platform::FindControl(this, IDC_CANCEL)))
-        connect(cancel, &QAbstractButton::clicked, this, &svProgressDialog::OnCancel);
     m_bWindowCreated = true;
+    if (auto* cancel = qobject_cast<QAbstractButton*>(Control(IDC_CANCEL)))
+        connect(cancel, &QAbstractButton::clicked, this, &svProgressDialog::OnCancel);
 
     setWindowTitle(caption);
     ShowCancelButton(showCancel);
@@ -108,53 +106,55 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     return 1;
 }
 
-bool svProgressDialog::HasControl(int id) const
+QWidget* svProgressDialog::Control(int id)
 {
-    return m_bWindowCreated && Platform::FindControl(const_cast<svProgressDialog*>(this), id);
+    return m_bWindowCreated ? Platform::FindControl(this, id) : nullptr;
 }
 
 void svProgressDialog::SetText(const QString& text, int line)
 {
-    const int id = line == 0 ? IDC_TEXT1 : IDC_TEXT2;
-    if (!HasControl(id))
-        return;
-    Controls::SetDlgItemText(this, id, text);
-    PumpMessages();
+    if (auto* label = qobject_cast<QLabel*>(Control(line == 0 ? IDC_TEXT1 : IDC_TEXT2)))
+    {
+        label->setText(text);
+        PumpMessages();
+    }
 }
 
 void svProgressDialog::SetCancelText(const QString& text)
 {
-    if (!HasControl(IDC_CANCEL))
-        return;
-    Controls::SetDlgItemText(this, IDC_CANCEL, text);
-    PumpMessages();
+    if (auto* cancel = qobject_cast<QAbstractButton*>(Control(IDC_CANCEL)))
+    {
+        cancel->setText(text);
+        PumpMessages();
+    }
 }
 
 void svProgressDialog::SetRange(int lower, int upper)
 {
-    auto* bar = qobject_cast<QProgressBar*>(m_bWindowCreated ? Platform::FindControl(this, IDC_PROGRESS) : nullptr);
-    if (!bar)
-        return;
-    bar->setRange(lower, upper);
-    PumpMessages();
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(IDC_PROGRESS)))
+    {
+        bar->setRange(lower, upper);
+        PumpMessages();
+    }
 }
 
 void svProgressDialog::SetPos(int position)
 {
-    auto* bar = qobject_cast<QProgressBar*>(m_bWindowCreated ? Platform::FindControl(this, IDC_PROGRESS) : nullptr);
-    if (!bar)
-        return;
-    bar->setValue(position);
-    PumpMessages();
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(IDC_PROGRESS)))
+    {
+        bar->setValue(position);
+        PumpMessages();
+    }
 }
 
 void svProgressDialog::ShowCancelButton(int show)
 {
     m_bShowCancel = show;
-    if (!HasControl(IDC_CANCEL))
-        return;
-    Platform::FindControl(this, IDC_CANCEL)->setVisible(show != 0);
-    PumpMessages();
+    if (QWidget* cancel = Control(IDC_CANCEL))
+    {
+        cancel->setVisible(show != 0);
+        PumpMessages();
+    }
 }
 
 void svProgressDialog::Close()

@@ -37,7 +37,8 @@ protected:
     void PumpMessages();
 
 private:
-    bool HasControl(int id) const;
+    // A control of the window; null while the window does not exist.
+    QWidget* Control(int id);
 
     int m_bShowCancel = 1;
     int m_bCancelled = 0;

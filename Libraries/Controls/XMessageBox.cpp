@@ -220,17 +220,6 @@ QPixmap LoadIcon(uint32_t style, const XMessageBoxParams& params, const QStyle* 
     return widgetStyle->standardIcon(standard).pixmap(size, size);
 }
 
-// Right and bottom edges as exclusive coordinates, as the layout computes them.
-QRect Rect(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
-
-QRect ToUnits(const QRect& pixels, const Controls::CDialogUnits& units)
-{
-    const int left = units.XFromPixels(pixels.left());
-    const int top = units.YFromPixels(pixels.top());
-    return QRect(left, top, units.XFromPixels(pixels.left() + pixels.width()) - left,
-                 units.YFromPixels(pixels.top() + pixels.height()) - top);
-}
-
 // The box's window: the description's controls, countdown and disabled time.
 class CXMessageBoxWindow : public QDialog
 {
@@ -590,7 +579,7 @@ XMessageBoxDialog BuildXMessageBoxDialog(QWidget* owner, const QString& text, co
         wrapWidth -= iconWidth + 16;
     const QRect measured =
         metrics.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
-    QRect textRect = Rect(16, 16, measured.width() + 28, measured.height() + 21);
+    QRect textRect = DialogRect(16, 16, measured.width() + 28, measured.height() + 21);
     int dialogRight = measured.width() + 28;
     int dialogBottom = measured.height() + 21;
 
@@ -602,7 +591,7 @@ XMessageBoxDialog BuildXMessageBoxDialog(QWidget* owner, const QString& text, co
         icon.style = 0x50000000;
         icon.id = IDICON;
         icon.button = false;
-        icon.pixels = Rect(8, 8, iconWidth + 10, iconHeight + 10);
+        icon.pixels = DialogRect(8, 8, iconWidth + 10, iconHeight + 10);
         d.controls.append(icon);
         iconBottom = iconHeight + 10;
         textRect.translate(iconWidth + 8, 0);
@@ -696,11 +685,9 @@ XMessageBoxDialog BuildXMessageBoxDialog(QWidget* owner, const QString& text, co
 
     // Dialog units of the system's dialog font.
     const Controls::CDialogUnits units(CanShowWidgets() ? QApplication::font() : d.font);
-    d.dialogUnits = ToUnits(d.dialogPixels, units);
+    d.dialogUnits = units.FromPixels(d.dialogPixels);
     for (XMessageBoxControl& c : d.controls)
-        c.units = ToUnits(c.pixels, units);
-    if (!params.rememberKey.isEmpty())
-        d.valueName = RememberedValueName(params.rememberKey, params.rememberKeyNumber);
+        c.units = units.FromPixels(c.pixels);
     return d;
 }
 
@@ -749,8 +736,8 @@ uint32_t XMessageBox(QWidget* owner, const QString& text, const QString& caption
         Controls::MessageBeep(style & MB_ICONMASK);
     CXMessageBoxRunner runner(dialog);
     const uint32_t result = Platform::Prompt(dialog.ToRequest(), &runner);
-    if ((result & dialog.checkBoxBit) && !dialog.valueName.isEmpty())
-        WriteRememberedAnswer(params.softwareSubkey, dialog.valueName, result);
+    if (result & dialog.checkBoxBit)
+        WriteRememberedAnswer(params.softwareSubkey, valueName, result);
     return result;
 }
 

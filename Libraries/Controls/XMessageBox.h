@@ -151,7 +151,6 @@ struct XMessageBoxDialog
     int escapeResult = 0;
     uint32_t checkBoxBit = 0;
     QString checkBoxText;
-    QString valueName; // of the remembered answer; empty when nothing is remembered
 
     const XMessageBoxControl* Control(int id) const;
     // The question as the prompt interface hands it to an answerer.

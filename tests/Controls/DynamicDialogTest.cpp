@@ -3,6 +3,8 @@
 #include "WinStyles.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,4 +239,44 @@ TEST(DynamicDialog, RunsModalFromItsTemplateWithControlsById)
     dialog.FreeTemplate();
     EXPECT_TRUE(dialog.CreateFromTemplate(false));
     EXPECT_TRUE(dialog.IsWindowCreated());
+    // The window made again holds each control once.
+    EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 2);
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 1);
+}
+
+TEST(DialogUnits, ConvertBothCornersEachWay)
+{
+    // A quarter of 8 pixels across, an eighth of 16 down: 2 pixels per unit each way.
+    const Controls::CDialogUnits units(8, 16);
+    const QRect design = DialogRect(5, 70, 295, 85);
+    EXPECT_EQ(units.ToPixels(design), QRect(10, 140, 580, 30));
+    EXPECT_EQ(units.FromPixels(units.ToPixels(design)), design);
+    // Odd pixels round down at both corners, so neighbours keep a common edge.
+    EXPECT_EQ(units.FromPixels(QRect(7, 9, 13, 11)), QRect(3, 4, 7, 6));
+    EXPECT_EQ(units.FromPixels(QRect(20, 20, 2, 2)).left(), units.FromPixels(QRect(7, 9, 13, 11)).right() + 1);
+}
+
+TEST(DynamicDialog, TemplateFontKeepsItsWeightAndSize)
+{
+    const struct
+    {
+        uint16_t weight;
+        QFont::Weight expected;
+    } cases[] = {{400, QFont::Normal}, {700, QFont::Bold}, {300, QFont::Light}};
+    for (const auto& c : cases)
+    {
+        CDynamicDialog d;
+        d.m_dwStyle = 0x80C80080 | WinStyle::DS_SETFONT;
+        d.m_wPointSize = 11;
+        d.m_wWeight = c.weight;
+        d.m_bItalic = 1;
+        d.m_cx = 100;
+        d.m_cy = 50;
+        ASSERT_NE(d.BuildTemplate(), nullptr);
+        QDialog dialog;
+        ASSERT_TRUE(CDynamicDialog::CreateControlsFromTemplate(&dialog, d.GetTemplate()));
+        EXPECT_EQ(dialog.font().weight(), c.expected) << c.weight;
+        EXPECT_EQ(dialog.font().pointSize(), 11);
+        EXPECT_TRUE(dialog.font().italic());
+    }
 }

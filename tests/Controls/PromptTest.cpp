@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -70,9 +73,54 @@ TEST(ControlId, FoundByIdNearestFirst)
     EXPECT_EQ(Platform::GetControlId(direct), 1000);
     EXPECT_EQ(Platform::GetControlId(&dialog), 0);
     EXPECT_EQ(Platform::GetControlId(nullptr), 0);
+    // The id 0 given on purpose still marks a control; a widget never given one is none.
+    Platform::SetControlId(group, 0);
+    EXPECT_TRUE(Platform::HasControlId(group));
+    EXPECT_FALSE(Platform::HasControlId(&dialog));
+    EXPECT_FALSE(Platform::HasControlId(nullptr));
+    Platform::SetControlId(group, -1);
     EXPECT_EQ(Platform::FindControl(&dialog, 1000), direct);
     EXPECT_EQ(Platform::FindControl(group, 1000), deep);
     EXPECT_EQ(Platform::FindControl(&dialog, -1), group);
     EXPECT_EQ(Platform::FindControl(&dialog, 0), nullptr);
     EXPECT_EQ(Platform::FindControl(nullptr, 1000), nullptr);
+}
+
+TEST(ControlId, CaptionsLoseTheirMnemonicMarks)
+{
+    const struct
+    {
+        const char* caption;
+        const char* text;
+    } cases[] = {{"&Ja", "Ja"}, {"Alle i&gnorieren", "Alle ignorieren"}, {"Ein && Aus", "Ein & Aus"},
+                 {"&&&Mehr", "&Mehr"}, {"Ende&", "Ende"}, {"\x01&&", "\x01&"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::StripMnemonic(c.caption), c.text) << c.caption;
+    // Buttons of a question are found by their caption with or without the marks.
+    Platform::PromptRequest request;
+    request.buttons = {{23, "Ein && Aus"}, {24, "&Weiter"}};
+    EXPECT_EQ(request.ButtonId("Ein && Aus"), 23);
+    EXPECT_EQ(request.ButtonId("&Weiter"), 24);
+    EXPECT_EQ(request.ButtonId("Weiter"), 24);
+    EXPECT_EQ(request.ButtonId("Ein Aus"), 0);
+}
+
+TEST(Prompt, UnattendedAnswererKeepsQuestionsFromManyThreads)
+{
+    Platform::CDefaultButtonAnswerer unattended;
+    Platform::CPromptAnswererScope scope(&unattended);
+    constexpr int kThreads = 4;
+    constexpr int kQuestions = 500;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([t] {
+            Platform::PromptRequest request;
+            request.text = QStringLiteral("Gerät %1 antwortet nicht").arg(t);
+            request.defaultId = 4;
+            for (int i = 0; i < kQuestions; ++i)
+                EXPECT_EQ(Platform::Prompt(request), 4u);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(unattended.asked.size(), kThreads * kQuestions);
 }

@@ -137,9 +137,13 @@ TEST(Screenshot, SamplePageLaysOutItsControlsCleanly)
                 EXPECT_TRUE(group.contains(control->geometry())) << Platform::GetControlId(control);
             }
         }
-    // The buttons kept their distance to the bottom right corner.
+    // The buttons kept their design distance to the bottom right corner.
     const QRect save = Platform::FindControl(&page, 1007)->geometry();
-    EXPECT_EQ(page.width() - save.right(), page.GetDesignSize().width() - (save.right() - 60));
+    const QRect saveDesign = CDialogUnits(page.font()).ToPixels(QRect(190, 145, 50, 14));
+    const QSize design = page.GetDesignSize();
+    EXPECT_EQ(page.width() - save.right(), design.width() - saveDesign.right());
+    EXPECT_EQ(page.height() - save.bottom(), design.height() - saveDesign.bottom());
+    EXPECT_EQ(save.size(), saveDesign.size());
     CUnitComboBox::SetUnitCheck(nullptr);
 }
 

@@ -403,8 +403,12 @@ TEST(XMessageBoxScramble, EveryByteMapsIntoTheTableAlsoAbove127)
         const int expected = ((c + 7 * i) % 64 + 64) % 64;
         EXPECT_EQ(scrambled[i], table[expected]) << i;
     }
-    // Umlauts in a key give a valid, stable value name.
-    EXPECT_EQ(RememberedValueName("Größe", 1), RememberedValueName("Größe", 1));
+    // Umlauts in a key give a value name of table characters and the number only.
+    const QString umlauts = RememberedValueName("Größe", 1);
+    EXPECT_EQ(umlauts.size(), QByteArray("Größe").size() + 1);
+    for (QChar ch : umlauts.chopped(1))
+        EXPECT_TRUE(table.contains(ch.toLatin1())) << umlauts.toStdString();
+    EXPECT_TRUE(umlauts.endsWith('1'));
     EXPECT_NE(RememberedValueName("Größe", 1), RememberedValueName("Grösse", 1));
     EXPECT_TRUE(RememberedValueName("", 1).isEmpty());
 }
