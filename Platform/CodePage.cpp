@@ -1,7 +1,5 @@
 #include "CodePage.h"
 
-#include <QStringDecoder>
-
 namespace Platform
 {
 namespace
