@@ -267,6 +267,27 @@ TEST(ReportElements, RotatedRectangleAndText)
     EXPECT_EQ(Count(page, QRect(900, 200, 95, 300), Dark), 0);
 }
 
+TEST(ReportElements, TextLineBreaksAndSize)
+{
+    // 35 units is a cell of 3.5 mm: each line of text takes about 35 pixels here.
+    const QByteArray xml = R"(<report><page>
+      <text x="100" y="100" width="1000" height="300" fontname="f">IIII\nIIII</text>
+      <text x="1200" y="100" width="1000" height="300" fontname="f" multiline="TRUE">IIII\nIIII</text>
+      <text x="100" y="500" height="300" fontname="f">Unsichtbar</text>
+      </page><font fontname="f" typeface="DejaVu Sans" fontsize="35"/></report>)";
+    TestSupport::TempDir dir;
+    CReportDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(dir.Write(QStringLiteral("lines.xml"), xml)));
+    doc.Paginate();
+    const QImage page = DrawPage(doc, 0, 2300, 900);
+    for (const int left : {100, 1200})
+    {
+        EXPECT_GT(Count(page, QRect(left, 99, 300, 35), Dark), 40) << left;
+        EXPECT_GT(Count(page, QRect(left, 134, 300, 35), Dark), 40) << left << ": second line";
+    }
+    EXPECT_EQ(Count(page, QRect(0, 480, 2300, 400), Dark), 0) << "a text without width";
+}
+
 TEST(ReportElements, DesignerAidsOnlyWhenAsked)
 {
     TestSupport::TempDir dir;
