@@ -1,13 +1,16 @@
 // Reads any bytes as a scale definition, builds the marks of a fixed flow table into it, hit-tests
-// every object, saves it and reads the saved file back, which must succeed. Labels measure no width
+// every object, writes it as a scale file and reads that back, which must succeed. Labels measure no width
 // here (no GUI application), which leaves every other step of the build in place.
 #include "Scale.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -50,8 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < scale.GetLayerCount(); ++i)
         for (const auto& object : scale.GetLayer(i)->GetObjects())
             object->HitTest(QPoint(object->GetX(), object->GetY()));
-    if (!scale.Save(output))
-        std::abort();
+    // What Save writes, without its sync to disk (which would take most of the time here).
+    TiXmlDocument doc;
+    auto root = std::make_unique<TiXmlElement>("scale");
+    scale.WriteXml(*root);
+    doc.LinkEndChild(root.release());
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    Write(output, printer.CStr(), printer.Size());
     CScale back;
     if (!back.Load(output, false, QStringLiteral("de")))
         std::abort();
