@@ -143,6 +143,14 @@ QString ClassStem(const QString& clsid)
 }
 } // namespace
 
+HRESULT CoInitializeEx(QString* why)
+{
+    const QString folder = RuntimeFolder(why);
+    return !folder.isEmpty() && IsPrivateFolder(folder, why) ? S_OK : E_ACCESSDENIED;
+}
+
+void CoUninitialize() {}
+
 QString LocalServerSocketPath(const QString& clsid)
 {
     return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".sock");

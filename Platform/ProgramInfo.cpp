@@ -13,6 +13,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -60,6 +61,17 @@ QString ExecutableFolder()
 {
     const QString path = ExecutablePath();
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString UserName()
+{
+    const uid_t uid = ::geteuid();
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
 }
 
 namespace
