@@ -40,9 +40,9 @@ const DialogItem kRendererPlacementControls[] = {
     {"STATIC", -1, "1/100 mm", 96, 86, 40, 8, WS_GROUP},
     {"BUTTON", -1, "Ausrichtung der Skale", 7, 107, 170, 52, BS_GROUPBOX},
     {"STATIC", -1, "X:", 14, 123, 16, 8, WS_GROUP},
-    {"COMBOBOX", CScaleRendererConfigDlg::IDC_XALIGN, nullptr, 32, 120, 90, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {"COMBOBOX", CScaleRendererConfigDlg::IDC_XALIGN, nullptr, 32, 120, 90, 60, WinStyle::CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
     {"STATIC", -1, "Y:", 14, 140, 16, 8, WS_GROUP},
-    {"COMBOBOX", CScaleRendererConfigDlg::IDC_YALIGN, nullptr, 32, 137, 90, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {"COMBOBOX", CScaleRendererConfigDlg::IDC_YALIGN, nullptr, 32, 137, 90, 60, WinStyle::CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
 };
 // clang-format on
 

@@ -19,6 +19,8 @@
 
 namespace
 {
+constexpr int kGdiMaxPenWidth = 32767;
+
 QColor GdiRendererColor(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
@@ -202,11 +204,11 @@ void CScaleRendererGdi::ApplyPen(int penWidth, COLORREF color)
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    // A pen is at least one pixel wide on any device.
+    // A pen is at least one pixel wide on any device; the painter takes widths below 2^15.
     if (width / m_himetricPerDeviceX < 1.0)
         pen.setWidth(0);
     else
-        pen.setWidthF(width);
+        pen.setWidthF(std::min(width, kGdiMaxPenWidth));
     m_dc->setPen(pen);
     m_dc->setBrush(Qt::NoBrush);
 }

@@ -27,39 +27,39 @@ const DialogItem kHpglConfigControls[] = {
     {"BUTTON", -1, "Zusätzl. Initialisierungs-Befehle", 7, 163, 170, 32, BS_GROUPBOX},
     {"EDIT", Dlg::IDC_EXTRAINITCOMMANDS, nullptr, 14, 176, 156, 12, WS_BORDER | WS_TABSTOP},
 
-    {"BUTTON", -1, "Stiftdicke", 184, 7, 200, 44, BS_GROUPBOX},
-    {"STATIC", -1, "Dicke des Stiftes:", 191, 20, 110, 8, WS_GROUP},
+    {"BUTTON", -1, "Stiftdicke", 184, 7, 230, 44, BS_GROUPBOX},
+    {"STATIC", -1, "Dicke des Stiftes:", 191, 20, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_PENWIDTH, nullptr, 305, 18, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "1/100 mm", 354, 20, 28, 8, WS_GROUP},
-    {"BUTTON", Dlg::IDC_EMULATETHICKPEN, "Dicke Linien durch Mehrfachstriche simulieren", 191, 35, 190, 10,
+    {"STATIC", -1, "1/100 mm", 354, 20, 56, 8, WS_GROUP},
+    {"BUTTON", Dlg::IDC_EMULATETHICKPEN, "Dicke Linien durch Mehrfachstriche simulieren", 191, 35, 216, 10,
      BS_AUTOCHECKBOX | WS_TABSTOP},
 
-    {"BUTTON", -1, "Schnittstelle", 184, 55, 200, 94, BS_GROUPBOX},
-    {"STATIC", -1, "COM-Port:", 191, 68, 110, 8, WS_GROUP},
+    {"BUTTON", -1, "Schnittstelle", 184, 55, 230, 94, BS_GROUPBOX},
+    {"STATIC", -1, "COM-Port:", 191, 68, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_COMPORT, nullptr, 305, 66, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "Baud:", 191, 84, 110, 8, WS_GROUP},
+    {"STATIC", -1, "Baud:", 191, 84, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_BAUD, nullptr, 305, 82, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "Parität:", 191, 100, 110, 8, WS_GROUP},
+    {"STATIC", -1, "Parität:", 191, 100, 112, 8, WS_GROUP},
     {"COMBOBOX", Dlg::IDC_PARITY, nullptr, 305, 98, 72, 80, WinStyle::CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-    {"STATIC", -1, "Daten Bits:", 191, 116, 110, 8, WS_GROUP},
+    {"STATIC", -1, "Daten Bits:", 191, 116, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_DATABITS, nullptr, 305, 114, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "Stop Bits:", 191, 132, 110, 8, WS_GROUP},
+    {"STATIC", -1, "Stop Bits:", 191, 132, 112, 8, WS_GROUP},
     {"COMBOBOX", Dlg::IDC_STOPBITS, nullptr, 305, 130, 45, 60, WinStyle::CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
 
-    {"BUTTON", -1, "Datenblöcke", 184, 153, 200, 42, BS_GROUPBOX},
-    {"STATIC", -1, "max. Größe:", 191, 166, 110, 8, WS_GROUP},
+    {"BUTTON", -1, "Datenblöcke", 184, 153, 230, 42, BS_GROUPBOX},
+    {"STATIC", -1, "max. Größe:", 191, 166, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_MAXDATABLOCKSIZE, nullptr, 305, 164, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "Byte", 354, 166, 28, 8, WS_GROUP},
-    {"STATIC", -1, "Verzögerung zw. Datenblocks:", 191, 180, 110, 8, WS_GROUP},
+    {"STATIC", -1, "Byte", 354, 166, 56, 8, WS_GROUP},
+    {"STATIC", -1, "Verzögerung zw. Datenblocks:", 191, 180, 112, 8, WS_GROUP},
     {"CNumericEdit", Dlg::IDC_DATABLOCKDELAY, nullptr, 305, 178, 45, 12, WS_BORDER | WS_TABSTOP},
-    {"STATIC", -1, "ms", 354, 180, 28, 8, WS_GROUP},
+    {"STATIC", -1, "ms", 354, 180, 56, 8, WS_GROUP},
 
     // The tables share the height the page gains: the pens take the first half, the replacements
     // move down by it and take the other half.
-    {"BUTTON", Dlg::IDC_PENGROUP, "Stifte", 7, 199, 377, 76, BS_GROUPBOX, TOP_LEFT, MIDDLE_LEFT},
-    {"STATIC", Dlg::IDC_PENGRID, nullptr, 14, 211, 363, 58, 0, TOP_LEFT, MIDDLE_LEFT},
-    {"BUTTON", Dlg::IDC_SUBSTITUTIONGROUP, "Zeichenersetzung", 7, 279, 377, 76, BS_GROUPBOX, MIDDLE_LEFT, BOTTOM_LEFT},
-    {"STATIC", Dlg::IDC_SUBSTITUTIONGRID, nullptr, 14, 291, 363, 58, 0, MIDDLE_LEFT, BOTTOM_LEFT},
+    {"BUTTON", Dlg::IDC_PENGROUP, "Stifte", 7, 199, 407, 76, BS_GROUPBOX, TOP_LEFT, MIDDLE_LEFT},
+    {"STATIC", Dlg::IDC_PENGRID, nullptr, 14, 211, 393, 58, 0, TOP_LEFT, MIDDLE_LEFT},
+    {"BUTTON", Dlg::IDC_SUBSTITUTIONGROUP, "Zeichenersetzung", 7, 279, 407, 76, BS_GROUPBOX, MIDDLE_LEFT, BOTTOM_LEFT},
+    {"STATIC", Dlg::IDC_SUBSTITUTIONGRID, nullptr, 14, 291, 393, 58, 0, MIDDLE_LEFT, BOTTOM_LEFT},
 };
 // clang-format on
 
@@ -94,7 +94,7 @@ void HpglCellOptions(CGridCtrl& grid, int row, int col, int maxLength, BOOL nume
 CScaleRendererHpglConfigDlg::CScaleRendererHpglConfigDlg(CProgramSettings* settings, QWidget* parent)
     : CScaleRendererConfigDlg(IDD, settings, parent)
 {
-    resize(Controls::CDialogUnits(font()).ToPixels(QSize(391, 362)));
+    resize(Controls::CDialogUnits(font()).ToPixels(QSize(421, 362)));
     CreatePlacementControls();
     CreateControls(kHpglConfigControls);
     m_penGrid = CreateGridOverFrame(IDC_PENGRID);
@@ -238,6 +238,7 @@ void CScaleRendererHpglConfigDlg::FillPenGrid()
         grid.InsertRow(QString());
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
     {
+        grid.SetItemFormat(row, 0, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         HpglCellOptions(grid, row, 0, 0, TRUE, QString(), FALSE);
         HpglCellOptions(grid, row, 1, kPenCellMaxLength, FALSE, QLatin1String(kPenColorChars), TRUE);
     }
