@@ -4,7 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTextDocument>
+
+#include "HtmlTextRenderer.h"
+
+#include <QImage>
 
 CToolTipEx::CToolTipEx() : QWidget(nullptr)
 {
@@ -35,14 +38,16 @@ BOOL CToolTipEx::Create(QWidget* parent)
 
 QSize CToolTipEx::MeasureText(const QString& text) const
 {
-    QTextDocument document;
-    document.setDefaultFont(font());
-    document.setDocumentMargin(0);
-    document.setHtml(text);
-    document.setTextWidth(WrapWidth);
-    const QSizeF size = document.size();
-    return QSize(std::min(WrapWidth, static_cast<int>(std::ceil(document.idealWidth()))),
-                 static_cast<int>(std::ceil(size.height())));
+    // Measured on an image of the window's resolution with the window's font.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDotsPerMeterX(static_cast<int>(logicalDpiX() / 0.0254));
+    device.setDotsPerMeterY(static_cast<int>(logicalDpiY() / 0.0254));
+    QPainter painter(&device);
+    painter.setFont(font());
+    CHtmlTextRenderer renderer(text);
+    QRect rect(0, 0, WrapWidth, 2 * WrapWidth);
+    renderer.Draw(&painter, rect, TRUE);
+    return rect.size();
 }
 
 QRect CToolTipEx::PlaceTip(const QSize& textSize, const QPoint& placement, const QRect& desktop)
@@ -134,12 +139,8 @@ void CToolTipEx::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), colours.color(QPalette::ToolTipBase));
     painter.setPen(colours.color(QPalette::ToolTipText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect area = rect().adjusted(Margin - 1, Margin - 1, -(Margin - 1), -(Margin - 1));
-    QTextDocument document;
-    document.setDefaultFont(font());
-    document.setDocumentMargin(0);
-    document.setHtml(m_text);
-    document.setTextWidth(area.width());
-    painter.translate(area.topLeft());
-    document.drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
+    QRect area = rect().adjusted(Margin - 1, Margin - 1, -(Margin - 1), -(Margin - 1));
+    painter.setFont(font());
+    CHtmlTextRenderer renderer(m_text);
+    renderer.Draw(&painter, area, FALSE);
 }

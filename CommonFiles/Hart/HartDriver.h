@@ -125,6 +125,10 @@ private:
     BYTE m_status[2] = {};
     QString m_receivedText;
     int m_requestPollingAddress = 0;
+    // The transaction in progress carries a password: its data bytes are not logged.
+    bool m_secretData = false;
+    // Position of the first data byte in the transmit buffer.
+    int m_transmitDataPos = 0;
     bool m_portVanished = false;
     bool m_withPollingThread = false;
     mutable std::mutex m_tableMutex;

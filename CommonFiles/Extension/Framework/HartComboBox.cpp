@@ -97,8 +97,16 @@ void CHartComboBox::AddItem(int data, int tqsId, const QString& text)
 {
     if (m_itemMap.count(data))
         return;
-    addItem(text, data);
+    AppendItem(text, data);
     m_itemMap[data] = tqsId;
+}
+
+void CHartComboBox::AppendItem(const QString& text, int data)
+{
+    const int before = currentIndex();
+    addItem(text, data);
+    if (before < 0 && currentIndex() >= 0)
+        setCurrentIndex(-1);
 }
 
 void CHartComboBox::ResetContent()

@@ -43,6 +43,9 @@ public:
     int SetCurSel(int index);
     // Appends an item unless its item data is there already.
     void AddItem(int data, int tqsId, const QString& text);
+    // Appends an item as it is; like every addition it leaves the selection as it was (a list
+    // without selection does not select its first item).
+    void AppendItem(const QString& text, int data);
     virtual void ResetContent();
     // The text of the first item with the value's code; the value itself when none has it.
     QString ItemTextFor(const QString& value) const;

@@ -184,7 +184,7 @@ void CHartDataTable::FillComboBox(CHartComboBox* comboBox) const
     // Duplicate codes become duplicate items; the item map keeps the last catalogue id of a code.
     for (const HartDataEntry& entry : m_entries)
     {
-        comboBox->addItem(entry.text, entry.idx);
+        comboBox->AppendItem(entry.text, entry.idx);
         if (selected != -1 && selected == entry.idx)
             comboBox->SetCurSel(comboBox->count() - 1);
         comboBox->SetItemTqsId(entry.idx, TextToInt(GetExtraData(entry.idx, QStringLiteral("TQSID"))));

@@ -53,6 +53,14 @@ CHartDeviceModule::CHartDeviceModule(CWinAppEx* application, HartModuleProfile p
     services.pageName = [this](CDialogPage* page) {
         return page ? page->GetPageName(m_application ? m_application->GetLanguage() : QString()) : QString();
     };
+    services.busy = [](bool busy) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     SetServices(std::move(services));
 }
 

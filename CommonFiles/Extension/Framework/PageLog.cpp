@@ -23,7 +23,7 @@ CPageLog::CPageLog(CHartDeviceModule* module, QWidget* parent, int dialogId, int
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(7, 7, 7, 7);
     layout->addWidget(m_edit);
-    resize(400, 300);
+    resize(300, 200);
     if (module)
         m_messageMap.On(module->GetProfile().logUpdateMessage,
                         [this](WPARAM w, LPARAM l) { return OnLogUpdate(w, l); });
