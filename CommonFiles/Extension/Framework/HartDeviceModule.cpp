@@ -10,6 +10,7 @@
 #include "PageLog.h"
 #include "RegisteredMessages.h"
 #include "TqsData.h"
+#include "TransmitterApp.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 
@@ -388,7 +389,9 @@ void CHartDeviceModule::ShowErrors(int total, int failures)
     }
     dialog.SetCommandCount(total);
     dialog.SetErrorCount(failures);
-    dialog.Show(nullptr);
+    // Owned by the window the plug-in's application names as active (none unless one was set).
+    const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
+    dialog.Show(application ? application->GetActiveWindow() : nullptr);
 }
 
 BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
