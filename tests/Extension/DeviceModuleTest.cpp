@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTreeWidget>
@@ -84,6 +85,21 @@ TEST_F(DeviceModule, ReadAllFillsTheControlsAndTheDocumentWithRequestIndices)
     EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Device.ProductionOrder")),
               QStringLiteral("PA-4711"));
     EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
+    // The wait cursor of the run is gone again.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A page with a changed value, a failed one and a read-only enumeration, for people to look at.
+    CTestHartPage* device = Page(HartPageRole::Device);
+    device->Control(0)->SetGuiValue(QStringLiteral("PA-4712"));
+    device->Control(1)->SetState(CHartControlTexts::StateError, QStringLiteral("Data read error:<b>Busy</b>"));
+    CTestHartPage* limits = Page(HartPageRole::OutputLimits);
+    limits->Control(0, 1)->SetEditable(FALSE);
+    for (CTestHartPage* page : {device, limits})
+    {
+        page->resize(360, 120);
+        EXPECT_TRUE(SaveScreenshot(page, page == device ? QStringLiteral("HartControlsDevicePage")
+                                                        : QStringLiteral("HartControlsLimitsPage")));
+    }
 }
 
 TEST_F(DeviceModule, WriteWithoutChangeShowsTheNoteAndSendsNothing)

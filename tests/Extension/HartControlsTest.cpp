@@ -240,6 +240,9 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
     CHartEdit* twin = combo->GetReadOnlyEdit();
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->geometry(), combo->geometry());
+    // Wherever a layout puts the combo box, the twin goes with it.
+    combo->setGeometry(30, 50, 170, 24);
+    EXPECT_EQ(twin->geometry(), combo->geometry());
     EXPECT_EQ(twin->GetReadValue(), QStringLiteral("Counter"));
     combo->SetEditable(FALSE);
     EXPECT_FALSE(combo->isVisible());

@@ -14,6 +14,10 @@ const QString kEmptyValue = QStringLiteral("-1");
 CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CHartEdit(nullptr))
 {
     setMouseTracking(true);
+    // Hidden while its twin stands in, it keeps its place in a layout.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     m_twin->setReadOnly(true);
     SetTextsAll(kEmptyValue);
     // A selection by the operator (mouse or keys) re-evaluates the state at once.
@@ -26,21 +30,38 @@ void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
 {
     if (!m_twin)
         return;
-    QRect rect = geometry();
-    if (parent)
-        rect.moveTopLeft(parent->mapFromGlobal(mapToGlobal(QPoint(0, 0))));
-    if (m_twinCreated)
+    if (!m_twinCreated)
     {
-        m_twin->setGeometry(rect);
-        m_twin->update();
-        return;
+        m_twin->setParent(parent);
+        m_twin->setFont(font());
+        m_twin->setReadOnly(true);
+        m_twin->show();
+        m_twinCreated = true;
     }
-    m_twin->setParent(parent);
-    m_twin->setFont(font());
-    m_twin->setReadOnly(true);
+    PlaceTwin();
+    m_twin->update();
+}
+
+void CHartComboBox::PlaceTwin()
+{
+    if (!HasReadOnlyEdit())
+        return;
+    QRect rect = geometry();
+    if (QWidget* parent = m_twin->parentWidget(); parent && parent != parentWidget())
+        rect.moveTopLeft(parent->mapFromGlobal(mapToGlobal(QPoint(0, 0))));
     m_twin->setGeometry(rect);
-    m_twin->show();
-    m_twinCreated = true;
+}
+
+void CHartComboBox::moveEvent(QMoveEvent* event)
+{
+    QComboBox::moveEvent(event);
+    PlaceTwin();
+}
+
+void CHartComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    PlaceTwin();
 }
 
 BOOL CHartComboBox::ShowWindow(int command)

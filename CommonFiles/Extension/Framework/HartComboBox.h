@@ -81,11 +81,16 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The twin follows the combo box wherever a layout puts it.
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Puts the twin over the combo box's rectangle.
+    void PlaceTwin();
     // What the twin keeps of a value text: the item text, nothing for the empty value.
     QString TwinValue(const QString& value) const;
     int FindItemData(int data) const;
