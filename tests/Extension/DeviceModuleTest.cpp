@@ -7,6 +7,8 @@
 #include "HartDriver.h"
 #include "HartEdit.h"
 #include "HartErrorDialog.h"
+#include "HartProtectionCodes.h"
+#include "RegisteredMessages.h"
 #include "PageLog.h"
 #include "Prompt.h"
 #include "TestSupport.h"
@@ -15,7 +17,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -298,4 +303,112 @@ TEST_F(DeviceModule, RecreatedPagesKeepTheLogText)
     EXPECT_EQ(log->GetLogText(), text);
     // The kept text is shown again, not written into the log a second time.
     EXPECT_EQ(QFile(module->HartLog().Path()).size(), sizeBefore);
+}
+
+TEST_F(DeviceModule, AShownPageReadsWholeCopiesOfItsCyclicCommand)
+{
+    CreateModule(1);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 12.5f);
+    CTestHartPage* device = Page(HartPageRole::Device);
+    int notices = 0;
+    struct Counter : QObject
+    {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (auto* message = dynamic_cast<Platform::CMessageEvent*>(event);
+                message && message->Message() == Platform::RegisterWindowMessage(QStringLiteral("HART_TIMER_DATA_AVAILABLE")))
+                ++*count;
+            return false;
+        }
+    } counter(&notices);
+    device->installEventFilter(&counter);
+    EXPECT_EQ(device->OnEnterDialog(0, 0), 0);
+    EXPECT_TRUE(device->IsTimerStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (notices == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GT(notices, 0);
+    CHartCommand copy;
+    ASSERT_TRUE(device->ReadTimerCommand(0, copy));
+    float pv = 0;
+    ASSERT_TRUE(copy.GetFloat(QStringLiteral("PV Value"), &pv));
+    EXPECT_FLOAT_EQ(pv, 12.5f);
+    EXPECT_FALSE(device->ReadTimerCommand(2, copy));
+    EXPECT_EQ(device->OnLeaveDialog(0, 0), 0);
+    EXPECT_FALSE(device->IsTimerStarted());
+    EXPECT_TRUE(module->GetDriver()->IsTimerSuspended());
+}
+
+TEST(HartProtectionCodes, OnlyAComplete0600FileOfTheUserServes)
+{
+    TestSupport::TempDir folder;
+    const QByteArray good = "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"0x11\"/>"
+                            "<unlock level=\"2\" protectionlevel=\"2\" password=\"4660\"/>"
+                            "<lock protectionlevel=\"0\" password=\"0xFFFFFFFF\"/></protection>";
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        mode_t mode;
+        bool loads;
+    } cases[] = {
+        {"good.xml", good, 0600, true},
+        {"readable.xml", good, 0644, false},
+        {"group.xml", good, 0640, false},
+        {"nolock.xml", "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"1\"/>"
+                       "<unlock level=\"2\" protectionlevel=\"2\" password=\"2\"/></protection>", 0600, false},
+        {"wide.xml", "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"0x1FFFFFFFF\"/>"
+                     "<unlock level=\"2\" protectionlevel=\"2\" password=\"2\"/><lock protectionlevel=\"0\" password=\"3\"/></protection>",
+         0600, false},
+        {"other.xml", "<settings/>", 0600, false},
+    };
+    for (const auto& c : cases)
+    {
+        const QString path = folder.Write(QString::fromLatin1(c.name), c.content);
+        ::chmod(QFile::encodeName(path).constData(), c.mode);
+        CHartProtectionCodes codes;
+        QString error;
+        EXPECT_EQ(codes.Load(path, &error) != FALSE, c.loads) << c.name;
+        EXPECT_EQ(codes.IsLoaded() != FALSE, c.loads) << c.name;
+        // The reason names the file, never a code.
+        if (!c.loads)
+        {
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        }
+    }
+    CHartProtectionCodes codes;
+    EXPECT_FALSE(codes.Load(folder.File(QStringLiteral("missing.xml"))));
+    CHartProtectionCodes::Code code;
+    EXPECT_FALSE(codes.Get(1, code));
+    ASSERT_TRUE(codes.Load(folder.File(QStringLiteral("good.xml"))));
+    const struct
+    {
+        int level;
+        BYTE protectionLevel;
+        uint32_t password;
+    } levels[] = {{1, 1, 0x11}, {2, 2, 4660}, {0, 0, 0xFFFFFFFFu}, {3, 0, 0xFFFFFFFFu}, {-1, 0, 0xFFFFFFFFu}};
+    for (const auto& l : levels)
+    {
+        ASSERT_TRUE(codes.Get(l.level, code));
+        EXPECT_EQ(code.protectionLevel, l.protectionLevel) << l.level;
+        EXPECT_EQ(code.password, l.password) << l.level;
+    }
+}
+
+TEST_F(DeviceModule, WithoutUsableCodesNoProtectionCommandIsSent)
+{
+    TestSupport::TempDir folder;
+    const QString open = folder.Write(QStringLiteral("TavorDX.Protection.xml"), TestSupport::ReadFile(protectionFile));
+    ::chmod(QFile::encodeName(open).constData(), 0644);
+    CreateModule(3, false);
+    module->SetProtectionFile(open);
+    profile.ClearEvents();
+    ASSERT_TRUE(module->InitHart(port.get()));
+    for (const auto& event : profile.Events())
+        EXPECT_NE(event.command, 166);
+    CHartCommand command;
+    EXPECT_FALSE(module->PrepareProtectionCommand(1, command));
 }

@@ -151,9 +151,12 @@ void CTestHartPage::BindCommandFields(CHartCommand& command, HartBindingList& bi
 
 HartModuleProfile NinePageProfile()
 {
+    // Every page polls command 3 while it is shown, as most of the plug-in's pages do.
     auto page = [](int dialogId, int titleId, std::vector<TestField> fields) {
         return [=](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-            return new CTestHartPage(module, parent, dialogId, titleId, fields);
+            auto* made = new CTestHartPage(module, parent, dialogId, titleId, fields);
+            made->SetTimerCommands(3);
+            return made;
         };
     };
     using F = TestField;
