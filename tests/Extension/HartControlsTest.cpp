@@ -46,7 +46,7 @@ void FillSwitchFunctions(CHartComboBox& combo)
     table.FillComboBox(&combo);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+bool WaitForControlsUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -366,7 +366,7 @@ TEST(ToolTip, AControlShowsItsStateTextWhenTheMouseRestsOnIt)
     edit->SetReadValue(QStringLiteral("12"));
     edit->setText(QStringLiteral("13"));
     QTest::mouseMove(edit, QPoint(10, 5));
-    EXPECT_TRUE(WaitUntil([&] { return tip.isVisible(); }));
+    EXPECT_TRUE(WaitForControlsUntil([&] { return tip.isVisible(); }));
     EXPECT_EQ(tip.GetText(), edit->GetStateText());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(edit, &leave);
