@@ -27,7 +27,7 @@ using namespace SubstanceUi;
 namespace
 {
 // clang-format off
-const DialogItem kTemplate[] = {
+const DialogItem kSelectSubstanceTemplate[] = {
     {"SysListView32", 380, nullptr, 7, 7, 165, 150, WS_TABSTOP | WS_BORDER, TOP_LEFT, BOTTOM_LEFT},
     {"STATIC", 326, "Konzentration:", 180, 9, 55, 8, WS_GROUP},
     {"CNumericEdit", 325, nullptr, 237, 7, 44, 12, WS_TABSTOP | WS_BORDER},
@@ -55,9 +55,9 @@ const DialogItem kTemplate[] = {
     {"BUTTON", 2, "&Abbrechen", 304, 202, 65, 14, WS_TABSTOP, BOTTOM_RIGHT},
 };
 // clang-format on
-const QSize kDialogSize(376, 223);
+const QSize kSelectSubstanceSize(376, 223);
 // Texts of the list and the names read from the database are taken up to this length.
-constexpr int kNameLength = 255;
+constexpr int kSelectSubstanceNameLength = 255;
 
 // The media list: a report-style list view with full-row selection.
 void RegisterListView()
@@ -91,8 +91,8 @@ CSelectSubstanceDlg::CSelectSubstanceDlg(QWidget* parent, int dialogId)
 {
     RegisterListView();
     setWindowTitle(QStringLiteral("Messstoff auswählen"));
-    resize(CDialogUnits(font()).ToPixels(kDialogSize));
-    CreateControls(kTemplate);
+    resize(CDialogUnits(font()).ToPixels(kSelectSubstanceSize));
+    CreateControls(kSelectSubstanceTemplate);
     if (auto* ok = GetDlgItem<QPushButton>(this, 1))
         connect(ok, &QPushButton::clicked, this, &CSelectSubstanceDlg::accept);
     if (auto* cancel = GetDlgItem<QPushButton>(this, 2))
@@ -144,7 +144,7 @@ void CSelectSubstanceDlg::Prepare(const QString& sortColumn, const QString& medi
                                   double concentration)
 {
     m_strSortColumn = sortColumn;
-    m_strCurrentMedium = medium.left(kNameLength);
+    m_strCurrentMedium = medium.left(kSelectSubstanceNameLength);
     m_nAggregate = aggregate;
     m_dTemperature = temperature;
     m_nTemperatureUnit = temperatureUnit;
@@ -268,12 +268,12 @@ void CSelectSubstanceDlg::FillMedia()
         const int state = (fkAggregate == 3 || fkAggregate == 6) ? AGGREGATE_LIQUID : AGGREGATE_GAS;
         if (!(m_nAggregate & state))
             continue;
-        const QString medium = rs.GetStringByName(QStringLiteral("Medium")).left(kNameLength);
-        const QString formula = rs.GetStringByName(QStringLiteral("Chem_Formel")).left(kNameLength);
+        const QString medium = rs.GetStringByName(QStringLiteral("Medium")).left(kSelectSubstanceNameLength);
+        const QString formula = rs.GetStringByName(QStringLiteral("Chem_Formel")).left(kSelectSubstanceNameLength);
         items.append(new QTreeWidgetItem(QStringList{medium, formula}));
         // The first row, in list order, that shares the longest prefix with the search text.
         const QString candidate =
-            WithoutLeadingBlanks(byName ? medium : rs.GetStringByName(sortColumn).left(kNameLength)).toLower();
+            WithoutLeadingBlanks(byName ? medium : rs.GetStringByName(sortColumn).left(kSelectSubstanceNameLength)).toLower();
         while (matched < search.size() && candidate.size() > matched && candidate[matched] == search[matched])
         {
             ++matched;
@@ -461,7 +461,7 @@ void CSelectSubstanceDlg::Calculate()
         SetStatus(FormatDisplayMessage(Text(IDS_TEMPERATURE_LIMITS), {minTemp, maxTemp, temperature}));
         return;
     }
-    const QString table = rs.GetStringByName(QStringLiteral("Table_Name")).left(kNameLength);
+    const QString table = rs.GetStringByName(QStringLiteral("Table_Name")).left(kSelectSubstanceNameLength);
     rs.Close();
 
     double density = 0.0;

@@ -18,7 +18,7 @@ using namespace SubstanceUi;
 namespace
 {
 // clang-format off
-const DialogItem kTemplate[] = {
+const DialogItem kSubstanceMinMaxTemplate[] = {
     {"STATIC", -1, "Min", 64, 7, 50, 8, WS_GROUP},
     {"STATIC", -1, "Max", 118, 7, 50, 8, WS_GROUP},
     {"STATIC", -1, "Dimension", 172, 7, 64, 8, WS_GROUP},
@@ -49,7 +49,7 @@ const DialogItem kTemplate[] = {
 // clang-format on
 
 // One row of the dialog: its edits, lists and the record's value.
-struct Row
+struct SubstanceMinMaxRow
 {
     CSubstanceDlgHelper::UnitKind kind;
     int minId;
@@ -57,7 +57,7 @@ struct Row
     int unitId;
     PhysicalValue SubstanceData::*value;
 };
-const Row kRows[] = {
+const SubstanceMinMaxRow kSubstanceMinMaxRows[] = {
     {CSubstanceDlgHelper::KIND_DENSITY, 530, 342, 343, &SubstanceData::Density},
     {CSubstanceDlgHelper::KIND_VISCOSITY, 531, 486, 487, &SubstanceData::Viscosity},
     {CSubstanceDlgHelper::KIND_PRESSURE, 529, 410, 411, &SubstanceData::Pressure},
@@ -70,7 +70,7 @@ CSubstanceMinMaxDlg::CSubstanceMinMaxDlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Messstoff Eigenschaften - Mittelwertbildung"));
     resize(CDialogUnits(font()).ToPixels(QSize(297, 131)));
-    CreateControls(kTemplate);
+    CreateControls(kSubstanceMinMaxTemplate);
     for (int id : {1, 2})
         if (auto* button = GetDlgItem<QPushButton>(this, id))
             connect(button, &QPushButton::clicked, this, id == 1 ? &CSubstanceMinMaxDlg::accept : &CSubstanceMinMaxDlg::reject);
@@ -116,7 +116,7 @@ bool CSubstanceMinMaxDlg::OnInitDialog()
     m_pHelper->FillViscosityUnits(viscosityUnits);
     m_pHelper->AddUserUnitsTo(temperatureUnits, pressureUnits, densityUnits, viscosityUnits, nullptr);
 
-    for (const Row& row : kRows)
+    for (const SubstanceMinMaxRow& row : kSubstanceMinMaxRows)
     {
         for (int id : {row.minId, row.maxId})
             if (auto* edit = GetDlgItem<CNumericEdit>(this, id))
@@ -144,7 +144,7 @@ void CSubstanceMinMaxDlg::accept()
         reject();
         return;
     }
-    for (const Row& row : kRows)
+    for (const SubstanceMinMaxRow& row : kSubstanceMinMaxRows)
     {
         PhysicalValue& value = m_pSubstance->*row.value;
         const QString minText = GetDlgItemText(this, row.minId);

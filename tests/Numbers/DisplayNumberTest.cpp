@@ -6,10 +6,10 @@
 
 namespace
 {
-class DecimalSeparatorGuard
+class DisplaySeparatorGuard
 {
 public:
-    ~DecimalSeparatorGuard() { SetDecimalSeparator(QLatin1Char('.')); }
+    ~DisplaySeparatorGuard() { SetDecimalSeparator(QLatin1Char('.')); }
 };
 } // namespace
 
@@ -31,7 +31,7 @@ TEST(DisplayNumber, TypedNumbersTakeEitherSeparator)
 
 TEST(DisplayNumber, MessagesPrintTheLanguagesSeparator)
 {
-    DecimalSeparatorGuard guard;
+    DisplaySeparatorGuard guard;
     const QString limits = QStringLiteral("Min. %0.02f bar abs. bis Max. %0.02f bar abs. (akt. %0.02f bar abs.)");
     EXPECT_EQ(FormatDisplayMessage(limits, {1.0, 10.0, 1.013}), "Min. 1.00 bar abs. bis Max. 10.00 bar abs. (akt. 1.01 bar abs.)");
     EXPECT_EQ(FormatDisplayMessage(QStringLiteral(" %.0f%%"), {80.4}), " 80%");

@@ -63,9 +63,9 @@ const DialogItem kControls[] = {
 };
 // clang-format on
 
-
 QComboBox* List(QWidget* dialog, int id) { return qobject_cast<QComboBox*>(Platform::FindControl(dialog, id)); }
 QString Text(QWidget* dialog, int id) { return GetDlgItemText(dialog, id); }
+} // namespace
 
 class SubstanceControls : public testing::Test
 {
@@ -129,7 +129,6 @@ protected:
     QDialog m_host;
     CSubstanceDlgHelper m_helper;
 };
-} // namespace
 
 TEST_F(SubstanceControls, WaterAndAirAreFilledAndLocked)
 {
