@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CMirentol32Dlg;
+class CTqsProductionDb;
 
 // The operating-system checks of the program. This platform answers as an NT 6 system that is not
 // 6.0: no skin is applied, plug-ins are loaded.
@@ -26,6 +27,11 @@ int IsWindowsVistaExactly();
 // Set once the desktop session ends (log-out, shut-down, SIGTERM); the main window then closes
 // without its question.
 extern int g_bSystemShutdown;
+
+// The logged-in user's rights on production records, from the production database's user table;
+// 0 until read and whenever the database cannot be opened.
+extern int g_bCanReadData;
+extern int g_bCanWriteData;
 
 // Build constants of the trace log's version lines: the shared code's and the program's revision
 // and date. The program's revision is also the build number of the support mail.
@@ -63,6 +69,23 @@ public:
     uint32_t AppMessageBox(const QString& text, uint32_t style);
     uint32_t AppMessageBox(int textId, uint32_t style) { return AppMessageBox(GetString(textId), style); }
 
+    // ---- The production database (opened anew for every operation) ----------------------------
+    // Opens the caller's database object from the data link that "dbconnection" names (closing it
+    // first); with checkSchema it must pass the schema check, with readRights the user table is
+    // read for the user the program runs as, with showError a failure shows string 126. The main
+    // window's menu and status panes follow. m_bProductionDbAvailable: 1 when the database is open
+    // for the caller, who closes it.
+    int OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError);
+    // 1 when the production database can be opened and passes the schema check (the rights are
+    // read on the way); the database is closed again.
+    int TestProductionDb(int showError);
+    // The row of a user in the user table "tqs_user": level 0 to 3 and the two rights. 1 when the
+    // row was found; a missing table or a failing query counts as no row.
+    int ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead, int& canWrite);
+    // Releases the record lock this program holds (m_LockedRecordKey); the key stays when the
+    // lock could not be released.
+    void UnlockLoadedRecord();
+
     CTraceLogger m_logger;
     int m_bExitDone = 0;
     int m_bPartnerEdition = 0;
@@ -78,6 +101,8 @@ public:
     int m_bProductionDbAvailable = 0;
 
 private:
+    // The main window's menu and status panes follow the user's rights (while it exists).
+    void ShowRightsInMainWindow();
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

@@ -1,12 +1,9 @@
 #include "Mirentol32Dlg.h"
 
+#include "Resource.h"
 #include "WinAppEx.h"
 #include "WinStyles.h"
 
-namespace
-{
-constexpr int IDS_PROGRAM_NAME = 63; // "MIRENTOL"
-} // namespace
 
 CMirentol32Dlg::CMirentol32Dlg(QWidget* parent) : CDynamicDialog(parent)
 {
@@ -23,3 +20,11 @@ CMirentol32Dlg::CMirentol32Dlg(QWidget* parent) : CDynamicDialog(parent)
 }
 
 CMirentol32Dlg::~CMirentol32Dlg() = default;
+
+int CMirentol32Dlg::UpdateMenuState(int mayRead, int mayWrite)
+{
+    // The menu joins this window with its commands.
+    (void)mayRead;
+    (void)mayWrite;
+    return 0;
+}

@@ -14,4 +14,7 @@ public:
 
     explicit CMirentol32Dlg(QWidget* parent = nullptr);
     ~CMirentol32Dlg() override;
+
+    // Enables the production-database commands of the menu by the user's rights; 0.
+    int UpdateMenuState(int mayRead, int mayWrite);
 };
