@@ -167,8 +167,17 @@ void CLoginDlg::paintEvent(QPaintEvent* event)
         drawBottomAligned(m_ptVersionText, m_szVersionText);
     }
     painter.setPen(LoginColour(RGB(0x0A, 0x0A, 0x0A)));
-    drawBottomAligned(QPoint(75, 120), LoginText(IDS_LOGIN_USER_NAME, "Benutzername") + QLatin1Char(':'));
-    drawBottomAligned(QPoint(75, 145), LoginText(IDS_LOGIN_PASSWORD, "Kennwort") + QLatin1Char(':'));
+    const QString userLabel = LoginText(IDS_LOGIN_USER_NAME, "Benutzername") + QLatin1Char(':');
+    const QString passwordLabel = LoginText(IDS_LOGIN_PASSWORD, "Kennwort") + QLatin1Char(':');
+    // The labels end before the fields, also where the desktop's font runs wider.
+    QFont labelFont = m_hFont;
+    const int room = m_userEdit->x() - 4 - 75;
+    while (labelFont.pixelSize() > 8 && std::max(QFontMetrics(labelFont).horizontalAdvance(userLabel),
+                                                 QFontMetrics(labelFont).horizontalAdvance(passwordLabel)) > room)
+        labelFont.setPixelSize(labelFont.pixelSize() - 1);
+    painter.setFont(labelFont);
+    drawBottomAligned(QPoint(75, 120), userLabel);
+    drawBottomAligned(QPoint(75, 145), passwordLabel);
     painter.setFont(m_hBoldFont);
     painter.setPen(LoginColour(0x640A0A));
     drawBottomAligned(QPoint(75, 95), LoginText(IDS_LOGIN_PROMPT, "Bitte melden Sie sich an"));

@@ -10,6 +10,9 @@
 #include "ProgramSettings.h"
 #include "TqsData.h"
 
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
+
 #include "PageMessages.h"
 
 void CMirentol32App::NewDocument(int ask)

@@ -49,7 +49,8 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
     }
 
     // No connection configured: the program keeps its documents in XML files, without a word.
-    if (db && !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION))
+    const bool configured = !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION);
+    if (db && configured)
     {
         const QString dataLink = GetAppFolder() + connection + QStringLiteral(".udl");
         const HRESULT hr = db->Open(dataLink);
@@ -88,7 +89,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
         }
     }
 
-    if (!m_bProductionDbAvailable && showError)
+    if (!m_bProductionDbAvailable && showError && configured)
         AppMessageBox(IDS_PRODUCTION_DB_FAILED, MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();

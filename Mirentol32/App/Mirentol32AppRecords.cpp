@@ -13,6 +13,9 @@
 #include "ProgramSettings.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
+
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
 #include "PageMessages.h"
@@ -184,8 +187,8 @@ void CMirentol32App::OnNewOrderFromExisting()
     int scaleId = -1;
     if (!g_data->m_Devices.isEmpty())
     {
-        scaleFile = g_data->m_Devices.first().ScaleSettings.ScaleDefinitionFile;
-        scaleId = g_data->m_Devices.first().ScaleSettings.ScaleDefinitionId;
+        scaleFile = g_data->m_Devices.first().Scale.ScaleDefinitionFile;
+        scaleId = g_data->m_Devices.first().Scale.ScaleDefinitionId;
     }
     CommissionData& commission = g_data->m_Commission;
     commission.PaNo = QStringLiteral("0");
@@ -200,8 +203,8 @@ void CMirentol32App::OnNewOrderFromExisting()
     g_data->m_CurrentDevice = -1;
     g_data->AddDevice(nullptr);
     SecurityData::ClearRevisions(&g_data->m_Security);
-    g_data->m_Devices.first().ScaleSettings.ScaleDefinitionFile = scaleFile;
-    g_data->m_Devices.first().ScaleSettings.ScaleDefinitionId = scaleId;
+    g_data->m_Devices.first().Scale.ScaleDefinitionFile = scaleFile;
+    g_data->m_Devices.first().Scale.ScaleDefinitionId = scaleId;
 
     if (m_pMainDlg)
     {

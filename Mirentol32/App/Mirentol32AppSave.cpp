@@ -11,6 +11,9 @@
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
+
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
 QString CMirentol32App::OrderFileName(const QString& paNo, const QString& vkNo, int positionNo)
@@ -165,7 +168,7 @@ int CMirentol32App::SaveRecord(int interactive)
     const TqsOrderKey savedKey = CTqsProductionDb::MakeOrderKey(*g_data);
     switch (result)
     {
-    case CTqsProductionDb::SAVE_ORDER_OK:
+    case SAVE_ORDER_OK:
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
         UnlockLoadedRecord();
         m_LockedRecordKey = savedKey;
@@ -178,16 +181,16 @@ int CMirentol32App::SaveRecord(int interactive)
         if (interactive)
             AppMessageBox(IDS_SAVED, MB_OK | MB_ICONINFORMATION);
         break;
-    case CTqsProductionDb::SAVE_ORDER_LOCKED:
+    case SAVE_ORDER_LOCKED:
         // Another bench took the record between the check and the store: nothing was written.
         if (refuseLocked(savedKey))
             return 0;
         AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
         break;
-    case CTqsProductionDb::SAVE_ORDER_KEY_INCOMPLETE:
+    case SAVE_ORDER_KEY_INCOMPLETE:
         AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER), MB_OK | MB_ICONERROR);
         break;
-    case CTqsProductionDb::SAVE_ORDER_FAILED:
+    case SAVE_ORDER_FAILED:
         AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_SQL_ERROR), MB_OK | MB_ICONERROR);
         break;
     default:
@@ -196,7 +199,7 @@ int CMirentol32App::SaveRecord(int interactive)
     }
     db.Close();
 
-    if (result != CTqsProductionDb::SAVE_ORDER_OK)
+    if (result != SAVE_ORDER_OK)
     {
         // What the database did not take is kept beside the program.
         const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
@@ -209,5 +212,5 @@ int CMirentol32App::SaveRecord(int interactive)
             m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
     }
     m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
-    return result == CTqsProductionDb::SAVE_ORDER_OK ? 1 : 0;
+    return result == SAVE_ORDER_OK ? 1 : 0;
 }

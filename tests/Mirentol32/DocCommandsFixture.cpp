@@ -8,7 +8,11 @@
 
 #include "ProgramInfo.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -32,6 +36,7 @@ void DocCommandsFixture::SetUp()
 
 void DocCommandsFixture::TearDown()
 {
+    m_dialogDriver.reset();
     m_objects.reset();
     m_answererScope.reset();
     m_answerer.reset();
@@ -142,4 +147,53 @@ void DocCommandsFixture::AddUserRow(const QString& name, const QString& level, i
 QStringList DocCommandsFixture::LogLinesWith(const QString& text) const
 {
     return m_folder->LogLines().filter(text);
+}
+
+namespace
+{
+// Runs the operator's step in the first dialog of a class that shows.
+class DocDialogDriver : public QObject
+{
+public:
+    DocDialogDriver(const char* className, QList<std::function<void(QDialog*)>> steps)
+        : m_className(className), m_steps(std::move(steps))
+    {
+    }
+
+    int Shown() const { return m_shown; }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->inherits(m_className) || !object->isWidgetType())
+            return false;
+        ++m_shown;
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(object);
+        // Once the steps are done, the dialog is cancelled.
+        auto step = m_steps.isEmpty() ? std::function<void(QDialog*)>([](QDialog*) {}) : m_steps.takeFirst();
+        QTimer::singleShot(0, this, [dialog, step] {
+            if (!dialog)
+                return;
+            step(dialog);
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        return false;
+    }
+
+private:
+    const char* m_className;
+    QList<std::function<void(QDialog*)>> m_steps;
+    int m_shown = 0;
+};
+} // namespace
+
+void DocCommandsFixture::WhenDialogShows(const char* className, QList<std::function<void(QDialog*)>> steps)
+{
+    m_dialogDriver = std::make_unique<DocDialogDriver>(className, std::move(steps));
+    qApp->installEventFilter(m_dialogDriver.get());
+}
+
+int DocCommandsFixture::DialogsShown() const
+{
+    return m_dialogDriver ? static_cast<const DocDialogDriver*>(m_dialogDriver.get())->Shown() : 0;
 }

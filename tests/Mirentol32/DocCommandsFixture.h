@@ -9,8 +9,11 @@
 #include "ShellFixture.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CMirentol32App;
@@ -45,9 +48,17 @@ protected:
     // Trace lines of the program written since the test began that contain the text.
     QStringList LogLinesWith(const QString& text) const;
 
+    // The operator's part in the dialogs of that class (by its class name) as they show: each
+    // showing takes the next step, once the dialog is up; a dialog still open afterwards, and every
+    // showing after the last step, is cancelled.
+    void WhenDialogShows(const char* className, QList<std::function<void(QDialog*)>> steps);
+    // How often such a dialog showed since WhenDialogShows.
+    int DialogsShown() const;
+
 private:
     std::unique_ptr<ShellTest::ShellFolder> m_folder;
     std::unique_ptr<CProcessObjects> m_objects;
     std::unique_ptr<ShellTest::RecordingAnswerer> m_answerer;
     std::unique_ptr<Platform::CPromptAnswererScope> m_answererScope;
+    std::unique_ptr<QObject> m_dialogDriver;
 };
