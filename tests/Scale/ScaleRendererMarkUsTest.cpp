@@ -118,7 +118,7 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
 
     // A silent controller: the reply time-out ends the wait, reported as an empty reply.
     CMarkUsPeer::Script silent;
-    silent.holdMs = 3000;
+    silent.holdMs = 8000; // longer than both waits below
     peer.SetScript(silent);
     {
         CMarkUsSocket socket;
@@ -130,7 +130,7 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
         // A second failure on the same client adds a line.
         EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
         const QString once = QStringLiteral("Es wurde eine ungültige Antwort '' der Länge 0 empfangen.");
-        EXPECT_EQ(socket.GetErrorText(), once + u'\n' + once);
+        EXPECT_EQ(socket.GetErrorText().toStdString(), (once + u'\n' + once).toStdString());
     }
     // A controller that closes without answering.
     CMarkUsPeer::Script closing;
