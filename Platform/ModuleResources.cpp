@@ -57,16 +57,20 @@ bool CModuleResources::HasData(int id) const
     return QFile::exists(DataPath(id));
 }
 
-QByteArray CModuleResources::LoadData(int id) const
+QByteArray CModuleResources::LoadData(int id) const { return LoadEntry(QStringLiteral("/data/"), id); }
+
+QByteArray CModuleResources::LoadBitmap(int id) const { return LoadEntry(QStringLiteral("/bitmap/"), id); }
+
+QByteArray CModuleResources::LoadEntry(const QString& folder, int id) const
 {
     QMutexLocker lock(&m_mutex);
     if (!m_languageRoot.isEmpty())
     {
-        const QString path = m_languageRoot + QStringLiteral("/data/") + QString::number(id);
+        const QString path = m_languageRoot + folder + QString::number(id);
         if (QFile::exists(path))
             return ReadResource(path);
     }
-    return ReadResource(DataPath(id));
+    return ReadResource(Root() + folder + QString::number(id));
 }
 
 const QHash<int, QString>& CModuleResources::Strings(const QString& root) const

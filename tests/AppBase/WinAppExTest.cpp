@@ -1,4 +1,4 @@
-#include "ElfVersionFile.h"
+#include "ProgramFolder.h"
 #include "WinAppEx.h"
 
 #include "ProgramInfo.h"
@@ -19,27 +19,6 @@ namespace
 using TestSupport::ScopedEnv;
 
 const QString kModule = QStringLiteral("AppBaseTestModule");
-
-// A program folder with the program "Prog" of version 1.2.3.4 and its language libraries:
-// English 1.2.3.9, French 1.2.4.4, and an Italian one that is no resource file at all.
-class ProgramFolder : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(WriteVersionedElf(m_dir.File(QStringLiteral("Prog")), 1, 2, 3, 4));
-        for (const char* language : {"en", "fr"})
-        {
-            const QString name = QStringLiteral("Prog_%1.rcc").arg(QLatin1String(language));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(APPBASE_TEST_LANGUAGE_DIR "/") + name, m_dir.File(name)));
-        }
-        m_dir.Write(QStringLiteral("Prog_it.rcc"), "not a resource file");
-        Platform::OverrideExecutablePath(m_dir.File(QStringLiteral("Prog")));
-    }
-    void TearDown() override { Platform::OverrideExecutablePath(QString()); }
-
-    TestSupport::TempDir m_dir;
-};
 } // namespace
 
 TEST(WinAppEx, LanguageTableAndLocale)
