@@ -1,6 +1,7 @@
 #include "DialogTemplate.h"
 
 #include "DynamicToolBar.h"
+#include "HoverButton.h"
 #include "HyperLink.h"
 #include "ImageButtonWithStyle.h"
 #include "NumericEdit.h"
@@ -227,6 +228,12 @@ QWidget* BuiltInControl(const QString& className, uint32_t style, const QString&
         return new CTreeListCtrl(parent);
     if (name == QLatin1String("CDYNAMICTOOLBAR"))
         return new CDynamicToolBar(parent);
+    if (name == QLatin1String("CHOVERBUTTON"))
+    {
+        auto* button = new CHoverButton(parent);
+        button->SetText(caption);
+        return button;
+    }
     return nullptr;
 }
 } // namespace

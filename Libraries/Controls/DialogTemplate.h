@@ -77,7 +77,8 @@ struct DialogItem
 {
     const char* className; // window class: "BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX",
                            // "SCROLLBAR", "msctls_progress32", "CNumericEdit", "CUnitComboBox",
-                           // "CImageButtonWithStyle", "CHyperLink", "CTreeListCtrl", "CDynamicToolBar"
+                           // "CImageButtonWithStyle", "CHyperLink", "CHoverButton", "CTreeListCtrl",
+                           // "CDynamicToolBar"
     int id;
     const char* caption; // UTF-8; may be null
     int x, y, cx, cy;    // dialog units

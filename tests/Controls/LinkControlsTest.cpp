@@ -1,6 +1,10 @@
-// The hyperlink: hand cursor while the mouse is over it, the cursor before restored when it
-// leaves, and its target opened by the desktop on a click (caught here by URL handlers).
+// The hyperlink and the hover button: hand cursor over a link, the cursor before restored when the
+// mouse leaves, and targets opened by the desktop (caught here by URL handlers): the hyperlink's on
+// a click, the hover button's when pressed and released on the same link.
+#include "HoverButton.h"
 #include "HyperLink.h"
+
+#include "HtmlTextRenderer.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -136,6 +140,116 @@ TEST(HyperLink, DrawsItsTextInLinkBlueOnTheButtonFace)
             blue += c.blue() > 200 && c.red() < 130 && c.green() < 130 && c.red() == c.green();
         }
     EXPECT_GT(blue, 20);
+}
+
+namespace
+{
+// A hover button with two links in one line, painted once so that it knows where they are.
+struct HoverFixture
+{
+    HoverFixture()
+    {
+        window.resize(400, 120);
+        button = new CHoverButton(&window);
+        button->setGeometry(10, 10, 380, 60);
+        button->SetText(QStringLiteral("Neue Version: <a href='https://www.example.com/a'>Hinweise</a> oder "
+                                       "<a href='https://www.example.com/b'>Herunterladen</a>"));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        button->grab();
+    }
+    QPoint Link(int index) const
+    {
+        return button->GetRenderer().GetLink(index).region.boundingRect().center();
+    }
+    void Press(const QPoint& point)
+    {
+        MoveTo(button, point);
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, point);
+    }
+    void Release(const QPoint& point)
+    {
+        MoveTo(button, point);
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, point);
+    }
+
+    QWidget window;
+    CHoverButton* button;
+};
+} // namespace
+
+TEST(HoverButton, ALinkOpensOnlyWhenPressedAndReleasedOnIt)
+{
+    UrlCatcher catcher;
+    HoverFixture f;
+    ASSERT_EQ(f.button->GetRenderer().HitTestLink(f.Link(0).x(), f.Link(0).y()), 0);
+    ASSERT_EQ(f.button->GetRenderer().HitTestLink(f.Link(1).x(), f.Link(1).y()), 1);
+    const QPoint text(3, f.Link(0).y()); // on the text before the first link
+    const struct
+    {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        QStringList opened;
+    } cases[] = {
+        {"same link", f.Link(1), f.Link(1), {"https://www.example.com/b"}},
+        {"other link", f.Link(0), f.Link(1), {}},
+        {"off the link", f.Link(0), text, {}},
+        {"pressed beside it", text, f.Link(0), {}},
+        {"first link", f.Link(0), f.Link(0), {"https://www.example.com/a"}},
+    };
+    for (const auto& c : cases)
+    {
+        catcher.opened.clear();
+        f.Press(c.press);
+        f.Release(c.release);
+        QStringList opened;
+        for (const QUrl& url : catcher.opened)
+            opened.append(url.toString());
+        EXPECT_EQ(opened, c.opened) << c.name;
+        EXPECT_EQ(f.button->GetPressedLink(), -1) << c.name;
+    }
+}
+
+TEST(HoverButton, HandCursorOverLinksAndNothingKeptOnceTheMouseLeaves)
+{
+    HoverFixture f;
+    MoveTo(f.button, f.Link(1));
+    EXPECT_EQ(f.button->GetHoverLink(), 1);
+    EXPECT_EQ(f.button->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(QWidget::mouseGrabber(), f.button);
+    MoveTo(f.button, QPoint(3, f.Link(0).y()));
+    EXPECT_EQ(f.button->GetHoverLink(), -1);
+    EXPECT_EQ(f.button->cursor().shape(), Qt::ArrowCursor);
+
+    // Pressed on a link, then the mouse leaves the control: the press is forgotten.
+    f.Press(f.Link(0));
+    EXPECT_EQ(f.button->GetPressedLink(), 0);
+    MoveTo(f.button, QPoint(-20, 5));
+    EXPECT_EQ(f.button->GetPressedLink(), -1);
+    EXPECT_EQ(f.button->GetHoverLink(), -1);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_FALSE(f.button->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST(HoverButton, BackgroundIsTransparentUntilAColourIsSet)
+{
+    QWidget parent;
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(10, 20, 30));
+    parent.setPalette(palette);
+    parent.resize(200, 50);
+    auto* button = new CHoverButton(&parent);
+    button->setGeometry(0, 0, 200, 50);
+    button->SetText(QStringLiteral("<b>Hinweis</b>"));
+    EXPECT_TRUE(button->IsTransparent());
+    EXPECT_EQ(parent.grab().toImage().pixel(190, 45), qRgb(10, 20, 30));
+    button->SetBackgroundColor(RGB(255, 255, 200));
+    EXPECT_FALSE(button->IsTransparent());
+    EXPECT_EQ(parent.grab().toImage().pixel(190, 45), qRgb(255, 255, 200));
+    button->SetTransparent();
+    EXPECT_EQ(parent.grab().toImage().pixel(190, 45), qRgb(10, 20, 30));
 }
 
 #include "LinkControlsTest.moc"

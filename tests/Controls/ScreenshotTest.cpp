@@ -2,6 +2,7 @@
 // can be checked: every control is there, inside the page, and no two controls overlap.
 #include "DialogPage.h"
 #include "DynamicToolBar.h"
+#include "HoverButton.h"
 #include "HyperLink.h"
 #include "ImageButtonWithStyle.h"
 #include "TreeListCtrl.h"
@@ -303,11 +304,20 @@ public:
         side->addWidget(m_disabled);
         side->addStretch(1);
 
+        auto* bottom = new QHBoxLayout;
+        layout->addLayout(bottom);
         m_link = new CHyperLink(this);
         Platform::SetControlId(m_link, 1103);
         m_link->setText(QStringLiteral("www.example.com/service"));
         m_link->SetTarget(QStringLiteral("https://www.example.com/service"));
-        layout->addWidget(m_link);
+        bottom->addWidget(m_link, 1);
+        m_hover = new CHoverButton(this);
+        Platform::SetControlId(m_hover, 1104);
+        m_hover->SetText(QStringLiteral("<b>Update:</b> Version 3.2, "
+                                        "<a href='https://www.example.com/update'>Hinweise</a>"));
+        m_hover->SetBackgroundColor(RGB(255, 250, 205));
+        m_hover->setFixedSize(240, 22);
+        bottom->addWidget(m_hover);
     }
 
     CDynamicToolBar* m_toolBar;
@@ -316,6 +326,7 @@ public:
     CImageButtonWithStyle* m_cancel;
     CImageButtonWithStyle* m_disabled;
     CHyperLink* m_link;
+    CHoverButton* m_hover;
 };
 } // namespace
 
@@ -332,7 +343,7 @@ TEST(Screenshot, FrameworkControlsAreDrawnInsideTheirDialog)
 
     const QRect box(QPoint(0, 0), dialog.size());
     QList<QWidget*> controls;
-    for (int id : {1100, 1101, 1, 2, 1102, 1103})
+    for (int id : {1100, 1101, 1, 2, 1102, 1103, 1104})
     {
         QWidget* control = Platform::FindControl(&dialog, id);
         ASSERT_NE(control, nullptr) << id;
