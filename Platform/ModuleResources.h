@@ -3,6 +3,7 @@
 //   :/<Module>/strings.xml     the string table: <stringtable><string id="160">text</string>...
 //   :/<Module>/data/<id>       numbered data resources (XML tables, schema, command tables)
 //   :/<Module>/bitmap/<id>     numbered bitmap resources (image files: BMP, PNG)
+//   :/<Module>/data/<name>     named data resources (pictures of report definitions)
 // A language resource library is a binary resource file ("<Base>_<lang>.rcc") with the same layout
 // and a "version" entry ("1.2.3.4"); while it is loaded, strings and data are looked up in it first.
 #pragma once
@@ -29,6 +30,8 @@ public:
     // Numbered data resource; empty (and false) when missing.
     bool HasData(int id) const;
     QByteArray LoadData(int id) const;
+    // Data resource by name (":/<Module>/data/<name>"); empty when missing.
+    QByteArray LoadNamedData(const QString& name) const;
     // Resource path of a numbered data resource in the module's own resources.
     QString DataPath(int id) const;
 
@@ -48,7 +51,7 @@ public:
 
 private:
     QString Root() const;
-    QByteArray LoadEntry(const QString& folder, int id) const;
+    QByteArray LoadEntry(const QString& folder, const QString& name) const;
     const QHash<int, QString>& Strings(const QString& root) const;
 
     QString m_module;
