@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The test's resource module (its strings and bitmaps).
+inline const QString kAppBaseTestModule = QStringLiteral("AppBaseTestModule");
+
 // Language libraries: English 1.2.3.9, French 1.2.4.4, and an Italian one that is no resource
 // file at all.
 class ProgramFolder : public ::testing::Test

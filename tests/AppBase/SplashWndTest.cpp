@@ -21,7 +21,6 @@
 
 namespace
 {
-const QString kModule = QStringLiteral("AppBaseTestModule");
 constexpr COLORREF kVersionColour = RGB(64, 64, 255);
 constexpr COLORREF kStatusColour = RGB(32, 32, 128);
 
@@ -60,14 +59,12 @@ int CountColour(const QImage& image, const QRect& rect, COLORREF colour)
 }
 
 // The splash windows of the program "Prog" of version 1.2.3.4.
-class SplashWnd : public ProgramFolder
-{
-};
+using SplashWnd = ProgramFolder;
 } // namespace
 
 TEST_F(SplashWnd, DownloadProgressCountsAlsoBeforeTheWindowExists)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     SetUpAsCalibrationProgram(app);
     CSplashWnd* splash = app.GetSplashWindow();
     ASSERT_EQ(splash->GetWindow(), nullptr);
@@ -96,7 +93,7 @@ TEST_F(SplashWnd, DownloadProgressCountsAlsoBeforeTheWindowExists)
 
 TEST_F(SplashWnd, TextsAreCutToTheirFields)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     CSplashWnd* splash = app.GetSplashWindow();
     const QString longText(300, QLatin1Char('x'));
     app.SetSplashText(longText, 0);
@@ -130,7 +127,7 @@ TEST_F(SplashWnd, LinesShowOnlyWithBothCoordinatesSet)
     };
     for (const auto& c : cases)
     {
-        CWinAppEx app(kModule);
+        CWinAppEx app(kAppBaseTestModule);
         ASSERT_TRUE(app.SetSplashBitmap(1));
         app.SetSplashLine1Pos(c.version.x(), c.version.y());
         app.SetSplashLine1Color(kVersionColour);
@@ -158,7 +155,7 @@ TEST_F(SplashWnd, LinesShowOnlyWithBothCoordinatesSet)
 
 TEST_F(SplashWnd, WindowIsShapedByItsBitmapAndCentred)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     SetUpAsCalibrationProgram(app);
     app.ShowSplash();
     QWidget* window = app.GetSplashWindow()->GetWindow();
@@ -253,7 +250,7 @@ TEST(BitmapRegion, KeepsEveryPixelButThePureGreenOnesWithinTheClientArea)
 
 TEST_F(SplashWnd, EnterAndEscapeLeaveTheWindowOpen)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     SetUpAsCalibrationProgram(app);
     app.ShowSplash();
     QWidget* window = app.GetSplashWindow()->GetWindow();
@@ -269,7 +266,7 @@ TEST_F(SplashWnd, EnterAndEscapeLeaveTheWindowOpen)
 
 TEST_F(SplashWnd, SetTextPaintsTheStatusLinesAtOnce)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     SetUpAsCalibrationProgram(app);
     app.ShowSplash();
     QWidget* window = app.GetSplashWindow()->GetWindow();
@@ -296,7 +293,7 @@ TEST_F(SplashWnd, SetTextPaintsTheStatusLinesAtOnce)
 
 TEST_F(SplashWnd, WithoutItsBitmapTheWindowStillShowsItsLines)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     EXPECT_FALSE(app.SetSplashBitmap(77));
     app.SetSplashLine2Pos(20, 40);
     app.SetSplashLine2Color(kStatusColour);
