@@ -204,8 +204,10 @@ void CScaleRendererGdi::ApplyPen(int penWidth, COLORREF color)
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    // A pen is at least one pixel wide on any device; the painter takes widths below 2^15.
-    if (width / m_himetricPerDeviceX < 1.0)
+    // A pen is at least one pixel wide on any device, and a pen that rounds to one pixel draws as
+    // the one-pixel pen (the fast path for the many thin marks of a preview); the painter takes
+    // widths below 2^15.
+    if (width / m_himetricPerDeviceX < 1.5)
         pen.setWidth(0);
     else
         pen.setWidthF(std::min(width, kGdiMaxPenWidth));

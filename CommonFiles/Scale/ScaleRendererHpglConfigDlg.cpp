@@ -65,6 +65,7 @@ const DialogItem kHpglConfigControls[] = {
 
 constexpr int kPenCellMaxLength = 7;
 constexpr int kSubstitutionCellMaxLength = 5;
+const char* const kPenNumberChars = "0123456789";
 const char* const kPenColorChars = "#0123456789ABCDEF";
 
 QString HpglColorText(COLORREF color)
@@ -239,7 +240,7 @@ void CScaleRendererHpglConfigDlg::FillPenGrid()
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
     {
         grid.SetItemFormat(row, 0, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-        HpglCellOptions(grid, row, 0, 0, TRUE, QString(), FALSE);
+        HpglCellOptions(grid, row, 0, 0, FALSE, QLatin1String(kPenNumberChars), FALSE);
         HpglCellOptions(grid, row, 1, kPenCellMaxLength, FALSE, QLatin1String(kPenColorChars), TRUE);
     }
     grid.AutoSizeColumns();

@@ -112,7 +112,8 @@ void CScaleSelectionList::Fill(const FlowData& flow)
     list.setUpdatesEnabled(false);
     for (int i = 0; i < count; ++i)
     {
-        const QImage thumbnail = DrawThumbnail(i + kSelectionFixedEntries, width, height);
+        // The same picture in the screen's own pixel format, which the list shows without converting.
+        const QImage thumbnail = DrawThumbnailImage(i + kSelectionFixedEntries, width, height, QImage::Format_RGB32);
         auto* item = new QListWidgetItem(QString::number(i + 1));
         if (!thumbnail.isNull())
             item->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
@@ -124,10 +125,15 @@ void CScaleSelectionList::Fill(const FlowData& flow)
 
 QImage CScaleSelectionList::DrawThumbnail(int index, int width, int height) const
 {
+    return DrawThumbnailImage(index, width, height, QImage::Format_RGB888);
+}
+
+QImage CScaleSelectionList::DrawThumbnailImage(int index, int width, int height, QImage::Format format) const
+{
     const Entry* entry = GetEntry(index);
     if (!entry || width <= 0 || height <= 0)
         return QImage();
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image(width, height, format);
     if (image.isNull())
         return image;
     image.fill(QColor(GetRValue(kThumbnailBackground), GetGValue(kThumbnailBackground), GetBValue(kThumbnailBackground)));

@@ -56,6 +56,8 @@ public:
     Entry* GetEntry(int index) const;
 
 private:
+    QImage DrawThumbnailImage(int index, int width, int height, QImage::Format format) const;
+
     std::vector<std::unique_ptr<Entry>> m_entries;
     QListWidget* m_listView = nullptr;
 };

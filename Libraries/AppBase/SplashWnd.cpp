@@ -27,12 +27,14 @@ QString Field(const QString& text)
 }
 } // namespace
 
-// The window itself: frameless, a tool window without task-bar entry, drawn by its owner.
+// The window itself: frameless, a tool window without task-bar entry, drawn by its owner. It is
+// brought to the front when shown but does not stay on top, so that the questions and the login of
+// the start-up come in front of it.
 class CSplashWnd::CWindow : public QDialog
 {
 public:
     explicit CWindow(const CSplashWnd& owner)
-        : QDialog(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), m_owner(owner)
+        : QDialog(nullptr, Qt::FramelessWindowHint | Qt::Tool), m_owner(owner)
     {
         setWindowTitle(QStringLiteral("SplashScreen"));
         setModal(false);

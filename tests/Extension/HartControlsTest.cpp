@@ -365,6 +365,9 @@ TEST(ToolTip, AControlShowsItsStateTextWhenTheMouseRestsOnIt)
     edit->SetTranslator(&App());
     edit->SetReadValue(QStringLiteral("12"));
     edit->setText(QStringLiteral("13"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // The pointer comes in and rests.
+    QTest::mouseMove(edit, QPoint(4, 4));
     QTest::mouseMove(edit, QPoint(10, 5));
     EXPECT_TRUE(WaitForControlsUntil([&] { return tip.isVisible(); }));
     EXPECT_EQ(tip.GetText(), edit->GetStateText());

@@ -2,6 +2,7 @@
 // into it (read back by the settings reader), their tables and keys, and how they look.
 #include "DoubleFormat.h"
 #include "GridCtrl.h"
+#include "GridInPlaceEdit.h"
 #include "ProgramSettings.h"
 #include "Prompt.h"
 #include "ScaleRendererEpsConfigDlg.h"
@@ -252,6 +253,46 @@ TEST_F(ScaleConfigPageTest, HpglTablesDropIncompleteRowsAndReadColoursStrictly)
 
     page->setData();
     EXPECT_EQ(pens->GetRowCount(), 1 + 3 + 10);
+}
+
+TEST_F(ScaleConfigPageTest, HpglTableCellsTakeOnlyWhatTheyHold)
+{
+    auto page = MakePage<Hpgl>();
+    m_host.resize(page->size());
+    m_host.show();
+    page->show();
+    page->setData();
+    struct Case
+    {
+        bool pens;
+        int col;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {true, 0, "1a2-3", "123"},              // digits only
+        {true, 1, "#ff00zz99", "#FF0099"},      // hexadecimal digits in upper case, seven at most
+        {false, 0, "abcdefg", "abcde"},         // five characters
+        {false, 1, "~-+ab!", "~-+ab"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        CGridCtrl* grid = c.pens ? page->GetPenGrid() : page->GetSubstitutionGrid();
+        grid->SetFocusCell(1, c.col);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        QApplication::processEvents();
+        auto* edit = grid->viewport()->findChild<CGridInPlaceEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->SetBeep(FALSE);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.kept));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->GetItemText(1, c.col), QString::fromUtf8(c.kept));
+    }
 }
 
 TEST_F(ScaleConfigPageTest, HpglPageKeepsSizeReadOnlyAndLimitsItsFields)
