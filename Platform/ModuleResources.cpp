@@ -57,22 +57,35 @@ bool CModuleResources::HasData(int id) const
     return QFile::exists(DataPath(id));
 }
 
-QByteArray CModuleResources::LoadData(int id) const { return LoadNamedData(QString::number(id)); }
+QByteArray CModuleResources::LoadData(int id) const
+{
+    return LoadEntry(QStringLiteral("/data/"), QString::number(id));
+}
 
 QByteArray CModuleResources::LoadNamedData(const QString& name) const
 {
-    // A name is one path component: no way out of the module's data folder.
+    return LoadEntry(QStringLiteral("/data/"), name);
+}
+
+QByteArray CModuleResources::LoadBitmap(int id) const
+{
+    return LoadEntry(QStringLiteral("/bitmap/"), QString::number(id));
+}
+
+QByteArray CModuleResources::LoadEntry(const QString& folder, const QString& name) const
+{
+    // A name is one path component: no way out of the module's folder.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
         name == QLatin1String("."))
         return {};
     QMutexLocker lock(&m_mutex);
     if (!m_languageRoot.isEmpty())
     {
-        const QString path = m_languageRoot + QStringLiteral("/data/") + name;
+        const QString path = m_languageRoot + folder + name;
         if (QFile::exists(path))
             return ReadResource(path);
     }
-    return ReadResource(Root() + QStringLiteral("/data/") + name);
+    return ReadResource(Root() + folder + name);
 }
 
 const QHash<int, QString>& CModuleResources::Strings(const QString& root) const

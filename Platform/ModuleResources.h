@@ -2,6 +2,7 @@
 // program or a plug-in library) keeps its resources in the Qt resource tree under its own prefix:
 //   :/<Module>/strings.xml     the string table: <stringtable><string id="160">text</string>...
 //   :/<Module>/data/<id>       numbered data resources (XML tables, schema, command tables)
+//   :/<Module>/bitmap/<id>     numbered bitmap resources (image files: BMP, PNG)
 //   :/<Module>/data/<name>     named data resources (pictures of report definitions)
 // A language resource library is a binary resource file ("<Base>_<lang>.rcc") with the same layout
 // and a "version" entry ("1.2.3.4"); while it is loaded, strings and data are looked up in it first.
@@ -34,6 +35,9 @@ public:
     // Resource path of a numbered data resource in the module's own resources.
     QString DataPath(int id) const;
 
+    // Numbered bitmap resource (the image file's bytes); empty when missing.
+    QByteArray LoadBitmap(int id) const;
+
     // String-table entry; false when the id has none.
     bool LoadString(int id, QString& text) const;
 
@@ -47,6 +51,7 @@ public:
 
 private:
     QString Root() const;
+    QByteArray LoadEntry(const QString& folder, const QString& name) const;
     const QHash<int, QString>& Strings(const QString& root) const;
 
     QString m_module;

@@ -21,6 +21,27 @@ using COLORREF = uint32_t;
 #define FALSE 0
 #endif
 
+using LONG = int32_t;
+
+// Rectangle, point and size in the layout of the window system's structures.
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+struct SIZE
+{
+    LONG cx;
+    LONG cy;
+};
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);

@@ -114,26 +114,53 @@ function(mirentol_plugin name)
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/PluginExports.map)
 endfunction()
 
-# mirentol_module_resources(TARGET <target> MODULE <name> [STRINGS <file>] [DATA <id> <file> ...])
-# Puts a module's string table and numbered data resources into the resource tree under ":/<name>/".
+# mirentol_module_resources(TARGET <target> MODULE <name> [STRINGS <file>] [DATA <id> <file> ...]
+#                           [BITMAPS <id> <file> ...])
+# Puts a module's string table and numbered data and bitmap resources into the resource tree under
+# ":/<name>/".
 function(mirentol_module_resources)
-  cmake_parse_arguments(R "" "TARGET;MODULE;STRINGS" "DATA" ${ARGN})
+  cmake_parse_arguments(R "" "TARGET;MODULE;STRINGS" "DATA;BITMAPS" ${ARGN})
   set(files)
   if(R_STRINGS)
     set_source_files_properties(${R_STRINGS} PROPERTIES QT_RESOURCE_ALIAS strings.xml)
     list(APPEND files ${R_STRINGS})
   endif()
-  list(LENGTH R_DATA n)
-  math(EXPR odd "${n} % 2")
-  if(odd)
-    message(FATAL_ERROR "mirentol_module_resources: DATA takes pairs of id and file")
-  endif()
-  while(R_DATA)
-    list(POP_FRONT R_DATA id file)
-    set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS data/${id})
-    list(APPEND files ${file})
-  endwhile()
+  foreach(kind DATA BITMAPS)
+    if(kind STREQUAL "DATA")
+      set(folder data)
+    else()
+      set(folder bitmap)
+    endif()
+    set(pairs ${R_${kind}})
+    list(LENGTH pairs n)
+    math(EXPR odd "${n} % 2")
+    if(odd)
+      message(FATAL_ERROR "mirentol_module_resources: ${kind} takes pairs of id and file")
+    endif()
+    while(pairs)
+      list(POP_FRONT pairs id file)
+      set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${folder}/${id})
+      list(APPEND files ${file})
+    endwhile()
+  endforeach()
   qt_add_resources(${R_TARGET} "${R_TARGET}_${R_MODULE}_resources" PREFIX "/${R_MODULE}" FILES ${files})
+endfunction()
+
+# mirentol_splash_bitmap(<out-var> PROGRAM <name>)
+# Draws the start-up picture of a program (Data/tools/splash.py) into the current binary folder
+# and stores the file's path in <out-var>, for the program's BITMAPS of mirentol_module_resources.
+function(mirentol_splash_bitmap out)
+  cmake_parse_arguments(S "" "PROGRAM" "" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(tools ${PROJECT_SOURCE_DIR}/Data/tools)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/art/${S_PROGRAM}Splash.bmp)
+  add_custom_command(
+    OUTPUT ${file}
+    COMMAND ${Python3_EXECUTABLE} -B ${tools}/splash.py ${S_PROGRAM} ${file}
+    DEPENDS ${tools}/splash.py ${tools}/pictures.py
+    COMMENT "Drawing the start-up picture of ${S_PROGRAM}"
+    VERBATIM)
+  set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
 # mirentol_language_library(TARGET <target> BASE <base name> LANGUAGE <code> MODULE <module>

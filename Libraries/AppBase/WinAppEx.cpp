@@ -1,6 +1,7 @@
 #include "WinAppEx.h"
 
 #include "DoubleFormat.h"
+#include "SplashWnd.h"
 
 #include "Translator.h"
 
@@ -78,7 +79,8 @@ struct InstanceLock
 
 CWinAppEx::CWinAppEx(const QString& moduleName)
     : m_log(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CWinAppEx", LOG_PARENT))),
-      m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>())
+      m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>()),
+      m_splash(std::make_unique<CSplashWnd>(&m_resources))
 {
     if (!g_appEx)
         g_appEx = this;

@@ -12,6 +12,7 @@
 
 #include "ModuleResources.h"
 #include "TraceLog.h"
+#include "WinTypes.h"
 
 #include <QLocale>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+class CSplashWnd;
 class CTranslator;
 class QWidget;
 
@@ -88,6 +90,21 @@ public:
     // blanks in a row, or an opening quote without a closing one, make the rest one word.
     static QStringList SplitCommandLine(const QString& line);
 
+    // The splash window (WinAppExSplash.cpp): the object exists with the application object, its
+    // window from the first ShowSplash on. Line 1 is the version line, line 2 the two status lines
+    // (text line 0 or 1).
+    void ShowSplash();
+    void HideSplash();
+    // A bitmap resource of the module; false when it cannot be loaded.
+    bool SetSplashBitmap(int resourceId);
+    void SetSplashLine1Pos(int x, int y);
+    void SetSplashLine1Color(COLORREF colour);
+    void SetSplashLine2Pos(int x, int y);
+    void SetSplashLine2Color(COLORREF colour);
+    void SetSplashText(const QString& text, int line);
+    // The receiver of the auto update's download progress.
+    CSplashWnd* GetSplashWindow() const { return m_splash.get(); }
+
     const Platform::CModuleResources& GetResources() const { return m_resources; }
     const QString& GetModuleName() const { return m_resources.ModuleName(); }
 
@@ -105,6 +122,8 @@ private:
     QString m_resourceBaseName;
     int m_versionParts = 4;
     std::unique_ptr<CTranslator> m_translator;
+    // Made after the translator and deleted before it.
+    std::unique_ptr<CSplashWnd> m_splash;
     QString m_helpFilePath;
     QString m_commandLine;
     bool m_commandLineSet = false;

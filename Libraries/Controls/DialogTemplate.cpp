@@ -1,6 +1,11 @@
 #include "DialogTemplate.h"
 
+#include "DynamicToolBar.h"
+#include "HoverButton.h"
+#include "HyperLink.h"
+#include "ImageButtonWithStyle.h"
 #include "NumericEdit.h"
+#include "TreeListCtrl.h"
 #include "UnitComboBox.h"
 #include "WinStyles.h"
 
@@ -206,6 +211,29 @@ QWidget* BuiltInControl(const QString& className, uint32_t style, const QString&
     }
     if (name == QLatin1String("CUNITCOMBOBOX"))
         return new CUnitComboBox(parent);
+    if (name == QLatin1String("CIMAGEBUTTONWITHSTYLE"))
+    {
+        auto* button = new CImageButtonWithStyle(parent);
+        button->setText(caption);
+        button->SetButtonStyle(style);
+        return button;
+    }
+    if (name == QLatin1String("CHYPERLINK"))
+    {
+        auto* link = new CHyperLink(parent);
+        link->setText(Platform::StripMnemonic(caption));
+        return link;
+    }
+    if (name == QLatin1String("CTREELISTCTRL"))
+        return new CTreeListCtrl(parent);
+    if (name == QLatin1String("CDYNAMICTOOLBAR"))
+        return new CDynamicToolBar(parent);
+    if (name == QLatin1String("CHOVERBUTTON"))
+    {
+        auto* button = new CHoverButton(parent);
+        button->SetText(caption);
+        return button;
+    }
     return nullptr;
 }
 } // namespace

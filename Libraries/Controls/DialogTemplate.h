@@ -76,7 +76,9 @@ private:
 struct DialogItem
 {
     const char* className; // window class: "BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX",
-                           // "SCROLLBAR", "msctls_progress32", "CNumericEdit", "CUnitComboBox"
+                           // "SCROLLBAR", "msctls_progress32", "CNumericEdit", "CUnitComboBox",
+                           // "CImageButtonWithStyle", "CHyperLink", "CHoverButton", "CTreeListCtrl",
+                           // "CDynamicToolBar"
     int id;
     const char* caption; // UTF-8; may be null
     int x, y, cx, cy;    // dialog units

@@ -180,6 +180,8 @@ void CHtmlTextRenderer::Draw(QPainter* dc, QRect& rect, BOOL measureOnly)
         rect = QRect(0, 0, m_widest, m_nextTop);
     else
     {
+        // The links are those of the drawing pass, which knows where their texts lie.
+        m_links.clear();
         m_measuring = false;
         RunPass();
     }

@@ -42,6 +42,8 @@ CMirentol32App* g_mirentolApp = nullptr;
 
 constexpr uint32_t MB_TASKMODAL = 0x2000;
 
+constexpr int IDB_SPLASH = 1; // the start-up picture
+
 const char* const kSubstanceDbFile = "Messstoffdatenbank.mdb";
 const char* const kHandOverFile = "Dastrope_Transfer.xml";
 
@@ -107,8 +109,14 @@ bool CMirentol32App::InitInstance()
                     QStringLiteral(".hlp"));
 
     // 10. No skin: this platform answers as NT 6 or later.
-    // 11. The splash window (bitmap 1, lines at (160, 56) in 0xFF4040 and (80, 95) in 0x802020,
-    // first line string 228) shows here once the application base has its splash window.
+    // 11. The splash window: the start-up picture (bitmap 1) with the version and the status lines.
+    SetSplashBitmap(IDB_SPLASH);
+    SetSplashLine1Pos(160, 56);
+    SetSplashLine1Color(RGB(64, 64, 255));
+    SetSplashLine2Pos(80, 95);
+    SetSplashLine2Color(RGB(32, 32, 128));
+    SetSplashText(GetString(IDS_STARTING), 0);
+    ShowSplash();
 
     // 12. Common controls need no start.
     // 13. COM for the main thread: the activation's runtime folder.
@@ -153,18 +161,22 @@ bool CMirentol32App::InitInstance()
         return false;
     }
 
-    // 21, 22. The splash's second line shows strings 148 and 147 here.
+    // 21, 22.
     if (!IsWindowsVistaExactly())
     {
+        SetSplashText(GetString(IDS_LOADING_EXTENSIONS), 1);
         m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_LOADING_EXTENSIONS)));
         g_extensionManager->Load(QString());
     }
+    SetSplashText(GetString(IDS_LOADING_DATA), 1);
     m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_LOADING_DATA)));
     if (StartupInterrupted())
         return false;
 
     // 23. The program's whole interactive life.
     m_pMainDlg = new CMirentol32Dlg(nullptr);
+    // The main window is made: the splash window goes.
+    HideSplash();
     m_pMainDlg->DoModal();
     delete m_pMainDlg;
     m_pMainDlg = nullptr;
@@ -240,7 +252,7 @@ int CMirentol32App::ExitInstance()
         m_bExitDone = 1;
         // First, so that no dialog of its own loop still uses what is closed below.
         CThreadDialog::CloseAllThreadDialogs();
-        // The splash window hides here once the application base has one.
+        HideSplash();
         UnlockLoadedRecord();
         g_substanceDb->Close();
         g_tqsDb->Close();

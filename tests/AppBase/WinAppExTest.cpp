@@ -1,4 +1,4 @@
-#include "ElfVersionFile.h"
+#include "ProgramFolder.h"
 #include "WinAppEx.h"
 
 #include "ProgramInfo.h"
@@ -14,37 +14,11 @@
 #include <clocale>
 #include <cstdlib>
 
-namespace
-{
 using TestSupport::ScopedEnv;
-
-const QString kModule = QStringLiteral("AppBaseTestModule");
-
-// A program folder with the program "Prog" of version 1.2.3.4 and its language libraries:
-// English 1.2.3.9, French 1.2.4.4, and an Italian one that is no resource file at all.
-class ProgramFolder : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(WriteVersionedElf(m_dir.File(QStringLiteral("Prog")), 1, 2, 3, 4));
-        for (const char* language : {"en", "fr"})
-        {
-            const QString name = QStringLiteral("Prog_%1.rcc").arg(QLatin1String(language));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(APPBASE_TEST_LANGUAGE_DIR "/") + name, m_dir.File(name)));
-        }
-        m_dir.Write(QStringLiteral("Prog_it.rcc"), "not a resource file");
-        Platform::OverrideExecutablePath(m_dir.File(QStringLiteral("Prog")));
-    }
-    void TearDown() override { Platform::OverrideExecutablePath(QString()); }
-
-    TestSupport::TempDir m_dir;
-};
-} // namespace
 
 TEST(WinAppEx, LanguageTableAndLocale)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     app.EnableTranslator(1); // no language libraries involved
     const char* const before = std::setlocale(LC_ALL, nullptr);
     const std::string cLocale = before ? before : "";
@@ -80,7 +54,7 @@ TEST(WinAppEx, LanguageTableAndLocale)
 
 TEST_F(ProgramFolder, LanguageLibrariesAndTheirVersions)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     app.SetDefaultLanguage(QStringLiteral("de"));
     ScopedEnv all("LC_ALL", "en_US.UTF-8");
     EXPECT_EQ(app.InitFramework(), 1);
@@ -127,7 +101,7 @@ TEST_F(ProgramFolder, TranslatorTexts)
     EXPECT_EQ(TranslateAppText(QStringLiteral("Durchfluss")), QString());
     EXPECT_EQ(GetAppFolder(), QString());
 
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     EXPECT_EQ(GetAppEx(), &app);
     app.EnableTranslator(1);
     ASSERT_EQ(app.LoadTranslationResource(1544, 0), 1);
@@ -170,7 +144,7 @@ TEST(WinAppEx, CommandLineWords)
     for (const auto& row : table)
         EXPECT_EQ(CWinAppEx::SplitCommandLine(QString::fromUtf8(row.line)), row.words) << row.line;
 
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     app.SetCommandLine(QStringLiteral("file.xml DPX"));
     app.InitFramework();
     EXPECT_EQ(app.GetCommandLineWords(), QStringList({"file.xml", "DPX"}));
@@ -192,7 +166,7 @@ TEST(WinAppEx, ProgramFolder)
     for (const auto& row : table)
     {
         Platform::OverrideExecutablePath(QString::fromUtf8(row.exe));
-        CWinAppEx app(kModule);
+        CWinAppEx app(kAppBaseTestModule);
         EXPECT_EQ(GetAppFolder(), QString::fromUtf8(row.folder)) << row.exe;
         EXPECT_EQ(GetExePath(), QString::fromUtf8(row.exe));
         Platform::OverrideExecutablePath(QStringLiteral("/elsewhere/Prog"));
@@ -230,14 +204,14 @@ TEST(WinAppExChild, SecondInstance)
     if (exe.isEmpty())
         GTEST_SKIP() << "runs only as a child process of the instance test";
     Platform::OverrideExecutablePath(exe);
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     EXPECT_TRUE(app.IsOtherInstanceRunning(false));
     EXPECT_TRUE(app.IsOtherInstanceRunning(true));
 }
 
 TEST_F(ProgramFolder, OtherInstance)
 {
-    CWinAppEx app(kModule);
+    CWinAppEx app(kAppBaseTestModule);
     EXPECT_FALSE(app.IsOtherInstanceRunning(false));
     EXPECT_FALSE(app.IsOtherInstanceRunning(true));
     EXPECT_FALSE(app.IsOtherInstanceRunning(false)) << "asking again changes nothing";

@@ -1,6 +1,11 @@
 // Renders a sample page offscreen to a PNG so that layout regressions can be seen, and checks what
 // can be checked: every control is there, inside the page, and no two controls overlap.
 #include "DialogPage.h"
+#include "DynamicToolBar.h"
+#include "HoverButton.h"
+#include "HyperLink.h"
+#include "ImageButtonWithStyle.h"
+#include "TreeListCtrl.h"
 #include "NumericEdit.h"
 #include "UnitComboBox.h"
 #include "WinStyles.h"
@@ -19,6 +24,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSet>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +205,173 @@ TEST(Screenshot, MessageBoxLaysOutItsControlsCleanly)
     EXPECT_TRUE(checked);
     EXPECT_EQ(result, static_cast<uint32_t>(IDNO));
     Controls::SetLanguage(QString());
+}
+
+namespace
+{
+// A painted icon: a rounded square in a colour with a letter, as the page buttons carry.
+QIcon LetterIcon(const QColor& colour, const QString& letter, int size = 32)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(colour.darker(140));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 5, 5);
+    QFont font = painter.font();
+    font.setPixelSize(size / 2);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
+}
+
+// The framework's own controls in one dialog, laid out by Qt layouts.
+class CControlsSampleDialog : public QDialog
+{
+public:
+    CControlsSampleDialog()
+    {
+        setWindowTitle(QStringLiteral("Steuerelemente"));
+        auto* layout = new QVBoxLayout(this);
+        m_toolBar = new CDynamicToolBar(this);
+        Platform::SetControlId(m_toolBar, 1100);
+        QList<DynamicToolBarButton> pages;
+        const char* const names[] = {"Auftrag", "Gerät", "Messstoff", "Ergebnisse"};
+        const QColor colours[] = {QColor(40, 90, 170), QColor(30, 130, 80), QColor(200, 120, 20),
+                                  QColor(150, 40, 40)};
+        for (int i = 0; i < 4; ++i)
+        {
+            DynamicToolBarButton page;
+            page.nCommandId = 32800 + i;
+            page.strCaption = QString::fromUtf8(names[i]);
+            page.hIcon = LetterIcon(colours[i], page.strCaption.left(1));
+            page.bCheckGroup = TRUE;
+            pages.append(page);
+        }
+        m_toolBar->CreateButtons(pages, FALSE);
+        m_toolBar->CheckButton(32800);
+        layout->addWidget(m_toolBar);
+
+        auto* row = new QHBoxLayout;
+        layout->addLayout(row, 1);
+        m_tree = new CTreeListCtrl(this);
+        Platform::SetControlId(m_tree, 1101);
+        m_tree->InsertColumn(0, CTreeListCtrl::LVCFMT_LEFT, 130);
+        m_tree->InsertColumn(1, CTreeListCtrl::LVCFMT_RIGHT, 70);
+        m_tree->InsertColumn(2, CTreeListCtrl::LVCFMT_CENTER, 50);
+        m_tree->InsertColumn(3, CTreeListCtrl::LVCFMT_RIGHT, 70);
+        m_tree->InsertColumn(4, CTreeListCtrl::LVCFMT_LEFT, 90);
+        for (int dn : {15, 25, 40})
+        {
+            QTreeWidgetItem* range = m_tree->InsertItem(QStringLiteral("DN %1").arg(dn));
+            for (int k = 1; k <= 3; ++k)
+            {
+                QTreeWidgetItem* cone =
+                    m_tree->InsertItem(QStringLiteral("Konus %1.%2").arg(dn).arg(k), range);
+                m_tree->SetItemText(cone, 1, QStringLiteral("%1").arg(dn * k * 4));
+                m_tree->SetItemText(cone, 2, QStringLiteral("l/h"));
+                m_tree->SetItemText(cone, 3, QStringLiteral("%1").arg(dn * k * 40));
+                m_tree->SetItemText(cone, 4, k == 2 ? QStringLiteral("Edelstahl") : QStringLiteral("PVDF"));
+            }
+        }
+        m_tree->expandAll();
+        m_tree->setMinimumSize(430, 220);
+        row->addWidget(m_tree, 1);
+
+        auto* side = new QVBoxLayout;
+        row->addLayout(side);
+        m_ok = new CImageButtonWithStyle(this);
+        Platform::SetControlId(m_ok, 1);
+        m_ok->SetButtonStyle(CImageButtonWithStyle::BS_ICON | BS_DEFPUSHBUTTON);
+        m_ok->setIcon(LetterIcon(QColor(30, 130, 80), QStringLiteral("\u2713"), 24));
+        m_ok->setFixedSize(72, 36);
+        side->addWidget(m_ok);
+        m_cancel = new CImageButtonWithStyle(this);
+        Platform::SetControlId(m_cancel, 2);
+        m_cancel->SetButtonStyle(CImageButtonWithStyle::BS_BITMAP | CImageButtonWithStyle::BS_LEFT);
+        m_cancel->SetBitmap(LetterIcon(QColor(150, 40, 40), QStringLiteral("\u2717"), 24).pixmap(24, 24));
+        m_cancel->setFixedSize(72, 36);
+        side->addWidget(m_cancel);
+        m_disabled = new CImageButtonWithStyle(this);
+        Platform::SetControlId(m_disabled, 1102);
+        m_disabled->SetButtonStyle(CImageButtonWithStyle::BS_ICON);
+        m_disabled->setIcon(LetterIcon(QColor(40, 90, 170), QStringLiteral("?"), 24));
+        m_disabled->setEnabled(false);
+        m_disabled->setFixedSize(72, 36);
+        side->addWidget(m_disabled);
+        side->addStretch(1);
+
+        auto* bottom = new QHBoxLayout;
+        layout->addLayout(bottom);
+        m_link = new CHyperLink(this);
+        Platform::SetControlId(m_link, 1103);
+        m_link->setText(QStringLiteral("www.example.com/service"));
+        m_link->SetTarget(QStringLiteral("https://www.example.com/service"));
+        bottom->addWidget(m_link, 1);
+        m_hover = new CHoverButton(this);
+        Platform::SetControlId(m_hover, 1104);
+        m_hover->SetText(QStringLiteral("<b>Update:</b> Version 3.2, "
+                                        "<a href='https://www.example.com/update'>Hinweise</a>"));
+        m_hover->SetBackgroundColor(RGB(255, 250, 205));
+        m_hover->setFixedSize(240, 22);
+        bottom->addWidget(m_hover);
+    }
+
+    CDynamicToolBar* m_toolBar;
+    CTreeListCtrl* m_tree;
+    CImageButtonWithStyle* m_ok;
+    CImageButtonWithStyle* m_cancel;
+    CImageButtonWithStyle* m_disabled;
+    CHyperLink* m_link;
+    CHoverButton* m_hover;
+};
+} // namespace
+
+TEST(Screenshot, FrameworkControlsAreDrawnInsideTheirDialog)
+{
+    CControlsSampleDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.m_tree->setCurrentItem(dialog.m_tree->topLevelItem(1)->child(1));
+
+    const QPixmap picture = dialog.grab();
+    QDir().mkpath(MIRENTOL_SCREENSHOT_DIR);
+    ASSERT_TRUE(picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR) + "/FrameworkControls.png", "PNG"));
+
+    const QRect box(QPoint(0, 0), dialog.size());
+    QList<QWidget*> controls;
+    for (int id : {1100, 1101, 1, 2, 1102, 1103, 1104})
+    {
+        QWidget* control = Platform::FindControl(&dialog, id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_TRUE(control->isVisible()) << id;
+        EXPECT_TRUE(box.contains(control->geometry())) << id;
+        // Drawn: more than a background in the control's part of the picture.
+        const QImage part = picture.copy(control->geometry()).toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                colours.insert(part.pixel(x, y));
+        EXPECT_GT(colours.size(), 3) << id;
+        controls.append(control);
+    }
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << Platform::GetControlId(controls[i]) << " overlaps " << Platform::GetControlId(controls[j]);
+    // Every page button of the tool bar lies within it.
+    for (int i = 0; i < dialog.m_toolBar->GetButtonCount(); ++i)
+    {
+        const QToolButton* button = dialog.m_toolBar->GetButtonWidget(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << i;
+        EXPECT_TRUE(dialog.m_toolBar->rect().contains(button->geometry())) << i;
+    }
+    // The tree list's texts are not cut: the longest column 0 text fits its column.
+    const QFontMetrics metrics = dialog.m_tree->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("Konus 40.3")) + 2 * dialog.m_tree->indentation(),
+              dialog.m_tree->GetColumn(0).rect.right());
 }

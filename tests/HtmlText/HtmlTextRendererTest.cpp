@@ -318,7 +318,9 @@ TEST_F(HtmlTextRenderer, LinksAreHitTestedWithTheirTargetsAsWritten)
     const int linkWidth = m.horizontalAdvance(QStringLiteral("Webseite"));
 
     const int hit = renderer.HitTestLink(linkLeft + linkWidth / 2, baseline - m.ascent() / 2);
-    ASSERT_GE(hit, 0);
+    // One link, recorded once: index 0.
+    ASSERT_EQ(hit, 0);
+    EXPECT_TRUE(renderer.GetLink(1).target.isEmpty());
     EXPECT_EQ(renderer.GetLink(hit).target, QStringLiteral("Http://Example.COM/Pfad?A=B"));
     EXPECT_EQ(renderer.HitTestLink(linkLeft + 1, baseline + m.descent() - 1), hit);
     EXPECT_EQ(renderer.HitTestLink(linkLeft - 2, baseline - 2), -1);
