@@ -30,11 +30,11 @@ const struct
 } kParity[] = {{"NOPARITY", 0}, {"ODDPARITY", 1}, {"EVENPARITY", 2}, {"MARKPARITY", 3}, {"SPACEPARITY", 4}};
 
 // The seven numbers of the page in the order they are read.
-const int kEdits[] = {CHartConfigDlg::IDC_PORT,      CHartConfigDlg::IDC_BAUD,    CHartConfigDlg::IDC_DATABITS,
-                      CHartConfigDlg::IDC_PREAMBLES, CHartConfigDlg::IDC_TIMEOUT, CHartConfigDlg::IDC_RTSDELAY,
-                      CHartConfigDlg::IDC_GAPTIME};
+const int kHartConfigEdits[] = {CHartConfigDlg::IDC_PORT,      CHartConfigDlg::IDC_BAUD,    CHartConfigDlg::IDC_DATABITS,
+                                CHartConfigDlg::IDC_PREAMBLES, CHartConfigDlg::IDC_TIMEOUT, CHartConfigDlg::IDC_RTSDELAY,
+                                CHartConfigDlg::IDC_GAPTIME};
 
-int* SettingOf(CHartCommunication& port, int id)
+int* HartConfigSettingOf(CHartCommunication& port, int id)
 {
     switch (id)
     {
@@ -48,13 +48,13 @@ int* SettingOf(CHartCommunication& port, int id)
     }
 }
 
-auto Settings(const CHartCommunication& p)
+auto HartConfigSettings(const CHartCommunication& p)
 {
     return std::tuple(p.m_portNumber, p.m_baud, p.m_dataBits, p.m_preambleCount, p.m_rwTimeout, p.m_rtsDelay, p.m_gapTime,
                       p.m_stopBits, p.m_parity, p.m_showPreambles);
 }
 
-QString AppText(int id) { return GetAppEx() ? GetAppEx()->GetString(id) : QString(); }
+QString HartConfigAppText(int id) { return GetAppEx() ? GetAppEx()->GetString(id) : QString(); }
 } // namespace
 
 CHartConfigDlg::CHartConfigDlg(QWidget* parent) : CDialogPage(IDD, parent)
@@ -130,8 +130,8 @@ int CHartConfigDlg::setData()
     if (!m_port)
         return TRUE;
     Create();
-    for (int id : kEdits)
-        Edit(id)->setText(QString::number(*SettingOf(*m_port, id)));
+    for (int id : kHartConfigEdits)
+        Edit(id)->setText(QString::number(*HartConfigSettingOf(*m_port, id)));
     m_stopBits->setCurrentIndex(m_stopBits->findData(m_port->m_stopBits));
     m_parity->setCurrentIndex(m_parity->findData(m_port->m_parity));
     m_showPreambles->setChecked(m_port->m_showPreambles != 0);
@@ -143,9 +143,9 @@ int CHartConfigDlg::getData()
     if (!m_port)
         return TRUE;
     Create();
-    const auto before = Settings(*m_port);
-    for (int id : kEdits)
-        *SettingOf(*m_port, id) = Edit(id)->text().toInt(); // not a number: 0
+    const auto before = HartConfigSettings(*m_port);
+    for (int id : kHartConfigEdits)
+        *HartConfigSettingOf(*m_port, id) = Edit(id)->text().toInt(); // not a number: 0
     if (m_stopBits->currentIndex() >= 0)
         m_port->m_stopBits = m_stopBits->currentData().toInt();
     if (m_parity->currentIndex() >= 0)
@@ -153,7 +153,7 @@ int CHartConfigDlg::getData()
     m_port->m_showPreambles = m_showPreambles->isChecked() ? 1 : 0;
     // What is stored follows the rules of reading "Hart.cfg", so the port equals its file.
     m_port->ApplyTimingRules();
-    if (Settings(*m_port) == before)
+    if (HartConfigSettings(*m_port) == before)
         return TRUE;
     setData();
 
@@ -162,9 +162,10 @@ int CHartConfigDlg::getData()
         XMessageBox(this,
                     TranslateAppText(QStringLiteral("Die HART-Konfiguration konnte nicht gespeichert werden.")) +
                         QStringLiteral("\n") + path,
-                    AppText(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
-    const QString caption = AppText(IDS_PROGRAM_NAME) + QStringLiteral(": ") + AppText(IDS_CONFIRMATION);
-    if (XMessageBox(this, AppText(IDS_HART_CONFIG_CHANGED), caption, MB_YESNO | MB_ICONQUESTION) == IDYES)
+                    HartConfigAppText(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
+    const QString caption =
+        HartConfigAppText(IDS_PROGRAM_NAME) + QStringLiteral(": ") + HartConfigAppText(IDS_CONFIRMATION);
+    if (XMessageBox(this, HartConfigAppText(IDS_HART_CONFIG_CHANGED), caption, MB_YESNO | MB_ICONQUESTION) == IDYES)
     {
         Platform::SendMessage(parentWidget(), Platform::RegisterWindowMessage(QStringLiteral("INIT_HART_COMM")), 0, 0);
         return FALSE;

@@ -25,8 +25,10 @@ BOOL CToolTipEx::Create(QWidget* parent)
 {
     if (m_created)
         return FALSE;
+    // The tip stands over the control under the cursor: it must not take the pointer from it, or
+    // the control would see the mouse leave and hide the tip again at once.
     setParent(parent ? parent->window() : nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                        Qt::WindowDoesNotAcceptFocus);
+                                                        Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

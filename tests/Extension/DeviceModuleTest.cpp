@@ -28,9 +28,12 @@ using namespace ExtensionTest;
 
 namespace
 {
-bool Contains(const std::vector<int>& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+bool ListContains(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
 
-int IndexOf(const std::vector<int>& list, int value)
+int ListIndexOf(const std::vector<int>& list, int value)
 {
     const auto it = std::find(list.begin(), list.end(), value);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -136,10 +139,10 @@ TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
     // Only the two changed commands are written, then every page is read again.
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 150), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 181), 1);
-    EXPECT_FALSE(Contains(sent, 173));
-    EXPECT_FALSE(Contains(sent, 157));
+    EXPECT_FALSE(ListContains(sent, 173));
+    EXPECT_FALSE(ListContains(sent, 157));
     for (int read : {149, 172, 156, 183, 184, 48, 134, 13, 200, 176})
-        EXPECT_GT(IndexOf(sent, read), IndexOf(sent, 181)) << read;
+        EXPECT_GT(ListIndexOf(sent, read), ListIndexOf(sent, 181)) << read;
     // The device took the values: the read after the write shows them, compared once.
     EXPECT_EQ(order->GetGuiValue(), QStringLiteral("PA-0815"));
     EXPECT_EQ(order->GetState(), CHartControlTexts::StateNormal);

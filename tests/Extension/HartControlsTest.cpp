@@ -46,7 +46,7 @@ void FillSwitchFunctions(CHartComboBox& combo)
     table.FillComboBox(&combo);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+bool WaitForControlsUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -365,8 +365,11 @@ TEST(ToolTip, AControlShowsItsStateTextWhenTheMouseRestsOnIt)
     edit->SetTranslator(&App());
     edit->SetReadValue(QStringLiteral("12"));
     edit->setText(QStringLiteral("13"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // The pointer comes in and rests.
+    QTest::mouseMove(edit, QPoint(4, 4));
     QTest::mouseMove(edit, QPoint(10, 5));
-    EXPECT_TRUE(WaitUntil([&] { return tip.isVisible(); }));
+    EXPECT_TRUE(WaitForControlsUntil([&] { return tip.isVisible(); }));
     EXPECT_EQ(tip.GetText(), edit->GetStateText());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(edit, &leave);

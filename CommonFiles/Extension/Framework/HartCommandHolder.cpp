@@ -19,7 +19,7 @@ namespace
 const char* const kSetElement = "HART_COMMAND_HOLDER_SET_ELEMENT";
 
 // Every field of the command back to zero, not marked as changed.
-void ZeroFields(CHartCommand& command)
+void ZeroHolderFields(CHartCommand& command)
 {
     for (const HartCommandField& field : command.GetFields())
         if (field.size > 0)
@@ -278,7 +278,7 @@ BOOL CHartCommandHolder::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleLis
             continue;
         }
         command->ClearErrors();
-        ZeroFields(*command);
+        ZeroHolderFields(*command);
         bool changed = false;
         for (const HartControlBinding& binding : m_writeBindings[i])
         {

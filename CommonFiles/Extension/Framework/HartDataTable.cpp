@@ -16,16 +16,16 @@
 
 namespace
 {
-CTraceLogger Logger() { return CTraceLog::GetInstance()->GetLogger("CHartDataTable", LOG_PARENT); }
+CTraceLogger HartDataTableLogger() { return CTraceLog::GetInstance()->GetLogger("CHartDataTable", LOG_PARENT); }
 
 // Names the code puts into brackets: letters, digits, blanks and underscores only.
-bool IsPlainName(const QString& name)
+bool IsPlainTableName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_ ]+$"));
     return pattern.match(name).hasMatch();
 }
 
-int Unsigned16(int value) { return value & 0xFFFF; }
+int HartTableIndex16(int value) { return value & 0xFFFF; }
 } // namespace
 
 CHartDataTable::CHartDataTable() = default;
@@ -41,7 +41,8 @@ BOOL CHartDataTable::LoadFromResource(const Platform::CModuleResources& module, 
         Clear();
     if (!module.HasData(resourceId))
     {
-        Logger().Error("no harttable resource #%d in module %s", resourceId, qPrintable(module.ModuleName()));
+        HartDataTableLogger().Error("no harttable resource #%d in module %s", resourceId,
+                                    qPrintable(module.ModuleName()));
         return FALSE;
     }
     return LoadFromText(module.LoadData(resourceId), language, append);
@@ -65,7 +66,7 @@ BOOL CHartDataTable::LoadFromText(const QByteArray& xml, const QString& language
     TiXmlDocument document("InternalResource.xml");
     if (!Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(xml)))
     {
-        Logger().Error("harttable does not parse: %s", document.ErrorDesc());
+        HartDataTableLogger().Error("harttable does not parse: %s", document.ErrorDesc());
         return FALSE;
     }
     return ParseEntries(document.FirstChildElement("harttable"), language, append);
@@ -104,14 +105,14 @@ BOOL CHartDataTable::RunQuery(CSession* session, const QString& sql, const QVari
         HartDataEntry entry;
         if (codeFirst)
         {
-            entry.idx = Unsigned16(rows.GetLong(1));
+            entry.idx = HartTableIndex16(rows.GetLong(1));
             entry.text = rows.GetString(2);
             entry.extradata = QStringLiteral("TQSID=%1").arg(entry.idx);
         }
         else
         {
-            entry.extradata = QStringLiteral("TQSID=%1").arg(Unsigned16(rows.GetLong(1)));
-            entry.idx = Unsigned16(rows.GetLong(2));
+            entry.extradata = QStringLiteral("TQSID=%1").arg(HartTableIndex16(rows.GetLong(1)));
+            entry.idx = HartTableIndex16(rows.GetLong(2));
             entry.text = rows.GetString(3);
             if (unitTexts)
                 entry.text = substanceDb->FormatUnitText(entry.text);
@@ -134,9 +135,9 @@ BOOL CHartDataTable::LoadFromDatabase(CSession* session, CSubstanceDb* substance
     if (!session || !session->IsOpen())
         return FALSE;
     for (const QString& name : {table, idColumn, idxColumn, textColumn})
-        if (!IsPlainName(name))
+        if (!IsPlainTableName(name))
         {
-            Logger().Error("refused table or column name '%s'", qPrintable(name));
+            HartDataTableLogger().Error("refused table or column name '%s'", qPrintable(name));
             return FALSE;
         }
     QString sql = QStringLiteral("SELECT [$TABLE].[$TQSID_FIELD], [$TABLE].[$IDX_FIELD], [$TABLE].[$TXT_FIELD] "
@@ -158,9 +159,9 @@ BOOL CHartDataTable::Load(CSession* session, const QString& queryTemplate, const
         Clear();
     if (!session || !session->IsOpen())
         return FALSE;
-    if (queryTemplate.contains(QLatin1String("$DEVICE_TYPE")) && !IsPlainName(deviceType))
+    if (queryTemplate.contains(QLatin1String("$DEVICE_TYPE")) && !IsPlainTableName(deviceType))
     {
-        Logger().Error("refused device type column '%s'", qPrintable(deviceType));
+        HartDataTableLogger().Error("refused device type column '%s'", qPrintable(deviceType));
         return FALSE;
     }
     QString sql = queryTemplate;

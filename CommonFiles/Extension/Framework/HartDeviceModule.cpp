@@ -21,11 +21,11 @@
 
 namespace
 {
-constexpr int ProtectionCommand = 166;
-constexpr int LinearizationStatusCommand = 143;
-constexpr int AdditionalStatusCommand = 48;
-constexpr int LinearizationConditionCommand = 144;
-constexpr int IoModuleCommand = 179;
+constexpr int kModuleProtectionCommand = 166;
+constexpr int kModuleTableStatusCommand = 143;
+constexpr int kModuleAdditionalStatusCommand = 48;
+constexpr int kModuleLinearizationConditionCommand = 144;
+constexpr int kModuleIoModuleCommand = 179;
 
 // Message keys of the bits of "StatusByte 2", from bit 0 to bit 7.
 const char* const kTableStatusKeys[8] = {
@@ -218,7 +218,7 @@ bool CHartDeviceModule::EnsureProtectionCodes()
 
 BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& command)
 {
-    if (!m_driver || !m_driver->GetCommand(ProtectionCommand, command))
+    if (!m_driver || !m_driver->GetCommand(kModuleProtectionCommand, command))
         return FALSE;
     CHartProtectionCodes::Code code;
     if (!EnsureProtectionCodes() || !m_codes.Get(level, code))
@@ -259,7 +259,7 @@ int CHartDeviceModule::ReadUnitSystem()
         m_moduleLogger.Error("%s[%d] pHartDriver==NULL", TRACE_FILE, __LINE__);
         return m_levelMeter;
     }
-    if (!m_driver->GetCommand(LinearizationConditionCommand, command))
+    if (!m_driver->GetCommand(kModuleLinearizationConditionCommand, command))
     {
         m_moduleLogger.Error("%s[%d] no HART command 144", TRACE_FILE, __LINE__);
         return m_levelMeter;
@@ -283,16 +283,16 @@ int CHartDeviceModule::ReadIoModuleState()
     CHartCommand command;
     if (!m_driver)
         m_moduleLogger.Error("%s[%d] pHartDriver==NULL", TRACE_FILE, __LINE__);
-    else if (!m_driver->GetCommand(IoModuleCommand, command))
-        m_moduleLogger.Error("%s[%d] no HART command %d", TRACE_FILE, __LINE__, IoModuleCommand);
+    else if (!m_driver->GetCommand(kModuleIoModuleCommand, command))
+        m_moduleLogger.Error("%s[%d] no HART command %d", TRACE_FILE, __LINE__, kModuleIoModuleCommand);
     else if (!m_driver->SendCommand(&command, FALSE, -1, 3))
-        m_moduleLogger.Error("%s[%d] error sending HART command %d", TRACE_FILE, __LINE__, IoModuleCommand);
+        m_moduleLogger.Error("%s[%d] error sending HART command %d", TRACE_FILE, __LINE__, kModuleIoModuleCommand);
     else
     {
         BYTE status = 0;
         if (!command.GetInt8(QStringLiteral("Status"), &status))
             m_moduleLogger.Error("%s[%d] no value for 'Status' in HART command %d", TRACE_FILE, __LINE__,
-                                 IoModuleCommand);
+                                 kModuleIoModuleCommand);
         else
             m_ioModule = status == 1 ? 1 : 0;
     }
@@ -474,7 +474,7 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
     m_commandList.clear();
     const HartTextIds& ids = GetHartTextIds();
     CHartCommand command;
-    if (!m_driver->GetCommand(LinearizationStatusCommand, command))
+    if (!m_driver->GetCommand(kModuleTableStatusCommand, command))
     {
         if (showMessages)
             XMessageBox(nullptr, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
@@ -503,7 +503,7 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
 BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
 {
     CHartCommand command;
-    if (!m_driver || !m_driver->GetCommand(AdditionalStatusCommand, command) ||
+    if (!m_driver || !m_driver->GetCommand(kModuleAdditionalStatusCommand, command) ||
         !m_driver->SendCommand(&command, FALSE, -1, 3))
         return FALSE;
     BYTE status = 0;

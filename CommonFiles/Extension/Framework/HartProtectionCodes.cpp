@@ -13,7 +13,7 @@
 
 namespace
 {
-bool ReadCode(const TiXmlElement* e, CHartProtectionCodes::Code& code)
+bool ReadProtectionCode(const TiXmlElement* e, CHartProtectionCodes::Code& code)
 {
     const char* level = e->Attribute("protectionlevel");
     const char* password = e->Attribute("password");
@@ -63,13 +63,13 @@ BOOL CHartProtectionCodes::Load(const QString& path, QString* error)
     {
         int level = 0;
         if (e->QueryIntAttribute("level", &level) != TIXML_SUCCESS || level < 1 || level > 2 ||
-            !ReadCode(e, levels[level - 1]))
+            !ReadProtectionCode(e, levels[level - 1]))
             return fail(QStringLiteral("%1 has an unreadable unlock entry").arg(path));
         have[level - 1] = true;
     }
     Code lock;
     const TiXmlElement* lockElement = root->FirstChildElement("lock");
-    if (!have[0] || !have[1] || !lockElement || !ReadCode(lockElement, lock))
+    if (!have[0] || !have[1] || !lockElement || !ReadProtectionCode(lockElement, lock))
         return fail(QStringLiteral("%1 needs unlock entries for levels 1 and 2 and a lock entry").arg(path));
     m_levels[0] = levels[0];
     m_levels[1] = levels[1];

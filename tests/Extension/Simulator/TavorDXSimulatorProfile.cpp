@@ -2,9 +2,9 @@
 
 namespace
 {
-constexpr int ProtectionCommand = 166;
-constexpr int TableStatusCommand = 143;
-constexpr int AdditionalStatusCommand = 48;
+constexpr int kSimulatedProtectionCommand = 166;
+constexpr int kSimulatedTableStatusCommand = 143;
+constexpr int kSimulatedAdditionalStatusCommand = 48;
 
 // The TavorDX commands whose write feeds a read, with the request index field where they have one.
 const struct
@@ -22,7 +22,7 @@ const struct
     {201, 200, nullptr},      {203, 202, nullptr},        {211, 210, nullptr},        {213, 212, "Index"},
 };
 
-QByteArray FieldBytes(CHartCommand& command, const QString& name)
+QByteArray SimulatedFieldBytes(CHartCommand& command, const QString& name)
 {
     BYTE* data = nullptr;
     int size = 0;
@@ -30,7 +30,7 @@ QByteArray FieldBytes(CHartCommand& command, const QString& name)
                                                              : QByteArray();
 }
 
-int IndexOf(CHartCommand& command, const QString& field)
+int SimulatedFieldIndex(CHartCommand& command, const QString& field)
 {
     BYTE value = 0;
     return command.GetInt8(field, &value) ? value : -1;
@@ -88,7 +88,7 @@ bool CTavorDXSimulatorProfile::SetIndexedValueText(int readCommand, int index, c
     if (!m_tables.GetCommand(readCommand, command) || !command.SetValueText(field, text, FALSE))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_indexedValues[{readCommand, index}][field] = FieldBytes(command, field);
+    m_indexedValues[{readCommand, index}][field] = SimulatedFieldBytes(command, field);
     return true;
 }
 
@@ -168,7 +168,7 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     Event event;
     event.command = number;
     BYTE code = 0;
-    if (number == ProtectionCommand)
+    if (number == kSimulatedProtectionCommand)
     {
         BYTE level = 0;
         answer.GetInt8(QStringLiteral("Protection Level"), &level);
@@ -177,13 +177,13 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     }
     else if (const auto it = m_protected.find(number); it != m_protected.end() && m_unlockedLevel < it->second)
         code = AccessRestricted;
-    else if (number == TableStatusCommand)
+    else if (number == kSimulatedTableStatusCommand)
     {
         BYTE configuring = 0;
         answer.GetInt8(QStringLiteral("Configuration Status"), &configuring);
         m_tableOpen = configuring != 0;
     }
-    else if (number == AdditionalStatusCommand)
+    else if (number == kSimulatedAdditionalStatusCommand)
         answer.SetInt8(QStringLiteral("StatusByte 2"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
     if (code == 0)
     {
@@ -202,7 +202,7 @@ void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexFie
 {
     CHartCommand request(write);
     CHartCommand& read = state(readCommand);
-    const int index = indexField.isEmpty() ? -1 : IndexOf(request, indexField);
+    const int index = indexField.isEmpty() ? -1 : SimulatedFieldIndex(request, indexField);
     for (const HartCommandField& field : request.GetFields())
     {
         if (!field.isinrequest || field.name == indexField)
@@ -210,7 +210,7 @@ void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexFie
         HartCommandField target;
         if (!read.GetFieldInfo(field.name, target))
             continue;
-        const QByteArray bytes = FieldBytes(request, field.name);
+        const QByteArray bytes = SimulatedFieldBytes(request, field.name);
         if (index >= 0)
             m_indexedValues[{readCommand, index}][field.name] = bytes;
         else
@@ -221,7 +221,7 @@ void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexFie
 
 void CTavorDXSimulatorProfile::AnswerIndexed(int readCommand, const QString& indexField, CHartCommand& answer)
 {
-    const auto it = m_indexedValues.find({readCommand, IndexOf(answer, indexField)});
+    const auto it = m_indexedValues.find({readCommand, SimulatedFieldIndex(answer, indexField)});
     if (it == m_indexedValues.end())
         return;
     for (const auto& [name, bytes] : it->second)
