@@ -352,7 +352,8 @@ void svVersionInfo(const char* loggerName, int level)
         return;
     char tinyXml[32];
     std::snprintf(tinyXml, sizeof tinyXml, "%d.%d.%d", TIXML_MAJOR_VERSION, TIXML_MINOR_VERSION, TIXML_PATCH_VERSION);
-    // The framework's libraries are built from one source tree: they share its revision and date.
+    // The framework's libraries are built from one source tree: they share its revision and date
+    // (all but the HTML text library).
     const struct
     {
         const char* name;
@@ -360,7 +361,7 @@ void svVersionInfo(const char* loggerName, int level)
         const char* date;
     } libraries[] = {
         {"AutoUpdate", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
-        {"HtmlText", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
+        {"HtmlLib", "223", "04/22/08 12:47:26"}, // the HTML text library keeps its own revision
         {"Report", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
         {"DataAccess", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},
         {"Controls", MIRENTOL_FRAMEWORK_REVISION, MIRENTOL_FRAMEWORK_DATE},

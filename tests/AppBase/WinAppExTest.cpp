@@ -214,11 +214,12 @@ TEST_F(ProgramFolder, VersionLinesInTheTraceLog)
     for (const QString& line : lines)
     {
         const QString message = line.section(QLatin1Char('\t'), 3);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\w+:\tRevision: [0-9.]+\tDate:(\\d{4}-\\d\\d-\\d\\d|-)$")).match(message).hasMatch())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\w+:\tRevision: [0-9.]+\tDate:(\\d{4}-\\d\\d-\\d\\d|-|04/22/08 12:47:26)$")).match(message).hasMatch())
             << message.toStdString();
         names << message.section(QLatin1Char(':'), 0, 0);
     }
-    EXPECT_EQ(names, QStringList({"AutoUpdate", "HtmlText", "Report", "DataAccess", "Controls", "Numbers", "TraceLog",
+    EXPECT_GE(lines.indexOf(QRegularExpression(QStringLiteral(".*\tHtmlLib:\tRevision: 223\tDate:04/22/08 12:47:26"))), 0);
+    EXPECT_EQ(names, QStringList({"AutoUpdate", "HtmlLib", "Report", "DataAccess", "Controls", "Numbers", "TraceLog",
                                   "Translator", "WinAppEx", "Qt", "TinyXML"}));
 }
 
