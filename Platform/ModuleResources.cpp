@@ -57,16 +57,22 @@ bool CModuleResources::HasData(int id) const
     return QFile::exists(DataPath(id));
 }
 
-QByteArray CModuleResources::LoadData(int id) const
+QByteArray CModuleResources::LoadData(int id) const { return LoadNamedData(QString::number(id)); }
+
+QByteArray CModuleResources::LoadNamedData(const QString& name) const
 {
+    // A name is one path component: no way out of the module's data folder.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+        return {};
     QMutexLocker lock(&m_mutex);
     if (!m_languageRoot.isEmpty())
     {
-        const QString path = m_languageRoot + QStringLiteral("/data/") + QString::number(id);
+        const QString path = m_languageRoot + QStringLiteral("/data/") + name;
         if (QFile::exists(path))
             return ReadResource(path);
     }
-    return ReadResource(DataPath(id));
+    return ReadResource(Root() + QStringLiteral("/data/") + name);
 }
 
 const QHash<int, QString>& CModuleResources::Strings(const QString& root) const

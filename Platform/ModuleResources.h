@@ -2,6 +2,7 @@
 // program or a plug-in library) keeps its resources in the Qt resource tree under its own prefix:
 //   :/<Module>/strings.xml     the string table: <stringtable><string id="160">text</string>...
 //   :/<Module>/data/<id>       numbered data resources (XML tables, schema, command tables)
+//   :/<Module>/data/<name>     named data resources (pictures of report definitions)
 // A language resource library is a binary resource file ("<Base>_<lang>.rcc") with the same layout
 // and a "version" entry ("1.2.3.4"); while it is loaded, strings and data are looked up in it first.
 #pragma once
@@ -28,6 +29,8 @@ public:
     // Numbered data resource; empty (and false) when missing.
     bool HasData(int id) const;
     QByteArray LoadData(int id) const;
+    // Data resource by name (":/<Module>/data/<name>"); empty when missing.
+    QByteArray LoadNamedData(const QString& name) const;
     // Resource path of a numbered data resource in the module's own resources.
     QString DataPath(int id) const;
 

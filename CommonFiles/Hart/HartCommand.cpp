@@ -351,6 +351,17 @@ BOOL CHartCommand::GetInt16(const QString& name, WORD* value)
     return GetTyped(name, HART_FIELD_INT16, 2, [value](const BYTE* p) { *value = qFromBigEndian<WORD>(p); });
 }
 
+BOOL CHartCommand::GetDeviceType(BYTE* value)
+{
+    if (FieldIndex(QStringLiteral("Device Type")) >= 0)
+        return GetInt8(QStringLiteral("Device Type"), value);
+    WORD expanded = 0;
+    if (!GetInt16(QStringLiteral("Expanded Device Type"), &expanded))
+        return FALSE;
+    *value = static_cast<BYTE>(expanded & 0xFF);
+    return TRUE;
+}
+
 BOOL CHartCommand::SetInt16(const QString& name, WORD value, BOOL mark)
 {
     BYTE b[2];

@@ -109,6 +109,9 @@ public:
     BOOL SetInt8(const QString& name, BYTE value, BOOL mark = TRUE);
     BOOL GetInt16(const QString& name, WORD* value);
     BOOL SetInt16(const QString& name, WORD value, BOOL mark = TRUE);
+    // The device type a command 0 answer gives: its "Device Type" byte, or, where the command has
+    // no such field (the layout with an expanded type), the low byte of "Expanded Device Type".
+    BOOL GetDeviceType(BYTE* value);
     BOOL GetRevInt16(const QString& name, WORD* value);
     BOOL SetRevInt16(const QString& name, WORD value, BOOL mark = TRUE);
     BOOL GetInt24(const QString& name, DWORD* value);

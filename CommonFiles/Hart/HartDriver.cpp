@@ -79,14 +79,18 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     const int start = pos;
     if (shortFrame)
     {
-        const BYTE address = (pollingAddress != -1) ? static_cast<BYTE>(pollingAddress) : port.m_pollingAddress;
-        m_requestPollingAddress = address & 0x0F;
+        // Polling addresses are six bits; a larger one would reach another device, so no frame is
+        // built for it.
+        const int address = (pollingAddress != -1) ? pollingAddress : port.m_pollingAddress;
+        if (address < 0 || address > MaxPollingAddress)
+            return 0;
+        m_requestPollingAddress = address;
         m_transmit[pos++] = 0x02;
-        m_transmit[pos++] = static_cast<BYTE>(master | burst | (address & 0x0F));
+        m_transmit[pos++] = static_cast<BYTE>(master | burst | address);
     }
     else
     {
-        m_requestPollingAddress = port.m_pollingAddress & 0x0F;
+        m_requestPollingAddress = port.m_pollingAddress & MaxPollingAddress;
         m_transmit[pos++] = 0x82;
         m_transmit[pos++] = static_cast<BYTE>(master | burst | (port.m_longAddress[0] & 0x3F));
         for (int i = 1; i < 5; ++i)
@@ -147,6 +151,10 @@ BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollin
         }
         if (ok)
             return TRUE;
+        // A read the polling loop broke off says nothing about the device: no further try, and
+        // not counted.
+        if (m_readStopped)
+            return FALSE;
         if (portLost)
         {
             AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_LOST")));
@@ -173,6 +181,14 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return -1;
     }
     m_portVanished = false;
+    m_readStopped = false;
+    // A polling loop asked to pause or end sends no request whose answer it would not wait for.
+    if (CHartDriverBackgroundThread::CallerMustStop())
+    {
+        m_readStopped = true;
+        command->AddError(GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")), TRUE);
+        return FALSE;
+    }
     const int written = WriteFrame(length);
     if (written != length)
     {
@@ -392,12 +408,37 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
     }
     CSerialPort& serial = port.Port();
     const bool traceBytes = m_logger.IsEnabled(LOG_TRACE);
+    using Clock = std::chrono::steady_clock;
+    m_readStopped = false;
     int count = 0;
     while (count < BufferSize - 1)
     {
         const int timeout = count == 0 ? port.m_rwTimeout + extraTimeout : port.m_gapTime;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout));
         int error = 0;
-        const int n = serial.Read(m_receive + count, BufferSize - 1 - count, timeout, &error);
+        int n = 0;
+        // The wait is cut into short slices, so that a polling loop asked to pause or end leaves a
+        // read at once, even one of a device that never stops sending.
+        for (;;)
+        {
+            if (CHartDriverBackgroundThread::CallerMustStop())
+            {
+                m_readStopped = true;
+                break;
+            }
+            const int left = static_cast<int>(
+                std::max<Clock::rep>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+            n = serial.Read(m_receive + count, BufferSize - 1 - count, std::min(left, StopCheckMs), &error);
+            if (n != 0 || left <= StopCheckMs)
+                break;
+        }
+        if (m_readStopped)
+        {
+            // What is still on its way belongs to no later transaction.
+            serial.Purge(true, false);
+            LogMessage(QStringLiteral("read stopped after %1 bytes: the polling loop pauses or ends").arg(count), LOG_INFO);
+            break;
+        }
         if (n == 0)
         {
             m_logger.Trace("WAIT_TIMEOUT");
@@ -507,7 +548,7 @@ int CHartDriver::ParseFrame(int number, int received)
                 break;
             }
             const BYTE address = m_receive[pos++];
-            if (number != 0 && (address & 0x0F) != m_requestPollingAddress)
+            if (number != 0 && (address & MaxPollingAddress) != m_requestPollingAddress)
             {
                 LogKey("ERROR_READ_DEVICEID");
                 break;
@@ -629,7 +670,7 @@ BOOL CHartDriver::EvaluateResponse(CHartCommand* command, BOOL log)
             // The translation is used as a pattern; the code replaces its "%d" (never a format string).
             text = GetMessageText(QStringLiteral("Undefined_Response %d"));
             text.replace(QLatin1String("%d"), QString::number(first));
-            level = HART_RESPONSE_WARNING;
+            level = IsUniversalErrorCode(first) ? HART_RESPONSE_ERROR : HART_RESPONSE_WARNING;
         }
         if (log)
             LogMessage(text, level == HART_RESPONSE_SUCCESS ? LOG_INFO : level == HART_RESPONSE_WARNING ? LOG_WARN : LOG_ERROR);

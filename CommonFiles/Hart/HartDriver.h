@@ -37,6 +37,15 @@ public:
     static constexpr int ModemMutexTimeoutMs = 2500;
     static constexpr int PortLockTimeoutMs = 500;
     static constexpr int WriteTimeoutMs = 2000;
+    // Longest wait for a response byte between two looks at a stop request of the polling loop.
+    static constexpr int StopCheckMs = 20;
+    // Short-frame polling addresses are six bits (0 to 63).
+    static constexpr int MaxPollingAddress = 0x3F;
+
+    // Response codes that mean the same for every command and never carry data: 16 access
+    // restricted, 32 busy, 64 command not implemented. They fail a try unless the command's own
+    // table gives them another level.
+    static constexpr bool IsUniversalErrorCode(BYTE code) { return code == 16 || code == 32 || code == 64; }
 
     CHartDriver(CHartCommunication* port, BOOL withPollingThread);
     virtual ~CHartDriver();
@@ -66,7 +75,7 @@ public:
     // One transaction (tries at least 1); TRUE when the device answered successfully.
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     // Builds the request frame of the command into the transmit buffer; its length, or 0 when the
-    // request does not fit.
+    // request does not fit or a short frame's polling address is above 63.
     int BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingAddress);
     int WriteFrame(int length);
     int ReceiveBytes(int extraTimeout, BOOL logErrors);
@@ -126,6 +135,8 @@ private:
     QString m_receivedText;
     int m_requestPollingAddress = 0;
     bool m_portVanished = false;
+    // The last read was broken off because the polling loop that runs it pauses or ends.
+    bool m_readStopped = false;
     bool m_withPollingThread = false;
     mutable std::mutex m_tableMutex;
     std::unique_ptr<CHartCommand> m_commands[CommandSlots];

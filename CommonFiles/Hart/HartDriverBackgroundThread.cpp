@@ -15,7 +15,24 @@ using HartDriverShared::TraceAddress;
 namespace
 {
 UINT Message(const char* name) { return Platform::RegisterWindowMessage(QString::fromLatin1(name)); }
+
+// The polling thread object of the calling thread (null on every other thread).
+thread_local const CHartDriverBackgroundThread* t_pollingThread = nullptr;
 } // namespace
+
+bool CHartDriverBackgroundThread::CallerMustStop()
+{
+    const CHartDriverBackgroundThread* self = t_pollingThread;
+    return self && (self->m_endFlag.load() != 0 || self->mayLoopRun.load() == 0 || self->m_interrupts.load() > 0);
+}
+
+void CHartDriverBackgroundThread::Interrupt(bool on)
+{
+    if (on)
+        ++m_interrupts;
+    else
+        --m_interrupts;
+}
 
 int32_t HartScaledValue(float value)
 {
@@ -52,6 +69,7 @@ BOOL CHartDriverBackgroundThread::Start()
     try
     {
         m_thread = std::thread([this] {
+            t_pollingThread = this;
             if (InitInstance())
                 Run();
             ExitInstance();
@@ -233,7 +251,7 @@ void CHartDriverBackgroundThread::Reidentify(CHartDriver* driver, bool& idle, CH
     }
     idle = false;
     BYTE deviceType = 0;
-    if (!work.GetInt8(QStringLiteral("Device Type"), &deviceType))
+    if (!work.GetDeviceType(&deviceType))
         deviceType = 0;
     CTransmitterHartModule* module = driver->GetModule();
     QObject* target = nullptr;

@@ -50,6 +50,13 @@ public:
     int EndThreadLoop();
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
 
+    // True on a polling thread whose loop has been asked to pause or end, or whose driver is going
+    // away: a transaction of that thread breaks off its read (false on every other thread).
+    static bool CallerMustStop();
+    // While held, the loop's transaction in progress breaks off its read (a driver leaving the
+    // thread waits for the turn in progress).
+    void Interrupt(bool on);
+
     // 1 when the loop may send; written by the driver's SuspendTimer only.
     std::atomic<int> mayLoopRun{0};
     // mayLoopRun as the thread saw it at the start of its last turn.
@@ -64,6 +71,7 @@ private:
     mutable std::mutex m_driverMutex; // held while a turn uses the driver
     CHartDriver* pHartDriver = nullptr;
     std::atomic<int> m_endFlag{0};
+    std::atomic<int> m_interrupts{0};
     int m_references = 1;
     std::atomic<bool> m_running{false};
     std::thread m_thread;

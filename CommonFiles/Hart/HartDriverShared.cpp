@@ -67,7 +67,9 @@ void DetachPollingDriver(CHartDriver* driver)
     if (!g_thread)
         return;
     // The loop must never work through a destroyed driver: it goes on with the oldest driver left.
+    g_thread->Interrupt(true);
     g_thread->ReplaceHartDriver(driver, drivers.empty() ? nullptr : drivers.front());
+    g_thread->Interrupt(false);
     if (g_thread->EndThreadLoop() < 1)
     {
         delete g_thread;

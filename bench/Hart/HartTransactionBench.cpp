@@ -2,17 +2,25 @@
 // default timing. Budget: the wire time of request and answer plus the configured delays (RTS
 // delay and gap time) plus 20 ms. Counters: wire and budget in ms, and the ratio of the measured
 // time to wire time plus delays.
+//
+// Stopping the polling thread while the device answers with noise that never ends: the time
+// StopTimer takes and the time the last polling driver's destruction takes. Budget: the port's
+// read time-out for each (a stop that waited out the 2047-byte read would take about 19 s).
 #include "HartCommunication.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -31,23 +39,32 @@ QTemporaryDir& Sandbox()
     return dir;
 }
 
-void Transaction(benchmark::State& state, int number)
+// Starts the simulated device on port COM<portNumber> at real 1200-baud pacing and opens the
+// port; false (the benchmark skipped with the reason) when either fails.
+bool OpenPacedLink(benchmark::State& state, CHartSimulator& simulator, CHartCommunication& port, int portNumber)
 {
     Sandbox();
-    CHartSimulator simulator(4);
     if (!simulator.LoadUniversalTable() || !simulator.Start())
     {
         state.SkipWithError("simulator did not start");
-        return;
+        return false;
     }
     simulator.SetPacing(true, 1200);
-    CHartCommunication port;
-    port.m_portNumber = 4;
+    port.m_portNumber = portNumber;
     if (!port.InitPort())
     {
         state.SkipWithError("port did not open");
-        return;
+        return false;
     }
+    return true;
+}
+
+void Transaction(benchmark::State& state, int number)
+{
+    CHartSimulator simulator(4);
+    CHartCommunication port;
+    if (!OpenPacedLink(state, simulator, port, 4))
+        return;
     CHartDriver driver(&port, FALSE);
     driver.LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE);
     CHartCommand command;
@@ -85,9 +102,64 @@ void Transaction(benchmark::State& state, int number)
     port.CleanUpPort();
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_StopPollingDuringNoise(benchmark::State& state)
+{
+    CHartSimulator simulator(5);
+    CHartCommunication port;
+    if (!OpenPacedLink(state, simulator, port, 5))
+        return;
+    QObject window;
+    double stopMs = 0, destroyMs = 0;
+    for (auto _ : state)
+    {
+        // The answers the device still owes the last round end first.
+        simulator.ClearFaults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto driver = std::make_unique<CHartDriver>(&port, TRUE);
+        driver->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE);
+        CHartCommand command;
+        driver->GetCommand(0, command);
+        if (!driver->SendCommand(&command, TRUE, 0, 3))
+        {
+            state.SkipWithError(("no device: " + command.GetErrorText().toStdString()).c_str());
+            return;
+        }
+        driver->GetCommand(1, command);
+        simulator.InjectFault(CHartSimulator::Fault::Babble);
+        driver->StartTimer(&command, nullptr, &window, __LINE__, __FILE__);
+        while (!simulator.IsBabbling())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto start = Clock::now();
+        driver->StopTimer(__LINE__, __FILE__);
+        const double stop = Ms(Clock::now() - start);
+        // Polling again into the noise, then the driver goes while the thread reads.
+        driver->StartTimer(&command, nullptr, &window, __LINE__, __FILE__);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        start = Clock::now();
+        driver.reset();
+        const double destroy = Ms(Clock::now() - start);
+        stopMs += stop;
+        destroyMs += destroy;
+        state.SetIterationTime((stop + destroy) / 1000.0);
+        QCoreApplication::processEvents();
+    }
+    simulator.ClearFaults();
+    const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["stop_ms"] = stopMs / n;
+    state.counters["destroy_ms"] = destroyMs / n;
+    state.counters["budget_ms"] = port.m_rwTimeout;
+    state.counters["within_budget"] = (stopMs / n < port.m_rwTimeout && destroyMs / n < port.m_rwTimeout) ? 1 : 0;
+    port.CleanUpPort();
+}
 void BM_Command3At1200Baud(benchmark::State& state) { Transaction(state, 3); }
 void BM_Command48At1200Baud(benchmark::State& state) { Transaction(state, 48); }
 } // namespace
 
 BENCHMARK(BM_Command3At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Command48At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StopPollingDuringNoise)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

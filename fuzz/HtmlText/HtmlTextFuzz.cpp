@@ -10,6 +10,13 @@
 #include <cstdlib>
 #include <memory>
 
+// The font system keeps its caches (fontconfig, FreeType, Qt's font engines) until the process ends
+// and never frees them: not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libQt6Gui.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

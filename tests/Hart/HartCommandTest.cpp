@@ -387,3 +387,37 @@ TEST(HartCommand, CopyFieldValuesMergesAndRefusesConflicts)
     EXPECT_EQ(v, 7) << "the conflicting field stays";
     EXPECT_FALSE(a.CopyFieldValues(nullptr, FALSE, FALSE, FALSE));
 }
+
+TEST(HartCommand, DeviceTypeOfBothIdentityLayouts)
+{
+    // Answers of command 0 as the HART 5 layout and the layout with an expanded type give them.
+    const BYTE answer[] = {0xFE, 0x45, 0xBE, 0x05};
+    struct Case
+    {
+        const char* layout;
+        std::vector<HartCommandField> fields;
+        bool found;
+        BYTE type;
+    } cases[] = {
+        {"manufacturer and type bytes",
+         {Field("Expansion Code", HART_FIELD_INT8), Field("Manufacturer ID", HART_FIELD_INT8),
+          Field("Device Type", HART_FIELD_INT8), Field("Number Request Preambles", HART_FIELD_INT8)},
+         true, 0xBE},
+        {"expanded type 17854",
+         {Field("Expansion Code", HART_FIELD_INT8), Field("Expanded Device Type", HART_FIELD_INT16),
+          Field("Number Request Preambles", HART_FIELD_INT8)},
+         true, 0xBE},
+        {"neither", {Field("Expansion Code", HART_FIELD_INT8), Field("Flags", HART_FIELD_INT24)}, false, 0},
+    };
+    for (auto& k : cases)
+    {
+        CHartCommand c = Command(0, k.fields);
+        ASSERT_TRUE(c.ParseResponse(answer, c.GetResponseLength())) << k.layout;
+        BYTE type = 0;
+        EXPECT_EQ(c.GetDeviceType(&type) != FALSE, k.found) << k.layout;
+        if (k.found)
+        {
+            EXPECT_EQ(type, k.type) << k.layout;
+        }
+    }
+}

@@ -183,6 +183,43 @@ TEST_F(HartDriverLink, PollingAddressAndPreambles)
     EXPECT_EQ(port->m_responsePreambles, 7);
 }
 
+TEST_F(HartDriverLink, UniversalErrorCodesFailCommandsThatDoNotListThem)
+{
+    // A small table: command 42 lists no code, command 43 lists busy as a warning of its own.
+    const QByteArray table = R"(<hartdriver><commands>
+        <command id="0" description="Read Unique Identifier"/>
+        <command id="42" description="Perform Master Reset"/>
+        <command id="43" description="Set PV Zero"><response code="32" level="WARNING" text="Delayed Response"/></command>
+        </commands></hartdriver>)";
+    ASSERT_TRUE(simulator.LoadTables(table));
+    ASSERT_TRUE(driver->LoadDriverDataFromText(table, QStringLiteral("en"), FALSE));
+    const struct
+    {
+        int command;
+        BYTE code;
+        bool answered;
+        const char* text;
+    } cases[] = {
+        {42, 16, false, "Undefined_Response 16"}, // access restricted
+        {42, 32, false, "Undefined_Response 32"}, // busy
+        {42, 64, false, "Undefined_Response 64"}, // command not implemented
+        {42, 8, true, "Undefined_Response 8"},    // other codes a command does not list stay warnings
+        {43, 32, true, "Delayed Response"},       // a listed code keeps its table's meaning
+        {43, 16, false, "Undefined_Response 16"},
+    };
+    for (const auto& k : cases)
+    {
+        simulator.SetResponseCode(k.command, k.code);
+        simulator.ResetStatistics();
+        CHartCommand c = Get(k.command);
+        EXPECT_EQ(driver->SendCommand(&c, TRUE, 0, 2) != FALSE, k.answered) << k.command << "/" << int(k.code);
+        EXPECT_EQ(c.GetErrorText(), QString::fromLatin1(k.text)) << k.command << "/" << int(k.code);
+        EXPECT_TRUE(c.HasError());
+        EXPECT_EQ(simulator.RequestCount(), k.answered ? 1 : 2) << "a failed try is repeated while tries remain";
+        simulator.SetResponseCode(k.command, 0);
+    }
+}
+
 TEST_F(HartDriverLink, DriverSwitchesRts)
 {
     port->CleanUpPort();
@@ -220,6 +257,26 @@ TEST_F(HartDriverTavorDX, BusyRetried)
     simulator.InjectFault(CHartSimulator::Fault::Busy);
     EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
     EXPECT_EQ(c.GetErrorText(), QStringLiteral("Busy"));
+}
+
+TEST_F(HartDriverTavorDX, PollingAddressAbove15)
+{
+    // Another device sits at address 4: it must not hear the frames meant for address 20.
+    ASSERT_TRUE(Identify());
+    CHartCommand c = Get(6);
+    c.SetInt8(QStringLiteral("PollingAddress"), 20);
+    c.SetInt8(QStringLiteral("Loop Current Mode"), 1);
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    EXPECT_EQ(port->m_pollingAddress, 20);
+    CHartCommand zero = Get(0);
+    ASSERT_TRUE(driver->SendCommand(&zero, TRUE, -1, 1)) << zero.GetErrorText().toStdString();
+    EXPECT_EQ(static_cast<BYTE>(simulator.LastRequest().at(1)), 0x94) << "primary master, address 20";
+    EXPECT_FALSE(driver->SendCommand(&zero, TRUE, 4, 1)) << "address 4 is not the device";
+    // An address beyond six bits is never sent.
+    simulator.ResetStatistics();
+    EXPECT_FALSE(driver->SendCommand(&zero, TRUE, 84, 1));
+    EXPECT_EQ(zero.GetErrorText(), QStringLiteral("ERROR_PREPARE_REQUEST"));
+    EXPECT_EQ(simulator.RequestCount(), 0);
 }
 
 TEST_F(HartDriverTavorDX, DeviceIdTakenFromTheAnswer)

@@ -94,14 +94,39 @@ TEST_F(HartFrames, ExtendedCommand523)
 
 TEST_F(HartFrames, ShortFrameAndPollingAddress)
 {
-    port.m_pollingAddress = 0x13;
+    port.m_pollingAddress = 0x03;
     EXPECT_EQ(Frame(0, 0, 0, true), (std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x83, 0x00, 0x00, 0x81}));
-    CHartCommand c;
-    driver.GetCommand(0, c);
-    const int n = driver.BuildFrame(&c, TRUE, 5);
-    EXPECT_EQ(driver.TransmitBuffer()[6], 0x85);
-    EXPECT_EQ(n, 10);
-    EXPECT_EQ(port.m_pollingAddress, 0x13) << "the port's own address stays";
+    // Polling addresses are six bits: above 15 they must not fold onto another device's address.
+    const struct
+    {
+        int address;
+        BYTE addressByte; // 0: no frame
+    } cases[] = {{0, 0x80}, {5, 0x85}, {15, 0x8F}, {16, 0x90}, {20, 0x94}, {63, 0xBF}, {64, 0}, {255, 0}};
+    for (const auto& k : cases)
+    {
+        CHartCommand c;
+        driver.GetCommand(0, c);
+        const int n = driver.BuildFrame(&c, TRUE, k.address);
+        if (k.addressByte == 0)
+        {
+            EXPECT_EQ(n, 0) << k.address << " is no polling address";
+            continue;
+        }
+        EXPECT_EQ(n, 10) << k.address;
+        EXPECT_EQ(driver.TransmitBuffer()[6], k.addressByte) << k.address;
+        EXPECT_EQ(driver.TransmitBuffer()[9], 0x02 ^ k.addressByte) << "checksum for " << k.address;
+    }
+    EXPECT_EQ(port.m_pollingAddress, 0x03) << "the port's own address stays";
+    // The answer of the device at address 20 is its own, not that of the one at 4.
+    CHartCommand one;
+    driver.GetCommand(1, one);
+    ASSERT_EQ(driver.BuildFrame(&one, TRUE, 20), 10);
+    EXPECT_EQ(Parse(1, Response(1, {0x20, 0x41, 0x20, 0x00, 0x00}, false)), -1) << "answer from address 0";
+    ASSERT_EQ(driver.BuildFrame(&one, TRUE, 20), 10);
+    std::vector<BYTE> at20 = Response(1, {0x20, 0x41, 0x20, 0x00, 0x00}, false);
+    at20[6] = 0x94;
+    at20.back() ^= 0x80 ^ 0x94;
+    EXPECT_EQ(Parse(1, at20), 5);
 }
 
 TEST_F(HartFrames, InsertBytesAndOversizedRequests)
@@ -221,7 +246,10 @@ TEST_F(HartFrames, StatusEvaluation)
     } cases[] = {
         {0x08, 0x00, TRUE, "Update Failure", true},
         {0x10, 0x00, FALSE, "Access Restricted", true},
-        {0x40, 0x00, TRUE, "Undefined_Response 64", true},
+        {0x04, 0x00, TRUE, "Undefined_Response 4", true},
+        // Access restricted, busy and not implemented fail every command that does not list them.
+        {0x20, 0x00, FALSE, "Undefined_Response 32", true},
+        {0x40, 0x00, FALSE, "Undefined_Response 64", true},
         {0x88, 0x41, FALSE, "Longitudinal_Parity_Error", true},
         {0xC3, 0x00, FALSE, "Vertical_Parity_Error; Buffer_Overflow; Not_defined", true},
         {0x00, 0x41, TRUE, "Primary_Variable_Out_of_Limits", false},

@@ -2,7 +2,10 @@
 // and device events as posted messages, and the pause handshake.
 #include "HartDriverBackgroundThread.h"
 #include "HartDriverShared.h"
+#include "HartLogFile.h"
 #include "HartTestFixture.h"
+#include "NamedMutex.h"
+#include "TraceLogCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +31,7 @@ protected:
     {
         HartLinkFixture::SetUp();
         polling = std::make_unique<CHartDriver>(port.get(), TRUE);
-        ASSERT_TRUE(polling->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE));
+        ASSERT_TRUE(LoadTables(*polling));
         module.SetWindow(&moduleWindow);
         module.InitHart(port.get());
         polling->SetModule(&module);
@@ -55,6 +58,22 @@ protected:
     MessageRecorder moduleWindow;
     TestModule module;
     std::unique_ptr<CHartDriver> polling;
+};
+
+// A TavorDX device: its command 0 gives the type only as "Expanded Device Type" (17854).
+class HartPollingTavorDX : public HartPolling
+{
+protected:
+    bool UseTavorDXTables() const override { return true; }
+    void SetUp() override
+    {
+        CHartSimulator::Identity id;
+        id.manufacturer = 0x45;
+        id.deviceType = 0xBE;
+        simulator.SetIdentity(id);
+        module.types = {0xBE};
+        HartPolling::SetUp();
+    }
 };
 } // namespace
 
@@ -228,4 +247,102 @@ TEST_F(HartPolling, PortVanishesAndReturns)
     EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), before + 1, 3000)) << "polling goes on";
     EXPECT_TRUE(port->IsPortOpen());
     polling->StopTimer(__LINE__, TRACE_FILE);
+}
+
+TEST_F(HartPollingTavorDX, ReidentifiesByExpandedDeviceType)
+{
+    CHartCommand zero;
+    polling->GetCommand(0, zero);
+    ASSERT_TRUE(polling->SendCommand(&zero, TRUE, 0, 1));
+    WORD expanded = 0;
+    ASSERT_TRUE(zero.GetInt16(QStringLiteral("Expanded Device Type"), &expanded));
+    ASSERT_EQ(expanded, 17854);
+    BYTE type = 0;
+    ASSERT_TRUE(zero.GetDeviceType(&type));
+    EXPECT_EQ(type, 0xBE);
+
+    // The device goes silent and comes back: the module that lists 0xBE takes it back.
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    simulator.InjectFault(CHartSimulator::Fault::Silence, 3);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 3000));
+    EXPECT_EQ(moduleWindow.Count(QStringLiteral("HART_DEVICE_WRONG_MODULE")), 0);
+
+    // A module of another family hears the device's own type.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    module.types = {0x99};
+    polling->consecutiveErrors.store(3);
+    polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_WRONG_MODULE"), 1, 3000));
+    polling->StopTimer(__LINE__, TRACE_FILE);
+    for (const auto& e : moduleWindow.Entries())
+    {
+        if (e.name == QLatin1String("HART_DEVICE_WRONG_MODULE"))
+        {
+            EXPECT_EQ(e.wParam, 0xBEu);
+        }
+    }
+}
+
+TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
+{
+    // The port's own time-outs: a driver that waited out the 2047-byte read of a device sending
+    // noise without end would take 19 s at 1200 baud; one that noticed the stop only after its
+    // read time-out would take longer than that time-out.
+    port->m_rwTimeout = 700;
+    port->m_gapTime = 60;
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    struct Phase
+    {
+        const char* what;
+        bool stopTimerFirst;
+    } phases[] = {{"stopping the timer", true}, {"destroying the driver while it polls", false}};
+    for (const auto& phase : phases)
+    {
+        SCOPED_TRACE(phase.what);
+        simulator.ClearFaults();
+        ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+        const int answered = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
+        ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), answered + 1, 3000));
+        simulator.InjectFault(CHartSimulator::Fault::Babble);
+        QElapsedTimer wait;
+        wait.start();
+        while (!simulator.IsBabbling() && wait.elapsed() < 3000)
+            QThread::msleep(5);
+        ASSERT_TRUE(simulator.IsBabbling());
+        // Well into the noise: past the gap time, so that only the stop can end the read.
+        QThread::msleep(300);
+        const int errorsBefore = polling->consecutiveErrors.load();
+        const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+        QElapsedTimer timer;
+        timer.start();
+        if (phase.stopTimerFirst)
+        {
+            polling->StopTimer(__LINE__, TRACE_FILE);
+            EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the pause is acknowledged at once";
+            EXPECT_EQ(polling->consecutiveErrors.load(), errorsBefore) << "a broken-off read is no device failure";
+        }
+        else
+        {
+            polling.reset();
+            EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the destructor does not wait out the read";
+            EXPECT_EQ(Thread(), nullptr);
+        }
+        // The transaction has let go of the modem.
+        Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
+        EXPECT_TRUE(modem.Lock(0));
+        modem.Unlock();
+        // (A driver being destroyed has let go of its module, and with it of "Hart.log", first.)
+        const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+        if (phase.stopTimerFirst)
+        {
+            EXPECT_TRUE(std::any_of(added.begin(), added.end(),
+                                    [](const QString& l) { return l.startsWith(QLatin1String("read stopped after ")); }))
+                << "Hart.log says why the read ended:\n" << added.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    simulator.ClearFaults();
 }

@@ -31,13 +31,16 @@ void HartLinkFixture::SetUp()
     FastTiming(*port);
     ASSERT_TRUE(port->InitPort());
     driver = std::make_unique<CHartDriver>(port.get(), FALSE);
+    ASSERT_TRUE(LoadTables(*driver));
+}
+
+bool HartLinkFixture::LoadTables(CHartDriver& d) const
+{
+    const QString en = QStringLiteral("en");
     if (UseTavorDXTables())
-    {
-        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE));
-        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(1546), QStringLiteral("en"), TRUE));
-    }
-    else
-        ASSERT_TRUE(driver->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE));
+        return d.LoadDriverDataFromText(CHartSimulator::TableDocument(1545), en, FALSE) &&
+               d.LoadDriverDataFromText(CHartSimulator::TableDocument(1546), en, TRUE);
+    return d.LoadDriverDataFromText(CHartSimulator::TableDocument(597), en, FALSE);
 }
 
 void HartLinkFixture::TearDown()

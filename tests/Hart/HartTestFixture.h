@@ -20,6 +20,8 @@ protected:
     static void FastTiming(CHartCommunication& port);
     // Command table of the tests: the universal one by default.
     virtual bool UseTavorDXTables() const { return false; }
+    // Loads the command tables of the tests into a driver.
+    bool LoadTables(CHartDriver& d) const;
 
     CHartSimulator simulator{3};
     std::unique_ptr<CHartCommunication> port;

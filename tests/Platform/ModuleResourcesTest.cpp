@@ -21,6 +21,11 @@ TEST(ModuleResources, StringsAndDataUnderTheModulePrefix)
     EXPECT_EQ(res.LoadData(49).trimmed(), "<schema version=\"1\"/>");
     EXPECT_FALSE(res.HasData(50));
     EXPECT_TRUE(res.LoadData(50).isEmpty());
+    // Data by name stays inside the module's data.
+    EXPECT_EQ(res.LoadNamedData("logo"), "benannte Daten\n");
+    EXPECT_EQ(res.LoadNamedData("49"), res.LoadData(49));
+    for (const char* outside : {"", "../strings.xml", "..", "."})
+        EXPECT_TRUE(res.LoadNamedData(outside).isEmpty()) << outside;
 
     CModuleResources other("OtherModule");
     EXPECT_FALSE(other.LoadString(160, text));

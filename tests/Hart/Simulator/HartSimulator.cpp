@@ -248,6 +248,31 @@ void CHartSimulator::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
+    m_babbling = false;
+}
+
+bool CHartSimulator::IsBabbling() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_babbling;
+}
+
+void CHartSimulator::Babble()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_babbling)
+        return;
+    const int master = m_master.load();
+    const auto now = Clock::now();
+    // Noise at the pace of the line whatever the pacing setting, so that a reader sees an answer
+    // that never ends rather than a buffer filled at once. 0xAA never forms a frame.
+    while (master >= 0 && m_nextNoise <= now)
+    {
+        const char noise = static_cast<char>(0xAA);
+        if (::write(master, &noise, 1) != 1)
+            break;
+        m_nextNoise += ByteTime();
+    }
 }
 
 std::vector<int> CHartSimulator::ReceivedCommands() const
@@ -311,6 +336,7 @@ void CHartSimulator::Loop()
         }
         else if (r > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Babble();
         QByteArray frame;
         Clock::time_point end;
         while (TakeFrame(frame, end))
@@ -401,7 +427,8 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     }
     else
     {
-        if ((frame[1] & 0x0F) != (m_identity.pollingAddress & 0x0F))
+        // A polling address is six bits.
+        if ((frame[1] & 0x3F) != (m_identity.pollingAddress & 0x3F))
             return {};
         pos += 1;
     }
@@ -430,6 +457,12 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     if (fault == Fault::Vanish)
     {
         vanish = true;
+        return {};
+    }
+    if (fault == Fault::Babble)
+    {
+        m_babbling = true;
+        m_nextNoise = Clock::now();
         return {};
     }
     silent = false;

@@ -34,7 +34,8 @@ public:
         Busy,         // response code 32 ("Busy"), no data
         ShortFrame,   // the answer breaks off before its end
         LongerAnswer, // ten more data bytes than the command defines
-        Vanish        // the port vanishes as soon as the request has arrived
+        Vanish,       // the port vanishes as soon as the request has arrived
+        Babble        // in place of an answer, noise at line pace that never ends (until ClearFaults)
     };
 
     struct Identity
@@ -88,7 +89,9 @@ public:
 
     // Faults for the next count requests addressed to the device (queued in order).
     void InjectFault(Fault fault, int count = 1);
+    // Drops the queued faults and stops a babbling device.
     void ClearFaults();
+    bool IsBabbling() const;
 
     // The port vanishes (master side closed, link removed) and comes back.
     void Unplug();
@@ -117,6 +120,8 @@ private:
     QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish);
     CHartCommand& State(int number);
     void WriteAnswer(const QByteArray& answer, std::chrono::steady_clock::time_point requestEnd);
+    // Writes the noise bytes that are due while the device babbles.
+    void Babble();
 
     int m_portNumber;
     QTemporaryDir m_dir;
@@ -142,4 +147,6 @@ private:
     QByteArray m_lastRequest;
 
     std::vector<Arrival> m_input;
+    bool m_babbling = false;
+    std::chrono::steady_clock::time_point m_nextNoise;
 };

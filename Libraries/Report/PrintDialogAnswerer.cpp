@@ -1,0 +1,54 @@
+#include "PrintDialogAnswerer.h"
+
+#include "ReportDocument.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+uint32_t CPrintDialogAnswerer::Answer(const Platform::PromptRequest& request)
+{
+    if (!m_data.printer || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return kCancel;
+    QPrintDialog dialog(m_data.printer, QApplication::activeWindow());
+    dialog.setWindowTitle(request.caption);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, (m_data.flags & PD_NOSELECTION) == 0);
+    const bool pageNumbers =
+        (m_data.flags & PD_NOPAGENUMS) == 0 && m_data.minPage > 0 && m_data.maxPage >= m_data.minPage;
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageNumbers);
+    if (pageNumbers)
+    {
+        dialog.setMinMax(m_data.minPage, m_data.maxPage);
+        const int from = std::clamp(m_data.fromPage, m_data.minPage, m_data.maxPage);
+        m_data.printer->setFromTo(from, std::clamp(m_data.toPage, from, m_data.maxPage));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return kCancel;
+    if (pageNumbers && m_data.printer->printRange() == QPrinter::PageRange)
+    {
+        m_data.fromPage = m_data.printer->fromPage();
+        m_data.toPage = m_data.printer->toPage();
+    }
+    else if (pageNumbers)
+    {
+        m_data.fromPage = m_data.minPage;
+        m_data.toPage = m_data.maxPage;
+    }
+    m_data.copies = m_data.printer->copyCount();
+    return kOk;
+}
+
+bool RunPrintDialog(const QString& documentName, ReportPrintDialogData& data)
+{
+    Platform::PromptRequest request;
+    request.text = QStringLiteral("Drucken");
+    request.caption = documentName;
+    request.buttons = {{CPrintDialogAnswerer::kOk, QStringLiteral("OK")},
+                       {CPrintDialogAnswerer::kCancel, QStringLiteral("Abbrechen")}};
+    request.defaultId = CPrintDialogAnswerer::kOk;
+    request.escapeResult = CPrintDialogAnswerer::kCancel;
+    CPrintDialogAnswerer dialog(data);
+    return Platform::Prompt(request, &dialog) == CPrintDialogAnswerer::kOk;
+}
