@@ -143,6 +143,13 @@ QString ClassStem(const QString& clsid)
 }
 } // namespace
 
+HRESULT CoInitializeEx(QString* why)
+{
+    return IsPrivateFolder(RuntimeFolder(), why) ? S_OK : E_ACCESSDENIED;
+}
+
+void CoUninitialize() {}
+
 QString LocalServerSocketPath(const QString& clsid)
 {
     return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".sock");

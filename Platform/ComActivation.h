@@ -36,6 +36,13 @@ struct PLATFORM_EXPORT ClassRegistration
     bool IsService() const { return !localService.isEmpty(); }
 };
 
+// The activation's part of initialising COM for a thread: the user's runtime folder, where the local
+// servers' sockets and start locks live, must be a private folder of this user (created when
+// missing). S_OK when it is; E_ACCESSDENIED otherwise, with the reason in *why. Uninitialising has
+// nothing to release.
+PLATFORM_EXPORT HRESULT CoInitializeEx(QString* why = nullptr);
+PLATFORM_EXPORT void CoUninitialize();
+
 // The CLSID registered for a ProgID (HKCR\<ProgID>\CLSID): S_OK or CO_E_CLASSSTRING.
 PLATFORM_EXPORT HRESULT CLSIDFromProgID(const QString& progId, QString& clsid);
 // A class's registration by ProgID or CLSID ("{...}"): S_OK, CO_E_CLASSSTRING for an unknown

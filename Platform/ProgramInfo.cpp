@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <ctime>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -54,6 +55,17 @@ QString ExecutableFolder()
 {
     const QString path = ExecutablePath();
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString UserName()
+{
+    const uid_t uid = ::geteuid();
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
 }
 
 QString RuntimeFolder()

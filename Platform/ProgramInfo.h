@@ -19,6 +19,10 @@ PLATFORM_EXPORT QString ExecutableFolder();
 // an empty path returns to the real one.
 PLATFORM_EXPORT void OverrideExecutablePath(const QString& path);
 
+// Name of the user the process runs as (its login name; the user id as text when the system
+// knows no name for it).
+PLATFORM_EXPORT QString UserName();
+
 // Per-user folder for locks, sockets and other runtime files (mode 0700). MIRENTOL_RUNTIME_DIR
 // moves it; otherwise $XDG_RUNTIME_DIR/mirentol or /tmp/mirentol-<uid>.
 PLATFORM_EXPORT QString RuntimeFolder();

@@ -71,6 +71,11 @@ public:
     // "%d.%d.%d.%d" of a file's version; empty name: the executable.
     QString GetFileVersion(const QString& fileName = QString()) const;
 
+    // The program's help file (empty: none set; the message box's Help then looks for the
+    // executable's name with ".hlp").
+    void SetHelpFilePath(const QString& path) { m_helpFilePath = path; }
+    const QString& GetHelpFilePath() const { return m_helpFilePath; }
+
     // True when another process of this program (same program folder and name; with folderFree
     // any folder) has asked the same before and still runs.
     bool IsOtherInstanceRunning(bool folderFree);
@@ -100,6 +105,7 @@ private:
     QString m_resourceBaseName;
     int m_versionParts = 4;
     std::unique_ptr<CTranslator> m_translator;
+    QString m_helpFilePath;
     QString m_commandLine;
     bool m_commandLineSet = false;
     QStringList m_commandLineWords;

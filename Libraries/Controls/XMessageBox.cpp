@@ -398,11 +398,16 @@ private:
             return;
         case IDHELPBUTTON:
         {
-            // The program's help file: its path with ".hlp" in place of the extension.
-            QString path = Platform::ExecutablePath();
-            const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
-            const int slash = static_cast<int>(path.lastIndexOf(QLatin1Char('/')));
-            path = (dot > slash ? path.left(dot) : path) + QStringLiteral(".hlp");
+            // The program's help file as the application names it, else its path with ".hlp" in
+            // place of the extension.
+            QString path = GetAppEx() ? GetAppEx()->GetHelpFilePath() : QString();
+            if (path.isEmpty())
+            {
+                path = Platform::ExecutablePath();
+                const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
+                const int slash = static_cast<int>(path.lastIndexOf(QLatin1Char('/')));
+                path = (dot > slash ? path.left(dot) : path) + QStringLiteral(".hlp");
+            }
             if (QFileInfo::exists(path))
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             return;

@@ -1,5 +1,6 @@
 #include "PrinterSettings.h"
 
+#include <QCoreApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -8,6 +9,12 @@ namespace
 std::unique_ptr<QPrinter>& Current()
 {
     static std::unique_ptr<QPrinter> printer;
+    // The printer goes with the application object, not after it at the end of the process.
+    static const bool cleanup = [] {
+        qAddPostRoutine([] { Current().reset(); });
+        return true;
+    }();
+    Q_UNUSED(cleanup);
     return printer;
 }
 } // namespace

@@ -5,7 +5,7 @@
 // variables; pagination reads the row counts that the numbered variables ("Table.Column.7") leave.
 //
 // Printing goes to a QPrinter: the print dialog is asked through the prompt interface (tests and the
-// unattended run answer it), and a printer without a printer name writes a PDF file. Each page is
+// unattended run answer it); a printer set to PDF output writes a PDF file. Each page is
 // drawn on a painter in tenths of a millimetre from the top-left corner of the printable area, with
 // the paper orientation set before the page.
 #pragma once

@@ -86,8 +86,9 @@ std::string Banner(const CTraceLogPrivate& d, const char* what)
 void WriteLine(CTraceLog& root, CTraceLogPrivate& d, int level, int line, const char* file, const char* loggerName,
                const char* format, va_list* args)
 {
-    // Without a file (or its mutex) nothing is written: no formatting either.
-    if (!format || d.fd < 0 || !d.mutex || !d.mutex->IsValid())
+    // Without a file (or its mutex) nothing is written: no formatting either. Neither when the host
+    // this root is attached to has closed the file.
+    if (!format || d.fd < 0 || !d.mutex || !d.mutex->IsValid() || (d.hostClosed && d.hostClosed->load()))
         return;
 
     char message[CTraceLogPrivate::kMessageBuffer];
@@ -149,6 +150,7 @@ void CloseLocked(CTraceLog& root, CTraceLogPrivate& d)
     WriteTextLine(root, d, LOG_INFO, Banner(d, "END"));
     // Marked closed before it closes: the crash handler reads the descriptor without the lock.
     ::close(d.fd.exchange(-1));
+    d.closed->store(true);
 }
 
 QString ConfigPath(const char* path)
@@ -282,6 +284,8 @@ int CTraceLog::OpenLogFile(const char* path, int withDate, int append, int flush
     LoadConfigLocked(*d, nullptr, level);
 
     d->path = LogFileName(*d, path);
+    d->closed = std::make_shared<std::atomic<bool>>(false);
+    d->hostClosed.reset();
     const int fd = ::open(d->path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (d->append ? 0 : O_TRUNC), 0644);
     if (fd < 0)
         return 0;
@@ -325,6 +329,7 @@ int CTraceLog::AttachToHost(CTraceLog* host)
         if (fd < 0)
             return 0;
         d->path = h.path;
+        d->hostClosed = h.closed;
         UseMutexOf(*d, h.mutex ? h.mutex->Name() : Platform::ExecutableFileName());
     }
     if (d->fd >= 0)

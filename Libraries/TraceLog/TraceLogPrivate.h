@@ -38,6 +38,12 @@ struct CTraceLogPrivate
     bool append = false;
     bool limit = false;
     uint32_t maxSize = 0;
+    // Set once this root's current file is closed. A root attached to a host shares the host's flag
+    // (the root's own code reads it, and both are built from the same sources): once the host has
+    // closed its file, the attached root writes nothing more, though it still holds a copy of the
+    // file's descriptor.
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> hostClosed;
     std::string configProblem;     // a configuration file that was ignored, reported after the banner
     std::string bannerHead;        // "PID=.. '<executable>' a.b.c.d"
     std::string bannerTimePattern; // the user's date and time format for strftime

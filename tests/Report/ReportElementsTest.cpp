@@ -274,6 +274,7 @@ TEST(ReportElements, TextLineBreaksAndSize)
       <text x="100" y="100" width="1000" height="300" fontname="f">IIII\nIIII</text>
       <text x="1200" y="100" width="1000" height="300" fontname="f" multiline="TRUE">IIII\nIIII</text>
       <text x="100" y="500" height="300" fontname="f">Unsichtbar</text>
+      <text x="1200" y="500" width="1000" height="300" fontname="unbekannt">IIII</text>
       </page><font fontname="f" typeface="DejaVu Sans" fontsize="35"/></report>)";
     TestSupport::TempDir dir;
     CReportDocument doc;
@@ -285,7 +286,8 @@ TEST(ReportElements, TextLineBreaksAndSize)
         EXPECT_GT(Count(page, QRect(left, 99, 300, 35), Dark), 40) << left;
         EXPECT_GT(Count(page, QRect(left, 134, 300, 35), Dark), 40) << left << ": second line";
     }
-    EXPECT_EQ(Count(page, QRect(0, 480, 2300, 400), Dark), 0) << "a text without width";
+    EXPECT_EQ(Count(page, QRect(0, 480, 1100, 400), Dark), 0) << "a text without width";
+    EXPECT_GT(Count(page, QRect(1200, 499, 600, 100), Dark), 40) << "an unknown font: the page's font";
 }
 
 TEST(ReportElements, DesignerAidsOnlyWhenAsked)

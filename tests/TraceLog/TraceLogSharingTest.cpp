@@ -141,6 +141,28 @@ TEST_F(TraceLogFixture, PluginAttachesToTheHostsFile)
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("info  TraceLog END")));
 }
 
+// The host's file is closed before the plug-ins are released at the program's end: what they write
+// while they go (and their end banner) stays out of the file.
+TEST_F(TraceLogFixture, PluginReleasedAfterTheHostClosedWritesNothing)
+{
+    ASSERT_EQ(Open("[Settings]\nLogFormat=$LEVEL $LOGGER $MESSAGE\n"), 1);
+    void* plugin = ::dlopen(TRACELOG_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << ::dlerror();
+    auto attach = reinterpret_cast<int (*)(CTraceLog*)>(::dlsym(plugin, "PluginAttach"));
+    auto write = reinterpret_cast<void (*)(const char*, const char*)>(::dlsym(plugin, "PluginWrite"));
+    ASSERT_TRUE(attach && write);
+    ASSERT_EQ(attach(m_root), 1);
+    write("CPlugin", "while the host's file is open");
+    m_root->CloseLogFile();
+    write("CPlugin", "after the host closed its file");
+    ::dlclose(plugin);
+
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("info CPlugin plug-in: while the host's file is open"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("info  TraceLog END"))) << "the host's end banner is the last line";
+}
+
 namespace
 {
 // A static object built before the log's root and so destroyed after it: it still logs.

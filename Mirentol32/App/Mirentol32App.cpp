@@ -1,0 +1,331 @@
+#include "Mirentol32App.h"
+
+#include "ExtensionManager.h"
+#include "Mirentol32Dlg.h"
+#include "PartnerEdition.h"
+#include "ProcessObjects.h"
+#include "SessionEndWatcher.h"
+
+#include "HartLogFile.h"
+#include "ProgramSettings.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+#include "TqsData.h"
+#include "UserUnitList.h"
+
+#include "ThreadDialog.h"
+#include "XMessageBox.h"
+
+#include "ComActivation.h"
+#include "ProgramInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <fcntl.h>
+#include <gnu/libc-version.h>
+#include <unistd.h>
+
+int g_bSystemShutdown = 0;
+
+const char* const kCommonFilesRevision = MIRENTOL32_BUILD_REVISION;
+const char* const kCommonFilesDate = MIRENTOL32_BUILD_DATE;
+const char* const kProgramRevision = MIRENTOL32_BUILD_REVISION;
+const char* const kProgramDate = MIRENTOL32_BUILD_DATE;
+
+namespace
+{
+CMirentol32App* g_mirentolApp = nullptr;
+
+constexpr uint32_t MB_TASKMODAL = 0x2000;
+
+// String table of the start-up.
+constexpr int IDS_PROGRAM_NAME = 63;          // "MIRENTOL"
+constexpr int IDS_ERROR = 92;                 // "Fehler"
+constexpr int IDS_CONFIRMATION = 76;          // "Bestätigung"
+constexpr int IDS_INFORMATION = 141;          // "Information"
+constexpr int IDS_WARNING = 290;              // "Warnung"
+constexpr int IDS_COM_FAILED = 112;           // the COM environment could not be initialised
+constexpr int IDS_PROGRAM_DB_FAILED = 114;    // the program database could not be opened
+constexpr int IDS_SUBSTANCE_DB_FAILED = 118;  // the substance database could not be opened
+constexpr int IDS_LOADING_DATA = 147;         // "Lade Daten..."
+constexpr int IDS_LOADING_EXTENSIONS = 148;   // "Lade Programmerweiterungen..."
+constexpr int IDS_STARTING = 228;             // "Starte Anwendung..."
+
+const char* const kSubstanceDbFile = "Messstoffdatenbank.mdb";
+const char* const kHandOverFile = "Dastrope_Transfer.xml";
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+} // namespace
+
+int IsWindowsNT6OrLater() { return 1; }
+
+int IsWindowsVistaExactly() { return 0; }
+
+CMirentol32App* GetMirentol32App() { return g_mirentolApp; }
+
+CMirentol32App::CMirentol32App()
+    : CWinAppEx(QStringLiteral("Mirentol")),
+      m_logger(CTraceLog::GetInstance()->GetLogger("CMirentol32App", LOG_PARENT))
+{
+    CTraceLog::GetInstance()->SetLoggerLevel(LOG_WARN, "CSkinManager");
+    m_LockedRecordKey.Clear();
+    if (!g_mirentolApp)
+        g_mirentolApp = this;
+}
+
+CMirentol32App::~CMirentol32App()
+{
+    if (g_mirentolApp == this)
+        g_mirentolApp = nullptr;
+}
+
+bool CMirentol32App::InitInstance()
+{
+    // 1. The document and the user units know each other.
+    g_data->m_pUserUnits = g_userUnits;
+    g_userUnits->SetDocument(g_data);
+
+    // 2, 3.
+    DetectPartnerEdition();
+    ClearHartLog();
+
+    // 4. Language "de" needs no language library; the command line's words.
+    SetDefaultLanguage(QStringLiteral("de"));
+    InitFramework();
+
+    // 5. What this build is made of.
+    svVersionInfo("CMirentol32App", LOG_DEBUG);
+    m_logger.Info("CommonFiles\tRevision: %s\tDate:%s", kCommonFilesRevision, kCommonFilesDate);
+    m_logger.Info("MIRENTOL\tRevision: %s\tDate:%s", kProgramRevision, kProgramDate);
+    m_logger.Debug("Compiler\t%s", __VERSION__);
+    m_logger.Debug("C++\t\t%ld", static_cast<long>(__cplusplus));
+    m_logger.Debug("QT_VERSION\t0x%X", QT_VERSION);
+    m_logger.Debug("glibc\t\t%s", gnu_get_libc_version());
+
+    // 6. Missing or unreadable settings leave the defaults.
+    g_settings->Load(QString());
+
+    // 7, 8. The language library must match the program's first three version parts.
+    SetLanguageDllVersionParts(3);
+    const QString language = g_settings->m_general.Language;
+    if (!AskToGoOnWithoutLanguageLibrary(SetLanguage(language), language))
+        return false;
+
+    // 9. The help file, by the language.
+    SetHelpFilePath(GetAppFolder() + GetString(IDS_PROGRAM_NAME) + QLatin1Char('_') + GetLanguage() +
+                    QStringLiteral(".hlp"));
+
+    // 10. No skin: this platform answers as NT 6 or later.
+    // 11. The splash window (bitmap 1, lines at (160, 56) in 0xFF4040 and (80, 95) in 0x802020,
+    // first line string 228) shows here once the application base has its splash window.
+
+    // 12. Common controls need no start.
+    // 13. COM for the main thread: the activation's runtime folder.
+    QString why;
+    const HRESULT hr = Platform::CoInitializeEx(&why);
+    if (FAILED(hr))
+    {
+        m_logger.Error("%s[%d] CoInitializeEx: 0x%08x (%s)", TRACE_FILE, __LINE__, static_cast<unsigned>(hr),
+                       qUtf8Printable(why));
+        AppMessageBox(IDS_COM_FAILED, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // 14. Sockets need no start.
+
+    // 15. The auto update may hand over to the outside updater, which ends the program.
+    if (RunAutoUpdate())
+        return false;
+
+    // 16, 17.
+    m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_STARTING)));
+    if (!LogIn() || StartupInterrupted())
+        return false;
+
+    // 18, 19. The catalogues are written only by the administrators.
+    const bool forWriting = g_data->HasAccessLevel(3);
+    if (!OpenSubstanceDb(forWriting))
+    {
+        AppMessageBox(IDS_SUBSTANCE_DB_FAILED, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    g_substanceDb->SetReplaceSuperscripts(g_settings->m_general.ConvertUnitLabels);
+
+    // 20.
+    g_tqsDb->SetLogger(&m_logger);
+    g_tqsDb->SetMessageHandler([this](int textId, int) { AppMessageBox(textId, MB_OK | MB_ICONERROR); });
+    const HRESULT dbResult = g_tqsDb->Open(forWriting ? 0 : 1);
+    if (FAILED(dbResult))
+    {
+        m_logger.Error("%s[%d] program database not opened (0x%08x): %s", TRACE_FILE, __LINE__,
+                       static_cast<unsigned>(dbResult), qUtf8Printable(g_tqsDb->GetErrorText()));
+        AppMessageBox(IDS_PROGRAM_DB_FAILED, MB_OK | MB_ICONERROR);
+        return false;
+    }
+
+    // 21, 22. The splash's second line shows strings 148 and 147 here.
+    if (!IsWindowsVistaExactly())
+    {
+        m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_LOADING_EXTENSIONS)));
+        g_extensionManager->Load(QString());
+    }
+    m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_LOADING_DATA)));
+    if (StartupInterrupted())
+        return false;
+
+    // 23. The program's whole interactive life.
+    m_pMainDlg = new CMirentol32Dlg(nullptr);
+    m_pMainDlg->DoModal();
+    delete m_pMainDlg;
+    m_pMainDlg = nullptr;
+    return false;
+}
+
+bool CMirentol32App::AskToGoOnWithoutLanguageLibrary(int result, const QString& language)
+{
+    QString text;
+    switch (result)
+    {
+    case 2:
+        text = QStringLiteral("Die Ressourcen-Bibliothek für die Sprache ") + Quoted(language) +
+               QStringLiteral(" konnte nicht geladen werden.\nSoll das Programm trotzdem ausgeführt werden?\n\n") +
+               QStringLiteral("The ressource-library for language ") + Quoted(language) +
+               QStringLiteral(" could not be loaded.\nContinue program execution?\n\n");
+        break;
+    case 11:
+        text = QStringLiteral("Die Ressourcen-Bibliothek für die Sprache ") + Quoted(language) +
+               QStringLiteral(" hat nicht die richtige Version.") +
+               QStringLiteral("\nSoll das Programm ohne die Ressourcen-Bibliothek ausgeführt werden?\n\n") +
+               QStringLiteral("The ressource-library for language ") + Quoted(language) +
+               QStringLiteral(" is the wrong version.") +
+               QStringLiteral("\nContinue program execution without ressource-library?\n\n");
+        break;
+    default:
+        return true;
+    }
+    const uint32_t answer =
+        XMessageBox(nullptr, text, QStringLiteral("Warnung/Warning"), MB_YESNO | MB_ICONWARNING | MB_TASKMODAL);
+    return (answer & 0xFFFF) == IDYES;
+}
+
+bool CMirentol32App::RunAutoUpdate()
+{
+    // The auto update (its settings in "AutoUpdate.xml", the engine's download and the hand-over
+    // to the outside updater) runs here once the update library is part of the program; until then
+    // start-up always goes on with the files it has.
+    return false;
+}
+
+bool CMirentol32App::LogIn()
+{
+    // The login (user table, automatic level, login dialog) takes this place once the document
+    // commands are part of the program; until then the operating-system user works at level 0,
+    // the last source of the login.
+    g_data->m_UserName = Platform::UserName();
+    g_data->m_AccessLevel = 0;
+    return true;
+}
+
+bool CMirentol32App::OpenSubstanceDb(bool forWriting)
+{
+    // The substance database beside the program.
+    QString error;
+    if (g_substanceDb->Open(GetAppFolder() + QLatin1String(kSubstanceDbFile), forWriting, &error))
+        return true;
+    m_logger.Error("%s[%d] substance database not opened: %s", TRACE_FILE, __LINE__, qUtf8Printable(error));
+    return false;
+}
+
+bool CMirentol32App::StartupInterrupted()
+{
+    // The session ended while start-up waited for the operator (a question, the login).
+    if (!g_bSystemShutdown)
+        return false;
+    m_logger.Info("%s[%d] start-up ends: the session ends", TRACE_FILE, __LINE__);
+    return true;
+}
+
+int CMirentol32App::ExitInstance()
+{
+    m_logger.Info("%s[%d] Exiting application", TRACE_FILE, __LINE__);
+    if (!m_bExitDone)
+    {
+        m_logger.Info("%s[%d] Cleaning up...", TRACE_FILE, __LINE__);
+        m_bExitDone = 1;
+        // First, so that no dialog of its own loop still uses what is closed below.
+        CThreadDialog::CloseAllThreadDialogs();
+        // The splash window hides here once the application base has one; the record lock of the
+        // production database is released here once the document commands take locks.
+        g_substanceDb->Close();
+        g_tqsDb->Close();
+        Platform::CoUninitialize();
+        for (const QString& file : std::as_const(m_tempFiles))
+            QFile::remove(file);
+        QFile::remove(GetAppFolder() + QLatin1String(kHandOverFile));
+    }
+    return 0;
+}
+
+void CMirentol32App::OnEndSession()
+{
+    m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
+    g_bSystemShutdown = 1;
+    if (!m_bExitDone)
+        ExitInstance();
+    if (m_pMainDlg)
+        m_pMainDlg->close();
+}
+
+void CMirentol32App::DetectPartnerEdition()
+{
+    m_bPartnerEdition = ::DetectPartnerEdition(GetAppFolder()) ? 1 : 0;
+    SetPartnerEdition(m_bPartnerEdition != 0);
+}
+
+void CMirentol32App::ClearHartLog()
+{
+    const int fd = ::open(QFile::encodeName(CHartLogFile::DefaultPath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!::ftruncate(fd, 0);
+    ::close(fd);
+}
+
+uint32_t CMirentol32App::AppMessageBox(const QString& text, uint32_t style)
+{
+    QString caption = GetString(IDS_PROGRAM_NAME);
+    int kind = 0;
+    switch (style & MB_ICONMASK)
+    {
+    case MB_ICONERROR:
+        kind = IDS_ERROR;
+        break;
+    case MB_ICONWARNING:
+        kind = IDS_WARNING;
+        break;
+    case MB_ICONQUESTION:
+        kind = IDS_CONFIRMATION;
+        break;
+    case MB_ICONINFORMATION:
+        kind = IDS_INFORMATION;
+        break;
+    default:
+        break;
+    }
+    if (kind)
+        caption += QStringLiteral(": ") + GetString(kind);
+    return XMessageBox(m_pMainDlg, text, caption, style | MB_TASKMODAL);
+}
+
+int RunMirentol32App(CMirentol32App& app)
+{
+    CSessionEndWatcher watcher([&app] { app.OnEndSession(); });
+    if (app.InitInstance())
+        QCoreApplication::exec();
+    if (app.m_pMainDlg)
+    {
+        delete app.m_pMainDlg;
+        app.m_pMainDlg = nullptr;
+    }
+    return app.ExitInstance();
+}

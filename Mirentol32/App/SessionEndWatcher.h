@@ -1,0 +1,33 @@
+// Turns the ends of the desktop session into one call on the GUI thread: the desktop's log-out or
+// shut-down request (the session manager asks the program to save its data) and the signals that
+// end a program here: SIGTERM (log-out, shut-down, a service manager), SIGHUP (its terminal went
+// away) and SIGINT (Ctrl+C in its terminal). The signal handler only writes a byte into a pipe; the
+// call runs from the event loop, also from the loops of modal windows and questions. One watcher
+// at a time; the signals' previous handling returns with its end.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+class CSessionEndWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSessionEndWatcher(std::function<void()> onSessionEnd);
+    ~CSessionEndWatcher() override;
+    CSessionEndWatcher(const CSessionEndWatcher&) = delete;
+    CSessionEndWatcher& operator=(const CSessionEndWatcher&) = delete;
+
+    // False when the signals could not be taken over (another watcher exists, or no pipe).
+    bool IsWatching() const { return m_notifier != nullptr; }
+
+private:
+    void OnSignalled();
+
+    std::function<void()> m_onSessionEnd;
+    QSocketNotifier* m_notifier = nullptr;
+};

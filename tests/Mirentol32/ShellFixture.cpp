@@ -1,0 +1,138 @@
+#include "ShellFixture.h"
+
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+
+#include "ProgramInfo.h"
+#include "XMessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ShellTest
+{
+QString BinFolder() { return QStringLiteral(MIRENTOL_BIN_DIR "/"); }
+
+QString TestBinFolder() { return QStringLiteral(MIRENTOL_TEST_BIN_DIR "/"); }
+
+ShellFolder::ShellFolder()
+{
+    for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc"})
+        EXPECT_TRUE(QFile::copy(BinFolder() + QLatin1String(name), File(QLatin1String(name))))
+            << name << " is missing in " << qPrintable(BinFolder());
+    // The program file only lends the process its version.
+    EXPECT_TRUE(QFile::link(BinFolder() + QStringLiteral("Mirentol"), File(QStringLiteral("Mirentol"))));
+    WriteSettings(QStringLiteral("de"));
+    QDir().mkpath(ExtensionsFolder());
+    Platform::OverrideExecutablePath(File(QStringLiteral("Mirentol")));
+    ::setenv("MIRENTOL_SHELL_PLUGIN_RECORD", QFile::encodeName(RecordPath()).constData(), 1);
+}
+
+ShellFolder::~ShellFolder()
+{
+    ::unsetenv("MIRENTOL_SHELL_PLUGIN_RECORD");
+    Platform::OverrideExecutablePath(QString());
+}
+
+void ShellFolder::Remove(const QString& name) const { QFile::remove(File(name)); }
+
+void ShellFolder::WriteSettings(const QString& language) const
+{
+    const QByteArray attribute =
+        language.isNull() ? QByteArray() : QByteArray(" language=\"") + language.toUtf8() + '"';
+    Write(QStringLiteral("Mirentol32.cfg"),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mirentol32-settings>\n  <tqs" + attribute +
+              "/>\n</mirentol32-settings>\n");
+}
+
+void ShellFolder::AddPlugin(const QString& builtName, const QString& name, const QString& deviceType) const
+{
+    ASSERT_TRUE(QFile::copy(TestBinFolder() + builtName, ExtensionsFolder() + name)) << qPrintable(builtName);
+    if (!deviceType.isNull())
+        Write(QStringLiteral("Extensions/") + name + QStringLiteral(".type"), deviceType.toUtf8());
+}
+
+namespace
+{
+QStringList FileLines(const QString& path)
+{
+    QStringList lines = QString::fromUtf8(TestSupport::ReadFile(path)).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Closes the main window once it shows (after the test's own step).
+class MainWindowCloser : public QObject
+{
+public:
+    MainWindowCloser(CMirentol32App& app, const RunOptions& options, ProgramRun& run)
+        : m_app(app), m_options(options), m_run(run)
+    {
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->inherits("CMirentol32Dlg") && !m_run.mainWindowShown)
+        {
+            m_run.mainWindowShown = true;
+            QPointer<QWidget> window = static_cast<QWidget*>(object);
+            QTimer::singleShot(0, this, [this, window] {
+                if (m_options.whileShown)
+                    m_options.whileShown(m_app);
+                QTimer::singleShot(0, this, [window] {
+                    if (window)
+                        window->close();
+                });
+            });
+        }
+        return false;
+    }
+
+private:
+    CMirentol32App& m_app;
+    const RunOptions& m_options;
+    ProgramRun& m_run;
+};
+} // namespace
+
+QStringList ShellFolder::LogLines() const { return FileLines(LogPath()); }
+
+QStringList ShellFolder::RecordLines() const { return FileLines(RecordPath()); }
+
+uint32_t RecordingAnswerer::Answer(const Platform::PromptRequest& request)
+{
+    asked.append(request);
+    if ((request.style & MB_TYPEMASK) == MB_YESNO)
+        return m_yes ? IDYES : IDNO;
+    return static_cast<uint32_t>(request.defaultId);
+}
+
+ProgramRun RunProgram(const ShellFolder& folder, const RunOptions& options)
+{
+    (void)folder;
+    ProgramRun run;
+    RecordingAnswerer answerer(options.answerYes);
+    Platform::CPromptAnswererScope scope(&answerer);
+    g_bSystemShutdown = 0;
+    {
+        CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
+        MainWindowCloser closer(objects.App(), options, run);
+        qApp->installEventFilter(&closer);
+        if (options.beforeStart)
+            options.beforeStart(objects.App());
+        run.exitCode = RunMirentol32App(objects.App());
+        qApp->removeEventFilter(&closer);
+    }
+    run.asked = answerer.asked;
+    return run;
+}
+} // namespace ShellTest
