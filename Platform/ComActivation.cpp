@@ -145,7 +145,8 @@ QString ClassStem(const QString& clsid)
 
 HRESULT CoInitializeEx(QString* why)
 {
-    return IsPrivateFolder(RuntimeFolder(), why) ? S_OK : E_ACCESSDENIED;
+    const QString folder = RuntimeFolder(why);
+    return !folder.isEmpty() && IsPrivateFolder(folder, why) ? S_OK : E_ACCESSDENIED;
 }
 
 void CoUninitialize() {}

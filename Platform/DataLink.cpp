@@ -1,7 +1,8 @@
 #include "DataLink.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <cerrno>
 
 namespace Platform
 {
@@ -95,10 +97,9 @@ bool ModeIsReadOnly(const QString& mode)
 
 QByteArray FileHead(const QString& path, int size)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(size);
+    QByteArray head;
+    ReadRegularFile(path, head, nullptr, size);
+    return head;
 }
 
 // The signature of a Jet or Access database at the start of a file.
@@ -110,19 +111,21 @@ bool IsJetHead(const QByteArray& head)
 bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
 {
     const QString& path = link.dataSource;
-    const QFileInfo info(path);
     if (path.isEmpty())
     {
         error = QStringLiteral("The data link names no database file (\"Data Source\" is empty)");
         return false;
     }
-    if (!info.exists() || !info.isFile())
+    // One read of the file's head serves both signatures.
+    QByteArray head;
+    QString why;
+    int number = 0;
+    if (!ReadRegularFile(path, head, &why, 20, &number))
     {
-        error = QStringLiteral("Database file not found: %1").arg(path);
+        error = number == ENOENT ? QStringLiteral("Database file not found: %1").arg(path)
+                                 : QStringLiteral("The database file %1 %2").arg(path, why);
         return false;
     }
-    // One read of the file's head serves both signatures.
-    const QByteArray head = FileHead(path, 20);
     if (IsJetHead(head))
     {
         error = QStringLiteral("%1 is a Microsoft Jet (Access) database file; this system reads its "
@@ -130,7 +133,7 @@ bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error
                     .arg(path);
         return false;
     }
-    if (info.size() > 0 && !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+    if (!head.isEmpty() && !head.startsWith(QByteArray("SQLite format 3\0", 16)))
     {
         error = QStringLiteral("%1 is not an SQLite database file").arg(path);
         return false;
@@ -170,10 +173,12 @@ bool OpenSqlite(const DataLinkProperties& link, QSqlDatabase& db, QString& error
 // later ones winning.
 bool ApplyOptionFile(DataLinkProperties& link, QString& error)
 {
-    QFile file(link.optionFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // An option file is a few lines; a megabyte is more than any holds.
+    QByteArray content;
+    QString why;
+    if (!ReadRegularFile(link.optionFile, content, &why, 1 << 20))
     {
-        error = QStringLiteral("Cannot read the option file %1 of %2").arg(link.optionFile, link.Describe());
+        error = QStringLiteral("Cannot read the option file %1 of %2: it %3").arg(link.optionFile, link.Describe(), why);
         return false;
     }
     QStringList groups{QStringLiteral("client"), QStringLiteral("client-mariadb")};
@@ -181,9 +186,9 @@ bool ApplyOptionFile(DataLinkProperties& link, QString& error)
         groups << link.optionGroup.toLower();
     QMap<QString, QString> values;
     bool inGroup = false;
-    while (!file.atEnd())
+    for (const QByteArray& raw : content.split('\n'))
     {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('!')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
@@ -397,20 +402,16 @@ QString CDataLink::InitStringFromText(const QByteArray& content, QString& error)
 bool CDataLink::ReadFile(const QString& path, DataLinkProperties& link, QString& error)
 {
     link = DataLinkProperties();
-    QFile file(path);
-    if (!file.exists())
-    {
-        error = QStringLiteral("Data-link file not found: %1").arg(path);
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly))
-    {
-        error = QStringLiteral("Cannot read the data-link file %1: %2").arg(path, file.errorString());
-        return false;
-    }
     // A data link is a line or two; anything large is not one.
-    const QByteArray content = file.read(64 * 1024);
+    QByteArray content;
     QString why;
+    int number = 0;
+    if (!ReadRegularFile(path, content, &why, 64 * 1024, &number))
+    {
+        error = number == ENOENT ? QStringLiteral("Data-link file not found: %1").arg(path)
+                                 : QStringLiteral("Cannot read the data-link file %1: it %2").arg(path, why);
+        return false;
+    }
     const QString init = InitStringFromText(content, why);
     if (init.isEmpty())
     {
@@ -447,6 +448,24 @@ bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& 
     if (!ok && !link.linkFile.isEmpty())
         error += QStringLiteral(" (data-link file %1)").arg(link.linkFile);
     return ok;
+}
+
+bool CDataLink::QuickCheck(const QSqlDatabase& db, QString& error)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return true;
+    QSqlQuery check(db);
+    check.setForwardOnly(true);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
+    {
+        error = QStringLiteral("The SQLite database %1 is damaged: %2").arg(db.databaseName(), check.lastError().text());
+        return false;
+    }
+    const QString answer = check.next() ? check.value(0).toString() : QStringLiteral("no answer");
+    if (answer == QLatin1String("ok"))
+        return true;
+    error = QStringLiteral("The SQLite database %1 is damaged: %2").arg(db.databaseName(), answer);
+    return false;
 }
 
 void CDataLink::Close(QSqlDatabase& db)

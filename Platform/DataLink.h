@@ -18,6 +18,9 @@
 //       database) from its groups [client], [client-mariadb] and "Option Group". The connect timeout is "Connect Timeout" seconds (default 5). "Mode=Read"
 //       makes the session read-only.
 //
+// Data-link files, option files and database files are opened only when they are regular files,
+// and without blocking: a pipe or a device named in their place is refused at once.
+//
 // Passwords are never part of a description or error text (Describe, errors).
 #pragma once
 
@@ -78,5 +81,10 @@ public:
     static bool Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error);
     // Closes the connection and removes its name; db is invalid afterwards.
     static void Close(QSqlDatabase& db);
+    // Checks an open SQLite database file page by page (SQLite's quick check: milliseconds for the
+    // catalogue databases, longer for a large file). False with the first damage it finds in
+    // error (naming the file) for a file whose header is intact but whose pages are damaged.
+    // Connections to a server pass unchecked.
+    static bool QuickCheck(const QSqlDatabase& db, QString& error);
 };
 } // namespace Platform

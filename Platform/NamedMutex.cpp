@@ -4,7 +4,6 @@
 #include "SharedByName.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <chrono>
 #include <condition_variable>
@@ -41,14 +40,15 @@ std::shared_ptr<NamedMutexState> StateFor(const QString& name)
     static auto* const states = new CSharedByName<NamedMutexState>();
     return states->Get(name, [&name] {
         auto state = std::make_shared<NamedMutexState>();
-        state->fd = ::open(QFile::encodeName(CNamedMutex::LockFilePath(name)).constData(),
-                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        state->fd = OpenRuntimeFile(CNamedMutex::LockFileName(name), O_RDWR | O_CREAT);
         return state;
     });
 }
 } // namespace
 
-QString CNamedMutex::LockFilePath(const QString& name)
+QString CNamedMutex::LockFilePath(const QString& name) { return RuntimeFolder() + QLatin1Char('/') + LockFileName(name); }
+
+QString CNamedMutex::LockFileName(const QString& name)
 {
     QString safe;
     for (QChar c : name)
@@ -58,8 +58,7 @@ QString CNamedMutex::LockFilePath(const QString& name)
     // Names that differ only in replaced characters must stay distinct. The hash must be the same
     // in every process (qHash is seeded per process).
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return RuntimeFolder() + QStringLiteral("/mutex-") + safe + QLatin1Char('-') + QString::fromLatin1(digest) +
-           QStringLiteral(".lock");
+    return QStringLiteral("mutex-") + safe + QLatin1Char('-') + QString::fromLatin1(digest) + QStringLiteral(".lock");
 }
 
 CNamedMutex::CNamedMutex(const QString& name) : m_name(name), m_state(StateFor(name)) {}

@@ -1,7 +1,9 @@
 // A system-wide named mutex: the same name is one lock for every thread of every process of the user.
 // Across processes it is an flock on a lock file in the runtime folder, so a holder that crashes
 // never leaves it taken. Like a Windows mutex it is owned by a thread and may be taken again by the
-// owning thread (each Lock needs its Unlock).
+// owning thread (each Lock needs its Unlock). The lock file is opened in the checked runtime folder
+// (RuntimeFolder) and never through a symbolic link; while that folder is refused the mutex is not
+// valid.
 #pragma once
 
 #include "PlatformExport.h"
@@ -31,8 +33,9 @@ public:
     // Releases one level of ownership; false when the calling thread does not own it.
     bool Unlock();
 
-    // The file that carries the lock across processes.
+    // The file that carries the lock across processes, and its name in the runtime folder.
     static QString LockFilePath(const QString& name);
+    static QString LockFileName(const QString& name);
 
 private:
     QString m_name;

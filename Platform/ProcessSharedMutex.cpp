@@ -1,6 +1,7 @@
 #include "ProcessSharedMutex.h"
 
 #include "NamedMutex.h"
+#include "ProgramInfo.h"
 #include "SharedByName.h"
 
 #include <QFile>
@@ -44,6 +45,11 @@ bool InitialiseMutex(pthread_mutex_t* mutex)
 
 QString CProcessSharedMutex::SharedFilePath(const QString& name)
 {
+    return RuntimeFolder() + QLatin1Char('/') + SharedFileName(name);
+}
+
+QString CProcessSharedMutex::SharedFileName(const QString& name)
+{
     // Beside the lock file of the named mutex of the same name. The state of a mutex does not
     // survive a restart of the machine (a holder of the last boot would block it for ever), so the
     // file name carries the boot's id.
@@ -51,7 +57,7 @@ QString CProcessSharedMutex::SharedFilePath(const QString& name)
         QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed().left(8)) : QString();
     }();
-    return CNamedMutex::LockFilePath(name) + QLatin1Char('.') + boot + QStringLiteral(".shared");
+    return CNamedMutex::LockFileName(name) + QLatin1Char('.') + boot + QStringLiteral(".shared");
 }
 
 struct SharedMapping
@@ -68,8 +74,7 @@ namespace
 {
 SharedState* MapSharedState(const QString& name)
 {
-    const int fd = ::open(QFile::encodeName(CProcessSharedMutex::SharedFilePath(name)).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenRuntimeFile(CProcessSharedMutex::SharedFileName(name), O_RDWR | O_CREAT);
     if (fd < 0)
         return nullptr;
     // The first process to come initialises the mutex; the file lock keeps others out meanwhile.

@@ -38,7 +38,10 @@ public:
     LockResult Lock(int timeoutMs);
     void Unlock();
 
+    // The shared file, and its name in the runtime folder (opened there as the named mutex's lock
+    // file is, never through a symbolic link).
     static QString SharedFilePath(const QString& name);
+    static QString SharedFileName(const QString& name);
 
 private:
     QString m_name;

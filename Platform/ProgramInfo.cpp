@@ -5,8 +5,14 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <map>
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -68,17 +74,168 @@ QString UserName()
     return QString::number(uid);
 }
 
-QString RuntimeFolder()
+namespace
+{
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The folders of this process that passed the check, each with a descriptor of the folder itself,
+// so that files are opened in the folder that was checked even if its name is later taken by
+// another. Never released: the process uses one or two.
+QMutex g_runtimeMutex;
+std::map<QString, int>* g_checkedFolders = new std::map<QString, int>();
+QSet<QString>* g_refusedFolders = new QSet<QString>();
+
+QString ConfiguredRuntimeFolder()
 {
     QString folder = qEnvironmentVariable("MIRENTOL_RUNTIME_DIR");
     if (folder.isEmpty())
     {
         const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        folder = xdg.isEmpty() ? QStringLiteral("/tmp/mirentol-%1").arg(getuid()) : xdg + QStringLiteral("/mirentol");
+        folder = xdg.isEmpty() ? QStringLiteral("/tmp/mirentol-%1").arg(::geteuid()) : xdg + QStringLiteral("/mirentol");
     }
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
     return folder;
+}
+
+// Creates the folder when it is missing and checks it (see RuntimeFolder): its descriptor, or -1
+// with the reason.
+int PrepareRuntimeFolder(const QString& folder, QString& why)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    // Only the folder's own parents are made on the way; the folder itself is made private.
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QFileInfo::exists(parent))
+        QDir().mkpath(parent);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    {
+        why = QStringLiteral("the runtime folder %1 cannot be created: %2").arg(folder, SystemError(errno));
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info{};
+    if (fd < 0)
+    {
+        const int error = errno;
+        if (::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            why = QStringLiteral("the runtime folder %1 is a symbolic link").arg(folder);
+        else if (error == ENOTDIR)
+            why = QStringLiteral("the runtime folder %1 is not a folder").arg(folder);
+        else
+            why = QStringLiteral("the runtime folder %1 cannot be opened: %2").arg(folder, SystemError(error));
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0)
+        why = QStringLiteral("the runtime folder %1 cannot be examined: %2").arg(folder, SystemError(errno));
+    else if (info.st_uid != ::geteuid())
+        why = QStringLiteral("the runtime folder %1 belongs to user %2, not to this user (%3)")
+                  .arg(folder)
+                  .arg(info.st_uid)
+                  .arg(::geteuid());
+    else if ((info.st_mode & 022) != 0)
+        why = QStringLiteral("the runtime folder %1 is writable by other users (mode %2)")
+                  .arg(folder)
+                  .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        why = QStringLiteral("the runtime folder %1 cannot be closed to other users: %2").arg(folder, SystemError(errno));
+    if (!why.isEmpty())
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The descriptor of the checked folder: checked now when it was not yet, or when the path no longer
+// names the folder that was checked (removed, or replaced meanwhile); -1 when it is refused.
+int RuntimeFolderDescriptor(QString& folder, QString& why)
+{
+    folder = ConfiguredRuntimeFolder();
+    QMutexLocker lock(&g_runtimeMutex);
+    const auto known = g_checkedFolders->find(folder);
+    if (known != g_checkedFolders->end())
+    {
+        struct stat checked{};
+        struct stat now{};
+        if (::fstat(known->second, &checked) == 0 && ::lstat(QFile::encodeName(folder).constData(), &now) == 0 &&
+            checked.st_dev == now.st_dev && checked.st_ino == now.st_ino)
+            return known->second;
+        // Not closed: another thread may just be opening a file through it.
+        g_checkedFolders->erase(known);
+    }
+    const int fd = PrepareRuntimeFolder(folder, why);
+    if (fd >= 0)
+    {
+        g_checkedFolders->emplace(folder, fd);
+        g_refusedFolders->remove(folder);
+    }
+    else if (!g_refusedFolders->contains(folder))
+    {
+        g_refusedFolders->insert(folder);
+        qWarning("Mirentol: %s; named locks and local connections of this program do not work",
+                 qUtf8Printable(why));
+    }
+    return fd;
+}
+} // namespace
+
+QString RuntimeFolder(QString* why)
+{
+    QString folder;
+    QString problem;
+    const bool ok = RuntimeFolderDescriptor(folder, problem) >= 0;
+    if (why)
+        *why = problem;
+    return ok ? folder : QString();
+}
+
+QString RuntimeFolder() { return RuntimeFolder(nullptr); }
+
+int OpenRuntimeFile(const QString& name, int flags, QString* why)
+{
+    QString folder;
+    QString problem;
+    auto fail = [&](int error, const QString& text) {
+        if (why)
+            *why = text;
+        errno = error;
+        return -1;
+    };
+    const QByteArray file = QFile::encodeName(name);
+    if (file.isEmpty() || file.contains('/') || file == "." || file == "..")
+        return fail(EINVAL, QStringLiteral("'%1' is no file name").arg(name));
+    for (bool again : {false, true})
+    {
+        const int folderFd = RuntimeFolderDescriptor(folder, problem);
+        if (folderFd < 0)
+            return fail(EACCES, problem);
+        // Without blocking, so that whatever else carries the name cannot hold the open up.
+        const int fd = ::openat(folderFd, file.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        if (fd < 0)
+        {
+            const int error = errno;
+            // The folder was removed since it was checked: it is made and checked anew once.
+            if (!again && error == ENOENT && (flags & O_CREAT))
+                continue;
+            return fail(error, error == ELOOP ? QStringLiteral("%1/%2 is a symbolic link").arg(folder, name)
+                                              : QStringLiteral("%1/%2 cannot be opened: %3").arg(folder, name, SystemError(error)));
+        }
+        struct stat info{};
+        QString refused;
+        if (::fstat(fd, &info) != 0)
+            refused = QStringLiteral("%1/%2 cannot be examined: %3").arg(folder, name, SystemError(errno));
+        else if (!S_ISREG(info.st_mode))
+            refused = QStringLiteral("%1/%2 is not a regular file").arg(folder, name);
+        else if (info.st_uid != ::geteuid())
+            refused = QStringLiteral("%1/%2 belongs to user %3").arg(folder, name).arg(info.st_uid);
+        if (refused.isEmpty() && ((flags & O_NONBLOCK) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0))
+            return fd;
+        if (refused.isEmpty())
+            refused = QStringLiteral("%1/%2 cannot be set to blocking: %3").arg(folder, name, SystemError(errno));
+        ::close(fd);
+        return fail(EACCES, refused);
+    }
+    return fail(ENOENT, problem);
 }
 
 QString UserLanguageName()

@@ -2,14 +2,18 @@
 
 #include "AtomicFile.h"
 #include "ProgramInfo.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTextStream>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <vector>
 
 #include <fcntl.h>
-#include <map>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -24,14 +28,6 @@ struct RegValue
     QString type;
     QString data;
 };
-
-struct RegKey
-{
-    QString path;
-    std::map<QString, RegValue> values; // lower-cased name -> value
-};
-
-using Hive = std::map<QString, RegKey>; // lower-cased key path -> key
 
 QString NormalizeKey(const QString& key)
 {
@@ -83,6 +79,8 @@ QString Escape(const QString& s)
     return out;
 }
 
+// The escapes Escape writes; a backslash before anything else stays as it stands, as in a path
+// written by hand.
 QString Unescape(const QString& s)
 {
     QString out;
@@ -90,8 +88,10 @@ QString Unescape(const QString& s)
     {
         if (s[i] == QLatin1Char('\\') && i + 1 < s.size())
         {
-            const QChar n = s[++i];
-            if (n == QLatin1Char('n'))
+            const QChar n = s[i + 1];
+            if (n == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            else if (n == QLatin1Char('n'))
                 out += QLatin1Char('\n');
             else if (n == QLatin1Char('r'))
                 out += QLatin1Char('\r');
@@ -100,7 +100,11 @@ QString Unescape(const QString& s)
             else if (n == QLatin1Char('o'))
                 out += QLatin1Char('[');
             else
-                out += n;
+            {
+                out += s[i];
+                continue;
+            }
+            ++i;
         }
         else
             out += s[i];
@@ -133,68 +137,250 @@ private:
     int m_fd = -1;
 };
 
-Hive ReadHive(const QString& file)
+bool IsBelow(const QString& foldedKey, const QString& foldedParent)
 {
-    Hive hive;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return hive;
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
-    RegKey* current = nullptr;
-    while (!in.atEnd())
-    {
-        const QString line = in.readLine();
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
-        {
-            const QString path = NormalizeKey(Unescape(line.mid(1, line.size() - 2)));
-            RegKey& key = hive[Fold(path)];
-            key.path = path;
-            current = &key;
-            continue;
-        }
-        if (!current)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        const int colon = line.indexOf(QLatin1Char(':'), eq + 1);
-        if (eq < 0 || colon < 0)
-            continue;
-        RegValue value;
-        value.name = Unescape(line.left(eq));
-        value.type = line.mid(eq + 1, colon - eq - 1);
-        value.data = Unescape(line.mid(colon + 1));
-        current->values[Fold(value.name)] = value;
-    }
-    return hive;
+    return foldedKey.size() > foldedParent.size() + 1 && foldedKey.startsWith(foldedParent) &&
+           foldedKey[foldedParent.size()] == QLatin1Char('\\');
 }
 
-bool WriteHive(const QString& file, const Hive& hive)
+// A hive file as its lines. A key line is "[path]" (sub-keys separated by one backslash; doubled
+// ones are read as one); a value line "name=type:data" below it, with "\\", "\n", "\r", "\e" (=)
+// and "\o" ([) escaped in name and data. Every other line (comments, lines in other forms, bytes
+// that are not UTF-8) is kept as it stands: a write replaces, adds or removes only the lines of
+// what it writes, and every other line comes back byte for byte.
+class HiveText
+{
+public:
+    // Reads the file; a missing file is an empty hive. False when the file exists but cannot be
+    // read: such a hive must never be written over.
+    bool Read(const QString& file)
+    {
+        m_lines.clear();
+        m_finalNewline = false;
+        m_sawKey = false;
+        QByteArray content;
+        int error = 0;
+        if (!ReadRegularFile(file, content, nullptr, -1, &error))
+            return error == ENOENT;
+        if (content.isEmpty())
+            return true;
+        m_finalNewline = content.endsWith('\n');
+        if (m_finalNewline)
+            content.chop(1);
+        QString key; // folded key of the section the lines belong to
+        for (const QByteArray& raw : content.split('\n'))
+        {
+            Line line;
+            line.raw = raw;
+            QByteArray bytes = raw;
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            if (m_lines.empty() && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            const QString text = QString::fromUtf8(bytes);
+            if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')) && text.size() >= 2)
+            {
+                line.kind = Line::Key;
+                line.path = NormalizeKey(text.mid(1, text.size() - 2));
+                key = Fold(line.path);
+            }
+            else if (m_sawKey)
+            {
+                const int eq = text.indexOf(QLatin1Char('='));
+                const int colon = eq < 0 ? -1 : text.indexOf(QLatin1Char(':'), eq + 1);
+                if (colon >= 0)
+                {
+                    line.kind = Line::Value;
+                    line.value = RegValue{Unescape(text.left(eq)), text.mid(eq + 1, colon - eq - 1), Unescape(text.mid(colon + 1))};
+                }
+            }
+            line.key = key;
+            if (line.kind == Line::Key)
+                m_sawKey = true;
+            m_lines.push_back(std::move(line));
+        }
+        return true;
+    }
+
+    QByteArray Text() const
+    {
+        QByteArray text;
+        for (size_t i = 0; i < m_lines.size(); ++i)
+        {
+            if (i)
+                text += '\n';
+            text += m_lines[i].raw;
+        }
+        if (m_finalNewline)
+            text += '\n';
+        return text;
+    }
+
+    // The value (the last line of it, as a reader of the file would take it); null when none.
+    const RegValue* Find(const QString& keyFold, const QString& nameFold) const
+    {
+        const int i = FindValueLine(keyFold, nameFold);
+        return i < 0 ? nullptr : &m_lines[i].value;
+    }
+
+    bool HasKey(const QString& keyFold) const
+    {
+        for (const Line& line : m_lines)
+            if (line.kind == Line::Key && Fold(line.path) == keyFold)
+                return true;
+        return false;
+    }
+
+    // Every key by its folded path, with the spelling first written.
+    std::map<QString, QString> Keys() const
+    {
+        std::map<QString, QString> keys;
+        for (const Line& line : m_lines)
+            if (line.kind == Line::Key)
+                keys.emplace(Fold(line.path), line.path);
+        return keys;
+    }
+
+    // The names of a key's values by their folded names, with the spelling first written.
+    std::map<QString, QString> ValueNames(const QString& keyFold) const
+    {
+        std::map<QString, QString> names;
+        for (const Line& line : m_lines)
+            if (line.kind == Line::Value && line.key == keyFold)
+                names.emplace(Fold(line.value.name), line.value.name);
+        return names;
+    }
+
+    // False when the key path cannot be written as a key line (a line break in it).
+    bool SetValue(const QString& path, const QString& name, const QString& type, const QString& data)
+    {
+        const QString keyFold = Fold(path);
+        const RegValue value{name, type, data};
+        const int existing = FindValueLine(keyFold, Fold(name));
+        if (existing >= 0)
+        {
+            Line& line = m_lines[existing];
+            const bool crlf = line.raw.endsWith('\r');
+            line.value.type = type;
+            line.value.data = data;
+            line.raw = ValueBytes(line.value) + (crlf ? "\r" : "");
+            return true;
+        }
+        int at = -1;
+        for (int i = 0; i < static_cast<int>(m_lines.size()); ++i)
+            if (m_lines[i].key == keyFold && (m_lines[i].kind == Line::Value || m_lines[i].kind == Line::Key))
+                at = i;
+        if (at < 0)
+        {
+            if (!AppendKey(path))
+                return false;
+            at = static_cast<int>(m_lines.size()) - 1;
+        }
+        Line line;
+        line.raw = ValueBytes(value);
+        line.kind = Line::Value;
+        line.key = keyFold;
+        line.value = value;
+        m_lines.insert(m_lines.begin() + at + 1, std::move(line));
+        m_finalNewline = m_finalNewline || at + 1 == static_cast<int>(m_lines.size()) - 1;
+        return true;
+    }
+
+    // False when the key path cannot be written as a key line.
+    bool CreateKey(const QString& path) { return HasKey(Fold(path)) || AppendKey(path); }
+
+    // Removes every line of the value; true when there was one.
+    bool DeleteValue(const QString& keyFold, const QString& nameFold)
+    {
+        const auto before = m_lines.size();
+        std::erase_if(m_lines, [&](const Line& line) {
+            return line.kind == Line::Value && line.key == keyFold && Fold(line.value.name) == nameFold;
+        });
+        return m_lines.size() != before;
+    }
+
+    // Removes the sections of the key and of every key below it; true when there was one.
+    bool DeleteKey(const QString& keyFold)
+    {
+        const auto before = m_lines.size();
+        std::erase_if(m_lines, [&](const Line& line) {
+            return !line.key.isNull() && (line.key == keyFold || IsBelow(line.key, keyFold));
+        });
+        return m_lines.size() != before;
+    }
+
+private:
+    struct Line
+    {
+        QByteArray raw;
+        enum Kind
+        {
+            Other,
+            Key,
+            Value
+        } kind = Other;
+        QString key;  // folded path of the key the line belongs to; null before the first key
+        QString path; // Key: the path as written
+        RegValue value;
+    };
+
+    int FindValueLine(const QString& keyFold, const QString& nameFold) const
+    {
+        for (int i = static_cast<int>(m_lines.size()) - 1; i >= 0; --i)
+            if (m_lines[i].kind == Line::Value && m_lines[i].key == keyFold && Fold(m_lines[i].value.name) == nameFold)
+                return i;
+        return -1;
+    }
+
+    static QByteArray ValueBytes(const RegValue& value)
+    {
+        return (Escape(value.name) + QLatin1Char('=') + value.type + QLatin1Char(':') + Escape(value.data)).toUtf8();
+    }
+
+    // A new section at the end, after an empty line.
+    bool AppendKey(const QString& path)
+    {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            return false;
+        if (!m_lines.empty() && !m_lines.back().raw.trimmed().isEmpty())
+        {
+            Line blank;
+            blank.key = m_lines.back().key;
+            m_lines.push_back(blank);
+        }
+        Line line;
+        line.raw = '[' + path.toUtf8() + ']';
+        line.kind = Line::Key;
+        line.key = Fold(path);
+        line.path = path;
+        m_lines.push_back(std::move(line));
+        m_sawKey = true;
+        m_finalNewline = true;
+        return true;
+    }
+
+    std::vector<Line> m_lines;
+    bool m_finalNewline = false;
+    bool m_sawKey = false;
+};
+
+bool WriteHive(const QString& file, const HiveText& hive)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QString text;
-    for (const auto& [fold, key] : hive)
-    {
-        text += QLatin1Char('[') + Escape(key.path) + QStringLiteral("]\n");
-        for (const auto& [vfold, value] : key.values)
-            text += Escape(value.name) + QLatin1Char('=') + value.type + QLatin1Char(':') + Escape(value.data) +
-                    QLatin1Char('\n');
-        text += QLatin1Char('\n');
-    }
-    return WriteFileAtomically(file, text.toUtf8());
+    return WriteFileAtomically(file, hive.Text());
 }
 
 bool ReadValue(RegHive hiveId, const QString& key, const QString& name, RegValue& value)
 {
     const QString file = CRegistry::HiveFile(hiveId);
     HiveLock lock(file);
-    const Hive hive = ReadHive(file);
-    const auto k = hive.find(Fold(NormalizeKey(key)));
-    if (k == hive.end())
+    HiveText hive;
+    if (!hive.Read(file))
         return false;
-    const auto v = k->second.values.find(Fold(name));
-    if (v == k->second.values.end())
+    const RegValue* found = hive.Find(Fold(NormalizeKey(key)), Fold(name));
+    if (!found)
         return false;
-    value = v->second;
+    value = *found;
     return true;
 }
 
@@ -202,24 +388,10 @@ bool WriteValue(RegHive hiveId, const QString& key, const QString& name, const Q
 {
     const QString file = CRegistry::HiveFile(hiveId);
     HiveLock lock(file);
-    Hive hive = ReadHive(file);
-    const QString path = NormalizeKey(key);
-    RegKey& k = hive[Fold(path)];
-    if (k.path.isEmpty())
-        k.path = path;
-    RegValue& v = k.values[Fold(name)];
-    if (v.name.isEmpty())
-        v.name = name;
-    v.type = type;
-    v.data = data;
-    return WriteHive(file, hive);
+    HiveText hive;
+    return hive.Read(file) && hive.SetValue(NormalizeKey(key), name, type, data) && WriteHive(file, hive);
 }
 
-bool IsBelow(const QString& foldedKey, const QString& foldedParent)
-{
-    return foldedKey.size() > foldedParent.size() + 1 && foldedKey.startsWith(foldedParent) &&
-           foldedKey[foldedParent.size()] == QLatin1Char('\\');
-}
 } // namespace
 
 QString CRegistry::RootFolder()
@@ -285,25 +457,25 @@ bool CRegistry::CreateKey(RegHive hiveId, const QString& key)
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    Hive hive = ReadHive(file);
+    HiveText hive;
+    if (!hive.Read(file))
+        return false;
     const QString path = NormalizeKey(key);
-    RegKey& k = hive[Fold(path)];
-    if (!k.path.isEmpty())
+    if (hive.HasKey(Fold(path)))
         return true;
-    k.path = path;
-    return WriteHive(file, hive);
+    return hive.CreateKey(path) && WriteHive(file, hive);
 }
 
 bool CRegistry::KeyExists(RegHive hiveId, const QString& key)
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    const Hive hive = ReadHive(file);
+    HiveText hive;
+    if (!hive.Read(file))
+        return false;
     const QString fold = Fold(NormalizeKey(key));
-    if (hive.count(fold))
-        return true;
-    for (const auto& [k, v] : hive)
-        if (IsBelow(k, fold))
+    for (const auto& [k, path] : hive.Keys())
+        if (k == fold || IsBelow(k, fold))
             return true;
     return false;
 }
@@ -318,46 +490,33 @@ bool CRegistry::DeleteValue(RegHive hiveId, const QString& key, const QString& n
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    Hive hive = ReadHive(file);
-    const auto k = hive.find(Fold(NormalizeKey(key)));
-    if (k == hive.end() || k->second.values.erase(Fold(name)) == 0)
-        return false;
-    return WriteHive(file, hive);
+    HiveText hive;
+    return hive.Read(file) && hive.DeleteValue(Fold(NormalizeKey(key)), Fold(name)) && WriteHive(file, hive);
 }
 
 bool CRegistry::DeleteKey(RegHive hiveId, const QString& key)
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    Hive hive = ReadHive(file);
-    const QString fold = Fold(NormalizeKey(key));
-    bool removed = hive.erase(fold) > 0;
-    for (auto it = hive.begin(); it != hive.end();)
-    {
-        if (IsBelow(it->first, fold))
-        {
-            it = hive.erase(it);
-            removed = true;
-        }
-        else
-            ++it;
-    }
-    return removed && WriteHive(file, hive);
+    HiveText hive;
+    return hive.Read(file) && hive.DeleteKey(Fold(NormalizeKey(key))) && WriteHive(file, hive);
 }
 
 QStringList CRegistry::SubKeys(RegHive hiveId, const QString& key)
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    const Hive hive = ReadHive(file);
+    HiveText hive;
+    if (!hive.Read(file))
+        return {};
     const QString fold = Fold(NormalizeKey(key));
     QStringList names;
     QStringList seen;
-    for (const auto& [k, v] : hive)
+    for (const auto& [k, path] : hive.Keys())
     {
         if (!fold.isEmpty() && !IsBelow(k, fold))
             continue;
-        const QString rest = fold.isEmpty() ? v.path : v.path.mid(fold.size() + 1);
+        const QString rest = fold.isEmpty() ? path : path.mid(fold.size() + 1);
         const QString child = rest.section(QLatin1Char('\\'), 0, 0);
         if (!child.isEmpty() && !seen.contains(Fold(child)))
         {
@@ -372,12 +531,12 @@ QStringList CRegistry::ValueNames(RegHive hiveId, const QString& key)
 {
     const QString file = HiveFile(hiveId);
     HiveLock lock(file);
-    const Hive hive = ReadHive(file);
+    HiveText hive;
+    if (!hive.Read(file))
+        return {};
     QStringList names;
-    const auto k = hive.find(Fold(NormalizeKey(key)));
-    if (k != hive.end())
-        for (const auto& [fold, v] : k->second.values)
-            names << v.name;
+    for (const auto& [fold, name] : hive.ValueNames(Fold(NormalizeKey(key))))
+        names << name;
     return names;
 }
 } // namespace Platform

@@ -5,6 +5,15 @@
 // Key paths use "\" as on Windows and compare case-insensitively; the spelling first written is kept.
 // Every call re-reads the hive file and every write replaces it atomically under a lock, so several
 // processes (a program and the core server registering itself) see each other's changes.
+//
+// A hive file is text that service engineers may edit: a key is a line "[SOFTWARE\Tervan\TQS32-Core]"
+// (one backslash between sub-keys; two are read as one), its values the lines below it in the form
+// name=type:data with the types "sz" (text), "dword" (a number) and "hex" (bytes as hex digits), e.g.
+// "Path=sz:/opt/tqs". In name and data a backslash is written "\\", a line break "\n", a carriage
+// return "\r", "=" as "\e" and "[" as "\o"; a backslash before any other character stands for
+// itself. A write changes only the lines of what it writes: every other line (comments, lines in
+// other forms, bytes that are not UTF-8) comes back byte for byte. A hive file that exists but
+// cannot be read is never written over: reads find nothing and writes fail.
 #pragma once
 
 #include "PlatformExport.h"

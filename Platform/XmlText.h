@@ -1,16 +1,37 @@
 // Parsing XML text from files, resources and peers with TinyXML.
+//
+// TinyXML descends one stack frame per element level and its cost grows with the square of the
+// depth: a text of a few hundred kilobytes nested 100,000 levels deep would overflow the stack.
+// No file of the system nests more than a dozen levels, so a text nested deeper than MaxXmlDepth
+// is refused before it is parsed.
 #pragma once
 
 #include "PlatformExport.h"
 
 #include <QByteArray>
+#include <QString>
 
 class TiXmlDocument;
 
 namespace Platform
 {
+// The deepest element nesting a text may have.
+constexpr int MaxXmlDepth = 256;
+
 // Parses UTF-8 text into the document; true when it parsed without error. TinyXML trusts the
 // length a UTF-8 lead byte announces and steps over the end of a text that stops inside such a
-// sequence, so the text is parsed from a copy with a few terminating zero bytes to spare.
+// sequence, so the text is parsed from a copy with a few terminating zero bytes to spare. A text
+// nested deeper than MaxXmlDepth is not parsed: the document then reports the error
+// TIXML_ERROR_PARSING_ELEMENT.
 PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text);
+// The same; on failure error (when given) says why, naming source (the file or resource the text
+// came from): "'<source>' is nested deeper than 256 elements (line 12): not read" or
+// "'<source>' is not valid XML: <parser's description> (line 3, column 7)".
+PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString& source,
+                                  QString* error);
+
+// How deep the elements of the text nest (0 for a text without elements), counted no further than
+// limit + 1; line (when given) gets the line at which the count passed limit. Comments, CDATA
+// sections, declarations and quoted attribute values are skipped as the parser skips them.
+PLATFORM_EXPORT int XmlNestingDepth(const QByteArray& text, int limit = MaxXmlDepth, int* line = nullptr);
 } // namespace Platform

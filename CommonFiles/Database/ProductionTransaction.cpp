@@ -22,6 +22,17 @@ bool CProductionTransaction::Commit()
         return true;
     }
     LogFailure(__LINE__, "Commit");
+    // A server error is the server's answer: the transaction was not committed. A client error
+    // (numbers 2000 to 2999: the connection lost, the server gone) means the answer never came.
+    const QSqlError error = m_session.GetDatabase().lastError();
+    bool isNumber = false;
+    const int number = error.nativeErrorCode().toInt(&isNumber);
+    m_outcomeUnknown = m_session.GetEngine() == Platform::DataLinkEngine::MySql && isNumber && number >= 2000 && number < 3000;
+    if (m_outcomeUnknown)
+        m_logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("Commit: the connection to the server broke before it answered (%s): whether the changes were "
+                   "stored is unknown; reload and check them",
+                   qUtf8Printable(error.text()));
     Rollback();
     return false;
 }

@@ -18,6 +18,10 @@ public:
     bool IsActive() const { return m_active; }
     // True when committed; a failing commit is logged and rolled back.
     bool Commit();
+    // After a failed Commit: true when the server's answer to it was lost with the connection, so
+    // that the transaction may or may not have been committed (logged at error as such); false
+    // when the server refused it (nothing was stored).
+    bool OutcomeUnknown() const { return m_outcomeUnknown; }
     // Rolls back now; nothing when not active.
     void Rollback();
 
@@ -27,4 +31,5 @@ private:
     CSession& m_session;
     CTraceLogger& m_logger;
     bool m_active = false;
+    bool m_outcomeUnknown = false;
 };

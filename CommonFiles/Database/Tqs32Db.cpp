@@ -70,6 +70,7 @@ HRESULT Tqs32Db::Open(int readOnly)
 {
     Close();
     m_error.clear();
+    m_warning.clear();
     QString folder;
     CRegistry::ReadString(RegHive::LocalMachine, RegistryKey, RegistryPathValue, folder);
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -78,8 +79,12 @@ HRESULT Tqs32Db::Open(int readOnly)
     const QString link = folder.isEmpty() ? GetModuleFolder() + kDataLinkFile : folder + QLatin1Char('/') + kDataLinkFile;
     HRESULT hr = m_dataSource.OpenFromFileName(link);
     if (FAILED(hr))
+        AddError(m_dataSource.GetErrorText());
+    else
+        hr = CheckFile();
+    if (FAILED(hr))
     {
-        m_error = m_dataSource.GetErrorText();
+        const QString linkError = m_error;
         // Directly the database file beside the program, as asked, then read-only.
         hr = OpenDirect(readOnly ? QStringLiteral("Read") : QStringLiteral("ReadWrite"));
         if (FAILED(hr))
@@ -89,6 +94,10 @@ HRESULT Tqs32Db::Open(int readOnly)
             if (FAILED(hr))
                 return hr;
         }
+        // The fall-back serves, but a broken installation must not go unnoticed.
+        m_warning = QStringLiteral("The program database's data link %1 cannot be used (%2): the database file %3 is used instead")
+                        .arg(link, linkError, GetModuleFolder() + kDatabaseFile);
+        LogWarning(__LINE__, m_warning);
     }
     hr = m_session.Open(m_dataSource);
     if (FAILED(hr))
@@ -107,9 +116,31 @@ HRESULT Tqs32Db::OpenDirect(const QString& mode)
                                         "Jet OLEDB:Database Password=%3")
                              .arg(Quoted(GetModuleFolder() + kDatabaseFile), mode, Quoted(GetDatabasePassword()));
     const HRESULT hr = m_dataSource.OpenFromInitializationString(init);
-    if (FAILED(hr) && !m_error.contains(m_dataSource.GetErrorText()))
-        m_error += QStringLiteral("; ") + m_dataSource.GetErrorText();
-    return hr;
+    if (FAILED(hr))
+    {
+        AddError(m_dataSource.GetErrorText());
+        return hr;
+    }
+    return CheckFile();
+}
+
+HRESULT Tqs32Db::CheckFile()
+{
+    QString damage;
+    if (Platform::CDataLink::QuickCheck(m_dataSource.GetDatabase(), damage))
+        return S_OK;
+    m_dataSource.Close();
+    AddError(damage);
+    return E_FAIL;
+}
+
+void Tqs32Db::AddError(const QString& text)
+{
+    if (m_error.contains(text))
+        return;
+    if (!m_error.isEmpty())
+        m_error += QStringLiteral("; ");
+    m_error += text;
 }
 
 void Tqs32Db::Close()
@@ -128,6 +159,22 @@ void Tqs32Db::LogError(int line, const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     m_logger->SetLocation(line, TRACE_FILE).Error("%s", text);
+}
+
+void Tqs32Db::LogWarning(int line, const QString& text)
+{
+    // The owner's logger, else one of the class's own: a warning is written in any case.
+    CTraceLogger own;
+    CTraceLogger* logger = m_logger;
+    if (!logger)
+    {
+        CTraceLog* root = CTraceLog::GetInstance();
+        if (!root)
+            return;
+        own = root->GetLogger("Tqs32Db", LOG_PARENT);
+        logger = &own;
+    }
+    logger->LogAt(LOG_WARN, line, TRACE_FILE, "%s", qUtf8Printable(text));
 }
 
 int Tqs32Db::UnitError(int showMessage)

@@ -12,9 +12,12 @@
 // empty); when that fails, the database file "TQS32DB.mdb" beside the program directly (an SQLite
 // file under its old name; read-write or read-only as asked, then once more read-only). The
 // database password of that direct open is the setting HKLM "SOFTWARE\Tervan\TQS32-Core"
-// "DatabasePassword" (default as shipped); it is passed to the provider and never logged.
+// "DatabasePassword" (default as shipped); it is passed to the provider and never logged. An SQLite
+// file is checked page by page when it is opened: a damaged one counts as one that cannot be
+// opened. When the fall-back serves, a warning names the data link, why it failed and the file used
+// instead (GetWarningText, and a warn line in the trace log).
 //
-// Log lines are written at level error, only while an owner has attached a logger (SetLogger).
+// Other log lines are written at level error, only while an owner has attached a logger (SetLogger).
 #pragma once
 
 #include "DataSource.h"
@@ -56,12 +59,15 @@ public:
     void SetMessageHandler(std::function<void(int textId, int captionId)> handler) { m_showMessage = std::move(handler); }
 
     // Opens data source and session (see above). S_OK, or a failure with GetErrorText naming the
-    // files or the server that could not be opened. Writes no log line.
+    // files or the server that could not be opened. Writes no log line but the fall-back's warning.
     HRESULT Open(int readOnly);
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
     // Why the last Open failed; empty after a success.
     const QString& GetErrorText() const { return m_error; }
+    // After an Open that took the fall-back: what failed and which file serves instead; empty when
+    // the data link served or the open failed.
+    const QString& GetWarningText() const { return m_warning; }
 
     // The session for the callers' record sets; valid while the database is open.
     CSession* GetSession() { return &m_session; }
@@ -82,7 +88,12 @@ public:
 
 private:
     HRESULT OpenDirect(const QString& mode);
+    // The open data source's file passes SQLite's quick check; else it is closed with the damage
+    // added to the error text.
+    HRESULT CheckFile();
+    void AddError(const QString& text);
     void LogError(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogWarning(int line, const QString& text);
     int UnitError(int showMessage);
 
     CSession m_session;
@@ -90,4 +101,5 @@ private:
     CTraceLogger* m_logger = nullptr;
     std::function<void(int, int)> m_showMessage;
     QString m_error;
+    QString m_warning;
 };

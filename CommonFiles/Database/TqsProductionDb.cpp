@@ -109,10 +109,12 @@ std::vector<TableDefinition> ReadTables(const TiXmlElement* root)
     return tables;
 }
 
-// The "dbstructure" element of an XML text; none when the text does not parse.
-const TiXmlElement* SchemaRoot(TiXmlDocument& doc, const QByteArray& xml)
+// The "dbstructure" element of an XML text; none when the text does not parse (error, when given,
+// then says why).
+const TiXmlElement* SchemaRoot(TiXmlDocument& doc, const QByteArray& xml, const QString& source = QString(),
+                               QString* error = nullptr)
 {
-    return !Platform::ParseXmlText(doc, xml) ? nullptr : doc.FirstChildElement("dbstructure");
+    return !Platform::ParseXmlText(doc, xml, source, error) ? nullptr : doc.FirstChildElement("dbstructure");
 }
 
 // The tables of a schema resource of the module "Mirentol"; none when it is missing or does not
@@ -206,9 +208,16 @@ bool CTqsProductionDb::LoadSchemaFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("schema file '%s' not read: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return false;
+    }
     TiXmlDocument doc;
-    const TiXmlElement* root = SchemaRoot(doc, file.readAll());
+    QString error;
+    const TiXmlElement* root = SchemaRoot(doc, file.readAll(), path, &error);
+    if (!root && !error.isEmpty())
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("schema file %s", qUtf8Printable(error));
     return root && ParseSchema(root);
 }
 

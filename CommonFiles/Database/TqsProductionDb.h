@@ -21,7 +21,7 @@
 // one revision at the same moment exactly one succeeds.
 //
 // Small operations answer 1 for success or found, 0 for failure or not found, -1 where no number
-// was found; SaveOrder answers 0 when saved and 1 to 3 for its failures.
+// was found; SaveOrder answers 0 when saved and 1 to 5 for its failures (SaveOrderResult).
 #pragma once
 
 #include "DataSource.h"
@@ -105,7 +105,13 @@ enum SaveOrderResult : int
     SAVE_ORDER_OK = 0,
     SAVE_ORDER_KEY_INCOMPLETE = 1, // nothing changed
     SAVE_ORDER_NO_DOCUMENT = 2,
-    SAVE_ORDER_FAILED = 3          // a statement failed; the stored revision is as it was
+    SAVE_ORDER_FAILED = 3,         // a statement failed; the stored revision is as it was
+    SAVE_ORDER_LOCKED = 4,         // another user holds the revision's lock; nothing changed
+                                   // (GetRecordLock names the holder)
+    // The connection broke while the commit was under way (the server went away before it
+    // answered): the new revision may or may not be stored, and nothing here can tell. The caller
+    // must not say that nothing was stored: the operator reloads the revision and checks it.
+    SAVE_ORDER_OUTCOME_UNKNOWN = 5
 };
 
 // The name of this computer (at most 64 characters); empty when it cannot be read.
@@ -197,7 +203,10 @@ public:
     // ---- Whole orders ----------------------------------------------------------------------------
     // Stores the document as the order revision its commission names (see SaveOrderResult). Adds a
     // revision entry to the document; after a successful save every device's transmitter values
-    // are marked as stored.
+    // are marked as stored. The revision's lock row goes with the save when it is the document's
+    // user's (m_UserName); a revision locked by another user is not stored (SAVE_ORDER_LOCKED).
+    // Everything runs in one transaction; a commit whose answer is lost with the connection gives
+    // SAVE_ORDER_OUTCOME_UNKNOWN (and an error line saying so), never SAVE_ORDER_FAILED.
     int SaveOrder(CTqsData* data);
     // Rebuilds the document from the order revision its commission names; false when the revision
     // is missing or incomplete (the document is then reset and partly filled).
@@ -257,7 +266,13 @@ private:
     int ReadLock(int line, const SqlPiece& where, QString& holder, QString* computerName = nullptr,
                  QDateTime* lockingTime = nullptr);
     bool CheckTable(const TableDefinition& table);
-    bool DeleteOrderRows(const TqsOrderKey& key);
+    // Deletes the revision's rows from every schema table, the lock table only when withLock is set.
+    bool DeleteOrderRows(const TqsOrderKey& key, bool withLock);
+    // Inside a save's transaction: holds the revision's lock row (or its place) until the
+    // transaction ends and removes it when it is userName's. 1 when the revision may be stored,
+    // 0 when another user holds it (holder: the name), -1 when the lock table cannot be read or
+    // written.
+    int ReleaseLockForSave(const TqsOrderKey& key, const QString& userName, QString& holder);
     bool SaveOrderRows(CTqsData& data, const TqsOrderKey& key);
     bool SaveCalculationRows(const QList<CalculationData>& calculations, const TqsOrderKey& key);
     bool SaveDeviceRows(const QList<DeviceEntry>& devices, const TqsOrderKey& key);

@@ -204,13 +204,35 @@ int CTqsProductionDb::UnlockRecord(const TqsOrderKey& key, const QString& userNa
     return Execute(__LINE__, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(where.sql), where.params) ? 1 : 0;
 }
 
-bool CTqsProductionDb::DeleteOrderRows(const TqsOrderKey& key)
+int CTqsProductionDb::ReleaseLockForSave(const TqsOrderKey& key, const QString& userName, QString& holder)
+{
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    // Writing the lock row (or, without one, its place) first keeps other benches from taking,
+    // changing or removing it until the save's transaction ends: what is read next stays true.
+    if (!Execute(__LINE__, QStringLiteral("UPDATE tqs_record_locks SET LockingTime=LockingTime WHERE %1").arg(where.sql),
+                 where.params))
+        return -1;
+    const int found = ReadLock(__LINE__, where, holder);
+    if (found <= 0)
+        return found < 0 ? -1 : 1;
+    if (holder != userName)
+        return 0;
+    return Execute(__LINE__, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(where.sql), where.params)
+               ? 1
+               : -1;
+}
+
+bool CTqsProductionDb::DeleteOrderRows(const TqsOrderKey& key, bool withLock)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
     for (const TableDefinition& table : m_Tables)
+    {
+        if (!withLock && table.Name == QLatin1String("tqs_record_locks"))
+            continue;
         if (!CSqlDialect::IsPlainIdentifier(table.Name) ||
             !Execute(__LINE__, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.Name, where.sql), where.params))
             return false;
+    }
     return true;
 }
 
@@ -219,7 +241,7 @@ int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
     if (!CheckPrimaryKeys(__LINE__, key))
         return 0;
     CProductionTransaction transaction(m_Session, m_Logger);
-    if (!transaction.IsActive() || !DeleteOrderRows(key))
+    if (!transaction.IsActive() || !DeleteOrderRows(key, true))
         return 0;
     return transaction.Commit() ? 1 : 0;
 }

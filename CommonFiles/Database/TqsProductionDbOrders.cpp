@@ -62,13 +62,28 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     if (!CheckPrimaryKeys(__LINE__, key))
         return SAVE_ORDER_KEY_INCOMPLETE;
     // The old rows of the revision go and the new ones come in one transaction: whatever fails,
-    // the stored revision stays as it was.
+    // the stored revision stays as it was. The saving user's own lock of the revision goes with
+    // them; a revision that another user holds is not stored.
     CProductionTransaction transaction(m_Session, m_Logger);
-    if (!transaction.IsActive() || !DeleteOrderRows(key) || !SaveOrderRows(*data, key))
+    if (!transaction.IsActive())
+        return SAVE_ORDER_FAILED;
+    QString holder;
+    switch (ReleaseLockForSave(key, data->m_UserName, holder))
+    {
+    case -1:
+        return SAVE_ORDER_FAILED;
+    case 0:
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s locked already by user %s: not saved", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder));
+        return SAVE_ORDER_LOCKED;
+    default:
+        break;
+    }
+    if (!DeleteOrderRows(key, false) || !SaveOrderRows(*data, key))
         return SAVE_ORDER_FAILED;
     SaveCalibrationPoints(*data);
     if (!transaction.Commit())
-        return SAVE_ORDER_FAILED;
+        return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
     for (DeviceEntry& device : data->m_Devices)
         device.Transmitter.TakeSnapshot();
     return SAVE_ORDER_OK;

@@ -58,6 +58,9 @@ public:
     HRESULT OpenDataLink(const QString& udlPath);
     // Why the last open failed (names the files or the server, never a password).
     const QString& GetErrorText() const { return m_error; }
+    // After OpenCoreDatabase took the fall-back to the file beside the program: what failed and
+    // which file serves instead; empty otherwise.
+    const QString& GetWarningText() const { return m_db.GetWarningText(); }
     // Closes the connection; the program calls it before its application object ends.
     void Close();
     bool IsOpen() const;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -65,6 +66,12 @@ struct CCoreServiceModule::Connection
     std::unique_ptr<IMirentol32_CoreBase> object;
     bool closeWhenFlushed = false;
     int id = 0;
+    std::chrono::steady_clock::time_point connected;
+    // Since when the input holds an unfinished request, and how many of its bytes are booked.
+    std::chrono::steady_clock::time_point pendingSince;
+    size_t counted = 0;
+    // Closed by a limit: closed for good at the next sweep.
+    bool dropped = false;
 };
 
 CCoreServiceModule::CCoreServiceModule() : m_logger(CoreLogger("Mirentol32_Core")) {}
@@ -116,6 +123,14 @@ void CCoreServiceModule::Run()
 {
     InstallSignalHandlers();
     QString why;
+    const auto cannotServe = [this, &why] {
+        m_logger.Error("%s[%d] cannot serve the class: %s", TRACE_FILE, __LINE__, qPrintable(why));
+        std::fprintf(stderr, "Mirentol32_Core: %s\n", qPrintable(why));
+        m_status.win32ExitCode = 1;
+    };
+    // The socket goes into the runtime folder only once that folder has passed its check.
+    if (Platform::RuntimeFolder(&why).isEmpty())
+        return cannotServe();
     const QString socketPath = Platform::LocalServerSocketPath(QString::fromLatin1(Clsid));
     switch (m_listener.Listen(socketPath, &why))
     {
@@ -126,10 +141,7 @@ void CCoreServiceModule::Run()
                       qPrintable(socketPath));
         return;
     case Platform::CLocalRpcListener::Result::Failed:
-        m_logger.Error("%s[%d] cannot serve the class: %s", TRACE_FILE, __LINE__, qPrintable(why));
-        std::fprintf(stderr, "Mirentol32_Core: %s\n", qPrintable(why));
-        m_status.win32ExitCode = 1;
-        return;
+        return cannotServe();
     }
     LogServiceEvent("Dienst gestartet");
     if (m_service)
@@ -141,6 +153,8 @@ void CCoreServiceModule::Run()
     std::vector<pollfd> polls;
     while (!m_quit)
     {
+        const int helloWait = MarkSilentConnections();
+        CloseDroppedConnections();
         polls.clear();
         polls.push_back({g_signalPipe[0], POLLIN, 0});
         polls.push_back({m_listener.Descriptor(), static_cast<short>(m_acceptPaused ? 0 : POLLIN), 0});
@@ -153,6 +167,8 @@ void CCoreServiceModule::Run()
                                                                                      std::chrono::steady_clock::now());
             timeout = left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
         }
+        if (helloWait >= 0 && (timeout < 0 || helloWait < timeout))
+            timeout = helloWait;
         const int ready = ::poll(polls.data(), polls.size(), timeout);
         if (ready < 0 && errno != EINTR)
         {
@@ -171,14 +187,20 @@ void CCoreServiceModule::Run()
                 if (!events)
                     continue;
                 Connection& connection = *m_connections[i];
+                if (connection.dropped)
+                    continue;
                 bool keep = true;
                 if (events & POLLOUT)
                     keep = FlushConnection(connection);
                 else if (events & (POLLIN | POLLHUP | POLLERR))
                     keep = ReadConnection(connection);
-                if (!keep || (connection.closeWhenFlushed && connection.output.empty()))
+                CountInput(connection);
+                if (m_pendingInput > PendingInputLimit)
+                    LimitPendingInput();
+                if (!keep || connection.dropped || (connection.closeWhenFlushed && connection.output.empty()))
                     CloseConnection(i);
             }
+            CloseDroppedConnections();
             if (polls[1].revents)
                 AcceptConnections();
         }
@@ -265,6 +287,7 @@ void CCoreServiceModule::AcceptConnections()
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->id = ++nextId;
+        connection->connected = std::chrono::steady_clock::now();
         m_connections.push_back(std::move(connection));
     }
 }
@@ -401,10 +424,72 @@ bool CCoreServiceModule::FlushConnection(Connection& connection)
     return SendOutput(connection) && ServeInput(connection);
 }
 
+void CCoreServiceModule::CountInput(Connection& connection)
+{
+    if (connection.dropped)
+        return;
+    if (connection.counted == 0 && !connection.input.empty())
+        connection.pendingSince = std::chrono::steady_clock::now();
+    // A buffer that held a large request gives its memory back once the request is served.
+    if (connection.input.empty() && connection.input.capacity() > kReadChunk)
+        std::string().swap(connection.input);
+    m_pendingInput = m_pendingInput - connection.counted + connection.input.size();
+    connection.counted = connection.input.size();
+}
+
+void CCoreServiceModule::LimitPendingInput()
+{
+    while (m_pendingInput > PendingInputLimit)
+    {
+        Connection* oldest = nullptr;
+        for (const auto& connection : m_connections)
+            if (!connection->dropped && connection->counted > 0 && (!oldest || connection->pendingSince < oldest->pendingSince))
+                oldest = connection.get();
+        if (!oldest)
+            return;
+        m_logger.Error("%s[%d] unfinished requests hold %zu bytes, more than %zu: connection %d (the oldest, %zu bytes) closed",
+                       TRACE_FILE, __LINE__, m_pendingInput, PendingInputLimit, oldest->id, oldest->counted);
+        oldest->dropped = true;
+        m_pendingInput -= oldest->counted;
+        oldest->counted = 0;
+        std::string().swap(oldest->input);
+    }
+}
+
+int CCoreServiceModule::MarkSilentConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    int wait = -1;
+    for (const auto& connection : m_connections)
+    {
+        if (connection->object || connection->closeWhenFlushed || connection->dropped)
+            continue;
+        const auto deadline = connection->connected + HelloLimit;
+        if (now >= deadline)
+        {
+            m_logger.Warn("%s[%d] connection %d said no hello within %lld ms: closed", TRACE_FILE, __LINE__, connection->id,
+                          static_cast<long long>(HelloLimit.count()));
+            connection->dropped = true;
+            continue;
+        }
+        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        wait = wait < 0 ? left : std::min(wait, left);
+    }
+    return wait;
+}
+
+void CCoreServiceModule::CloseDroppedConnections()
+{
+    for (size_t i = m_connections.size(); i-- > 0;)
+        if (m_connections[i]->dropped)
+            CloseConnection(i);
+}
+
 void CCoreServiceModule::CloseConnection(size_t index)
 {
     std::unique_ptr<Connection> connection = std::move(m_connections[index]);
     m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(index));
+    m_pendingInput -= connection->counted;
     const bool hadObject = connection->object != nullptr;
     m_acceptPaused = false;
     connection->object.reset();

@@ -9,6 +9,11 @@
 // releases and activates again at once finds it still running); one started by activation that
 // never gets a client ends after ten seconds.
 //
+// Limits against clients that misbehave: a connection that has not said hello within HelloLimit is
+// closed (it would keep the server alive for as long as it stays open), and the requests that are
+// still arriving may hold at most PendingInputLimit bytes together: beyond that the connections
+// with the oldest unfinished requests are closed.
+//
 // Service states and the stop control map onto the systemd notify protocol: the service runs with
 // Type=notify, "running" is READY=1, "stop pending" STOPPING=1, and SIGTERM is the stop control.
 // SIGHUP is an unknown control: it is logged ("Fehlerhafte Dienstanforderung") and changes nothing.
@@ -50,6 +55,8 @@ public:
 
     static constexpr std::chrono::milliseconds LastReleaseGrace{500};
     static constexpr std::chrono::milliseconds UnusedStartLimit{10000};
+    static constexpr std::chrono::milliseconds HelloLimit{5000};
+    static constexpr size_t PendingInputLimit = 16u << 20;
 
     CCoreServiceModule();
     ~CCoreServiceModule();
@@ -106,6 +113,16 @@ private:
     // The socket takes more: the rest of the output, then the requests that waited for it.
     bool FlushConnection(Connection& connection);
     void CloseConnection(size_t index);
+    // Books the connection's input after it changed: the total, and when its unfinished request
+    // began.
+    void CountInput(Connection& connection);
+    // Keeps the input of all connections within PendingInputLimit: the connections with the oldest
+    // unfinished requests are marked for closing and their input is let go.
+    void LimitPendingInput();
+    // Marks the connections that said no hello within HelloLimit; the milliseconds until the next
+    // such deadline (-1: none).
+    int MarkSilentConnections();
+    void CloseDroppedConnections();
     void HandleSignals();
 
     CTraceLogger m_logger;
@@ -121,6 +138,8 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
     bool m_quit = false;
     bool m_acceptPaused = false;
+    // Bytes of input held by all connections together.
+    size_t m_pendingInput = 0;
     // When the server ends unless an object is created before (local server without objects).
     bool m_idleLimited = false;
     std::chrono::steady_clock::time_point m_idleDeadline;

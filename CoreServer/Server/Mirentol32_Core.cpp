@@ -80,6 +80,13 @@ int Serve(CCoreServiceModule& module, CTraceLogger& logger, bool startedByActiva
         return -1;
     }
     logger.Trace("%s[%d] DB opened", TRACE_FILE, __LINE__);
+    // The fall-back to the file beside the program serves, but a broken installation is told (the
+    // trace log has the line already).
+    if (const QString& warning = g_CoreDb.GetWarningText(); !warning.isEmpty())
+    {
+        std::fprintf(stderr, "Mirentol32_Core: %s\n", qPrintable(warning));
+        Platform::ReportEvent(QStringLiteral("Mirentol32-Core"), Platform::EventType::Warning, warning);
+    }
     logger.Trace("%s[%d] Starting service", TRACE_FILE, __LINE__);
     module.Start();
     g_CoreDb.Close();

@@ -4,6 +4,7 @@
 
 #include "ComActivation.h"
 #include "CoreDatabase.h"
+#include "CoreServiceModule.h"
 #include "CoreWire.h"
 #include "IMirentol32_CoreBase.h"
 #include "LocalRpc.h"
@@ -274,6 +275,103 @@ TEST_F(ServerTest, MalformedTruncatedOrOversizedRequestsAreRefusedAndOtherClient
     const QByteArray log = TestSupport::ReadFile(ServerFixture::LogPath());
     for (const Case& c : cases)
         EXPECT_TRUE(log.contains(c.logged)) << c.what;
+}
+
+namespace
+{
+// Whether the server closed the connection within the time (the peer's end shows as end of data).
+bool ClosedByServer(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) != 1)
+        return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+} // namespace
+
+TEST_F(ServerTest, AConnectionThatSaysNoHelloIsDroppedAndKeepsNoServerAlive)
+{
+    auto object = Activate();
+    ASSERT_TRUE(object);
+    const pid_t pid = ServerPid(*object);
+    // One connection says nothing at all, one stops inside its hello.
+    auto silent = Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath());
+    auto halfway = Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath());
+    ASSERT_TRUE(silent && halfway);
+    const std::string hello =
+        Platform::MakeFrame(Platform::LocalRpcHello{QString::fromLatin1(Clsid), QString::fromLatin1(Iid)}.Encode());
+    ASSERT_EQ(::send(halfway->Descriptor(), hello.data(), 6, MSG_NOSIGNAL), 6);
+    object.reset();
+
+    const int limit = static_cast<int>(CCoreServiceModule::HelloLimit.count());
+    EXPECT_TRUE(ClosedByServer(silent->Descriptor(), 3 * limit));
+    EXPECT_TRUE(ClosedByServer(halfway->Descriptor(), 3 * limit));
+    EXPECT_TRUE(WaitForExit(pid, 3 * limit)) << "the server ends once its last object is gone";
+    EXPECT_TRUE(TestSupport::ReadFile(ServerFixture::LogPath()).contains("said no hello within"));
+}
+
+TEST_F(ServerTest, UnfinishedRequestsHoldLimitedMemoryTheOldestAreDropped)
+{
+    auto keep = Activate();
+    ASSERT_TRUE(keep);
+    ASSERT_EQ(keep->UpdateDatabase(nullptr), S_OK);
+    // Each client announces a request of the largest size and sends most of it, one after the
+    // other: together they would hold more than the limit.
+    std::string unfinished(4 + 900 * 1024, 'r');
+    unfinished.replace(0, 4, std::string("\x00\x00\x10\x00", 4));
+    const size_t each = unfinished.size();
+    const size_t kept = CCoreServiceModule::PendingInputLimit / each;
+    const size_t clients = kept + 6;
+    std::vector<std::unique_ptr<Platform::CLocalRpcChannel>> channels;
+    for (size_t i = 0; i < clients; ++i)
+    {
+        auto channel = Platform::CLocalRpcChannel::Connect(ServerFixture::SocketPath());
+        ASSERT_TRUE(channel);
+        std::string reply;
+        ASSERT_EQ(channel->Call(Platform::LocalRpcHello{QString::fromLatin1(Clsid), QString::fromLatin1(Iid)}.Encode(), reply, 5000), S_OK);
+        ASSERT_EQ(::send(channel->Descriptor(), unfinished.data(), unfinished.size(), MSG_NOSIGNAL), static_cast<ssize_t>(each));
+        channels.push_back(std::move(channel));
+    }
+    // The oldest unfinished requests went, the newer ones wait on, and everybody else is served.
+    for (size_t i = 0; i < clients - kept; ++i)
+        EXPECT_TRUE(ClosedByServer(channels[i]->Descriptor(), 10000)) << "client " << i;
+    for (size_t i = clients - kept; i < clients; ++i)
+        EXPECT_FALSE(ClosedByServer(channels[i]->Descriptor(), 0)) << "client " << i;
+    CVariant status;
+    EXPECT_EQ(keep->GetDatabaseStatus(&status), S_OK);
+    EXPECT_EQ(status, CVariant(1));
+    channels.clear();
+    keep.reset();
+    EXPECT_TRUE(TestSupport::ReadFile(ServerFixture::LogPath()).contains("unfinished requests hold"));
+}
+
+TEST_F(ServerTest, ABrokenDataLinkIsToldAndTheDatabaseBesideTheServerServes)
+{
+    // The program folder's data link is broken; the catalogue lies beside the server.
+    const QString folder = ServerFixture::ProgramFolder();
+    const QByteArray goodLink = TestSupport::ReadFile(folder + "/TQS32DB.udl");
+    ASSERT_FALSE(goodLink.isEmpty());
+    ASSERT_TRUE(QFile::copy(folder + "/../catalogue.db", folder + "/TQS32DB.mdb"));
+    TestSupport::TempDir scratch;
+    QFile::remove(folder + "/TQS32DB.udl");
+    ASSERT_TRUE(QFile::copy(scratch.Write("header-only.udl", "[oledb]\n"), folder + "/TQS32DB.udl"));
+    auto object = Activate();
+    ASSERT_TRUE(object);
+    const pid_t pid = ServerPid(*object);
+    EXPECT_EQ(object->UpdateDatabase(nullptr), S_OK);
+    CVariant status;
+    EXPECT_EQ(object->GetDatabaseStatus(&status), S_OK);
+    EXPECT_EQ(status, CVariant(1));
+    object.reset();
+    EXPECT_TRUE(WaitForExit(pid, 5000));
+    QFile::remove(folder + "/TQS32DB.udl");
+    QFile::remove(folder + "/TQS32DB.mdb");
+    ASSERT_TRUE(QFile::copy(scratch.Write("good.udl", goodLink), folder + "/TQS32DB.udl"));
+
+    const QStringList warnings = QString::fromUtf8(TestSupport::ReadFile(ServerFixture::LogPath())).split('\n').filter("[warn]");
+    const QStringList told = warnings.filter(folder + "/TQS32DB.udl").filter("holds no connection string").filter(folder + "/TQS32DB.mdb");
+    EXPECT_EQ(told.size(), 1) << warnings.join('\n').toStdString();
 }
 
 TEST_F(ServerTest, WrongClassOrInterfaceIsAnsweredAndTheConnectionClosed)

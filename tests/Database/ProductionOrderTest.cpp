@@ -4,11 +4,132 @@
 #include "ProductionDbFixture.h"
 #include "DoubleFormat.h"
 #include "ProductionSample.h"
+#include "TraceLog.h"
 
+#include <QFile>
+
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+// Stands between the production database and its MariaDB server for one connection: passes
+// everything on until the client's COMMIT, hands that to the server, waits for the server's answer
+// and then breaks the connection instead of passing the answer on, as a server killed right after
+// it committed would.
+class CommitAnswerCutter
+{
+public:
+    CommitAnswerCutter(const QByteArray& host, const QByteArray& port)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host == "localhost" ? "127.0.0.1" : host.constData(), port.constData(), &hints, &found) != 0)
+            return;
+        m_upstream = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+        ::freeaddrinfo(found);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CommitAnswerCutter()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    bool Cut() const { return m_cut; }
+
+private:
+    void Run()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1)
+            return;
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&m_upstream), sizeof m_upstream) != 0)
+        {
+            ::close(client);
+            ::close(server);
+            return;
+        }
+        std::string fromClient;
+        char buffer[65536];
+        for (bool open = true; open;)
+        {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 60000) <= 0)
+                break;
+            if (both[1].revents)
+            {
+                const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+                open = n > 0 && ::send(client, buffer, n, MSG_NOSIGNAL) == n;
+            }
+            if (open && both[0].revents)
+            {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                open = n > 0;
+                if (open)
+                    fromClient.append(buffer, n);
+                // Whole packets: three bytes of length, the sequence number, the payload; a
+                // command is the first packet of its exchange.
+                while (open && fromClient.size() >= 4)
+                {
+                    const size_t length = static_cast<unsigned char>(fromClient[0]) | static_cast<unsigned char>(fromClient[1]) << 8 |
+                                          static_cast<unsigned char>(fromClient[2]) << 16;
+                    if (fromClient.size() < 4 + length)
+                        break;
+                    const std::string packet = fromClient.substr(0, 4 + length);
+                    fromClient.erase(0, 4 + length);
+                    const bool commit = packet[3] == 0 && length >= 7 && packet[4] == 0x03 && ::strncasecmp(packet.data() + 5, "COMMIT", 6) == 0;
+                    open = ::send(server, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+                    if (open && commit)
+                    {
+                        // The server's answer arrives here and goes no further.
+                        pollfd answer{server, POLLIN, 0};
+                        m_cut = ::poll(&answer, 1, 30000) == 1 && ::recv(server, buffer, sizeof buffer, 0) > 0;
+                        open = false;
+                    }
+                }
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    sockaddr_in m_upstream{};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};
+} // namespace
 
 class ProductionOrders : public ProductionDbFixture
 {
@@ -213,6 +334,110 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     EXPECT_EQ(OrderRows(), rows);
     ASSERT_TRUE(Load(doc, stored));
     EXPECT_TRUE(stored.HasSameContent(expected));
+}
+
+TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    ASSERT_EQ(doc.m_UserName, "tester");
+    const auto holder = [&] {
+        QString user = "nobody-in-particular", computer;
+        QDateTime time;
+        return Db().GetRecordLock(key, user, computer, time) ? user : QString();
+    };
+    // Who holds the revision before the save: the save's result, and who holds it afterwards.
+    const struct
+    {
+        const char* stored; // the lock row's user name as stored; empty: no lock
+        int result;
+        const char* holderAfter;
+    } cases[] = {
+        {"", SAVE_ORDER_OK, ""},
+        {"tester", SAVE_ORDER_OK, ""},          // the own lock goes with the save
+        {"tester   ", SAVE_ORDER_OK, ""},       // also with the blanks of a fixed-length column
+        {"schulz", SAVE_ORDER_LOCKED, "schulz"}, // another user's lock stays, and nothing is stored
+        {"Tester", SAVE_ORDER_LOCKED, "Tester"}, // a name that differs in case is another user
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Db().DeleteOrder(key), 1);
+        if (*c.stored)
+        {
+            ASSERT_TRUE(Exec("INSERT INTO tqs_record_locks (BARC, KOMN, POSI, Revision, UserName, ComputerName, LockingTime) "
+                             "VALUES (?, ?, ?, ?, ?, 'bench-2', '2001-02-03 04:05:06')",
+                             {CTqsProductionDb::BindText(key.BARC), key.KOMN, key.POSI, key.Revision, c.stored}));
+        }
+        EXPECT_EQ(Db().SaveOrder(&doc), c.result) << c.stored;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_record_locks"), *c.holderAfter ? 1 : 0) << c.stored;
+        EXPECT_EQ(holder(), QString(c.holderAfter)) << c.stored;
+        EXPECT_EQ(OrderRows() > 0, c.result == SAVE_ORDER_OK) << c.stored;
+    }
+
+    // Stored and held by another user: a save leaves the stored revision as it was.
+    ASSERT_EQ(Db().DeleteOrder(key), 1);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const int rows = OrderRows();
+    ASSERT_EQ(Db().LockRecord(key, "schulz"), 1);
+    CTqsData changed;
+    ASSERT_TRUE(Load(doc, changed));
+    changed.m_UserName = "tester";
+    changed.m_Commission.Remarks = "changed";
+    EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_LOCKED);
+    EXPECT_EQ(OrderRows(), rows);
+    CTqsData stored;
+    ASSERT_TRUE(Load(doc, stored));
+    EXPECT_EQ(stored.m_Commission.Remarks, doc.m_Commission.Remarks);
+
+    // The own lock goes in the save's transaction: a save that fails keeps it.
+    ASSERT_EQ(Db().UnlockRecord(key, "schulz"), 1);
+    ASSERT_EQ(Db().LockRecord(key, "tester"), 1);
+    ASSERT_TRUE(FailingTrigger("tqs_orders", "INSERT", "NEW.Remarks = 'changed'"));
+    EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_record_locks WHERE UserName='tester'"), 1);
+}
+
+TEST_P(ProductionOrders, ACommitWhoseAnswerIsLostIsToldApartFromAFailedOne)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    const QString log = Folder() + "/trace.log";
+    CTraceLog* root = CTraceLog::GetInstance();
+    ASSERT_EQ(root->OpenLogFile(log.toUtf8().constData(), 0, 0, 1, nullptr, 0, LOG_WARN), 1);
+    if (GetEngine() == DbTest::Engine::SQLite)
+    {
+        // Another connection reads the file in a transaction of its own: the commit cannot take
+        // the file and fails, and the server (here the file) clearly stored nothing.
+        ASSERT_EQ(Session().StartTransaction(), S_OK);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_orders"), 0);
+        EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_FAILED);
+        ASSERT_EQ(Session().Abort(), S_OK);
+        EXPECT_EQ(OrderRows(), 0);
+    }
+    else
+    {
+        // The server commits, but its answer never reaches the program.
+        CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+        ASSERT_GT(cutter.Port(), 0);
+        CTqsProductionDb cut;
+        // The test database's link with the cutter in place of the server (later keys win).
+        const QString link = Folder() + "/cut.udl";
+        QFile file(link);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
+                                              .arg(Database().InitString())
+                                              .arg(cutter.Port())));
+        file.close();
+        ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+        EXPECT_EQ(cut.SaveOrder(&doc), SAVE_ORDER_OUTCOME_UNKNOWN);
+        EXPECT_TRUE(cutter.Cut());
+        EXPECT_EQ(Db().QueryOrders(&doc), 1) << "the server did store the revision";
+    }
+    root->CloseLogFile();
+    const QString written = QString::fromUtf8(TestSupport::ReadFile(log));
+    EXPECT_EQ(written.contains("whether the changes were stored is unknown"), GetEngine() == DbTest::Engine::MariaDB)
+        << written.toStdString();
 }
 
 TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)

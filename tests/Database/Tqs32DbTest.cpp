@@ -5,10 +5,14 @@
 #include "ProgramInfo.h"
 #include "Registry.h"
 #include "Tqs32Db.h"
+#include "TraceLog.h"
 #include "TranslationAccessor.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +197,104 @@ TEST(ProgramDatabaseOpen, FallsBackToTheDatabaseBesideTheProgram)
     Tqs32Db db;
     EXPECT_TRUE(FAILED(db.Open(1)));
     EXPECT_TRUE(db.GetErrorText().contains("Microsoft Jet")) << db.GetErrorText().toStdString();
+}
+
+namespace
+{
+// A small catalogue as an SQLite file.
+void WriteCatalogue(const QString& path)
+{
+    QFile(path).open(QIODevice::WriteOnly);
+    CDataSource source;
+    ASSERT_EQ(source.OpenFromInitializationString("Provider=SQLite;Data Source=" + path), S_OK) << qPrintable(source.GetErrorText());
+    CSession session;
+    ASSERT_EQ(session.Open(source), S_OK);
+    for (const char* sql : kCatalogue)
+    {
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(session, sql)) << sql;
+    }
+}
+
+// Overwrites every page of an SQLite file but the first (its header and table list) with noise, as
+// a disk or a copy that failed half-way leaves it.
+void DamagePages(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_GT(file.size(), 2 * pageSize) << "the catalogue spans several pages";
+    file.seek(pageSize);
+    file.write(QByteArray(file.size() - pageSize, '\xA5'));
+}
+
+QByteArray Utf16Link(const QString& init) { return DbTest::Utf16LeWithBom("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + init + "\r\n"); }
+} // namespace
+
+TEST(ProgramDatabaseOpen, ABrokenDataLinkIsToldAndTheFileBesideTheProgramServes)
+{
+    // The installation: the program's folder with the database file, the registry naming a
+    // database folder whose data link is broken in one of the ways found on benches.
+    TestSupport::TempDir dir;
+    ExecutableAt at(dir.File("Mirentol"));
+    WriteCatalogue(dir.File("TQS32DB.mdb"));
+    QDir().mkpath(dir.File("Datenbank"));
+    ASSERT_TRUE(CRegistry::WriteString(RegHive::LocalMachine, Tqs32Db::RegistryKey, Tqs32Db::RegistryPathValue, dir.File("Datenbank")));
+    const QString link = dir.File("Datenbank/TQS32DB.udl");
+    WriteCatalogue(dir.File("Datenbank/damaged.mdb"));
+    DamagePages(dir.File("Datenbank/damaged.mdb"));
+    const QString log = dir.File("trace.log");
+    CTraceLog* root = CTraceLog::GetInstance();
+    ASSERT_EQ(root->OpenLogFile(log.toUtf8().constData(), 0, 0, 1, nullptr, 0, LOG_WARN), 1);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* why; // part of the warning that says why the link failed
+    } cases[] = {
+        {"missing", [] {}, "not found"},
+        {"header only", [&] { dir.Write("Datenbank/TQS32DB.udl", Utf16Link("").left(20)); }, "holds no connection string"},
+        {"half written", [&] { dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=SQLite;Data Sou")); }, "names no database file"},
+        {"a folder", [&] { QDir().mkpath(link); }, "is not a regular file"},
+        {"naming a Jet file",
+         [&] {
+             dir.Write("Datenbank/jet.mdb", QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0'));
+             dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=jet.mdb"));
+         },
+         "Microsoft Jet"},
+        {"naming a damaged file", [&] { dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=SQLite;Data Source=damaged.mdb")); },
+         "is damaged"},
+    };
+    for (const auto& c : cases)
+    {
+        QDir(link).removeRecursively();
+        QFile::remove(link);
+        c.make();
+        Tqs32Db db;
+        ASSERT_EQ(db.Open(1), S_OK) << c.what << ": " << db.GetErrorText().toStdString();
+        const QString warning = db.GetWarningText();
+        EXPECT_TRUE(warning.contains(link) && warning.contains(c.why) && warning.contains(dir.File("TQS32DB.mdb")))
+            << c.what << ": " << warning.toStdString();
+        EXPECT_EQ(db.GetDeviceFamily("V1234"), 4) << c.what;
+    }
+    root->CloseLogFile();
+    const QStringList warnings = QString::fromUtf8(TestSupport::ReadFile(log)).split('\n').filter("[warn]");
+    EXPECT_EQ(warnings.size(), static_cast<qsizetype>(std::size(cases))) << warnings.join('\n').toStdString();
+
+    // A link that works is used without a word; a damaged file beside the program cannot serve.
+    dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=SQLite;Data Source=../TQS32DB.mdb"));
+    {
+        Tqs32Db db;
+        ASSERT_EQ(db.Open(1), S_OK);
+        EXPECT_TRUE(db.GetWarningText().isEmpty()) << db.GetWarningText().toStdString();
+    }
+    DamagePages(dir.File("TQS32DB.mdb"));
+    Tqs32Db db;
+    EXPECT_TRUE(FAILED(db.Open(1)));
+    EXPECT_TRUE(db.GetErrorText().contains("is damaged")) << db.GetErrorText().toStdString();
+    EXPECT_TRUE(db.GetWarningText().isEmpty());
+    CRegistry::DeleteKey(RegHive::LocalMachine, "SOFTWARE\\Tervan");
 }
 
 TEST(ProgramDatabaseOpen, PasswordIsASettingWithTheShippedDefault)

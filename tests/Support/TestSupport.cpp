@@ -9,6 +9,10 @@
 
 #include <csignal>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace TestSupport
 {
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/mirentol-test-XXXXXX"))
@@ -76,5 +80,23 @@ void StartSelf(QProcess& process, const QString& testFilter, const QList<QPair<Q
     if (forwardOutput)
         process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testFilter});
+}
+bool NobodyAvailable() { return ::geteuid() == 0; }
+
+int RunAsNobody(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyUid) != 0 || ::setuid(NobodyUid) != 0)
+            ::_exit(126);
+        ::_exit(body());
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 } // namespace TestSupport

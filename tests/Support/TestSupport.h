@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/resource.h>
+#include <sys/types.h>
 
 namespace TestSupport
 {
@@ -66,6 +69,13 @@ private:
 // caller reads it (forwardOutput false).
 void StartSelf(QProcess& process, const QString& testFilter, const QList<QPair<QString, QString>>& environment,
                bool forwardOutput = true);
+
+// Runs body in a child process as user and group "nobody" (65534) and answers its exit code: the
+// body's result, 126 when the switch of user failed, -1 when the child did not end normally. Needs
+// root; NobodyAvailable tells whether the test can switch user.
+bool NobodyAvailable();
+int RunAsNobody(const std::function<int()>& body);
+constexpr uid_t NobodyUid = 65534;
 
 // The folder that the test process uses for its registry root and runtime files (set up by the
 // test main before any test runs, removed at exit).
