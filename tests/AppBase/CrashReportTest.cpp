@@ -48,10 +48,10 @@ struct ChildResult
 };
 
 // A program folder with its own copy of the failing program.
-class ProgramFolder
+class CrashProgramFolder
 {
 public:
-    explicit ProgramFolder(const QString& subFolder = QString())
+    explicit CrashProgramFolder(const QString& subFolder = QString())
     {
         m_folder = subFolder.isEmpty() ? m_dir.Path() : m_dir.File(subFolder);
         EXPECT_TRUE(QDir().mkpath(m_folder));
@@ -254,7 +254,7 @@ TEST(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModule
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.kind);
-        ProgramFolder folder;
+        CrashProgramFolder folder;
         const QString info = folder.File(QStringLiteral("info.txt"));
         const ChildResult result = folder.Run(row.kind, {"CRASH_CHILD_INFO=" + info.toStdString()});
         // Without a crash reporter the process ends by its signal.
@@ -348,7 +348,7 @@ TEST(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModule
 
 TEST(CrashReport, WithoutTraceLogTheErrorLogIsReplacedEachTime)
 {
-    ProgramFolder folder;
+    CrashProgramFolder folder;
     ASSERT_TRUE(folder.Run("null").Signalled(SIGSEGV));
     ASSERT_TRUE(folder.ErrorLog().contains("an Access Violation"));
     ASSERT_TRUE(folder.Run("divide").Signalled(SIGFPE));
@@ -360,7 +360,7 @@ TEST(CrashReport, WithoutTraceLogTheErrorLogIsReplacedEachTime)
 
 TEST(CrashReport, AnOpenTraceLogGetsTheReportBetweenBannersAndStaysUsable)
 {
-    ProgramFolder folder;
+    CrashProgramFolder folder;
     const QString log = folder.File(QStringLiteral("Bench.log"));
     const ChildResult result = folder.Run("null", {"CRASH_CHILD_TRACE_LOG=" + log.toStdString()});
     EXPECT_TRUE(result.Signalled(SIGSEGV)) << result.Describe();
@@ -390,7 +390,7 @@ TEST(CrashReport, AnOpenTraceLogGetsTheReportBetweenBannersAndStaysUsable)
 TEST(CrashReport, ASecondFailureInAnotherThreadWritesNothingMore)
 {
     // The second thread fails (divide by zero) once the first thread's report has begun.
-    ProgramFolder folder;
+    CrashProgramFolder folder;
     const ChildResult result = folder.Run("twothreads");
     EXPECT_TRUE(result.Signalled(SIGSEGV)) << result.Describe();
     const QByteArray report = folder.ErrorLog();
@@ -415,7 +415,7 @@ TEST(CrashReport, HandsOffToTheCrashReporterUnlessTraced)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(std::string(row.reporter ? "reporter" : "no reporter") + (row.traced ? ", traced" : ""));
-        ProgramFolder folder;
+        CrashProgramFolder folder;
         if (row.reporter)
             folder.AddReporter();
         const ChildResult result = folder.Run("null", {}, row.traced);
@@ -440,7 +440,7 @@ TEST(CrashReport, TheHandlerNeedsNoHeap)
     for (const bool traceLog : {false, true})
     {
         SCOPED_TRACE(traceLog ? "trace log and crash reporter" : "error log");
-        ProgramFolder folder;
+        CrashProgramFolder folder;
         std::vector<std::string> environment = {"CRASH_CHILD_POISON=1"};
         const QString log = folder.File(QStringLiteral("Bench.log"));
         if (traceLog)
@@ -478,7 +478,7 @@ TEST(CrashReport, PathsLongerThanTheFieldsAreCut)
     QString deep;
     for (int i = 0; i < 3; ++i)
         deep += (deep.isEmpty() ? QString() : QStringLiteral("/")) + QString(200, QLatin1Char('a' + i));
-    ProgramFolder folder(deep);
+    CrashProgramFolder folder(deep);
     ASSERT_GT(folder.Program().size(), 600);
     const ChildResult result = folder.Run("null");
     EXPECT_TRUE(result.Signalled(SIGSEGV)) << result.Describe();
