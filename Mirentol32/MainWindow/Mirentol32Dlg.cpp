@@ -1,12 +1,9 @@
 #include "Mirentol32Dlg.h"
 
+#include "Resource.h"
 #include "WinAppEx.h"
 #include "WinStyles.h"
 
-namespace
-{
-constexpr int IDS_PROGRAM_NAME = 63; // "MIRENTOL"
-} // namespace
 
 CMirentol32Dlg::CMirentol32Dlg(QWidget* parent) : CDynamicDialog(parent)
 {
