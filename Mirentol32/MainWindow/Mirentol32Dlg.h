@@ -4,6 +4,9 @@
 #pragma once
 
 #include "DynamicDialog.h"
+#include "WinTypes.h"
+
+class CDialogPage;
 
 class CMirentol32Dlg : public CDynamicDialog
 {
@@ -14,4 +17,23 @@ public:
 
     explicit CMirentol32Dlg(QWidget* parent = nullptr);
     ~CMirentol32Dlg() override;
+
+    // Enables the production-database commands of the menu by the user's rights; 0.
+    int UpdateMenuState(int mayRead, int mayWrite);
+
+    // Page data and the title; the pages join this window with their own exchange.
+    // toControls 1: the document into the page, 0: the page into the document (null: the active page).
+    void UpdatePageData(int toControls, CDialogPage* page);
+    // Sends (post 0) or posts the message to every page once.
+    void BroadcastToPages(UINT message, int post);
+    // After the document was replaced: the pages show it and get the message.
+    void RefreshPages(UINT message);
+    // The program's name, and " - " with the file when there is one.
+    void UpdateTitle(const QString& path);
+    // Loads a document file; a file that cannot be read leaves a new document.
+    void OpenDocumentFile(const QString& path);
+    // After a new document: the scale editor and the transmitter pages start afresh.
+    void ResetPagesForNewDocument();
+    void ActivateOrderPage();
+    void ActivateDevicePage();
 };
