@@ -311,14 +311,17 @@ TEST(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModule
         }
 
         // The stack dump starts at the stack pointer; the frames of the program are named. The stack
-        // pointer of an overflow lies in the guard below the stack: the dump ends at once and the
-        // report goes on.
+        // pointer of an overflow lies either below the stack (the instruction that moved it into the
+        // guard failed: the dump ends at once) or still on the stack's last page (a push or call
+        // into the guard failed: the dump starts there). Either way the report goes on.
         const StackDump stack = Stack(report);
         const bool overflow = std::strcmp(row.kind, "overflow") == 0;
         if (overflow)
         {
-            EXPECT_TRUE(
-                report.contains("\r\nStack:\r\nException encountered during stack dump.\r\nBacktrace:\r\n"));
+            const bool endedAtOnce =
+                report.contains("\r\nStack:\r\nException encountered during stack dump.\r\nBacktrace:\r\n");
+            EXPECT_TRUE(endedAtOnce || (stack.lines > 0 && stack.first == Register(report, "RSP")))
+                << report.toStdString();
         }
         else
         {
