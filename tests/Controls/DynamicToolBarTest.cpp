@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -196,23 +197,27 @@ TEST(DynamicToolBar, VerticalFormAndDropDownArrows)
     auto* bar = new CDynamicToolBar(&window);
     DynamicToolBarButton menu = Record(7, "Ausgabe");
     menu.bDropDown = TRUE;
+    menu.bSeparatorBefore = TRUE;
     bar->CreateButtons({Record(6, "Skala"), menu}, TRUE);
+    ASSERT_EQ(Layout(*bar), (QStringList{"Skala:6", "|", "Ausgabe:7"}));
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_EQ(bar->GetStyle() & 0x800BC5u, 0x800BC5u);
     EXPECT_EQ(bar->GetExtendedStyle() & T::TBSTYLE_EX_DRAWDDARROWS, T::TBSTYLE_EX_DRAWDDARROWS);
     TBBUTTON button;
-    ASSERT_TRUE(bar->GetButton(1, &button));
+    ASSERT_TRUE(bar->GetButton(2, &button));
     EXPECT_EQ(button.fsStyle, T::BTNS_GROUP | T::BTNS_DROPDOWN);
-    QToolButton* widget = bar->GetButtonWidget(1);
+    QToolButton* widget = bar->GetButtonWidget(2);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(bar->GetButtonWidget(0)->popupMode(), QToolButton::DelayedPopup);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // The buttons stand one below the other.
-    EXPECT_GT(bar->GetButtonWidget(1)->y(), bar->GetButtonWidget(0)->y());
-    EXPECT_NEAR(bar->GetButtonWidget(1)->geometry().center().x(),
-                bar->GetButtonWidget(0)->geometry().center().x(), 1);
+    window.resize(bar->sizeHint().width() + 20, bar->sizeHint().height() + 20);
+    QDir().mkpath(MIRENTOL_SCREENSHOT_DIR);
+    EXPECT_TRUE(window.grab().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/DynamicToolBarVertical.png"), "PNG"));
+    // The buttons stand one below the other, the separator between them.
+    EXPECT_GT(widget->y(), bar->GetButtonWidget(0)->geometry().bottom());
+    EXPECT_NEAR(widget->geometry().center().x(), bar->GetButtonWidget(0)->geometry().center().x(), 1);
 
     // The arrow asks the owner for the menu's entries.
     QSignalSpy dropDown(bar, &CDynamicToolBar::DropDown);
