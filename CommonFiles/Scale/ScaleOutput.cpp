@@ -113,6 +113,35 @@ QByteArray Fixed(double value, int decimals)
 
 void AppendFixed(QByteArray& text, double value, int decimals)
 {
+    // Many decimals (mark jobs write twelve) in whole numbers: the rounded value times 10^decimals
+    // split into its whole and its decimal digits. Differs from printf at most on an exact tie in
+    // the last decimal.
+    static constexpr double kPowers[] = {1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (decimals >= 6 && decimals <= 12 && std::isfinite(value))
+    {
+        const double scaled = std::abs(value) * kPowers[decimals - 6];
+        if (scaled < 9e18)
+        {
+            auto digits = static_cast<unsigned long long>(std::llround(scaled));
+            unsigned long long unit = 1;
+            for (int i = 0; i < decimals; ++i)
+                unit *= 10;
+            char buffer[48];
+            char* p = buffer;
+            if (std::signbit(value))
+                *p++ = '-';
+            p = std::to_chars(p, buffer + 24, digits / unit).ptr;
+            *p++ = '.';
+            unsigned long long rest = digits % unit;
+            for (int i = decimals - 1; i >= 0; --i)
+            {
+                p[i] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            text.append(buffer, p + decimals - buffer);
+            return;
+        }
+    }
     // to_chars never looks at the locale.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

@@ -191,8 +191,8 @@ BOOL CScaleRendererEps::RenderScale(const CScale* scale)
 {
     if (!scale)
         return FALSE;
-    m_document.clear();
-    m_document.reserve(256 * 1024);
+    m_document.resize(0);
+    m_document.reserve(std::max<qsizetype>(m_document.capacity(), 256 * 1024));
     m_widestStroke = 0;
     m_callerZeroPoint = GetZeroPoint();
     return CScaleRenderer::RenderScale(scale);

@@ -12,13 +12,10 @@
 #include <QDir>
 
 #include <cerrno>
+#include <charconv>
 
 namespace
 {
-QByteArray HpglMove(const char* command, int x, int y)
-{
-    return QByteArray(command) + QByteArray::number(x) + ',' + QByteArray::number(y);
-}
 
 // The label's bytes: Latin-1 ("?" for what it lacks) without control characters, which would end
 // the label or reach the plotter as commands.
@@ -69,19 +66,39 @@ QByteArray CScaleRendererHpgl::GetDocument() const
 
 void CScaleRendererHpgl::AddCommand(const QByteArray& command, BOOL removeBlanks)
 {
-    QByteArray text = command;
-    if (removeBlanks)
-        text.replace(" ", "");
-    if (text.isEmpty())
-        return;
-    if (m_dataBlocks.isEmpty() || m_dataBlocks.last().size() + text.size() <= m_maxDataBlockSize)
+    if (removeBlanks && command.contains(' '))
     {
-        if (m_dataBlocks.isEmpty())
-            m_dataBlocks.append(QByteArray());
-        m_dataBlocks.last() += text;
+        QByteArray text = command;
+        text.replace(" ", "");
+        AppendCommand(text.constData(), text.size());
     }
     else
-        m_dataBlocks.append(text);
+        AppendCommand(command.constData(), command.size());
+}
+
+void CScaleRendererHpgl::AppendCommand(const char* command, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    if (m_dataBlocks.isEmpty() || m_dataBlocks.last().size() + size > m_maxDataBlockSize)
+    {
+        // The first block, or a command that does not fit into the last one (a command longer
+        // than a block forms a block of its own).
+        m_dataBlocks.append(QByteArray());
+        m_dataBlocks.last().reserve(std::max<qsizetype>(m_maxDataBlockSize, size));
+    }
+    m_dataBlocks.last().append(command, size);
+}
+
+void CScaleRendererHpgl::AddMove(const char* command, int x, int y)
+{
+    // "PU" or "PD" with the point, as AddCommand would take it.
+    char buffer[32] = {command[0], command[1]};
+    char* const end = buffer + sizeof buffer;
+    char* p = std::to_chars(buffer + 2, end - 12, x).ptr; // an int takes at most 11 characters
+    *p = ',';
+    p = std::to_chars(p + 1, end, y).ptr;
+    AppendCommand(buffer, p - buffer);
 }
 
 void CScaleRendererHpgl::SelectPen(COLORREF color)
@@ -110,8 +127,8 @@ void CScaleRendererHpgl::AddStrokes(QPoint start, QPoint end, int width, bool fi
     for (const ScaleOutput::Stroke& stroke : ScaleOutput::Strokes(start, end, width, spacing, false))
     {
         if (!first || firstMove)
-            AddCommand(HpglMove("PU", ScaleXml::Trunc(stroke.from.x()), ScaleXml::Trunc(stroke.from.y())), TRUE);
-        AddCommand(HpglMove("PD", ScaleXml::Trunc(stroke.to.x()), ScaleXml::Trunc(stroke.to.y())), TRUE);
+            AddMove("PU", ScaleXml::Trunc(stroke.from.x()), ScaleXml::Trunc(stroke.from.y()));
+        AddMove("PD", ScaleXml::Trunc(stroke.to.x()), ScaleXml::Trunc(stroke.to.y()));
         first = false;
     }
 }
@@ -191,7 +208,7 @@ BOOL CScaleRendererHpgl::RenderText(const CScaleText* text)
                                                 : QPoint(x, y);
         break;
     }
-    AddCommand(HpglMove("PU", TransformX(anchor.x()), TransformY(anchor.y())), TRUE);
+    AddMove("PU", TransformX(anchor.x()), TransformY(anchor.y()));
     if (orientation != m_currentDirection)
     {
         m_currentDirection = orientation;
@@ -230,7 +247,7 @@ BOOL CScaleRendererHpgl::Output(CScale* scale, int)
     AddCommand(m_extraInitCommands.toLatin1(), FALSE);
     RenderScale(scale);
     AddCommand("SP0", TRUE);
-    AddCommand(HpglMove("PU", m_maxWidth, m_maxHeight), TRUE);
+    AddMove("PU", m_maxWidth, m_maxHeight);
 
     const QString path = ScaleOutput::TempFilePath(QString::fromLatin1(kPlotFileName));
     QString error;
@@ -259,7 +276,9 @@ BOOL CScaleRendererHpgl::SendBlock(const QByteArray& block, int port, int baud, 
                     qUtf8Printable(Platform::SystemErrorText(error)));
         return FALSE;
     }
-    serial.Purge(true, true);
+    // Stale input of the plotter goes; output there is none: the previous block was drained before
+    // its port was closed (purging output would lose it where the device drains early).
+    serial.Purge(true, false);
     if (!serial.Configure(baud, dataBits, parity, stopBits, &error))
     {
         m_log.Error("%s[%d] SetCommState failed lastError=%d", TRACE_FILE, __LINE__, error);

@@ -64,6 +64,8 @@ protected:
 
 private:
     void AddStrokes(QPoint start, QPoint end, int width, bool firstMove);
+    void AppendCommand(const char* command, qsizetype size);
+    void AddMove(const char* command, int x, int y);
 
     CTraceLogger m_log;
     QList<QByteArray> m_dataBlocks;

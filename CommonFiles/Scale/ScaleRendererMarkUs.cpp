@@ -169,8 +169,9 @@ BOOL CScaleRendererMarkUs::RenderScale(const CScale* scale)
 {
     if (!scale)
         return FALSE;
-    m_job.clear();
-    m_job.reserve(1024 * 1024);
+    // The next job is about as long as the last one: keep the room.
+    m_job.resize(0);
+    m_job.reserve(std::max<qsizetype>(m_job.capacity(), 1024 * 1024));
     m_polylineHead.clear();
     QByteArray tail;
     if (!ReadTemplate(*scale, tail))

@@ -196,9 +196,6 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
                                          kHpglLayer)));
     CScaleRendererHpgl renderer;
     PreparedHpgl(renderer).SetMaxDataBlockSize(64);
-    // Each block is opened with a purge: the plotter reads it during the pause (a pseudo-terminal
-    // drains as soon as the bytes are queued, a real port only once they are sent).
-    renderer.SetDataBlockDelay(50);
     ASSERT_TRUE(renderer.Output(&scale, 0));
     ASSERT_GT(renderer.GetDataBlocks().size(), 10);
     {
@@ -217,6 +214,7 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
     {
         CPtyPlotter plotter(42, 100);
         ASSERT_TRUE(plotter.Ok());
+        renderer.SetDataBlockDelay(50); // the plotter reads between the blocks
         EXPECT_FALSE(renderer.SendToPort(42, 9600, 8, 0, 0));
         EXPECT_LT(plotter.Received().size(), renderer.GetDocument().size());
     }

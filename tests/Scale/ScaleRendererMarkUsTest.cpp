@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using ScaleTest::CMarkUsPeer;
 
 namespace
@@ -141,6 +146,33 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
         ASSERT_TRUE(ConnectedClient(socket, peer));
         EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
         EXPECT_TRUE(socket.GetErrorText().startsWith(QStringLiteral("Es wurde eine ungültige Antwort ''")));
+    }
+    // A controller that never takes the connection (its queue is full): the connect time-out ends
+    // the wait.
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 0), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        std::vector<std::unique_ptr<CMarkUsSocket>> waiting;
+        bool timedOut = false;
+        QElapsedTimer timer;
+        for (int i = 0; i < 6 && !timedOut; ++i)
+        {
+            auto socket = std::make_unique<CMarkUsSocket>();
+            socket->SetTimeouts(300, 300, 100);
+            ASSERT_TRUE(socket->Create());
+            timer.start();
+            timedOut = !socket->Connect(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+            waiting.push_back(std::move(socket));
+        }
+        EXPECT_TRUE(timedOut);
+        EXPECT_LT(timer.elapsed(), 2000);
+        ::close(listener);
     }
     // Nobody listens on another loopback address; an unknown host name.
     CMarkUsSocket refused;
