@@ -27,6 +27,8 @@
 #include <unistd.h>
 
 int g_bSystemShutdown = 0;
+int g_bCanReadData = 0;
+int g_bCanWriteData = 0;
 
 const char* const kCommonFilesRevision = MIRENTOL32_BUILD_REVISION;
 const char* const kCommonFilesDate = MIRENTOL32_BUILD_DATE;

@@ -27,6 +27,11 @@ int IsWindowsVistaExactly();
 // without its question.
 extern int g_bSystemShutdown;
 
+// The logged-in user's rights on the production database's records (read, write); 0 until the
+// production database grants them.
+extern int g_bCanReadData;
+extern int g_bCanWriteData;
+
 // Build constants of the trace log's version lines: the shared code's and the program's revision
 // and date. The program's revision is also the build number of the support mail.
 extern const char* const kCommonFilesRevision;
@@ -62,6 +67,19 @@ public:
     // 141 "Information"), owned by the main window while it exists, task-modal. The answer.
     uint32_t AppMessageBox(const QString& text, uint32_t style);
     uint32_t AppMessageBox(int textId, uint32_t style) { return AppMessageBox(GetString(textId), style); }
+
+    // The application's command table: the commands of the menu and of the tool bar that the main
+    // window passes on. True when the command has a handler here (which then ran).
+    bool OnCmdMsg(UINT id);
+    static bool HasCommandHandler(UINT id);
+
+    // Runs a program with its arguments (no shell) and waits for its end, at most timeoutMs:
+    // 1 when it was started and ended within the limit, else 0. A program still running at the
+    // limit runs on.
+    int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs);
+    // The change log beside the program: "Help/changelog_<language>.pdf", else ".htm"; empty when
+    // neither exists.
+    QString GetChangeLogPath() const;
 
     CTraceLogger m_logger;
     int m_bExitDone = 0;
