@@ -289,6 +289,31 @@ struct ScaleSettings
 
     void Reset() { *this = ScaleSettings(); }
     bool operator==(const ScaleSettings&) const = default;
+
+    // Sets the item (name compared exactly) of the object's property, adding the item, or the
+    // property of that layer and object, when there is none yet.
+    void SetProperty(int layerId, int objectId, const QString& item, const QString& value)
+    {
+        ScaleProperty* property = nullptr;
+        for (ScaleProperty& each : Properties)
+            if (each.LayerId == layerId && each.ObjectId == objectId)
+            {
+                property = &each;
+                break;
+            }
+        if (!property)
+        {
+            Properties.append(ScaleProperty{layerId, objectId, {}});
+            property = &Properties.last();
+        }
+        for (ScalePropertyItem& each : property->Items)
+            if (each.Name == item)
+            {
+                each.Value = value;
+                return;
+            }
+        property->Items.append(ScalePropertyItem{item, value});
+    }
 };
 
 struct DeviceEntry

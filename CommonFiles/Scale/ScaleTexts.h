@@ -1,0 +1,21 @@
+// Texts of the scale document by string id, from the program's string table in its language; the
+// German text when the table has no such id (a module that carries no scale texts).
+#pragma once
+
+#include <QString>
+
+enum ScaleTextId : int
+{
+    kTextProgramName = 63,
+    kTextError = 92,
+    kTextFlowValue = 222,   // "%d. Durchflusswert"
+    kTextRestPoint = 223,   // "Ruhepunkt"
+    kTextSkt = 224,         // "SKT"
+    kTextWarning = 290,
+    kTextFlowNotRising = 293,
+    kTextLayerIdTwice = 402 // "... 'LAYER_NAME' ... (LAYER_ID) ..."
+};
+
+QString ScaleString(int id);
+// Caption of a message box: the program's name, ": " and the kind's text.
+QString ScaleCaption(int kindId);

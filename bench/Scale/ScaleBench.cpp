@@ -1,0 +1,144 @@
+// The scale document's two costly steps. Goals: loading a definition of 2,000 objects and 20
+// symbols under 20 ms; building both full mark sets (20 flow values each, ten subdivisions, overlap
+// resolution) under 5 ms once the label font is cached.
+#include "Scale.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+QByteArray LargeDefinition()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<scale width=\"20000\" height=\"20000\" "
+                     "language=\"german\">\n";
+    int objects = 0;
+    for (int layer = 1; layer <= 10; ++layer)
+    {
+        xml += "<layer id=\"" + QByteArray::number(layer) + "\" name_de=\"Ebene " + QByteArray::number(layer) +
+               "\" sortorder=\"" + QByteArray::number(layer) + "\" visible=\"TRUE\" printable=\"TRUE\">\n";
+        for (int i = 0; i < 200; ++i, ++objects)
+        {
+            const QByteArray x = QByteArray::number(100 + (objects * 37) % 19000);
+            const QByteArray y = QByteArray::number(100 + (objects * 53) % 19000);
+            const QByteArray sort = QByteArray::number((objects * 7) % 50);
+            switch (i % 10)
+            {
+            case 0:
+                if (objects % 100 == 0)
+                {
+                    xml += "<scaleobject type=\"SYMBOL\" filename=\"Pfeil.sym\" sortorder=\"" + sort + "\" x=\"" + x +
+                           "\" y=\"" + y + "\" angle=\"30.000000\" zoomfactor=\"1.500000\" />\n";
+                    break;
+                }
+                [[fallthrough]];
+            case 1:
+            case 2:
+                xml += "<scaleobject type=\"TEXT\" sortorder=\"" + sort + "\" x=\"" + x + "\" y=\"" + y +
+                       "\" accesslevel=\"1\" text_de=\"Text " + QByteArray::number(objects) +
+                       "\" variable=\"\" friendlyname_de=\"Feld\" width=\"2000\" height=\"250\" textsize=\"250\" "
+                       "fontname=\"Arial\" align=\"LEFT\" orientation=\"0\" color=\"#000000\" />\n";
+                break;
+            case 3:
+                xml += "<scaleobject type=\"CIRCLE\" sortorder=\"" + sort + "\" x=\"" + x + "\" y=\"" + y +
+                       "\" accesslevel=\"0\" radius=\"800\" alpha1=\"30.000000\" alpha2=\"150.000000\" penwidth=\"20\" "
+                       "color=\"#000000\" />\n";
+                break;
+            default:
+                xml += "<scaleobject type=\"LINE\" sortorder=\"" + sort + "\" x=\"" + x + "\" y=\"" + y +
+                       "\" accesslevel=\"0\" x2=\"" + x + "\" y2=\"" + QByteArray::number(y.toInt() + 500) +
+                       "\" penwidth=\"20\" color=\"#000000\" />\n";
+                break;
+            }
+        }
+        xml += "</layer>\n";
+    }
+    return xml + "</scale>\n";
+}
+
+void BM_LoadDefinition(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QFile symbol(dir.filePath(QStringLiteral("Pfeil.sym")));
+    symbol.open(QIODevice::WriteOnly);
+    symbol.write("<scalesymbol>"
+                 "<scaleobject type=\"LINE\" x=\"0\" y=\"0\" x2=\"1000\" y2=\"0\" penwidth=\"30\"/>"
+                 "<scaleobject type=\"LINE\" x=\"1000\" y=\"0\" x2=\"700\" y2=\"150\" penwidth=\"30\"/>"
+                 "<scaleobject type=\"LINE\" x=\"1000\" y=\"0\" x2=\"700\" y2=\"-150\" penwidth=\"30\"/>"
+                 "</scalesymbol>");
+    symbol.close();
+    const QString path = dir.filePath(QStringLiteral("Large.ska"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(LargeDefinition());
+    file.close();
+    CScale scale;
+    for (auto _ : state)
+        if (!scale.Load(path, true, QStringLiteral("de")))
+            state.SkipWithError("not loaded");
+    int objects = 0;
+    for (int i = 0; i < scale.GetLayerCount(); ++i)
+        objects += scale.GetLayer(i)->GetObjectCount();
+    state.counters["objects"] = objects;
+}
+BENCHMARK(BM_LoadDefinition)->Unit(benchmark::kMillisecond);
+
+void FillSet(DynamicDataSet& set, int y, int align)
+{
+    set.baseType = DynamicDataSet::kBaseLine;
+    set.xMin = 1000;
+    set.xMax = 19000;
+    set.yMin = set.yMax = y;
+    set.sktMin = 0;
+    set.sktMax = 100;
+    set.lineAlign = align;
+    set.bigLine = {500, 30, 0};
+    set.mediumLine = {350, 20, 0};
+    set.smallLine = {250, 15, 0};
+    set.textSize = 250;
+    set.fontName = QStringLiteral("Arial");
+    set.textPosX = DynamicDataSet::kCenter;
+    set.textPosY = align;
+    set.labelOffsetY = 80;
+    set.subdivisions = 10;
+    set.restVisible = true;
+    set.restType = DynamicDataSet::kRestFixed;
+    set.restSkt = 1;
+    for (int p = 0; p < DynamicDataSet::kPointCount; ++p)
+        set.points[p] = ScalePoint{190.0 - 10 * p, 95.0 - 4.5 * p};
+}
+
+void BM_BuildBothMarkSets(benchmark::State& state)
+{
+    CScale scale;
+    FillSet(scale.GetDataSet(0), 5000, DynamicDataSet::kTop);
+    FillSet(scale.GetDataSet(1), 4000, DynamicDataSet::kBottom);
+    // The first build fills the font cache.
+    if (!scale.BuildDynamicLayers(false, true, nullptr))
+        state.SkipWithError("not built");
+    for (auto _ : state)
+        if (!scale.BuildDynamicLayers(false, true, nullptr))
+            state.SkipWithError("not built");
+    state.counters["marks"] = scale.FindLayer(QStringLiteral("_DYNAMIC1_"))->GetObjectCount() +
+                              scale.FindLayer(QStringLiteral("_DYNAMIC2_"))->GetObjectCount();
+}
+BENCHMARK(BM_BuildBothMarkSets)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Labels are measured with fonts, which need the GUI application.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
