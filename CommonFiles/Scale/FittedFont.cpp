@@ -18,7 +18,7 @@ namespace
 constexpr int kStep = 3;
 constexpr int kMaxSteps = 2000;
 
-CTraceLogger& Logger()
+CTraceLogger& FontLogger()
 {
     static CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CScale", LOG_PARENT);
     return logger;
@@ -98,7 +98,7 @@ int CreateFittedFont(const QPaintDevice* device, QFont* font, int size, int esca
     const QPair<int, QString> key(size, faceName);
     if (const auto hit = cache.heights.constFind(key); hit != cache.heights.constEnd())
     {
-        Logger().Trace("size=%d bestSize=%d CACHED\n", size, *hit);
+        FontLogger().Trace("size=%d bestSize=%d CACHED\n", size, *hit);
         *font = MakeFont(*hit, faceName);
         return *hit;
     }
@@ -146,7 +146,7 @@ int CreateFittedFont(const QPaintDevice* device, QFont* font, int size, int esca
     }
     if (bestHeight == 0)
         bestHeight = size;
-    Logger().Trace("size=%d bestSize=%d bestHeight=%d\n", size, bestHeight, bestAscent);
+    FontLogger().Trace("size=%d bestSize=%d bestHeight=%d\n", size, bestHeight, bestAscent);
     *font = MakeFont(bestHeight, faceName);
     cache.heights.insert(key, bestHeight);
     return bestHeight;

@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr double kPi = 3.14159265359;
-}
-
 CScaleCircle::CScaleCircle(int x, int y, int radius, double alpha1, double alpha2, COLORREF color, int penwidth)
     : CScaleObject("CIRCLE"), m_radius(radius), m_alpha1(alpha1), m_alpha2(alpha2), m_penWidth(penwidth),
       m_color(color)
@@ -48,7 +43,7 @@ BOOL CScaleCircle::ReadXml(const TiXmlElement* element)
 
 QPoint CScaleCircle::PointAt(double degrees) const
 {
-    const double t = degrees * kPi / 180.0;
+    const double t = degrees * kScalePi / 180.0;
     return QPoint(ScaleXml::Add(GetX(), ScaleXml::Trunc(std::cos(t) * m_radius)),
                   ScaleXml::Add(GetY(), ScaleXml::Trunc(std::sin(t) * m_radius)));
 }

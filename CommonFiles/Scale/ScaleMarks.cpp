@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265359;
 
 QString DynamicLayerName(int setNumber)
 {
@@ -322,7 +321,7 @@ std::unique_ptr<CScaleLine> CScale::CreateMarkLine(double skt, int length, int o
         const bool inwards = set.lineAlign == DynamicDataSet::kIn;
         const double r2 = inwards ? double(set.radius) - offset : double(set.radius) + offset;
         const double r1 = inwards ? r2 - length : r2 + length;
-        const double angle = (along(set.alphaMax - set.alphaMin) + set.alphaMin) * kPi / 180.0;
+        const double angle = (along(set.alphaMax - set.alphaMin) + set.alphaMin) * kScalePi / 180.0;
         x2 = ScaleXml::Trunc(set.centreX + std::cos(angle) * r2);
         y2 = ScaleXml::Trunc(set.centreY + std::sin(angle) * r2);
         x1 = ScaleXml::Trunc(set.centreX + std::cos(angle) * r1);

@@ -15,6 +15,9 @@
 
 class TiXmlElement;
 
+// Pi as the scale geometry has always used it (angles in the files are degrees).
+inline constexpr double kScalePi = 3.14159265359;
+
 class CScaleObject
 {
 public:

@@ -21,11 +21,10 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265359;
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 10000.0;
 
-CTraceLogger& Logger()
+CTraceLogger& SymbolLogger()
 {
     static CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CScaleSymbol", LOG_PARENT);
     return logger;
@@ -102,8 +101,8 @@ QPoint CScaleSymbol::TransformPoint(int x, int y) const
     if (r == 0.0)
         return QPoint(m_symbolX, m_symbolY);
     // The direction of (|x|, y): points left of the origin are mirrored onto the right.
-    const double b = 90.0 - std::acos(std::clamp(y / r, -1.0, 1.0)) * 180.0 / kPi;
-    const double t = (b + m_angle) * kPi / 180.0;
+    const double b = 90.0 - std::acos(std::clamp(y / r, -1.0, 1.0)) * 180.0 / kScalePi;
+    const double t = (b + m_angle) * kScalePi / 180.0;
     return QPoint(ScaleXml::Add(Zoom(std::floor(std::cos(t) * r + 0.5)), m_symbolX),
                   ScaleXml::Add(Zoom(std::floor(std::sin(t) * r + 0.5)), m_symbolY));
 }
@@ -164,7 +163,7 @@ BOOL CScaleSymbol::LoadSymbolFile(const QString& filename, const QString& folder
     const QString path = ResolveInFolder(filename, folder);
     if (path.isEmpty())
     {
-        Logger().Warn("%s[%d] symbol file '%s' lies outside the scale folder '%s': symbol left out", TRACE_FILE,
+        SymbolLogger().Warn("%s[%d] symbol file '%s' lies outside the scale folder '%s': symbol left out", TRACE_FILE,
                       __LINE__, qUtf8Printable(filename), qUtf8Printable(folder));
         return FALSE;
     }

@@ -17,7 +17,7 @@
 
 namespace
 {
-const char* const kFileName = "Mirentol32.cfg";
+const char* const kSettingsFileName = "Mirentol32.cfg";
 const char* const kRootElement = "mirentol32-settings";
 // Suffix of the copy of a file that was not accepted.
 const char* const kRejectedSuffix = ".bad";
@@ -395,7 +395,7 @@ CProgramSettings::~CProgramSettings() = default;
 
 QString CProgramSettings::DefaultPath()
 {
-    return GetAppFolder() + QLatin1String(kFileName);
+    return GetAppFolder() + QLatin1String(kSettingsFileName);
 }
 
 void CProgramSettings::SetDefaults()

@@ -16,9 +16,9 @@
 
 namespace
 {
-const char* const kFileName = "UserUnits.xml";
-const char* const kRootElement = "Mirentol32-Units";
-const char* const kVersion = "0.1";
+const char* const kUserUnitsFileName = "UserUnits.xml";
+const char* const kUnitsRootElement = "Mirentol32-Units";
+const char* const kUnitsVersion = "0.1";
 // Group elements, in the order of the groups 1 to 6.
 const char* const kGroupElements[] = {"VolumeFlow", "MassFlow", "Temperature", "Pressure", "Density", "Viscosity"};
 
@@ -106,7 +106,7 @@ QList<UserUnit> CUserUnitList::GetUnitsOfGroup(int group) const
 
 QString CUserUnitList::DefaultPath()
 {
-    return ProgramFolder() + QLatin1String(kFileName);
+    return ProgramFolder() + QLatin1String(kUserUnitsFileName);
 }
 
 bool CUserUnitList::Load(const QString& path, QString* error)
@@ -129,14 +129,14 @@ bool CUserUnitList::Load(const QString& path, QString* error)
     }
 
     m_units.clear();
-    const TiXmlElement* root = doc.FirstChildElement(kRootElement);
+    const TiXmlElement* root = doc.FirstChildElement(kUnitsRootElement);
     if (!root)
     {
-        SetError(error, QStringLiteral("'%1' has no root element '%2'").arg(file, QLatin1String(kRootElement)));
+        SetError(error, QStringLiteral("'%1' has no root element '%2'").arg(file, QLatin1String(kUnitsRootElement)));
         return false;
     }
     const char* version = root->Attribute("Version");
-    if (!version || !*version || qstrcmp(version, kVersion) > 0)
+    if (!version || !*version || qstrcmp(version, kUnitsVersion) > 0)
     {
         SetError(error, QStringLiteral("'%1' has the unknown version '%2'").arg(file, QString::fromUtf8(version)));
         return false;
@@ -174,8 +174,8 @@ bool CUserUnitList::Save(const QString& path, QString* error) const
 {
     const QString file = path.isEmpty() ? DefaultPath() : path;
     TiXmlDocument doc;
-    TiXmlElement root(kRootElement);
-    root.SetAttribute("Version", kVersion);
+    TiXmlElement root(kUnitsRootElement);
+    root.SetAttribute("Version", kUnitsVersion);
     for (int group = 1; group <= 6; ++group)
     {
         TiXmlElement groupElement(kGroupElements[group - 1]);

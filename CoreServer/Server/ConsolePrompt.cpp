@@ -1,12 +1,13 @@
 #include "ConsolePrompt.h"
 
+#include "WinTypes.h"
+
 #include <cstdio>
 
 namespace
 {
 constexpr uint32_t MB_OK = 0x0;
 constexpr uint32_t MB_ICONERROR = 0x10;
-constexpr int IDOK = 1;
 } // namespace
 
 uint32_t CConsolePrompt::Answer(const Platform::PromptRequest& request)

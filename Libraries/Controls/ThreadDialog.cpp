@@ -1,6 +1,7 @@
 #include "ThreadDialog.h"
 
 #include "DialogTemplate.h"
+#include "WinTypes.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -11,9 +12,6 @@
 
 namespace
 {
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-
 QMutex g_listMutex;
 
 QList<CThreadDialog*>& ThreadDialogs()

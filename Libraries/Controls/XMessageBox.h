@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Prompt.h"
+#include "WinTypes.h"
 
 #include <QFont>
 #include <QList>
@@ -66,16 +67,7 @@ constexpr uint32_t MB_CHECKBOXMASK = MB_DONOTASKAGAIN | MB_DONOTTELLAGAIN | MB_D
 // Option bits of the parameter block.
 constexpr uint32_t VistaStyle_RightJustifyButtons = 0x1;
 
-// Results.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
+// Results beyond the standard ones of WinTypes.h.
 constexpr int IDSKIP = 14;
 constexpr int IDSKIPALL = 15;
 constexpr int IDIGNOREALL = 16;

@@ -1,5 +1,7 @@
 #include "Mirentol32App.h"
 
+#include "Resource.h"
+
 #include "ExtensionManager.h"
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
@@ -40,19 +42,6 @@ namespace
 CMirentol32App* g_mirentolApp = nullptr;
 
 constexpr uint32_t MB_TASKMODAL = 0x2000;
-
-// String table of the start-up.
-constexpr int IDS_PROGRAM_NAME = 63;          // "MIRENTOL"
-constexpr int IDS_ERROR = 92;                 // "Fehler"
-constexpr int IDS_CONFIRMATION = 76;          // "Bestätigung"
-constexpr int IDS_INFORMATION = 141;          // "Information"
-constexpr int IDS_WARNING = 290;              // "Warnung"
-constexpr int IDS_COM_FAILED = 112;           // the COM environment could not be initialised
-constexpr int IDS_PROGRAM_DB_FAILED = 114;    // the program database could not be opened
-constexpr int IDS_SUBSTANCE_DB_FAILED = 118;  // the substance database could not be opened
-constexpr int IDS_LOADING_DATA = 147;         // "Lade Daten..."
-constexpr int IDS_LOADING_EXTENSIONS = 148;   // "Lade Programmerweiterungen..."
-constexpr int IDS_STARTING = 228;             // "Starte Anwendung..."
 
 const char* const kSubstanceDbFile = "Messstoffdatenbank.mdb";
 const char* const kHandOverFile = "Dastrope_Transfer.xml";

@@ -7,11 +7,13 @@
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
+#include "Resource.h"
 
 #include "CoreProxy.h"
 #include "ProgramSettings.h"
 #include "TqsData.h"
 #include "UserUnitList.h"
+#include "WinAppEx.h"
 #include "WinStyles.h"
 #include "XMessageBox.h"
 
@@ -26,7 +28,6 @@ const char* const CMirentol32Dlg::HandOverFileName = "Dastrope_Transfer.xml";
 
 namespace
 {
-constexpr int IDS_MAIN_PROGRAM_NAME = 63;   // "MIRENTOL"
 constexpr int IDS_MAIN_CLOSE_QUESTION = 80; // "Wollen Sie die Anwendung wirklich beenden?"
 constexpr int IDS_MAIN_CORE_FAILED = 109;   // the core module could not be initialised
 constexpr int IDS_MAIN_COMMAND_LINE = 294;  // the command line could not be handled
@@ -64,7 +65,7 @@ CMirentol32Dlg::CMirentol32Dlg(QWidget* parent)
     m_dwStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT;
     m_cx = 560;
     m_cy = 340;
-    m_strTitle = GetAppEx() ? GetAppEx()->GetString(IDS_MAIN_PROGRAM_NAME) : QStringLiteral("MIRENTOL");
+    m_strTitle = GetAppEx() ? GetAppEx()->GetString(IDS_PROGRAM_NAME) : QStringLiteral("MIRENTOL");
     m_strTypeface = QStringLiteral("MS Shell Dlg");
     m_wPointSize = 8;
     m_wWeight = 400;
@@ -324,7 +325,7 @@ void CMirentol32Dlg::HandleCommandLine(const QStringList& words)
     if (handled)
         return;
     m_logger.Warn("%s[%d] command line not handled: %s", TRACE_FILE, __LINE__, qUtf8Printable(words.join(QLatin1Char(' '))));
-    const QString caption = GetAppEx() ? GetAppEx()->GetString(IDS_MAIN_PROGRAM_NAME) : windowTitle();
+    const QString caption = GetAppEx() ? GetAppEx()->GetString(IDS_PROGRAM_NAME) : windowTitle();
     XMessageBox(this, GetAppEx() ? GetAppEx()->GetString(IDS_MAIN_COMMAND_LINE) : QString(), caption,
                 MB_OK | MB_ICONEXCLAMATION);
 }

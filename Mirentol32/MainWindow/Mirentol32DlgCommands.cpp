@@ -8,6 +8,7 @@
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
+#include "Resource.h"
 
 #include "TqsData.h"
 #include "XMessageBox.h"
@@ -27,7 +28,6 @@
 
 namespace
 {
-constexpr int IDS_COMMANDS_PROGRAM_NAME = 63;         // "MIRENTOL"
 constexpr int IDS_COMMANDS_CALCULATION_NAMED = 229;   // "Umrechnung: %s"
 constexpr int IDS_COMMANDS_CALCULATION_NUMBERED = 230; // "Umrechnung Nr. %d"
 constexpr int IDS_COMMANDS_NEW_CALCULATION = 156;      // "Neue Umrechnung..."
@@ -160,7 +160,7 @@ void CMirentol32Dlg::ShowHelpContents()
     if (!path.isEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
     m_logger.Warn("%s[%d] help file '%s' not opened", TRACE_FILE, __LINE__, qUtf8Printable(path));
-    const QString caption = CommandsText(IDS_COMMANDS_PROGRAM_NAME);
+    const QString caption = CommandsText(IDS_PROGRAM_NAME);
     XMessageBox(this, CommandsText(IDS_COMMANDS_HELP_NOT_OPENED).replace(QLatin1String("%s"), path), caption,
                 MB_OK | MB_ICONERROR);
 }
@@ -170,7 +170,7 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
     if (!g_externalPrograms || !g_data)
         return false;
     const ExternalProgramEntry entry = g_externalPrograms->GetAt(index);
-    const QString caption = CommandsText(IDS_COMMANDS_PROGRAM_NAME);
+    const QString caption = CommandsText(IDS_PROGRAM_NAME);
     // The command is split into the program and its arguments (double quotes hold blanks together)
     // and run without a shell.
     QStringList words = QProcess::splitCommand(entry.Command);
@@ -293,7 +293,7 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
     if (!noQuestion)
     {
         const uint32_t answer = XMessageBox(this, CommandsText(IDS_COMMANDS_HAND_OVER_QUESTION),
-                                            CommandsText(IDS_COMMANDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
+                                            CommandsText(IDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
         if ((answer & 0xFFFF) != IDYES)
             return 1;
     }

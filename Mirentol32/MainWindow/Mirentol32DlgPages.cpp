@@ -6,6 +6,7 @@
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
+#include "Resource.h"
 
 #include "NormValues.h"
 #include "PageMessages.h"
@@ -19,7 +20,6 @@
 
 namespace
 {
-constexpr int IDS_PAGES_PROGRAM_NAME = 63;      // "MIRENTOL"
 constexpr int IDS_PAGES_LOAD_FAILED = 102;      // "Die Daten konnten nicht geladen werden."
 constexpr int IDS_PAGES_EXTERNAL_PROGRAMS = 151; // "&Externe Programme"
 constexpr int IDS_PAGES_FUNCTIONS = 240;         // "&Funktionen"
@@ -328,7 +328,7 @@ int CMirentol32Dlg::UpdateMenuState(int mayRead, int mayWrite)
 
 void CMirentol32Dlg::UpdateTitle(const QString& path)
 {
-    QString title = PagesText(IDS_PAGES_PROGRAM_NAME);
+    QString title = PagesText(IDS_PROGRAM_NAME);
     if (!path.isEmpty())
     {
         QString name = path;

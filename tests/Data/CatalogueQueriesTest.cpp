@@ -12,7 +12,7 @@
 
 namespace
 {
-const QString kBinDir = QStringLiteral(MIRENTOL_DATA_BIN_DIR);
+const QString kDatabaseDir = QStringLiteral(MIRENTOL_DATA_BIN_DIR);
 
 struct Statement
 {
@@ -255,7 +255,7 @@ TEST_P(CatalogueQueries, Answer)
     const QString connection = QStringLiteral("query-%1").arg(QLatin1String(s.reader));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(kBinDir + QLatin1Char('/') + QLatin1String(s.database));
+        db.setDatabaseName(kDatabaseDir + QLatin1Char('/') + QLatin1String(s.database));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         QSqlQuery q(db);

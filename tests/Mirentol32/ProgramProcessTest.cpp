@@ -19,14 +19,6 @@ using namespace ShellTest;
 
 namespace
 {
-int CountLines(const QStringList& lines, const QString& text)
-{
-    int n = 0;
-    for (const QString& line : lines)
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
-
 QStringList FileLines(const QString& path)
 {
     QStringList lines = QString::fromUtf8(TestSupport::ReadFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -80,9 +72,9 @@ void RunWholeProgram(const QString& program, const QString& plugin)
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.first().contains(QLatin1String("TraceLog START")));
     EXPECT_TRUE(log.last().contains(QLatin1String("TraceLog END"))) << "nothing reaches the log after its end line";
-    EXPECT_EQ(CountLines(log, QStringLiteral("System Shutdown event received")), 1);
-    EXPECT_EQ(CountLines(log, QStringLiteral("Cleaning up...")), 1);
-    EXPECT_EQ(CountLines(log, QStringLiteral("released ")), 0);
+    EXPECT_EQ(log.filter(QStringLiteral("System Shutdown event received")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("Cleaning up...")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("released ")).size(), 0);
     const QString user = Platform::UserName();
     const QStringList lines = FileLines(record);
     for (const char* name : {"alpha.so", "beta.so"})
