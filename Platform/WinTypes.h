@@ -58,3 +58,7 @@ constexpr COLORREF RGB(int r, int g, int b)
 constexpr int GetRValue(COLORREF c) { return c & 0xFF; }
 constexpr int GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
 constexpr int GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+
+// The first message number of a window's own messages (a program's windows number theirs from
+// here, e.g. WM_USER + 31).
+constexpr UINT WM_USER = 0x0400;

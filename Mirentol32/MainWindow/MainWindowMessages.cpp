@@ -4,11 +4,7 @@
 
 namespace MainWindowMessage
 {
-UINT StatusMessage()
-{
-    static const UINT id = Platform::RegisterWindowMessage(QStringLiteral("MIRENTOL_STATUS_MESSAGE"));
-    return id;
-}
+UINT StatusMessage() { return WM_USER + 31; }
 
 UINT PageCommand()
 {

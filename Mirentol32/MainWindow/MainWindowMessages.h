@@ -1,9 +1,10 @@
 // The messages of the main window that stay inside the calibration program.
 //
-// The status message (the main window's WM_USER+31): wParam is the append flag, lParam the address
+// The status message (WM_USER + 31): wParam is the append flag, lParam the address
 // of a QString to show in the message pane, or 0 when only the status panes are to be refreshed. A
 // sender that passes a text sends the message (the text must live during the call); one that only
-// wants the panes refreshed may post it.
+// wants the panes refreshed may post it. A text posted from another thread travels as the message's
+// payload (UTF-8) with lParam 0.
 //
 // The page command (WM_COMMAND to a page): the main window hands a command to one of its pages
 // (posted): wParam is the command id, lParam its argument. The calculation drop-down of the tool

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -175,6 +176,10 @@ bool CMirentol32Dlg::OnInitDialog()
         break;
     }
     PostDeviceDisplayUpdate();
+    // The session ended while a box of the initialisation waited for the operator: the window
+    // closes as soon as its loop runs.
+    if (g_bSystemShutdown)
+        QTimer::singleShot(0, this, [this] { close(); });
     return true;
 }
 

@@ -10,17 +10,16 @@
 #include "ProcessObjects.h"
 #include "Resource.h"
 
+#include "DesktopOpen.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,7 +156,7 @@ void CMirentol32Dlg::ShowHelpContents()
 {
     // The help file of the language, shown by the desktop's viewer for its kind of file.
     const QString path = GetAppEx() ? GetAppEx()->GetHelpFilePath() : QString();
-    if (!path.isEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!path.isEmpty() && QFileInfo(path).isFile() && Controls::OpenWithDesktop(path))
         return;
     m_logger.Warn("%s[%d] help file '%s' not opened", TRACE_FILE, __LINE__, qUtf8Printable(path));
     const QString caption = CommandsText(IDS_PROGRAM_NAME);

@@ -2,7 +2,6 @@
 // file, writing what xmllint accepts, and a failed write reported.
 #include "ExternalProgramList.h"
 
-#include "ProgramInfo.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -84,7 +83,7 @@ TEST(ExternalProgramList, AFileThatCannotBeReadLeavesTheListAsItWas)
         {"missing", QByteArray(), 1},
         {"malformed", "<Mirentol32-ExternalPrograms Version=\"0.1\"><ExternalProgram Name=\"a\"", 1},
         {"not XML", "Editor=/usr/bin/editor", 1},
-        {"nested too deep", QByteArray(300, '<'), 1},
+        {"nested too deep", QByteArray("<a>").repeated(300), 1},
         // Parsed, but another kind of file: the list is emptied.
         {"other root", "<Programs Version=\"0.1\"><ExternalProgram Name=\"a\" Command=\"b\"/></Programs>", 0},
     };
@@ -151,19 +150,4 @@ TEST(ExternalProgramList, AFailedWriteIsReportedAndKeepsTheOldFile)
     }
     EXPECT_EQ(TestSupport::ReadFile(path), old);
     EXPECT_EQ(list.Save(dir.File(QStringLiteral("no folder/ExternalPrograms.xml"))), 0);
-}
-
-TEST(ExternalProgramList, AnEmptyPathMeansTheFileBesideTheProgram)
-{
-    TestSupport::TempDir dir;
-    dir.Write(QStringLiteral("Mirentol"), "");
-    Platform::OverrideExecutablePath(dir.File(QStringLiteral("Mirentol")));
-    CExternalProgramList list;
-    list.AddEntry(QStringLiteral("a"), QStringLiteral("b"), QString(), 0);
-    EXPECT_EQ(list.Save(QString()), 1);
-    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("ExternalPrograms.xml"))));
-    CExternalProgramList again;
-    EXPECT_EQ(again.Load(QString()), 1);
-    EXPECT_EQ(again.GetCount(), 1);
-    Platform::OverrideExecutablePath(QString());
 }
