@@ -161,3 +161,12 @@ CUnitTableReader::RowResult CSubstanceDb::ReadUnitColumns(const QString& table, 
         values.append(rs.GetLongByName(column));
     return RowResult::Found;
 }
+
+QString CSubstanceDb::GetRevision()
+{
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_session, QStringLiteral("SELECT Revision FROM MDB_REVISIONS ORDER BY RevisionDate DESC")) ||
+        !rs.MoveNext())
+        return QString();
+    return rs.GetString(1);
+}

@@ -21,6 +21,9 @@ public:
     bool Open(const QString& path, bool forWriting, QString* error = nullptr);
     void Close();
     bool IsOpen() const { return m_session.IsOpen(); }
+    // The newest revision text of the database (its revision table by date); empty when the table
+    // cannot be read or is empty.
+    QString GetRevision();
     // The open session; the same session serves every unit table.
     CSession* GetSession() { return &m_session; }
 

@@ -92,8 +92,8 @@ bool CAboutDlg::OnInitDialog()
     const QString version = QStringLiteral("Version ");
     Controls::SetDlgItemText(this, IDC_CORE_VERSION, version + (app ? app->m_strCoreVersion : QString()));
     Controls::SetDlgItemText(this, IDC_PROGRAM_DB_VERSION, version + (app ? app->m_strDbVersion : QString()));
-    // The substance database's newest revision (CSubstanceDb::GetRevision) joins here.
-    Controls::SetDlgItemText(this, IDC_SUBSTANCE_DB_VERSION, version);
+    Controls::SetDlgItemText(this, IDC_SUBSTANCE_DB_VERSION,
+                             version + (g_substanceDb ? g_substanceDb->GetRevision() : QString()));
 
     if (app && app->m_bPartnerEdition)
     {

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -35,8 +36,10 @@ constexpr int IDS_MAIN_COMMAND_LINE = 294;  // the command line could not be han
 
 // Waits of the core's registration and unregistration.
 constexpr int kMainCoreRegistrationTimeoutMs = 30000;
-// The tool bar's widest button.
+// The tool bar's widest button: 75 pixels for the template font's dialog base unit of 6 pixels, so
+// 50 dialog units of the font the window really has.
 constexpr int kMainToolBarMaxButtonWidth = 75;
+constexpr int kMainToolBarMaxButtonWidthDu = 50;
 // The smallest height a resizing layout gives the window, and the desktop size from which up a
 // window that fits opens normal instead of maximised.
 constexpr int kMainMinimumTrackHeight = 300;
@@ -132,12 +135,21 @@ bool CMirentol32Dlg::OnInitDialog()
     CreatePages();
     FillToolBarButtons();
     m_toolBar.setParent(this);
-    m_toolBar.SetButtonWidth(32, kMainToolBarMaxButtonWidth);
+    m_toolBar.SetButtonWidth(32, std::max(kMainToolBarMaxButtonWidth,
+                                          Controls::CDialogUnits(font()).XToPixels(kMainToolBarMaxButtonWidthDu)));
     m_toolBar.CreateButtons(m_toolBarButtons, FALSE);
     m_toolBar.show();
     connect(&m_toolBar, &CDynamicToolBar::CommandClicked, this,
             [this](int id) { OnCommand(static_cast<WPARAM>(id), 0); });
     connect(&m_toolBar, &CDynamicToolBar::DropDown, this, &CMirentol32Dlg::OnToolBarDropDown);
+    // A button whose command nothing in the program answers yet shows grayed, as its menu item.
+    for (int i = 0; i < m_toolBar.GetButtonCount(); ++i)
+    {
+        TBBUTTON button;
+        if (m_toolBar.GetButton(i, &button) && button.idCommand && !HasCommandHandler(static_cast<UINT>(button.idCommand)))
+            if (QToolButton* widget = m_toolBar.GetButtonWidget(i))
+                widget->setEnabled(false);
+    }
 
     m_statusBar.setParent(this);
     m_statusBar.show();

@@ -3,14 +3,18 @@
 // bar, external programs, and a hand-over sent by another process.
 #include "MainWindowFixture.h"
 
+#include "AboutDlg.h"
 #include "ExternalProgramList.h"
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 
+#include "DialogTemplate.h"
 #include "HandOverChannel.h"
+#include "HyperLink.h"
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
+#include "SubstanceDb.h"
 #include "TqsData.h"
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -635,4 +640,53 @@ TEST_F(MainWindowFixture, WindowWithBothBarsRendersWithoutOverlaps)
     m_dlg->resize(m_dlg->minimumSize());
     Settle();
     ASSERT_TRUE(m_dlg->grab().toImage().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/MainWindowMinimum.png")));
+}
+
+// ---- About box ----------------------------------------------------------------------------------------
+
+TEST_F(MainWindowFixture, AboutBoxShowsTheVersionsAndTheEditionsLink)
+{
+    QString error;
+    ASSERT_TRUE(g_substanceDb->Open(m_folder->File(QStringLiteral("Messstoffdatenbank.mdb")), false, &error))
+        << qPrintable(error);
+    const QString revision = g_substanceDb->GetRevision();
+    EXPECT_FALSE(revision.isEmpty());
+    CreateWindow();
+    ASSERT_NE(m_dlg->m_pCore, nullptr);
+    const struct
+    {
+        int partner;
+        QString maker;
+        QString target;
+        const char* screenshot;
+    } editions[] = {
+        {0, MainTestText(4201), MainTestText(4202), "AboutDlg.png"},
+        {1, QString::fromUtf8(kPartnerCompanyName), MainTestText(4203), "AboutDlgPartner.png"},
+    };
+    for (const auto& e : editions)
+    {
+        App().m_bPartnerEdition = e.partner;
+        CAboutDlg about(m_dlg.get());
+        auto text = [&](int id) { return Controls::GetDlgItemText(&about, id); };
+        EXPECT_EQ(text(CAboutDlg::IDC_PROGRAM_VERSION), QStringLiteral("Version ") + App().GetFileVersion());
+        EXPECT_EQ(text(CAboutDlg::IDC_CORE_VERSION), QStringLiteral("Version ") + App().m_strCoreVersion);
+        EXPECT_EQ(text(CAboutDlg::IDC_PROGRAM_DB_VERSION), QStringLiteral("Version ") + App().m_strDbVersion);
+        EXPECT_EQ(text(CAboutDlg::IDC_SUBSTANCE_DB_VERSION), QStringLiteral("Version ") + revision);
+        auto* maker = Controls::GetDlgItem<CHyperLink>(&about, CAboutDlg::IDC_MAKER_LINK);
+        auto* softwareHouse = Controls::GetDlgItem<CHyperLink>(&about, CAboutDlg::IDC_SOFTWARE_HOUSE_LINK);
+        ASSERT_TRUE(maker && softwareHouse);
+        EXPECT_EQ(maker->text(), e.maker) << e.partner;
+        EXPECT_EQ(maker->GetTarget(), e.target) << e.partner;
+        EXPECT_EQ(softwareHouse->GetTarget(), MainTestText(4205));
+        about.show();
+        Settle();
+        // Every text fits its control.
+        for (QLabel* label : about.findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+            {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << qPrintable(label->text());
+            }
+        ASSERT_TRUE(about.grab().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/") + QLatin1String(e.screenshot)));
+    }
+    App().m_bPartnerEdition = 0;
 }
