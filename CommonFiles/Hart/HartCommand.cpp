@@ -695,6 +695,15 @@ QString CHartCommand::Dump(BOOL withDescription, BOOL requestFields, BOOL respon
     return text;
 }
 
+BOOL CHartCommand::HasSecretField() const
+{
+    for (const auto& f : fields)
+        if (f.name.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+            f.name.contains(QLatin1String("passwort"), Qt::CaseInsensitive))
+            return TRUE;
+    return FALSE;
+}
+
 BOOL CHartCommand::BuildRequest(BYTE* out, int* length)
 {
     if (!out || !length || *length < m_requestLength)

@@ -140,6 +140,8 @@ public:
     BOOL SetValueText(const QString& name, const QString& text, BOOL mark = TRUE);
     // Log text of the request and/or response fields; empty when it would show a password.
     QString Dump(BOOL withDescription, BOOL requestFields, BOOL responseFields);
+    // True when a field carries a password: its values are never written to a log.
+    BOOL HasSecretField() const;
 
     // Request data into out (on entry *length is the room); response data into the fields.
     BOOL BuildRequest(BYTE* out, int* length);

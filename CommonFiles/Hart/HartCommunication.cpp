@@ -174,14 +174,9 @@ BOOL CHartCommunication::LoadSettings(const QString& path)
     if (const TiXmlElement* e = root->FirstChildElement("timeouts"))
     {
         m_rwTimeout = IntAttribute(e, "rwtimeout");
-        if (m_rwTimeout < 1)
-            m_rwTimeout = 300;
         m_rtsDelay = IntAttribute(e, "rtsdelay");
-        if (m_rtsDelay < 1)
-            m_rtsDelay = 30;
         m_gapTime = IntAttribute(e, "gaptime");
-        if (m_gapTime < 1)
-            m_gapTime = 20;
+        ApplyTimingRules();
     }
     if (const TiXmlElement* e = root->FirstChildElement("preamble"))
     {
@@ -198,6 +193,16 @@ BOOL CHartCommunication::LoadSettings(const QString& path)
             m_cancelUsers = QString::fromUtf8(users);
     }
     return TRUE;
+}
+
+void CHartCommunication::ApplyTimingRules()
+{
+    if (m_rwTimeout < 1)
+        m_rwTimeout = 300;
+    if (m_rtsDelay < 1)
+        m_rtsDelay = 30;
+    if (m_gapTime < 1)
+        m_gapTime = 20;
 }
 
 BOOL CHartCommunication::SaveSettings(const QString& path) const

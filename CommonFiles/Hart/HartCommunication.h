@@ -64,6 +64,9 @@ public:
 
     BOOL LoadSettings(const QString& path);
     BOOL SaveSettings(const QString& path) const;
+    // Timings below 1 ms take their defaults (read/write time-out 300, RTS delay 30, gap time 20),
+    // as "Hart.cfg" is read.
+    void ApplyTimingRules();
 
     void ResetStatistics();
     void AddPreambleCount(int n);

@@ -7,6 +7,7 @@
 #include "HartDriverShared.h"
 #include "TransmitterHartModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -62,6 +63,16 @@ void CHartDriver::ClearBuffers()
     m_receivedText.clear();
 }
 
+// A frame in hexadecimal with every byte from the position visible on shown as "**".
+static QString FormatHexMasked(const BYTE* data, int length, int visible)
+{
+    visible = std::clamp(visible, 0, std::max(length, 0));
+    QString text = FormatHex(data, visible, ' ');
+    for (int i = visible; i < length; ++i)
+        text += text.isEmpty() ? QStringLiteral("**") : QStringLiteral(" **");
+    return text;
+}
+
 int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingAddress)
 {
     ClearBuffers();
@@ -105,6 +116,7 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     if (!command->BuildRequest(m_transmit + pos, &room))
         return 0;
     m_transmit[countPos] = static_cast<BYTE>(room);
+    m_transmitDataPos = pos;
     pos += room;
     BYTE checksum = 0;
     for (int i = start; i < pos; ++i)
@@ -169,6 +181,7 @@ BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollin
 BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddress, int t, bool& portLost)
 {
     command->ClearErrors();
+    m_secretData = command->HasSecretField() != FALSE;
     LogMessage(QStringLiteral("%1. Try: Command %2 %3")
                    .arg(t)
                    .arg(command->number, 3, 10, QLatin1Char('0'))
@@ -325,8 +338,10 @@ int CHartDriver::WriteFrame(int length)
     }
 
     const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
-    const QString hex = port.m_showPreambles ? FormatHex(m_transmit, length, ' ')
-                                             : FormatHex(m_transmit + preambles, length - preambles - 2, ' ');
+    const int shownFrom = port.m_showPreambles ? 0 : preambles;
+    const int shownLength = port.m_showPreambles ? length : length - preambles - 2;
+    const QString hex = m_secretData ? FormatHexMasked(m_transmit + shownFrom, shownLength, m_transmitDataPos - shownFrom)
+                                     : FormatHex(m_transmit + shownFrom, shownLength, ' ');
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
 
     CSerialPort& serial = port.Port();
@@ -623,14 +638,17 @@ int CHartDriver::ParseFrame(int number, int received)
         }
         const int frameStart = port.m_showPreambles ? 0 : delimiterPos;
         const int frameEnd = port.m_showPreambles ? pos + 1 : pos;
-        LogMessage(QStringLiteral("RD: ") + FormatHex(m_receive + frameStart, frameEnd - frameStart, ' '), LOG_INFO);
+        LogMessage(QStringLiteral("RD: ") +
+                       (m_secretData ? FormatHexMasked(m_receive + frameStart, frameEnd - frameStart, dataPos - frameStart)
+                                     : FormatHex(m_receive + frameStart, frameEnd - frameStart, ' ')),
+                   LOG_INFO);
         port.AddPreambleCount(preambles);
         std::memmove(m_receive, m_receive + dataPos, static_cast<size_t>(dataLength));
         std::memset(m_receive + dataLength, 0, static_cast<size_t>(BufferSize - dataLength));
         return dataLength;
     } while (false);
 
-    LogMessage(QStringLiteral("RD: ") + m_receivedText, LOG_INFO);
+    LogMessage(QStringLiteral("RD: ") + (m_secretData ? FormatHexMasked(m_receive, received, 0) : m_receivedText), LOG_INFO);
     std::memset(m_transmit, 0, sizeof m_transmit);
     std::memset(m_receive, 0, sizeof m_receive);
     return result < 0 ? result : -1;

@@ -134,6 +134,10 @@ private:
     BYTE m_status[2] = {};
     QString m_receivedText;
     int m_requestPollingAddress = 0;
+    // The transaction in progress carries a password: its data bytes are not logged.
+    bool m_secretData = false;
+    // Position of the first data byte in the transmit buffer.
+    int m_transmitDataPos = 0;
     bool m_portVanished = false;
     // The last read was broken off because the polling loop that runs it pauses or ends.
     bool m_readStopped = false;

@@ -183,6 +183,8 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
         resume = true;
     }
+    if (m_services.busy)
+        m_services.busy(true);
     DumpCommandList(m_commandList, LOG_TRACE, "initial commands");
     std::vector<CHartCommand*> run;
     if (optimise)
@@ -280,6 +282,8 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         failures = -1;
     if (total)
         *total = n;
+    if (m_services.busy)
+        m_services.busy(false);
     if (resume)
         m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     return failures;

@@ -58,6 +58,9 @@ struct HartModuleServices
     std::function<std::unique_ptr<IHartProgress>()> createProgress;
     // A page's name in the current language.
     std::function<QString(CDialogPage*)> pageName;
+    // The operator is told that a command run is in progress (true) and that it has ended (false):
+    // the wait cursor.
+    std::function<void(bool)> busy;
 };
 
 class CTransmitterHartModule : public CTransmitterModuleInterface

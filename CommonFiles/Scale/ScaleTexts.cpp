@@ -8,6 +8,16 @@ QString GermanText(int id)
 {
     switch (id)
     {
+    case kTextAlignBottom:
+        return QStringLiteral("unten");
+    case kTextAlignCenter:
+        return QStringLiteral("zentriert");
+    case kTextAlignLeft:
+        return QStringLiteral("linksbündig");
+    case kTextAlignRight:
+        return QStringLiteral("rechtsbündig");
+    case kTextAlignTop:
+        return QStringLiteral("oben");
     case kTextProgramName:
         return QStringLiteral("Mirentol");
     case kTextError:
@@ -23,6 +33,14 @@ QString GermanText(int id)
     case kTextFlowNotRising:
         return QStringLiteral("Die Durchflusswerte und die entsprechenden SKT-Werte müssen stetig steigen.\n"
                               "Da dies nicht der Fall ist, kann die Skale nicht berechnet werden.");
+    case kTextPenColumn:
+        return QStringLiteral("Stift");
+    case kTextColorColumn:
+        return QStringLiteral("Farbe");
+    case kTextOriginalColumn:
+        return QStringLiteral("org. Zeichen");
+    case kTextSubstitutionColumn:
+        return QStringLiteral("ersetz. Zeichen");
     case kTextLayerIdTwice:
         return QStringLiteral("Die Skalendefinition ist fehlerhaft.\nDie Skalenebene 'LAYER_NAME' hat keine "
                               "eindeutige ID (LAYER_ID).\n\nBitte korrigieren Sie die Skalendefinition.");

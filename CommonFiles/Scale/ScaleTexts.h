@@ -6,6 +6,11 @@
 
 enum ScaleTextId : int
 {
+    kTextAlignBottom = 58, // "unten"
+    kTextAlignCenter = 59, // "zentriert"
+    kTextAlignLeft = 60,   // "linksbündig"
+    kTextAlignRight = 61,  // "rechtsbündig"
+    kTextAlignTop = 62,    // "oben"
     kTextProgramName = 63,
     kTextError = 92,
     kTextFlowValue = 222,   // "%d. Durchflusswert"
@@ -13,6 +18,10 @@ enum ScaleTextId : int
     kTextSkt = 224,         // "SKT"
     kTextWarning = 290,
     kTextFlowNotRising = 293,
+    kTextPenColumn = 322,         // "Stift"
+    kTextColorColumn = 323,       // "Farbe"
+    kTextOriginalColumn = 353,    // "org. Zeichen"
+    kTextSubstitutionColumn = 354, // "ersetz. Zeichen"
     kTextLayerIdTwice = 402 // "... 'LAYER_NAME' ... (LAYER_ID) ..."
 };
 

@@ -21,6 +21,7 @@
 #include "ComActivation.h"
 #include "ProgramInfo.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -29,8 +30,6 @@
 #include <unistd.h>
 
 int g_bSystemShutdown = 0;
-int g_bCanReadData = 0;
-int g_bCanWriteData = 0;
 
 const char* const kCommonFilesRevision = MIRENTOL32_BUILD_REVISION;
 const char* const kCommonFilesDate = MIRENTOL32_BUILD_DATE;
@@ -209,12 +208,8 @@ bool CMirentol32App::RunAutoUpdate()
 
 bool CMirentol32App::LogIn()
 {
-    // The login (user table, automatic level, login dialog) takes this place once the document
-    // commands are part of the program; until then the operating-system user works at level 0,
-    // the last source of the login.
-    g_data->m_UserName = Platform::UserName();
-    g_data->m_AccessLevel = 0;
-    return true;
+    // The dialog only when the program was started without command-line words.
+    return Login(1, 1, GetCommandLineWords().isEmpty() ? 1 : 0, 1) != 0;
 }
 
 bool CMirentol32App::OpenSubstanceDb(bool forWriting)
@@ -245,8 +240,8 @@ int CMirentol32App::ExitInstance()
         m_bExitDone = 1;
         // First, so that no dialog of its own loop still uses what is closed below.
         CThreadDialog::CloseAllThreadDialogs();
-        // The splash window hides here once the application base has one; the record lock of the
-        // production database is released here once the document commands take locks.
+        // The splash window hides here once the application base has one.
+        UnlockLoadedRecord();
         g_substanceDb->Close();
         g_tqsDb->Close();
         Platform::CoUninitialize();
@@ -265,6 +260,9 @@ void CMirentol32App::OnEndSession()
         ExitInstance();
     if (m_pMainDlg)
         m_pMainDlg->close();
+    // A login that still waits ends start-up.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits("CLoginDlg"))
+        modal->close();
 }
 
 void CMirentol32App::DetectPartnerEdition()

@@ -11,12 +11,14 @@
 #include "WinAppEx.h"
 #include "WinTypes.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
 class CMirentol32Dlg;
+class CTqsProductionDb;
 
 // The operating-system checks of the program. This platform answers as an NT 6 system that is not
 // 6.0: no skin is applied, plug-ins are loaded.
@@ -27,8 +29,8 @@ int IsWindowsVistaExactly();
 // without its question.
 extern int g_bSystemShutdown;
 
-// The logged-in user's rights on the production database's records (read, write); 0 until the
-// production database grants them.
+// The logged-in user's rights on production records, from the production database's user table;
+// 0 until read and whenever the database cannot be opened.
 extern int g_bCanReadData;
 extern int g_bCanWriteData;
 
@@ -68,6 +70,76 @@ public:
     uint32_t AppMessageBox(const QString& text, uint32_t style);
     uint32_t AppMessageBox(int textId, uint32_t style) { return AppMessageBox(GetString(textId), style); }
 
+    // ---- The production database (opened anew for every operation) ----------------------------
+    // Opens the caller's database object from the data link that "dbconnection" names (closing it
+    // first); with checkSchema it must pass the schema check, with readRights the user table is
+    // read for the user the program runs as, with showError a failure shows string 126. The main
+    // window's menu and status panes follow. m_bProductionDbAvailable: 1 when the database is open
+    // for the caller, who closes it.
+    int OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError);
+    // 1 when the production database can be opened and passes the schema check (the rights are
+    // read on the way); the database is closed again.
+    int TestProductionDb(int showError);
+    // The row of a user in the user table "tqs_user": level 0 to 3 and the two rights. 1 when the
+    // row was found; a missing table or a failing query counts as no row.
+    int ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead, int& canWrite);
+    // Releases the record lock this program holds (m_LockedRecordKey); the key stays when the
+    // lock could not be released.
+    void UnlockLoadedRecord();
+
+    // ---- Login ---------------------------------------------------------------------------------
+    // Logs a user in from the first source that gives one: the user table's row of the user the
+    // program runs as (levels 1 to 3), the "autologon" level (1 to 3), the login dialog (the level
+    // of the typed password), the operating-system user at level 0. 1 when a user is logged in; 0
+    // when the dialog was cancelled or no source gave a user (nothing changed then).
+    int Login(int useDatabase, int useSettings, int askUser, int useWindowsUser);
+    // Command 32806: the dialog alone, then the rights read anew.
+    void OnLoginAgain();
+
+    // ---- Production records --------------------------------------------------------------------
+    // Command 32770: a record chosen in the selection dialog, loaded under its lock.
+    void OnDbRead() { ReadRecordFromDb(1); }
+    // Command 32771: SaveRecord in interactive mode.
+    void OnDbSave() { SaveRecord(1); }
+    // 1 when a record was chosen and loaded.
+    int ReadRecordFromDb(int lock);
+    // Loads the order revision into the document; with lock the previous record's lock is released
+    // and this one taken (another user's lock: a new document and box 327, result 0). 1 when loaded.
+    int LoadRecord(TqsOrderKey key, int lock);
+    // Command 32783.
+    void OnDeleteRecord();
+    // Command 32801: a record read as the template of a new order.
+    void OnNewOrderFromExisting();
+    // Stores the document as its order revision (questions for a write-protected or an existing
+    // record, another user's lock refuses), moves this program's lock to it; an XML copy in the
+    // program folder when the store failed. 1 when stored. Quiet mode (interactive 0) shows no
+    // success box and overwrites the record this program holds locked without asking.
+    int SaveRecord(int interactive);
+    // 1 when the order numbers allow saving (and every calculation is up to date).
+    int ValidateOrderNumbers(int interactive);
+    // 1, after a warning naming them, when calculations have changed data without a new
+    // calculation; else 0.
+    int CheckCalculationsUpToDate();
+    // Empties the document's revision list when its order differs from the one last loaded or saved.
+    void ClearRevisionsIfOrderChanged();
+    // "<PA>_<VK>_<position with 4 digits>.xml", the characters that would leave the folder replaced.
+    static QString OrderFileName(const QString& paNo, const QString& vkNo, int positionNo);
+
+    // ---- Documents, XML files, printing ----------------------------------------------------------
+    // Starts an empty document (with ask: after question 81); the record lock is released.
+    void NewDocument(int ask);
+    void OnFileNew() { NewDocument(1); }
+    // The "Open" and "Save" entries: the production database when the user may read (write) there,
+    // otherwise an XML file.
+    void OnFileOpenDispatch();
+    void OnFileSaveDispatch();
+    // Commands 57601 and 57603.
+    void OnOpenXml();
+    void OnSaveXml();
+    // Writes the document to an XML file; on success the title, the remembered order and the lock
+    // follow it, on failure box 103 and everything stays. 1 when written.
+    int SaveXmlTo(const QString& path);
+
     // The application's command table: the commands of the menu and of the tool bar that the main
     // window passes on. True when the command has a handler here (which then ran).
     bool OnCmdMsg(UINT id);
@@ -96,6 +168,10 @@ public:
     int m_bProductionDbAvailable = 0;
 
 private:
+    // Box 327's text: who holds the lock of a record, where and since when.
+    QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
+    // The main window's menu and status panes follow the user's rights (while it exists).
+    void ShowRightsInMainWindow();
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

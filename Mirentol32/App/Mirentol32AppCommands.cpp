@@ -19,6 +19,26 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
 {
     switch (id)
     {
+    case 57600: // "&Neu"
+        return &CMirentol32App::OnFileNew;
+    case 57601: // "XML-Datei &Öffnen"
+        return &CMirentol32App::OnOpenXml;
+    case 57603: // "XML-Datei &Speichern"
+        return &CMirentol32App::OnSaveXml;
+    case 32779: // tool bar "Laden"
+        return &CMirentol32App::OnFileOpenDispatch;
+    case 32780: // tool bar "Speichern"
+        return &CMirentol32App::OnFileSaveDispatch;
+    case 32770: // "Aus Datenbank &Lesen"
+        return &CMirentol32App::OnDbRead;
+    case 32771: // "In &Datenbank Speichern"
+        return &CMirentol32App::OnDbSave;
+    case 32783: // "Datensatz löschen"
+        return &CMirentol32App::OnDeleteRecord;
+    case 32801: // "&Neuer Auftrag aus Bestehendem"
+        return &CMirentol32App::OnNewOrderFromExisting;
+    case 32806: // "Als &anderer Benutzer anmelden"
+        return &CMirentol32App::OnLoginAgain;
     default:
         return nullptr;
     }

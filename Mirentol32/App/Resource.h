@@ -13,3 +13,49 @@ constexpr int IDS_LOADING_DATA = 147;         // "Lade Daten..."
 constexpr int IDS_LOADING_EXTENSIONS = 148;   // "Lade Programmerweiterungen..."
 constexpr int IDS_STARTING = 228;             // "Starte Anwendung..."
 constexpr int IDS_WARNING = 290;              // "Warnung"
+
+// The production database and the login.
+constexpr int IDS_CHECKING_DB_STRUCTURE = 72;  // "Überprüfe Datenbank-Struktur..." (splash line)
+constexpr int IDS_PRODUCTION_DB_FAILED = 126;  // the production database could not be opened
+constexpr int IDS_NO_DB_CONNECTION = 160;      // "keine Datenbankverbindung"
+
+// Login.
+constexpr int IDS_LOGIN_NAME_MISSING = 149;    // a user name must be given
+constexpr int IDS_LOGIN_WARNING_CAPTION = 291; // "Warnung"
+
+// Documents and production records.
+constexpr int IDS_DISCARD_DATA_QUESTION = 81;  // all current data are discarded: go on?
+constexpr int IDS_NO_ORDER_NUMBER = 86;        // no PA or VK number given
+constexpr int IDS_LOAD_FAILED = 102;           // the data could not be loaded
+constexpr int IDS_SAVE_FAILED = 103;           // the data could not be saved
+constexpr int IDS_NO_DEVICE_CHOSEN = 113;      // no device chosen yet
+constexpr int IDS_OVERWRITE_RECORD = 139;      // a record with the same key exists: overwrite?
+constexpr int IDS_XML_FILTER_OPEN = 146;       // "XML Dateien (*.xml)|*.xml|..."
+constexpr int IDS_XML_FILTER_SAVE = 218;       // the same text
+constexpr int IDS_SAVED = 244;                 // the data were saved
+constexpr int IDS_SQL_ERROR = 253;             // "Fehler im SQL."
+constexpr int IDS_CALCULATIONS_STALE = 292;    // calculations with changed data: %s the names
+constexpr int IDS_PA_TOO_SHORT = 317;
+constexpr int IDS_VK_TOO_SHORT = 318;
+constexpr int IDS_RECORD_LOCKED = 327;         // user, computer, since
+constexpr int IDS_DELETE_QUESTION = 328;
+constexpr int IDS_DELETE_BUTTON = 329;         // "&Löschen"
+constexpr int IDS_DELETE_ACTION = 330;         // "löschen"
+constexpr int IDS_LOAD_ACTION = 331;           // "laden"
+constexpr int IDS_LOAD_BUTTON = 362;           // "&Laden"
+constexpr int IDS_PRINT_ACTION = 363;          // "drucken"
+constexpr int IDS_PRINT_BUTTON = 364;          // "&Drucken"
+constexpr int IDS_WRITE_PROTECTED_NEW_REVISION = 390;
+constexpr int IDS_NO_ORDER_NUMBERS = 400;      // give a valid VK or PA number
+constexpr int IDS_REPORT_NOT_OPENED = 401;     // the print template could not be opened
+constexpr int IDS_DELETE_FAILED = 4201;        // the record %s could not be deleted
+
+// Record selection.
+constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."
+constexpr int IDS_COLUMN_PA_NUMBER = 359;     // "PA-Nummer"
+constexpr int IDS_COLUMN_VK_NUMBER = 360;     // "VK-Nummer"
+constexpr int IDS_COLUMN_POSITION = 361;      // "Position"
+constexpr int IDS_COLUMN_REVISION = 392;      // "Rev."
+
+// Position numbers are shown and typed with this many digits ("%04d").
+constexpr int POSITION_NUMBER_WIDTH = 4;

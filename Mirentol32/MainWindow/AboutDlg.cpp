@@ -19,11 +19,11 @@ namespace
 using namespace WinStyle;
 
 // Texts of the string table: the firms' names and web addresses.
-constexpr int IDS_ABOUT_MAKER_NAME = 4201;
-constexpr int IDS_ABOUT_MAKER_ADDRESS = 4202;
-constexpr int IDS_ABOUT_PARTNER_ADDRESS = 4203;
-constexpr int IDS_ABOUT_SOFTWARE_HOUSE_NAME = 4204;
-constexpr int IDS_ABOUT_SOFTWARE_HOUSE_ADDRESS = 4205;
+constexpr int IDS_ABOUT_MAKER_NAME = 4401;
+constexpr int IDS_ABOUT_MAKER_ADDRESS = 4402;
+constexpr int IDS_ABOUT_PARTNER_ADDRESS = 4403;
+constexpr int IDS_ABOUT_SOFTWARE_HOUSE_NAME = 4404;
+constexpr int IDS_ABOUT_SOFTWARE_HOUSE_ADDRESS = 4405;
 
 // Dialog 2: 249 x 126 dialog units, "MS Shell Dlg" 8.
 constexpr int kAboutWidthDu = 249;

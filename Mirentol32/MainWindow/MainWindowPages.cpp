@@ -17,5 +17,7 @@ void ResetSelection(CMainDevicePage&) {}
 
 void SaveUserDefinedDevices(CMainDevicePage&) {}
 
+void ResetTransmitter(CMainTransmitterPage&) {}
+
 QList<DynamicToolBarButton> TransmitterToolBarButtons(CMainTransmitterPage&) { return {}; }
 } // namespace MainWindowPages

@@ -47,6 +47,9 @@ void ResetIndicatorSelection(CMainDevicePage& page);
 void ResetSelection(CMainDevicePage& page);
 void SaveUserDefinedDevices(CMainDevicePage& page);
 
+// Transmitter page: unloads its module for a new document.
+void ResetTransmitter(CMainTransmitterPage& page);
+
 // Transmitter page: the buttons of its own tool bar (the page's commands in the menu "&Funktionen"
 // while it is active).
 QList<DynamicToolBarButton> TransmitterToolBarButtons(CMainTransmitterPage& page);

@@ -260,8 +260,9 @@ bool CMirentol32Dlg::IsTransmitterPage(const CDialogPage* page) const
 
 void CMirentol32Dlg::RetestProductionDb()
 {
-    // The document commands' CMirentol32App::TestProductionDb(0) tests the production database
-    // here (reading the user's rights on the way) once they are part of the program.
+    // The user's rights are read on the way.
+    if (CMirentol32App* app = GetMirentol32App())
+        app->TestProductionDb(0);
     UpdateMenuState(g_bCanReadData, g_bCanWriteData);
 }
 

@@ -111,6 +111,10 @@ public:
     void UpdateTitle(const QString& path);
     void PostDeviceDisplayUpdate();
     int UpdateNavigationBar(int deviceIndex, int showMessages);
+    // After a new document: the scale editor and the transmitter page start afresh.
+    void ResetPagesForNewDocument();
+    void ActivateOrderPage() { ActivatePage(&m_pageOrder); }
+    void ActivateDevicePage() { ActivatePage(&m_pageDevice); }
 
     // ---- Commands and notifications --------------------------------------------------------------
     // A command of the menu or the tool bar; TRUE when something handled it.

@@ -31,9 +31,9 @@ constexpr int IDS_COMMANDS_CALCULATION_NAMED = 229;   // "Umrechnung: %s"
 constexpr int IDS_COMMANDS_CALCULATION_NUMBERED = 230; // "Umrechnung Nr. %d"
 constexpr int IDS_COMMANDS_NEW_CALCULATION = 156;      // "Neue Umrechnung..."
 constexpr int IDS_COMMANDS_HAND_OVER_QUESTION = 310;   // the selection program handed data over: take it?
-constexpr int IDS_COMMANDS_COPY_NOT_WRITTEN = 4210;    // the document's copy for a program not written
-constexpr int IDS_COMMANDS_PROGRAM_NOT_STARTED = 4211; // an external program not started
-constexpr int IDS_COMMANDS_HELP_NOT_OPENED = 4212;     // the help file not opened
+constexpr int IDS_COMMANDS_COPY_NOT_WRITTEN = 4410;    // the document's copy for a program not written
+constexpr int IDS_COMMANDS_PROGRAM_NOT_STARTED = 4411; // an external program not started
+constexpr int IDS_COMMANDS_HELP_NOT_OPENED = 4412;     // the help file not opened
 
 const char* const kCommandsTag_Help = "Help";
 const char* const kCommandsTag_Substance = "Substance";

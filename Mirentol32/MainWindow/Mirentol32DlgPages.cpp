@@ -225,6 +225,12 @@ int CMirentol32Dlg::UpdateNavigationBar(int deviceIndex, int showMessages)
     return m_navigationBar.SelectDevice(deviceIndex, showMessages);
 }
 
+void CMirentol32Dlg::ResetPagesForNewDocument()
+{
+    MainWindowPages::ResetScaleEditor(m_pageScale);
+    MainWindowPages::ResetTransmitter(m_pageTransmitter);
+}
+
 // ---- Menu and title ---------------------------------------------------------------------------------
 
 QMenu* CMirentol32Dlg::NewPopup(const QString& title)

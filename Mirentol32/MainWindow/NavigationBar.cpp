@@ -29,7 +29,6 @@ using Controls::TOP_RIGHT;
 
 constexpr int IDS_NAVIGATION_NO_SERIES = 53;       // no device series yet: how to make one
 constexpr int IDS_NAVIGATION_NO_SCALE_FILE = 220;  // choose a scale definition file first
-constexpr int IDS_NAVIGATION_NO_CONNECTION = 160;  // "keine Datenbankverbindung"
 constexpr uint32_t kNavigationEtchedLine = 0x10;   // SS_ETCHEDHORZ
 
 // Dialog 303: 394 x 22 dialog units, "MS Shell Dlg" 8.
@@ -255,29 +254,14 @@ int CNavigationBar::NavigateRecord(int direction)
 
 bool CNavigationBar::OpenProductionDb(CTqsProductionDb& db)
 {
-    // The document commands' CMirentol32App::OpenProductionDb (rights read, tables checked, error
-    // box) takes this place once they are part of the program. Until then: the data link that the
-    // settings name, with the tables checked.
-    if (!g_settings)
-        return false;
-    const QString connection = g_settings->m_general.DbConnection;
-    if (connection.isEmpty() || connection == NavigationText(IDS_NAVIGATION_NO_CONNECTION))
-        return false;
-    if (FAILED(db.Open(GetAppFolder() + connection + QStringLiteral(".udl"))) || !db.CheckTables())
-    {
-        m_logger.Warn("%s[%d] production database not usable: %s", TRACE_FILE, __LINE__,
-                      qUtf8Printable(db.GetErrorText()));
-        db.Close();
-        return false;
-    }
-    return true;
+    // Rights read, tables checked, a failure told by the box of the production database.
+    CMirentol32App* app = GetMirentol32App();
+    return app && app->OpenProductionDb(&db, 1, 1, 1);
 }
 
 int CNavigationBar::LoadRecord(const TqsOrderKey& key)
 {
-    // The document commands' CMirentol32App::LoadRecord(key, 1) loads the order under its lock and
-    // refreshes the main window here once they are part of the program.
-    m_logger.Info("%s[%d] record %s found; loading records is not part of this program yet", TRACE_FILE, __LINE__,
-                  qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-    return 0;
+    // Under its lock; the main window follows the loaded record.
+    CMirentol32App* app = GetMirentol32App();
+    return app && app->LoadRecord(key, 1) ? 1 : 0;
 }

@@ -1,10 +1,19 @@
-// The scale document's two costly steps. Goals: loading a definition of 2,000 objects and 20
-// symbols under 20 ms; building both full mark sets (20 flow values each, ten subdivisions, overlap
-// resolution) under 5 ms once the label font is cached.
+// The scale document's costly steps. Goals: loading a definition of 2,000 objects and 20 symbols
+// under 20 ms; building both full mark sets (20 flow values each, ten subdivisions, overlap
+// resolution) under 5 ms once the label font is cached; painting the 2,000 objects into a full-HD
+// preview under 16 ms; filling the division list with eight candidates and their thumbnails under
+// 20 ms.
 #include "Scale.h"
+#include "ScaleDivisionCalculator.h"
+#include "ScaleRendererGdi.h"
+#include "ScaleSelectionList.h"
+#include "TqsRecords.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -61,9 +70,9 @@ QByteArray LargeDefinition()
     return xml + "</scale>\n";
 }
 
-void BM_LoadDefinition(benchmark::State& state)
+// Writes the large definition with its symbol into the folder; returns the definition's path.
+QString WriteLargeDefinition(const QTemporaryDir& dir)
 {
-    QTemporaryDir dir;
     QFile symbol(dir.filePath(QStringLiteral("Pfeil.sym")));
     symbol.open(QIODevice::WriteOnly);
     symbol.write("<scalesymbol>"
@@ -77,6 +86,13 @@ void BM_LoadDefinition(benchmark::State& state)
     file.open(QIODevice::WriteOnly);
     file.write(LargeDefinition());
     file.close();
+    return path;
+}
+
+void BM_LoadDefinition(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteLargeDefinition(dir);
     CScale scale;
     for (auto _ : state)
         if (!scale.Load(path, true, QStringLiteral("de")))
@@ -128,13 +144,73 @@ void BM_BuildBothMarkSets(benchmark::State& state)
                               scale.FindLayer(QStringLiteral("_DYNAMIC2_"))->GetObjectCount();
 }
 BENCHMARK(BM_BuildBothMarkSets)->Unit(benchmark::kMillisecond);
+
+// The preview of the large definition in a full-HD window: background, 2,000 objects, fitted zoom.
+void BM_PaintPreview(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteLargeDefinition(dir);
+    CScale scale;
+    if (!scale.Load(path, true, QStringLiteral("de")))
+        state.SkipWithError("not loaded");
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    CScaleRendererGdi renderer;
+    const QPointF perUnit = CScaleRendererGdi::HimetricPerDeviceUnit(&image);
+    renderer.SetZoom(std::min(1920 * perUnit.x() / (scale.GetWidth() + 1000.0),
+                              1080 * perUnit.y() / (scale.GetHeight() + 1000.0)));
+    int objects = 0;
+    for (int i = 0; i < scale.GetLayerCount(); ++i)
+        objects += scale.GetLayer(i)->GetObjectCount();
+    for (auto _ : state)
+    {
+        QPainter painter(&image);
+        renderer.SetDC(&painter, FALSE);
+        renderer.SetShift(500, scale.GetHeight() - static_cast<int>(1079 * perUnit.y()));
+        renderer.SetZeroPoint(0, 500);
+        if (!renderer.RenderScale(&scale))
+            state.SkipWithError("not drawn");
+        renderer.SetDC(nullptr, FALSE);
+    }
+    state.counters["objects"] = objects;
+}
+BENCHMARK(BM_PaintPreview)->Unit(benchmark::kMillisecond);
+
+// A list of eight candidates with their thumbnails, as the results page shows it.
+void BM_FillSelectionList(benchmark::State& state)
+{
+    // The range with the most candidates (eight at best) among ranges of whole numbers.
+    FlowData flow;
+    int candidates = 0;
+    for (int maxFlow = 1; maxFlow <= 1000 && candidates < CScaleDivisionCalculator::kSeriesCount; ++maxFlow)
+        for (int minFlow = 0; minFlow < maxFlow && candidates < CScaleDivisionCalculator::kSeriesCount; ++minFlow)
+        {
+            CScaleDivisionCalculator calculator;
+            const int found = calculator.Calculate(maxFlow, minFlow);
+            if (found > candidates)
+            {
+                candidates = found;
+                flow.MaxFlow.Value = maxFlow;
+                flow.MinFlow = minFlow;
+            }
+        }
+    QListWidget view;
+    view.resize(800, 300);
+    CScaleSelectionList list;
+    list.SetListView(&view);
+    for (auto _ : state)
+        list.Fill(flow);
+    state.counters["items"] = view.count();
+    state.counters["max"] = flow.MaxFlow.Value;
+    state.counters["min"] = flow.MinFlow;
+}
+BENCHMARK(BM_FillSelectionList)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Labels are measured with fonts, which need the GUI application.
+    // Labels are measured with fonts and the division list is a list view: the widget application.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -660,8 +660,8 @@ TEST_F(MainWindowFixture, AboutBoxShowsTheVersionsAndTheEditionsLink)
         QString target;
         const char* screenshot;
     } editions[] = {
-        {0, MainTestText(4201), MainTestText(4202), "AboutDlg.png"},
-        {1, QString::fromUtf8(kPartnerCompanyName), MainTestText(4203), "AboutDlgPartner.png"},
+        {0, MainTestText(4401), MainTestText(4402), "AboutDlg.png"},
+        {1, QString::fromUtf8(kPartnerCompanyName), MainTestText(4403), "AboutDlgPartner.png"},
     };
     for (const auto& e : editions)
     {
@@ -677,7 +677,7 @@ TEST_F(MainWindowFixture, AboutBoxShowsTheVersionsAndTheEditionsLink)
         ASSERT_TRUE(maker && softwareHouse);
         EXPECT_EQ(maker->text(), e.maker) << e.partner;
         EXPECT_EQ(maker->GetTarget(), e.target) << e.partner;
-        EXPECT_EQ(softwareHouse->GetTarget(), MainTestText(4205));
+        EXPECT_EQ(softwareHouse->GetTarget(), MainTestText(4405));
         about.show();
         Settle();
         // Every text fits its control.

@@ -35,8 +35,9 @@ void RunWholeProgram(const QString& program, const QString& plugin)
         ASSERT_TRUE(QFile::copy(BinFolder() + QLatin1String(name), folder + QLatin1String(name))) << name;
     ASSERT_TRUE(QFile::copy(program, folder + QStringLiteral("Mirentol"))) << qPrintable(program);
     QFile::setPermissions(folder + QStringLiteral("Mirentol"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Logged in automatically: no login dialog waits for a person.
     dir.Write(QStringLiteral("Mirentol32.cfg"),
-              "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\"/></mirentol32-settings>\n");
+              "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" autologon=\"1\"/></mirentol32-settings>\n");
     QDir().mkpath(folder + QStringLiteral("Extensions"));
     for (const char* name : {"alpha.so", "beta.so"})
         ASSERT_TRUE(QFile::copy(TestBinFolder() + plugin, folder + QStringLiteral("Extensions/") + QLatin1String(name)));

@@ -86,6 +86,16 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // The login asks when the program starts without words: the operator takes the name it
+        // proposes, without a password.
+        if (event->type() == QEvent::Show && object->inherits("CLoginDlg"))
+        {
+            QPointer<QDialog> login = static_cast<QDialog*>(object);
+            QTimer::singleShot(0, this, [login] {
+                if (login)
+                    login->accept();
+            });
+        }
         if (event->type() == QEvent::Show && object->inherits("CMirentol32Dlg") && !m_run.mainWindowShown)
         {
             m_run.mainWindowShown = true;

@@ -4,6 +4,7 @@
 #include "ScaleCircle.h"
 #include "ScaleLine.h"
 #include "ScaleSymbol.h"
+#include "ScalePanel.h"
 #include "ScaleTestSupport.h"
 #include "ScaleText.h"
 
@@ -239,6 +240,23 @@ TEST(ShippedScales, MarksOfTypicalFlowTables)
             }
         }
         SaveScreenshot(scale, QFileInfo(name).completeBaseName());
+
+        // The same scale in the editor's preview, fitted into its window.
+        QWidget parent;
+        CScalePanel panel(&parent);
+        panel.SetScale(&scale);
+        panel.SetAutoFit(TRUE);
+        panel.resize(700, 500);
+        parent.show();
+        const QPixmap preview = panel.grab();
+        const QImage picture = preview.toImage();
+        int ink = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                ink += qGray(picture.pixel(x, y)) < 100;
+        EXPECT_GT(ink, 200);
+        const QString file = QFileInfo(name).completeBaseName();
+        EXPECT_TRUE(preview.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/ScalePreview_") + file + ".png", "PNG"));
     }
     EXPECT_TRUE(answerer.asked.isEmpty());
 }

@@ -47,6 +47,12 @@ bool CHartSimulator::LoadTables(const QByteArray& base, const QByteArray& device
     return device.isEmpty() || m_tables.LoadDriverDataFromText(device, QStringLiteral("en"), TRUE);
 }
 
+void CHartSimulator::SetRequestHook(RequestHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestHook = std::move(hook);
+}
+
 bool CHartSimulator::LoadUniversalTable() { return LoadTables(TableDocument(597)); }
 
 bool CHartSimulator::LoadTavorDXTables() { return LoadTables(TableDocument(1545), TableDocument(1546)); }
@@ -499,6 +505,8 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
             if (request.GetInt8(QStringLiteral("PollingAddress"), &address))
                 m_identity.pollingAddress = address;
         }
+        if (code == 0 && m_requestHook)
+            code = m_requestHook(number, request, [this](int n) -> CHartCommand& { return State(n); });
         if (code == 0)
         {
             const auto responseCode = m_responseCodes.find(number);

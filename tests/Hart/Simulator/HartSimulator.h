@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,15 @@ public:
     // Field device status byte of every answer.
     void SetDeviceStatus(BYTE status);
 
+    // Device behaviour beyond the tables (a device profile): called for every request to a command
+    // of the tables, under the simulator's lock, after the request fields were stored in the
+    // command's state. It may change the fields of the answer and the state of any command (through
+    // state, which must not be kept), and returns the response code (0: success). A response code
+    // set with SetResponseCode and injected faults still take precedence.
+    using RequestHook = std::function<BYTE(int number, CHartCommand& answer,
+                                           const std::function<CHartCommand&(int)>& state)>;
+    void SetRequestHook(RequestHook hook);
+
     // Faults for the next count requests addressed to the device (queued in order).
     void InjectFault(Fault fault, int count = 1);
     // Drops the queued faults and stops a babbling device.
@@ -137,6 +147,7 @@ private:
     std::map<int, CHartCommand> m_state;
     std::map<int, BYTE> m_responseCodes;
     std::map<int, std::map<QString, QString>> m_answerValues;
+    RequestHook m_requestHook;
     BYTE m_deviceStatus = 0;
     std::deque<Fault> m_faults;
     bool m_paced = false;

@@ -1,0 +1,357 @@
+#include "HartComboBox.h"
+
+#include "FormatText.h"
+#include "HartTextIds.h"
+
+#include <QMouseEvent>
+#include <QTimerEvent>
+
+namespace
+{
+const QString kEmptyValue = QStringLiteral("-1");
+}
+
+CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CHartEdit(nullptr))
+{
+    setMouseTracking(true);
+    // Hidden while its twin stands in, it keeps its place in a layout.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    m_twin->setReadOnly(true);
+    SetTextsAll(kEmptyValue);
+    // A selection by the operator (mouse or keys) re-evaluates the state at once.
+    connect(this, &QComboBox::activated, this, [this] { IsModified(TRUE); });
+}
+
+CHartComboBox::~CHartComboBox() { delete m_twin.data(); }
+
+void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
+{
+    if (!m_twin)
+        return;
+    if (!m_twinCreated)
+    {
+        m_twin->setParent(parent);
+        m_twin->setFont(font());
+        m_twin->setReadOnly(true);
+        m_twin->show();
+        m_twinCreated = true;
+    }
+    PlaceTwin();
+    m_twin->update();
+}
+
+void CHartComboBox::PlaceTwin()
+{
+    if (!HasReadOnlyEdit())
+        return;
+    QRect rect = geometry();
+    if (QWidget* parent = m_twin->parentWidget(); parent && parent != parentWidget())
+        rect.moveTopLeft(parent->mapFromGlobal(mapToGlobal(QPoint(0, 0))));
+    m_twin->setGeometry(rect);
+}
+
+void CHartComboBox::moveEvent(QMoveEvent* event)
+{
+    QComboBox::moveEvent(event);
+    PlaceTwin();
+}
+
+void CHartComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    PlaceTwin();
+}
+
+BOOL CHartComboBox::ShowWindow(int command)
+{
+    const bool wasVisible = isVisible();
+    m_showState = command;
+    if (HasReadOnlyEdit())
+    {
+        if (!isEnabled() && command == SW_SHOW)
+        {
+            m_twin->show();
+            hide();
+            return wasVisible ? TRUE : FALSE;
+        }
+        m_twin->hide();
+    }
+    setVisible(command != SW_HIDE);
+    return wasVisible ? TRUE : FALSE;
+}
+
+void CHartComboBox::SetWindowPos(const QRect& geometry)
+{
+    if (HasReadOnlyEdit())
+        m_twin->setGeometry(geometry);
+    setGeometry(geometry);
+}
+
+void CHartComboBox::SetWindowText(const QString& text)
+{
+    if (isEditable())
+        setEditText(text);
+    if (HasReadOnlyEdit())
+        m_twin->SetFilteredText(text);
+}
+
+int CHartComboBox::SetCurSel(int index)
+{
+    setCurrentIndex(index < count() ? index : -1);
+    if (HasReadOnlyEdit())
+        m_twin->SetFilteredText(currentText());
+    IsModified(TRUE);
+    return index >= 0 && index < count() ? index : -1;
+}
+
+int CHartComboBox::FindItemData(int data) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i).toInt() == data)
+            return i;
+    return -1;
+}
+
+void CHartComboBox::AddItem(int data, int tqsId, const QString& text)
+{
+    if (m_itemMap.count(data))
+        return;
+    AppendItem(text, data);
+    m_itemMap[data] = tqsId;
+}
+
+void CHartComboBox::AppendItem(const QString& text, int data)
+{
+    const int before = currentIndex();
+    addItem(text, data);
+    if (before < 0 && currentIndex() >= 0)
+        setCurrentIndex(-1);
+}
+
+void CHartComboBox::ResetContent()
+{
+    clear();
+    m_itemMap.clear();
+}
+
+QString CHartComboBox::ItemTextFor(const QString& value) const
+{
+    const int index = FindItemData(TextToInt(value));
+    return index >= 0 ? itemText(index) : value;
+}
+
+int CHartComboBox::TqsIdOf(int data) const
+{
+    const auto it = m_itemMap.find(data);
+    return it != m_itemMap.end() ? it->second : -1;
+}
+
+QString CHartComboBox::TwinValue(const QString& value) const
+{
+    return value == kEmptyValue ? m_twin->GetEmptyValue() : ItemTextFor(value);
+}
+
+void CHartComboBox::SetState(int state, const QString& text)
+{
+    CHartControl::SetState(state, text);
+    if (m_twin)
+        m_twin->SetState(state, text);
+}
+
+void CHartComboBox::SetToolTip(CToolTipEx* tip)
+{
+    CHartControl::SetToolTip(tip);
+    if (m_twin)
+        m_twin->SetToolTip(tip);
+}
+
+void CHartComboBox::SetTranslator(CWinAppEx* translator)
+{
+    CHartControl::SetTranslator(translator);
+    if (m_twin)
+        m_twin->SetTranslator(translator);
+}
+
+void CHartComboBox::Redraw()
+{
+    ApplyStateColours(this, isEnabled(), true);
+    update();
+    if (HasReadOnlyEdit() && m_twin->isVisible())
+        m_twin->Redraw();
+}
+
+QString CHartComboBox::GetGuiValue()
+{
+    const int index = currentIndex();
+    return index >= 0 ? QString::number(itemData(index).toInt()) : kEmptyValue;
+}
+
+BOOL CHartComboBox::SetGuiValue(const QString& value)
+{
+    // An empty text (a value the document does not hold) selects nothing too, rather than the
+    // item of code 0.
+    if (value == kEmptyValue || value.isEmpty())
+    {
+        SetCurSel(-1);
+        return TRUE;
+    }
+    const int index = FindItemData(TextToInt(value));
+    SetCurSel(index);
+    return index >= 0 ? TRUE : FALSE;
+}
+
+int CHartComboBox::GetTqsId()
+{
+    const int index = currentIndex();
+    return index >= 0 ? TqsIdOf(itemData(index).toInt()) : -1;
+}
+
+QString CHartComboBox::GetEmptyValue() { return kEmptyValue; }
+
+QString CHartComboBox::FormatValue(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const int code = TextToInt(value);
+    if (code == -1)
+        return TranslatorText(GetHartTextIds().noSelection);
+    const int index = FindItemData(code);
+    return index >= 0 ? itemText(index) : value;
+}
+
+void CHartComboBox::SetEditable(BOOL editable)
+{
+    if (HasReadOnlyEdit())
+    {
+        m_twin->SetFilteredText(currentText());
+        setVisible(editable != FALSE);
+        if (m_showState == SW_SHOW)
+        {
+            m_twin->setVisible(editable == FALSE);
+            if (!editable)
+                m_twin->setReadOnly(true);
+        }
+        else
+            m_twin->hide();
+    }
+    setEnabled(editable != FALSE);
+}
+
+BOOL CHartComboBox::IsEditable() { return isEnabled() ? TRUE : FALSE; }
+
+void CHartComboBox::SetReadValue(const QString& value)
+{
+    CHartControl::SetReadValue(value);
+    if (m_twin)
+        m_twin->SetReadValue(TwinValue(value));
+}
+
+QString CHartComboBox::GetWriteValue()
+{
+    if (m_twin)
+        m_twin->GetWriteValue();
+    return CHartControl::GetWriteValue();
+}
+
+BOOL CHartComboBox::IsModified(BOOL update)
+{
+    if (m_twin)
+        m_twin->IsModified(update);
+    return CHartControl::IsModified(update);
+}
+
+void CHartComboBox::SetReadValueText(const QString& text)
+{
+    CHartControl::SetReadValueText(text);
+    if (m_twin)
+        m_twin->SetReadValueText(TwinValue(text));
+}
+
+void CHartComboBox::SetWrittenValue(const QString& text)
+{
+    CHartControl::SetWrittenValue(text);
+    if (m_twin)
+        m_twin->SetWrittenValue(TwinValue(text));
+}
+
+void CHartComboBox::SetAuxText(const QString& text)
+{
+    CHartControl::SetAuxText(text);
+    if (m_twin)
+        m_twin->SetAuxText(text);
+}
+
+void CHartComboBox::SetAuxValue(const QString& text)
+{
+    CHartControl::SetAuxValue(text);
+    if (m_twin)
+        m_twin->SetAuxValue(TwinValue(text));
+}
+
+void CHartComboBox::SetDataKey(const QString& key)
+{
+    CHartControl::SetDataKey(key);
+    if (m_twin)
+        m_twin->SetDataKey(key);
+}
+
+void CHartComboBox::SetStateText(const QString& text)
+{
+    CHartControl::SetStateText(text);
+    if (m_twin)
+        m_twin->SetStateText(text);
+}
+
+void CHartComboBox::SetStateCode(int state)
+{
+    CHartControl::SetStateCode(state);
+    if (m_twin)
+        m_twin->SetStateCode(state);
+}
+
+void CHartComboBox::SetTexts(const CHartControlTexts* texts)
+{
+    if (!texts)
+        return;
+    CHartControl::SetTexts(texts);
+    if (!m_twin)
+        return;
+    m_twin->SetTexts(texts);
+    m_twin->SetReadValueText(TwinValue(texts->readValue));
+    m_twin->SetWrittenValue(TwinValue(texts->writtenValue));
+    m_twin->SetAuxValue(TwinValue(texts->auxValue));
+}
+
+void CHartComboBox::SetTextsAll(const QString& text)
+{
+    CHartControl::SetTextsAll(text);
+    if (m_twin)
+        m_twin->SetTextsAll(text == kEmptyValue ? m_twin->GetEmptyValue() : text);
+}
+
+void CHartComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        Redraw();
+}
+
+void CHartComboBox::mouseMoveEvent(QMouseEvent* event)
+{
+    OnHoverMouseMove(this, event->globalPosition().toPoint());
+    QComboBox::mouseMoveEvent(event);
+}
+
+void CHartComboBox::timerEvent(QTimerEvent* event)
+{
+    if (!OnHoverTimer(this, event->timerId(), false))
+        QComboBox::timerEvent(event);
+}
+
+void CHartComboBox::leaveEvent(QEvent* event)
+{
+    OnHoverLeave();
+    QComboBox::leaveEvent(event);
+}

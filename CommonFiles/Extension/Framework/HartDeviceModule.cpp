@@ -1,0 +1,521 @@
+#include "HartDeviceModule.h"
+
+#include "HartDriver.h"
+#include "HartErrorDialog.h"
+#include "HartPage.h"
+#include "HartProgress.h"
+#include "HartTextIds.h"
+#include "FormatText.h"
+#include "MessageBeep.h"
+#include "PageLog.h"
+#include "RegisteredMessages.h"
+#include "TqsData.h"
+#include "TransmitterApp.h"
+#include "WinAppEx.h"
+#include "XMessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kModuleProtectionCommand = 166;
+constexpr int kModuleTableStatusCommand = 143;
+constexpr int kModuleAdditionalStatusCommand = 48;
+constexpr int kModuleLinearizationConditionCommand = 144;
+constexpr int kModuleIoModuleCommand = 179;
+
+// Message keys of the bits of "StatusByte 2", from bit 0 to bit 7.
+const char* const kTableStatusKeys[8] = {
+    "no Linearization Table valid",
+    "new Linearization Table bad, use old Table",
+    "Linearization Table under configuration",
+    "Conflict between Unit System and Unit Code",
+    "too few Number of x y values",
+    "x y values not monotonous increasing",
+    "x value for first table index is not 0%",
+    "y value for last table index is not 100%",
+};
+} // namespace
+
+CHartDeviceModule::CHartDeviceModule(CWinAppEx* application, HartModuleProfile profile)
+    : m_moduleLogger(CTraceLog::GetInstance()->GetLogger(profile.loggerName.isEmpty() ? "CHartDeviceModule"
+                                                                                      : profile.loggerName.constData(),
+                                                         LOG_PARENT)),
+      m_application(application), m_profile(std::move(profile))
+{
+    m_isHart = 1;
+    m_protectionFile = CHartProtectionCodes::PathBesideModule(m_profile.protectionFileName);
+    HartModuleServices services;
+    services.loggedInUser = [this] { return m_hostData ? m_hostData->m_UserName : QString(); };
+    services.createProgress = []() -> std::unique_ptr<IHartProgress> { return std::make_unique<CHartProgress>(); };
+    services.pageName = [this](CDialogPage* page) {
+        return page ? page->GetPageName(m_application ? m_application->GetLanguage() : QString()) : QString();
+    };
+    services.busy = [](bool busy) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    SetServices(std::move(services));
+}
+
+CHartDeviceModule::~CHartDeviceModule()
+{
+    m_moduleLogger.Debug("%s[%d] ~%s [0x%08X]", TRACE_FILE, __LINE__, m_moduleLogger.GetName(),
+                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+    // The pages stop their cyclic commands in the driver: they go first.
+    DestroyPages();
+    ClearProtectionCommands();
+    if (m_driver)
+        m_driver->SetModule(nullptr);
+    delete m_driver;
+    m_driver = nullptr;
+}
+
+int CHartDeviceModule::TransmitterLevel() const { return m_hostData ? m_hostData->GetTransmitterAccessLevel() : 0; }
+
+bool CHartDeviceModule::HasAccess(int level) const
+{
+    return level <= 0 || (m_hostData && m_hostData->HasAccessLevel(level));
+}
+
+BOOL CHartDeviceModule::CreatePages(QWidget* parent, const QRect& rect)
+{
+    DestroyPages();
+    SetWindow(parent);
+    for (const HartPageSpec& spec : m_profile.pages)
+    {
+        if (!HasAccess(spec.accessLevel) || !spec.create)
+            continue;
+        CHartPage* page = spec.create(this, parent);
+        if (!page)
+            continue;
+        page->Create();
+        page->hide();
+        page->setGeometry(rect);
+        m_rolePages[static_cast<size_t>(spec.role)] = page;
+        m_pages.push_back(page);
+    }
+    if (auto* log = dynamic_cast<CPageLog*>(GetRolePage(HartPageRole::Log)))
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_logPageMutex);
+            m_logPage = log;
+        }
+        // The new log page shows what the old one showed; the file already holds it.
+        if (!m_keptLogText.isEmpty())
+            log->SetLogText(m_keptLogText);
+        m_keptLogText.clear();
+    }
+    return TRUE;
+}
+
+void CHartDeviceModule::DestroyPages()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_logPageMutex);
+        m_logPage = nullptr;
+    }
+    for (CHartPage* page : m_pages)
+    {
+        if (auto* log = dynamic_cast<CPageLog*>(page); log && log == GetRolePage(HartPageRole::Log))
+            m_keptLogText = log->GetLogText();
+        if (CHartDriver* driver = GetDriver())
+            page->StopTimerCommand(driver, __LINE__, TRACE_FILE);
+        delete page;
+    }
+    m_pages.clear();
+    m_rolePages.fill(nullptr);
+    SetWindow(nullptr);
+}
+
+int CHartDeviceModule::GetPageCount()
+{
+    return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(),
+                                          [this](const HartPageSpec& spec) { return HasAccess(spec.accessLevel); }));
+}
+
+CHartPage* CHartDeviceModule::GetHartPage(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+CDialogPage* CHartDeviceModule::GetPage(int index) { return GetHartPage(index); }
+
+CDialogPage* CHartDeviceModule::GetDevicePage() { return GetRolePage(HartPageRole::Device); }
+
+IHartCommandHolder* CHartDeviceModule::GetPageInfo(int index) { return GetHartPage(index); }
+
+CHartPage* CHartDeviceModule::GetRolePage(HartPageRole role) const
+{
+    const auto index = static_cast<size_t>(role);
+    return index < m_rolePages.size() ? m_rolePages[index] : nullptr;
+}
+
+void CHartDeviceModule::SetLanguage(const QString& language)
+{
+    if (m_application)
+        m_application->SetLanguage(language);
+}
+
+BOOL CHartDeviceModule::LoadProductionDefaults(int, QString& errorText, CTqsProductionDb*)
+{
+    errorText = QStringLiteral("NOT IMPLEMENTED!");
+    return FALSE;
+}
+
+BOOL CHartDeviceModule::PrepareProductionData(int, QString&, CTqsProductionDb*) { return TRUE; }
+
+BOOL CHartDeviceModule::GetSupportedDeviceTypes(const BYTE** types, int* count)
+{
+    if (!types || !count)
+        return FALSE;
+    *types = m_profile.deviceTypes.data();
+    *count = static_cast<int>(m_profile.deviceTypes.size());
+    return TRUE;
+}
+
+void CHartDeviceModule::WriteLog(const QString& line)
+{
+    CTransmitterHartModule::WriteLog(line);
+    // Log lines come from the polling thread too: the page is reached under the lock only.
+    std::lock_guard<std::mutex> lock(m_logPageMutex);
+    if (m_logPage)
+        Platform::PostMessage(m_logPage, Platform::RegisterWindowMessage(m_profile.logUpdateMessage), 0, 0);
+}
+
+void CHartDeviceModule::SetLevelMeter(int levelMeter)
+{
+    if (levelMeter == 0 || levelMeter == 1)
+        m_levelMeter = levelMeter;
+}
+
+void CHartDeviceModule::SetProtectionFile(const QString& path)
+{
+    m_protectionFile = path;
+    m_codes.Clear();
+    m_codesTried = false;
+}
+
+bool CHartDeviceModule::EnsureProtectionCodes()
+{
+    if (!m_codesTried)
+    {
+        m_codesTried = true;
+        QString error;
+        if (!m_codes.Load(m_protectionFile, &error))
+            m_moduleLogger.Error("%s[%d] protection codes not available: %s", TRACE_FILE, __LINE__,
+                                 error.toUtf8().constData());
+    }
+    return m_codes.IsLoaded();
+}
+
+BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& command)
+{
+    if (!m_driver || !m_driver->GetCommand(kModuleProtectionCommand, command))
+        return FALSE;
+    CHartProtectionCodes::Code code;
+    if (!EnsureProtectionCodes() || !m_codes.Get(level, code))
+        return FALSE;
+    command.SetInt8(QStringLiteral("Protection Level"), code.protectionLevel);
+    command.SetInt32(QStringLiteral("Password"), static_cast<int32_t>(code.password));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list)
+{
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [commandNumber](const CHartCommand* c) { return c && c->number == commandNumber; });
+    if (it == list.end())
+        return FALSE;
+    const int priority = (*it)->executionpriority;
+    auto unlock = std::make_unique<CHartCommand>();
+    auto restore = std::make_unique<CHartCommand>();
+    if (!PrepareProtectionCommand(level, *unlock) || !PrepareProtectionCommand(TransmitterLevel(), *restore))
+        return FALSE;
+    unlock->executionpriority = priority + 1;
+    restore->executionpriority = priority - 1;
+    list.push_back(unlock.get());
+    list.push_back(restore.get());
+    m_protectionCommands.push_back(std::move(unlock));
+    m_protectionCommands.push_back(std::move(restore));
+    return TRUE;
+}
+
+void CHartDeviceModule::ClearProtectionCommands() { m_protectionCommands.clear(); }
+
+int CHartDeviceModule::ReadUnitSystem()
+{
+    m_levelMeter = 0;
+    CHartCommand command;
+    if (!m_driver)
+    {
+        m_moduleLogger.Error("%s[%d] pHartDriver==NULL", TRACE_FILE, __LINE__);
+        return m_levelMeter;
+    }
+    if (!m_driver->GetCommand(kModuleLinearizationConditionCommand, command))
+    {
+        m_moduleLogger.Error("%s[%d] no HART command 144", TRACE_FILE, __LINE__);
+        return m_levelMeter;
+    }
+    // A failed transaction leaves the field empty; it is not reported here.
+    m_driver->SendCommand(&command, FALSE, -1, 3);
+    BYTE unitSystem = 0;
+    if (!command.GetInt8(QStringLiteral("Unit System"), &unitSystem))
+        m_moduleLogger.Error("%s[%d] no value for 'Unit System' in HART command 144", TRACE_FILE, __LINE__);
+    else if (unitSystem == 3)
+        m_levelMeter = 1;
+    else if (unitSystem != 1 && unitSystem != 2)
+        m_moduleLogger.Error("%s[%d] unknown value for 'Unit System'=%d in HART command 144", TRACE_FILE, __LINE__,
+                             unitSystem);
+    return m_levelMeter;
+}
+
+int CHartDeviceModule::ReadIoModuleState()
+{
+    m_ioModule = 0;
+    CHartCommand command;
+    if (!m_driver)
+        m_moduleLogger.Error("%s[%d] pHartDriver==NULL", TRACE_FILE, __LINE__);
+    else if (!m_driver->GetCommand(kModuleIoModuleCommand, command))
+        m_moduleLogger.Error("%s[%d] no HART command %d", TRACE_FILE, __LINE__, kModuleIoModuleCommand);
+    else if (!m_driver->SendCommand(&command, FALSE, -1, 3))
+        m_moduleLogger.Error("%s[%d] error sending HART command %d", TRACE_FILE, __LINE__, kModuleIoModuleCommand);
+    else
+    {
+        BYTE status = 0;
+        if (!command.GetInt8(QStringLiteral("Status"), &status))
+            m_moduleLogger.Error("%s[%d] no value for 'Status' in HART command %d", TRACE_FILE, __LINE__,
+                                 kModuleIoModuleCommand);
+        else
+            m_ioModule = status == 1 ? 1 : 0;
+    }
+    return m_ioModule;
+}
+
+BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
+{
+    const int level = TransmitterLevel();
+    ClearProtectionCommands();
+    m_port = port;
+    if (m_driver)
+    {
+        m_driver->ClearCommands();
+        m_driver->pHartComm = port;
+    }
+    else
+        m_driver = new CHartDriver(port, TRUE);
+    const QString language = m_application ? m_application->GetLanguage() : QString();
+    if (m_application)
+    {
+        m_driver->LoadDriverDataFromResource(m_application->GetResources(), m_profile.baseTableId, language, FALSE);
+        m_driver->LoadDriverDataFromResource(m_application->GetResources(), m_profile.deviceTableId, language, TRUE);
+    }
+    m_driver->SetModule(this);
+    ReadUnitSystem();
+    if (m_profile.readsIoModule)
+        ReadIoModuleState();
+    for (int role = 0; role < HartPageRoleCount; ++role)
+        if (CHartPage* page = m_rolePages[static_cast<size_t>(role)])
+        {
+            page->LoadCommands(m_driver);
+            page->UpdateControlState(level);
+        }
+    if (PrepareProtectionCommand(level, m_protectionRun))
+    {
+        m_commandList.assign(1, &m_protectionRun);
+        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+        m_commandList.clear();
+    }
+    m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::SetProtectionLevel()
+{
+    if (m_driver && PrepareProtectionCommand(0, m_protectionRun))
+    {
+        m_commandList.assign(1, &m_protectionRun);
+        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 1);
+        m_commandList.clear();
+    }
+    if (m_driver && !m_driver->IsTimerSuspended())
+        m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    ClearProtectionCommands();
+    return TRUE;
+}
+
+std::vector<CHartPage*> CHartDeviceModule::ReadPages() const
+{
+    std::vector<CHartPage*> pages;
+    for (int role = 0; role < HartPageRoleCount; ++role)
+        if (CHartPage* page = m_rolePages[static_cast<size_t>(role)]; page && role != static_cast<int>(HartPageRole::Log))
+            pages.push_back(page);
+    return pages;
+}
+
+std::vector<CHartPage*> CHartDeviceModule::WritePages() const
+{
+    std::vector<HartPageRole> roles = {HartPageRole::Device, HartPageRole::ProcessConditions, HartPageRole::OutputValues,
+                                       HartPageRole::OutputLimits, HartPageRole::Linearization};
+    if (m_hostData && m_hostData->HasAccessLevel(3))
+    {
+        roles.push_back(HartPageRole::Factory);
+        roles.push_back(HartPageRole::Debug);
+    }
+    std::vector<CHartPage*> pages;
+    for (HartPageRole role : roles)
+        if (CHartPage* page = GetRolePage(role))
+            pages.push_back(page);
+    return pages;
+}
+
+void CHartDeviceModule::ShowErrors(int total, int failures)
+{
+    CHartErrorDialog dialog;
+    for (CHartCommand* command : m_commandList)
+    {
+        if (!command || !command->HasError())
+            continue;
+        QString pageName, fieldNames;
+        LookupText(command, pageName, fieldNames);
+        dialog.AddError(pageName, fieldNames, command->GetErrorText());
+    }
+    dialog.SetCommandCount(total);
+    dialog.SetErrorCount(failures);
+    // Owned by the window the plug-in's application names as active (none unless one was set).
+    const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
+    dialog.Show(application ? application->GetActiveWindow() : nullptr);
+}
+
+BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
+{
+    const auto& pages = m_pages;
+    if (!page || page == GetRolePage(HartPageRole::Log) ||
+        std::find(pages.begin(), pages.end(), page) == pages.end())
+    {
+        Controls::MessageBeep(MB_ICONERROR);
+        return FALSE;
+    }
+    m_commandList.clear();
+    ClearProtectionCommands();
+    ReadUnitSystem();
+    if (m_profile.readsIoModule)
+        ReadIoModuleState();
+    const std::vector<CHartPage*> readPages = ReadPages();
+    for (CHartPage* p : readPages)
+    {
+        if (!p->UpdateBeforeRead())
+            return FALSE;
+        const auto& commands = p->GetReadCommands();
+        m_commandList.insert(m_commandList.end(), commands.begin(), commands.end());
+    }
+    int total = 0;
+    const int failures = ExecuteCommands(TRUE, TRUE, TRUE, &total, 0);
+    if (m_driver)
+        m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    for (CHartPage* p : readPages)
+        p->UpdateAfterRead();
+    if (failures > 0)
+        ShowErrors(total, failures);
+    if (m_driver)
+        m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    return failures == 0 ? TRUE : FALSE;
+}
+
+BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
+{
+    if (!page || page == GetRolePage(HartPageRole::Log))
+    {
+        Controls::MessageBeep(MB_ICONERROR);
+        return FALSE;
+    }
+    m_commandList.clear();
+    ClearProtectionCommands();
+    const std::vector<CHartPage*> writePages = WritePages();
+    for (CHartPage* p : writePages)
+        if (!p->UpdateBeforeWrite(m_commandList))
+            return FALSE;
+    if (m_commandList.empty())
+    {
+        const HartTextIds& ids = GetHartTextIds();
+        XMessageBox(nullptr, HartText(ids.noCommandsToSend), HartText(ids.info), MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
+    int total = 0;
+    const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
+    if (m_driver)
+        m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    for (CHartPage* p : writePages)
+        p->UpdateAfterWrite();
+    if (failures <= 0)
+    {
+        if (m_driver)
+            m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+        // Every successful write is followed by a full read.
+        return ReadAll(page);
+    }
+    ShowErrors(total, failures);
+    if (m_driver)
+        m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    return FALSE;
+}
+
+BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
+{
+    if (!m_driver)
+        return FALSE;
+    m_commandList.clear();
+    const HartTextIds& ids = GetHartTextIds();
+    CHartCommand command;
+    if (!m_driver->GetCommand(kModuleTableStatusCommand, command))
+    {
+        if (showMessages)
+            XMessageBox(nullptr, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    command.SetValueText(QStringLiteral("Table Status"), QStringLiteral("0"));
+    command.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"));
+    command.m_stopRunOnFailure = 1;
+    command.m_checkAfterSuccess = 0;
+    m_commandList.assign(1, &command);
+    const int failures = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+    m_commandList.clear();
+    if (failures != 0)
+    {
+        if (showMessages)
+            XMessageBox(nullptr, FormatText(HartText(ids.errorInCommand), {command.GetErrorText()}), HartText(ids.error),
+                        MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    if (CHartPage* page = GetRolePage(HartPageRole::Linearization); page && m_profile.linearizationStartedId)
+        if (auto* started = Platform::FindControl<QAbstractButton>(page, m_profile.linearizationStartedId))
+            started->setChecked(true);
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
+{
+    CHartCommand command;
+    if (!m_driver || !m_driver->GetCommand(kModuleAdditionalStatusCommand, command) ||
+        !m_driver->SendCommand(&command, FALSE, -1, 3))
+        return FALSE;
+    BYTE status = 0;
+    command.GetInt8(QStringLiteral("StatusByte 2"), &status);
+    QString lines;
+    for (int bit = 0; bit < 8; ++bit)
+        if (status & (1 << bit))
+            lines += m_driver->GetMessageText(QLatin1String(kTableStatusKeys[bit])) + QLatin1Char('\n');
+    if (lines.isEmpty())
+        return TRUE;
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(nullptr, HartText(ids.linearizationError) + QStringLiteral("\n\n") + lines, HartText(ids.error),
+                MB_OK | MB_ICONERROR);
+    return FALSE;
+}

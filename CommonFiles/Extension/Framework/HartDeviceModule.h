@@ -1,0 +1,161 @@
+// The device module of a HART transmitter plug-in, configured per transmitter family by a profile:
+// its pages by role and access level, its command tables, device-type bytes, log-update message and
+// the file of its protection codes. The module creates the pages inside the host's transmitter
+// page, builds its HART driver from the plug-in's command tables, reads and writes the transmitter
+// over the command lists of all its pages and shows failures in the HART error dialog, starts and
+// checks the device's linearisation, sets and restores write protection with command 166, and
+// keeps two device facts for the pages (level meter, I/O module present).
+//
+// The host drives it through the 22 slots of CTransmitterHartModule; the pages reach it through
+// this class, never through a family's own module class.
+#pragma once
+
+#include "HartProtectionCodes.h"
+#include "TransmitterHartModule.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CHartPage;
+class CPageLog;
+class CWinAppEx;
+
+// The fixed places of a module's pages, in the order reads walk them.
+enum class HartPageRole : int
+{
+    Device,
+    ProcessConditions,
+    OutputValues,
+    OutputLimits,
+    Test,
+    Linearization,
+    Factory,
+    Log,
+    Debug
+};
+constexpr int HartPageRoleCount = 9;
+
+class CHartDeviceModule;
+
+// One page of the family: its role, the access level its user needs (0: everybody) and how it is
+// made (the page receives the module and the host's parent window).
+struct HartPageSpec
+{
+    HartPageRole role;
+    int accessLevel = 0;
+    std::function<CHartPage*(CHartDeviceModule*, QWidget*)> create;
+};
+
+struct HartModuleProfile
+{
+    // Logger of the module ("CTavorDXModule").
+    QByteArray loggerName;
+    // The command tables in the plug-in's resources: base, then device commands on top of it.
+    int baseTableId = 0;
+    int deviceTableId = 0;
+    // HART device-type bytes of the transmitters the module accepts.
+    std::vector<BYTE> deviceTypes;
+    // Posted to the log page after each log line.
+    QString logUpdateMessage;
+    // The pages in creation order.
+    std::vector<HartPageSpec> pages;
+    // Check box of the linearisation page that shows a started linearisation; 0 for none.
+    int linearizationStartedId = 0;
+    // Whether the family reports its I/O module through command 179.
+    bool readsIoModule = true;
+    // File of the protection codes beside the plug-in.
+    QString protectionFileName;
+};
+
+class CHartDeviceModule : public CTransmitterHartModule
+{
+public:
+    CHartDeviceModule(CWinAppEx* application, HartModuleProfile profile);
+    ~CHartDeviceModule() override;
+
+    BOOL CreatePages(QWidget* parent, const QRect& rect) override;
+    void DestroyPages() override;
+    int GetPageCount() override;
+    CDialogPage* GetPage(int index) override;
+    CDialogPage* GetDevicePage() override;
+    void SetLanguage(const QString& language) override;
+    BOOL LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb) override;
+    BOOL PrepareProductionData(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb) override;
+
+    BOOL InitHart(CHartCommunication* port) override;
+    BOOL SetProtectionLevel() override;
+    BOOL ReadAll(CDialogPage* page) override;
+    BOOL WriteAll(CDialogPage* page) override;
+    BOOL StartLinearization(BOOL showMessages) override;
+    BOOL CheckLinearizationTable(CHartCommand* command) override;
+    BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) override;
+    void WriteLog(const QString& line) override;
+    IHartCommandHolder* GetPageInfo(int index) override;
+
+    // The page in a role; null when it does not exist.
+    CHartPage* GetRolePage(HartPageRole role) const;
+    CHartPage* GetHartPage(int index) const;
+    CWinAppEx* GetApplication() const { return m_application; }
+    const HartModuleProfile& GetProfile() const { return m_profile; }
+
+    int IsLevelMeter() const { return m_levelMeter; }
+    // 0 or 1; other values are ignored.
+    void SetLevelMeter(int levelMeter);
+    int HasIoModule() const { return m_ioModule; }
+    void SetHasIoModule(int present) { m_ioModule = present ? 1 : 0; }
+
+    // Loads command 166 into the command with the protection level and password of the access
+    // level; FALSE when the driver has no command 166 or the codes are not available.
+    BOOL PrepareProtectionCommand(int level, CHartCommand& command);
+    // Wraps the list's entry of that command number between an unlock for level (priority + 1)
+    // and a restoring command for the user's own level (priority - 1); FALSE when the list has no
+    // such entry or the commands cannot be prepared.
+    BOOL AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list);
+    void ClearProtectionCommands();
+    int ReadUnitSystem();
+    int ReadIoModuleState();
+
+    // The protection codes' file (default: the profile's name beside the plug-in).
+    void SetProtectionFile(const QString& path);
+    QString GetProtectionFile() const { return m_protectionFile; }
+    // The log page's text kept while the pages do not exist.
+    const QString& GetKeptLogText() const { return m_keptLogText; }
+
+protected:
+    // The transmitter access level of the logged-in user (0 without document).
+    int TransmitterLevel() const;
+    bool HasAccess(int level) const;
+    // Shows the failed commands of the last run in the HART error dialog.
+    void ShowErrors(int total, int failures);
+    // Pages that take part in a read or a write, in order.
+    std::vector<CHartPage*> ReadPages() const;
+    std::vector<CHartPage*> WritePages() const;
+
+    CTraceLogger m_moduleLogger;
+
+private:
+    bool EnsureProtectionCodes();
+
+    CWinAppEx* m_application;
+    HartModuleProfile m_profile;
+    QString m_keptLogText;
+    std::vector<CHartPage*> m_pages;
+    std::array<CHartPage*, HartPageRoleCount> m_rolePages{};
+    std::vector<std::unique_ptr<CHartCommand>> m_protectionCommands;
+    // The command of the last single protection run (the list points to it while it runs).
+    CHartCommand m_protectionRun;
+    int m_levelMeter = 0;
+    int m_ioModule = 0;
+    QString m_protectionFile;
+    CHartProtectionCodes m_codes;
+    bool m_codesTried = false;
+    // The log page as the polling thread's log lines reach it.
+    std::mutex m_logPageMutex;
+    QObject* m_logPage = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "HartExtension.h"
+
+#include "TraceLog.h"
+#include "TransmitterApp.h"
+#include "TransmitterHartModule.h"
+
+CHartExtension::CHartExtension(CTransmitterApp* application, HartExtensionProfile profile)
+    : m_application(application), m_profile(std::move(profile))
+{
+}
+
+CHartExtension::~CHartExtension() = default;
+
+int CHartExtension::SetLanguage(const QString& language) { return m_application->SetLanguage(language); }
+
+void CHartExtension::SetEditionFlag(int flag) { m_application->SetEditionFlag(flag); }
+
+QString CHartExtension::GetInterfaceVersion(int) { return m_profile.interfaceVersion; }
+
+QString CHartExtension::GetVersion(int) { return m_profile.version; }
+
+QString CHartExtension::GetDeviceType(int)
+{
+    return m_application->GetEditionFlag() ? m_profile.editionDeviceType : m_profile.deviceType;
+}
+
+CTransmitterHartModule* CHartExtension::CreateModule(int)
+{
+    if (!GetData() || !m_profile.createModule)
+        return nullptr;
+    if (GetTraceLog())
+        CTraceLog::GetInstance()->AttachToHost(GetTraceLog());
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger(m_profile.loggerName.constData(), LOG_PARENT);
+    svVersionInfo(m_profile.loggerName.constData(), LOG_INFO);
+    for (const HartExtensionProfile::Revision& line : m_profile.revisions)
+        logger.Info("#%s\tRevision: %s\tDate:%s", line.name.constData(), line.revision.constData(), line.date.constData());
+    CTransmitterHartModule* module = m_profile.createModule();
+    if (!module)
+        return nullptr;
+    module->SetHostData(GetData());
+    module->SetProgramDb(GetProgramDb());
+    module->SetSubstanceDb(GetSubstanceDb());
+    module->SetProgramSettings(GetSettings());
+    return module;
+}
+
+void CHartExtension::DestroyModule(CTransmitterHartModule* module) { delete module; }

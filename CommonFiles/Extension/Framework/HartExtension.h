@@ -1,0 +1,55 @@
+// The extension object of a HART transmitter plug-in, configured per library: the device types it
+// reports (with and without the partner-edition flag), its versions, the revision lines it writes
+// to the host's trace log, and how it makes its device module. The library's two exports create
+// and delete it.
+#pragma once
+
+#include "TransmitterExtension.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class CTransmitterApp;
+
+struct HartExtensionProfile
+{
+    QString deviceType;
+    QString editionDeviceType;
+    QString interfaceVersion;
+    QString version;
+    // Logger of the extension ("CTavorDXExtension").
+    QByteArray loggerName;
+    // Revision lines written at info level when a module is made: a name, revision and date each.
+    struct Revision
+    {
+        QByteArray name;
+        QByteArray revision;
+        QByteArray date;
+    };
+    QList<Revision> revisions;
+    // Makes the module (the extension hands it the host objects).
+    std::function<CTransmitterHartModule*()> createModule;
+};
+
+class CHartExtension : public CTransmitterExtension
+{
+public:
+    CHartExtension(CTransmitterApp* application, HartExtensionProfile profile);
+    ~CHartExtension();
+
+    int SetLanguage(const QString& language) override;
+    void SetEditionFlag(int flag) override;
+    QString GetInterfaceVersion(int reserved) override;
+    QString GetVersion(int reserved) override;
+    QString GetDeviceType(int reserved) override;
+    // Null while the host has not lent its calibration document.
+    CTransmitterHartModule* CreateModule(int reserved) override;
+    void DestroyModule(CTransmitterHartModule* module) override;
+
+private:
+    CTransmitterApp* m_application;
+    HartExtensionProfile m_profile;
+};

@@ -1,0 +1,77 @@
+// The base of every page of a transmitter plug-in: a host page (CDialogPage) that is also the
+// page's command holder. It gives the pages what they share: the page descriptor and title, the
+// module and its document, the tip window shared by the page's HART controls, the set-up of the
+// window (translation, read-only twins of the combo boxes, tips, error formats, the data-bound
+// controls), the binding walk over the command lists, Enter as Tab and a swallowed Escape, the
+// cyclic commands between entering and leaving the page, and the data moves of setData and getData.
+//
+// A page creates its controls in its constructor (window classes "CHartEdit", "CHartComboBox" and
+// "CHartCheckButton" are known to the dialog templates), lists its commands and overrides the hooks
+// it needs.
+#pragma once
+
+#include "DialogPage.h"
+#include "HartCommandHolder.h"
+#include "ToolTipEx.h"
+
+class CHartComboBox;
+class CHartControl;
+class CHartDeviceModule;
+class CHartDriver;
+
+class CHartPage : public CDialogPage, public CHartCommandHolder
+{
+    Q_OBJECT
+
+public:
+    // Separator lines that stretch with the page width, where the dialog has them.
+    static constexpr int IDC_SEPARATOR_1 = 1196;
+    static constexpr int IDC_SEPARATOR_2 = 1197;
+
+    CHartPage(int dialogId, CHartDeviceModule* module, QWidget* parent);
+    ~CHartPage() override;
+
+    // The window classes of the HART controls in dialog templates.
+    static void RegisterControlClasses();
+
+    // Page descriptor (number, icon of the plug-in's resources, then 1, 0, 0) and the title text.
+    void SetPageDescriptor(int pageNumber, int iconId);
+    void SetTitleId(int textId) { m_titleId = textId; }
+    int GetTitleId() const { return m_titleId; }
+
+    CHartDeviceModule* GetModule() const { return m_module; }
+    CHartDriver* GetDriver() const;
+    CToolTipEx& GetToolTip() { return m_toolTip; }
+    // Every HART control of the page (the twins of the combo boxes not included).
+    QList<CHartControl*> HartControls() const;
+
+    QString GetPageName(const QString& language) override;
+    int setData() override;
+    int getData() override;
+    LRESULT OnEnterDialog(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnAfterDataLoaded(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnDataNew(WPARAM wParam, LPARAM lParam) override;
+
+    void MapCommandFields() override;
+    CTqsData* GetTqsData() override;
+
+protected:
+    bool OnInitDialog() override;
+
+    // Hooks of the set-up, in the order they run.
+    virtual void FillComboBoxes() {}
+    virtual void BindDataControls() {}
+    virtual void SetEditFilters() {}
+    // Appends the bindings of one command copy; occurrence counts the earlier copies of the same
+    // number in the list (0 for the first), for commands listed once per limit switch or row.
+    virtual void BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence);
+
+    // A binding of a field to a control, and one of a fixed value.
+    static void Bind(HartBindingList& bindings, CHartControl* control, const QString& fieldName, int keepEditable = 0);
+    static void BindFixed(HartBindingList& bindings, const QString& fieldName, const QString& value);
+
+    CHartDeviceModule* m_module;
+    CToolTipEx m_toolTip;
+    int m_titleId = 0;
+};

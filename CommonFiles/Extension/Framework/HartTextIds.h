@@ -1,0 +1,30 @@
+// The string ids through which the framework shows its texts. Each plug-in compiles the framework in
+// with its own string table, so the ids are the plug-in's: it sets them once at start (the
+// defaults are those of the TavorDX family) and the framework's controls, holder, pages and module
+// look them up in the plug-in's application object.
+#pragma once
+
+#include <QString>
+
+struct HartTextIds
+{
+    int error = 1021;              // caption of error boxes
+    int errorInCommand = 1023;     // "%s": the command's error text
+    int noCommandData = 1024;      // the driver has no such command
+    int noCyclicData = 1025;       // the cyclic commands could not be started
+    int noDriver = 1026;           // no module or no driver
+    int readError = 1028;          // tip of a failed read, "%s": the error text
+    int tipChanged = 1029;         // tip of a changed value, "%s" read and "%s" shown
+    int writeError = 1030;         // tip of a failed write
+    int info = 1031;               // caption of notes
+    int noCommandsToSend = 1035;   // a write without changes
+    int linearizationError = 1038; // the device refused its linearisation table
+    int noSelection = 1041;        // a combo box without selection
+    int logCaption = 1046;         // title of the log page
+    int dateFormat = 1056;         // a date field not in DD.MM.YYYY
+};
+
+const HartTextIds& GetHartTextIds();
+void SetHartTextIds(const HartTextIds& ids);
+// The text of an id in the current language from the plug-in's application object; "?" without one.
+QString HartText(int id);

@@ -1,0 +1,56 @@
+// The page on which the operator sets the HART serial port: port number, timing and preambles of
+// the host's port object. Leaving it with changed values saves "Hart.cfg" beside the program and
+// offers to restart the HART link at once ("INIT_HART_COMM" to the page's parent).
+#pragma once
+
+#include "DialogPage.h"
+
+class CHartCommunication;
+class QCheckBox;
+class QComboBox;
+class CNumericEdit;
+
+class CHartConfigDlg : public CDialogPage
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 28;
+    static constexpr int IDC_PORT = 319;
+    static constexpr int IDC_BAUD = 311;
+    static constexpr int IDC_DATABITS = 335;
+    static constexpr int IDC_STOPBITS = 459;
+    static constexpr int IDC_PARITY = 405;
+    static constexpr int IDC_TIMEOUT = 469;
+    static constexpr int IDC_RTSDELAY = 437;
+    static constexpr int IDC_GAPTIME = 366;
+    static constexpr int IDC_PREAMBLES = 396;
+    static constexpr int IDC_SHOWPREAMBLES = 450;
+    // The host's texts of the question.
+    static constexpr int IDS_HART_CONFIG_CHANGED = 137;
+    static constexpr int IDS_PROGRAM_NAME = 63;
+    static constexpr int IDS_CONFIRMATION = 76;
+
+    explicit CHartConfigDlg(QWidget* parent);
+    ~CHartConfigDlg() override;
+
+    void SetPort(CHartCommunication* port) { m_port = port; }
+    CHartCommunication* GetPort() const { return m_port; }
+
+    // Port settings into the controls.
+    int setData() override;
+    // Controls into the port settings; with a change the file is saved and the restart offered:
+    // FALSE when the operator restarts the link now.
+    int getData() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CNumericEdit* Edit(int id) const;
+
+    CHartCommunication* m_port = nullptr;
+    QComboBox* m_stopBits = nullptr;
+    QComboBox* m_parity = nullptr;
+    QCheckBox* m_showPreambles = nullptr;
+};

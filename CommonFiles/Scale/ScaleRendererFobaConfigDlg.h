@@ -1,0 +1,27 @@
+// Settings page of the laser marked through the marking program's automation (template 22):
+// placement and the width of the laser beam. Element "fobarenderer" of the settings file.
+#pragma once
+
+#include "ScaleRendererConfigDlg.h"
+
+class CScaleRendererFobaConfigDlg : public CScaleRendererConfigDlg
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IDD = 22;
+    enum : int
+    {
+        IDC_LASERWIDTH = 399
+    };
+
+    CScaleRendererFobaConfigDlg(CProgramSettings* settings, QWidget* parent);
+    ~CScaleRendererFobaConfigDlg() override;
+
+    int setData() override;
+    // A beam width outside 1 to 100 is saved as 8.
+    int getData() override;
+
+protected:
+    QList<int> NumberFieldIds() const override;
+};

@@ -1,0 +1,93 @@
+#include "AccessLevelPasswords.h"
+
+#include "Registry.h"
+#include "TraceLog.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+const char* const CAccessLevelPasswords::RegistryKey = "SOFTWARE\\Tervan\\Mirentol32\\Login";
+
+namespace
+{
+// The shipped passwords of the levels 1 to 3, as hashes.
+const char* const kShippedLevelHashes[3] = {
+    "pbkdf2-sha256$20000$beb6dd6731ad75826cb23e23dcb7d7ad$190c206ed7475eb68229744277460ecf7720e17852a361c1a9f33a1968352db5",
+    "pbkdf2-sha256$20000$b3e52738a6449977cecda4790665169a$a2dd328f980dc37dd416f46cbd53e45bfca31c91e9792559dfcffc1bc441193d",
+    "pbkdf2-sha256$20000$c77d5f510e7b115e539f412c1e5b4906$37b4fb350e94dce2171075d32ae94ace452fbaff6979724b1c6c664b5370ab32",
+};
+constexpr int kHashBytes = 32;
+// Far more rounds than any setting needs; a larger number is refused rather than waited for.
+constexpr int kMaxIterations = 10000000;
+
+QByteArray Derive(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
+}
+
+// Equal bytes, in a time that does not depend on where they differ.
+bool SameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (int i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QString LevelHash(int level)
+{
+    QString hash = QString::fromLatin1(kShippedLevelHashes[level - 1]);
+    Platform::CRegistry::ReadString(Platform::RegHive::LocalMachine, QString::fromLatin1(CAccessLevelPasswords::RegistryKey),
+                                    QStringLiteral("Level%1").arg(level), hash);
+    return hash;
+}
+} // namespace
+
+bool CAccessLevelPasswords::Matches(const QString& password, const QString& hash)
+{
+    const QStringList parts = hash.trimmed().split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
+    if (!ok || iterations < 1 || iterations > kMaxIterations || salt.isEmpty() || expected.size() != kHashBytes)
+        return false;
+    return SameBytes(Derive(password, salt, iterations), expected);
+}
+
+bool CAccessLevelPasswords::IsPasswordOfLevel(const QString& password, int level)
+{
+    if (level < 1 || level > 3)
+        return false;
+    const QString hash = LevelHash(level);
+    if (Matches(password, hash))
+        return true;
+    const QStringList parts = hash.trimmed().split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        CTraceLog::GetInstance()->GetLogger("CAccessLevelPasswords", LOG_PARENT).Warn("%s[%d] the password setting of level %d cannot be read: the level takes no password", TRACE_FILE,
+                    __LINE__, level);
+    return false;
+}
+
+int CAccessLevelPasswords::LevelOfPassword(const QString& password)
+{
+    for (int level = 1; level <= 3; ++level)
+        if (IsPasswordOfLevel(password, level))
+            return level;
+    return 0;
+}
+
+QString CAccessLevelPasswords::MakeHash(const QString& password, int iterations)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(Derive(password, salt, iterations).toHex()));
+}

@@ -1,0 +1,125 @@
+// The document commands of the application: a new document, the calibration document as an XML
+// file, and the "Open" and "Save" entries that choose between the production database and a file.
+#include "Mirentol32App.h"
+
+#include "DocumentFileDialog.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+
+#include "ProgramSettings.h"
+#include "TqsData.h"
+
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
+
+#include "PageMessages.h"
+
+void CMirentol32App::NewDocument(int ask)
+{
+    if (ask && (AppMessageBox(IDS_DISCARD_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+        return;
+    if (m_pMainDlg)
+        m_pMainDlg->UpdatePageData(0, nullptr);
+    g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->RefreshPages(PageMessage::DataNew());
+        m_pMainDlg->ActivateOrderPage();
+    }
+    m_strLastVkNo = g_data->m_Commission.VkNo;
+    m_nLastPositionNo = g_data->m_Commission.PositionNo;
+    UnlockLoadedRecord();
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->UpdateTitle(QString());
+        m_pMainDlg->ResetPagesForNewDocument();
+        const QString blank = QStringLiteral(" ");
+        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, reinterpret_cast<LPARAM>(&blank));
+    }
+}
+
+void CMirentol32App::OnFileOpenDispatch()
+{
+    TestProductionDb(0);
+    if (g_bCanReadData)
+        OnDbRead();
+    else
+        OnOpenXml();
+}
+
+void CMirentol32App::OnFileSaveDispatch()
+{
+    TestProductionDb(0);
+    if (g_bCanWriteData)
+        OnDbSave();
+    else
+        OnSaveXml();
+}
+
+void CMirentol32App::OnOpenXml()
+{
+    DocumentFileRequest request;
+    request.defaultExtension = QStringLiteral("xml");
+    request.filter = GetString(IDS_XML_FILTER_OPEN);
+    const QString path = AskDocumentFile(m_pMainDlg, request);
+    if (path.isEmpty())
+        return;
+    UnlockLoadedRecord();
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->OpenDocumentFile(path);
+        return;
+    }
+    QString why;
+    if (!g_data->ReadXml(path, &why))
+        m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
+}
+
+void CMirentol32App::OnSaveXml()
+{
+    if (m_pMainDlg)
+        m_pMainDlg->UpdatePageData(0, nullptr);
+    if (!ValidateOrderNumbers(0))
+    {
+        if (m_pMainDlg)
+            m_pMainDlg->UpdatePageData(1, nullptr);
+        return;
+    }
+    DocumentFileRequest request;
+    request.save = true;
+    request.defaultExtension = QStringLiteral("xml");
+    request.proposedName =
+        OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+    request.filter = GetString(IDS_XML_FILTER_SAVE);
+    const QString path = AskDocumentFile(m_pMainDlg, request);
+    if (path.isEmpty())
+        return;
+    SaveXmlTo(path);
+}
+
+int CMirentol32App::SaveXmlTo(const QString& path)
+{
+    ClearRevisionsIfOrderChanged();
+    QString why;
+    const int written = g_data->WriteXml(path, true, true, &why);
+    if (!written)
+    {
+        m_logger.Error("%s[%d] %s not written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path), qUtf8Printable(why));
+        AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
+    }
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->UpdatePageData(1, nullptr);
+        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, 0);
+    }
+    // A file that was not written is not the document's file: title, order and lock stay.
+    if (!written)
+        return 0;
+    m_strLastVkNo = g_data->m_Commission.VkNo;
+    m_nLastPositionNo = g_data->m_Commission.PositionNo;
+    if (m_pMainDlg)
+        m_pMainDlg->UpdateTitle(path);
+    UnlockLoadedRecord();
+    return 1;
+}

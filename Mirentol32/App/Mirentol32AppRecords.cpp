@@ -1,0 +1,220 @@
+// Reading, deleting and re-using order records of the production database. Every command opens its
+// own database object and closes it before it returns; the record this program works on is held
+// by a lock row, taken and checked in one statement.
+#include "Mirentol32App.h"
+
+#include "FillText.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+#include "SelectDbRecordsDlg.h"
+#include "WaitCursor.h"
+
+#include "ProgramSettings.h"
+#include "SubstanceDb.h"
+#include "TqsData.h"
+
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
+#include "TqsProductionDb.h"
+
+#include "PageMessages.h"
+
+#include <QLocale>
+
+namespace
+{
+// The transmitter model whose output conversion a new order starts with.
+const char* const kNewOrderTransmitterModel = "TavorD";
+
+bool SameOrderPosition(const TqsOrderKey& key, const CommissionData& commission)
+{
+    return key.BARC == commission.PaNo && key.KOMN == commission.VkNo && key.POSI == commission.PositionNo;
+}
+} // namespace
+
+QString CMirentol32App::LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const
+{
+    return FillText(GetString(IDS_RECORD_LOCKED),
+                    {user, computer, QLocale().toString(since, QLocale::ShortFormat)});
+}
+
+int CMirentol32App::ReadRecordFromDb(int lock)
+{
+    CSelectDbRecordsDlg dialog(m_pMainDlg);
+    TqsOrderKey key;
+    if (!dialog.GetSelectedId(&key, GetString(IDS_LOAD_ACTION), GetString(IDS_LOAD_BUTTON)))
+        return 0;
+    if (CSelectDbRecordsDlg::BuildRecordCondition(key, 0).sql.isEmpty())
+    {
+        m_logger.Error("%s[%d] no condition for the record BARC '%s', KOMN '%s', POSI %d", TRACE_FILE, __LINE__,
+                       qUtf8Printable(key.BARC), qUtf8Printable(key.KOMN), key.POSI);
+        return 0;
+    }
+    return LoadRecord(key, lock);
+}
+
+int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
+{
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->UpdatePageData(0, nullptr);
+        m_pMainDlg->BroadcastToPages(PageMessage::BeforeDataLoaded(), 0);
+    }
+    CWaitCursor wait;
+    CTqsProductionDb db;
+    if (!OpenProductionDb(&db, 1, 1, 1))
+    {
+        if (m_pMainDlg)
+            m_pMainDlg->UpdatePageData(1, nullptr);
+        return 0;
+    }
+    // The order is read into a document of its own: a load that fails leaves the operator's
+    // document as it was.
+    CTqsData loaded;
+    loaded.m_pUserUnits = g_data->m_pUserUnits;
+    loaded.m_UserName = g_data->m_UserName;
+    loaded.m_AccessLevel = g_data->m_AccessLevel;
+    CTqsProductionDb::SetOrderKey(loaded, key);
+    if (!db.LoadOrder(&loaded))
+    {
+        if (m_pMainDlg)
+            m_pMainDlg->UpdatePageData(1, nullptr);
+        db.Close();
+        wait.End();
+        m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        AppMessageBox(IDS_LOAD_FAILED, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    g_data->TakeContentFrom(loaded);
+
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->RefreshPages(PageMessage::AfterDataLoaded());
+        m_pMainDlg->UpdateTitle(QString());
+    }
+    m_strLastVkNo = g_data->m_Commission.VkNo;
+    m_nLastPositionNo = g_data->m_Commission.PositionNo;
+    wait.End();
+    UnlockLoadedRecord();
+
+    if (lock)
+    {
+        const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
+        if (db.LockRecord(loadedKey, g_data->m_UserName))
+        {
+            m_LockedRecordKey = loadedKey;
+        }
+        else
+        {
+            QString holder = g_data->m_UserName;
+            QString computer;
+            QDateTime since;
+            if (db.GetRecordLock(loadedKey, holder, computer, since))
+            {
+                // Another user works on it: the data are not the operator's to change.
+                db.Close();
+                NewDocument(0);
+                AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
+                return 0;
+            }
+            m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
+                           qUtf8Printable(CTqsProductionDb::DescribeKey(loadedKey, 1)));
+            m_LockedRecordKey.Clear();
+        }
+    }
+    db.Close();
+    return 1;
+}
+
+void CMirentol32App::OnDeleteRecord()
+{
+    CSelectDbRecordsDlg dialog(m_pMainDlg);
+    TqsOrderKey key;
+    key.BARC = g_data->m_Commission.PaNo;
+    key.KOMN = g_data->m_Commission.VkNo;
+    key.POSI = g_data->m_Commission.PositionNo;
+    if (!dialog.GetSelectedId(&key, GetString(IDS_DELETE_ACTION), GetString(IDS_DELETE_BUTTON)))
+        return;
+    if (CSelectDbRecordsDlg::BuildRecordCondition(key, 0).sql.isEmpty())
+    {
+        m_logger.Error("%s[%d] no condition for the record BARC '%s', KOMN '%s', POSI %d", TRACE_FILE, __LINE__,
+                       qUtf8Printable(key.BARC), qUtf8Printable(key.KOMN), key.POSI);
+        return;
+    }
+    CTqsProductionDb db;
+    if (!OpenProductionDb(&db, 1, 1, 1))
+        return;
+    QString holder = g_data->m_UserName;
+    QString computer;
+    QDateTime since;
+    if (db.GetRecordLock(key, holder, computer, since))
+    {
+        db.Close();
+        AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if ((AppMessageBox(IDS_DELETE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+    {
+        db.Close();
+        return;
+    }
+    if (!db.DeleteOrder(key))
+    {
+        db.Close();
+        const QString record = QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
+                                   .arg(key.BARC, key.KOMN)
+                                   .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
+                                   .arg(key.Revision);
+        AppMessageBox(FillText(GetString(IDS_DELETE_FAILED), {record}), MB_OK | MB_ICONERROR);
+        return;
+    }
+    db.Close();
+    m_logger.Info("%s[%d] deleted record %s", TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+    // The lock of a deleted record went with it.
+    if (m_LockedRecordKey == key)
+        m_LockedRecordKey.Clear();
+    if (SameOrderPosition(key, g_data->m_Commission))
+        NewDocument(0);
+}
+
+void CMirentol32App::OnNewOrderFromExisting()
+{
+    if (!ReadRecordFromDb(1))
+        return;
+    QString scaleFile;
+    int scaleId = -1;
+    if (!g_data->m_Devices.isEmpty())
+    {
+        scaleFile = g_data->m_Devices.first().Scale.ScaleDefinitionFile;
+        scaleId = g_data->m_Devices.first().Scale.ScaleDefinitionId;
+    }
+    CommissionData& commission = g_data->m_Commission;
+    commission.PaNo = QStringLiteral("0");
+    commission.VkNo = QStringLiteral("0");
+    commission.PositionNo = 0;
+    commission.Revision = 0;
+    commission.YearIdx = 0;
+    commission.RevisionIndex = 0;
+    commission.Remarks.clear();
+    commission.WriteProtected = 0;
+    g_data->m_Devices.clear();
+    g_data->m_CurrentDevice = -1;
+    g_data->AddDevice(nullptr);
+    SecurityData::ClearRevisions(&g_data->m_Security);
+    g_data->m_Devices.first().Scale.ScaleDefinitionFile = scaleFile;
+    g_data->m_Devices.first().Scale.ScaleDefinitionId = scaleId;
+
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->UpdatePageData(1, nullptr);
+        m_pMainDlg->ActivateDevicePage();
+    }
+    const int current = g_data->m_CurrentCalculation;
+    if (current >= 0 && current < g_data->m_Calculations.size())
+        CTqsData::UpdateIoConversion(&g_data->m_Calculations[current], g_substanceDb,
+                                     QString::fromLatin1(kNewOrderTransmitterModel));
+    if (m_pMainDlg)
+        m_pMainDlg->ActivateOrderPage();
+}

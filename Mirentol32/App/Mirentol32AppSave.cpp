@@ -1,0 +1,216 @@
+// Saving the calibration document as an order record of the production database: the checks
+// before, the new revision of a write-protected record, the question before overwriting, the move
+// of this program's lock to the saved record, and the XML copy of a document the database refused.
+#include "Mirentol32App.h"
+
+#include "FillText.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+#include "WaitCursor.h"
+
+#include "ProgramSettings.h"
+#include "TqsData.h"
+
+#include "RegisteredMessages.h"
+#include "XMessageBox.h"
+#include "TqsProductionDb.h"
+
+QString CMirentol32App::OrderFileName(const QString& paNo, const QString& vkNo, int positionNo)
+{
+    // The numbers are typed by the operator: nothing in them may lead out of the folder.
+    const auto plain = [](QString number) {
+        for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char('?'), QLatin1Char('*'), QLatin1Char(':')})
+            number.replace(c, QLatin1Char('_'));
+        return number;
+    };
+    QString name = QStringLiteral("%1_%2_%3.xml")
+                       .arg(plain(paNo), plain(vkNo))
+                       .arg(positionNo, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'));
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name;
+}
+
+int CMirentol32App::CheckCalculationsUpToDate()
+{
+    QString names;
+    for (const CalculationData& calculation : std::as_const(g_data->m_Calculations))
+        if (calculation.NeedsRecalculation)
+            names += calculation.Name + QLatin1Char('\n');
+    if (names.isEmpty())
+        return 0;
+    AppMessageBox(FillText(GetString(IDS_CALCULATIONS_STALE), {names}), MB_OK | MB_ICONWARNING);
+    return 1;
+}
+
+int CMirentol32App::ValidateOrderNumbers(int interactive)
+{
+    const CommissionData& c = g_data->m_Commission;
+    const int minLength = g_settings ? g_settings->m_general.MinPavkLength : 6;
+    const auto tooShort = [minLength](const QString& number) {
+        return !number.isEmpty() && number != QLatin1String("0") && number.size() < minLength;
+    };
+    if (tooShort(c.PaNo))
+    {
+        AppMessageBox(IDS_PA_TOO_SHORT, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    if (tooShort(c.VkNo))
+    {
+        AppMessageBox(IDS_VK_TOO_SHORT, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    const auto none = [](const QString& number) { return number.isEmpty() || number == QLatin1String("0"); };
+    if (interactive && none(c.VkNo) && none(c.PaNo))
+    {
+        AppMessageBox(IDS_NO_ORDER_NUMBERS, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    return CheckCalculationsUpToDate() ? 0 : 1;
+}
+
+void CMirentol32App::ClearRevisionsIfOrderChanged()
+{
+    const CommissionData& c = g_data->m_Commission;
+    if (c.PositionNo != m_nLastPositionNo || c.VkNo != m_strLastVkNo)
+        SecurityData::ClearRevisions(&g_data->m_Security);
+}
+
+int CMirentol32App::SaveRecord(int interactive)
+{
+    const auto showDocument = [this] {
+        if (m_pMainDlg)
+            m_pMainDlg->UpdatePageData(1, nullptr);
+    };
+    if (m_pMainDlg)
+        m_pMainDlg->UpdatePageData(0, nullptr);
+    if (!ValidateOrderNumbers(1))
+    {
+        showDocument();
+        return 0;
+    }
+    CTqsProductionDb db;
+    if (!OpenProductionDb(&db, 1, 1, 1))
+        return 0;
+
+    const QString user = g_data->m_UserName;
+    const auto refuseLocked = [&](const TqsOrderKey& key) {
+        QString holder = user;
+        QString computer;
+        QDateTime since;
+        if (!db.GetRecordLock(key, holder, computer, since))
+            return false;
+        showDocument();
+        db.Close();
+        m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder));
+        AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
+        return true;
+    };
+
+    if (db.QueryOrders(g_data))
+    {
+        bool newRevision = false;
+        if (db.IsWriteProtected(g_data))
+        {
+            // Quiet runs have nobody to ask: a write-protected revision stays as it is.
+            if (!interactive)
+            {
+                m_logger.Warn("%s[%d] record %s is write-protected: not saved", TRACE_FILE, __LINE__,
+                              qUtf8Printable(CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1)));
+                showDocument();
+                db.Close();
+                return 0;
+            }
+            if ((AppMessageBox(IDS_WRITE_PROTECTED_NEW_REVISION, MB_YESNO | MB_ICONWARNING) & 0xFFFF) != IDYES)
+            {
+                showDocument();
+                db.Close();
+                return 0;
+            }
+            g_data->m_Commission.Revision = db.GetLatestRevision(CTqsProductionDb::MakeOrderKey(*g_data)) + 1;
+            g_data->m_Commission.WriteProtected = 0;
+            newRevision = true;
+        }
+        const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*g_data);
+        // The lock that counts is the one of the record about to be written.
+        if (refuseLocked(key))
+            return 0;
+        // The record this program holds locked is its own to overwrite: a quiet run goes on
+        // without asking.
+        const bool ownLockedRecord = !interactive && m_LockedRecordKey == key;
+        if (!newRevision && !ownLockedRecord &&
+            (AppMessageBox(IDS_OVERWRITE_RECORD, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+        {
+            showDocument();
+            db.Close();
+            return 0;
+        }
+    }
+
+    CWaitCursor wait;
+    ClearRevisionsIfOrderChanged();
+    m_logger.Debug("%s[%d] Saving to DB...", TRACE_FILE, __LINE__);
+    const int result = db.SaveOrder(g_data);
+    m_logger.Debug("%s[%d] Save result=%d", TRACE_FILE, __LINE__, result);
+    showDocument();
+    m_logger.Debug("%s[%d] ActiveDialog refreshed", TRACE_FILE, __LINE__);
+    if (m_pMainDlg)
+        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, 0);
+    m_logger.Debug("%s[%d] StatusBar updated", TRACE_FILE, __LINE__);
+    wait.End();
+    if (m_pMainDlg)
+        m_pMainDlg->UpdateTitle(QString());
+    m_strLastVkNo = g_data->m_Commission.VkNo;
+    m_nLastPositionNo = g_data->m_Commission.PositionNo;
+
+    const TqsOrderKey savedKey = CTqsProductionDb::MakeOrderKey(*g_data);
+    switch (result)
+    {
+    case SAVE_ORDER_OK:
+        m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
+        UnlockLoadedRecord();
+        m_LockedRecordKey = savedKey;
+        if (!db.LockRecord(savedKey, user))
+        {
+            m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
+                           qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
+            m_LockedRecordKey.Clear();
+        }
+        if (interactive)
+            AppMessageBox(IDS_SAVED, MB_OK | MB_ICONINFORMATION);
+        break;
+    case SAVE_ORDER_LOCKED:
+        // Another bench took the record between the check and the store: nothing was written.
+        if (refuseLocked(savedKey))
+            return 0;
+        AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
+        break;
+    case SAVE_ORDER_KEY_INCOMPLETE:
+        AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER), MB_OK | MB_ICONERROR);
+        break;
+    case SAVE_ORDER_FAILED:
+        AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_SQL_ERROR), MB_OK | MB_ICONERROR);
+        break;
+    default:
+        AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
+        break;
+    }
+    db.Close();
+
+    if (result != SAVE_ORDER_OK)
+    {
+        // What the database did not take is kept beside the program.
+        const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
+                                           g_data->m_Commission.PositionNo);
+        QString why;
+        if (!g_data->AutoSave(GetAppFolder(), name, true, &why))
+            m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(name),
+                           qUtf8Printable(why));
+        else
+            m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+    }
+    m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
+    return result == SAVE_ORDER_OK ? 1 : 0;
+}

@@ -1,0 +1,503 @@
+#include "SelectDbRecordsDlg.h"
+
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+
+#include "ProgramSettings.h"
+
+#include "DialogTemplate.h"
+#include "NumericEdit.h"
+#include "WinStyles.h"
+#include "XMessageBox.h"
+
+#include "WaitCursor.h"
+
+#include "ProgramInfo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+using namespace Controls;
+using namespace WinStyle;
+
+namespace
+{
+// clang-format off
+const DialogItem kSelectRecordsTemplate[] = {
+    {"STATIC", CSelectDbRecordsDlg::IDC_INSTRUCTION,
+     "Bitte geben Sie die PA Nummer oder die VK Nummer und Position ein, um den Datensatz zu $ACTION.",
+     7, 7, 178, 24, 0},
+    {"STATIC", -1, "PA Nummer:", 7, 37, 55, 8, 0},
+    {"CNumericEdit", CSelectDbRecordsDlg::IDC_PA_NUMBER, nullptr, 65, 35, 70, 12, WS_TABSTOP | WS_BORDER},
+    {"STATIC", -1, "VK Nummer:", 7, 53, 55, 8, 0},
+    {"CNumericEdit", CSelectDbRecordsDlg::IDC_VK_NUMBER, nullptr, 65, 51, 70, 12, WS_TABSTOP | WS_BORDER},
+    {"STATIC", -1, "Position:", 7, 69, 55, 8, 0},
+    {"CNumericEdit", CSelectDbRecordsDlg::IDC_POSITION, nullptr, 65, 67, 35, 12, WS_TABSTOP | WS_BORDER},
+    {"BUTTON", CSelectDbRecordsDlg::IDC_SEARCH_WHILE_TYPING, "während der Eingabe suchen", 7, 85, 178, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {"BUTTON", CSelectDbRecordsDlg::IDC_CHOOSE, "$ACTION", 75, 234, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {"BUTTON", IDCANCEL, "&Abbrechen", 133, 234, 52, 14, WS_TABSTOP},
+    {"BUTTON", CSelectDbRecordsDlg::IDC_ADD, ">", 192, 140, 20, 14, WS_TABSTOP},
+    {"BUTTON", CSelectDbRecordsDlg::IDC_REMOVE, "<", 192, 158, 20, 14, WS_TABSTOP},
+    {"STATIC", -1, "Ausgewählte Datensätze:", 218, 87, 150, 8, 0},
+};
+// clang-format on
+// Places of the two lists (dialog units) and the dialog's size.
+const QRect kFoundListRect(7, 98, 178, 130);
+const QRect kChosenListRect(218, 98, 162, 130);
+constexpr int kSelectRecordsWidth = 388;
+constexpr int kSelectRecordsHeight = 255;
+
+// The columns of both lists: string id and width in pixels.
+struct RecordColumn
+{
+    int textId;
+    int width;
+};
+const RecordColumn kRecordColumns[] = {
+    {IDS_COLUMN_PA_NUMBER, 80}, {IDS_COLUMN_VK_NUMBER, 80}, {IDS_COLUMN_POSITION, 60}, {IDS_COLUMN_REVISION, 40}};
+
+// The escape character of the LIKE patterns.
+constexpr QChar kLikeEscape = QLatin1Char('!');
+
+// A LIKE pattern that matches the text as a prefix and nothing else: "%", "_" and the escape
+// character stand for themselves.
+QString PrefixPattern(const QString& prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 4);
+    for (const QChar c : prefix)
+    {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == kLikeEscape)
+            pattern += kLikeEscape;
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+// The text filled with the character at its end up to the length.
+QString FilledTo(QString text, int length, QChar fill)
+{
+    while (text.size() < length)
+        text += fill;
+    return text;
+}
+
+QFont DialogTemplateFont(const QFont& base)
+{
+    QFont font = base;
+    font.setFamilies({QStringLiteral("MS Shell Dlg"), base.family()});
+    font.setPointSize(8);
+    return font;
+}
+} // namespace
+
+CSelectDbRecordsDlg::CSelectDbRecordsDlg(QWidget* parent)
+    : QDialog(parent), m_logger(CTraceLog::GetInstance()->GetLogger("CSelectDbRecordsDlg", LOG_PARENT))
+{
+    setFont(DialogTemplateFont(font()));
+    setWindowTitle(QStringLiteral("Datensatz $ACTION"));
+    const CDialogUnits units(font());
+    setFixedSize(units.ToPixels(QSize(kSelectRecordsWidth, kSelectRecordsHeight)));
+    CreateDialogControls(this, kSelectRecordsTemplate);
+    if (auto* instruction = GetDlgItem<QLabel>(this, IDC_INSTRUCTION))
+        instruction->setWordWrap(true);
+
+    for (QTreeWidget** list : {&m_found, &m_chosen})
+    {
+        *list = new QTreeWidget(this);
+        QTreeWidget* view = *list;
+        Platform::SetControlId(view, list == &m_found ? IDC_FOUND : IDC_CHOSEN);
+        view->setGeometry(units.ToPixels(list == &m_found ? kFoundListRect : kChosenListRect));
+        view->setRootIsDecorated(false);
+        view->setUniformRowHeights(true);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setAllColumnsShowFocus(true);
+        view->setColumnCount(4);
+    }
+    // Tab order: the found list after the check box, the chosen list after the arrows.
+    setTabOrder(Platform::FindControl(this, IDC_SEARCH_WHILE_TYPING), m_found);
+    setTabOrder(Platform::FindControl(this, IDC_REMOVE), m_chosen);
+
+    auto* pa = GetDlgItem<CNumericEdit>(this, IDC_PA_NUMBER);
+    auto* vk = GetDlgItem<CNumericEdit>(this, IDC_VK_NUMBER);
+    auto* position = GetDlgItem<CNumericEdit>(this, IDC_POSITION);
+    for (CNumericEdit* edit : {pa, vk, position})
+        connect(edit, &QLineEdit::textChanged, this, [this] { OnKeyChanged(); });
+    connect(GetDlgItem<QCheckBox>(this, IDC_SEARCH_WHILE_TYPING), &QCheckBox::clicked, this,
+            [this] { OnSearchWhileTypingClicked(); });
+    connect(GetDlgItem<QPushButton>(this, IDC_CHOOSE), &QPushButton::clicked, this, [this] { OnChoose(); });
+    connect(GetDlgItem<QPushButton>(this, IDCANCEL), &QPushButton::clicked, this, &QDialog::reject);
+    connect(GetDlgItem<QPushButton>(this, IDC_ADD), &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(GetDlgItem<QPushButton>(this, IDC_REMOVE), &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(m_found, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { AddRecord(m_found->indexOfTopLevelItem(item)); });
+    connect(m_chosen, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item) { delete item; });
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(SEARCH_DELAY_MS);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] { Search(); });
+}
+
+CSelectDbRecordsDlg::~CSelectDbRecordsDlg()
+{
+    m_searchTimer.stop();
+    m_db.Close();
+}
+
+QString CSelectDbRecordsDlg::Text(int stringId) const
+{
+    const CMirentol32App* app = GetMirentol32App();
+    return app ? app->GetString(stringId) : QString();
+}
+
+int CSelectDbRecordsDlg::GetSelectedId(TqsOrderKey* key, const QString& action, const QString& buttonAction)
+{
+    SetMode(action, buttonAction, false);
+    if (!Run())
+        return FALSE;
+    if (m_selectedIds.size() != 1)
+    {
+        m_logger.Error("%s[%d] selectedIds has %d items, not 1", TRACE_FILE, __LINE__, static_cast<int>(m_selectedIds.size()));
+        return FALSE;
+    }
+    if (key)
+        *key = m_selectedIds.first();
+    return TRUE;
+}
+
+int CSelectDbRecordsDlg::GetSelectedIds(QList<TqsOrderKey>& keys, const QString& action, const QString& buttonAction)
+{
+    SetMode(action, buttonAction, true);
+    if (!Run())
+        return FALSE;
+    if (m_selectedIds.isEmpty())
+    {
+        m_logger.Error("%s[%d] selectedIds has %d items", TRACE_FILE, __LINE__, 0);
+        return FALSE;
+    }
+    keys = m_selectedIds;
+    return TRUE;
+}
+
+int CSelectDbRecordsDlg::Run()
+{
+    CMirentol32App* app = GetMirentol32App();
+    if (!app || !app->OpenProductionDb(&m_db, 0, 1, 0))
+        return FALSE;
+    m_dbOpen = true;
+    const int result = exec();
+    m_searchTimer.stop();
+    m_db.Close();
+    m_dbOpen = false;
+    return result == QDialog::Accepted ? TRUE : FALSE;
+}
+
+void CSelectDbRecordsDlg::SetMode(const QString& action, const QString& buttonAction, bool multiSelect)
+{
+    m_action = action;
+    m_buttonAction = buttonAction;
+    m_multiSelect = multiSelect;
+    m_initialised = false;
+}
+
+void CSelectDbRecordsDlg::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CSelectDbRecordsDlg::OnInitDialog()
+{
+    m_initialised = true;
+    if (CWinAppEx* app = GetAppEx())
+        app->TranslateDialog(IDD, this);
+    if (m_buttonAction.isEmpty())
+        m_buttonAction = m_action;
+    if (auto* choose = GetDlgItem<QPushButton>(this, IDC_CHOOSE))
+        choose->setText(choose->text().replace(QLatin1String("$ACTION"), m_buttonAction));
+    const QString action = QString(m_action).remove(QLatin1Char('&'));
+    setWindowTitle(windowTitle().replace(QLatin1String("$ACTION"), action));
+    if (auto* instruction = GetDlgItem<QLabel>(this, IDC_INSTRUCTION))
+        instruction->setText(instruction->text().replace(QLatin1String("$ACTION"), action));
+
+    // One record: the window ends at the arrows; several: just right of the chosen list.
+    const CDialogUnits units(font());
+    const int width = m_multiSelect ? units.ToPixels(kChosenListRect).right() + 1 + 16
+                                    : units.XToPixels(192);
+    setFixedSize(width, height());
+    for (int id : {static_cast<int>(IDC_ADD), static_cast<int>(IDC_REMOVE), static_cast<int>(IDC_CHOSEN)})
+        Platform::FindControl(this, id)->setVisible(m_multiSelect);
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->geometry().left() >= units.XToPixels(kChosenListRect.left()))
+            label->setVisible(m_multiSelect);
+    const QWidget* owner = parentWidget() ? parentWidget()
+                                          : (GetMirentol32App() ? static_cast<QWidget*>(GetMirentol32App()->m_pMainDlg) : nullptr);
+    if (owner && owner->isVisible())
+        move(owner->geometry().center() - rect().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Edits: 9 characters for the numbers, 4 digits for the position.
+    for (int id : {static_cast<int>(IDC_PA_NUMBER), static_cast<int>(IDC_VK_NUMBER)})
+        GetDlgItem<CNumericEdit>(this, id)->SetMaxLength(9);
+    auto* position = GetDlgItem<CNumericEdit>(this, IDC_POSITION);
+    position->SetAllowedChars(QStringLiteral("0123456789"));
+    position->SetMaxLength(POSITION_NUMBER_WIDTH);
+
+    QStringList headers;
+    for (const RecordColumn& column : kRecordColumns)
+        headers << Text(column.textId);
+    for (QTreeWidget* list : {m_found, m_chosen})
+    {
+        list->setHeaderLabels(headers);
+        for (int i = 0; i < 4; ++i)
+        {
+            list->setColumnWidth(i, kRecordColumns[i].width);
+            list->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    if (auto* check = GetDlgItem<QCheckBox>(this, IDC_SEARCH_WHILE_TYPING))
+        check->setChecked(g_settings && g_settings->m_general.AutoCompleteDbLoading);
+}
+
+uint16_t CSelectDbRecordsDlg::TypedPosition(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = FilledTo(digits, POSITION_NUMBER_WIDTH, QLatin1Char('0')).left(POSITION_NUMBER_WIDTH).toInt(&ok);
+    return ok && value > 0 && value <= 0xFFFF ? static_cast<uint16_t>(value) : 0;
+}
+
+SqlPiece CSelectDbRecordsDlg::BuildCondition(const TqsOrderKey& key, bool exactBarc, bool exactKomn, bool exactPosi,
+                                             bool withRevision, bool includeEmpty, int minLength)
+{
+    SqlPiece condition;
+    QStringList parts;
+    const auto text = [&](const char* column, const QString& value, bool exact) {
+        if (value.isEmpty() && !includeEmpty)
+            return;
+        if (exact)
+        {
+            parts << QStringLiteral("$TABLE.%1=?").arg(QLatin1String(column));
+            condition.params << CTqsProductionDb::BindText(value);
+        }
+        else
+        {
+            parts << QStringLiteral("$TABLE.%1 LIKE ? ESCAPE '%2'").arg(QLatin1String(column)).arg(kLikeEscape);
+            condition.params << PrefixPattern(FilledTo(value, minLength, QLatin1Char('0')));
+        }
+    };
+    text("BARC", key.BARC, exactBarc);
+    text("KOMN", key.KOMN, exactKomn);
+    if (key.POSI != 0 || includeEmpty)
+    {
+        if (exactPosi)
+        {
+            parts << QStringLiteral("$TABLE.POSI=?");
+            condition.params << static_cast<int>(key.POSI);
+        }
+        else
+        {
+            const QString digits = QString::number(key.POSI);
+            parts << QStringLiteral("$TABLE.POSI>=? AND $TABLE.POSI<=?");
+            condition.params << FilledTo(digits, POSITION_NUMBER_WIDTH, QLatin1Char('0')).toInt()
+                             << FilledTo(digits, POSITION_NUMBER_WIDTH, QLatin1Char('9')).toInt();
+        }
+    }
+    if (withRevision)
+    {
+        parts << QStringLiteral("$TABLE.Revision=?");
+        condition.params << key.Revision;
+    }
+    if (!parts.isEmpty())
+        condition.sql = QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
+    return condition;
+}
+
+SqlPiece CSelectDbRecordsDlg::BuildRecordCondition(const TqsOrderKey& key, int includeEmpty)
+{
+    return BuildCondition(key, true, true, true, true, includeEmpty != 0, 0);
+}
+
+QString CSelectDbRecordsDlg::DescribeCondition(const SqlPiece& condition)
+{
+    QString text;
+    int next = 0;
+    for (const QChar c : condition.sql)
+    {
+        if (c == QLatin1Char('?') && next < condition.params.size())
+        {
+            const QVariant& value = condition.params[next++];
+            text += value.typeId() == QMetaType::QString ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'')
+                                                        : value.toString();
+        }
+        else
+        {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void CSelectDbRecordsDlg::Search()
+{
+    if (m_searching)
+        return;
+    m_searching = true;
+    CWaitCursor wait;
+    m_found->clear();
+
+    const bool autoComplete = g_settings && g_settings->m_general.AutoCompleteDbLoading;
+    const int minLength = MinimumKeyLength(autoComplete);
+    TqsOrderKey key;
+    key.BARC = GetDlgItemText(this, IDC_PA_NUMBER).trimmed();
+    key.KOMN = GetDlgItemText(this, IDC_VK_NUMBER).trimmed();
+    key.POSI = TypedPosition(GetDlgItemText(this, IDC_POSITION));
+    if (key.BARC.size() >= minLength || key.KOMN.size() >= minLength)
+    {
+        const SqlPiece where = BuildCondition(key, false, false, true, false, false, minLength);
+        QString sql = QStringLiteral("SELECT BARC, KOMN, POSI, Revision FROM $TABLE ");
+        if (!where.sql.isEmpty())
+            sql += QStringLiteral("WHERE ") + where.sql + QLatin1Char(' ');
+        sql += QStringLiteral("ORDER BY BARC, KOMN, POSI, Revision DESC");
+        sql.replace(QLatin1String("$TABLE"), QLatin1String("tqs_orders"));
+        m_logger.Trace("%s", qUtf8Printable(DescribeCondition({sql, where.params})));
+        CDynamicRecordSetOleDb rs;
+        if (!m_db.IsOpen() || !rs.Open(m_db.GetSession(), sql, where.params))
+        {
+            m_logger.Error("%s[%d] open failed: %s", TRACE_FILE, __LINE__, qUtf8Printable(DescribeCondition({sql, where.params})));
+        }
+        else
+        {
+            QList<QTreeWidgetItem*> lines;
+            while (rs.MoveNext())
+            {
+                auto* line = new QTreeWidgetItem;
+                line->setText(0, rs.GetString(1));
+                line->setText(1, rs.GetString(2));
+                line->setText(2, QStringLiteral("%1").arg(rs.GetLong(3), POSITION_NUMBER_WIDTH, 10, QLatin1Char('0')));
+                line->setText(3, QString::number(rs.GetLong(4)));
+                for (int i = 0; i < 4; ++i)
+                    line->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+                lines << line;
+            }
+            rs.Close();
+            m_found->addTopLevelItems(lines);
+            if (!lines.isEmpty())
+                m_found->setCurrentItem(lines.first());
+        }
+    }
+    m_searching = false;
+}
+
+void CSelectDbRecordsDlg::OnKeyChanged()
+{
+    m_searchTimer.stop();
+    if (g_settings && g_settings->m_general.AutoCompleteDbLoading)
+        m_searchTimer.start();
+    else
+        Search();
+}
+
+void CSelectDbRecordsDlg::OnSearchWhileTypingClicked()
+{
+    if (!g_settings)
+        return;
+    g_settings->m_general.AutoCompleteDbLoading = GetDlgItem<QCheckBox>(this, IDC_SEARCH_WHILE_TYPING)->isChecked();
+    if (!g_settings->Save(QString()))
+        m_logger.Error("%s[%d] the settings file could not be written", TRACE_FILE, __LINE__);
+    m_searchTimer.stop();
+    Search();
+}
+
+TqsOrderKey CSelectDbRecordsDlg::KeyOfLine(const QTreeWidget* list, int row)
+{
+    TqsOrderKey key;
+    const QTreeWidgetItem* line = list->topLevelItem(row);
+    if (!line)
+        return key;
+    key.BARC = line->text(0);
+    key.KOMN = line->text(1);
+    key.POSI = static_cast<uint16_t>(line->text(2).toInt());
+    key.Revision = line->text(3).toInt();
+    return key;
+}
+
+void CSelectDbRecordsDlg::AppendLine(QTreeWidget* list, const TqsOrderKey& key)
+{
+    auto* line = new QTreeWidgetItem(list);
+    line->setText(0, key.BARC);
+    line->setText(1, key.KOMN);
+    line->setText(2, QStringLiteral("%1").arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0')));
+    line->setText(3, QString::number(key.Revision));
+    for (int i = 0; i < 4; ++i)
+        line->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+bool CSelectDbRecordsDlg::AddRecord(int row)
+{
+    if (row < 0 || row >= m_found->topLevelItemCount())
+        return false;
+    const TqsOrderKey key = KeyOfLine(m_found, row);
+    if (!m_multiSelect)
+    {
+        m_selectedIds = {key};
+        accept();
+        return true;
+    }
+    for (int i = 0; i < m_chosen->topLevelItemCount(); ++i)
+        if (KeyOfLine(m_chosen, i) == key)
+            return false;
+    AppendLine(m_chosen, key);
+    return true;
+}
+
+void CSelectDbRecordsDlg::OnAdd()
+{
+    for (int row = 0; row < m_found->topLevelItemCount(); ++row)
+        if (m_found->topLevelItem(row)->isSelected())
+            AddRecord(row);
+}
+
+void CSelectDbRecordsDlg::OnRemove()
+{
+    for (int row = m_chosen->topLevelItemCount() - 1; row >= 0; --row)
+        if (m_chosen->topLevelItem(row)->isSelected())
+            delete m_chosen->takeTopLevelItem(row);
+}
+
+void CSelectDbRecordsDlg::OnChoose()
+{
+    bool chosen = false;
+    if (!m_multiSelect)
+    {
+        chosen = AddRecord(m_found->indexOfTopLevelItem(m_found->currentItem()));
+    }
+    else if (m_chosen->topLevelItemCount() > 0)
+    {
+        m_selectedIds.clear();
+        for (int i = 0; i < m_chosen->topLevelItemCount(); ++i)
+            m_selectedIds << KeyOfLine(m_chosen, i);
+        accept();
+        chosen = true;
+    }
+    if (!chosen)
+    {
+        const CMirentol32App* app = GetMirentol32App();
+        const QString caption = app ? app->GetString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + app->GetString(IDS_INFORMATION)
+                                    : QString();
+        XMessageBox(this, Text(IDS_SELECT_RECORD_FIRST), caption, MB_OK | MB_ICONINFORMATION);
+    }
+}

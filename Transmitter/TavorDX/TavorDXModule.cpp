@@ -1,0 +1,26 @@
+#include "TavorDXModule.h"
+
+#include "PageLog.h"
+#include "TavorDXApp.h"
+
+CTavorDXModule::CTavorDXModule() : CHartDeviceModule(&TavorDXApp(), Profile()) {}
+
+CTavorDXModule::~CTavorDXModule() = default;
+
+HartModuleProfile CTavorDXModule::Profile()
+{
+    HartModuleProfile profile;
+    profile.loggerName = "CTavorDXModule";
+    profile.baseTableId = BaseTable;
+    profile.deviceTableId = DeviceTable;
+    profile.deviceTypes = {0xBE, 0x00};
+    profile.logUpdateMessage = QStringLiteral("TAVORDX_LOG_UPDATE");
+    profile.linearizationStartedId = LinearizationStartedCheck;
+    profile.readsIoModule = true;
+    profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");
+    profile.pages = {
+        {HartPageRole::Log, 2,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+    };
+    return profile;
+}

@@ -1,0 +1,417 @@
+// The device module over nine test pages against the simulated TavorDX transmitter: pages by access
+// level, reads and writes of all pages, the error dialog, the device facts, the linearisation
+// status and the protection commands.
+#include "ExtensionTestSupport.h"
+
+#include "HartComboBox.h"
+#include "HartDriver.h"
+#include "HartEdit.h"
+#include "HartErrorDialog.h"
+#include "HartProtectionCodes.h"
+#include "RegisteredMessages.h"
+#include "PageLog.h"
+#include "Prompt.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+using namespace ExtensionTest;
+
+namespace
+{
+bool ListContains(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+int ListIndexOf(const std::vector<int>& list, int value)
+{
+    const auto it = std::find(list.begin(), list.end(), value);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+class DeviceModule : public ModuleFixture
+{
+};
+} // namespace
+
+TEST_F(DeviceModule, PagesFollowTheUsersAccessLevel)
+{
+    const struct
+    {
+        int userLevel;
+        std::vector<HartPageRole> roles;
+    } cases[] = {
+        {0, {HartPageRole::Device, HartPageRole::ProcessConditions, HartPageRole::OutputValues, HartPageRole::OutputLimits,
+             HartPageRole::Test, HartPageRole::Linearization}},
+        {1, {HartPageRole::Device, HartPageRole::ProcessConditions, HartPageRole::OutputValues, HartPageRole::OutputLimits,
+             HartPageRole::Test, HartPageRole::Linearization}},
+        {2, {HartPageRole::Device, HartPageRole::ProcessConditions, HartPageRole::OutputValues, HartPageRole::OutputLimits,
+             HartPageRole::Test, HartPageRole::Linearization, HartPageRole::Log}},
+        {3, {HartPageRole::Device, HartPageRole::ProcessConditions, HartPageRole::OutputValues, HartPageRole::OutputLimits,
+             HartPageRole::Test, HartPageRole::Linearization, HartPageRole::Factory, HartPageRole::Log, HartPageRole::Debug}},
+    };
+    for (const auto& c : cases)
+    {
+        CreateModule(c.userLevel, false);
+        ASSERT_EQ(module->GetPageCount(), static_cast<int>(c.roles.size())) << c.userLevel;
+        for (int i = 0; i < static_cast<int>(c.roles.size()); ++i)
+        {
+            EXPECT_EQ(module->GetPage(i), module->GetRolePage(c.roles[static_cast<size_t>(i)])) << c.userLevel << " " << i;
+            EXPECT_EQ(module->GetPageInfo(i), module->GetHartPage(i));
+            EXPECT_FALSE(module->GetPage(i)->isVisible());
+        }
+        EXPECT_EQ(module->GetPage(static_cast<int>(c.roles.size())), nullptr);
+        EXPECT_EQ(module->GetDevicePage(), module->GetRolePage(HartPageRole::Device));
+        module->DestroyPages();
+        EXPECT_EQ(module->GetPage(0), nullptr);
+    }
+}
+
+TEST_F(DeviceModule, ReadAllFillsTheControlsAndTheDocumentWithRequestIndices)
+{
+    simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("PA-4711"));
+    ASSERT_TRUE(profile.SetIndexedValueText(184, 1, QStringLiteral("Switch Function"), QStringLiteral("2")));
+    ASSERT_TRUE(profile.SetIndexedValueText(184, 2, QStringLiteral("Switch Function"), QStringLiteral("3")));
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    EXPECT_EQ(Page(HartPageRole::Device)->Control(0)->GetGuiValue(), QStringLiteral("PA-4711"));
+    EXPECT_EQ(Page(HartPageRole::Device)->Control(0)->GetState(), CHartControlTexts::StateNormal);
+    // The first occurrence asks for limit switch 1, the second for 2.
+    EXPECT_EQ(Page(HartPageRole::OutputLimits)->Control(0, 0)->GetGuiValue(), QStringLiteral("2"));
+    EXPECT_EQ(Page(HartPageRole::OutputLimits)->Control(0, 1)->GetGuiValue(), QStringLiteral("3"));
+    // The values read went to the host's document at once.
+    EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Device.ProductionOrder")),
+              QStringLiteral("PA-4711"));
+    EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
+    // The wait cursor of the run is gone again.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A page with a changed value, a failed one and a read-only enumeration, for people to look at.
+    CTestHartPage* device = Page(HartPageRole::Device);
+    device->Control(0)->SetGuiValue(QStringLiteral("PA-4712"));
+    device->Control(1)->SetState(CHartControlTexts::StateError, QStringLiteral("Data read error:<b>Busy</b>"));
+    CTestHartPage* limits = Page(HartPageRole::OutputLimits);
+    limits->Control(0, 1)->SetEditable(FALSE);
+    for (CTestHartPage* page : {device, limits})
+    {
+        page->resize(360, 120);
+        EXPECT_TRUE(SaveScreenshot(page, page == device ? QStringLiteral("HartControlsDevicePage")
+                                                        : QStringLiteral("HartControlsLimitsPage")));
+    }
+}
+
+TEST_F(DeviceModule, WriteWithoutChangeShowsTheNoteAndSendsNothing)
+{
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    TakeRequests();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    EXPECT_FALSE(module->WriteAll(module->GetDevicePage()));
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked[0].caption, QStringLiteral("Note"));
+    EXPECT_TRUE(answers.asked[0].text.startsWith(QStringLiteral("Because of no change in data")));
+    EXPECT_TRUE(TakeRequests().empty());
+}
+
+TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
+{
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    TakeRequests();
+    auto* order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
+    order->setText(QStringLiteral("PA-0815"));
+    EXPECT_EQ(order->GetState(), CHartControlTexts::StateChanged);
+    auto* secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
+    secondSwitch->SetCurSel(secondSwitch->findData(1));
+    ASSERT_TRUE(module->WriteAll(module->GetDevicePage()));
+    const std::vector<int> sent = TakeRequests();
+    // Only the two changed commands are written, then every page is read again.
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 150), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 181), 1);
+    EXPECT_FALSE(ListContains(sent, 173));
+    EXPECT_FALSE(ListContains(sent, 157));
+    for (int read : {149, 172, 156, 183, 184, 48, 134, 13, 200, 176})
+        EXPECT_GT(ListIndexOf(sent, read), ListIndexOf(sent, 181)) << read;
+    // The device took the values: the read after the write shows them, compared once.
+    EXPECT_EQ(order->GetGuiValue(), QStringLiteral("PA-0815"));
+    EXPECT_EQ(order->GetState(), CHartControlTexts::StateNormal);
+    EXPECT_EQ(secondSwitch->GetGuiValue(), QStringLiteral("1"));
+    EXPECT_EQ(Page(HartPageRole::OutputLimits)->Control(0, 0)->GetGuiValue(), QStringLiteral("0"));
+}
+
+TEST_F(DeviceModule, AReadWhoseCommandsAllFailListsEachAndLetsThePollingGoOn)
+{
+    CreateModule(2);
+    for (int read : {149, 172, 156, 183, 184, 48, 134})
+        simulator.SetResponseCode(read, 16);
+    int records = -1;
+    QString message;
+    OnNextModal([&](QDialog* dialog) {
+        auto* errors = dynamic_cast<CHartErrorDialog*>(dialog);
+        ASSERT_NE(errors, nullptr);
+        records = static_cast<int>(errors->GetErrors().size());
+        message = Platform::FindControl<QLabel>(dialog, CHartErrorDialog::IDC_TEXT)->text();
+        errors->OnDetails();
+        EXPECT_TRUE(SaveScreenshot(dialog, QStringLiteral("HartErrorDialogRead")));
+    });
+    EXPECT_FALSE(module->ReadAll(module->GetDevicePage()));
+    // Eight commands (the two limit switches merge into one record), seven pages' worth of fields.
+    EXPECT_EQ(records, 7);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Of 8 HART\u00AE-commands 8 have failed."))) << message.toStdString();
+    EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
+    for (CHartControl* control : {Page(HartPageRole::Device)->Control(0), Page(HartPageRole::OutputLimits)->Control(0, 1)})
+    {
+        EXPECT_EQ(control->GetState(), CHartControlTexts::StateError);
+        EXPECT_TRUE(control->GetStateText().startsWith(QStringLiteral("Data read error:<b>"))) << control->GetStateText().toStdString();
+    }
+}
+
+TEST_F(DeviceModule, UnitSystemAndIoModuleGiveTheDeviceFacts)
+{
+    CreateModule(0, false);
+    ASSERT_TRUE(module->InitHart(port.get()));
+    const struct
+    {
+        const char* unitSystem;
+        int levelMeter;
+    } cases[] = {{"3", 1}, {"2", 0}, {"1", 0}, {"7", 0}, {"0", 0}};
+    for (const auto& c : cases)
+    {
+        simulator.SetValueText(144, QStringLiteral("Unit System"), QString::fromLatin1(c.unitSystem));
+        module->SetLevelMeter(1 - c.levelMeter);
+        EXPECT_EQ(module->ReadUnitSystem(), c.levelMeter) << c.unitSystem;
+        EXPECT_EQ(module->IsLevelMeter(), c.levelMeter);
+    }
+    module->SetLevelMeter(5);
+    EXPECT_EQ(module->IsLevelMeter(), 0);
+    for (const auto& [status, present] : {std::pair{"1", 1}, std::pair{"0", 0}, std::pair{"2", 0}})
+    {
+        simulator.SetValueText(179, QStringLiteral("Status"), QString::fromLatin1(status));
+        EXPECT_EQ(module->ReadIoModuleState(), present) << status;
+    }
+}
+
+TEST_F(DeviceModule, LinearisationTableStatusBecomesTheDevicesMessages)
+{
+    CreateModule(3);
+    const struct
+    {
+        BYTE status;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {0x00, {}},
+        {0x81, {"no Linearization Table valid", "y value for last table index is not 100%"}},
+        {0x08, {"Conflict between Unit System and Unit Code"}},
+    };
+    for (const auto& c : cases)
+    {
+        profile.SetTableCheckResult(c.status);
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        EXPECT_EQ(module->CheckLinearizationTable(nullptr), c.lines.empty() ? TRUE : FALSE) << int(c.status);
+        if (c.lines.empty())
+        {
+            EXPECT_TRUE(answers.asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(answers.asked.size(), 1);
+        QStringList expected;
+        for (const char* line : c.lines)
+            expected << QString::fromLatin1(line);
+        const QString text = answers.asked[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Linearisation failed!"))) << text.toStdString();
+        EXPECT_EQ(text.section(QStringLiteral("\n\n"), -1).trimmed().split(QLatin1Char('\n')), expected) << text.toStdString();
+    }
+    // Starting the linearisation opens the table configuration in the device.
+    EXPECT_TRUE(module->StartLinearization(TRUE));
+    EXPECT_TRUE(profile.IsTableConfigurationOpen());
+}
+
+TEST_F(DeviceModule, AWrappedCommandTravelsBetweenUnlockAndRelock)
+{
+    // A user of level 2 has transmitter level 1: the device is unlocked to level 1 only.
+    CreateModule(2);
+    EXPECT_EQ(profile.UnlockedLevel(), 1);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    Page(HartPageRole::Device)->Control(0)->SetGuiValue(QStringLiteral("PA-1234"));
+    std::vector<CHartCommand*> list;
+    ASSERT_TRUE(Page(HartPageRole::Device)->UpdateBeforeWrite(list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(module->AddProtectionCommands(2, 999, list));
+    ASSERT_TRUE(module->AddProtectionCommands(2, 150, list));
+    ASSERT_EQ(list.size(), 3u);
+    profile.ClearEvents();
+    module->m_commandList = list;
+    EXPECT_EQ(module->ExecuteCommands(FALSE, TRUE, FALSE, nullptr, 0), 0);
+    const auto events = profile.Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].command, 166);
+    EXPECT_EQ(events[0].protectionLevel, codes[1].protectionLevel);
+    EXPECT_EQ(events[1].command, 150);
+    EXPECT_EQ(events[1].responseCode, 0);
+    EXPECT_EQ(events[2].command, 166);
+    EXPECT_EQ(events[2].protectionLevel, codes[0].protectionLevel);
+    EXPECT_EQ(profile.UnlockedLevel(), 1);
+    module->m_commandList.clear();
+    // Without the unlock the device refuses the command.
+    profile.ClearEvents();
+    CHartCommand alone;
+    ASSERT_TRUE(module->GetDriver()->GetCommand(150, alone));
+    EXPECT_FALSE(module->ExecuteCommand(&alone, 1));
+    // Leaving the device locks it.
+    module->SetProtectionLevel();
+    EXPECT_EQ(profile.UnlockedLevel(), 0);
+}
+
+TEST_F(DeviceModule, ProtectionCodesStayOutOfTheLogs)
+{
+    CreateModule(3);
+    module->SetProtectionLevel();
+    const QByteArray hartLog = TestSupport::ReadFile(module->HartLog().Path());
+    ASSERT_FALSE(hartLog.isEmpty());
+    for (const auto& code : codes)
+    {
+        const QByteArray bytes = QByteArray::number(code.password, 16).rightJustified(8, '0').toUpper();
+        // As the frames show them: the four bytes in hexadecimal, separated by blanks.
+        const QByteArray spaced = bytes.mid(0, 2) + ' ' + bytes.mid(2, 2) + ' ' + bytes.mid(4, 2) + ' ' + bytes.mid(6, 2);
+        EXPECT_FALSE(hartLog.toUpper().contains(spaced)) << spaced.toStdString();
+        EXPECT_FALSE(hartLog.contains(QByteArray::number(static_cast<int32_t>(code.password))));
+    }
+}
+
+TEST_F(DeviceModule, RecreatedPagesKeepTheLogText)
+{
+    CreateModule(2);
+    auto* log = dynamic_cast<CPageLog*>(module->GetRolePage(HartPageRole::Log));
+    ASSERT_NE(log, nullptr);
+    log->RefreshLog();
+    const QString text = log->GetLogText();
+    ASSERT_FALSE(text.isEmpty());
+    const qint64 sizeBefore = QFile(module->HartLog().Path()).size();
+    module->DestroyPages();
+    EXPECT_EQ(module->GetKeptLogText(), text);
+    module->CreatePages(host.get(), QRect(0, 0, 600, 400));
+    log = dynamic_cast<CPageLog*>(module->GetRolePage(HartPageRole::Log));
+    EXPECT_EQ(log->GetLogText(), text);
+    // The kept text is shown again, not written into the log a second time.
+    EXPECT_EQ(QFile(module->HartLog().Path()).size(), sizeBefore);
+}
+
+TEST_F(DeviceModule, AShownPageReadsWholeCopiesOfItsCyclicCommand)
+{
+    CreateModule(1);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 12.5f);
+    CTestHartPage* device = Page(HartPageRole::Device);
+    int notices = 0;
+    struct Counter : QObject
+    {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (auto* message = dynamic_cast<Platform::CMessageEvent*>(event);
+                message && message->Message() == Platform::RegisterWindowMessage(QStringLiteral("HART_TIMER_DATA_AVAILABLE")))
+                ++*count;
+            return false;
+        }
+    } counter(&notices);
+    device->installEventFilter(&counter);
+    EXPECT_EQ(device->OnEnterDialog(0, 0), 0);
+    EXPECT_TRUE(device->IsTimerStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (notices == 0 && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GT(notices, 0);
+    CHartCommand copy;
+    ASSERT_TRUE(device->ReadTimerCommand(0, copy));
+    float pv = 0;
+    ASSERT_TRUE(copy.GetFloat(QStringLiteral("PV Value"), &pv));
+    EXPECT_FLOAT_EQ(pv, 12.5f);
+    EXPECT_FALSE(device->ReadTimerCommand(2, copy));
+    EXPECT_EQ(device->OnLeaveDialog(0, 0), 0);
+    EXPECT_FALSE(device->IsTimerStarted());
+    EXPECT_TRUE(module->GetDriver()->IsTimerSuspended());
+}
+
+TEST(HartProtectionCodes, OnlyAComplete0600FileOfTheUserServes)
+{
+    TestSupport::TempDir folder;
+    const QByteArray good = "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"0x11\"/>"
+                            "<unlock level=\"2\" protectionlevel=\"2\" password=\"4660\"/>"
+                            "<lock protectionlevel=\"0\" password=\"0xFFFFFFFF\"/></protection>";
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        mode_t mode;
+        bool loads;
+    } cases[] = {
+        {"good.xml", good, 0600, true},
+        {"readable.xml", good, 0644, false},
+        {"group.xml", good, 0640, false},
+        {"nolock.xml", "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"1\"/>"
+                       "<unlock level=\"2\" protectionlevel=\"2\" password=\"2\"/></protection>", 0600, false},
+        {"wide.xml", "<protection><unlock level=\"1\" protectionlevel=\"1\" password=\"0x1FFFFFFFF\"/>"
+                     "<unlock level=\"2\" protectionlevel=\"2\" password=\"2\"/><lock protectionlevel=\"0\" password=\"3\"/></protection>",
+         0600, false},
+        {"other.xml", "<settings/>", 0600, false},
+    };
+    for (const auto& c : cases)
+    {
+        const QString path = folder.Write(QString::fromLatin1(c.name), c.content);
+        ::chmod(QFile::encodeName(path).constData(), c.mode);
+        CHartProtectionCodes codes;
+        QString error;
+        EXPECT_EQ(codes.Load(path, &error) != FALSE, c.loads) << c.name;
+        EXPECT_EQ(codes.IsLoaded() != FALSE, c.loads) << c.name;
+        // The reason names the file, never a code.
+        if (!c.loads)
+        {
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        }
+    }
+    CHartProtectionCodes codes;
+    EXPECT_FALSE(codes.Load(folder.File(QStringLiteral("missing.xml"))));
+    CHartProtectionCodes::Code code;
+    EXPECT_FALSE(codes.Get(1, code));
+    ASSERT_TRUE(codes.Load(folder.File(QStringLiteral("good.xml"))));
+    const struct
+    {
+        int level;
+        BYTE protectionLevel;
+        uint32_t password;
+    } levels[] = {{1, 1, 0x11}, {2, 2, 4660}, {0, 0, 0xFFFFFFFFu}, {3, 0, 0xFFFFFFFFu}, {-1, 0, 0xFFFFFFFFu}};
+    for (const auto& l : levels)
+    {
+        ASSERT_TRUE(codes.Get(l.level, code));
+        EXPECT_EQ(code.protectionLevel, l.protectionLevel) << l.level;
+        EXPECT_EQ(code.password, l.password) << l.level;
+    }
+}
+
+TEST_F(DeviceModule, WithoutUsableCodesNoProtectionCommandIsSent)
+{
+    TestSupport::TempDir folder;
+    const QString open = folder.Write(QStringLiteral("TavorDX.Protection.xml"), TestSupport::ReadFile(protectionFile));
+    ::chmod(QFile::encodeName(open).constData(), 0644);
+    CreateModule(3, false);
+    module->SetProtectionFile(open);
+    profile.ClearEvents();
+    ASSERT_TRUE(module->InitHart(port.get()));
+    for (const auto& event : profile.Events())
+        EXPECT_NE(event.command, 166);
+    CHartCommand command;
+    EXPECT_FALSE(module->PrepareProtectionCommand(1, command));
+}

@@ -1,0 +1,230 @@
+#include "TavorDXSimulatorProfile.h"
+
+namespace
+{
+constexpr int kSimulatedProtectionCommand = 166;
+constexpr int kSimulatedTableStatusCommand = 143;
+constexpr int kSimulatedAdditionalStatusCommand = 48;
+
+// The TavorDX commands whose write feeds a read, with the request index field where they have one.
+const struct
+{
+    int write;
+    int read;
+    const char* index;
+} kPairs[] = {
+    {6, 7, nullptr},          {17, 12, nullptr},          {18, 13, nullptr},          {19, 16, nullptr},
+    {22, 20, nullptr},        {133, 132, nullptr},        {135, 134, nullptr},        {141, 140, nullptr},
+    {145, 144, "Table Index"}, {147, 146, "Index"},       {150, 149, nullptr},        {152, 151, nullptr},
+    {154, 153, "Limit Switch"}, {157, 156, nullptr},      {159, 158, nullptr},        {164, 163, nullptr},
+    {169, 168, "Index"},      {171, 170, nullptr},        {173, 172, nullptr},        {174, 175, "Limit Switch"},
+    {181, 184, "Limit Switch"}, {182, 183, nullptr},      {187, 188, nullptr},        {193, 192, nullptr},
+    {201, 200, nullptr},      {203, 202, nullptr},        {211, 210, nullptr},        {213, 212, "Index"},
+};
+
+QByteArray SimulatedFieldBytes(CHartCommand& command, const QString& name)
+{
+    BYTE* data = nullptr;
+    int size = 0;
+    return command.GetFieldData(name, &data, &size) && data ? QByteArray(reinterpret_cast<const char*>(data), size)
+                                                             : QByteArray();
+}
+
+int SimulatedFieldIndex(CHartCommand& command, const QString& field)
+{
+    BYTE value = 0;
+    return command.GetInt8(field, &value) ? value : -1;
+}
+} // namespace
+
+CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
+    : m_simulator(simulator), m_tables(nullptr, FALSE)
+{
+    for (const auto& pair : kPairs)
+        AddWritePair(pair.write, pair.read, pair.index ? QString::fromLatin1(pair.index) : QString());
+    // The production order, type and level data of the device page need the second protection level.
+    for (int command : {150, 164, 171})
+        m_protected[command] = 2;
+}
+
+CTavorDXSimulatorProfile::~CTavorDXSimulatorProfile() { m_simulator.SetRequestHook(nullptr); }
+
+bool CTavorDXSimulatorProfile::Apply()
+{
+    if (!m_simulator.LoadTavorDXTables() ||
+        !m_tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE) ||
+        !m_tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1546), QStringLiteral("en"), TRUE))
+        return false;
+    CHartSimulator::Identity identity;
+    identity.manufacturer = 0x45;
+    identity.deviceType = 0xBE;
+    m_simulator.SetIdentity(identity);
+    m_simulator.SetValueText(0, QStringLiteral("Expanded Device Type"), QStringLiteral("17854"));
+    m_simulator.SetValueText(0, QStringLiteral("Manufacturer Identification Code"), QStringLiteral("69"));
+    m_simulator.SetValueText(0, QStringLiteral("Universal Command Revision"), QStringLiteral("7"));
+    m_simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("1"));
+    m_simulator.SetValueText(179, QStringLiteral("Status"), QStringLiteral("1"));
+    // A device that has been through the factory carries real dates.
+    m_simulator.SetValueText(13, QStringLiteral("Date"), QStringLiteral("14.03.2019"));
+    m_simulator.SetValueText(200, QStringLiteral("Date"), QStringLiteral("14.03.2019"));
+    m_simulator.SetRequestHook([this](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state) {
+        return OnRequest(number, answer, state);
+    });
+    return true;
+}
+
+void CTavorDXSimulatorProfile::AddWritePair(int writeCommand, int readCommand, const QString& indexField)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_writePairs[writeCommand] = {readCommand, indexField};
+    if (!indexField.isEmpty())
+        m_indexedReads[readCommand] = indexField;
+}
+
+bool CTavorDXSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field,
+                                                   const QString& text)
+{
+    CHartCommand command;
+    if (!m_tables.GetCommand(readCommand, command) || !command.SetValueText(field, text, FALSE))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_indexedValues[{readCommand, index}][field] = SimulatedFieldBytes(command, field);
+    return true;
+}
+
+void CTavorDXSimulatorProfile::SetProtectionCodes(const ProtectionCode& level1, const ProtectionCode& level2,
+                                                  const ProtectionCode& lock)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_codes[0] = level1;
+    m_codes[1] = level2;
+    m_codes[2] = lock;
+}
+
+void CTavorDXSimulatorProfile::SetProtectedCommand(int command, int requiredLevel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (requiredLevel > 0)
+        m_protected[command] = requiredLevel;
+    else
+        m_protected.erase(command);
+}
+
+int CTavorDXSimulatorProfile::UnlockedLevel() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unlockedLevel;
+}
+
+void CTavorDXSimulatorProfile::SetTableCheckResult(BYTE statusByte2)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tableCheckResult = statusByte2;
+}
+
+bool CTavorDXSimulatorProfile::IsTableConfigurationOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tableOpen;
+}
+
+std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::Events() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+void CTavorDXSimulatorProfile::ClearEvents()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.clear();
+}
+
+BYTE CTavorDXSimulatorProfile::OnProtection(const CHartCommand& request)
+{
+    CHartCommand copy(request);
+    BYTE level = 0;
+    int32_t password = 0;
+    copy.GetInt8(QStringLiteral("Protection Level"), &level);
+    copy.GetInt32(QStringLiteral("Password"), &password);
+    bool knownLevel = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (m_codes[i].protectionLevel != level)
+            continue;
+        knownLevel = true;
+        if (m_codes[i].password == static_cast<uint32_t>(password))
+        {
+            m_unlockedLevel = i < 2 ? i + 1 : 0;
+            return 0;
+        }
+    }
+    return knownLevel ? AccessRestricted : InvalidSelection;
+}
+
+BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Event event;
+    event.command = number;
+    BYTE code = 0;
+    if (number == kSimulatedProtectionCommand)
+    {
+        BYTE level = 0;
+        answer.GetInt8(QStringLiteral("Protection Level"), &level);
+        event.protectionLevel = level;
+        code = OnProtection(answer);
+    }
+    else if (const auto it = m_protected.find(number); it != m_protected.end() && m_unlockedLevel < it->second)
+        code = AccessRestricted;
+    else if (number == kSimulatedTableStatusCommand)
+    {
+        BYTE configuring = 0;
+        answer.GetInt8(QStringLiteral("Configuration Status"), &configuring);
+        m_tableOpen = configuring != 0;
+    }
+    else if (number == kSimulatedAdditionalStatusCommand)
+        answer.SetInt8(QStringLiteral("StatusByte 2"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
+    if (code == 0)
+    {
+        if (const auto pair = m_writePairs.find(number); pair != m_writePairs.end())
+            FeedRead(pair->second.first, pair->second.second, answer, state);
+        if (const auto indexed = m_indexedReads.find(number); indexed != m_indexedReads.end())
+            AnswerIndexed(number, indexed->second, answer);
+    }
+    event.responseCode = code;
+    m_events.push_back(event);
+    return code;
+}
+
+void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,
+                                        const std::function<CHartCommand&(int)>& state)
+{
+    CHartCommand request(write);
+    CHartCommand& read = state(readCommand);
+    const int index = indexField.isEmpty() ? -1 : SimulatedFieldIndex(request, indexField);
+    for (const HartCommandField& field : request.GetFields())
+    {
+        if (!field.isinrequest || field.name == indexField)
+            continue;
+        HartCommandField target;
+        if (!read.GetFieldInfo(field.name, target))
+            continue;
+        const QByteArray bytes = SimulatedFieldBytes(request, field.name);
+        if (index >= 0)
+            m_indexedValues[{readCommand, index}][field.name] = bytes;
+        else
+            read.SetFieldData(field.name, reinterpret_cast<const BYTE*>(bytes.constData()),
+                              static_cast<int>(bytes.size()), 0, FALSE);
+    }
+}
+
+void CTavorDXSimulatorProfile::AnswerIndexed(int readCommand, const QString& indexField, CHartCommand& answer)
+{
+    const auto it = m_indexedValues.find({readCommand, SimulatedFieldIndex(answer, indexField)});
+    if (it == m_indexedValues.end())
+        return;
+    for (const auto& [name, bytes] : it->second)
+        answer.SetFieldData(name, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
+                            FALSE);
+}

@@ -1,0 +1,91 @@
+// The TavorDX transmitter on the simulated HART line: the TavorDX command tables, its identity
+// (expanded device type 0x45BE, device type 0xBE), a write that feeds the read of the same values
+// (per request index where the commands carry one: "Limit Switch", "Index", "Table Index"), the
+// parameter protection of command 166 that refuses protected writes while the device is locked,
+// and the linearisation table status that command 143 opens and closes and command 48 reports.
+//
+// Tests of the plug-in's pages extend it with their own write/read pairs and protected commands.
+#pragma once
+
+#include "HartDriver.h"
+#include "HartSimulator.h"
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <vector>
+
+class CTavorDXSimulatorProfile
+{
+public:
+    struct ProtectionCode
+    {
+        BYTE protectionLevel = 0;
+        uint32_t password = 0;
+    };
+    // One request as the device judged it.
+    struct Event
+    {
+        int command = 0;
+        // For command 166: the protection level asked for; -1 otherwise.
+        int protectionLevel = -1;
+        BYTE responseCode = 0;
+    };
+
+    static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE InvalidSelection = 2;
+
+    explicit CTavorDXSimulatorProfile(CHartSimulator& simulator);
+    ~CTavorDXSimulatorProfile();
+    CTavorDXSimulatorProfile(const CTavorDXSimulatorProfile&) = delete;
+    CTavorDXSimulatorProfile& operator=(const CTavorDXSimulatorProfile&) = delete;
+
+    // Loads the tables, sets the identity and the device's defaults and installs the behaviour.
+    bool Apply();
+
+    // A write command whose request fields become the answer of the read command (by the request
+    // index field when given).
+    void AddWritePair(int writeCommand, int readCommand, const QString& indexField = QString());
+    // A value of an indexed read (as the device holds it for that index).
+    bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
+
+    // The codes command 166 accepts: unlock to level 1, unlock to level 2, lock.
+    void SetProtectionCodes(const ProtectionCode& level1, const ProtectionCode& level2, const ProtectionCode& lock);
+    // A write refused with "Access Restricted" unless the device is unlocked to at least the level.
+    void SetProtectedCommand(int command, int requiredLevel);
+    int UnlockedLevel() const;
+
+    // What command 48 reports in "StatusByte 2" once a table configuration is closed (143 with
+    // "Configuration Status" 0); while it is open, bit 2 ("under configuration").
+    void SetTableCheckResult(BYTE statusByte2);
+    bool IsTableConfigurationOpen() const;
+
+    std::vector<Event> Events() const;
+    void ClearEvents();
+
+private:
+    BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
+    BYTE OnProtection(const CHartCommand& answer);
+    void FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,
+                  const std::function<CHartCommand&(int)>& state);
+    void AnswerIndexed(int readCommand, const QString& indexField, CHartCommand& answer);
+
+    CHartSimulator& m_simulator;
+    CHartDriver m_tables;
+    mutable std::mutex m_mutex;
+    // write command -> (read command, index field)
+    std::map<int, std::pair<int, QString>> m_writePairs;
+    // read command -> index field
+    std::map<int, QString> m_indexedReads;
+    // (read command, index) -> field -> raw bytes
+    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexedValues;
+    ProtectionCode m_codes[3];
+    std::map<int, int> m_protected;
+    int m_unlockedLevel = 0;
+    BYTE m_tableCheckResult = 0;
+    bool m_tableOpen = false;
+    std::vector<Event> m_events;
+};

@@ -1,0 +1,199 @@
+#include "DocCommandsFixture.h"
+
+#include "Mirentol32App.h"
+#include "ProcessObjects.h"
+
+#include "ProgramSettings.h"
+#include "TqsData.h"
+
+#include "ProgramInfo.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+void DocCommandsFixture::SetUp()
+{
+    ProductionDbFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_folder = std::make_unique<ShellTest::ShellFolder>();
+    m_answerer = std::make_unique<ShellTest::RecordingAnswerer>(true);
+    m_answererScope = std::make_unique<Platform::CPromptAnswererScope>(m_answerer.get());
+    m_objects = std::make_unique<CProcessObjects>(CProcessObjects::TraceLogEnd::CloseFile);
+    g_settings->m_general.DbConnection = QStringLiteral("Produktion");
+    Database().WriteDataLink(m_folder->File(QStringLiteral("Produktion.udl")));
+    g_data->NewDocument(false);
+    g_data->m_UserName = Platform::UserName();
+    g_data->m_AccessLevel = 0;
+    g_bCanReadData = 0;
+    g_bCanWriteData = 0;
+}
+
+void DocCommandsFixture::TearDown()
+{
+    m_dialogDriver.reset();
+    m_objects.reset();
+    m_answererScope.reset();
+    m_answerer.reset();
+    m_folder.reset();
+    g_bCanReadData = 0;
+    g_bCanWriteData = 0;
+    ProductionDbFixture::TearDown();
+}
+
+CMirentol32App& DocCommandsFixture::App() { return m_objects->App(); }
+
+QStringList DocCommandsFixture::TakeAsked()
+{
+    QStringList texts;
+    for (const Platform::PromptRequest& request : std::as_const(m_answerer->asked))
+        texts << request.text;
+    m_answerer->asked.clear();
+    return texts;
+}
+
+QStringList DocCommandsFixture::Cli(const QString& sql)
+{
+    const QString init = Database().InitString();
+    QProcess process;
+    QStringList arguments;
+    QString program;
+    if (GetEngine() == DbTest::Engine::SQLite)
+    {
+        const QRegularExpressionMatch file = QRegularExpression(QStringLiteral("Data Source=\"([^\"]+)\"")).match(init);
+        EXPECT_TRUE(file.hasMatch()) << qPrintable(init);
+        program = QStringLiteral("sqlite3");
+        arguments << QStringLiteral("-batch") << QStringLiteral("-separator") << QStringLiteral("|") << file.captured(1)
+                  << sql;
+    }
+    else
+    {
+        const QRegularExpressionMatch name = QRegularExpression(QStringLiteral("Initial Catalog=([^;]+);")).match(init);
+        EXPECT_TRUE(name.hasMatch()) << "no database name in the data link";
+        program = QStringLiteral("mysql");
+        arguments << QStringLiteral("--batch") << QStringLiteral("--skip-column-names") << QStringLiteral("--protocol=TCP")
+                  << QStringLiteral("-h") << qEnvironmentVariable("MIRENTOL_TEST_MYSQL_HOST");
+        if (!qEnvironmentVariable("MIRENTOL_TEST_MYSQL_PORT").isEmpty())
+            arguments << QStringLiteral("-P") << qEnvironmentVariable("MIRENTOL_TEST_MYSQL_PORT");
+        arguments << QStringLiteral("-u") << qEnvironmentVariable("MIRENTOL_TEST_MYSQL_USER") << name.captured(1)
+                  << QStringLiteral("-e") << sql;
+        // The password travels in the client's environment, not on its command line.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("MIRENTOL_TEST_MYSQL_PASSWORD"));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << qPrintable(program);
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(program) << ": " << process.readAllStandardError().constData();
+    QStringList rows = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The MariaDB client separates columns by tabs.
+    for (QString& row : rows)
+        row.replace(QLatin1Char('\t'), QLatin1Char('|'));
+    return rows;
+}
+
+QStringList DocCommandsFixture::LockRows()
+{
+    return Cli(QStringLiteral("SELECT BARC, KOMN, POSI, Revision, UserName FROM tqs_record_locks "
+                              "ORDER BY BARC, KOMN, POSI, Revision"));
+}
+
+void DocCommandsFixture::ForeignLock(const TqsOrderKey& key, const QString& user, const QString& computer,
+                                     const QString& time)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO tqs_record_locks (BARC, KOMN, POSI, Revision, UserName, ComputerName, "
+                                    "LockingTime) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {key.BARC, key.KOMN, key.POSI, key.Revision, user, computer,
+                      QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))}));
+}
+
+bool DocCommandsFixture::StoreOrder(const TqsOrderKey& key, int writeProtected, int devices)
+{
+    CTqsData doc;
+    doc.NewDocument(false);
+    doc.m_UserName = QStringLiteral("fixture");
+    CTqsProductionDb::SetOrderKey(doc, key);
+    doc.m_Commission.WriteProtected = writeProtected;
+    doc.m_Commission.Remarks = QStringLiteral("stored %1").arg(key.Revision);
+    for (int i = 1; i < devices; ++i)
+        doc.AddDevice(nullptr);
+    for (int i = 0; i < doc.m_Devices.size(); ++i)
+    {
+        doc.m_Devices[i].TagNo = QStringLiteral("TAG-%1").arg(i + 1);
+        doc.m_Devices[i].Scale.ScaleDefinitionFile = QStringLiteral("Skala%1.ska").arg(i + 1);
+        doc.m_Devices[i].Scale.ScaleDefinitionId = 40 + i;
+    }
+    return Db().SaveOrder(&doc) == SAVE_ORDER_OK;
+}
+
+void DocCommandsFixture::CreateUserTable()
+{
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE tqs_user (user_name VARCHAR(64), user_level VARCHAR(32), "
+                                    "can_read_data BOOLEAN, can_write_data BOOLEAN)")));
+}
+
+void DocCommandsFixture::AddUserRow(const QString& name, const QString& level, int canRead, int canWrite)
+{
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO tqs_user (user_name, user_level, can_read_data, can_write_data) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {name, level, canRead != 0, canWrite != 0}));
+}
+
+QStringList DocCommandsFixture::LogLinesWith(const QString& text) const
+{
+    return m_folder->LogLines().filter(text);
+}
+
+namespace
+{
+// Runs the operator's step in the first dialog of a class that shows.
+class DocDialogDriver : public QObject
+{
+public:
+    DocDialogDriver(const char* className, QList<std::function<void(QDialog*)>> steps)
+        : m_className(className), m_steps(std::move(steps))
+    {
+    }
+
+    int Shown() const { return m_shown; }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->inherits(m_className) || !object->isWidgetType())
+            return false;
+        ++m_shown;
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(object);
+        // Once the steps are done, the dialog is cancelled.
+        auto step = m_steps.isEmpty() ? std::function<void(QDialog*)>([](QDialog*) {}) : m_steps.takeFirst();
+        QTimer::singleShot(0, this, [dialog, step] {
+            if (!dialog)
+                return;
+            step(dialog);
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        return false;
+    }
+
+private:
+    const char* m_className;
+    QList<std::function<void(QDialog*)>> m_steps;
+    int m_shown = 0;
+};
+} // namespace
+
+void DocCommandsFixture::WhenDialogShows(const char* className, QList<std::function<void(QDialog*)>> steps)
+{
+    m_dialogDriver = std::make_unique<DocDialogDriver>(className, std::move(steps));
+    qApp->installEventFilter(m_dialogDriver.get());
+}
+
+int DocCommandsFixture::DialogsShown() const
+{
+    return m_dialogDriver ? static_cast<const DocDialogDriver*>(m_dialogDriver.get())->Shown() : 0;
+}

@@ -1,0 +1,64 @@
+// The application's document and production-database commands on a real production database of
+// each engine: a program folder acting as the program's (ShellFolder), the process-wide objects
+// with the application object, the settings naming a data link "Produktion.udl" beside the program
+// that points at the test's database, and a recording answerer for every question. The logged-in
+// user is the user the tests run as.
+#pragma once
+
+#include "ProductionDbFixture.h"
+#include "ShellFixture.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CMirentol32App;
+class CProcessObjects;
+
+class DocCommandsFixture : public ProductionDbFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CMirentol32App& App();
+    ShellTest::ShellFolder& ProgramFolder() { return *m_folder; }
+    ShellTest::RecordingAnswerer& Answerer() { return *m_answerer; }
+    // The texts of the questions and boxes asked so far, and forgets them.
+    QStringList TakeAsked();
+
+    // Runs a query with the engine's own command-line client (sqlite3 or mysql) and answers its
+    // rows, columns joined by "|".
+    QStringList Cli(const QString& sql);
+    // The lock rows as "BARC|KOMN|POSI|Revision|UserName", through the command-line client.
+    QStringList LockRows();
+    // A lock row of another user, written directly.
+    void ForeignLock(const TqsOrderKey& key, const QString& user, const QString& computer = QStringLiteral("PC-7"),
+                     const QString& time = QStringLiteral("2024-03-05 06:07:08"));
+    // Stores a document under a key (a new default order with the key's numbers); true when saved.
+    bool StoreOrder(const TqsOrderKey& key, int writeProtected = 0, int devices = 1);
+    // The user table "tqs_user" with its rows (user_name, user_level, can_read_data, can_write_data).
+    void CreateUserTable();
+    void AddUserRow(const QString& name, const QString& level, int canRead, int canWrite);
+
+    // Trace lines of the program written since the test began that contain the text.
+    QStringList LogLinesWith(const QString& text) const;
+
+    // The operator's part in the dialogs of that class (by its class name) as they show: each
+    // showing takes the next step, once the dialog is up; a dialog still open afterwards, and every
+    // showing after the last step, is cancelled.
+    void WhenDialogShows(const char* className, QList<std::function<void(QDialog*)>> steps);
+    // How often such a dialog showed since WhenDialogShows.
+    int DialogsShown() const;
+
+private:
+    std::unique_ptr<ShellTest::ShellFolder> m_folder;
+    std::unique_ptr<CProcessObjects> m_objects;
+    std::unique_ptr<ShellTest::RecordingAnswerer> m_answerer;
+    std::unique_ptr<Platform::CPromptAnswererScope> m_answererScope;
+    std::unique_ptr<QObject> m_dialogDriver;
+};

@@ -1,0 +1,298 @@
+// Loading, saving and deleting order records through the application's commands, on a production
+// database of each engine; the lock rows are read back with the engine's own client.
+#include "DocCommandsFixture.h"
+
+#include "Mirentol32App.h"
+#include "ProcessObjects.h"
+#include "SelectDbRecordsDlg.h"
+
+#include "ProgramSettings.h"
+#include "TqsData.h"
+
+#include "ProgramInfo.h"
+#include "WinAppEx.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const QString kLoadFailed = QStringLiteral("Die Daten konnten nicht geladen werden.");
+const QString kOverwrite = QStringLiteral(
+    "Es existiert bereits ein Datensatz mit gleichen Schlüsselwerten.\nSoll der vorhandene Datensatz überschrieben werden?");
+const QString kWriteProtected =
+    QStringLiteral("Diese Revision des Datensatzes ist schreibgeschützt und kann nicht überschrieben werden.\n"
+                   "Wollen Sie eine neue Revision des Datensatzes anlegen?");
+const QString kSaved = QStringLiteral("Die Daten wurden erfolgreich gespeichert.");
+const QString kDeleteQuestion = QStringLiteral("Wollen Sie den Datensatz wirklich löschen?");
+
+QString LockedBy(const QString& user, const QString& computer, const QDateTime& since)
+{
+    return QStringLiteral("Der Datensatz ist bereits in Bearbeitung und kann nicht noch mal geöffnet werden.\n"
+                          "Benutzer: %1 Computer: %2 (seit %3)")
+        .arg(user, computer, QLocale().toString(since, QLocale::ShortFormat));
+}
+
+const TqsOrderKey kFirst{QStringLiteral("100200"), QStringLiteral("300400"), 10, 0};
+const TqsOrderKey kSecond{QStringLiteral("100200"), QStringLiteral("300400"), 20, 0};
+} // namespace
+
+using RecordCommands = DocCommandsFixture;
+
+TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
+{
+    const QString me = Platform::UserName();
+    ASSERT_TRUE(StoreOrder(kFirst, 0, 2));
+    ASSERT_TRUE(StoreOrder(kSecond));
+
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 1);
+    EXPECT_EQ(g_data->m_Commission.Remarks, QStringLiteral("stored 0"));
+    EXPECT_EQ(g_data->m_Devices.size(), 2);
+    EXPECT_EQ(App().m_LockedRecordKey, kFirst);
+    EXPECT_EQ(App().m_strLastVkNo, QStringLiteral("300400"));
+    EXPECT_EQ(App().m_nLastPositionNo, 10);
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|") + me});
+
+    // The own record again: released and taken again.
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 1);
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|") + me});
+
+    // A second record: the first lock goes.
+    EXPECT_EQ(App().LoadRecord(kSecond, 1), 1);
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|20|0|") + me});
+    EXPECT_EQ(App().m_LockedRecordKey, kSecond);
+    EXPECT_TRUE(TakeAsked().isEmpty());
+}
+
+TEST_P(RecordCommands, LoadOfAnotherUsersRecordGivesANewDocument)
+{
+    const QString me = Platform::UserName();
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(StoreOrder(kSecond));
+    ASSERT_EQ(App().LoadRecord(kSecond, 1), 1);
+    ForeignLock(kFirst, QStringLiteral("schulz"), QStringLiteral("PC-7"), QStringLiteral("2024-03-05 06:07:08"));
+
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{LockedBy(QStringLiteral("schulz"), QStringLiteral("PC-7"),
+                                                QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)))});
+    EXPECT_EQ(g_data->m_Commission.PaNo, QStringLiteral("0")) << "the foreign record's data are discarded";
+    EXPECT_TRUE(g_data->m_Commission.Remarks.isEmpty());
+    EXPECT_TRUE(App().m_LockedRecordKey.BARC.isEmpty()) << "this program holds no lock";
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|schulz")}) << "own lock of 20 released";
+}
+
+TEST_P(RecordCommands, UnreadableLockTableCountsAsLocked)
+{
+    const QString me = Platform::UserName();
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE tqs_record_locks")));
+    // The schema check would refuse the database: the load must not get that far to be refused.
+    CTqsProductionDb db;
+    EXPECT_EQ(App().OpenProductionDb(&db, 0, 0, 0), 1);
+    QString holder = me;
+    QString computer;
+    QDateTime since;
+    EXPECT_EQ(db.GetRecordLock(kFirst, holder, computer, since), 1);
+    EXPECT_EQ(holder, me);
+    EXPECT_EQ(db.LockRecord(kFirst, me), 0);
+    db.Close();
+}
+
+// A load that fails keeps the operator's document: nothing of it is lost.
+TEST_P(RecordCommands, FailedLoadKeepsTheDocument)
+{
+    g_data->m_Commission.PaNo = QStringLiteral("777777");
+    g_data->m_Commission.Remarks = QStringLiteral("ungespeichert");
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{kLoadFailed});
+    EXPECT_EQ(g_data->m_Commission.PaNo, QStringLiteral("777777"));
+    EXPECT_EQ(g_data->m_Commission.Remarks, QStringLiteral("ungespeichert"));
+    EXPECT_TRUE(LockRows().isEmpty());
+}
+
+TEST_P(RecordCommands, SaveDecidesByTheStoredRecord)
+{
+    const QString me = Platform::UserName();
+    struct Case
+    {
+        const char* name;
+        int stored;         // -1: none, else its write protection
+        int interactive;
+        int heldByProgram;  // the program holds the record's lock
+        bool yes;
+        int result;
+        QStringList asked;
+        int revision;       // of the document afterwards
+        QStringList revisions; // stored revisions of the order afterwards
+    };
+    const Case cases[] = {
+        {"new record: stored and locked", -1, 1, 0, true, 1, {kSaved}, 0, {QStringLiteral("0")}},
+        {"existing, overwrite refused", 0, 1, 0, false, 0, {kOverwrite}, 0, {QStringLiteral("0")}},
+        {"existing, overwritten", 0, 1, 0, true, 1, {kOverwrite, kSaved}, 0, {QStringLiteral("0")}},
+        {"write-protected, no new revision", 1, 1, 0, false, 0, {kWriteProtected}, 0, {QStringLiteral("0")}},
+        {"write-protected, new revision", 1, 1, 0, true, 1, {kWriteProtected, kSaved}, 1,
+         {QStringLiteral("0"), QStringLiteral("1")}},
+        {"quiet, own locked record: no question", 0, 0, 1, false, 1, {}, 0, {QStringLiteral("0")}},
+        {"quiet, write-protected: not saved, nothing asked", 1, 0, 1, true, 0, {}, 0, {QStringLiteral("0")}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM tqs_orders"));
+        Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
+        App().m_LockedRecordKey.Clear();
+        if (c.stored >= 0)
+        {
+            ASSERT_TRUE(StoreOrder(kFirst, c.stored));
+        }
+        if (c.heldByProgram)
+        {
+            ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+            TakeAsked();
+        }
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        g_data->m_Commission.Remarks = QStringLiteral("neu");
+        App().m_strLastVkNo = kFirst.KOMN;
+        App().m_nLastPositionNo = kFirst.POSI;
+        Answerer() = ShellTest::RecordingAnswerer(c.yes);
+        EXPECT_EQ(App().SaveRecord(c.interactive), c.result);
+        EXPECT_EQ(TakeAsked(), c.asked);
+        EXPECT_EQ(g_data->m_Commission.Revision, c.revision);
+        EXPECT_EQ(Cli(QStringLiteral("SELECT Revision FROM tqs_orders ORDER BY Revision")), c.revisions);
+        const QStringList remarks = Cli(QStringLiteral("SELECT Remarks FROM tqs_orders WHERE Revision=%1").arg(c.revision));
+        EXPECT_EQ(remarks, QStringList{c.result ? QStringLiteral("neu") : QStringLiteral("stored 0")});
+        if (c.result)
+        {
+            EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|%1|%2").arg(c.revision).arg(me)});
+            EXPECT_EQ(App().m_LockedRecordKey, CTqsProductionDb::MakeOrderKey(*g_data));
+        }
+    }
+}
+
+TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
+{
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(StoreOrder(kSecond));
+    // The program holds the second record; the first, which it writes, is another user's.
+    ASSERT_EQ(App().LoadRecord(kSecond, 1), 1);
+    ForeignLock(kFirst, QStringLiteral("schulz"));
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("neu");
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QLatin1String("Benutzer: schulz Computer: PC-7"))) << qPrintable(asked[0]);
+    EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders WHERE POSI=10")), QStringList{QStringLiteral("stored 0")});
+    EXPECT_EQ(App().m_LockedRecordKey, kSecond) << "the program's own lock stays";
+}
+
+// A store the database refuses: the box by its code, and the document kept beside the program
+// under a name from the typed numbers that stays inside the program folder.
+TEST_P(RecordCommands, FailedStoreWritesTheCopy)
+{
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10")));
+    const TqsOrderKey key{QStringLiteral("10/20"), QStringLiteral("300400"), 10, 0};
+    CTqsProductionDb::SetOrderKey(*g_data, key);
+    g_settings->m_general.MinPavkLength = 4;
+    const int revisionsBefore = g_data->m_Security.Revisions.size();
+    App().m_strLastVkNo = key.KOMN;
+    App().m_nLastPositionNo = key.POSI;
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.\nFehler im SQL.")});
+    const QString copy = ProgramFolder().File(QStringLiteral("10_20_300400_0010.xml"));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
+    EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
+    EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
+    EXPECT_TRUE(LockRows().isEmpty());
+}
+
+TEST(OrderFileName, TypedNumbersStayAFileName)
+{
+    struct Case
+    {
+        QString pa;
+        QString vk;
+        int position;
+        QString name;
+    };
+    const Case cases[] = {
+        {QStringLiteral("100200"), QStringLiteral("300400"), 10, QStringLiteral("100200_300400_0010.xml")},
+        {QString(), QString(), 0, QStringLiteral("__0000.xml")},
+        {QStringLiteral("../x"), QStringLiteral("a\\b:c*?"), 7, QStringLiteral("_._x_a_b_c___0007.xml")},
+        {QStringLiteral(".."), QStringLiteral(""), 12345, QStringLiteral("_.__12345.xml")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMirentol32App::OrderFileName(c.pa, c.vk, c.position), c.name) << qPrintable(c.pa);
+}
+
+TEST_P(RecordCommands, DeleteAsksAndRespectsLocks)
+{
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(StoreOrder(kSecond));
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    // The operator types the VK number and position and takes the one found record.
+    const auto choose = [](const TqsOrderKey& key) {
+        return [key](QDialog* dialog) {
+            auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, key.BARC);
+            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_POSITION, QStringLiteral("%1").arg(key.POSI, 4, 10, QLatin1Char('0')));
+            select->Search();
+            select->OnChoose();
+        };
+    };
+    // Another user's record: box 327, nothing deleted.
+    ForeignLock(kSecond, QStringLiteral("schulz"));
+    WhenDialogShows("CSelectDbRecordsDlg", {choose(kSecond)});
+    App().OnDeleteRecord();
+    ASSERT_EQ(TakeAsked().size(), 1);
+    EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders ORDER BY POSI")),
+              (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+
+    // The record this program holds: asked, deleted, and the loaded document gives way.
+    WhenDialogShows("CSelectDbRecordsDlg", {choose(kFirst)});
+    App().OnDeleteRecord();
+    EXPECT_EQ(TakeAsked(), QStringList{kDeleteQuestion});
+    EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")), QStringList{QStringLiteral("20")});
+    EXPECT_EQ(g_data->m_Commission.PaNo, QStringLiteral("0"));
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|20|0|schulz")});
+
+    // A delete the database refuses says so.
+    Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("DELETE"), QStringLiteral("OLD.POSI=20")));
+    WhenDialogShows("CSelectDbRecordsDlg", {choose(kSecond)});
+    App().OnDeleteRecord();
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], QStringLiteral("Der Datensatz PA 100200, VK 300400, Pos. 0020, Rev. 0 konnte nicht gelöscht werden."));
+    EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")), QStringList{QStringLiteral("20")});
+}
+
+TEST_P(RecordCommands, NewOrderFromExistingKeepsTheScaleOfTheFirstDevice)
+{
+    ASSERT_TRUE(StoreOrder(kFirst, 0, 3));
+    WhenDialogShows("CSelectDbRecordsDlg", {[](QDialog* dialog) {
+                        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, kFirst.BARC);
+                        select->Search();
+                        select->OnChoose();
+                    }});
+    App().OnNewOrderFromExisting();
+    const CommissionData& c = g_data->m_Commission;
+    EXPECT_EQ(c.PaNo, QStringLiteral("0"));
+    EXPECT_EQ(c.VkNo, QStringLiteral("0"));
+    EXPECT_EQ(c.PositionNo, 0);
+    EXPECT_TRUE(c.Remarks.isEmpty());
+    ASSERT_EQ(g_data->m_Devices.size(), 1);
+    EXPECT_EQ(g_data->m_Devices[0].Scale.ScaleDefinitionFile, QStringLiteral("Skala1.ska"));
+    EXPECT_EQ(g_data->m_Devices[0].Scale.ScaleDefinitionId, 40);
+    EXPECT_TRUE(g_data->m_Security.Revisions.isEmpty());
+    EXPECT_EQ(App().m_LockedRecordKey, kFirst) << "the source stays locked until the next save, load or new document";
+    EXPECT_EQ(LockRows().size(), 1);
+}
+
+MIRENTOL_DB_ENGINES(RecordCommands);
