@@ -139,6 +139,19 @@ public:
     // Writes the document to an XML file; on success the title, the remembered order and the lock
     // follow it, on failure box 103 and everything stays. 1 when written.
     int SaveXmlTo(const QString& path);
+    // Prints a report of the folder "Reports" for a device of the document: on the application's
+    // printer, or after the print dialog. 1 when printed.
+    int PrintReport(const QString& reportFile, int deviceIndex, int toDefaultPrinter, int extraFlowRow);
+    // The tool bar's "Drucken" (57607) and the menu's "&Drucken" (32781, with the print dialog).
+    void OnFilePrint();
+    void OnPrint();
+    // A protocol for each device chosen in the device selection (32785, 32807).
+    void OnPrintCalibrationProtocol();
+    void OnConversionSeriesPrint();
+    // Records chosen in the record selection, each printed from the database (32795).
+    void OnSeriesPrint();
+    // The printer the prints without a dialog use (57606); a PDF file when no printer is chosen.
+    void OnFilePrintSetup();
 
     // The application's command table: the commands of the menu and of the tool bar that the main
     // window passes on. True when the command has a handler here (which then ran).
@@ -168,6 +181,9 @@ public:
     int m_bProductionDbAvailable = 0;
 
 private:
+    // The device check and the stale-calculation check before a print; false: nothing to print.
+    bool ReadyToPrint();
+    void PrintDeviceProtocols(const QString& reportFile);
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists).

@@ -39,6 +39,18 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnNewOrderFromExisting;
     case 32806: // "Als &anderer Benutzer anmelden"
         return &CMirentol32App::OnLoginAgain;
+    case 57607: // tool bar "Drucken"
+        return &CMirentol32App::OnFilePrint;
+    case 32781: // "&Drucken"
+        return &CMirentol32App::OnPrint;
+    case 32785: // "&Kalibrierprotokoll drucken"
+        return &CMirentol32App::OnPrintCalibrationProtocol;
+    case 32807: // "&Umrechnung Seriendruck"
+        return &CMirentol32App::OnConversionSeriesPrint;
+    case 32795: // "Se&riendruck"
+        return &CMirentol32App::OnSeriesPrint;
+    case 57606: // "Drucker &einrichten"
+        return &CMirentol32App::OnFilePrintSetup;
     default:
         return nullptr;
     }

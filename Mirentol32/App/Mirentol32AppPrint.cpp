@@ -1,0 +1,206 @@
+// Printing the document: the report, the calibration protocols of chosen devices and the series of
+// stored records. A print that goes into a PDF file writes one file per printed document when a
+// command prints several, so that no document overwrites the one before.
+#include "Mirentol32App.h"
+
+#include "FillText.h"
+#include "Mirentol32Dlg.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+#include "SelectDbRecordsDlg.h"
+#include "SelectDevicesDlg.h"
+#include "WaitCursor.h"
+
+#include "TqsData.h"
+#include "TqsProductionDb.h"
+#include "TqsReport.h"
+
+#include "PrintDialogAnswerer.h"
+#include "PrinterSettings.h"
+
+#include "XMessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace
+{
+const char* const kReportFolder = "Reports/";
+const char* const kReportFile = "MIRENTOL_Report.xml";
+const char* const kProtocolReportFile = "TQS_Calibration_Report.xml";
+const char* const kConversionReportFile = "Mirentol_Report_extended.xml";
+
+// While a command prints several documents into a PDF file, each goes into a file of its own:
+// the chosen name with "_001", "_002" ... before its extension. The chosen name is back afterwards.
+class CPdfJobFiles
+{
+public:
+    CPdfJobFiles() : m_printer(CPrinterSettings::GetDefault())
+    {
+        if (m_printer && m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+            m_chosen = m_printer->outputFileName();
+    }
+    ~CPdfJobFiles()
+    {
+        if (!m_chosen.isEmpty())
+            m_printer->setOutputFileName(m_chosen);
+    }
+    CPdfJobFiles(const CPdfJobFiles&) = delete;
+    CPdfJobFiles& operator=(const CPdfJobFiles&) = delete;
+
+    void NextJob()
+    {
+        if (m_chosen.isEmpty())
+            return;
+        const QFileInfo file(m_chosen);
+        const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+        m_printer->setOutputFileName(file.path() + QLatin1Char('/') + file.completeBaseName() +
+                                     QStringLiteral("_%1").arg(++m_jobs, 3, 10, QLatin1Char('0')) + suffix);
+    }
+
+private:
+    QPrinter* m_printer;
+    QString m_chosen;
+    int m_jobs = 0;
+};
+} // namespace
+
+bool CMirentol32App::ReadyToPrint()
+{
+    if (g_data->m_DeviceData.DeviceDataId <= 0 && g_data->m_DeviceData.UseStandardData)
+    {
+        AppMessageBox(IDS_NO_DEVICE_CHOSEN, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return CheckCalculationsUpToDate() == 0;
+}
+
+int CMirentol32App::PrintReport(const QString& reportFile, int deviceIndex, int toDefaultPrinter, int extraFlowRow)
+{
+    CTqsReport report;
+    if (m_pMainDlg)
+    {
+        m_pMainDlg->UpdatePageData(0, nullptr);
+        m_pMainDlg->UpdatePageData(1, nullptr);
+    }
+    if (!ReadyToPrint())
+        return 0;
+    if (!report.LoadFromFile(GetAppFolder() + QLatin1String(kReportFolder) + reportFile))
+    {
+        AppMessageBox(GetString(IDS_REPORT_NOT_OPENED) + QLatin1Char('\n') + reportFile, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    const int current = g_data->m_CurrentCalculation;
+    const CalculationData* calculation =
+        current >= 0 && current < g_data->m_Calculations.size() ? &g_data->m_Calculations[current] : nullptr;
+    report.FillFields(g_data, calculation, deviceIndex, GetLanguage(), extraFlowRow);
+    const QString title = GetString(IDS_PROGRAM_NAME);
+    const BOOL printed = toDefaultPrinter ? report.PrintToDefaultPrinter(title, TRUE)
+                                          : report.PrintWithDialog(title, TRUE, nullptr, TRUE);
+    if (!printed)
+        m_logger.Warn("%s[%d] %s not printed", TRACE_FILE, __LINE__, qUtf8Printable(reportFile));
+    return printed ? 1 : 0;
+}
+
+void CMirentol32App::OnFilePrint() { PrintReport(QLatin1String(kReportFile), g_data->m_CurrentDevice, 1, 0); }
+
+void CMirentol32App::OnPrint() { PrintReport(QLatin1String(kReportFile), g_data->m_CurrentDevice, 0, 0); }
+
+void CMirentol32App::OnPrintCalibrationProtocol() { PrintDeviceProtocols(QLatin1String(kProtocolReportFile)); }
+
+void CMirentol32App::OnConversionSeriesPrint() { PrintDeviceProtocols(QLatin1String(kConversionReportFile)); }
+
+void CMirentol32App::PrintDeviceProtocols(const QString& reportFile)
+{
+    CSelectDevicesDlg dialog(m_pMainDlg);
+    QList<int> devices;
+    if (!ReadyToPrint())
+        return;
+    if (dialog.SelectDevices(devices) != 1)
+        return;
+    CPdfJobFiles files;
+    for (const int device : std::as_const(devices))
+    {
+        files.NextJob();
+        PrintReport(reportFile, device, 1, 1);
+    }
+}
+
+void CMirentol32App::OnSeriesPrint()
+{
+    CSelectDbRecordsDlg dialog(m_pMainDlg);
+    QList<TqsOrderKey> keys;
+    const QString definition = GetAppFolder() + QLatin1String(kReportFolder) + QLatin1String(kReportFile);
+    {
+        CTqsReport check;
+        if (!check.LoadFromFile(definition))
+        {
+            AppMessageBox(IDS_REPORT_NOT_OPENED, MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    if (!dialog.GetSelectedIds(keys, GetString(IDS_PRINT_ACTION), GetString(IDS_PRINT_BUTTON)) || keys.isEmpty())
+        return;
+    CTqsProductionDb db;
+    if (!OpenProductionDb(&db, 1, 1, 1))
+        return;
+    CWaitCursor wait;
+    CPdfJobFiles files;
+    const QString title = GetString(IDS_PROGRAM_NAME);
+    for (const TqsOrderKey& key : std::as_const(keys))
+    {
+        CTqsData record;
+        record.m_pUserUnits = g_data->m_pUserUnits;
+        record.m_UserName = g_data->m_UserName;
+        record.m_Commission.PaNo = key.BARC;
+        record.m_Commission.VkNo = key.KOMN;
+        record.m_Commission.PositionNo = key.POSI;
+        const QString name = QStringLiteral("%1-%2-%3").arg(key.BARC, key.KOMN).arg(key.POSI, 3, 10, QLatin1Char('0'));
+        m_logger.Debug("%s[%d] loading record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+        if (!db.LoadOrder(&record))
+        {
+            m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+            continue;
+        }
+        // Loading the definition anew empties the fields of the record before.
+        CTqsReport report;
+        if (!report.LoadFromFile(definition))
+        {
+            m_logger.Error("%s[%d] %s could not be read", TRACE_FILE, __LINE__, qUtf8Printable(definition));
+            break;
+        }
+        report.FillFields(&record, record.m_Calculations.isEmpty() ? nullptr : &record.m_Calculations.first(), 0,
+                          GetLanguage(), 0);
+        files.NextJob();
+        if (!report.PrintToDefaultPrinter(title, TRUE))
+            m_logger.Warn("%s[%d] record %s not printed", TRACE_FILE, __LINE__, qUtf8Printable(name));
+    }
+    db.Close();
+}
+
+void CMirentol32App::OnFilePrintSetup()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (const QPrinter* current = CPrinterSettings::GetDefault())
+        CPrinterSettings::CopySettings(*current, *printer);
+    ReportPrintDialogData data;
+    data.flags = PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS;
+    data.printer = printer.get();
+    if (!RunPrintDialog(GetString(IDS_PROGRAM_NAME), data))
+        return;
+    // Without a printer the prints go into a PDF file.
+    if (printer->outputFormat() != QPrinter::PdfFormat && printer->printerName().isEmpty())
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty())
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer->setOutputFileName((folder.isEmpty() ? QDir::homePath() : folder) + QLatin1Char('/') +
+                                   GetString(IDS_PROGRAM_NAME) + QStringLiteral(".pdf"));
+    }
+    m_logger.Info("%s[%d] printer: %s", TRACE_FILE, __LINE__,
+                  qUtf8Printable(printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName()
+                                                                               : printer->printerName()));
+    CPrinterSettings::SetDefault(std::move(printer));
+}
