@@ -138,8 +138,10 @@ bool CMirentol32Dlg::HasCommandHandler(UINT id) const
                            [id](const DynamicToolBarButton& b) { return static_cast<UINT>(b.nCommandId) == id; });
     if (id & ID_TRANSMITTER_COMMAND_BIT)
         return IsTransmitterPage(m_pActivePage);
-    if (id >= ID_FIRST_EXTERNAL_PROGRAM)
-        return g_externalPrograms && id - ID_FIRST_EXTERNAL_PROGRAM < static_cast<UINT>(g_externalPrograms->GetCount());
+    // The external programs' ids reach as far as the list; above them lie the framework's commands.
+    if (id >= ID_FIRST_EXTERNAL_PROGRAM && g_externalPrograms &&
+        id - ID_FIRST_EXTERNAL_PROGRAM < static_cast<UINT>(g_externalPrograms->GetCount()))
+        return true;
     return CMirentol32App::HasCommandHandler(id);
 }
 

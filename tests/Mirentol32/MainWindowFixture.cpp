@@ -71,12 +71,12 @@ void MainWindowFixture::TearDown()
 
 CMirentol32App& MainWindowFixture::App() { return m_objects->App(); }
 
-void MainWindowFixture::CreateWindow(const QString& commandLine)
+void MainWindowFixture::CreateWindow(const QString& commandLine, const QString& language)
 {
     App().SetCommandLine(commandLine);
     App().InitFramework();
-    // The program's language is the settings' ("de" in the folder), not the test machine's.
-    App().SetLanguage(QStringLiteral("de"));
+    // The program's language is the settings', not the test machine's.
+    App().SetLanguage(language);
     m_dlg = std::make_unique<CMirentol32Dlg>(nullptr);
     for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageCalculation),
                               static_cast<CDialogPage*>(&m_dlg->m_pageSubstance), static_cast<CDialogPage*>(&m_dlg->m_pageDevice),

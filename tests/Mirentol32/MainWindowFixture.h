@@ -45,8 +45,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates the window with this command line (its initialisation runs).
-    void CreateWindow(const QString& commandLine = QString());
+    // Creates the window with this command line in this language (its initialisation runs).
+    void CreateWindow(const QString& commandLine = QString(), const QString& language = QStringLiteral("de"));
     // Runs the event loop until nothing is pending.
     static void Settle();
     // The captions of the menu bar's top-level popups.

@@ -291,6 +291,29 @@ TEST_F(MainWindowFixture, MenusStayInOrderOverRepeatedRebuilds)
     EXPECT_TRUE(MainTestPopup(bar, QStringLiteral("&Externe Programme"))->actions().isEmpty());
 }
 
+TEST_F(MainWindowFixture, EveryToolBarButtonHasItsHandler)
+{
+    CreateWindow();
+    int buttons = 0;
+    for (int i = 0; i < m_dlg->m_toolBar.GetButtonCount(); ++i)
+    {
+        TBBUTTON button;
+        ASSERT_TRUE(m_dlg->m_toolBar.GetButton(i, &button));
+        if (QToolButton* widget = m_dlg->m_toolBar.GetButtonWidget(i))
+        {
+            ++buttons;
+            EXPECT_TRUE(widget->isEnabled()) << button.idCommand;
+        }
+    }
+    EXPECT_EQ(buttons, 13);
+}
+
+TEST_F(MainWindowFixture, MenuInTheProgramsLanguage)
+{
+    CreateWindow(QString(), QStringLiteral("en"));
+    EXPECT_EQ(MenuTitles(), QStringList({"&File", "&View", "&External programs", "&Functions", "&Reference scale", "&Help"}));
+}
+
 TEST_F(MainWindowFixture, AnAdministratorKeepsTheScriptCommand)
 {
     g_data->m_AccessLevel = 3;
