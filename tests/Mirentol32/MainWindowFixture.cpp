@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 
@@ -28,6 +29,12 @@ bool PageProbe::eventFilter(QObject* object, QEvent* event)
                     {PageMessage::DataNew(), "DATA_NEW"}};
     if (!page)
         return false;
+    if (type == MainWindowMessage::PageCommand())
+    {
+        auto* message = static_cast<Platform::CMessageEvent*>(event);
+        received << QStringLiteral("%1 COMMAND %2 %3").arg(page->GetDialogId()).arg(message->wParam).arg(message->lParam);
+        return true;
+    }
     for (const auto& m : messages)
         if (type == m.message)
         {

@@ -163,6 +163,42 @@ TEST_F(MainWindowFixture, DocumentLoadsReachEveryPageOnceInButtonOrder)
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
 }
 
+TEST_F(MainWindowFixture, CommandsForPagesGoToTheirPages)
+{
+    CreateWindow();
+    // The calculation drop-down: the calculations, the current one as default, then a new one; the
+    // chosen command goes to the calculation page with the calculation's index.
+    g_data->m_Calculations.resize(3);
+    g_data->m_Calculations[0].Name = QStringLiteral("Wasser");
+    g_data->m_Calculations[1].Name.clear();
+    g_data->m_Calculations[2].Name = QStringLiteral("Luft");
+    g_data->m_CurrentCalculation = 1;
+    QMenu menu;
+    m_dlg->OnToolBarDropDown(16130, &menu);
+    QStringList items;
+    for (QAction* action : menu.actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({"Umrechnung: Wasser", "Umrechnung Nr. 2", "Umrechnung: Luft", "Neue Umrechnung..."}));
+    ASSERT_EQ(menu.defaultAction(), menu.actions().value(1));
+    m_probe.received.clear();
+    menu.actions()[2]->trigger();
+    menu.actions()[3]->trigger();
+    Settle();
+    EXPECT_EQ(m_probe.received, QStringList({"3 COMMAND 33100 2", "3 COMMAND 33201 0"}));
+
+    // Commands of the transmitter page's own tool bar reach it only while it is shown.
+    const WPARAM transmitterCommand = 0x80000000u | 32773u;
+    m_probe.received.clear();
+    m_dlg->OnCommand(transmitterCommand, 0);
+    Settle();
+    EXPECT_TRUE(m_probe.received.isEmpty());
+    m_dlg->OnCommand(kTransmitterButton, 0);
+    m_probe.received.clear();
+    m_dlg->OnCommand(transmitterCommand, 0);
+    Settle();
+    EXPECT_EQ(m_probe.received, QStringList({"27 COMMAND 32773 0"}));
+}
+
 // ---- Command line and title -------------------------------------------------------------------------
 
 TEST_F(MainWindowFixture, CommandLines)
