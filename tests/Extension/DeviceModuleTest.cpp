@@ -38,11 +38,11 @@ int ListIndexOf(const std::vector<int>& list, int value)
     const auto it = std::find(list.begin(), list.end(), value);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
+} // namespace
 
 class DeviceModule : public ModuleFixture
 {
 };
-} // namespace
 
 TEST_F(DeviceModule, PagesFollowTheUsersAccessLevel)
 {

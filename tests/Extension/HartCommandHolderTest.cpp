@@ -11,8 +11,6 @@
 using namespace ExtensionTest;
 using F = TestField;
 
-namespace
-{
 class HartCommandHolder : public ::testing::Test
 {
 protected:
@@ -46,6 +44,8 @@ protected:
     CExtensionTestHost host;
 };
 
+namespace
+{
 QString FieldText(CHartCommand* command, const char* field)
 {
     QString text;

@@ -19,10 +19,8 @@
 
 using namespace ExtensionTest;
 
-namespace
-{
 // The host page that restarts the link on "INIT_HART_COMM".
-class CLinkOwner : public QWidget
+class CHartConfigLinkOwner : public QWidget
 {
 public:
     bool event(QEvent* event) override
@@ -39,10 +37,10 @@ public:
 };
 
 // Answers every question with a fixed button and keeps them.
-class CFixedAnswer : public Platform::CPromptAnswerer
+class CHartConfigFixedAnswer : public Platform::CPromptAnswerer
 {
 public:
-    explicit CFixedAnswer(uint32_t answer) : m_answer(answer) {}
+    explicit CHartConfigFixedAnswer(uint32_t answer) : m_answer(answer) {}
     uint32_t Answer(const Platform::PromptRequest& request) override
     {
         asked << request;
@@ -69,18 +67,17 @@ protected:
 
     CNumericEdit* Edit(int id) const { return Platform::FindControl<CNumericEdit>(page.get(), id); }
 
-    CLinkOwner owner;
+    CHartConfigLinkOwner owner;
     CHartCommunication port;
     std::unique_ptr<CHartConfigDlg> page;
     QString path;
 };
-} // namespace
 
 TEST_F(HartConfigDlg, LeavingWithoutAChangeWritesAndAsksNothing)
 {
     EXPECT_EQ(Edit(CHartConfigDlg::IDC_TIMEOUT)->text(), QString::number(port.m_rwTimeout));
     EXPECT_FALSE(Edit(CHartConfigDlg::IDC_BAUD)->isEnabled());
-    CFixedAnswer answers(IDYES);
+    CHartConfigFixedAnswer answers(IDYES);
     Platform::CPromptAnswererScope scope(&answers);
     EXPECT_TRUE(page->getData());
     EXPECT_TRUE(answers.asked.isEmpty());
@@ -105,7 +102,7 @@ TEST_F(HartConfigDlg, AChangeWritesTheFileOnceAndAsksOnce)
         QFile::remove(path);
         auto* show = Platform::FindControl<QCheckBox>(page.get(), CHartConfigDlg::IDC_SHOWPREAMBLES);
         show->setChecked(!show->isChecked());
-        CFixedAnswer answers(c.answer);
+        CHartConfigFixedAnswer answers(c.answer);
         Platform::CPromptAnswererScope scope(&answers);
         EXPECT_EQ(page->getData(), c.result);
         ASSERT_EQ(answers.asked.size(), 1);
@@ -126,7 +123,7 @@ TEST_F(HartConfigDlg, StoredTimingsFollowTheFilesRulesAndAnUnwritableFileIsRepor
     Edit(CHartConfigDlg::IDC_TIMEOUT)->setText(QStringLiteral("0"));
     Edit(CHartConfigDlg::IDC_GAPTIME)->setText(QString());
     Edit(CHartConfigDlg::IDC_PORT)->setText(QStringLiteral("7"));
-    CFixedAnswer answers(IDNO);
+    CHartConfigFixedAnswer answers(IDNO);
     Platform::CPromptAnswererScope scope(&answers);
     EXPECT_TRUE(page->getData());
     EXPECT_EQ(port.m_rwTimeout, 300);

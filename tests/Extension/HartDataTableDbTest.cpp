@@ -29,6 +29,7 @@ std::vector<std::pair<int, QString>> Entries(const CHartDataTable& table)
     std::sort(entries.begin(), entries.end());
     return entries;
 }
+} // namespace
 
 class HartDataTableDb : public DbTestFixture
 {
@@ -62,7 +63,6 @@ protected:
 
     bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
 };
-} // namespace
 
 TEST_P(HartDataTableDb, UnitTablesGiveTheTransmittersCodesOnly)
 {

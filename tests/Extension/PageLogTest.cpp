@@ -16,8 +16,6 @@
 
 using namespace ExtensionTest;
 
-namespace
-{
 class PageLog : public ::testing::Test
 {
 protected:
@@ -43,7 +41,6 @@ protected:
     QString path;
     uint64_t now = 100000;
 };
-} // namespace
 
 TEST_F(PageLog, ShowsTheLast16KiBWithLineFeedsAsCarriageReturnLineFeed)
 {
