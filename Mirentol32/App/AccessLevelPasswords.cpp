@@ -47,18 +47,38 @@ QString LevelHash(int level)
 }
 } // namespace
 
-bool CAccessLevelPasswords::Matches(const QString& password, const QString& hash)
+namespace
 {
-    const QStringList parts = hash.trimmed().split(QLatin1Char('$'));
+struct PasswordHash
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray expected;
+};
+
+// A setting text split into its parts; false for a text that is not a complete hash.
+bool ParsePasswordHash(const QString& text, PasswordHash& hash)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
         return false;
     bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
-    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-    if (!ok || iterations < 1 || iterations > kMaxIterations || salt.isEmpty() || expected.size() != kHashBytes)
+    hash.iterations = parts[1].toInt(&ok);
+    hash.salt = QByteArray::fromHex(parts[2].toLatin1());
+    hash.expected = QByteArray::fromHex(parts[3].toLatin1());
+    // fromHex skips what is not a hex digit: the text must be nothing else.
+    return ok && hash.iterations >= 1 && hash.iterations <= kMaxIterations && !hash.salt.isEmpty() &&
+           hash.salt.toHex() == parts[2].toLatin1().toLower() && hash.expected.size() == kHashBytes &&
+           hash.expected.toHex() == parts[3].toLatin1().toLower();
+}
+} // namespace
+
+bool CAccessLevelPasswords::Matches(const QString& password, const QString& hash)
+{
+    PasswordHash parsed;
+    if (!ParsePasswordHash(hash, parsed))
         return false;
-    return SameBytes(Derive(password, salt, iterations), expected);
+    return SameBytes(Derive(password, parsed.salt, parsed.iterations), parsed.expected);
 }
 
 bool CAccessLevelPasswords::IsPasswordOfLevel(const QString& password, int level)
@@ -66,13 +86,16 @@ bool CAccessLevelPasswords::IsPasswordOfLevel(const QString& password, int level
     if (level < 1 || level > 3)
         return false;
     const QString hash = LevelHash(level);
-    if (Matches(password, hash))
-        return true;
-    const QStringList parts = hash.trimmed().split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
-        CTraceLog::GetInstance()->GetLogger("CAccessLevelPasswords", LOG_PARENT).Warn("%s[%d] the password setting of level %d cannot be read: the level takes no password", TRACE_FILE,
-                    __LINE__, level);
-    return false;
+    PasswordHash parsed;
+    if (!ParsePasswordHash(hash, parsed))
+    {
+        CTraceLog::GetInstance()
+            ->GetLogger("CAccessLevelPasswords", LOG_PARENT)
+            .Warn("%s[%d] the password setting of level %d cannot be read: the level takes no password", TRACE_FILE,
+                  __LINE__, level);
+        return false;
+    }
+    return SameBytes(Derive(password, parsed.salt, parsed.iterations), parsed.expected);
 }
 
 int CAccessLevelPasswords::LevelOfPassword(const QString& password)
