@@ -8,12 +8,65 @@
 
 #include <algorithm>
 
-// The application's commands: those of documents, production records, printing and the login
-// (OnDocumentCommand); the parts of the program that own further commands of menu 48 (conversion,
-// support mail, change history, database script) join here.
-bool CMirentol32App::OnCmdMsg(UINT id) { return OnDocumentCommand(id); }
+namespace
+{
+using Mirentol32AppCommand = void (CMirentol32App::*)();
 
-bool CMirentol32App::HasCommandHandler(UINT id) { return IsDocumentCommand(id); }
+// The handler of a command of menu 48 or of the tool bar that the application answers; none for
+// the others. The parts of the program that own such commands (documents, production database,
+// printing, conversion, support mail) add their entries here.
+Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
+{
+    switch (id)
+    {
+    case 57600: // "&Neu"
+        return &CMirentol32App::OnFileNew;
+    case 57601: // "XML-Datei &Öffnen"
+        return &CMirentol32App::OnOpenXml;
+    case 57603: // "XML-Datei &Speichern"
+        return &CMirentol32App::OnSaveXml;
+    case 32779: // tool bar "Laden"
+        return &CMirentol32App::OnFileOpenDispatch;
+    case 32780: // tool bar "Speichern"
+        return &CMirentol32App::OnFileSaveDispatch;
+    case 32770: // "Aus Datenbank &Lesen"
+        return &CMirentol32App::OnDbRead;
+    case 32771: // "In &Datenbank Speichern"
+        return &CMirentol32App::OnDbSave;
+    case 32783: // "Datensatz löschen"
+        return &CMirentol32App::OnDeleteRecord;
+    case 32801: // "&Neuer Auftrag aus Bestehendem"
+        return &CMirentol32App::OnNewOrderFromExisting;
+    case 32806: // "Als &anderer Benutzer anmelden"
+        return &CMirentol32App::OnLoginAgain;
+    case 57607: // tool bar "Drucken"
+        return &CMirentol32App::OnFilePrint;
+    case 32781: // "&Drucken"
+        return &CMirentol32App::OnPrint;
+    case 32785: // "&Kalibrierprotokoll drucken"
+        return &CMirentol32App::OnPrintCalibrationProtocol;
+    case 32807: // "&Umrechnung Seriendruck"
+        return &CMirentol32App::OnConversionSeriesPrint;
+    case 32795: // "Se&riendruck"
+        return &CMirentol32App::OnSeriesPrint;
+    case 57606: // "Drucker &einrichten"
+        return &CMirentol32App::OnFilePrintSetup;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+bool CMirentol32App::OnCmdMsg(UINT id)
+{
+    const Mirentol32AppCommand handler = Mirentol32AppCommandHandler(id);
+    if (!handler)
+        return false;
+    (this->*handler)();
+    return true;
+}
+
+bool CMirentol32App::HasCommandHandler(UINT id) { return Mirentol32AppCommandHandler(id) != nullptr; }
 
 int CMirentol32App::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs)
 {
