@@ -153,6 +153,19 @@ public:
     // The printer the prints without a dialog use (57606); a PDF file when no printer is chosen.
     void OnFilePrintSetup();
 
+    // The application's command table: the commands of the menu and of the tool bar that the main
+    // window passes on. True when the command has a handler here (which then ran).
+    bool OnCmdMsg(UINT id);
+    static bool HasCommandHandler(UINT id);
+
+    // Runs a program with its arguments (no shell) and waits for its end, at most timeoutMs:
+    // 1 when it was started and ended within the limit, else 0. A program still running at the
+    // limit runs on.
+    int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs);
+    // The change log beside the program: "Help/changelog_<language>.pdf", else ".htm"; empty when
+    // neither exists.
+    QString GetChangeLogPath() const;
+
     CTraceLogger m_logger;
     int m_bExitDone = 0;
     int m_bPartnerEdition = 0;

@@ -1,12 +1,46 @@
-// The main window of the calibration program (dialog template 9: "MIRENTOL", 560 x 340 dialog
-// units of "MS Shell Dlg" 8, sizing border with minimise and maximise boxes). For now an empty
-// window of that size: the page host, bars and commands join it here; closing it ends the program.
+// The calibration program's one top-level window (dialog template 9, menu 48): a resizable dialog
+// that the application object runs modally after start-up and whose end ends the program.
+//
+//   +------------------------------------------------------------------+
+//   | Datei  Ansicht  Externe Programme  Funktionen  Referenzskala  Hilfe
+//   | [Laden][Speichern] | [Auftrag][Umrechnung v][Messstoff]...[Hilfe] |  tool bar
+//   | [<] 1 / 1 [>]          0.001 (Rev. 0)    0/0000              [<][>]  navigation bar
+//   |                                                                  |
+//   |                      the active page                             |
+//   |                                                                  |
+//   | Benutzername: ... | Zugriff: ... | Umrechnung: ... | message      |  status bar
+//   +------------------------------------------------------------------+
+//
+// It owns the eight workflow pages and shows one at a time, moving data between the pages and the
+// calibration document at page switches, loads and refreshes; it holds the program's only
+// connection to the core server, which every calculation uses; it handles the command line once
+// its initialisation is done, receives hand-overs from the selection program while it runs, starts
+// the configured external programs, and closes the program on request.
+//
+// Its operations are split over three files: this one's .cpp (construction, initialisation, core,
+// command line, layout, closing), Mirentol32DlgPages.cpp (page switching, page data, menu state,
+// title) and Mirentol32DlgCommands.cpp (commands and notifications).
 #pragma once
 
 #include "DynamicDialog.h"
-#include "WinTypes.h"
+#include "DynamicToolBar.h"
+#include "HandOverChannel.h"
+#include "IMirentol32_CoreBase.h"
+#include "MainStatusBar.h"
+#include "MainWindowPages.h"
+#include "NavigationBar.h"
+#include "RegisteredMessages.h"
+#include "TraceLog.h"
 
-class CDialogPage;
+#include <QIcon>
+#include <QList>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+
+class QMenu;
+class QMenuBar;
 
 class CMirentol32Dlg : public CDynamicDialog
 {
@@ -14,26 +48,151 @@ class CMirentol32Dlg : public CDynamicDialog
 
 public:
     static constexpr int IDD = 9;
+    static constexpr int IDR_MAINMENU = 48;
+    static constexpr int IDI_PROGRAM = 30;
+    // Children.
+    static constexpr int IDC_TOOLBAR = 16127;
+    static constexpr int IDC_STATUSBAR = 16128;
+    // Commands of the main window.
+    static constexpr UINT ID_HELP_CONTENTS = 32768;
+    static constexpr UINT ID_APP_ABOUT = 57664;
+    static constexpr UINT ID_APP_EXIT = 57665;
+    static constexpr UINT ID_VIEW_NAVIGATIONBAR = 32778;
+    static constexpr UINT ID_VIEW_STATUSBAR = 32776;
+    static constexpr UINT ID_FIRST_PAGE_BUTTON = 16129;
+    static constexpr UINT ID_LAST_PAGE_BUTTON = 16148;
+    static constexpr UINT ID_FIRST_EXTERNAL_PROGRAM = 34000;
+    static constexpr UINT ID_TRANSMITTER_COMMAND_BIT = 0x80000000u;
+    // Commands of the application that the tool bar carries.
+    static constexpr UINT ID_FILE_LOAD = 32779;
+    static constexpr UINT ID_FILE_SAVE = 32780;
+    static constexpr UINT ID_FILE_PRINT = 57607;
+    // The hand-over file of the selection program, in the program folder.
+    static const char* const HandOverFileName; // "Dastrope_Transfer.xml"
 
     explicit CMirentol32Dlg(QWidget* parent = nullptr);
     ~CMirentol32Dlg() override;
 
-    // Enables the production-database commands of the menu by the user's rights; 0.
-    int UpdateMenuState(int mayRead, int mayWrite);
+    // ---- Window, core, command line, layout ------------------------------------------------------
+    // 1 when the core server is usable afterwards, 0 when it could not be activated (box 109).
+    int ConnectCore();
+    // Releases the core and, when this window registered it, unregisters it again.
+    void ReleaseCore();
+    // The command line's words: one word opens that document; a file and "DPX" (any case) load a
+    // hand-over without a question; other lines of two or more words go to the automation run; a
+    // line nobody takes gives box 294.
+    void HandleCommandLine(const QStringList& words);
+    void ComputeMinimumPageSize();
+    // Places and anchors the bars and pages; with resize the window is also sized (at least the
+    // minimum page area), centred on its first layout and maximised when it does not fit the
+    // desktop or the desktop is 1024 x 768 or smaller. minPageHeight -1: no demand beyond the
+    // minimum page area.
+    void LayoutClient(int resize, int showNavigationBar, int showStatusBar, int minPageHeight);
+    void RelayoutClient(int resize, int minPageHeight);
+    // Whether a window of that size opens maximised on a desktop of that size.
+    static bool OpensMaximized(const QSize& window, const QSize& desktop);
+    // The window's area below its menu bar.
+    QRect ClientRect() const;
 
-    // Page data and the title; the pages join this window with their own exchange.
-    // toControls 1: the document into the page, 0: the page into the document (null: the active page).
+    // ---- Pages, page data, menu, title -----------------------------------------------------------
+    // Switches to the page (null: leaves the active page). A page that refuses to be left, or the
+    // new page refusing to be entered, keeps the old page shown with its button pressed.
+    void ActivatePage(CDialogPage* page);
+    CDialogPage* GetActivePage() const { return m_pActivePage; }
+    void SyncToolBar();
+    // toControls 1: the document into the page (setData), 0: the page into the document (getData);
+    // a null page means the active page.
     void UpdatePageData(int toControls, CDialogPage* page);
-    // Sends (post 0) or posts the message to every page once.
+    // Sends (post 0) or posts the message with (0, 0) to every page once, in button order.
     void BroadcastToPages(UINT message, int post);
-    // After the document was replaced: the pages show it and get the message.
-    void RefreshPages(UINT message);
-    // The program's name, and " - " with the file when there is one.
-    void UpdateTitle(const QString& path);
-    // Loads a document file; a file that cannot be read leaves a new document.
     void OpenDocumentFile(const QString& path);
-    // After a new document: the scale editor and the transmitter pages start afresh.
+    void RefreshPages(UINT message);
+    int UpdateMenuState(int mayRead, int mayWrite);
+    void UpdateTitle(const QString& path);
+    void PostDeviceDisplayUpdate();
+    int UpdateNavigationBar(int deviceIndex, int showMessages);
+    // After a new document: the scale editor and the transmitter page start afresh.
     void ResetPagesForNewDocument();
-    void ActivateOrderPage();
-    void ActivateDevicePage();
+    void ActivateOrderPage() { ActivatePage(&m_pageOrder); }
+    void ActivateDevicePage() { ActivatePage(&m_pageDevice); }
+
+    // ---- Commands and notifications --------------------------------------------------------------
+    // A command of the menu or the tool bar; TRUE when something handled it.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // The calculation button's drop-down: the calculations of the document and "new calculation",
+    // whose commands go to the calculation page.
+    void OnToolBarDropDown(int commandId, QMenu* menu);
+    // The status message (MainWindowMessages.h); 0.
+    LRESULT OnStatusMessage(WPARAM wParam, LPARAM lParam, const QByteArray& payload = QByteArray());
+    void OnViewNavigationBar();
+    void OnViewStatusBar();
+    // "MIRENTOL_LOAD_DPX_FILE": 1 when the hand-over file existed, else 0.
+    LRESULT OnLoadHandOverFile(WPARAM wParam, LPARAM lParam);
+    // 0 when the file does not exist, 1 otherwise (also when the operator declined).
+    int LoadHandOverFile(const QString& path, int noQuestion);
+    // Starts external program i of the list (command 34000 + i); false when it did not start.
+    bool StartExternalProgram(int index);
+    bool IsHandOverListening() const { return m_handOverListener.IsListening(); }
+
+private:
+    CTraceLogger m_logger;
+
+public:
+    // The pages (members for the window's whole life).
+    CMainOrderPage m_pageOrder;
+    CMainCalculationPage m_pageCalculation;
+    CMainSubstancePage m_pageSubstance;
+    CMainDevicePage m_pageDevice;
+    CMainConfigPage m_pageConfig;
+    CMainResultsPage m_pageResults;
+    CMainScalePage m_pageScale;
+    CMainTransmitterPage m_pageTransmitter;
+    // The core server's object; null until connected (and when that failed).
+    std::unique_ptr<IMirentol32_CoreBase> m_pCore;
+    int m_bCoreRegisteredHere = 0;
+    QIcon m_hIcon;
+    CMainStatusBar m_statusBar;
+    CNavigationBar m_navigationBar;
+    int m_bShowStatusBar = 1;
+    int m_bShowNavigationBar = 1;
+    QRect m_minPageRect;
+    CDynamicToolBar m_toolBar;
+    QList<DynamicToolBarButton> m_toolBarButtons;
+    int m_bCenterOnFirstLayout = 1;
+    QMenuBar* m_pMenuBar = nullptr;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id) override { OnCommand(static_cast<WPARAM>(id), 0); }
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void DeclareMessageMap();
+    // ActivatePage; true when the page is the active, entered page afterwards.
+    bool SwitchToPage(CDialogPage* page);
+    void CheckViewCommand(UINT id, int checked);
+    void CreatePages();
+    void FillToolBarButtons();
+    // The pages in the order of their creation, and in the order of their buttons.
+    QList<CDialogPage*> DistinctPages() const;
+    QList<CDialogPage*> PagesInButtonOrder() const;
+    bool IsTransmitterPage(const CDialogPage* page) const;
+    // The production database tested anew (the user's rights read on the way), then the menu.
+    void RetestProductionDb();
+    // The automation run for the command line's words; false when it does not take them.
+    bool StartAutomation(const QStringList& words);
+    // The main window's own commands after the checks of OnCommand; TRUE when handled.
+    BOOL OnCmdMsg(UINT id);
+    bool HasCommandHandler(UINT id) const;
+    void DisableCommandsWithoutHandler(QMenu* menu);
+    QMenu* NewPopup(const QString& title);
+    void ShowHelpContents();
+    uint32_t MainMessageBox(int textId, uint32_t style);
+
+    CDialogPage* m_pActivePage = nullptr;
+    Controls::CResizeLayout m_layout;
+    Platform::CMessageMap m_messageMap;
+    Platform::CHandOverListener m_handOverListener;
 };

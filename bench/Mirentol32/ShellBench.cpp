@@ -1,8 +1,10 @@
 // The calibration program's start: from the process-wide objects to the main window shown
-// (offscreen, the default catalogues, two test plug-ins, the login's last source), and a registered
-// message posted by a worker thread and handled on the GUI thread.
+// (offscreen, the default catalogues, two test plug-ins, the login's last source), a registered
+// message posted by a worker thread and handled on the GUI thread, and the main window's switch
+// between two pages.
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 
 #include "Prompt.h"
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace
@@ -165,6 +168,41 @@ BENCHMARK(BM_PostedFromWorkerHandledOnGuiThread)
     ->Iterations(2000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// A page button pressed: the shown page is left, the other one entered and shown, as the operator
+// goes between the order and the device page.
+static void BM_SwitchBetweenTwoPages(benchmark::State& state)
+{
+    ProgramFolder folder;
+    Platform::CDefaultButtonAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
+    auto dlg = std::make_unique<CMirentol32Dlg>(nullptr);
+    if (!dlg->CreateIndirect(dlg->GetTemplate(), nullptr))
+    {
+        state.SkipWithError("the main window was not created");
+        return;
+    }
+    dlg->show();
+    QApplication::processEvents();
+    const WPARAM orderButton = 16129;
+    const WPARAM deviceButton = 16133;
+    bool device = false;
+    for (auto _ : state)
+    {
+        device = !device;
+        dlg->OnCommand(device ? deviceButton : orderButton, 0);
+        // Until the page has painted.
+        QApplication::processEvents();
+    }
+    if (dlg->GetActivePage() != (device ? static_cast<CDialogPage*>(&dlg->m_pageDevice) : &dlg->m_pageOrder))
+        state.SkipWithError("the page did not switch");
+    g_bSystemShutdown = 1;
+    dlg->close();
+    dlg.reset();
+    g_bSystemShutdown = 0;
+}
+BENCHMARK(BM_SwitchBetweenTwoPages)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char** argv)
 {

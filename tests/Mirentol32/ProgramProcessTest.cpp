@@ -29,8 +29,9 @@ void RunWholeProgram(const QString& program, const QString& plugin)
 {
     TestSupport::TempDir dir;
     const QString folder = dir.Path() + QLatin1Char('/');
-    // The program with the platform library it needs beside it, as it is installed.
-    for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc", "libPlatform.so"})
+    // The program with the platform library and the core server beside it, as it is installed.
+    for (const char* name :
+         {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc", "libPlatform.so", "Mirentol32_Core"})
         ASSERT_TRUE(QFile::copy(BinFolder() + QLatin1String(name), folder + QLatin1String(name))) << name;
     ASSERT_TRUE(QFile::copy(program, folder + QStringLiteral("Mirentol"))) << qPrintable(program);
     QFile::setPermissions(folder + QStringLiteral("Mirentol"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -46,6 +47,7 @@ void RunWholeProgram(const QString& program, const QString& plugin)
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestSupport::ProcessTempRoot() + QStringLiteral("/config"));
     env.insert(QStringLiteral("MIRENTOL_SHELL_PLUGIN_RECORD"), record);
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:halt_on_error=1"));
     process.setProcessEnvironment(env);

@@ -26,9 +26,13 @@ QString TestBinFolder() { return QStringLiteral(MIRENTOL_TEST_BIN_DIR "/"); }
 
 ShellFolder::ShellFolder()
 {
-    for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc"})
+    // The core server with the platform library beside it, as installed: the main window registers
+    // and starts it (its service unit, which registration removes, never in the real configuration).
+    for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc",
+                             "Mirentol32_Core", "libPlatform.so"})
         EXPECT_TRUE(QFile::copy(BinFolder() + QLatin1String(name), File(QLatin1String(name))))
             << name << " is missing in " << qPrintable(BinFolder());
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(TestSupport::ProcessTempRoot() + QStringLiteral("/config")).constData(), 1);
     // The program file only lends the process its version.
     EXPECT_TRUE(QFile::link(BinFolder() + QStringLiteral("Mirentol"), File(QStringLiteral("Mirentol"))));
     WriteSettings(QStringLiteral("de"));
@@ -99,8 +103,12 @@ public:
             QTimer::singleShot(0, this, [this, window] {
                 if (m_options.whileShown)
                     m_options.whileShown(m_app);
+                // Ended as the framework ends a dialog: the operator's closing question is the
+                // main window's own tests' business.
                 QTimer::singleShot(0, this, [window] {
-                    if (window)
+                    if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+                        dialog->done(1);
+                    else if (window)
                         window->close();
                 });
             });

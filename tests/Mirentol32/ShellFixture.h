@@ -2,7 +2,7 @@
 // catalogues, the language library, a settings file and test plug-ins, in which the test process
 // acts as the program (its executable path points there), and an in-process run of the program
 // entry: process-wide objects, start-up, main window, exit routine, objects destroyed. Questions
-// are answered by a recording answerer; the main window closes as soon as it shows.
+// are answered by a recording answerer; the main window ends as soon as it shows.
 #pragma once
 
 #include "Prompt.h"
@@ -25,8 +25,8 @@ QString TestBinFolder();   // build/tests/bin: test plug-ins and language librar
 class ShellFolder
 {
 public:
-    // The catalogues, "Mirentol_en.rcc", the program file (for its version) and "Mirentol32.cfg"
-    // with the language "de".
+    // The catalogues, "Mirentol_en.rcc", the core server, the program file (for its version) and
+    // "Mirentol32.cfg" with the language "de".
     ShellFolder();
     ~ShellFolder();
     ShellFolder(const ShellFolder&) = delete;

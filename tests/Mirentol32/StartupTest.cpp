@@ -169,7 +169,7 @@ TEST(Startup, WhatAFullStartLeaves)
     };
     const ProgramRun run = RunProgram(folder, options);
     ASSERT_TRUE(run.mainWindowShown);
-    EXPECT_TRUE(run.asked.isEmpty());
+    EXPECT_TRUE(run.asked.isEmpty()) << qPrintable(run.asked.isEmpty() ? QString() : run.asked[0].text);
     EXPECT_EQ(QFileInfo(hartLog).size(), 0) << "the HART log is emptied at every start";
     EXPECT_EQ(userName, Platform::UserName()) << "without a login the operating-system user works";
     EXPECT_EQ(accessLevel, 0);

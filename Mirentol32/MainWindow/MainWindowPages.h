@@ -1,0 +1,56 @@
+// The eight page slots of the main window, and what the main window asks of each page beyond the
+// page protocol. A slot whose page is not built yet holds a bare page of its template's size.
+//
+// To give a slot its page: include the page's header, name its class in the slot's line below and
+// fill the slot's operations in MainWindowPages.cpp.
+#pragma once
+
+#include "BarePage.h"
+#include "DynamicToolBar.h"
+
+#include <QList>
+
+class CTqsData;
+
+using CMainOrderPage = CBarePage<15, 315, 241>;
+using CMainCalculationPage = CBarePage<3, 269, 155>;
+using CMainDevicePage = CBarePage<5, 426, 303>;
+using CMainConfigPage = CBarePage<4, 438, 326>;
+using CMainResultsPage = CBarePage<18, 600, 220>;
+using CMainScalePage = CBarePage<19, 635, 303>;
+using CMainTransmitterPage = CBarePage<27, 635, 303>;
+
+// Until the substance page is built: a bare page that keeps the substance the next entry shows.
+class CBareSubstancePage : public CBarePage<26, 500, 268>
+{
+public:
+    int m_nRequestedSubstance = 0;
+};
+using CMainSubstancePage = CBareSubstancePage;
+
+namespace MainWindowPages
+{
+// Substance page: which substance the next entry shows (0 the operating substance, 1 the reference
+// substance); the main window sets it before it activates the page.
+void SetRequestedSubstance(CMainSubstancePage& page, int substance);
+int GetRequestedSubstance(const CMainSubstancePage& page);
+
+// Results page: empties its per-row error and warning texts of the last calculation.
+void ClearResultMessages(CMainResultsPage& page);
+
+// Scale page: empties the scale editor's fields and resets its scale.
+void ResetScaleEditor(CMainScalePage& page);
+
+// Device page: clears its cached indicator choice, respectively its device-variant choice, and
+// refills its lists; keeps the user-defined entries of its device list.
+void ResetIndicatorSelection(CMainDevicePage& page);
+void ResetSelection(CMainDevicePage& page);
+void SaveUserDefinedDevices(CMainDevicePage& page);
+
+// Transmitter page: unloads its module for a new document.
+void ResetTransmitter(CMainTransmitterPage& page);
+
+// Transmitter page: the buttons of its own tool bar (the page's commands in the menu "&Funktionen"
+// while it is active).
+QList<DynamicToolBarButton> TransmitterToolBarButtons(CMainTransmitterPage& page);
+} // namespace MainWindowPages
