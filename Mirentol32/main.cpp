@@ -4,6 +4,7 @@
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 
+#include "CrashReport.h"
 #include "Prompt.h"
 #include "XMessageBox.h"
 
@@ -11,8 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    // The crash handler of the application base is installed here, first of all, once it is part
-    // of the program.
+    // First of all: from here on a fatal signal or an uncaught exception leaves a crash report.
+    InstallCrashHandler();
     QApplication application(argc, argv);
     // Questions of the program and of its plug-ins are shown as message boxes.
     CMessageBoxPromptAnswerer messageBox;

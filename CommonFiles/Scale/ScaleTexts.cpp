@@ -44,6 +44,36 @@ QString GermanText(int id)
     case kTextLayerIdTwice:
         return QStringLiteral("Die Skalendefinition ist fehlerhaft.\nDie Skalenebene 'LAYER_NAME' hat keine "
                               "eindeutige ID (LAYER_ID).\n\nBitte korrigieren Sie die Skalendefinition.");
+    case kTextFobaNotReady:
+        return QStringLiteral("Die Foba-Schnittstelle konnte nicht initialisiert werden.\n"
+                              "Ausgabe über Foba ist nicht möglich!");
+    case kTextMarkUsFailed:
+        return QStringLiteral("Die Ausgabe über die Foba-MarkUs-Schnittstelle ist fehlgeschlagen!\n\nGrund:\nERROR");
+    case kTextMarkUsTemplate:
+        return QStringLiteral("Die MarkUs-Vorlage 'TEMPLATE' konnte nicht gelesen werden.");
+    case kTextMarkUsNotOpen:
+        return QStringLiteral("Das MarkUs-System ist nicht initialisiert.");
+    case kTextMarkUsNoSavePath:
+        return QStringLiteral("Es ist kein Speicherpfad für MarkUs angegeben.");
+    case kTextMarkUsFileNotWritten:
+        return QStringLiteral("Die MarkUs-Datei 'FILE' konnte nicht geschrieben werden.");
+    case kTextMarkUsNoSocket:
+        return QStringLiteral("Die MarkUs TCP/IP Kommunikation konnte nicht initialisiert werden.");
+    case kTextMarkUsNoConnection:
+        return QStringLiteral("Die Verbindung zum MarkUs-Laser an 'ADDRESS:PORT' konnte nicht hergestellt werden.");
+    case kTextMarkUsBadReply:
+        return QStringLiteral("Es wurde eine ungültige Antwort 'RESPONSE' der Länge LENGTH empfangen.");
+    case kTextMarkUsNoDelimiter:
+        return QStringLiteral("In der Antwort 'RESPONSE' fehlt das Befehlstrennzeichen 'DELIMITER'.");
+    case kTextMarkUsOtherCommand:
+        return QStringLiteral("Die empfangene Antwort 'RESPONSE' ist für den Befehl 'RECEIVED_COMMAND'. Es wurde "
+                              "aber eine Antwort für den Befehl 'EXPECTED_COMMAND' erwartet.");
+    case kTextMarkUsTooManyParts:
+        return QStringLiteral("Die Antwort 'RESPONSE' für Befehl 'COMMAND' enthält zu viele Parameter.");
+    case kTextMarkUsCommandFailed:
+        return QStringLiteral("Der Befehl 'COMMAND' hat folgenden Fehler verursacht:\nERROR");
+    case kTextMarkUsUnknownStatus:
+        return QStringLiteral("Der Befehl 'COMMAND' hat einen unbekannten Fehler mit Status 'STATUS' verursacht");
     default:
         return QStringLiteral("?");
     }

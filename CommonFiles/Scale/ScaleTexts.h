@@ -22,7 +22,21 @@ enum ScaleTextId : int
     kTextColorColumn = 323,       // "Farbe"
     kTextOriginalColumn = 353,    // "org. Zeichen"
     kTextSubstitutionColumn = 354, // "ersetz. Zeichen"
-    kTextLayerIdTwice = 402 // "... 'LAYER_NAME' ... (LAYER_ID) ..."
+    kTextLayerIdTwice = 402, // "... 'LAYER_NAME' ... (LAYER_ID) ..."
+    kTextFobaNotReady = 136,
+    kTextMarkUsFailed = 404,        // "... ERROR"
+    kTextMarkUsTemplate = 406,      // "... 'TEMPLATE' ..."
+    kTextMarkUsNotOpen = 407,
+    kTextMarkUsNoSavePath = 408,
+    kTextMarkUsFileNotWritten = 409, // "... 'FILE' ..."
+    kTextMarkUsNoSocket = 410,
+    kTextMarkUsNoConnection = 411,   // "... 'ADDRESS:PORT' ..."
+    kTextMarkUsBadReply = 412,       // "... 'RESPONSE' ... LENGTH ..."
+    kTextMarkUsNoDelimiter = 413,    // "... 'RESPONSE' ... 'DELIMITER' ..."
+    kTextMarkUsOtherCommand = 414,   // RESPONSE, RECEIVED_COMMAND, EXPECTED_COMMAND
+    kTextMarkUsTooManyParts = 415,   // RESPONSE, COMMAND
+    kTextMarkUsCommandFailed = 416,  // COMMAND, ERROR
+    kTextMarkUsUnknownStatus = 417   // COMMAND, STATUS
 };
 
 QString ScaleString(int id);

@@ -148,8 +148,8 @@ void CloseLocked(CTraceLog& root, CTraceLogPrivate& d)
     if (d.fd < 0)
         return;
     WriteTextLine(root, d, LOG_INFO, Banner(d, "END"));
-    ::close(d.fd);
-    d.fd = -1;
+    // Marked closed before it closes: the crash handler reads the descriptor without the lock.
+    ::close(d.fd.exchange(-1));
     d.closed->store(true);
 }
 
@@ -247,6 +247,8 @@ CTraceLog* CTraceLog::GetInstance()
     }
     return g_root.load();
 }
+
+CTraceLog* CTraceLog::GetExistingInstance() { return g_root.load(std::memory_order_acquire); }
 
 CTraceLog::CTraceLog() : d(new CTraceLogPrivate) {}
 
@@ -439,7 +441,6 @@ void CTraceLog::WriteText(int level, const char* loggerName, const char* text, v
 
 int CTraceLog::GetFileHandle(int* handle) const
 {
-    std::shared_lock<std::shared_mutex> lock(d->state);
     if (handle)
         *handle = d->fd;
     return 1;

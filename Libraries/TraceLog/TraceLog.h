@@ -35,6 +35,9 @@ public:
     // end, or the unloading of a plug-in library) it gives a closed root that writes nothing and is
     // never deleted, so late callers neither crash nor touch the deleted root.
     static CTraceLog* GetInstance();
+    // The module's root when it exists, else none; never creates one. Lock-free, so a signal handler
+    // may call it.
+    static CTraceLog* GetExistingInstance();
 
     virtual ~CTraceLog();
     CTraceLog(const CTraceLog&) = delete;
@@ -74,7 +77,7 @@ public:
     void Write(int level, int line, const char* file, const char* loggerName, const char* format, va_list* args);
     void WriteText(int level, const char* loggerName, const char* text, va_list* args);
     // Stores the log file's descriptor (-1 when none is open) and returns 1; the crash report
-    // writes through it.
+    // writes through it. Lock-free, so a signal handler may call it.
     int GetFileHandle(int* handle) const;
     // Path of the open (or last opened) log file; empty when none.
     QString GetLogFilePath() const;

@@ -25,7 +25,8 @@ struct CTraceLogPrivate
     // Guards everything below. Writers of lines hold it shared for the whole line (so the file
     // cannot be closed under them); opening, closing, attaching and the setters hold it exclusively.
     mutable std::shared_mutex state;
-    int fd = -1;
+    // Atomic so that the crash handler can read it without the lock.
+    std::atomic<int> fd{-1};
     std::string path;
     // Named after the executable's file name: shared by the host, its plug-ins and a second
     // instance of the program.

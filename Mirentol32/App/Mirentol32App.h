@@ -87,12 +87,6 @@ public:
     // lock could not be released.
     void UnlockLoadedRecord();
 
-    // ---- Document commands -----------------------------------------------------------------------
-    // The commands of menu 48 and the tool bar that belong to documents, production records,
-    // printing and the login: runs the command's handler and answers true; false for any other.
-    bool OnDocumentCommand(UINT id);
-    static bool IsDocumentCommand(UINT id);
-
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
     // program runs as (levels 1 to 3), the "autologon" level (1 to 3), the login dialog (the level

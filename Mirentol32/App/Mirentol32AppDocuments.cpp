@@ -15,55 +15,6 @@
 
 #include "PageMessages.h"
 
-namespace
-{
-using DocumentCommandHandler = void (CMirentol32App::*)();
-
-struct DocumentCommand
-{
-    UINT id;
-    DocumentCommandHandler handler;
-};
-
-const DocumentCommand kDocumentCommands[] = {
-    {57600, &CMirentol32App::OnFileNew},
-    {57601, &CMirentol32App::OnOpenXml},
-    {57603, &CMirentol32App::OnSaveXml},
-    {32779, &CMirentol32App::OnFileOpenDispatch},
-    {32780, &CMirentol32App::OnFileSaveDispatch},
-    {32770, &CMirentol32App::OnDbRead},
-    {32771, &CMirentol32App::OnDbSave},
-    {32801, &CMirentol32App::OnNewOrderFromExisting},
-    {32783, &CMirentol32App::OnDeleteRecord},
-    {57606, &CMirentol32App::OnFilePrintSetup},
-    {57607, &CMirentol32App::OnFilePrint},
-    {32781, &CMirentol32App::OnPrint},
-    {32795, &CMirentol32App::OnSeriesPrint},
-    {32807, &CMirentol32App::OnConversionSeriesPrint},
-    {32785, &CMirentol32App::OnPrintCalibrationProtocol},
-    {32806, &CMirentol32App::OnLoginAgain},
-};
-
-DocumentCommandHandler FindDocumentCommand(UINT id)
-{
-    for (const DocumentCommand& command : kDocumentCommands)
-        if (command.id == id)
-            return command.handler;
-    return nullptr;
-}
-} // namespace
-
-bool CMirentol32App::OnDocumentCommand(UINT id)
-{
-    const DocumentCommandHandler handler = FindDocumentCommand(id);
-    if (!handler)
-        return false;
-    (this->*handler)();
-    return true;
-}
-
-bool CMirentol32App::IsDocumentCommand(UINT id) { return FindDocumentCommand(id) != nullptr; }
-
 void CMirentol32App::NewDocument(int ask)
 {
     if (ask && (AppMessageBox(IDS_DISCARD_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)

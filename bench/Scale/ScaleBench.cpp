@@ -2,10 +2,14 @@
 // under 20 ms; building both full mark sets (20 flow values each, ten subdivisions, overlap
 // resolution) under 5 ms once the label font is cached; painting the 2,000 objects into a full-HD
 // preview under 16 ms; filling the division list with eight candidates and their thumbnails under
-// 20 ms.
+// 20 ms; rendering the 2,000 objects as an EPS document, an HP-GL plot and a marking job, each under
+// 10 ms.
 #include "Scale.h"
 #include "ScaleDivisionCalculator.h"
+#include "ScaleRendererEps.h"
 #include "ScaleRendererGdi.h"
+#include "ScaleRendererHpgl.h"
+#include "ScaleRendererMarkUs.h"
 #include "ScaleSelectionList.h"
 #include "TqsRecords.h"
 
@@ -204,6 +208,73 @@ void BM_FillSelectionList(benchmark::State& state)
     state.counters["min"] = flow.MinFlow;
 }
 BENCHMARK(BM_FillSelectionList)->Unit(benchmark::kMillisecond);
+
+// The large definition through a file output's renderer, without writing anything.
+template <class Renderer, class Prepare>
+void RenderLargeDefinition(benchmark::State& state, Prepare prepare)
+{
+    QTemporaryDir dir;
+    const QString path = WriteLargeDefinition(dir);
+    CScale scale;
+    if (!scale.Load(path, true, QStringLiteral("de")))
+        state.SkipWithError("not loaded");
+    Renderer renderer;
+    prepare(renderer, dir);
+    qsizetype bytes = 0;
+    for (auto _ : state)
+    {
+        if (!renderer.RenderScale(&scale))
+            state.SkipWithError("not rendered");
+        bytes = renderer.GetDocumentSize();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+struct CBenchEps : CScaleRendererEps
+{
+    qsizetype GetDocumentSize() const { return GetDocument().size(); }
+};
+struct CBenchHpgl : CScaleRendererHpgl
+{
+    BOOL RenderScale(const CScale* scale) override
+    {
+        Begin();
+        return CScaleRendererHpgl::RenderScale(scale);
+    }
+    qsizetype GetDocumentSize() const { return GetDocument().size(); }
+};
+struct CBenchMarkUs : CScaleRendererMarkUs
+{
+    qsizetype GetDocumentSize() const { return GetJob().size(); }
+};
+
+void BM_RenderEps(benchmark::State& state)
+{
+    RenderLargeDefinition<CBenchEps>(state, [](CBenchEps&, const QTemporaryDir&) {});
+}
+BENCHMARK(BM_RenderEps)->Unit(benchmark::kMillisecond);
+
+void BM_RenderHpgl(benchmark::State& state)
+{
+    RenderLargeDefinition<CBenchHpgl>(state, [](CBenchHpgl& renderer, const QTemporaryDir&) {
+        renderer.SetEmulateThickPen(TRUE);
+        renderer.SetPenWidth(10);
+    });
+}
+BENCHMARK(BM_RenderHpgl)->Unit(benchmark::kMillisecond);
+
+void BM_RenderMarkingJob(benchmark::State& state)
+{
+    RenderLargeDefinition<CBenchMarkUs>(state, [](CBenchMarkUs& renderer, const QTemporaryDir& dir) {
+        QFile job(dir.filePath(QStringLiteral("default.mjb")));
+        job.open(QIODevice::WriteOnly);
+        job.write("<MarkJob>\n<MarkSet Name=\"Scale\">\n<MarkContent Version=\"2\">\n</MarkContent>\n</MarkSet>\n"
+                  "</MarkJob>\n");
+        job.close();
+        renderer.SetTemplatePath(dir.path());
+    });
+}
+BENCHMARK(BM_RenderMarkingJob)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -11,6 +11,7 @@
 #include "TqsData.h"
 
 #include "ControlId.h"
+#include "DialogLayoutCheck.h"
 #include "DialogTemplate.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ void SaveSelectionScreenshot(QWidget* dialog, const char* name)
 {
     QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
     EXPECT_TRUE(dialog->grab().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/") + QLatin1String(name)));
+    EXPECT_EQ(TestSupport::DialogLayoutProblems(dialog), QStringList()) << name;
 }
 } // namespace
 

@@ -3,12 +3,14 @@
 #include "ScaleCircle.h"
 #include "ScaleLine.h"
 #include "ScaleText.h"
+#include "Prompt.h"
 #include "XmlText.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -45,6 +47,57 @@ void RequirePinnedFont()
 {
     ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(kPinnedFont)))
         << kPinnedFont << " is not installed (scripts/deps/scale.txt lists its package)";
+}
+
+bool LoadShippedWithMarks(CScale& scale, const QString& name)
+{
+    if (!scale.Load(ShippedScalesDir() + u'/' + name, false, QStringLiteral("de")))
+        return false;
+    const auto typicalFlows = [](DynamicDataSet& set, double maximum) {
+        // From the maximum down to 0 in steps of a tenth, at SKT 95 down to 5.
+        QList<std::pair<double, double>> points;
+        for (int i = 0; i <= 10; ++i)
+            points.append({maximum * (10 - i) / 10, 5.0 + 9.0 * (10 - i)});
+        SetPoints(set, points);
+    };
+    typicalFlows(scale.GetDataSet(0), 1600);
+    if (scale.HasSecondDataSet())
+        typicalFlows(scale.GetDataSet(1), 25);
+    for (const char* variable :
+         {"FLOW_DIM", "FLOW_DIM2", "MEDIUM", "MEDIUM2", "TAG_NO", "KOM_NO", "YEAR", "ROW1", "ROW2"})
+        scale.SetVariable(QString::fromLatin1(variable), QString::fromLatin1(variable).toLower());
+    const QMap<QString, QString> defaults{{QStringLiteral("_RP1_SKT_"), QStringLiteral("3")},
+                                          {QStringLiteral("_RP2_SKT_"), QStringLiteral("3")}};
+    Platform::CDefaultButtonAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    // Nobody is asked anything on the way.
+    return scale.BuildDynamicLayers(true, true, &defaults) && answerer.asked.isEmpty();
+}
+
+bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output, int& exitCode,
+             const QByteArray& input, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+    {
+        output = program.toUtf8() + " did not start (the scripts/deps lists name its package)";
+        return false;
+    }
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs))
+    {
+        process.kill();
+        process.waitForFinished(5000);
+        output = program.toUtf8() + " did not end in time";
+        return false;
+    }
+    output = process.readAll();
+    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return true;
 }
 
 void SetPoints(DynamicDataSet& set, const QList<std::pair<double, double>>& points)

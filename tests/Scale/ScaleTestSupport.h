@@ -27,6 +27,16 @@ QStringList ShippedDefinitions();
 extern const char* const kPinnedFont;
 void RequirePinnedFont();
 
+// A shipped definition loaded with the marks of a typical flow table (maximum 1600, second set 25)
+// and every variable filled with its own name in lower case; false when that fails or asks a
+// question.
+bool LoadShippedWithMarks(CScale& scale, const QString& name);
+
+// Runs a tool of the tests' packages and waits at most timeoutMs; false (with the reason in output)
+// when it did not start or did not end. output gets standard output and error together.
+bool RunTool(const QString& program, const QStringList& arguments, QByteArray& output, int& exitCode,
+             const QByteArray& input = QByteArray(), int timeoutMs = 60000);
+
 // Points q (descending or not) with their scale positions; the rest of the 20 stay free.
 void SetPoints(DynamicDataSet& set, const QList<std::pair<double, double>>& points);
 

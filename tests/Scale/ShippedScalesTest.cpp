@@ -125,15 +125,6 @@ QString CopyShippedFolder(const TestSupport::TempDir& dir)
     return folder;
 }
 
-// A typical flow table: from the maximum down to 0 in steps of a tenth, at SKT 95 down to 5.
-void TypicalFlows(DynamicDataSet& set, double maximum)
-{
-    QList<std::pair<double, double>> points;
-    for (int i = 0; i <= 10; ++i)
-        points.append({maximum * (10 - i) / 10, 5.0 + 9.0 * (10 - i)});
-    ScaleTest::SetPoints(set, points);
-}
-
 void SaveScreenshot(const CScale& scale, const QString& name)
 {
     const double zoom = 0.1; // 10 pixels per millimetre
@@ -208,22 +199,11 @@ TEST(ShippedScales, LoadSaveAndReadBack)
 TEST(ShippedScales, MarksOfTypicalFlowTables)
 {
     ScaleTest::RequirePinnedFont();
-    Platform::CDefaultButtonAnswerer answerer;
-    Platform::CPromptAnswererScope scope(&answerer);
-    const QMap<QString, QString> defaults{{QStringLiteral("_RP1_SKT_"), QStringLiteral("3")},
-                                          {QStringLiteral("_RP2_SKT_"), QStringLiteral("3")}};
     for (const QString& name : ScaleTest::ShippedDefinitions())
     {
         SCOPED_TRACE(name.toStdString());
         CScale scale;
-        ASSERT_TRUE(scale.Load(ScaleTest::ShippedScalesDir() + u'/' + name, false, QStringLiteral("de")));
-        TypicalFlows(scale.GetDataSet(0), 1600);
-        if (scale.HasSecondDataSet())
-            TypicalFlows(scale.GetDataSet(1), 25);
-        for (const char* variable : {"FLOW_DIM", "FLOW_DIM2", "MEDIUM", "MEDIUM2", "TAG_NO", "KOM_NO", "YEAR", "ROW1",
-                                     "ROW2"})
-            scale.SetVariable(QString::fromLatin1(variable), QString::fromLatin1(variable).toLower());
-        ASSERT_TRUE(scale.BuildDynamicLayers(true, true, &defaults));
+        ASSERT_TRUE(ScaleTest::LoadShippedWithMarks(scale, name));
         for (int set = 1; set <= (scale.HasSecondDataSet() ? 2 : 1); ++set)
         {
             const CScaleLayer* layer = scale.FindLayer(QStringLiteral("_DYNAMIC%1_").arg(set));
@@ -258,5 +238,4 @@ TEST(ShippedScales, MarksOfTypicalFlowTables)
         const QString file = QFileInfo(name).completeBaseName();
         EXPECT_TRUE(preview.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/ScalePreview_") + file + ".png", "PNG"));
     }
-    EXPECT_TRUE(answerer.asked.isEmpty());
 }

@@ -1,0 +1,201 @@
+// The laser command text: strokes, circles, texts, placement and the parameter set; a "*" in a text
+// refusing the output; and the automation object, which does not exist here (Begin fails, the copy
+// file is still written) and a recording stand-in through which the two calls are seen.
+#include "ScaleRendererFoba.h"
+
+#include "ScaleCircle.h"
+#include "ScaleLayer.h"
+#include "ScaleLine.h"
+#include "ScaleTestSupport.h"
+#include "ScaleText.h"
+
+#include "Prompt.h"
+#include "TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct FobaCall
+{
+    int dispId;
+    QString text;
+    long mode;
+};
+
+// Stands in for the laser program: notes each call; fails the first method when asked.
+class CRecordingFobaDocument : public IFobaDocument
+{
+public:
+    CRecordingFobaDocument(QList<FobaCall>& calls, HRESULT loadResult) : m_calls(calls), m_loadResult(loadResult) {}
+    HRESULT LoadCommands(const QString& commands, long mode, short& result) override
+    {
+        m_calls.append({kDispIdLoadCommands, commands, mode});
+        result = 1;
+        return m_loadResult;
+    }
+    HRESULT Run(short mode) override
+    {
+        m_calls.append({kDispIdRun, QString(), mode});
+        return S_OK;
+    }
+
+private:
+    QList<FobaCall>& m_calls;
+    HRESULT m_loadResult;
+};
+
+struct FobaStandInScope
+{
+    FobaStandInScope(QList<FobaCall>& calls, HRESULT loadResult = S_OK)
+    {
+        IFobaDocument::SetFactory([&calls, loadResult](std::unique_ptr<IFobaDocument>& document) {
+            document = std::make_unique<CRecordingFobaDocument>(calls, loadResult);
+            return S_OK;
+        });
+        CScaleRenderer::SetFontFileSource(
+            [] { return QList<Platform::FontFileValue>{{QStringLiteral("Arial (TrueType)"), QStringLiteral("arial.TTF")}}; });
+    }
+    ~FobaStandInScope()
+    {
+        IFobaDocument::SetFactory(nullptr);
+        CScaleRenderer::SetFontFileSource(nullptr);
+    }
+};
+
+std::unique_ptr<CScaleText> FobaText(const QString& text, int size, int align, int orientation)
+{
+    auto object = std::make_unique<CScaleText>(1000, 2000, 400, 300, size, QStringLiteral("Arial"), text, QString(),
+                                               QString(), 0);
+    object->SetAlign(align);
+    object->SetOrientation(orientation);
+    return object;
+}
+
+QStringList FobaLines(const CScaleRendererFoba& renderer)
+{
+    QStringList lines = QString::fromLatin1(renderer.GetCommandText()).split(u'\n');
+    lines.removeLast(); // every line ends with a line feed
+    return lines;
+}
+} // namespace
+
+TEST(ScaleRendererFoba, CommandText)
+{
+    QList<FobaCall> calls;
+    FobaStandInScope standIn(calls);
+    CScale scale;
+    ASSERT_TRUE(ScaleTest::ReadScaleText(scale, "<scale width=\"5000\" height=\"5000\"><fobaextras parameterset=\"Stahl 2\"/>"
+                                                "</scale>"));
+    CScaleLayer* layer = scale.AddLayer(QStringLiteral("L"));
+    layer->AddObject(std::make_unique<CScaleLine>(0, 0, 1000, 0, 0, 50), FALSE);
+    layer->AddObject(std::make_unique<CScaleLine>(0, 0, 0, 1000, 0, 16), FALSE);
+    layer->AddObject(std::make_unique<CScaleLine>(0, 0, 1000, 1000, 0, 15), FALSE);
+    layer->AddObject(FobaText(QStringLiteral("a/b"), 5, CScaleText::kLeft, 90), FALSE);
+    layer->AddObject(FobaText(QStringLiteral("x"), 250, CScaleText::kRight, 0), FALSE);
+    layer->AddObject(FobaText(QString(), 250, CScaleText::kRight, 0), FALSE);
+
+    CScaleRendererFoba renderer;
+    renderer.SetZeroPoint(0, 0);
+    ASSERT_TRUE(renderer.RenderScale(&scale));
+    // Moved by one beam width on both axes (no offsets); 7 strokes 0.08 mm apart, alternating.
+    EXPECT_EQ(FobaLines(renderer),
+              (QStringList{"*param=Stahl 2*",
+                           "*po=0.08,-0.16*", "*li=10.08,-0.16*", "*po=10.08,-0.08*", "*li=0.08,-0.08*",
+                           "*po=0.08,0.00*", "*li=10.08,0.00*", "*po=10.08,0.08*", "*li=0.08,0.08*",
+                           "*po=0.08,0.16*", "*li=10.08,0.16*", "*po=10.08,0.24*", "*li=0.08,0.24*",
+                           "*po=0.08,0.32*", "*li=10.08,0.32*",
+                           // a vertical line widens along x
+                           "*po=0.00,0.08*", "*li=0.00,10.08*", "*po=0.08,10.08*", "*li=0.08,0.08*",
+                           "*po=0.16,0.08*", "*li=0.16,10.08*",
+                           // under twice the beam: one stroke
+                           "*po=0.08,0.08*", "*li=10.08,10.08*",
+                           "*tt=arial ho=0.10 fl po=10.18,20.08 wi=270 fbe=3.00*a//b*fba wi=0*",
+                           "*tt=arial ho=2.50 fr po=10.08,20.08 fbe=4.00*x*fba*"}));
+
+    // A circle of pen width 1: its centre, then one stroke per segment of the arc; an offset of 10
+    // keeps the scale where it is.
+    CScale round;
+    ASSERT_TRUE(ScaleTest::ReadScaleText(round, "<scale width=\"1000\" height=\"1000\" offsetx=\"10\"/>"));
+    round.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleCircle>(500, 500, 300, 0, 90, 0, 1), FALSE);
+    ASSERT_TRUE(renderer.RenderScale(&round));
+    const QStringList lines = FobaLines(renderer);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("*mi=5.10,5.08*"));
+    const qsizetype segments = CScaleCircle(500, 500, 300, 0, 90, 0, 1).GetPoints().size() - 1;
+    EXPECT_GE(segments, 30); // 0, 3, ... 90 degrees
+    EXPECT_EQ(lines.filter(QStringLiteral("*po=")).size(), segments);
+    EXPECT_EQ(lines.filter(QStringLiteral("*li=")).size(), segments);
+    EXPECT_EQ(lines.at(1), QStringLiteral("*po=8.10,5.08*"));
+}
+
+TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
+{
+    TestSupport::TempDir dir;
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    CScale scale;
+    scale.SetSize(1000, 1000);
+    scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);
+    QList<FobaCall> calls;
+    {
+        FobaStandInScope standIn(calls);
+        CScaleRendererFoba renderer;
+        ASSERT_TRUE(renderer.Begin());
+        EXPECT_TRUE(renderer.IsOpen());
+        ASSERT_TRUE(renderer.Output(&scale, 0));
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].dispId, 17);
+        EXPECT_EQ(calls[0].text, QString::fromLatin1(renderer.GetCommandText()));
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_EQ(calls[1].dispId, 2);
+        EXPECT_EQ(calls[1].mode, 1);
+        EXPECT_EQ(TestSupport::ReadFile(dir.File(QStringLiteral("TQS_FOBA.bia"))),
+                  QByteArray(renderer.GetCommandText()).replace("\n", "\r\n"));
+    }
+    calls.clear();
+    {
+        FobaStandInScope failing(calls, E_FAIL);
+        CScaleRendererFoba renderer;
+        ASSERT_TRUE(renderer.Begin());
+        EXPECT_FALSE(renderer.Output(&scale, 0));
+        EXPECT_EQ(calls.size(), 1);
+    }
+}
+
+TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
+{
+    TestSupport::TempDir dir;
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    QList<FobaCall> calls;
+    FobaStandInScope standIn(calls);
+    Platform::CDefaultButtonAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    CScale scale;
+    scale.SetSize(1000, 1000);
+    scale.AddLayer(QStringLiteral("L"))->AddObject(FobaText(QStringLiteral("1*po=0,0*"), 250, 0, 0), FALSE);
+    CScaleRendererFoba renderer;
+    ASSERT_TRUE(renderer.Begin());
+    EXPECT_FALSE(renderer.Output(&scale, 0));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("TQS_FOBA.bia"))));
+    ASSERT_EQ(answerer.asked.size(), 1);
+    EXPECT_EQ(answerer.asked[0].text, renderer.GetRefusal());
+    EXPECT_TRUE(renderer.GetRefusal().contains(QStringLiteral("'1*po=0,0*'")));
+}
+
+TEST(ScaleRendererFoba, WithoutTheLaserProgramBeginFailsAndTheFileIsWritten)
+{
+    TestSupport::TempDir dir;
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    CScale scale;
+    scale.SetSize(1000, 1000);
+    scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);
+    CScaleRendererFoba renderer;
+    EXPECT_FALSE(renderer.Begin());
+    EXPECT_FALSE(renderer.IsOpen());
+    EXPECT_FALSE(renderer.Output(&scale, 0));
+    EXPECT_TRUE(TestSupport::ReadFile(dir.File(QStringLiteral("TQS_FOBA.bia"))).startsWith("*po="));
+    EXPECT_FALSE(renderer.Output(nullptr, 0));
+}
