@@ -335,12 +335,13 @@ void CSubstanceDlgHelper::FillStandardSubstance(bool water)
     SetText(VISCOSITY, FormatNumber(water ? 1.0 : 0.0181));
     SelectViscosityUnit(1);
     SetText(COMPRESSIBILITY, FormatNumber(1.0));
-    SetEnabled(NAME, true);
+    // The name stays as editable as it was; the flow unit stays free only when the owner keeps it.
     for (Control slot : {FORMULA, TEMPERATURE, TEMPERATURE_UNIT, PRESSURE, PRESSURE_UNIT, PRESSURE_REFERENCE, DENSITY,
                          DENSITY_UNIT, DENSITY_REFERENCE, VISCOSITY, VISCOSITY_UNIT, COMPRESSIBILITY, LIMITS_TEMPERATURE,
                          LIMITS_PRESSURE, LIMITS_DENSITY, LIMITS_VISCOSITY})
         SetEnabled(slot, false);
-    SetEnabled(FLOW_UNIT, m_bKeepFlowUnit != 0);
+    if (!m_bKeepFlowUnit)
+        SetEnabled(FLOW_UNIT, false);
 }
 
 int CSubstanceDlgHelper::OnDensityStateChanged(int recompute)

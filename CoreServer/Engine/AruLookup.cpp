@@ -46,7 +46,8 @@ std::string CMirentol32CoreBase::AruTableName(int deviceIdx) const
 bool CMirentol32CoreBase::CheckRuppel(const char* operation, bool trace, int tableIdx, double& ru, int deviceIdx,
                                       int* errorCode, int& cLo, int& cHi)
 {
-    if (tableIdx < 0 || g_DB.m_ARU_Tables[tableIdx].y < 1 || g_DB.m_ARU_Tables[tableIdx].x < 2)
+    // A table of its header row alone has no rows.
+    if (tableIdx < 0 || g_DB.m_ARU_Tables[tableIdx].y < 2 || g_DB.m_ARU_Tables[tableIdx].x < 2)
     {
         SetError(errorCode, CORE_ERR_ARU_TABLE);
         return false;

@@ -11,6 +11,8 @@ CCoreDatabase g_CoreDb;
 
 namespace
 {
+// Texts are ordered without regard to letter case, as the catalogue's first database did, on every
+// engine (whatever collation a server's table has).
 const char* const kDeviceDataSql =
     "SELECT DISTINCT TQS_DEVICE_DATA.Id, TQS_DEVICE_DATA.Standard, TQS_DEVICE_DATA.Liquid, "
     "TQS_DEVICE_DATA.DeviceFamily, TQS_DEVICE_DATA.V_Number, TQS_DEVICE_DATA.ConeId, "
@@ -27,7 +29,7 @@ const char* const kDeviceDataSql =
     "AND TQS_FLOAT_DATA.FloatMaterial=TQS_DEVICE_DATA.FloatMaterialId "
     "AND TQS_Type_Extra_Data.Id=TQS_DEVICE_DATA.BrisaGlassLengthId "
     "ORDER BY TQS_DEVICE_DATA.Liquid, TQS_DEVICE_DATA.Prefer DESC, TQS_DEVICE_DATA.StandardVF, "
-    "TQS_DEVICE_DATA.V_Number, TQS_DEVICE_DATA.ConeId, TQS_DEVICE_DATA.FloatId, "
+    "UPPER(TQS_DEVICE_DATA.V_Number), TQS_DEVICE_DATA.ConeId, TQS_DEVICE_DATA.FloatId, "
     "TQS_DEVICE_DATA.FloatMaterialId";
 const char* const kAruTablesSql = "SELECT TableName, Description FROM TQS_ARU_TABLES";
 const char* const kDeviceFamiliesSql =
@@ -40,7 +42,8 @@ const char* const kTemperatureCorrectionSql =
 const char* const kGlassLengthSql =
     "SELECT DeviceFamily, IsLiquid, ConeId, FloatId, mm, DELTA, Q FROM TQS_BrisaGlassLength WHERE 1=1 "
     "ORDER BY DeviceFamily, IsLiquid, ConeId, FloatId, DELTA";
-const char* const kRevisionSql = "SELECT Revision FROM TQS_REVISIONS ORDER BY RevisionDate DESC, Revision DESC";
+const char* const kRevisionSql =
+    "SELECT Revision FROM TQS_REVISIONS ORDER BY RevisionDate DESC, UPPER(Revision) DESC";
 
 const char* const kDeviceTpRangeSql =
     "SELECT DISTINCT TQS_Type_TP_Range.FK_PipeSize, TQS_Type_TP_Range.FK_FloatMaterial, "
@@ -128,12 +131,19 @@ bool ReadRange(CDynamicRecordSetOleDb& rs, TpRange& range)
 {
     if (!rs.MoveNext())
         return false;
-    range.T_MinMin = rs.GetDouble(3) + 273;
-    range.T_MinMax = rs.GetDouble(4) + 273;
-    range.T_MaxMin = rs.GetDouble(5) + 273;
-    range.T_MaxMax = rs.GetDouble(6) + 273;
-    range.P_MaxMin = rs.GetDouble(7);
-    range.P_MaxMax = rs.GetDouble(8);
+    // An empty cell is a limit the type does not have: it keeps its sentinel, so that its test is
+    // skipped (not 0 C or 0 bar gauge).
+    auto read = [&rs](DBORDINAL ordinal, double offset, double& value) {
+        DBSTATUS status = DBSTATUS_S_ISNULL;
+        if (rs.GetStatus(ordinal, &status) && status == DBSTATUS_S_OK)
+            value = rs.GetDouble(ordinal) + offset;
+    };
+    read(3, 273, range.T_MinMin);
+    read(4, 273, range.T_MinMax);
+    read(5, 273, range.T_MaxMin);
+    read(6, 273, range.T_MaxMax);
+    read(7, 0, range.P_MaxMin);
+    read(8, 0, range.P_MaxMax);
     return true;
 }
 } // namespace
@@ -426,31 +436,32 @@ void CCoreDatabase::ForgetQueries()
 // The ranges and settings are read once per key and remembered until the cache is reloaded: the
 // database is opened read-only, and a calculation over a whole catalogue would otherwise query it
 // once or twice per device.
-bool CCoreDatabase::RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range)
+CCoreDatabase::RangeLookup CCoreDatabase::RememberedRange(RangeMemo& memo, const char* sql, int first, int second,
+                                                          TpRange& range)
 {
     std::lock_guard<std::mutex> guard(m_memoLock);
     auto it = memo.find({first, second});
     if (it == memo.end())
     {
-        std::pair<bool, TpRange> entry{false, TpRange()};
+        std::pair<RangeLookup, TpRange> entry{RangeLookup::NotOpened, TpRange()};
         CDynamicRecordSetOleDb rs;
         if (SUCCEEDED(Select(rs, QLatin1String(sql), {first, second})))
-            entry.first = ReadRange(rs, entry.second);
+            entry.first = ReadRange(rs, entry.second) ? RangeLookup::Found : RangeLookup::NoRow;
         it = memo.emplace(std::make_tuple(first, second), entry).first;
     }
-    if (it->second.first)
+    if (it->second.first == RangeLookup::Found)
         range = it->second.second;
     return it->second.first;
 }
 
-bool CCoreDatabase::QueryDeviceTpRange(int dbId, int typeId, TpRange& range)
+CCoreDatabase::RangeLookup CCoreDatabase::QueryDeviceTpRange(int dbId, int typeId, TpRange& range)
 {
     return RememberedRange(m_deviceRanges, kDeviceTpRangeSql, dbId, typeId, range);
 }
 
 bool CCoreDatabase::QueryTypeTpRange(int typeId, int floatMaterialId, TpRange& range)
 {
-    return RememberedRange(m_typeRanges, kTypeTpRangeSql, typeId, floatMaterialId, range);
+    return RememberedRange(m_typeRanges, kTypeTpRangeSql, typeId, floatMaterialId, range) == RangeLookup::Found;
 }
 
 std::pair<bool, int> CCoreDatabase::QueryColumn(const char* sql, int key, const char* column)

@@ -83,8 +83,14 @@ public:
     HRESULT ReadTemperatureCorrection(std::vector<TcTable>& tables);
     HRESULT ReadScaleLengths(std::vector<ScaleLengthRecord>& records);
 
+    enum class RangeLookup
+    {
+        Found,
+        NoRow,
+        NotOpened // the statement failed (a table or column is missing)
+    };
     // Temperature and pressure range of a device variant (dbId, typeId), the most specific row.
-    bool QueryDeviceTpRange(int dbId, int typeId, TpRange& range);
+    RangeLookup QueryDeviceTpRange(int dbId, int typeId, TpRange& range);
     // Range of a device type alone, for a float material or for any material.
     bool QueryTypeTpRange(int typeId, int floatMaterialId, TpRange& range);
     // Temperature-correction type of a float material (0 when none).
@@ -107,7 +113,7 @@ public:
     int GetFloatPipeSize(int floatId);
 
 private:
-    using RangeMemo = std::map<std::tuple<int, int>, std::pair<bool, TpRange>>;
+    using RangeMemo = std::map<std::tuple<int, int>, std::pair<RangeLookup, TpRange>>;
     // After the data source was opened (sourceResult): opens the session; closes both on failure.
     HRESULT OpenSession(HRESULT sourceResult);
     // The connection is there: reads the revision and checks the tables (closes on failure).
@@ -117,7 +123,7 @@ private:
     // Runs a statement with its bound values: S_OK or its failure code (also logged).
     HRESULT Select(CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& values = {});
     // A range statement with two bound keys, read once per pair of keys.
-    bool RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range);
+    RangeLookup RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range);
     // First row's column of a statement with one bound key: (found, value).
     std::pair<bool, int> QueryColumn(const char* sql, int key, const char* column);
     std::string QueryName(const QString& sql, int id, const std::string& language);

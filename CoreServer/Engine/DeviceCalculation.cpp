@@ -51,13 +51,18 @@ void CMirentol32CoreBase::FloatTriple(int deviceIdx, double& diameter, double& m
     }
 }
 
-double CMirentol32CoreBase::CalcAlphaMRaw(int deviceIdx) const
+double CMirentol32CoreBase::AlphaMRawOf(int deviceIdx) const
 {
     double diameter = 0.0;
     double mass = 0.0;
     double density = 0.0;
     FloatTriple(deviceIdx, diameter, mass, density);
-    const double value = std::sqrt(rho * (1.0 - rho / density) * mass);
+    return std::sqrt(rho * (1.0 - rho / density) * mass);
+}
+
+double CMirentol32CoreBase::CalcAlphaMRaw(int deviceIdx) const
+{
+    const double value = AlphaMRawOf(deviceIdx);
     // A fluid as dense as the float (or a float without density or mass) gives no real value.
     return std::isfinite(value) ? value : 0.0;
 }
@@ -147,8 +152,13 @@ CoreResult CMirentol32CoreBase::CalculateDevice(int dbId, int typeId)
     }
 
     result.IsStandardDevice = 0;
-    result.AlphaMRaw = CalcAlphaMRaw(result.deviceIdx);
-    result.Ruppel = result.AlphaMRaw > 0.0 ? 0.319 * eta / result.AlphaMRaw : 0.0;
+    // Without float mass or fluid density AlphaMRaw is 0 and the Ruppel number infinite, which the
+    // device's Ru_Max (or the table's last column) refuses; a density that gives no real AlphaMRaw
+    // makes it no number, which no column of the table brackets. A float not denser than the
+    // fluid is refused with code 19 by the physical limits before any lookup.
+    const double alphaMRaw = AlphaMRawOf(result.deviceIdx);
+    result.AlphaMRaw = std::isfinite(alphaMRaw) ? alphaMRaw : 0.0;
+    result.Ruppel = 0.319 * eta / alphaMRaw;
     result.MaxMaxDelta = device.D_Max_Max;
     result.MaxMinDelta = device.D_Max_Min;
     result.MinDelta = device.D_Min;

@@ -118,6 +118,9 @@ private:
     const DeviceDataRecord* Device(int deviceIdx) const;
     void FloatTriple(int deviceIdx, double& diameter, double& mass, double& density) const;
     double CalcAlphaMRaw(int deviceIdx) const;
+    // AlphaMRaw as the formula gives it: 0 or no number for a float without mass or a fluid
+    // without (or with an impossible) density.
+    double AlphaMRawOf(int deviceIdx) const;
     double CalcFlow(int deviceIdx, double alpha, double alphaMRaw) const;
     int SelectAruTable(int deviceIdx) const;
     std::string AruTableName(int deviceIdx) const;

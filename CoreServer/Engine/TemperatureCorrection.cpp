@@ -24,8 +24,12 @@ bool IsSetHigh(double value) { return value != DBL_MAX; }
 bool CMirentol32CoreBase::LoadTpRange(const CoreResult& result, TpRange& range)
 {
     range = TpRange();
-    if (g_CoreDb.QueryDeviceTpRange(result.dbId, result.typeId, range))
-        return true;
+    switch (g_CoreDb.QueryDeviceTpRange(result.dbId, result.typeId, range))
+    {
+    case CCoreDatabase::RangeLookup::Found: return true;
+    case CCoreDatabase::RangeLookup::NotOpened: return false; // logged by the query
+    case CCoreDatabase::RangeLookup::NoRow: break;
+    }
     const DeviceDataRecord* device = Device(g_DB.FindDeviceIndex(result.dbId));
     if (!device || device->Standard == 0)
         return false;

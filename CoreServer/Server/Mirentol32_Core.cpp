@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     CConsolePrompt consolePrompt;
     Platform::SetDefaultPromptAnswerer(&consolePrompt);
     CTraceLogHolder traceLogHolder;
-    CTraceLog::GetInstance()->OpenDefaultLogFile(nullptr, LOG_WARN);
+    CTraceLog::GetInstance()->OpenDefaultLogFile(nullptr, LOG_INFO);
     CTraceLogger logger = CoreLogger("Mirentol32_Core");
 
     int exitCode = 0;

@@ -347,6 +347,7 @@ void CDynamicRecordSetOleDb::DescribeColumns()
     const int count = record.count();
     m_columns.resize(count);
     m_override.assign(count, QVariant());
+    m_streams.assign(count, ColumnStream());
     sqlite3_stmt* statement = nullptr;
     if (m_session->GetEngine() == DataLinkEngine::SQLite && m_query.result())
     {
@@ -367,8 +368,27 @@ void CDynamicRecordSetOleDb::DescribeColumns()
     }
 }
 
+void CDynamicRecordSetOleDb::ReleaseStreams()
+{
+    for (ColumnStream& slot : m_streams)
+    {
+        if (slot.stream)
+            slot.stream->Release();
+        slot = ColumnStream();
+    }
+}
+
+const CDynamicRecordSetOleDb::ColumnStream* CDynamicRecordSetOleDb::WrittenStream(int index) const
+{
+    if (!m_anyOverride || index < 0 || index >= static_cast<int>(m_streams.size()) || !m_streams[index].set)
+        return nullptr;
+    return &m_streams[index];
+}
+
 void CDynamicRecordSetOleDb::Close()
 {
+    ReleaseStreams();
+    m_streams.clear();
     m_query = QSqlQuery();
     m_columns.clear();
     m_override.clear();
@@ -392,6 +412,7 @@ bool CDynamicRecordSetOleDb::Fetch(bool fetched)
     if (m_anyOverride)
     {
         std::fill(m_override.begin(), m_override.end(), QVariant());
+        ReleaseStreams();
         m_anyOverride = false;
     }
     m_rowValid = fetched;
@@ -577,7 +598,13 @@ QString CDynamicRecordSetOleDb::GetString(DBORDINAL ordinal, int convert) const
     if (IsFloatType(type))
         return QString::asprintf("%f", GetDouble(ordinal, convert));
     if (type == DBTYPE_IUNKNOWN)
+    {
+        if (const ColumnStream* slot = WrittenStream(ordinal - 1))
+            return slot->stream ? StreamText(QByteArray(reinterpret_cast<const char*>(slot->stream->Data()),
+                                                        static_cast<qsizetype>(slot->stream->GetLength())))
+                                : QString();
         return v.typeId() == QMetaType::QByteArray ? StreamText(v.toByteArray()) : v.toString();
+    }
     return QString();
 }
 
@@ -601,10 +628,8 @@ QDateTime CDynamicRecordSetOleDb::GetDateTime(DBORDINAL ordinal, int) const
         if (v.isNull())
             return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
         return QDateTime(QDate(1900, 1, 1), v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString().trimmed(), Qt::ISODate));
-    case DBTYPE_WSTR:
-    case DBTYPE_STR:
-        return v.isNull() ? QDateTime() : ParseDateTime(v.toString());
     default:
+        // Text and every other type hold no date-time, whatever their content looks like.
         return QDateTime();
     }
 }
@@ -614,8 +639,48 @@ bool CDynamicRecordSetOleDb::GetBinary(DBORDINAL ordinal, QByteArray& bytes) con
     bytes.clear();
     if (ordinal < 1 || ordinal > GetColumnCount() || m_columns[ordinal - 1].type != DBTYPE_IUNKNOWN)
         return false;
+    if (const ColumnStream* slot = WrittenStream(ordinal - 1))
+    {
+        if (slot->stream)
+            bytes = QByteArray(reinterpret_cast<const char*>(slot->stream->Data()),
+                               static_cast<qsizetype>(slot->stream->GetLength()));
+        return true;
+    }
     const QVariant& v = CurrentValue(ordinal - 1);
     bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+    return true;
+}
+
+bool CDynamicRecordSetOleDb::GetStatus(DBORDINAL ordinal, DBSTATUS* status) const
+{
+    if (ordinal < 1 || ordinal > GetColumnCount() || !status)
+        return false;
+    if (const ColumnStream* slot = WrittenStream(ordinal - 1))
+        *status = slot->status;
+    else
+        *status = CurrentValue(ordinal - 1).isNull() ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;
+    return true;
+}
+
+bool CDynamicRecordSetOleDb::WriteStream(DBORDINAL ordinal, const BYTE* bytes, ULONG count)
+{
+    if (ordinal < 1 || ordinal > GetColumnCount() || m_columns[ordinal - 1].type != DBTYPE_IUNKNOWN)
+        return false;
+    ColumnStream& slot = m_streams[ordinal - 1];
+    if (slot.stream)
+        slot.stream->Release();
+    slot.stream = nullptr;
+    slot.set = true;
+    m_anyOverride = true;
+    auto* stream = new CMemoryStream(TRUE);
+    if (FAILED(stream->Write(bytes, count, nullptr)))
+    {
+        slot.status = DBSTATUS_S_ISNULL;
+        stream->Release();
+        return false;
+    }
+    slot.stream = stream;
+    slot.status = DBSTATUS_S_OK;
     return true;
 }
 
@@ -695,7 +760,8 @@ bool CDynamicRecordSetOleDb::SetString(DBORDINAL ordinal, const QString& value)
     {
         // Written as UTF-16 LE without a terminator, as a memo stream.
         QStringEncoder encode(QStringEncoder::Utf16LE);
-        return Setter(ordinal, QVariant(QByteArray(encode(value))));
+        const QByteArray wide = encode(value);
+        return WriteStream(ordinal, reinterpret_cast<const BYTE*>(wide.constData()), static_cast<ULONG>(wide.size()));
     }
     return false;
 }
@@ -720,9 +786,7 @@ bool CDynamicRecordSetOleDb::SetDateTime(DBORDINAL ordinal, const QDateTime& val
 
 bool CDynamicRecordSetOleDb::SetBinary(DBORDINAL ordinal, const QByteArray& value)
 {
-    if (ordinal < 1 || ordinal > GetColumnCount() || m_columns[ordinal - 1].type != DBTYPE_IUNKNOWN)
-        return false;
-    return Setter(ordinal, QVariant(value));
+    return WriteStream(ordinal, reinterpret_cast<const BYTE*>(value.constData()), static_cast<ULONG>(value.size()));
 }
 
 bool CDynamicRecordSetOleDb::SetLongByName(const QString& name, int value) { return SetLong(OrdinalOf(name), value); }

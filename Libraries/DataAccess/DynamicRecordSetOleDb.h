@@ -28,6 +28,7 @@
 // A record set belongs to one thread at a time (the thread of its session's connection).
 #pragma once
 
+#include "MemoryStream.h"
 #include "Session.h"
 #include "TraceLog.h"
 #include "WinTypes.h"
@@ -68,6 +69,11 @@ enum DBTYPEENUM : DBTYPE
     DBTYPE_DBTIME = 134,
     DBTYPE_DBTIMESTAMP = 135
 };
+
+// Status of a column value in the current row.
+using DBSTATUS = uint32_t;
+constexpr DBSTATUS DBSTATUS_S_OK = 0;
+constexpr DBSTATUS DBSTATUS_S_ISNULL = 3;
 
 // Result codes of the record set besides S_OK and E_FAIL.
 constexpr HRESULT DB_S_ENDOFROWSET = 0x00040EC6;
@@ -111,7 +117,7 @@ public:
     QString GetString(DBORDINAL ordinal, int convert = 1) const;
     QString GetStringByName(const QString& name, int convert = 1) const;
     // Date and time columns (on SQLite stored as the text "yyyy-MM-dd hh:mm:ss" or as an OLE date
-    // number), also date texts in text columns; invalid when the column holds no date-time. The
+    // number); invalid for every other column type (a text column too, whatever it holds). The
     // convert flag has no effect.
     QDateTime GetDateTime(DBORDINAL ordinal, int convert = 1) const;
     QDateTime GetDateTimeByName(const QString& name, int convert = 1) const;
@@ -121,6 +127,8 @@ public:
 
     // Setters change the current row's values as the getters see them, until the next move; they
     // write nothing to the database. False for an unknown column or a type the value does not fit.
+    // Long text (as UTF-16 without terminator) and binary values go into a long binary column as a
+    // stream (WriteStream).
     bool SetLong(DBORDINAL ordinal, int value);
     bool SetLongByName(const QString& name, int value);
     bool SetBool(DBORDINAL ordinal, int value);
@@ -133,6 +141,14 @@ public:
     bool SetDateTimeByName(const QString& name, const QDateTime& value);
     bool SetBinary(DBORDINAL ordinal, const QByteArray& value);
     bool SetBinaryByName(const QString& name, const QByteArray& value);
+    // Puts count bytes into a long binary column of the current row as a new memory stream,
+    // releasing the stream the row held; false for another column type, or, when the stream cannot
+    // take the bytes, with the value then NULL.
+    bool WriteStream(DBORDINAL ordinal, const BYTE* bytes, ULONG count);
+
+    // Status of a column's value in the current row: DBSTATUS_S_OK, or DBSTATUS_S_ISNULL for NULL
+    // (also before a row is fetched and after the last one); false for an ordinal out of range.
+    bool GetStatus(DBORDINAL ordinal, DBSTATUS* status) const;
 
     // Column description of the open result.
     DBORDINAL GetColumnCount() const { return static_cast<DBORDINAL>(m_columns.size()); }
@@ -158,6 +174,13 @@ private:
         QString name;
         DBTYPE type;
     };
+    // A long binary value the current row got through WriteStream.
+    struct ColumnStream
+    {
+        bool set = false;
+        DBSTATUS status = DBSTATUS_S_ISNULL;
+        CMemoryStream* stream = nullptr; // one reference, held by the row
+    };
 
     bool Execute();
     bool Fetch(bool fetched);
@@ -165,6 +188,10 @@ private:
     bool MakeScrollable();
     const QVariant& CurrentValue(int index) const;
     bool Setter(DBORDINAL ordinal, const QVariant& stored);
+    // Releases the streams the current row holds.
+    void ReleaseStreams();
+    // The written stream of a long binary column, or null when the row holds none.
+    const ColumnStream* WrittenStream(int index) const;
     DBORDINAL OrdinalOf(const QString& name) const;
     void DescribeColumns();
 
@@ -175,6 +202,7 @@ private:
     QVariantList m_params;
     std::vector<Column> m_columns;
     std::vector<QVariant> m_override; // values the setters put into the current row
+    std::vector<ColumnStream> m_streams; // streams WriteStream put into the current row
     mutable QVariant m_value;         // the value a getter reads
     bool m_anyOverride = false;
     bool m_open = false;

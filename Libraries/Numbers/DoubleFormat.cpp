@@ -101,7 +101,9 @@ QChar GetDecimalSeparator()
 
 double RoundSignificant(double value, int digits)
 {
-    if (digits < 1)
+    // A double holds at most 17 significant digits: more cannot be rounded away, and their power
+    // of ten would leave the double range.
+    if (digits < 1 || digits > 17)
         return value;
     if (value == 0.0)
         return 0.0;

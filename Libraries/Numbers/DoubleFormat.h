@@ -17,7 +17,7 @@ void SetDecimalSeparator(QChar separator);
 QChar GetDecimalSeparator();
 
 // The value rounded to the given number of significant digits (halves away from zero); a number of
-// digits below 1 leaves the value unchanged.
+// digits below 1 or above 17 (more than a double holds) leaves the value unchanged.
 double RoundSignificant(double value, int digits);
 
 // The rounded value as a decimal text with at most ten decimals and no trailing zeros; without trim a

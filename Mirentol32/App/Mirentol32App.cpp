@@ -44,7 +44,6 @@ constexpr uint32_t MB_TASKMODAL = 0x2000;
 
 constexpr int IDB_SPLASH = 1; // the start-up picture
 
-const char* const kSubstanceDbFile = "Messstoffdatenbank.mdb";
 const char* const kHandOverFile = "Dastrope_Transfer.xml";
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
@@ -226,11 +225,12 @@ bool CMirentol32App::LogIn()
 
 bool CMirentol32App::OpenSubstanceDb(bool forWriting)
 {
-    // The substance database beside the program.
-    QString error;
-    if (g_substanceDb->Open(GetAppFolder() + QLatin1String(kSubstanceDbFile), forWriting, &error))
+    // The data link of the database folder, else the substance database beside the program.
+    const HRESULT hr = g_substanceDb->Open(forWriting ? 0 : 1);
+    if (SUCCEEDED(hr))
         return true;
-    m_logger.Error("%s[%d] substance database not opened: %s", TRACE_FILE, __LINE__, qUtf8Printable(error));
+    m_logger.Error("%s[%d] substance database not opened (0x%08x): %s", TRACE_FILE, __LINE__, static_cast<unsigned>(hr),
+                   qUtf8Printable(g_substanceDb->GetErrorText()));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "ProcessObjects.h"
 
 #include "ExtensionManager.h"
+#include "ExternalProgramList.h"
 #include "HartDriverShared.h"
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
@@ -15,6 +16,7 @@ CTqsData* g_data = nullptr;
 CUserUnitList* g_userUnits = nullptr;
 CSubstanceDb* g_substanceDb = nullptr;
 Tqs32Db* g_tqsDb = nullptr;
+CExternalProgramList* g_externalPrograms = nullptr;
 CProgramSettings* g_settings = nullptr;
 CExtensionManager* g_extensionManager = nullptr;
 
@@ -62,6 +64,8 @@ CProcessObjects::CProcessObjects(TraceLogEnd end, Observer observer)
     Built("substance database");
     Build(m_tqsDb, g_tqsDb);
     Built("program database");
+    Build(m_externalPrograms, g_externalPrograms);
+    Built("external programs");
     Build(m_settings, g_settings);
     Built("settings");
     Build(m_extensionManager, g_extensionManager);
@@ -97,6 +101,8 @@ CProcessObjects::~CProcessObjects()
     Destroy(m_extensionManager, g_extensionManager);
     Going("settings");
     Destroy(m_settings, g_settings);
+    Going("external programs");
+    Destroy(m_externalPrograms, g_externalPrograms);
     Going("program database");
     Destroy(m_tqsDb, g_tqsDb);
     Going("substance database");

@@ -8,8 +8,8 @@
 //   3  the automation's registered messages
 //   4  the trace log: its root and the log file "<program>.log" at the level info (the ".logcfg"
 //      file applies); from here on every logger writes to the file
-//   5  the application object, g_data, the user units, g_substanceDb, g_tqsDb, (the external
-//      programs list), g_settings, g_extensionManager
+//   5  the application object, g_data, the user units, g_substanceDb, g_tqsDb, the external
+//      programs list, g_settings, g_extensionManager
 //   6  the main window's registered messages (the thread-dialog list is the dialogs' own)
 //   9  the trace-log root's holder
 //  10  the auto update's registered messages
@@ -28,6 +28,7 @@
 #include <memory>
 
 class CExtensionManager;
+class CExternalProgramList;
 class CMirentol32App;
 class CProgramSettings;
 class CSubstanceDb;
@@ -41,6 +42,7 @@ extern CTqsData* g_data;
 extern CUserUnitList* g_userUnits;
 extern CSubstanceDb* g_substanceDb;
 extern Tqs32Db* g_tqsDb;
+extern CExternalProgramList* g_externalPrograms;
 extern CProgramSettings* g_settings;
 extern CExtensionManager* g_extensionManager;
 
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<CUserUnitList> m_userUnits;
     std::unique_ptr<CSubstanceDb> m_substanceDb;
     std::unique_ptr<Tqs32Db> m_tqsDb;
+    std::unique_ptr<CExternalProgramList> m_externalPrograms;
     std::unique_ptr<CProgramSettings> m_settings;
     std::unique_ptr<CExtensionManager> m_extensionManager;
     std::unique_ptr<CTraceLogHolder> m_traceLogHolder;

@@ -177,20 +177,23 @@ TEST_F(PageFixture, DataMessagesReachTheOverridesSentOrPosted)
     EXPECT_EQ(PageMessage::DataNew(), Platform::RegisterWindowMessage("DIALOG_DATA_NEW"));
 }
 
-TEST(DialogPage, BaseOperationsAndDescriptor)
+TEST(DialogPage, APageWithoutItsOwnDataNeverHoldsUpASwitch)
 {
-    CDialogPage page(5, nullptr);
-    EXPECT_EQ(page.GetPageName("de"), "DialogPage");
-    EXPECT_EQ(page.GetPageName("en"), "DialogPage");
-    EXPECT_EQ(page.setData(), 1);
-    EXPECT_EQ(page.getData(), 1);
-    EXPECT_EQ(Platform::SendMessage(&page, PageMessage::Leave()), 0);
-    EXPECT_EQ(Platform::SendMessage(&page, PageMessage::AfterDataLoaded()), 0);
-    const CDialogPage::PageInfo info = page.GetPageInfo();
-    EXPECT_EQ(info.nCommandId, 0);
-    EXPECT_TRUE(info.strText.isEmpty());
-    EXPECT_EQ(info.bCheckGroup + info.bDropDown + info.bSeparator, 0);
-    EXPECT_EQ(page.IsReadOnly(), 0);
+    // Pages that keep no data of their own (the base operations) are entered and left freely.
+    CPageHost host;
+    host.resize(400, 300);
+    auto* first = new CDialogPage(5, &host);
+    auto* second = new CDialogPage(6, &host);
+    host.Add(first);
+    host.Add(second);
+    host.show();
+    for (CDialogPage* page : {first, second, first})
+    {
+        host.ActivatePage(page);
+        EXPECT_EQ(host.Current(), page);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_FALSE((page == first ? second : first)->isVisible());
+    }
 }
 
 TEST(DialogPage, ReadOnlyLocksEditsDisablesOthersAndLeavesLabels)

@@ -100,12 +100,18 @@ TEST(ProgressDialog, PumpingDispatchesTheCancelClickOnlyWhenTheButtonIsShown)
     dialog.Close();
 }
 
-TEST(ProgressDialog, UpdatesBeforeCreateDoNothing)
+TEST(ProgressDialog, UpdatesBeforeCreateDoNotReachTheDialog)
 {
+    // A caller that reports progress before the dialog exists: the dialog starts with its own
+    // texts and at 0 when it is created.
     svProgressDialog dialog;
     dialog.SetPos(3);
-    dialog.SetText("x", 0);
-    dialog.ShowCancelButton(0);
+    dialog.SetText("stale", 0);
+    dialog.ShowCancelButton(1);
+    ASSERT_EQ(dialog.Create("Work", "Start", 10, 0), 1);
+    EXPECT_EQ(Bar(dialog)->value(), 0);
+    EXPECT_EQ(Controls::GetDlgItemText(&dialog, 1000), "Start");
+    EXPECT_FALSE(Controls::GetDlgItem<QPushButton>(&dialog, 1003)->isVisible());
     EXPECT_FALSE(dialog.IsCancelled());
-    EXPECT_EQ(Platform::FindControl(&dialog, 1002), nullptr);
+    dialog.Close();
 }

@@ -112,3 +112,22 @@ TEST_F(AruLookupTest, GetDeltaInvertsGetAlpha)
         }
     }
 }
+
+TEST_F(AruLookupTest, TablesWithoutDataRowsAreTablesWithoutRows)
+{
+    // A grid of its header row alone, and one listed without a table: both have no rows.
+    ASSERT_EQ(Reload({"CREATE TABLE ARU_H (Delta REAL, [001] REAL, [002] REAL)", "INSERT INTO ARU_H VALUES (0, 0.05, 0.1)",
+                      "INSERT INTO TQS_ARU_TABLES VALUES ('ARU_H', 'header only')"}),
+              S_OK);
+    for (const char* table : {"ARU_H", "ARU_MISSING"})
+    {
+        Prepare({table, false, table, nullptr, 0, 0, 0, 0, 0});
+        double ru = 0.1;
+        int code = 99;
+        EXPECT_EQ(m_core.GetAlpha(20, ru, -1, &code), 0.0);
+        EXPECT_EQ(code, CORE_ERR_ARU_TABLE) << table;
+        code = 99;
+        EXPECT_EQ(m_core.GetDelta(0.2, ru, -1, &code), 0.0);
+        EXPECT_EQ(code, CORE_ERR_ARU_TABLE) << table;
+    }
+}

@@ -19,6 +19,11 @@ TEST_P(CoreEngineOnBothEngines, LoadsCalculatesAndLooksUp)
 {
     for (const QString& sql : CatalogueStatements())
         ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+    // A device number in small letters sorts among the others, not after them.
+    ASSERT_TRUE(Exec("INSERT INTO TQS_DEVICE_DATA (Id, Standard, Liquid, DeviceFamily, V_Number, ConeId, StandardVF, "
+                     "FloatId, FloatMaterialId, ARU_Table, D_Max_Max, D_Max_Min, D_Min, Ru_Min, Ru_Max, Prefer, "
+                     "BrisaGlassLengthOffset, BrisaGlassLengthId) "
+                     "VALUES (9, 0, -1, 99, 'v1c', 12, 0, 21, 31, 'ARU_A', 70, 50, 15, 0.01, 1, 0, 0, 1)"));
     Session().Close();
     Source().Close();
     ASSERT_EQ(g_CoreDb.OpenDataLink(DataLinkFile()), S_OK) << g_CoreDb.GetErrorText().toStdString();
@@ -26,8 +31,13 @@ TEST_P(CoreEngineOnBothEngines, LoadsCalculatesAndLooksUp)
 
     CMirentol32CoreBase core;
     ASSERT_EQ(core.UpdateDatabase(nullptr), S_OK);
-    EXPECT_EQ(g_DB.m_DeviceData.size(), 8u);
+    ASSERT_EQ(g_DB.m_DeviceData.size(), 9u);
     EXPECT_EQ(g_DB.m_DeviceData[0].Id, 1);
+    std::vector<std::string> numbers;
+    for (const DeviceDataRecord& d : g_DB.m_DeviceData)
+        if (d.Liquid != 0 && d.Prefer == 0 && d.StandardVF == 0)
+            numbers.push_back(d.V_Number);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"V1B?", "v1c", "V1H", "V3A", "V3B", "X1?"}));
     EXPECT_EQ(g_DB.m_ARU_Tables[0].y, 5);
 
     core.ClearResults(nullptr);

@@ -2,6 +2,7 @@
 #include "CoreDatabase.h"
 #include "CoreTables.h"
 #include "Mirentol32CoreBase.h"
+#include "TestSupport.h"
 
 #include <QFileInfo>
 
@@ -18,7 +19,7 @@ TEST(DefaultCatalogue, LoadsAndProposesDevicesForWaterAndAir)
 {
     const QString path = QStringLiteral(MIRENTOL_DEFAULT_PROGRAM_DB);
     if (!QFileInfo::exists(path))
-        GTEST_SKIP() << "no default program database at " << path.toStdString();
+        MIRENTOL_SKIP_OR_FAIL_UNDER_CI("no default program database at " << path.toStdString());
     ASSERT_EQ(g_CoreDb.OpenFile(path), S_OK);
     CMirentol32CoreBase core;
     ASSERT_EQ(core.UpdateDatabase(nullptr), S_OK);

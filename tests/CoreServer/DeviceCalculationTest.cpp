@@ -1,5 +1,7 @@
 #include "CoreFixture.h"
 
+#include <limits>
+
 using namespace CoreFixture;
 
 TEST_F(CoreEngineTest, DeviceFlowsFollowTheFormulaByHand)
@@ -97,6 +99,66 @@ TEST_F(CoreEngineTest, CustomFloatLighterThanTheFluidIsInvalid)
         EXPECT_EQ(Results()[0].IsValid, 0);
         EXPECT_TRUE(std::isfinite(Number(0, "AlphaMRaw")));
         EXPECT_TRUE(std::isfinite(Number(0, "Ruppel")));
+    }
+}
+
+TEST_F(CoreEngineTest, AlphaMRawWithoutARealValueGivesTheRuppelCodes)
+{
+    // Device 1 (Ru 0.01 .. 1, table Ru 0.05 .. 0.2) and the gas device 4 (Ru 0.001 .. 10). Without
+    // float mass or fluid density the Ruppel number is infinite; a density that gives no real
+    // AlphaMRaw leaves it no number. A float not denser than the fluid is code 19 before both.
+    struct Case
+    {
+        const char* what;
+        int device;
+        double rho;
+        double floatMass;
+        double floatDensity;
+        bool overrideRuMax;
+        int code;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"no float mass", 1, 1.0, 0.0, 8.0, false, CORE_ERR_RU_ABOVE_DEVICE},
+        {"no float mass, device limit lifted", 1, 1.0, 0.0, 8.0, true, CORE_ERR_RU_ABOVE_TABLE},
+        {"fluid density 0", 1, 0.0, 20.0, 8.0, false, CORE_ERR_RU_ABOVE_DEVICE},
+        {"negative fluid density", 1, -1.0, 20.0, 8.0, false, CORE_ERR_RU_NOT_BRACKETED},
+        {"fluid density no number", 1, nan, 20.0, 8.0, false, CORE_ERR_RU_NOT_BRACKETED},
+        {"float as dense as the fluid", 1, 8.0, 20.0, 8.0, false, CORE_ERR_DENSITY},
+        {"float lighter than the fluid", 1, 9.0, 20.0, 8.0, true, CORE_ERR_DENSITY},
+        {"gas at 0 bar", 4, 0.001293, 20.0, 8.0, false, CORE_ERR_RU_ABOVE_DEVICE},
+    };
+    for (const Case& c : cases)
+    {
+        m_core.ClearResults(nullptr);
+        Set("WantErrors", true);
+        Set("TypeDbId", int32_t(5));
+        Set("UseStandardFloat", false);
+        Set("FloatDiameter", 10.0);
+        Set("FloatMass", c.floatMass);
+        Set("FloatDensity", c.floatDensity);
+        Set("OverrideRuMax", c.overrideRuMax);
+        if (c.device == 4)
+        {
+            // A standard density at 0 bar: the operating density becomes 0.
+            Set("IsLiquid", false);
+            Set("IsRhoStandard", true);
+            Set("rho", c.rho);
+            Set("eta", 0.018);
+            Set("T", 293.0);
+            Set("p", 0.0);
+            ASSERT_EQ(m_core.InitCalculation(nullptr), S_OK) << c.what;
+            ASSERT_EQ(CMirentol32CoreBaseTestAccess::Rho(m_core), 0.0) << c.what;
+        }
+        else
+        {
+            SetLiquid();
+            CMirentol32CoreBaseTestAccess::Rho(m_core) = c.rho;
+        }
+        ASSERT_EQ(m_core.CalculateSingleDevice(c.device, false, nullptr), S_OK) << c.what;
+        EXPECT_EQ(Int(0, "ErrorCode"), c.code) << c.what;
+        EXPECT_EQ(Results()[0].IsValid, 0) << c.what;
+        EXPECT_TRUE(std::isfinite(Number(0, "AlphaMRaw"))) << c.what;
     }
 }
 

@@ -30,6 +30,19 @@ std::vector<std::array<double, 4>> Rows(const CVariant& table)
         std::memcpy(rows[i].data(), bytes.data() + 4 + 32 * i, 32);
     return rows;
 }
+
+// A result of a device for a type with the physical limits applied, as the calculation does it.
+CoreResult Limits(CMirentol32CoreBase& core, int device, int type)
+{
+    CoreResult r;
+    r.dbId = device;
+    r.typeId = type;
+    r.deviceIdx = g_DB.FindDeviceIndex(device);
+    r.PressureDrop = g_DB.m_DeviceData[r.deviceIdx].PressureDrop;
+    r.FloatMaterialDbId = g_DB.m_DeviceData[r.deviceIdx].FloatMaterialId;
+    Access::GetPhysicalLimits(core, r);
+    return r;
+}
 } // namespace
 
 TEST_F(CoreEngineTest, PhysicalLimitsWarnings)
@@ -64,15 +77,63 @@ TEST_F(CoreEngineTest, PhysicalLimitsWarnings)
         SetLiquid(c.rho);
         Set("T", c.t);
         Set("p", c.p);
-        CoreResult r;
-        r.dbId = c.device;
-        r.typeId = c.type;
-        r.deviceIdx = g_DB.FindDeviceIndex(c.device);
-        r.PressureDrop = g_DB.m_DeviceData[r.deviceIdx].PressureDrop;
-        r.FloatMaterialDbId = g_DB.m_DeviceData[r.deviceIdx].FloatMaterialId;
-        Access::GetPhysicalLimits(m_core, r);
+        const CoreResult r = Limits(m_core, c.device, c.type);
         EXPECT_EQ(r.WarningCode, c.warnings) << c.what;
         EXPECT_EQ(r.errorCode, c.code) << c.what;
+    }
+}
+
+TEST_F(CoreEngineTest, EmptyRangeCellsAreLimitsTheTypeDoesNotHave)
+{
+    // The range row of device 1 (type 5, pipe size 3, material 31) with some cells left empty: an
+    // empty cell limits nothing; read as 0 it would flag every fluid above 0 C or 0 bar gauge.
+    struct Case
+    {
+        const char* what;
+        const char* emptied;
+        double t, p;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"no temperature limits, warm fluid", "T_MinMin=NULL, T_MinMax=NULL, T_MaxMin=NULL, T_MaxMax=NULL", 293, 2.0, 0},
+        {"no upper temperature limits", "T_MaxMin=NULL, T_MaxMax=NULL", 400, 2.0, 0},
+        {"no upper temperature limits, lower ones hold", "T_MaxMin=NULL, T_MaxMax=NULL", 250, 2.0, 0x1},
+        {"no lower temperature limits", "T_MinMin=NULL, T_MinMax=NULL", 250, 2.0, 0},
+        {"no absolute maximum, the warning holds", "T_MaxMax=NULL", 430, 2.0, 0x4},
+        {"no pressure limits", "P_MaxMin=NULL, P_MaxMax=NULL", 293, 18.0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(Reload({QString("UPDATE TQS_Type_TP_Range SET %1 WHERE FK_PipeSize=3").arg(c.emptied)}), S_OK);
+        m_core.ClearResults(nullptr);
+        SetLiquid();
+        Set("T", c.t);
+        Set("p", c.p);
+        EXPECT_EQ(Limits(m_core, 1, 5).WarningCode, c.warnings) << c.what;
+    }
+}
+
+TEST_F(CoreEngineTest, RangeOfAVariantTableThatCannotBeReadIsNoRange)
+{
+    // Standard device 3 without a variant row takes the type's own range; when the variant table
+    // cannot be read at all, there is no range (the type's is not a substitute for an error).
+    const struct
+    {
+        const char* what;
+        QStringList extra;
+        QStringList removed;
+        int warnings;
+    } cases[] = {
+        {"no variant row", {"DELETE FROM TQS_DEVICE_VARIANTS WHERE DeviceDataId=3"}, {}, 0},
+        {"variant table missing", {}, {"TQS_DEVICE_VARIANTS"}, 0x200},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(Reload(c.extra, c.removed), S_OK) << c.what;
+        m_core.ClearResults(nullptr);
+        SetLiquid();
+        Set("T", 400.0); // above the variant's warning limit (373 K), inside the type's (473 K)
+        EXPECT_EQ(Limits(m_core, 3, 5).WarningCode, c.warnings) << c.what;
     }
 }
 

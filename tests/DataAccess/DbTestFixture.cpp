@@ -64,10 +64,7 @@ QByteArray Utf16LeWithBom(const QString& text)
 
 bool ServerConfigured() { return !Env("MIRENTOL_TEST_MYSQL_HOST").isEmpty(); }
 
-bool RunningUnderCi()
-{
-    return Env("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || Env("MIRENTOL_CI") == QLatin1String("1");
-}
+bool RunningUnderCi() { return TestSupport::RunningUnderCi(); }
 
 CTestDatabase::CTestDatabase(Engine engine) : m_engine(engine)
 {

@@ -161,7 +161,7 @@ TEST_P(RecordSet, DateTimes)
     CDynamicRecordSetOleDb rs;
     Select(rs, "[dt], [t]", 1);
     EXPECT_EQ(rs.GetDateTime(1), when);
-    EXPECT_EQ(rs.GetDateTime(2), when); // an ISO text reads as a date-time too
+    EXPECT_FALSE(rs.GetDateTime(2).isValid()) << "a text column holds no date-time, even one that looks like it";
     EXPECT_EQ(rs.GetString(1), "");     // a date-time is no text
     Select(rs, "[dt], [t]", 2);
     EXPECT_EQ(rs.GetDateTime(1), QDateTime(QDate(1899, 12, 30), QTime(0, 0))); // NULL: the cleared date
@@ -261,6 +261,57 @@ TEST_P(RecordSet, SettersChangeTheCurrentRowOnly)
     ASSERT_TRUE(rs.Open(Session(), "SELECT [i] FROM [conv] WHERE [id]=1"));
     ASSERT_TRUE(rs.MoveNext());
     EXPECT_EQ(rs.GetLong(1), 5);
+}
+
+TEST_P(RecordSet, LongValuesGoThroughStreamsAndNullsHaveTheirStatus)
+{
+    Row(1, {5, QVariant(), QVariant(), QVariant(), QByteArray("old")});
+    Row(2, {6});
+    CDynamicRecordSetOleDb rs;
+    ASSERT_TRUE(rs.Open(Session(), "SELECT [i], [d], [m] FROM [conv] ORDER BY [id]"));
+    DBSTATUS status = 99;
+    EXPECT_TRUE(rs.GetStatus(1, &status));
+    EXPECT_EQ(status, DBSTATUS_S_ISNULL) << "before the first row";
+    ASSERT_TRUE(rs.MoveNext());
+    const struct
+    {
+        DBORDINAL ordinal;
+        DBSTATUS status;
+    } stored[] = {{1, DBSTATUS_S_OK}, {2, DBSTATUS_S_ISNULL}, {3, DBSTATUS_S_OK}};
+    for (const auto& k : stored)
+    {
+        ASSERT_TRUE(rs.GetStatus(k.ordinal, &status));
+        EXPECT_EQ(status, k.status) << k.ordinal;
+    }
+    EXPECT_FALSE(rs.GetStatus(4, &status));
+
+    // A value far above one read chunk replaces the stored one, byte for byte.
+    QByteArray big(200000, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(rs.SetBinary(3, big));
+    QByteArray bytes;
+    ASSERT_TRUE(rs.GetBinary(3, bytes));
+    EXPECT_EQ(bytes, big);
+    ASSERT_TRUE(rs.SetBinary(3, QByteArray()));
+    ASSERT_TRUE(rs.GetBinary(3, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    ASSERT_TRUE(rs.GetStatus(3, &status));
+    EXPECT_EQ(status, DBSTATUS_S_OK) << "an empty value is no NULL";
+    const BYTE raw[] = {0x41, 0x00, 0x62, 0x00};
+    EXPECT_TRUE(rs.WriteStream(3, raw, 4));
+    EXPECT_EQ(rs.GetString(3), "Ab");
+    EXPECT_FALSE(rs.WriteStream(3, nullptr, 4)) << "no bytes to take";
+    ASSERT_TRUE(rs.GetStatus(3, &status));
+    EXPECT_EQ(status, DBSTATUS_S_ISNULL);
+    EXPECT_TRUE(rs.GetBinary(3, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(rs.WriteStream(1, raw, 4)) << "only long binary columns take a stream";
+    // The next row shows the database again.
+    ASSERT_TRUE(rs.MoveNext());
+    ASSERT_TRUE(rs.GetStatus(3, &status));
+    EXPECT_EQ(status, DBSTATUS_S_ISNULL);
+    EXPECT_EQ(rs.GetLong(1), 6);
 }
 
 TEST_P(RecordSet, StatementsWithoutRowsAndTheirCounts)

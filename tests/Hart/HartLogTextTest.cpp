@@ -164,12 +164,10 @@ TEST_F(HartLogTexts, EachActionWritesItsLine)
         const QStringList hartLines = LinesAfter(hartLog, hartMark);
         for (const Line& line : c.lines)
         {
-            const QString text = QString::fromLatin1(line.text);
-            EXPECT_FALSE(capture.Find(traceMark, line.level, text).isEmpty())
-                << "[" << line.level << "] " << line.text << "\n"
-                << capture.Lines(traceMark).join(QLatin1Char('\n')).toStdString();
+            ExpectLogLines(capture, traceMark, {{line.level, line.text}});
             if (line.inHartLog)
             {
+                const QString text = QString::fromLatin1(line.text);
                 EXPECT_TRUE(std::any_of(hartLines.begin(), hartLines.end(),
                                         [&](const QString& l) { return l.contains(text); }))
                     << "Hart.log: " << line.text;

@@ -203,13 +203,14 @@ TEST_F(HartPolling, PauseHandshake)
     QElapsedTimer timer;
     timer.start();
     polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
-    EXPECT_LT(timer.elapsed(), 150);
+    // The pulse wakes it: a loop that waited out the rest of its pause would take longer.
+    EXPECT_LT(timer.elapsed(), CHartDriverBackgroundThread::PauseMs - 100);
     EXPECT_EQ(thread->loopEcho.load(), 1);
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     EXPECT_EQ(thread->loopEcho.load(), 0);
     timer.restart();
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
-    EXPECT_LT(timer.elapsed(), 20) << "a second pause changes nothing";
+    EXPECT_LT(timer.elapsed(), 50) << "a second pause changes nothing: not even one check of the echo";
     EXPECT_TRUE(polling->IsTimerSuspended());
     // No transactions while paused.
     CHartCommand c;

@@ -38,7 +38,9 @@ QStringList ListedNames(const CExtensionManager& manager)
         names << entry.strPath.section(QLatin1Char('/'), -1);
     return names;
 }
+} // namespace
 
+// Outside the anonymous namespace: the tests derive from it in the target's unity batches.
 class ExtensionManagerTest : public ::testing::Test
 {
 protected:
@@ -53,7 +55,6 @@ protected:
     ShellFolder m_folder;
     std::unique_ptr<CProcessObjects> m_objects;
 };
-} // namespace
 
 TEST_F(ExtensionManagerTest, WhatIsListedAndWhatIsDropped)
 {

@@ -39,11 +39,13 @@ TEST(ProcessObjects, BuiltInOrderAndDestroyedInReverse)
                                    QStringLiteral("+messages 3"), QStringLiteral("+trace log"),
                                    QStringLiteral("+application"), QStringLiteral("+document"),
                                    QStringLiteral("+user units"), QStringLiteral("+substance database"),
-                                   QStringLiteral("+program database"), QStringLiteral("+settings"),
+                                   QStringLiteral("+program database"), QStringLiteral("+external programs"),
+                                   QStringLiteral("+settings"),
                                    QStringLiteral("+extension manager"), QStringLiteral("+messages 6"),
                                    QStringLiteral("+messages 10"), QStringLiteral("-trace log"),
                                    QStringLiteral("-extension manager"), QStringLiteral("-settings"),
-                                   QStringLiteral("-program database"), QStringLiteral("-substance database"),
+                                   QStringLiteral("-external programs"), QStringLiteral("-program database"),
+                                   QStringLiteral("-substance database"),
                                    QStringLiteral("-user units"), QStringLiteral("-document"),
                                    QStringLiteral("-application")}));
     EXPECT_TRUE(lentObjectsAliveAtRelease);

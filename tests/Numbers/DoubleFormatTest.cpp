@@ -175,9 +175,11 @@ TEST(RoundSignificant, NoRoundingBelowOneDigitKeepsEveryBit)
 TEST(RoundSignificant, ExtremeDigitCountsEndQuickly)
 {
     EXPECT_DOUBLE_EQ(RoundSignificant(1.25, 17), 1.25);
-    // More digits than a double can reach: no endless loop, no crash.
-    RoundSignificant(1.25, 400);
-    RoundSignificant(4.9e-324, 2000000000);
+    // More digits than a double holds keep the value as it is (not infinity or NaN from a power
+    // of ten beyond the double range), and end at once.
+    for (double v : {1.25, -1.0 / 3.0, 4.9e-324, 1.7976931348623157e308})
+        for (int digits : {18, 400, 2000000000})
+            EXPECT_EQ(RoundSignificant(v, digits), v) << v << " N " << digits;
     EXPECT_EQ(SignificantStep(1.25, 2000000000), 0.0);
 }
 

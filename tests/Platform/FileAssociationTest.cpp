@@ -2,59 +2,13 @@
 // test's own.
 #include "FileAssociation.h"
 
-#include "TestSupport.h"
-
-#include <QDir>
-#include <QMimeDatabase>
+#include "DesktopFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace
-{
-// Points the desktop's folders into a temporary folder for the test's time.
-class DesktopFolders
-{
-public:
-    DesktopFolders()
-    {
-        // The file types come from the system's type database, read once per process: read it
-        // before the folders move.
-        QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf"));
-        for (const char* name : kVariables)
-        {
-            m_saved << qgetenv(name);
-            m_had << qEnvironmentVariableIsSet(name);
-        }
-        ::setenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.Path() + QStringLiteral("/config")).constData(), 1);
-        ::setenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.Path() + QStringLiteral("/etc")).constData(), 1);
-        ::setenv("XDG_DATA_HOME", QFile::encodeName(m_dir.Path() + QStringLiteral("/data")).constData(), 1);
-        ::setenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.Path() + QStringLiteral("/share")).constData(), 1);
-    }
-    ~DesktopFolders()
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            if (m_had[i])
-                ::setenv(kVariables[i], m_saved[i].constData(), 1);
-            else
-                ::unsetenv(kVariables[i]);
-        }
-    }
-    void Write(const QString& name, const QByteArray& text) const { m_dir.Write(name, text); }
-
-private:
-    static constexpr const char* kVariables[4] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
-    TestSupport::TempDir m_dir;
-    QList<QByteArray> m_saved;
-    QList<bool> m_had;
-};
-} // namespace
-
 TEST(FileAssociation, DesktopDefaultsInTheirOrder)
 {
-    DesktopFolders desktop;
+    TestSupport::DesktopFolders desktop;
     // The user's choice for PDF files; the system's for HTML names a missing entry first.
     desktop.Write(QStringLiteral("config/mimeapps.list"),
                   "[Added Associations]\ntext/html=ignored.desktop;\n[Default Applications]\napplication/pdf=viewer.desktop\n");

@@ -70,6 +70,12 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
+bool RunningUnderCi()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+           qEnvironmentVariable("MIRENTOL_CI") == QLatin1String("1");
+}
+
 void StartSelf(QProcess& process, const QString& testFilter, const QList<QPair<QString, QString>>& environment,
                bool forwardOutput)
 {

@@ -80,4 +80,18 @@ constexpr uid_t NobodyUid = 65534;
 // The folder that the test process uses for its registry root and runtime files (set up by the
 // test main before any test runs, removed at exit).
 QString ProcessTempRoot();
+
+// True under the continuous integration run (CI=true or MIRENTOL_CI=1), where a test that lacks its
+// server or data fails instead of skipping.
+bool RunningUnderCi();
 } // namespace TestSupport
+
+// In a test that needs data or a peer that may be missing on a developer's machine: skips with the
+// message, or fails with it under CI.
+#define MIRENTOL_SKIP_OR_FAIL_UNDER_CI(message)                                                    \
+    do                                                                                             \
+    {                                                                                              \
+        if (::TestSupport::RunningUnderCi())                                                       \
+            FAIL() << message;                                                                     \
+        GTEST_SKIP() << message;                                                                   \
+    } while (false)

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 CTraceLogCapture::CTraceLogCapture(int level) : m_path(m_dir.File(QStringLiteral("trace.log")))
 {
     const QByteArray path = QFile::encodeName(m_path);
@@ -26,4 +28,12 @@ QString CTraceLogCapture::Find(qsizetype mark, const char* level, const QString&
 QStringList LinesAfter(const QString& path, qsizetype mark)
 {
     return QString::fromUtf8(TestSupport::ReadFile(path).mid(mark)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void ExpectLogLines(const CTraceLogCapture& capture, qsizetype mark, const std::vector<LogLine>& lines)
+{
+    for (const LogLine& line : lines)
+        EXPECT_FALSE(capture.Find(mark, line.level, QString::fromUtf8(line.text)).isEmpty())
+            << "[" << line.level << "] " << line.text << "\n"
+            << capture.Lines(mark).join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class CTraceLogCapture
 {
 public:
@@ -32,3 +34,13 @@ private:
 
 // The lines of a file written after a byte position (such as "Hart.log").
 QStringList LinesAfter(const QString& path, qsizetype mark);
+
+// A line an action must write: its level ("trace" .. "critical") and a text it contains.
+struct LogLine
+{
+    const char* level;
+    const char* text;
+};
+
+// Adds a test failure, with what was written, for each line the capture lacks after the mark.
+void ExpectLogLines(const CTraceLogCapture& capture, qsizetype mark, const std::vector<LogLine>& lines);

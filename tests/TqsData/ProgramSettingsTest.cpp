@@ -532,8 +532,7 @@ TEST(ProgramSettings, OneLogLineNamesTheBadFile)
     TempDir dir;
     CTraceLog* root = CTraceLog::GetInstance();
     const QByteArray log = QFile::encodeName(dir.File(QStringLiteral("settings.log")));
-    if (!root || root->OpenLogFile(log.constData(), 0, 0, 1, nullptr, 0, LOG_TRACE) != 1)
-        GTEST_SKIP() << "the trace log writes no file";
+    ASSERT_EQ(root->OpenLogFile(log.constData(), 0, 0, 1, nullptr, 0, LOG_TRACE), 1) << "the trace log writes no file";
     const struct
     {
         const char* name;

@@ -1,0 +1,217 @@
+#include "HandOverChannel.h"
+
+#include "ProgramInfo.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform
+{
+namespace
+{
+const char kHandOverMagic[] = {'M', 'H', 'O'};
+constexpr uint8_t kHandOverVersion = 1;
+constexpr uint8_t kHandOverAccepted = 0;
+// A request is a handful of bytes: more than this in one connection is no request.
+constexpr size_t kHandOverMaxBuffered = 64;
+
+bool HandOverCall(HandOver::Request request, std::string& reply, int timeoutMs)
+{
+    const QString path = HandOver::SocketPath();
+    if (path.isEmpty())
+        return false;
+    std::unique_ptr<CLocalRpcChannel> channel = CLocalRpcChannel::Connect(path);
+    if (!channel)
+        return false;
+    if (FAILED(channel->Call(HandOver::EncodeRequest(request), reply, timeoutMs)))
+        return false;
+    uint8_t status = 0xFF;
+    CWireReader reader(reply);
+    if (!reader.U8(status) || status != kHandOverAccepted)
+        return false;
+    reply.erase(0, 1);
+    return true;
+}
+} // namespace
+
+namespace HandOver
+{
+QString SocketPath()
+{
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/handover.sock");
+}
+
+std::string EncodeRequest(Request request)
+{
+    std::string payload(kHandOverMagic, sizeof kHandOverMagic);
+    payload.push_back(static_cast<char>(kHandOverVersion));
+    payload.push_back(static_cast<char>(request));
+    return payload;
+}
+
+bool DecodeRequest(std::string_view payload, Request& request)
+{
+    if (payload.size() != sizeof kHandOverMagic + 2 ||
+        payload.substr(0, sizeof kHandOverMagic) != std::string_view(kHandOverMagic, sizeof kHandOverMagic) ||
+        static_cast<uint8_t>(payload[3]) != kHandOverVersion)
+        return false;
+    const auto kind = static_cast<uint8_t>(payload[4]);
+    if (kind != RequestProgramFolder && kind != RequestLoad)
+        return false;
+    request = static_cast<Request>(kind);
+    return true;
+}
+} // namespace HandOver
+
+struct CHandOverListener::Connection
+{
+    int fd = -1;
+    std::string buffer;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> deadline;
+
+    ~Connection()
+    {
+        notifier.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+CHandOverListener::CHandOverListener(QObject* parent) : QObject(parent) {}
+
+CHandOverListener::~CHandOverListener() { Close(); }
+
+CLocalRpcListener::Result CHandOverListener::Listen(const QString& programFolder, std::function<void()> onLoad,
+                                                    QString* why)
+{
+    Close();
+    const QString path = HandOver::SocketPath();
+    if (path.isEmpty())
+    {
+        if (why)
+            RuntimeFolder(why);
+        return CLocalRpcListener::Result::Failed;
+    }
+    const CLocalRpcListener::Result result = m_listener.Listen(path, why);
+    if (result != CLocalRpcListener::Result::Listening)
+        return result;
+    m_programFolder = programFolder;
+    m_onLoad = std::move(onLoad);
+    m_notifier = new QSocketNotifier(m_listener.Descriptor(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { AcceptWaiting(); });
+    return result;
+}
+
+void CHandOverListener::Close()
+{
+    m_connections.clear();
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_listener.Close();
+}
+
+void CHandOverListener::AcceptWaiting()
+{
+    while (true)
+    {
+        bool refused = false;
+        const int fd = m_listener.Accept(&refused);
+        if (fd < 0)
+        {
+            // Another user's connection was refused and closed: look for the next one. Otherwise
+            // none is waiting (or the process has no descriptor left; the notifier comes again).
+            if (refused)
+                continue;
+            return;
+        }
+        if (m_connections.size() >= static_cast<size_t>(HandOver::MaxConnections))
+        {
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { ReadFrom(fd); });
+        connection->deadline = std::make_unique<QTimer>();
+        connection->deadline->setSingleShot(true);
+        connect(connection->deadline.get(), &QTimer::timeout, this, [this, fd] { Drop(fd); });
+        connection->deadline->start(HandOver::RequestTimeoutMs);
+        m_connections[fd] = std::move(connection);
+    }
+}
+
+void CHandOverListener::Drop(int fd)
+{
+    // Not from inside the connection's own notifier call: it is deleted with the connection.
+    QTimer::singleShot(0, this, [this, fd] { m_connections.erase(fd); });
+    if (auto it = m_connections.find(fd); it != m_connections.end())
+        it->second->notifier->setEnabled(false);
+}
+
+void CHandOverListener::ReadFrom(int fd)
+{
+    const auto it = m_connections.find(fd);
+    if (it == m_connections.end())
+        return;
+    Connection& connection = *it->second;
+    char chunk[256];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n <= 0 || connection.buffer.size() + static_cast<size_t>(n) > kHandOverMaxBuffered)
+    {
+        Drop(fd);
+        return;
+    }
+    connection.buffer.append(chunk, static_cast<size_t>(n));
+    std::string payload;
+    const FrameStatus status = TakeFrame(connection.buffer, payload);
+    if (status == FrameStatus::Pending)
+        return;
+    HandOver::Request request{};
+    if (status != FrameStatus::Complete || !connection.buffer.empty() || !HandOver::DecodeRequest(payload, request))
+    {
+        Drop(fd);
+        return;
+    }
+    CWireWriter reply;
+    reply.U8(kHandOverAccepted);
+    if (request == HandOver::RequestProgramFolder)
+        reply.Text(m_programFolder.toStdString());
+    const std::string frame = MakeFrame(reply.Data());
+    // The answer is a few bytes on a fresh socket: it goes out in one write or not at all.
+    const bool answered = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+    Drop(fd);
+    if (answered && request == HandOver::RequestLoad && m_onLoad)
+        m_onLoad();
+}
+
+bool FindHandOverReceiver(QString& programFolder, int timeoutMs)
+{
+    std::string reply;
+    if (!HandOverCall(HandOver::RequestProgramFolder, reply, timeoutMs))
+        return false;
+    std::string folder;
+    CWireReader reader(reply);
+    if (!reader.Text(folder) || !reader.AtEnd() || folder.empty())
+        return false;
+    programFolder = QString::fromStdString(folder);
+    if (!programFolder.endsWith(QLatin1Char('/')))
+        programFolder += QLatin1Char('/');
+    return true;
+}
+
+bool SendHandOverLoad(int timeoutMs)
+{
+    std::string reply;
+    return HandOverCall(HandOver::RequestLoad, reply, timeoutMs) && reply.empty();
+}
+} // namespace Platform
