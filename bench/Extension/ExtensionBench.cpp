@@ -35,14 +35,17 @@ void Environment()
     static int argc = 1;
     static char name[] = "ExtensionBench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application = [] {
+    // Never destroyed: at exit the Qt SQL module's globals go before a static application object,
+    // whose post routines would then touch them.
+    static QApplication* application = [] {
         QDir().mkpath(dir.path() + QStringLiteral("/registry"));
         QDir().mkpath(dir.path() + QStringLiteral("/runtime"));
         ::setenv("MIRENTOL_REGISTRY_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/registry")).constData(), 1);
         ::setenv("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.path() + QStringLiteral("/runtime")).constData(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
+    (void)application;
 }
 
 // A page the size of the plug-in's larger pages: each of its read commands shows every field of

@@ -152,7 +152,9 @@ const bool g_docCommandsRegistered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RecordSearch/SQLite", BM_RecordSearch, DbTest::Engine::SQLite)
         ->Unit(benchmark::kMillisecond);
-    if (DbTest::ServerConfigured())
+    // Filling the server with its 100,000 orders takes minutes: CI's one short run of each
+    // benchmark leaves it out.
+    if (DbTest::ServerConfigured() && qEnvironmentVariableIntValue("MIRENTOL_CI") != 1)
         benchmark::RegisterBenchmark("BM_RecordSearch/MariaDB", BM_RecordSearch, DbTest::Engine::MariaDB)
             ->Unit(benchmark::kMillisecond);
     return true;

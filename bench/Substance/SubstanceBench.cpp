@@ -15,7 +15,8 @@ namespace
 {
 CSubstanceDb& Database()
 {
-    static CSubstanceDb db;
+    // Never destroyed: at exit the Qt SQL module's globals go before a static database object.
+    static CSubstanceDb& db = *new CSubstanceDb;
     if (!db.IsOpen() && !db.Open(QStringLiteral(MIRENTOL_DATA_BIN_DIR "/Messstoffdatenbank.mdb"), false))
         std::abort();
     return db;
