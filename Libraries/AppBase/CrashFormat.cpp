@@ -34,7 +34,7 @@ private:
     size_t m_length = 0;
 };
 
-struct Spec
+struct Conversion
 {
     bool left = false;
     bool zero = false;
@@ -42,18 +42,18 @@ struct Spec
     int precision = -1;
 };
 
-void PutPadded(Output& out, const Spec& spec, const char* text, int length)
+void PutPadded(Output& out, const Conversion& conversion, const char* text, int length)
 {
-    const int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+    const int pad = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left)
         out.Repeat(' ', pad);
     for (int i = 0; i < length; ++i)
         out.Put(text[i]);
-    if (spec.left)
+    if (conversion.left)
         out.Repeat(' ', pad);
 }
 
-void PutNumber(Output& out, const Spec& spec, unsigned long long value, bool negative, unsigned base,
+void PutNumber(Output& out, const Conversion& conversion, unsigned long long value, bool negative, unsigned base,
                bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -65,16 +65,16 @@ void PutNumber(Output& out, const Spec& spec, unsigned long long value, bool neg
         value /= base;
     } while (value != 0);
     const int length = count + (negative ? 1 : 0);
-    const int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left && !spec.zero)
+    const int pad = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left && !conversion.zero)
         out.Repeat(' ', pad);
     if (negative)
         out.Put('-');
-    if (!spec.left && spec.zero)
+    if (!conversion.left && conversion.zero)
         out.Repeat('0', pad);
     while (count > 0)
         out.Put(reversed[--count]);
-    if (spec.left)
+    if (conversion.left)
         out.Repeat(' ', pad);
 }
 } // namespace
@@ -92,41 +92,41 @@ size_t CrashFormatV(char* out, size_t size, const char* format, va_list args)
             continue;
         }
         const char* start = p++;
-        Spec spec;
+        Conversion conversion;
         for (;; ++p)
         {
             if (*p == '-')
-                spec.left = true;
+                conversion.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conversion.zero = true;
             else
                 break;
         }
         if (*p == '*')
         {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0)
+            conversion.width = va_arg(args, int);
+            if (conversion.width < 0)
             {
-                spec.left = true;
-                spec.width = -spec.width;
+                conversion.left = true;
+                conversion.width = -conversion.width;
             }
             ++p;
         }
         else
             while (*p >= '0' && *p <= '9')
-                spec.width = spec.width * 10 + (*p++ - '0');
+                conversion.width = conversion.width * 10 + (*p++ - '0');
         if (*p == '.')
         {
             ++p;
-            spec.precision = 0;
+            conversion.precision = 0;
             if (*p == '*')
             {
-                spec.precision = va_arg(args, int);
+                conversion.precision = va_arg(args, int);
                 ++p;
             }
             else
                 while (*p >= '0' && *p <= '9')
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
+                    conversion.precision = conversion.precision * 10 + (*p++ - '0');
         }
         int longs = 0; // -1 h, -2 hh, 1 l, 2 ll, 3 z
         if (*p == 'h')
@@ -163,7 +163,7 @@ size_t CrashFormatV(char* out, size_t size, const char* format, va_list args)
             const bool negative = v < 0;
             const unsigned long long magnitude =
                 negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-            PutNumber(o, spec, magnitude, negative, 10, false);
+            PutNumber(o, conversion, magnitude, negative, 10, false);
             break;
         }
         case 'u':
@@ -181,13 +181,13 @@ size_t CrashFormatV(char* out, size_t size, const char* format, va_list args)
                 v = static_cast<unsigned short>(v);
             else if (longs == -2)
                 v = static_cast<unsigned char>(v);
-            PutNumber(o, spec, v, false, *p == 'u' ? 10 : 16, *p == 'X');
+            PutNumber(o, conversion, v, false, *p == 'u' ? 10 : 16, *p == 'X');
             break;
         }
         case 'c':
         {
             const char c = static_cast<char>(va_arg(args, int));
-            PutPadded(o, spec, &c, 1);
+            PutPadded(o, conversion, &c, 1);
             break;
         }
         case 's':
@@ -196,9 +196,9 @@ size_t CrashFormatV(char* out, size_t size, const char* format, va_list args)
             if (!text)
                 text = "(null)";
             int length = 0;
-            while (text[length] && (spec.precision < 0 || length < spec.precision))
+            while (text[length] && (conversion.precision < 0 || length < conversion.precision))
                 ++length;
-            PutPadded(o, spec, text, length);
+            PutPadded(o, conversion, text, length);
             break;
         }
         case '%':

@@ -89,17 +89,17 @@ BOOL CHartDeviceModule::CreatePages(QWidget* parent, const QRect& rect)
 {
     DestroyPages();
     SetWindow(parent);
-    for (const HartPageSpec& spec : m_profile.pages)
+    for (const HartPageEntry& entry : m_profile.pages)
     {
-        if (!HasAccess(spec.accessLevel) || !spec.create)
+        if (!HasAccess(entry.accessLevel) || !entry.create)
             continue;
-        CHartPage* page = spec.create(this, parent);
+        CHartPage* page = entry.create(this, parent);
         if (!page)
             continue;
         page->Create();
         page->hide();
         page->setGeometry(rect);
-        m_rolePages[static_cast<size_t>(spec.role)] = page;
+        m_rolePages[static_cast<size_t>(entry.role)] = page;
         m_pages.push_back(page);
     }
     if (auto* log = dynamic_cast<CPageLog*>(GetRolePage(HartPageRole::Log)))
@@ -138,7 +138,7 @@ void CHartDeviceModule::DestroyPages()
 int CHartDeviceModule::GetPageCount()
 {
     return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(),
-                                          [this](const HartPageSpec& spec) { return HasAccess(spec.accessLevel); }));
+                                          [this](const HartPageEntry& entry) { return HasAccess(entry.accessLevel); }));
 }
 
 CHartPage* CHartDeviceModule::GetHartPage(int index) const

@@ -45,7 +45,7 @@ class CHartDeviceModule;
 
 // One page of the family: its role, the access level its user needs (0: everybody) and how it is
 // made (the page receives the module and the host's parent window).
-struct HartPageSpec
+struct HartPageEntry
 {
     HartPageRole role;
     int accessLevel = 0;
@@ -64,7 +64,7 @@ struct HartModuleProfile
     // Posted to the log page after each log line.
     QString logUpdateMessage;
     // The pages in creation order.
-    std::vector<HartPageSpec> pages;
+    std::vector<HartPageEntry> pages;
     // Check box of the linearisation page that shows a started linearisation; 0 for none.
     int linearizationStartedId = 0;
     // Whether the family reports its I/O module through command 179.
