@@ -276,16 +276,3 @@ void BM_RenderMarkingJob(benchmark::State& state)
 }
 BENCHMARK(BM_RenderMarkingJob)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Labels are measured with fonts and the division list is a list view: the widget application.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
