@@ -1,5 +1,7 @@
 #include "ExtensionTestSupport.h"
 
+#include "DialogLayoutCheck.h"
+
 #include "HartCheckButton.h"
 #include "HartComboBox.h"
 #include "HartDataTable.h"
@@ -266,25 +268,15 @@ std::vector<int> ModuleFixture::TakeRequests()
 
 void OnNextModal(std::function<void(QDialog*)> action)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
+    TestSupport::OnceModalShown([action](QDialog* dialog) {
         action(dialog);
         if (dialog->isVisible())
             dialog->done(QDialog::Accepted);
     });
-    timer->start();
 }
 
 bool SaveScreenshot(QWidget* widget, const QString& name)
 {
-    const QPixmap picture = widget->grab();
-    QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
-    return !picture.isNull() && picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR) + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
+    return TestSupport::SaveScreenshot(widget, name);
 }
 } // namespace ExtensionTest
