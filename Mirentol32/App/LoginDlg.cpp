@@ -1,5 +1,7 @@
 #include "LoginDlg.h"
 
+#include "BitmapRegion.h"
+
 #include "WinAppEx.h"
 
 #include "ControlId.h"
@@ -82,26 +84,7 @@ void CLoginDlg::SetVersionTextColor(COLORREF colour) { m_crVersionText = colour;
 
 QRegion CLoginDlg::BuildRegion(const QImage& bitmap, const QSize& client, COLORREF transparent)
 {
-    QRegion region;
-    const QRgb cut = qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent));
-    const int height = std::min(bitmap.height(), client.height());
-    const int width = std::min(bitmap.width(), client.width());
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
-        int x = 0;
-        while (x < width)
-        {
-            while (x < width && (line[x] & 0xFFFFFF) == (cut & 0xFFFFFF))
-                ++x;
-            const int start = x;
-            while (x < width && (line[x] & 0xFFFFFF) != (cut & 0xFFFFFF))
-                ++x;
-            if (x > start)
-                region += QRect(start, y, x - start, 1);
-        }
-    }
-    return region;
+    return BitmapRegion(bitmap, client, qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent)));
 }
 
 void CLoginDlg::OnInitDialog()
