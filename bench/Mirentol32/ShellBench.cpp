@@ -38,12 +38,15 @@ public:
     ProgramFolder()
     {
         const QString bin = QStringLiteral(MIRENTOL_BIN_DIR "/");
-        for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc"})
+        // The core server with the platform library beside it, as installed: the main window
+        // registers and starts it.
+        for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Mirentol_en.rcc",
+                                 "Mirentol32_Core", "libPlatform.so"})
             QFile::copy(bin + QLatin1String(name), Path(QLatin1String(name)));
         QFile::link(bin + QStringLiteral("Mirentol"), Path(QStringLiteral("Mirentol")));
         QFile settings(Path(QStringLiteral("Mirentol32.cfg")));
         if (settings.open(QIODevice::WriteOnly))
-            settings.write("<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\"/></mirentol32-settings>\n");
+            settings.write("<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" autologon=\"1\"/></mirentol32-settings>\n");
         settings.close();
         QDir().mkpath(Path(QStringLiteral("Extensions")));
         const QString plugin = QStringLiteral(MIRENTOL_TEST_BIN_DIR "/ShellTestPlugin.so");
@@ -69,6 +72,7 @@ public:
         if (event->type() == QEvent::Show && object->inherits("CMirentol32Dlg"))
         {
             shownAfter = clock.nsecsElapsed();
+            askedBeforeShown = asked ? int(asked->size()) - askedAtStart : 0;
             auto* window = static_cast<QWidget*>(object);
             QTimer::singleShot(0, window, [window] { window->close(); });
         }
@@ -76,17 +80,15 @@ public:
     }
     QElapsedTimer clock;
     qint64 shownAfter = -1;
+    // The questions of the start; closing the window afterwards asks whether to quit.
+    const QList<Platform::PromptRequest>* asked = nullptr;
+    int askedAtStart = 0;
+    int askedBeforeShown = 0;
 };
 } // namespace
 
 static void BM_StartToMainWindow(benchmark::State& state)
 {
-    // The start now waits at the login dialog, which this benchmark does not answer yet.
-    if (qEnvironmentVariableIntValue("MIRENTOL_CI") == 1)
-    {
-        state.SkipWithError("left out of CI's short run until it answers the login");
-        return;
-    }
     ProgramFolder folder;
     if (!folder.HasPlugins())
     {
@@ -98,6 +100,8 @@ static void BM_StartToMainWindow(benchmark::State& state)
     for (auto _ : state)
     {
         ShownWatch watch;
+        watch.asked = &answerer.asked;
+        watch.askedAtStart = int(answerer.asked.size());
         qApp->installEventFilter(&watch);
         watch.clock.start();
         {
@@ -105,7 +109,7 @@ static void BM_StartToMainWindow(benchmark::State& state)
             RunMirentol32App(objects.App());
         }
         qApp->removeEventFilter(&watch);
-        if (watch.shownAfter < 0 || !answerer.asked.isEmpty())
+        if (watch.shownAfter < 0 || watch.askedBeforeShown > 0)
         {
             state.SkipWithError("the main window did not show, or the start asked a question");
             return;
@@ -219,6 +223,7 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + QStringLiteral("/runtime"));
     ::setenv("MIRENTOL_REGISTRY_ROOT", QFile::encodeName(root.path() + QStringLiteral("/registry")).constData(), 1);
     ::setenv("MIRENTOL_RUNTIME_DIR", QFile::encodeName(root.path() + QStringLiteral("/runtime")).constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + QStringLiteral("/config")).constData(), 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
