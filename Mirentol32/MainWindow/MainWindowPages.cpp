@@ -6,8 +6,9 @@ void SetRequestedSubstance(CMainSubstancePage& page, int substance) { page.m_nRe
 
 int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nRequestedSubstance; }
 
+void ClearResultMessages(CMainResultsPage& page) { page.ClearResultMessages(); }
+
 // The bare pages hold nothing that these would change.
-void ClearResultMessages(CMainResultsPage&) {}
 
 void ResetScaleEditor(CMainScalePage&) {}
 

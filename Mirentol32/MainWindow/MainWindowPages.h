@@ -7,6 +7,7 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageResults.h"
 
 #include <QList>
 
@@ -16,7 +17,7 @@ using CMainOrderPage = CBarePage<15, 315, 241>;
 using CMainCalculationPage = CBarePage<3, 269, 155>;
 using CMainDevicePage = CBarePage<5, 426, 303>;
 using CMainConfigPage = CBarePage<4, 438, 326>;
-using CMainResultsPage = CBarePage<18, 600, 220>;
+using CMainResultsPage = CPageResults;
 using CMainScalePage = CBarePage<19, 635, 303>;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 

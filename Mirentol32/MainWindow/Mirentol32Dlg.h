@@ -17,9 +17,10 @@
 // its initialisation is done, receives hand-overs from the selection program while it runs, starts
 // the configured external programs, and closes the program on request.
 //
-// Its operations are split over three files: this one's .cpp (construction, initialisation, core,
+// Its operations are split over four files: this one's .cpp (construction, initialisation, core,
 // command line, layout, closing), Mirentol32DlgPages.cpp (page switching, page data, menu state,
-// title) and Mirentol32DlgCommands.cpp (commands and notifications).
+// title), Mirentol32DlgCommands.cpp (commands and notifications) and
+// Mirentol32DlgCalculationInputs.cpp (the core's inputs of a calculation).
 #pragma once
 
 #include "DynamicDialog.h"
@@ -41,6 +42,8 @@
 
 class QMenu;
 class QMenuBar;
+struct FlowData;
+struct SubstanceData;
 
 class CMirentol32Dlg : public CDynamicDialog
 {
@@ -78,6 +81,20 @@ public:
     int ConnectCore();
     // Releases the core and, when this window registered it, unregisters it again.
     void ReleaseCore();
+    // Prepares the core for one calculation of the document: clears it, sends the named inputs of
+    // the document's device data and limit overrides and of the substance and flow, and initialises
+    // the calculation. 1 when the core took it; 0 after a box when no device is chosen or the
+    // initialisation failed, and 0 without a word when there is no core or no substance or flow.
+    int SetCalculationInputs(const SubstanceData* substance, const FlowData* flow);
+    // One named input and its value.
+    struct CalculationInput
+    {
+        const char* name;
+        CVariant value;
+    };
+    // The inputs that SetCalculationInputs sends, in their order.
+    static QList<CalculationInput> CalculationInputs(const CTqsData& data, const SubstanceData& substance,
+                                                     const FlowData& flow);
     // The command line's words: one word opens that document; a file and "DPX" (any case) load a
     // hand-over without a question; other lines of two or more words go to the automation run; a
     // line nobody takes gives box 294.
