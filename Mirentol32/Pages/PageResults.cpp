@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -379,6 +380,9 @@ void CPageResults::SetMessageLine(int id, const QString& html)
     if (auto* line = Platform::FindControl<CHoverButton>(this, id))
     {
         line->SetText(html);
+        // A line too long for its one row can be read whole in its tip.
+        QString plain = html;
+        line->setToolTip(plain.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed());
         line->update();
     }
 }

@@ -325,10 +325,29 @@ TEST_F(ResultsPage, EnteringChoosesAndRunsTheDefaultSeriesOnlyWhereAllowed)
         EXPECT_EQ(Enabled(CPageResults::IDC_CALCULATE), !Page().IsReadOnly());
         if (c.runs)
         {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageResultsDefaultSeries")));
             EXPECT_GE(Results().ScaleType, 2);
             EXPECT_FALSE(Results().ResultData.isEmpty());
             EXPECT_EQ(Page().SeriesList()->currentItem()->data(Qt::UserRole).toInt(), Results().ScaleType);
         }
+    }
+}
+
+TEST_F(ResultsPage, EnteringAfterAChangeSwitchesTheExtendedRangeOff)
+{
+    const struct
+    {
+        int needsRecalculation;
+        int extended;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const auto& c : cases)
+    {
+        g_data->m_Security.OverrideDeltaLimits = 1;
+        Calculation().NeedsRecalculation = c.needsRecalculation;
+        Enter();
+        EXPECT_EQ(g_data->m_Security.OverrideDeltaLimits, c.extended);
+        EXPECT_EQ(Platform::FindControl<QAbstractButton>(&Page(), CPageResults::IDC_OVERRIDE_DELTA_LIMITS)->isChecked(),
+                  c.extended != 0);
     }
 }
 
