@@ -23,7 +23,7 @@ QString CalculationInputsCaption(int kindId)
 }
 
 // A flag travels as a boolean: the low 16 bits of the field, nonzero as 1.
-CVariant FlagValue(int field) { return CVariant(static_cast<int16_t>(field & 0xFFFF) != 0); }
+CVariant CalculationInputFlag(int field) { return CVariant(static_cast<int16_t>(field & 0xFFFF) != 0); }
 } // namespace
 
 QList<CMirentol32Dlg::CalculationInput> CMirentol32Dlg::CalculationInputs(const CTqsData& data,
@@ -49,24 +49,24 @@ QList<CMirentol32Dlg::CalculationInput> CMirentol32Dlg::CalculationInputs(const 
     add("T", CVariant(substance.Temperature.NormValue));
     if (gas)
         add("kappa", CVariant(substance.CompressibilityFactor));
-    add("UseStandardFloat", FlagValue(device.UseStandardData));
-    add("UseStandardARU", FlagValue(device.UseStandardData));
+    add("UseStandardFloat", CalculationInputFlag(device.UseStandardData));
+    add("UseStandardARU", CalculationInputFlag(device.UseStandardData));
     if (custom)
     {
         add("AlphaRuTable", CVariant(device.AlphaRuTable));
         add("FloatDensity", CVariant(device.FloatDensity));
         add("FloatDiameter", CVariant(device.FloatDiameter));
         add("FloatMass", CVariant(device.FloatMass));
-        add("IsFloatHorizontal", FlagValue(device.IsFloatHorizontal));
+        add("IsFloatHorizontal", CalculationInputFlag(device.IsFloatHorizontal));
         add("TC_FloatId", CVariant(static_cast<int32_t>(device.FloatId)));
         add("TC_FloatMaterialId", CVariant(static_cast<int32_t>(device.FloatMaterialId)));
-        add("DoTemperatureCorrection", FlagValue(device.DoTemperatureCorrection));
+        add("DoTemperatureCorrection", CalculationInputFlag(device.DoTemperatureCorrection));
     }
-    add("OverrideRuTableMin", FlagValue(security.OverrideRuTableMin));
-    add("OverrideRuMin", FlagValue(security.OverrideRuMin));
-    add("OverrideRuMax", FlagValue(security.OverrideRuMax));
-    add("OverrideDeltaLimits", FlagValue(security.OverrideDeltaLimits));
-    add("OverrideScaleLengthLimits", FlagValue(security.OverrideSmallScaleLength));
+    add("OverrideRuTableMin", CalculationInputFlag(security.OverrideRuTableMin));
+    add("OverrideRuMin", CalculationInputFlag(security.OverrideRuMin));
+    add("OverrideRuMax", CalculationInputFlag(security.OverrideRuMax));
+    add("OverrideDeltaLimits", CalculationInputFlag(security.OverrideDeltaLimits));
+    add("OverrideScaleLengthLimits", CalculationInputFlag(security.OverrideSmallScaleLength));
     add("TypeDbId", CVariant(static_cast<int32_t>(device.DeviceTypeId)));
     return inputs;
 }

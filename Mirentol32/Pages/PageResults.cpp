@@ -42,21 +42,21 @@ using namespace WinStyle;
 namespace
 {
 // Texts of the page.
-constexpr int IDS_CORE_FLOW_FAILED = 95;
-constexpr int IDS_CORE_TC_FAILED = 96;
-constexpr int IDS_RESULT_NOT_READ = 104;
-constexpr int IDS_INPUT_NOT_SET = 110;
-constexpr int IDS_NO_CALCULATION = 111;
-constexpr int IDS_VALUE_MISSING = 123;
-constexpr int IDS_STANDARD_DEVICE = 128;
-constexpr int IDS_MAX_FLOW = 150;
-constexpr int IDS_DENSITY = 83;
-constexpr int IDS_VISCOSITY = 287;
-constexpr int IDS_PRESSURE = 174;
-constexpr int IDS_OPERATING_SUBSTANCE = 242;
-constexpr int IDS_REFERENCE_SUBSTANCE = 205;
-constexpr int IDS_EXTENDED_RANGE = 239;
-constexpr int IDS_SCALE_LENGTH = 374;
+constexpr int IDS_RESULTS_CORE_FLOW_FAILED = 95;
+constexpr int IDS_RESULTS_CORE_TC_FAILED = 96;
+constexpr int IDS_RESULTS_RESULT_NOT_READ = 104;
+constexpr int IDS_RESULTS_INPUT_NOT_SET = 110;
+constexpr int IDS_RESULTS_NO_CALCULATION = 111;
+constexpr int IDS_RESULTS_VALUE_MISSING = 123;
+constexpr int IDS_RESULTS_STANDARD_DEVICE = 128;
+constexpr int IDS_RESULTS_MAX_FLOW = 150;
+constexpr int IDS_RESULTS_DENSITY = 83;
+constexpr int IDS_RESULTS_VISCOSITY = 287;
+constexpr int IDS_RESULTS_PRESSURE = 174;
+constexpr int IDS_RESULTS_OPERATING_SUBSTANCE = 242;
+constexpr int IDS_RESULTS_REFERENCE_SUBSTANCE = 205;
+constexpr int IDS_RESULTS_EXTENDED_RANGE = 239;
+constexpr int IDS_RESULTS_SCALE_LENGTH = 374;
 
 // Catalogue entries whose names the operator types.
 constexpr int kPageResultsSpecialEntry = 253;
@@ -395,7 +395,7 @@ CVariant CPageResults::ReadResult(const char* name)
     if (FAILED(hr))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE).Error("GetResultVariable(%s)=0x%08x", name, static_cast<unsigned>(hr));
-        PageMessage(PageResultsText(IDS_RESULT_NOT_READ).replace(QLatin1String("%s"), QLatin1String(name)), IDS_WARNING);
+        PageMessage(PageResultsText(IDS_RESULTS_RESULT_NOT_READ).replace(QLatin1String("%s"), QLatin1String(name)), IDS_WARNING);
         // A value the read did not give counts as 0.
         return CVariant();
     }
@@ -470,7 +470,7 @@ int CPageResults::CheckCalculationInputs()
     CalculationData* calculation = CurrentCalculation();
     if (!calculation)
     {
-        PageMessage(IDS_NO_CALCULATION, IDS_WARNING);
+        PageMessage(IDS_RESULTS_NO_CALCULATION, IDS_WARNING);
         return 0;
     }
     const DeviceData& device = m_pData->m_DeviceData;
@@ -479,7 +479,7 @@ int CPageResults::CheckCalculationInputs()
         PageMessage(IDS_NO_DEVICE_CHOSEN, IDS_WARNING);
         return 0;
     }
-    const QString format = PageResultsText(IDS_VALUE_MISSING);
+    const QString format = PageResultsText(IDS_RESULTS_VALUE_MISSING);
     for (int side = 0; side < 2; ++side)
     {
         const SubstanceData& substance = calculation->Substance[side];
@@ -488,11 +488,11 @@ int CPageResults::CheckCalculationInputs()
         {
             double value;
             int label;
-        } values[] = {{calculation->Flow[side].MaxFlow.NormValue, IDS_MAX_FLOW},
-                      {substance.Density.NormValue, IDS_DENSITY},
-                      {substance.Viscosity.NormValue, IDS_VISCOSITY},
-                      {substance.Pressure.NormValue, IDS_PRESSURE}};
-        const QString who = PageResultsText(side == 0 ? IDS_OPERATING_SUBSTANCE : IDS_REFERENCE_SUBSTANCE);
+        } values[] = {{calculation->Flow[side].MaxFlow.NormValue, IDS_RESULTS_MAX_FLOW},
+                      {substance.Density.NormValue, IDS_RESULTS_DENSITY},
+                      {substance.Viscosity.NormValue, IDS_RESULTS_VISCOSITY},
+                      {substance.Pressure.NormValue, IDS_RESULTS_PRESSURE}};
+        const QString who = PageResultsText(side == 0 ? IDS_RESULTS_OPERATING_SUBSTANCE : IDS_RESULTS_REFERENCE_SUBSTANCE);
         for (const auto& v : values)
             if (v.value == 0.0)
             {
@@ -535,7 +535,7 @@ int CPageResults::CalculateOperatingSide()
     if (FAILED(hr))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE).Error("CalculateSingleDevice()=0x%08X", static_cast<unsigned>(hr));
-        PageMessage(IDS_CORE_FLOW_FAILED, IDS_ERROR);
+        PageMessage(IDS_RESULTS_CORE_FLOW_FAILED, IDS_ERROR);
         return 0;
     }
     ConvertToCustom();
@@ -546,7 +546,7 @@ int CPageResults::CalculateOperatingSide()
         if (FAILED(hr))
         {
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_CORE_TC_FAILED, IDS_ERROR);
+            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
             return 0;
         }
     }
@@ -565,7 +565,7 @@ int CPageResults::CalculateOperatingSide()
         device.DampingType = (results.WarningCode & 0x20) ? 1 : 2;
     if (ReadInt("IsStandardDevice") != 0)
     {
-        PageMessage(IDS_STANDARD_DEVICE, IDS_WARNING);
+        PageMessage(IDS_RESULTS_STANDARD_DEVICE, IDS_WARNING);
         return 0;
     }
 
@@ -598,7 +598,7 @@ int CPageResults::CalculateOperatingSide()
         if (FAILED(hr))
         {
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("CalculateSingleFlow()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_CORE_FLOW_FAILED, IDS_ERROR);
+            PageMessage(IDS_RESULTS_CORE_FLOW_FAILED, IDS_ERROR);
             return 0;
         }
         ConvertToCustom();
@@ -616,7 +616,7 @@ int CPageResults::CalculateOperatingSide()
         if (FAILED(hr))
         {
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_CORE_TC_FAILED, IDS_ERROR);
+            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
             return 0;
         }
         r.FlowSubstanceCorrected = ReadDouble("MaxMinFlow");
@@ -639,7 +639,7 @@ int CPageResults::CalculateOperatingSide()
         if (FAILED(hr))
         {
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("GetResultVariable(%s)=0x%08x", "CheckScaleLength", static_cast<unsigned>(hr));
-            PageMessage(PageResultsText(IDS_RESULT_NOT_READ).replace(QLatin1String("%s"), QLatin1String("CheckScaleLength")),
+            PageMessage(PageResultsText(IDS_RESULTS_RESULT_NOT_READ).replace(QLatin1String("%s"), QLatin1String("CheckScaleLength")),
                         IDS_WARNING);
         }
         else
@@ -690,7 +690,7 @@ int CPageResults::CalculateReferenceSide()
         if (FAILED(hr))
         {
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("CalculateSingleFlow()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_CORE_FLOW_FAILED, IDS_ERROR);
+            PageMessage(IDS_RESULTS_CORE_FLOW_FAILED, IDS_ERROR);
             return 0;
         }
         ConvertToCustom();
@@ -732,7 +732,7 @@ int CPageResults::CalculateReferenceSide()
                 if (FAILED(hr))
                 {
                     m_logger.SetLocation(__LINE__, TRACE_FILE).Error("SetInputVariable(%s)=0x%08x", "QFactor", static_cast<unsigned>(hr));
-                    PageMessage(PageResultsText(IDS_INPUT_NOT_SET).replace(QLatin1String("%s"), QLatin1String("QFactor")),
+                    PageMessage(PageResultsText(IDS_RESULTS_INPUT_NOT_SET).replace(QLatin1String("%s"), QLatin1String("QFactor")),
                                 IDS_WARNING);
                 }
             }
@@ -757,7 +757,7 @@ int CPageResults::CalculateReferenceSide()
     if (FAILED(hr))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-        PageMessage(IDS_CORE_TC_FAILED, IDS_ERROR);
+        PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
         return 0;
     }
     table.FromVariant(&value);
@@ -771,7 +771,7 @@ int CPageResults::CalculateReferenceSide()
     if (FAILED(hr))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE).Error("CalculateSingleDevice()=0x%08X", static_cast<unsigned>(hr));
-        PageMessage(IDS_CORE_FLOW_FAILED, IDS_ERROR);
+        PageMessage(IDS_RESULTS_CORE_FLOW_FAILED, IDS_ERROR);
         return 0;
     }
     ConvertToCustom();
@@ -1125,14 +1125,14 @@ void CPageResults::ShowResults()
     {
         if (!message.isEmpty())
             message += HtmlSeparator();
-        message += FormatWarningHtml(PageResultsText(IDS_EXTENDED_RANGE));
+        message += FormatWarningHtml(PageResultsText(IDS_RESULTS_EXTENDED_RANGE));
     }
     m_strOperatingMessage = message;
     SetMessageLine(IDC_MESSAGE, m_strOperatingMessage);
     SetMessageLine(IDC_REF_MESSAGE, m_strReferenceMessage);
     if (results.CoreScaleLength != 0.0)
         SetDlgItemText(this, IDC_SCALE_LENGTH,
-                       QStringLiteral("%1 : %2").arg(PageResultsText(IDS_SCALE_LENGTH), PageResultsFormat("%.02f", results.CoreScaleLength)));
+                       QStringLiteral("%1 : %2").arg(PageResultsText(IDS_RESULTS_SCALE_LENGTH), PageResultsFormat("%.02f", results.CoreScaleLength)));
 }
 
 void CPageResults::TransferSeriesValues(BOOL fill)
