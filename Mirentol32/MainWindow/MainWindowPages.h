@@ -7,6 +7,8 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageDevice.h"
+#include "PageSubstance.h"
 
 #include <QList>
 
@@ -14,19 +16,13 @@ class CTqsData;
 
 using CMainOrderPage = CBarePage<15, 315, 241>;
 using CMainCalculationPage = CBarePage<3, 269, 155>;
-using CMainDevicePage = CBarePage<5, 426, 303>;
+using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CBarePage<19, 635, 303>;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
-// Until the substance page is built: a bare page that keeps the substance the next entry shows.
-class CBareSubstancePage : public CBarePage<26, 500, 268>
-{
-public:
-    int m_nRequestedSubstance = 0;
-};
-using CMainSubstancePage = CBareSubstancePage;
+using CMainSubstancePage = CPageSubstance;
 
 namespace MainWindowPages
 {
