@@ -1,6 +1,7 @@
 #include "AutoUpdate.h"
 
 #include "AutoUpdateSession.h"
+#include "AutoUpdateSettingsDlg.h"
 
 #include "TraceLog.h"
 
@@ -279,3 +280,20 @@ void CAutoUpdate::PumpProgressMessages()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
+
+CAutoUpdateSettingsDlg* CAutoUpdate::CreateSettingsDialog(const QString& language, QWidget* parent, BOOL child,
+                                                          BOOL showProtocol, BOOL showRemotePath)
+{
+    auto* dialog = new CAutoUpdateSettingsDlg(language, parent, child, showProtocol, showRemotePath);
+    if (!dialog->CreateTemplate())
+    {
+        if (m_pLogger)
+            m_pLogger->Error("%s[%d] CAutoUpdate::CreateSettingsDialog konnte Dialog nicht initialisieren", TRACE_FILE,
+                             __LINE__);
+        delete dialog;
+        return nullptr;
+    }
+    return dialog;
+}
+
+void CAutoUpdate::DeleteSettingsDialog(CAutoUpdateSettingsDlg* dialog) { delete dialog; }
