@@ -7,6 +7,7 @@
 
 #include "CeDevice.h"
 #include "FileVersion.h"
+#include "ProgramInfo.h"
 #include "RegisteredMessages.h"
 
 #include <QCoreApplication>
@@ -166,7 +167,10 @@ QString CAutoUpdate::GetProgramFolder()
 {
     QString folder = g_autoUpdateProgramFolder;
     if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    {
+        const QString executable = Platform::ExecutablePath();
+        folder = executable.left(executable.lastIndexOf(QLatin1Char('/')) + 1);
+    }
     // A build's "debug" or "release" folder stands for the folder above it.
     for (const char* build : {"debug/", "release/"})
     {
