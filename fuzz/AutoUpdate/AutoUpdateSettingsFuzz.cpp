@@ -24,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Platform::ParseXmlText(document, text))
         return 0;
     static CAutoUpdate engine;
-    const AutoUpdateSettings settings = engine.ReadSettingsElement(document.FirstChildElement("autoupdate"));
-    if (settings.userName.isEmpty() || settings.password.isEmpty() || settings.packages.isEmpty() ||
+    const TiXmlElement* read = document.FirstChildElement("autoupdate");
+    const AutoUpdateSettings settings = engine.ReadSettingsElement(read);
+    // Without a "settings" element the record keeps its defaults; values read get the readers' ones.
+    const bool hasSettings = read && read->FirstChildElement("settings");
+    if ((hasSettings && (settings.userName.isEmpty() || settings.password.isEmpty() || settings.packages.isEmpty())) ||
         !settings.nextAutoUpdate.isValid() || !settings.nextUpdateNotify.isValid())
         std::abort();
+    if (!hasSettings)
+        return 0;
     TiXmlElement root("autoupdate");
     engine.WriteSettingsElement(settings, &root);
     const AutoUpdateSettings again = engine.ReadSettingsElement(&root);
