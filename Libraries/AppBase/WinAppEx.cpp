@@ -211,7 +211,39 @@ QString CWinAppEx::GetStringForLanguage(int stringId, const QString& language) c
     if (m_useTranslator)
         return m_translator->GetString(stringId, language);
     QString text;
-    return m_resources.LoadString(stringId, text) ? text : QStringLiteral("?");
+    return ResourcesForLanguage(language).LoadString(stringId, text) ? text : QStringLiteral("?");
+}
+
+const Platform::CModuleResources& CWinAppEx::ResourcesForLanguage(const QString& language) const
+{
+    if (language.isEmpty())
+        return m_resources;
+    const QString code = QString::fromLatin1(FindLanguage(language.trimmed().toLower()).code);
+    if (code == m_language)
+        return m_resources;
+    QMutexLocker lock(&m_otherLanguagesMutex);
+    std::unique_ptr<Platform::CModuleResources>& resources = m_otherLanguages[code];
+    if (resources)
+        return *resources;
+    resources = std::make_unique<Platform::CModuleResources>(m_resources.ModuleName());
+    if (code == m_defaultLanguage)
+        return *resources; // the module's own texts
+    const QString library = GetAppFolder() + m_resourceBaseName + QLatin1Char('_') + code + QStringLiteral(".rcc");
+    if (!resources->LoadLanguageLibrary(library))
+    {
+        m_log->Warn("%s[%d] language library '%s' not loaded", TRACE_FILE, __LINE__, qUtf8Printable(library));
+        return *resources;
+    }
+    if (m_versionParts >= 1 && m_versionParts <= 4 &&
+        CompareVersions(ParseVersionText(resources->LanguageLibraryVersion()), ReadFileVersion(GetExePath()),
+                        m_versionParts) != 0)
+    {
+        m_log->Warn("%s[%d] language library '%s' has version %s, the program %s", TRACE_FILE, __LINE__,
+                    qUtf8Printable(library), qUtf8Printable(resources->LanguageLibraryVersion()),
+                    qUtf8Printable(GetFileVersion()));
+        resources->UnloadLanguageLibrary();
+    }
+    return *resources;
 }
 
 QString CWinAppEx::TranslateText(const QString& text, const QString& language) const
@@ -276,6 +308,11 @@ QString GetAppLanguage() { return g_appEx ? g_appEx->GetLanguage() : QString(); 
 QString GetAppString(int stringId, const QString& language)
 {
     return g_appEx ? g_appEx->GetStringForLanguage(stringId, language) : QString();
+}
+
+QLocale GetLanguageLocale(const QString& language)
+{
+    return QLocale(FindLanguage(language.trimmed().toLower()).locale);
 }
 
 QString TranslateAppText(const QString& text, const QString& language)
