@@ -15,6 +15,8 @@
 #include <QLocale>
 
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -82,6 +84,14 @@ struct CTqsReport::Fill
     QString Text(int id) const
     {
         return GetAppEx() ? GetAppString(id, language) : ProgramText(id);
+    }
+    // The text of the value's entry in a list of value and text id; "?" for any other value.
+    QString Choice(int value, std::initializer_list<std::pair<int, int>> texts) const
+    {
+        for (const auto& [key, id] : texts)
+            if (key == value)
+                return Text(id);
+        return QStringLiteral("?");
     }
     QString WithSeparator(QString text) const
     {
@@ -217,22 +227,15 @@ void CTqsReport::FillSubstances(const Fill& fill)
         SetVariable(side + QStringLiteral("TEMP_UNI"), s.Temperature.UnitName);
         SetVariable(side + QStringLiteral("PRESS_VAL"), fill.Number(s.Pressure.Value));
         SetVariable(side + QStringLiteral("PRESS_UNI"), s.Pressure.UnitName);
-        QString pressureReference = QStringLiteral("?");
-        if (s.PressureReference == PRESSURE_GAUGE)
-            pressureReference = fill.Text(kPressureGaugeTextId);
-        else if (s.PressureReference == PRESSURE_ABSOLUTE)
-            pressureReference = fill.Text(kPressureAbsoluteTextId);
-        else if (s.PressureReference == PRESSURE_BELOW_ATMOSPHERE)
-            pressureReference = fill.Text(kPressureBelowTextId);
-        SetVariable(side + QStringLiteral("PRESS_REF"), pressureReference);
+        SetVariable(side + QStringLiteral("PRESS_REF"),
+                    fill.Choice(s.PressureReference, {{PRESSURE_GAUGE, kPressureGaugeTextId},
+                                                      {PRESSURE_ABSOLUTE, kPressureAbsoluteTextId},
+                                                      {PRESSURE_BELOW_ATMOSPHERE, kPressureBelowTextId}}));
         SetVariable(side + QStringLiteral("DENS_VAL"), fill.Number(s.Density.Value));
         SetVariable(side + QStringLiteral("DENS_UNI"), s.Density.UnitName);
-        QString densityReference = QStringLiteral("?");
-        if (s.DensityReference == 1)
-            densityReference = fill.Text(kDensityNormalTextId);
-        else if (s.DensityReference == 2)
-            densityReference = fill.Text(kDensityOperatingTextId);
-        SetVariable(side + QStringLiteral("DENS_REF"), IsLiquid(s) ? QString() : densityReference);
+        SetVariable(side + QStringLiteral("DENS_REF"),
+                    IsLiquid(s) ? QString()
+                                : fill.Choice(s.DensityReference, {{1, kDensityNormalTextId}, {2, kDensityOperatingTextId}}));
         SetVariable(side + QStringLiteral("DENS_OPERATIONAL"), fill.Number(GetOperatingDensity(&s), 4));
         if (i == 0)
             SetVariable(QStringLiteral("TEMPKORR"),
@@ -264,11 +267,7 @@ void CTqsReport::FillFlows(const Fill& fill)
     const CalculationData& c = fill.calculation;
     const QList<ResultRow>& rows = c.Results.ResultData;
     auto volumeReference = [&fill](int reference) {
-        if (reference == 1)
-            return fill.Text(kVolumeNormalTextId);
-        if (reference == 2)
-            return fill.Text(kVolumeOperatingTextId);
-        return QStringLiteral("?");
+        return fill.Choice(reference, {{1, kVolumeNormalTextId}, {2, kVolumeOperatingTextId}});
     };
     for (int i = 0; i < 2; ++i)
     {
@@ -284,12 +283,8 @@ void CTqsReport::FillFlows(const Fill& fill)
         }
         SetVariable(side + QStringLiteral("FLOW_RANGE"), range);
         SetVariable(side + QStringLiteral("FLOW_UNI"), flow.MaxFlow.UnitName);
-        QString type = QStringLiteral("?");
-        if (flow.FlowType == 1)
-            type = fill.Text(kMassFlowTextId);
-        else if (flow.FlowType == 2)
-            type = fill.Text(kVolumeFlowTextId);
-        SetVariable(side + QStringLiteral("FLOW_TYPE"), type);
+        SetVariable(side + QStringLiteral("FLOW_TYPE"),
+                    fill.Choice(flow.FlowType, {{1, kMassFlowTextId}, {2, kVolumeFlowTextId}}));
     }
     // The operating side names its volume reference for a gas measured as volume flow; the
     // reference side for any gas.
