@@ -2,6 +2,7 @@
 
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
+#include "LanguageLocale.h"
 #include "DoubleFormat.h"
 #include "NormValues.h"
 #include "PartnerEdition.h"

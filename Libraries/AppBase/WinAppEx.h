@@ -15,12 +15,10 @@
 #include "WinTypes.h"
 
 #include <QLocale>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
 class CSplashWnd;
@@ -60,10 +58,6 @@ public:
     // (empty when unknown), else from the string table of the language library or of the module
     // ("?" when missing).
     QString GetString(int stringId) const;
-    // The same in another language (empty: the current one), leaving the module's language alone:
-    // its language library is read beside the current one (kept until the application object
-    // goes); a library that is missing or of another version gives the module's own texts. Safe
-    // to call from any thread while the language is not being switched.
     QString GetStringForLanguage(int stringId, const QString& language) const;
     QString TranslateText(const QString& text, const QString& language = QString()) const;
 
@@ -116,8 +110,6 @@ public:
 
 private:
     friend QString GetAppFolder();
-    // The resources whose string table serves the language (see GetStringForLanguage).
-    const Platform::CModuleResources& ResourcesForLanguage(const QString& language) const;
 
     std::unique_ptr<CTraceLogger> m_log;
     QString m_appFolder;
@@ -136,9 +128,6 @@ private:
     QString m_commandLine;
     bool m_commandLineSet = false;
     QStringList m_commandLineWords;
-    // Resources of languages other than the current one, by language code.
-    mutable QMutex m_otherLanguagesMutex;
-    mutable std::map<QString, std::unique_ptr<Platform::CModuleResources>> m_otherLanguages;
     // The instance locks taken by IsOtherInstanceRunning: with and without the program folder.
     std::unique_ptr<struct InstanceLock> m_instanceLocks[2];
 };
@@ -147,9 +136,6 @@ private:
 CWinAppEx* GetAppEx();
 // The application's language; empty without application object.
 QString GetAppLanguage();
-// The locale of a language code or English language name, as SetLanguage would choose it (English
-// for an unknown one); for numbers and dates printed in that language.
-QLocale GetLanguageLocale(const QString& language);
 // GetStringForLanguage through the application object; empty without one.
 QString GetAppString(int stringId, const QString& language = QString());
 // TranslateText through the application object; empty without one.

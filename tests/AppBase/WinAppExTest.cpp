@@ -1,4 +1,5 @@
 #include "ProgramFolder.h"
+#include "LanguageLocale.h"
 #include "WinAppEx.h"
 
 #include "ProgramInfo.h"
