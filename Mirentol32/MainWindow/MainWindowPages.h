@@ -7,6 +7,7 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageScale.h"
 
 #include <QList>
 
@@ -17,7 +18,7 @@ using CMainCalculationPage = CBarePage<3, 269, 155>;
 using CMainDevicePage = CBarePage<5, 426, 303>;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CBarePage<18, 600, 220>;
-using CMainScalePage = CBarePage<19, 635, 303>;
+using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
 // Until the substance page is built: a bare page that keeps the substance the next entry shows.
