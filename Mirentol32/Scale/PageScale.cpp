@@ -52,19 +52,17 @@ void CPageScale::CreateToolBarButtons()
 {
     CWinAppEx* app = GetAppEx();
     auto text = [app](int id) { return app ? app->GetString(id) : QString(); };
-    DynamicToolBarButton editor;
-    editor.nCommandId = ID_SCALE_EDITOR;
-    editor.hIcon = MainWindowIcons::Icon(MainWindowIcons::IDI_SCALE);
-    editor.strCaption = text(267);
-    editor.bCheckGroup = TRUE;
-    editor.pData = &scaleEditor;
-    DynamicToolBarButton config;
-    config.nCommandId = ID_OUTPUT_CONFIG;
-    config.hIcon = MainWindowIcons::Icon(MainWindowIcons::IDI_CONFIG);
-    config.strCaption = text(266);
-    config.bCheckGroup = TRUE;
-    config.pData = &outputConfig;
-    m_buttons = {editor, config};
+    auto button = [&text](int command, int icon, int caption, CDialogPage* page) {
+        DynamicToolBarButton b;
+        b.nCommandId = command;
+        b.hIcon = MainWindowIcons::Icon(icon);
+        b.strCaption = text(caption);
+        b.bCheckGroup = TRUE;
+        b.pData = page;
+        return b;
+    };
+    m_buttons = {button(ID_SCALE_EDITOR, MainWindowIcons::IDI_SCALE, 267, &scaleEditor),
+                 button(ID_OUTPUT_CONFIG, MainWindowIcons::IDI_CONFIG, 266, &outputConfig)};
     m_toolbar.CreateButtons(m_buttons, TRUE);
 }
 

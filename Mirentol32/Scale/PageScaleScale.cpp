@@ -1,6 +1,7 @@
 #include "PageScaleScale.h"
 
 #include "GridCtrl.h"
+#include "GridOverFrame.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 #include "ProgramSettings.h"
@@ -134,23 +135,10 @@ CPageScaleScale::~CPageScaleScale()
 
 CGridCtrl* CPageScaleScale::CreateGridOverPlaceholder(int id)
 {
-    QWidget* frame = Platform::FindControl(this, id);
-    if (!frame)
-        return nullptr;
-    const QRect area = frame->geometry();
-    m_layout.RemoveAnchor(frame);
-    delete frame;
-    auto* grid = new CGridCtrl;
-    if (!grid->Create(CGridRect::FromQRect(area), this, static_cast<UINT>(id)))
-    {
-        delete grid;
-        return nullptr;
-    }
-    Platform::SetControlId(grid, id);
-    connect(grid, &CGridCtrl::GridNotified, this,
-            [this, id](int code, int row, int column) { OnGridNotified(id, code, row, column); });
-    grid->setFocusPolicy(Qt::StrongFocus);
-    grid->show();
+    CGridCtrl* grid = ReplaceFrameByGrid(this, id, m_layout);
+    if (grid)
+        connect(grid, &CGridCtrl::GridNotified, this,
+                [this, id](int code, int row, int column) { OnGridNotified(id, code, row, column); });
     return grid;
 }
 

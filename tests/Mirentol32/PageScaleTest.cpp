@@ -14,9 +14,11 @@
 #include "PageScale.h"
 #include "ProcessObjects.h"
 #include "ProgramSettings.h"
+#include "PtyPlotter.h"
 #include "TqsReport.h"
 #include "ScaleLine.h"
 #include "ScalePanel.h"
+#include "ScaleRendererHpgl.h"
 #include "ScaleRendererMarkUs.h"
 #include "ScaleTestSupport.h"
 #include "ScaleText.h"
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -629,4 +632,39 @@ TEST_F(ScalePageTest, PrintGoesToAPdf)
     QFile pdf(m_folder.File(QStringLiteral("print.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+TEST_F(ScalePageTest, PlotterOutputIsReadByHp2xx)
+{
+    ScaleTest::CPtyPlotter plotter(45);
+    ASSERT_TRUE(plotter.Ok());
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_folder.Path()).constData());
+    HpglRendererSettings& s = g_settings->m_hpglRenderer;
+    s.ComPort = 45;
+    s.DataBlockDelay = 0;
+    g_settings->m_general.DefaultScalePrinter = 321;
+    Enter();
+    ASSERT_TRUE(Editor().GetScale().HasScaleBorder());
+    // "Nein" to the border question: the whole scale is plotted once.
+    Editor().OnOutput();
+    ASSERT_EQ(m_answerer->asked.size(), 1);
+    EXPECT_EQ(m_answerer->asked[0].text, QStringLiteral("Wollen Sie die Umrandung zuerst plotten?"));
+    const QByteArray expected = Editor().GetHpglRenderer().GetDocument();
+    QByteArray received;
+    for (int i = 0; i < 100 && received.size() < expected.size(); ++i)
+    {
+        QThread::msleep(20);
+        received = plotter.Received();
+    }
+    EXPECT_EQ(received, expected);
+    const QString file = m_folder.Write(QStringLiteral("plot.hgl"), received);
+    const QString svg = m_folder.File(QStringLiteral("plot.svg"));
+    QByteArray output;
+    int exitCode = -1;
+    ASSERT_TRUE(ScaleTest::RunTool(QStringLiteral("hp2xx"), {QStringLiteral("-m"), QStringLiteral("svg"), QStringLiteral("-f"), svg, file},
+                                   output, exitCode));
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    QFile drawing(svg);
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    EXPECT_GT(drawing.readAll().count("<path "), 10);
 }
