@@ -8,6 +8,7 @@
 #include "BarePage.h"
 #include "DynamicToolBar.h"
 #include "PageScale.h"
+#include "PageSubstance.h"
 
 #include <QList>
 
@@ -21,13 +22,7 @@ using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
-// Until the substance page is built: a bare page that keeps the substance the next entry shows.
-class CBareSubstancePage : public CBarePage<26, 500, 268>
-{
-public:
-    int m_nRequestedSubstance = 0;
-};
-using CMainSubstancePage = CBareSubstancePage;
+using CMainSubstancePage = CPageSubstance;
 
 namespace MainWindowPages
 {
