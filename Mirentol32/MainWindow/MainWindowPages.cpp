@@ -15,11 +15,16 @@ int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nReque
 // The bare pages hold nothing that these would change.
 void ClearResultMessages(CMainResultsPage&) {}
 
-void ResetIndicatorSelection(CMainDevicePage&) {}
+void ResetIndicatorSelection(CMainDevicePage& page) { page.ResetIndicatorSelection(); }
 
-void ResetSelection(CMainDevicePage&) {}
+void ResetSelection(CMainDevicePage& page) { page.ResetSelection(); }
 
-void SaveUserDefinedDevices(CMainDevicePage&) {}
+// The page's user-defined data go into the document as leaving the page stores them.
+void SaveUserDefinedDevices(CMainDevicePage& page)
+{
+    if (page.IsCreated())
+        page.getData();
+}
 
 void ResetTransmitter(CMainTransmitterPage&) {}
 

@@ -7,6 +7,7 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageDevice.h"
 #include "PageScale.h"
 #include "PageSubstance.h"
 
@@ -16,7 +17,7 @@ class CTqsData;
 
 using CMainOrderPage = CBarePage<15, 315, 241>;
 using CMainCalculationPage = CBarePage<3, 269, 155>;
-using CMainDevicePage = CBarePage<5, 426, 303>;
+using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CPageScale;
