@@ -235,7 +235,7 @@ void CPageScaleScale::ShowObjectProperties(int layerId, int objectId)
         if (auto* combo = dynamic_cast<CGridCellCombo*>(grid.GetCell(row, 2)))
         {
             combo->SetOptions(options);
-            combo->SetStyle(CBS_DROPDOWNLIST);
+            combo->SetStyle(::CBS_DROPDOWNLIST);
         }
         grid.SetItemText(row, 2, value);
         grid.SetRowHeight(row, grid.GetRowHeight(row - 1));
