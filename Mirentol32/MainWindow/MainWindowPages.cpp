@@ -2,6 +2,12 @@
 
 namespace MainWindowPages
 {
+void ResetScaleEditor(CMainScalePage& page)
+{
+    page.scaleEditor.ClearFields();
+    page.scaleEditor.ResetScale();
+}
+
 void SetRequestedSubstance(CMainSubstancePage& page, int substance) { page.m_nRequestedSubstance = substance; }
 
 int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nRequestedSubstance; }
@@ -9,8 +15,6 @@ int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nReque
 void ClearResultMessages(CMainResultsPage& page) { page.ClearResultMessages(); }
 
 // The bare pages hold nothing that these would change.
-
-void ResetScaleEditor(CMainScalePage&) {}
 
 void ResetIndicatorSelection(CMainDevicePage& page) { page.ResetIndicatorSelection(); }
 

@@ -9,6 +9,7 @@
 #include "DynamicToolBar.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageScale.h"
 #include "PageSubstance.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ using CMainCalculationPage = CBarePage<3, 269, 155>;
 using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CPageResults;
-using CMainScalePage = CBarePage<19, 635, 303>;
+using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
 using CMainSubstancePage = CPageSubstance;
