@@ -9,6 +9,7 @@
 #include "DynamicToolBar.h"
 #include "PageDevice.h"
 #include "PageSubstance.h"
+#include "PageTransmitter.h"
 
 #include <QList>
 
@@ -20,7 +21,7 @@ using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CBarePage<19, 635, 303>;
-using CMainTransmitterPage = CBarePage<27, 635, 303>;
+using CMainTransmitterPage = CPageTransmitter;
 
 using CMainSubstancePage = CPageSubstance;
 
