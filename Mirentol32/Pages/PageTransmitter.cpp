@@ -167,10 +167,7 @@ QString CPageTransmitter::Caption(int kindId) const
 
 void CPageTransmitter::SendStatus(const QString& text, bool append)
 {
-    if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
-        MainWindowMessage::SendStatusText(app->m_pMainDlg, text, append);
-    else if (QWidget* top = window(); top && top != this)
-        MainWindowMessage::SendStatusText(top, text, append);
+    m_protocolPage.SendStatusText(text, append);
 }
 
 QString CPageTransmitter::PolledValueText(int value, int current)
@@ -180,9 +177,10 @@ QString CPageTransmitter::PolledValueText(int value, int current)
     const double v = value / 1000.0;
     const double i = current / 1000.0;
     const QString valueText = v > -1.0 && v < 1.0 ? FormatSignificantPoint(v, 3, false) : QString::asprintf("%.3f", v);
-    return ProgramText(IDS_PT_POLLED_VALUE)
-        .replace(QStringLiteral("%s"), valueText)
-        .replace(QStringLiteral("%s"), QString::asprintf("%.3f", i));
+    QString text = ProgramText(IDS_PT_POLLED_VALUE);
+    if (const int first = text.indexOf(QStringLiteral("%s")); first >= 0)
+        text.replace(first, 2, valueText);
+    return text.replace(QStringLiteral("%s"), QString::asprintf("%.3f", i));
 }
 
 QString CPageTransmitter::ReadModel(const QString& deviceType)

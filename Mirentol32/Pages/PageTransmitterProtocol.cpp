@@ -174,14 +174,14 @@ void CPageTransmitterProtocol::ErrorBox(const QString& text, uint32_t icon, int 
     XMessageBox(this, text, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(captionId), buttons | icon);
 }
 
-void CPageTransmitterProtocol::SendStatusText(const QString& text)
+void CPageTransmitterProtocol::SendStatusText(const QString& text, bool append)
 {
     QObject* target = m_statusWindow;
     if (!target)
         if (CMirentol32App* app = GetMirentol32App())
             target = app->m_pMainDlg;
     if (target)
-        MainWindowMessage::SendStatusText(target, text, false);
+        MainWindowMessage::SendStatusText(target, text, append);
 }
 
 int CPageTransmitterProtocol::setData()

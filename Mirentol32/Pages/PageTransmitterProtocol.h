@@ -60,6 +60,8 @@ public:
     void SetExtensionManager(CExtensionManager* manager) { m_pExtensions = manager; }
     // Where the status texts go (WM_USER+31); by default the program's main window.
     void SetStatusWindow(QObject* window) { m_statusWindow = window; }
+    // A text for the main window's message pane: replacing it, or appended behind its separator.
+    void SendStatusText(const QString& text, bool append = false);
 
     int setData() override;
     int getData() override;
@@ -121,7 +123,6 @@ private:
     void FillModuleList();
     void ResetModuleProtection(CTransmitterHartModule* module);
     CTransmitterExtension* FindExtension(const QString& deviceType) const;
-    void SendStatusText(const QString& text);
     QString Text(int id) const;
     void ErrorBox(const QString& text, uint32_t icon, int captionId, uint32_t buttons = 0);
     QWidget* ParentPage() const { return parentWidget(); }

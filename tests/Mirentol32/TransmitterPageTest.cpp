@@ -9,6 +9,7 @@
 #include "DialogLayoutCheck.h"
 #include "ExtensionManager.h"
 #include "HartCommunication.h"
+#include "HartConfigDlg.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
 #include "MainWindowMessages.h"
@@ -251,11 +252,11 @@ TEST_F(TransmitterPage, StartsTheLinkAtTheLastAddressAndShowsTheModulesPages)
     ProcessPosted();
     EXPECT_TRUE(Page().HasReadSinceLoad());
     EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
-    ASSERT_TRUE(SaveScreenshot(m_host.get(), QStringLiteral("TransmitterPage_TavorDX")));
+    ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterPage_TavorDX")));
     // Back on the protocol page by its button.
     Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
     EXPECT_EQ(Page().GetCurrentPage(), &Protocol());
-    ASSERT_TRUE(SaveScreenshot(m_host.get(), QStringLiteral("TransmitterProtocolPage_TavorDX")));
+    ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterProtocolPage_TavorDX")));
     // A new document unloads the module and closes the port.
     Page().ResetForNewDocument();
     EXPECT_EQ(Protocol().GetModule(), nullptr);
@@ -287,7 +288,12 @@ TEST_F(TransmitterPage, SearchesEveryAddressOnRequestAndKeepsTheAddressFound)
 
 TEST_F(TransmitterPage, ACancelledSearchStillTriesTheLongFrameAndNeverAddresses255Later)
 {
+    // The port remembers the device's long address from a first link start.
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
     SetDeviceAddress(9);
+    m_answerer.asked.clear();
     m_answerer.rule = [](const Platform::PromptRequest& r) {
         if (r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")))
         {
@@ -301,8 +307,9 @@ TEST_F(TransmitterPage, ACancelledSearchStillTriesTheLongFrameAndNeverAddresses2
         }
         return IDNO;
     };
-    ChooseModule(kTavorDXModule);
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
     // Found by the long frame: the port keeps 255, the page the last address a short frame reached.
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
     EXPECT_TRUE(Protocol().IsConnected());
     EXPECT_EQ(Protocol().m_hartComm.m_pollingAddress, 255);
     EXPECT_EQ(Protocol().m_pollingAddress, 0);
@@ -406,22 +413,30 @@ TEST_F(TransmitterPage, ShowsWhichTransmittersTheDocumentHoldsDataFor)
     }
 }
 
-TEST(TransmitterPageTexts, ShowsThePolledValueAndCurrent)
+TEST_F(TransmitterPage, ShowsThePolledValueAndCurrent)
 {
-    Controls::SetLanguage(QStringLiteral("de"));
     const struct
     {
         int value, current;
         const char* text;
     } cases[] = {
-        {123, 4000, "Wert=0.123  Strom=4.000 mA"},
-        {2500, 12345, "Wert=2.500  Strom=12.345 mA"},
-        {-1500, 3800, "Wert=-1.500  Strom=3.800 mA"},
-        {-456, 0, "Wert=-0.456  Strom=0.000 mA"},
+        {123, 4000, "Wert=0.123 Strom=4.000 mA"},
+        {2500, 12345, "Wert=2.500 Strom=12.345 mA"},
+        {-1500, 3800, "Wert=-1.500 Strom=3.800 mA"},
+        {-456, 0, "Wert=-0.456 Strom=0.000 mA"},
         {0, 0, ""},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(CPageTransmitter::PolledValueText(c.value, c.current), QString::fromUtf8(c.text)) << c.value;
+        // The polling thread's message: after the link status, behind its separator.
+        m_status.entries.clear();
+        Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartTimerDataAvailable), static_cast<WPARAM>(c.value),
+                              static_cast<LPARAM>(c.current));
+        ASSERT_EQ(m_status.entries.size(), 1u);
+        EXPECT_TRUE(m_status.entries[0].append);
+        EXPECT_EQ(m_status.entries[0].text, QString::fromUtf8(c.text));
+    }
     EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-HART-TavorDX HART 7")), QStringLiteral("TavorDX"));
     EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-X-TavorDX")), QString());
 }
