@@ -79,6 +79,7 @@ struct InstanceLock
 
 CWinAppEx::CWinAppEx(const QString& moduleName)
     : m_log(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CWinAppEx", LOG_PARENT))),
+      m_skinLog(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CSkinManager", LOG_PARENT))),
       m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>()),
       m_splash(std::make_unique<CSplashWnd>(&m_resources))
 {
@@ -88,6 +89,7 @@ CWinAppEx::CWinAppEx(const QString& moduleName)
 
 CWinAppEx::~CWinAppEx()
 {
+    DestroySkinManager();
     m_resources.UnloadLanguageLibrary();
     if (g_appEx == this)
         g_appEx = nullptr;
