@@ -98,6 +98,21 @@ uint32_t DibInsert(int component, const DibMask& m)
     const uint32_t v = static_cast<uint32_t>((static_cast<uint64_t>(component) * max + 127) / 255);
     return (v << m.shift) & m.mask;
 }
+// Red, green and blue masks of a 16- or 32-bit bitmap: from the colour table with bit fields,
+// else 5-5-5 for 16 bits and 8-8-8 for 32 bits.
+std::array<DibMask, 3> DibColourMasks(const DibInfo& info)
+{
+    const auto maskAt = [&info](int i) {
+        const DibColor& c = info.colors[i];
+        return DibMakeMask(static_cast<uint32_t>(c.blue) | (static_cast<uint32_t>(c.green) << 8) |
+                           (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.reserved) << 24));
+    };
+    if (info.header.compression == kDibBitFields)
+        return {maskAt(0), maskAt(1), maskAt(2)};
+    if (info.header.bitCount == 32)
+        return {DibMakeMask(0xFF0000), DibMakeMask(0xFF00), DibMakeMask(0xFF)};
+    return {DibMakeMask(0x7C00), DibMakeMask(0x03E0), DibMakeMask(0x001F)};
+}
 } // namespace
 
 CDibSection::CDibSection() = default;
@@ -443,16 +458,7 @@ QImage CDibSection::ToImage() const
     const bool topDown = h.height < 0;
     const int stride = GetBytesPerLine(width, h.bitCount);
     QImage image(width, height, QImage::Format_RGB32);
-    const auto maskAt = [this](int i) {
-        const DibColor& c = m_info.colors[i];
-        return DibMakeMask(static_cast<uint32_t>(c.blue) | (static_cast<uint32_t>(c.green) << 8) |
-                           (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.reserved) << 24));
-    };
-    DibMask red = DibMakeMask(0x7C00), green = DibMakeMask(0x03E0), blue = DibMakeMask(0x001F);
-    if (h.bitCount == 32 && h.compression == kDibRgb)
-        red = DibMakeMask(0xFF0000), green = DibMakeMask(0xFF00), blue = DibMakeMask(0xFF);
-    if (h.compression == kDibBitFields)
-        red = maskAt(0), green = maskAt(1), blue = maskAt(2);
+    const auto [red, green, blue] = DibColourMasks(m_info);
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* line = m_bits.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
@@ -495,16 +501,7 @@ void CDibSection::FromImage(const QImage& source)
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const bool topDown = h.height < 0;
     const int stride = GetBytesPerLine(width, h.bitCount);
-    const auto maskAt = [this](int i) {
-        const DibColor& c = m_info.colors[i];
-        return DibMakeMask(static_cast<uint32_t>(c.blue) | (static_cast<uint32_t>(c.green) << 8) |
-                           (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.reserved) << 24));
-    };
-    DibMask red = DibMakeMask(0x7C00), green = DibMakeMask(0x03E0), blue = DibMakeMask(0x001F);
-    if (h.bitCount == 32 && h.compression == kDibRgb)
-        red = DibMakeMask(0xFF0000), green = DibMakeMask(0xFF00), blue = DibMakeMask(0xFF);
-    if (h.compression == kDibBitFields)
-        red = maskAt(0), green = maskAt(1), blue = maskAt(2);
+    const auto [red, green, blue] = DibColourMasks(m_info);
     for (int y = 0; y < height; ++y)
     {
         uint8_t* line = m_bits.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
