@@ -225,7 +225,8 @@ BOOL CDibSection::SetBitmapFromFileData(const QByteArray& file)
     }
 
     // The pixels start at the file header's offset and must lie behind the colour table and
-    // inside the file; the declared size is read at most as far as the lines reach.
+    // inside the file, all lines of them (a short file would otherwise size the bitmap by its
+    // header alone); a larger declared size is read only as far as the lines reach.
     const qsizetype fileSize = DibGet(file, 2, 4);
     const qsizetype offset = DibGet(file, 10, 4);
     if (offset < tableEnd || offset > file.size() || fileSize < offset)
@@ -233,7 +234,7 @@ BOOL CDibSection::SetBitmapFromFileData(const QByteArray& file)
     const qsizetype lines = std::abs(static_cast<long long>(h.height));
     const qsizetype needed = static_cast<qsizetype>(GetBytesPerLine(h.width, h.bitCount)) * lines;
     const qsizetype dataSize = std::min(fileSize - offset, needed);
-    if (file.size() - offset < dataSize)
+    if (dataSize < needed || file.size() - offset < dataSize)
         return FALSE;
     h.sizeImage = static_cast<uint32_t>(dataSize);
     return SetBitmap(info, reinterpret_cast<const uint8_t*>(file.constData() + offset), static_cast<size_t>(dataSize));
