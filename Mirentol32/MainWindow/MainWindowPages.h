@@ -8,6 +8,7 @@
 #include "BarePage.h"
 #include "DynamicToolBar.h"
 #include "PageDevice.h"
+#include "PageScale.h"
 #include "PageSubstance.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ using CMainCalculationPage = CBarePage<3, 269, 155>;
 using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CBarePage<18, 600, 220>;
-using CMainScalePage = CBarePage<19, 635, 303>;
+using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
 using CMainSubstancePage = CPageSubstance;
