@@ -163,6 +163,22 @@ function(mirentol_splash_bitmap out)
   set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
+# mirentol_skin_bitmap(<out-var>)
+# Draws the bitmap of the "XpBlue" skin (Data/tools/skin.py) into the current binary folder and
+# stores the file's path in <out-var>; its definition is Data/Skins/XpBlue.xml.
+function(mirentol_skin_bitmap out)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(tools ${PROJECT_SOURCE_DIR}/Data/tools)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/art/XpBlue.bmp)
+  add_custom_command(
+    OUTPUT ${file}
+    COMMAND ${Python3_EXECUTABLE} -B ${tools}/skin.py ${file}
+    DEPENDS ${tools}/skin.py ${tools}/pictures.py
+    COMMENT "Drawing the bitmap of the XpBlue skin"
+    VERBATIM)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 # mirentol_language_library(TARGET <target> BASE <base name> LANGUAGE <code> MODULE <module>
 #                           STRINGS <file> [DATA <id> <file> ...] [VERSION a.b.c.d] [DESTINATION <folder>])
 # A language resource library: the binary resource file "<base>_<code>.rcc" (by default in build/bin

@@ -118,6 +118,7 @@ struct InstanceLock
 
 CWinAppEx::CWinAppEx(const QString& moduleName)
     : m_log(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CWinAppEx", LOG_PARENT))),
+      m_skinLog(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CSkinManager", LOG_PARENT))),
       m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>()),
       m_splash(std::make_unique<CSplashWnd>(&m_resources))
 {
@@ -127,6 +128,7 @@ CWinAppEx::CWinAppEx(const QString& moduleName)
 
 CWinAppEx::~CWinAppEx()
 {
+    DestroySkinManager();
     {
         QMutexLocker lock(&OtherLanguages().mutex);
         std::erase_if(OtherLanguages().resources, [this](const auto& entry) { return entry.first.first == this; });

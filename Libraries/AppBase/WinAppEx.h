@@ -105,13 +105,24 @@ public:
     // The receiver of the auto update's download progress.
     CSplashWnd* GetSplashWindow() const { return m_splash.get(); }
 
+    // Skins (WinAppExSkin.cpp): each operation hands the "CSkinManager" logger to the skin manager
+    // and answers the manager's result. Resources are the module's own data resources.
+    BOOL LoadSkinFromFile(const QString& skinName, const QString& path);
+    BOOL LoadSkinFromResource(const QString& skinName, int definitionId, int bitmapId);
+    void UnloadSkin(const QString& skinName);
+    void UnloadAllSkins();
+    BOOL SkinWindow(QWidget* window, const QString& skinName, bool pinButtons, bool rollupButton);
+    BOOL UnskinWindow(QWidget* window);
+
     const Platform::CModuleResources& GetResources() const { return m_resources; }
     const QString& GetModuleName() const { return m_resources.ModuleName(); }
 
 private:
+    void DestroySkinManager();
     friend QString GetAppFolder();
 
     std::unique_ptr<CTraceLogger> m_log;
+    std::unique_ptr<CTraceLogger> m_skinLog;
     QString m_appFolder;
     bool m_folderFreeKey = false;
     int m_useTranslator = 0;

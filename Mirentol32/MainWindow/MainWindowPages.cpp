@@ -27,7 +27,7 @@ void SaveUserDefinedDevices(CMainDevicePage& page)
         page.getData();
 }
 
-void ResetTransmitter(CMainTransmitterPage&) {}
+void ResetTransmitter(CMainTransmitterPage& page) { page.ResetForNewDocument(); }
 
-QList<DynamicToolBarButton> TransmitterToolBarButtons(CMainTransmitterPage&) { return {}; }
+QList<DynamicToolBarButton> TransmitterToolBarButtons(CMainTransmitterPage& page) { return page.GetButtons(); }
 } // namespace MainWindowPages

@@ -11,6 +11,7 @@
 #include "PageResults.h"
 #include "PageScale.h"
 #include "PageSubstance.h"
+#include "PageTransmitter.h"
 
 #include <QList>
 
@@ -22,7 +23,7 @@ using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CBarePage<4, 438, 326>;
 using CMainResultsPage = CPageResults;
 using CMainScalePage = CPageScale;
-using CMainTransmitterPage = CBarePage<27, 635, 303>;
+using CMainTransmitterPage = CPageTransmitter;
 
 using CMainSubstancePage = CPageSubstance;
 

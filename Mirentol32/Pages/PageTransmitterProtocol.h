@@ -1,0 +1,146 @@
+// The transmitter protocol page (dialog 29): the first page inside the transmitter page. The
+// operator chooses the protocol and the transmitter module here; the page owns what the host itself
+// needs to talk to a transmitter (its serial port with "Hart.cfg", a HART driver of its own without
+// polling thread on the universal command table, the HART port settings page), has the plug-in of
+// the chosen module create the module and its pages, and starts and restarts the HART link: it
+// reopens the port, looks for a device at the last polling address (or, on request, at every one),
+// checks that the module supports the device type, and hands the port to the module.
+//
+// Messages to the parent (the transmitter page): WM_USER+14 (protocol id, module or null) when a
+// module was loaded or the protocol changed, WM_USER+15 (0, module) before the module is destroyed.
+#pragma once
+
+#include "DialogPage.h"
+#include "HartCommunication.h"
+#include "TraceLog.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class CExtensionManager;
+class CHartConfigDlg;
+class CHartDriver;
+class CTqsData;
+class CTransmitterExtension;
+class CTransmitterHartModule;
+class QComboBox;
+class QLabel;
+
+class CPageTransmitterProtocol : public CDialogPage
+{
+    Q_OBJECT
+
+public:
+    enum
+    {
+        IDD = 29
+    };
+    enum ControlId
+    {
+        IDC_PROTOCOL = 417,
+        IDC_MODULE = 388,
+        IDC_HART_CONFIG_FRAME = 330,
+        IDC_SEPARATOR = 482,
+        IDC_AUTO_DETECT = 310,
+        IDC_DATA_MODULES = 518
+    };
+    static constexpr int ProtocolHart = 1;
+    // Messages to the parent.
+    static constexpr UINT WM_MODULE_LOADED = WM_USER + 14;
+    static constexpr UINT WM_MODULE_UNLOADING = WM_USER + 15;
+    // The universal HART command table among the program's data resources.
+    static constexpr int HartTableResource = 597;
+
+    // The page works on the program's document and extension manager; tests may hand in others
+    // before the page is created.
+    explicit CPageTransmitterProtocol(QWidget* parent = nullptr);
+    ~CPageTransmitterProtocol() override;
+    void SetDocument(CTqsData* data) { m_pData = data; }
+    void SetExtensionManager(CExtensionManager* manager) { m_pExtensions = manager; }
+    // Where the status texts go (WM_USER+31); by default the program's main window.
+    void SetStatusWindow(QObject* window) { m_statusWindow = window; }
+    // A text for the main window's message pane: replacing it, or appended behind its separator.
+    void SendStatusText(const QString& text, bool append = false);
+
+    int setData() override;
+    int getData() override;
+
+    // Handlers.
+    void OnAutoDetect();
+    void OnSelChangeProtocol();
+    void OnSelChangeModule();
+    // "INIT_HART_COMM": wParam polling address, lParam low word wait flag, high word no-read flag.
+    LRESULT OnInitHartComm(WPARAM wParam, LPARAM lParam);
+
+    void LoadModule(int protocol);
+    void UnloadModule();
+    // The device type of a device the loaded module supports, 0 when none was found.
+    int ConnectDevice(int wait, int pollingAddress);
+    BOOL CheckDeviceType(int deviceType);
+    // The device type byte of command 0 of the device found, 0 when none answered.
+    int DetectDevice(int wait, int pollingAddress);
+    void DetectModule();
+    void UpdateHostPage(int protocol, int leave);
+    // The groups (text before the first ".") of the document's transmitter values, each once.
+    QStringList CollectDataModules() const;
+    void ShowDataModules();
+    void ShowSubPage(CDialogPage* page, int leave);
+
+    // The selected protocol's id, 0 when none.
+    int SelectedProtocol() const;
+    // The module names listed for the selected protocol, in list order.
+    QStringList ListedModules() const;
+    // The protocol text without "®" ("HART" for HART).
+    static QString ProtocolName(const QString& text);
+
+    CTransmitterHartModule* GetModule() const { return m_pModule; }
+    const QString& GetDeviceType() const { return m_deviceType; }
+    CHartDriver* GetDriver() const { return m_pDriver.get(); }
+    CHartConfigDlg* GetHartConfigDlg() const { return m_hartConfigDlg; }
+    CDialogPage* GetSubPage() const { return m_pSubPage; }
+    BOOL IsConnected() const { return m_connected; }
+    // What the window's destruction does: the settings page is left, the module unloaded, the
+    // driver deleted and the port closed. Runs once; the transmitter page calls it while it still
+    // takes the messages of the unloading.
+    void Shutdown();
+
+    CHartCommunication m_hartComm;
+    // Polling address at which the last search reached the device with a short frame; the port's
+    // own address byte keeps 255 after a long-frame-only answer, this one never takes it.
+    BYTE m_pollingAddress = 0;
+    // The pause before the first command 0 of a link start with the wait flag (the modem settles).
+    int m_settleMs = 500;
+
+protected:
+    bool OnInitDialog() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void DeclareMessageMap();
+    void FillProtocolList();
+    void FillModuleList();
+    void ResetModuleProtection(CTransmitterHartModule* module);
+    CTransmitterExtension* FindExtension(const QString& deviceType) const;
+    QString Text(int id) const;
+    void ErrorBox(const QString& text, uint32_t icon, int captionId, uint32_t buttons = 0);
+    QWidget* ParentPage() const { return parentWidget(); }
+    void EnableParentReadWrite(bool enable);
+    void ShowParentPage(CDialogPage* page, int leave);
+
+    CTraceLogger m_logger;
+    CTqsData* m_pData = nullptr;
+    CExtensionManager* m_pExtensions = nullptr;
+    QObject* m_statusWindow = nullptr;
+    std::unique_ptr<CHartDriver> m_pDriver;
+    CHartConfigDlg* m_hartConfigDlg = nullptr;
+    CDialogPage* m_pSubPage = nullptr;
+    QComboBox* m_protocolCombo = nullptr;
+    QComboBox* m_moduleCombo = nullptr;
+    QString m_deviceType;
+    CTransmitterHartModule* m_pModule = nullptr;
+    BOOL m_connected = FALSE;
+    BOOL m_initialising = TRUE;
+    bool m_tornDown = false;
+};

@@ -1,0 +1,442 @@
+// The transmitter page and its protocol page with the real TavorDX plug-in against the simulated
+// TavorDX transmitter on a pseudo-terminal, through the real serial code: the module list, module
+// loading and the tool bar, the link start at the last address, the address search with and
+// without cancelling, unsupported devices, a missing port, the restart after a reconnection, the
+// automatic detection, the status texts and the page's picture.
+#include "ShellFixture.h"
+
+#include "ControlsLanguage.h"
+#include "DialogLayoutCheck.h"
+#include "ExtensionManager.h"
+#include "HartCommunication.h"
+#include "HartConfigDlg.h"
+#include "HartDriver.h"
+#include "HartSimulator.h"
+#include "MainWindowMessages.h"
+#include "MessageBeep.h"
+#include "MessageVocabulary.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
+#include "ProcessObjects.h"
+#include "ProgressDialog.h"
+#include "TavorDXSimulatorProfile.h"
+#include "TqsData.h"
+#include "TransmitterHartModule.h"
+#include "XMessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace ShellTest;
+
+namespace
+{
+const QString kTavorDXModule = QStringLiteral("TavorDX HART 7");
+constexpr int kTransmitterTestPort = 7;
+} // namespace
+
+// The main window's status message as the page sends it: the texts in order with their append
+// flag.
+class TransmitterStatusRecorder : public QObject
+{
+public:
+    struct Entry
+    {
+        QString text;
+        bool append;
+    };
+    bool event(QEvent* e) override
+    {
+        if (auto* m = dynamic_cast<Platform::CMessageEvent*>(e); m && m->Message() == MainWindowMessage::StatusMessage())
+        {
+            if (m->lParam)
+                entries.push_back({*reinterpret_cast<const QString*>(m->lParam), m->wParam != 0});
+            return true;
+        }
+        return QObject::event(e);
+    }
+    QString LastReplaced() const
+    {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (!it->append)
+                return it->text;
+        return QString();
+    }
+    std::vector<Entry> entries;
+};
+
+// Answers the questions by a rule of the test and keeps them.
+class TransmitterAnswerer : public Platform::CPromptAnswerer
+{
+public:
+    uint32_t Answer(const Platform::PromptRequest& request) override
+    {
+        asked.append(request);
+        if (rule)
+            return rule(request);
+        return (request.style & MB_TYPEMASK) == MB_YESNO ? IDNO : static_cast<uint32_t>(request.defaultId);
+    }
+    bool Asked(const QString& part) const
+    {
+        return std::any_of(asked.begin(), asked.end(),
+                           [&](const Platform::PromptRequest& r) { return r.text.contains(part); });
+    }
+    QList<Platform::PromptRequest> asked;
+    std::function<uint32_t(const Platform::PromptRequest&)> rule;
+};
+
+class TransmitterPage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_objects = std::make_unique<CProcessObjects>(CProcessObjects::TraceLogEnd::CloseFile);
+        Controls::SetLanguage(QStringLiteral("de"));
+        g_data->NewDocument(false);
+        g_data->m_AccessLevel = 2;
+        m_scope = std::make_unique<Platform::CPromptAnswererScope>(&m_answerer);
+        m_previousBeep = Controls::SetBeepHandler([this](uint32_t type) { m_beeps.push_back(type); });
+        // The plug-ins of the program folder: TavorDX with its protection file, and test plug-ins
+        // whose device types no module of the tests accepts.
+        QDir().mkpath(m_folder.ExtensionsFolder());
+        for (const char* name : {"TavorDX.so", "TavorDX.Protection.xml"})
+            ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Extensions/") + QLatin1String(name),
+                                    m_folder.ExtensionsFolder() + QLatin1String(name)))
+                << name;
+        m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("Bare.so"),
+                           QStringLiteral("TRANSMITTER-HART-"));
+        m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("Zeta.so"),
+                           QStringLiteral("TRANSMITTER-HART-Zeta"));
+        m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("Lower.so"),
+                           QStringLiteral("TRANSMITTER-hart-Lower"));
+        ASSERT_EQ(g_extensionManager->Load(m_folder.ExtensionsFolder()), 4);
+        ASSERT_TRUE(m_profile.Apply());
+        ASSERT_TRUE(m_simulator.Start());
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        m_host.reset();
+        m_simulator.Stop();
+        Controls::SetBeepHandler(m_previousBeep);
+        m_scope.reset();
+        Controls::SetLanguage(QString());
+        m_objects.reset();
+    }
+
+    CPageTransmitter& Page()
+    {
+        if (!m_page)
+        {
+            m_host = std::make_unique<QWidget>();
+            m_page = std::make_unique<CPageTransmitter>(m_host.get());
+            m_host->resize(m_page->size());
+            CHartCommunication& port = m_page->GetProtocolPage().m_hartComm;
+            port.m_portNumber = kTransmitterTestPort;
+            port.m_rwTimeout = 250;
+            port.m_gapTime = 15;
+            port.m_rtsDelay = 5;
+            m_page->GetProtocolPage().m_settleMs = 0;
+            m_page->GetProtocolPage().SetStatusWindow(&m_status);
+            EXPECT_TRUE(m_page->Create());
+            m_host->show();
+        }
+        return *m_page;
+    }
+    CPageTransmitterProtocol& Protocol() { return Page().GetProtocolPage(); }
+    QComboBox* Modules() { return Platform::FindControl<QComboBox>(&Protocol(), CPageTransmitterProtocol::IDC_MODULE); }
+    // The operator chooses a module of the list.
+    void ChooseModule(const QString& name)
+    {
+        QComboBox* list = Modules();
+        const int index = list->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    void SetDeviceAddress(BYTE address)
+    {
+        CHartSimulator::Identity identity = m_simulator.GetIdentity();
+        identity.pollingAddress = address;
+        m_simulator.SetIdentity(identity);
+    }
+    void SetDeviceType(BYTE type)
+    {
+        CHartSimulator::Identity identity = m_simulator.GetIdentity();
+        identity.deviceType = type;
+        m_simulator.SetIdentity(identity);
+    }
+    std::vector<int> ToolBarCommands()
+    {
+        std::vector<int> ids;
+        for (const DynamicToolBarButton& b : Page().GetButtons())
+            ids.push_back(b.nCommandId);
+        return ids;
+    }
+    bool ButtonEnabled(int id)
+    {
+        CDynamicToolBar& bar = Page().GetToolBar();
+        for (int i = 0; i < bar.GetButtonCount(); ++i)
+        {
+            TBBUTTON button;
+            if (bar.GetButton(i, &button) && button.idCommand == id)
+                return bar.GetButtonWidget(i) && bar.GetButtonWidget(i)->isEnabled();
+        }
+        return false;
+    }
+    QString DeviceFound(int type)
+    {
+        return QStringLiteral("HART\u00ae-Ger\u00e4t Typ [%1] an COM%2").arg(type).arg(kTransmitterTestPort);
+    }
+    void ProcessPosted() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+    ShellFolder m_folder;
+    std::unique_ptr<CProcessObjects> m_objects;
+    TransmitterAnswerer m_answerer;
+    std::unique_ptr<Platform::CPromptAnswererScope> m_scope;
+    std::function<void(uint32_t)> m_previousBeep;
+    std::vector<uint32_t> m_beeps;
+    CHartSimulator m_simulator{kTransmitterTestPort};
+    CTavorDXSimulatorProfile m_profile{m_simulator};
+    TransmitterStatusRecorder m_status;
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<CPageTransmitter> m_page;
+};
+
+TEST_F(TransmitterPage, ListsTheHartModulesAndLoadsOneOnlyWhenChosen)
+{
+    // Exact prefix and case: the bare prefix and another case are not listed; the list is sorted.
+    EXPECT_EQ(Protocol().ListedModules(), (QStringList{kTavorDXModule, QStringLiteral("Zeta")}));
+    // The page's own initialisation loads nothing; the tool bar has only the protocol button.
+    EXPECT_EQ(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(ToolBarCommands(), std::vector<int>{CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON});
+    EXPECT_EQ(Protocol().GetSubPage(), static_cast<CDialogPage*>(Protocol().GetHartConfigDlg()));
+    // A module whose plug-in makes no module loads nothing.
+    ChooseModule(QStringLiteral("Zeta"));
+    EXPECT_EQ(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(m_simulator.RequestCount(), 0);
+}
+
+TEST_F(TransmitterPage, StartsTheLinkAtTheLastAddressAndShowsTheModulesPages)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Protocol().GetDeviceType(), QStringLiteral("TRANSMITTER-HART-") + kTavorDXModule);
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("wurde kein Ger\u00e4t gefunden")));
+    EXPECT_EQ(m_beeps.back(), static_cast<uint32_t>(MB_ICONASTERISK));
+    // Fixed buttons, then one per module page; read and write are enabled; the device page shows.
+    const std::vector<int> ids = ToolBarCommands();
+    ASSERT_GT(ids.size(), 6u);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 6),
+              (std::vector<int>{16179, 32775, 32776, 32772, 32773, 32774}));
+    EXPECT_EQ(static_cast<int>(ids.size()) - 6, module->GetPageCount());
+    EXPECT_TRUE(ButtonEnabled(32773));
+    EXPECT_TRUE(ButtonEnabled(32774));
+    EXPECT_EQ(Page().GetCurrentPage(), module->GetDevicePage());
+    EXPECT_FALSE(Protocol().isVisible());
+    // The read the link start posted runs; its offer to write is declined.
+    ProcessPosted();
+    EXPECT_TRUE(Page().HasReadSinceLoad());
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
+    ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterPage_TavorDX")));
+    // Back on the protocol page by its button.
+    Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
+    EXPECT_EQ(Page().GetCurrentPage(), &Protocol());
+    ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterProtocolPage_TavorDX")));
+    // A new document unloads the module and closes the port.
+    Page().ResetForNewDocument();
+    EXPECT_EQ(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(Modules()->currentIndex(), -1);
+    EXPECT_FALSE(Protocol().m_hartComm.IsPortOpen());
+    EXPECT_EQ(ToolBarCommands(), std::vector<int>{CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON});
+}
+
+TEST_F(TransmitterPage, SearchesEveryAddressOnRequestAndKeepsTheAddressFound)
+{
+    SetDeviceAddress(5);
+    m_answerer.rule = [](const Platform::PromptRequest& r) {
+        return r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")) ? IDYES : IDNO;
+    };
+    ChooseModule(kTavorDXModule);
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(Protocol().m_pollingAddress, 5);
+    EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    // The next link start of "HART® Initialisieren" goes to address 0, that of a module load to the
+    // address found.
+    m_answerer.asked.clear();
+    ProcessPosted();
+    ChooseModule(QStringLiteral("Zeta"));
+    ChooseModule(kTavorDXModule);
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("wurde kein Ger\u00e4t gefunden")));
+    EXPECT_TRUE(Protocol().IsConnected());
+}
+
+TEST_F(TransmitterPage, ACancelledSearchStillTriesTheLongFrameAndNeverAddresses255Later)
+{
+    // The port remembers the device's long address from a first link start.
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    SetDeviceAddress(9);
+    m_answerer.asked.clear();
+    m_answerer.rule = [](const Platform::PromptRequest& r) {
+        if (r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")))
+        {
+            // The operator cancels the search as soon as its window shows.
+            QTimer::singleShot(0, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* progress = qobject_cast<svProgressDialog*>(w))
+                        progress->OnCancel();
+            });
+            return IDYES;
+        }
+        return IDNO;
+    };
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    // Found by the long frame: the port keeps 255, the page the last address a short frame reached.
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(Protocol().m_hartComm.m_pollingAddress, 255);
+    EXPECT_EQ(Protocol().m_pollingAddress, 0);
+    ProcessPosted();
+    m_answerer.asked.clear();
+    m_answerer.rule = nullptr;
+    ChooseModule(QStringLiteral("Zeta"));
+    ChooseModule(kTavorDXModule);
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("Adresse 255")));
+}
+
+TEST_F(TransmitterPage, AnUnsupportedDeviceOrAMissingPortLeavesReadAndWriteDisabled)
+{
+    SetDeviceType(0x07);
+    ChooseModule(kTavorDXModule);
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_FALSE(Protocol().IsConnected());
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Das gefundene Ger\u00e4t wird vom aktuellen Modul nicht unterst\u00fctzt")));
+    EXPECT_EQ(m_status.LastReplaced(), QStringLiteral("HART\u00ae-Ger\u00e4t Typ [7] an COM%1 wird NICHT unterst\u00fctzt vom "
+                                                      "aktuellen Modul")
+                                           .arg(kTransmitterTestPort));
+    EXPECT_FALSE(ButtonEnabled(32773));
+    EXPECT_FALSE(ButtonEnabled(32774));
+    EXPECT_EQ(m_beeps.back(), static_cast<uint32_t>(MB_ICONHAND));
+    ProcessPosted();
+    EXPECT_FALSE(Page().HasReadSinceLoad());
+
+    // The port vanishes: "HART® Initialisieren" reports it.
+    m_answerer.asked.clear();
+    m_simulator.Stop();
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Die HART\u00ae-Kommunikation konnte nicht initialisiert werden")));
+    EXPECT_EQ(m_status.LastReplaced(), QStringLiteral("Keine HART\u00ae-Verbindung"));
+    EXPECT_FALSE(ButtonEnabled(32773));
+}
+
+TEST_F(TransmitterPage, AReconnectionRestartsTheLinkWithoutReading)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    // The read of the first link start is not run: the device is lost and comes back.
+    Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartDeviceLost), 0, 0);
+    EXPECT_EQ(m_status.LastReplaced(), QStringLiteral("Kein HART\u00ae-Ger\u00e4t vorhanden an COM%1").arg(kTransmitterTestPort));
+    EXPECT_FALSE(ButtonEnabled(32773));
+    Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartDeviceReconnect), 0, 0);
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_TRUE(ButtonEnabled(32773));
+    EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    // Only the first link start posted a read.
+    m_answerer.asked.clear();
+    ProcessPosted();
+    EXPECT_EQ(std::count_if(m_answerer.asked.begin(), m_answerer.asked.end(),
+                            [](const Platform::PromptRequest& r) { return r.text.contains(QStringLiteral("in den Transmitter")); }),
+              1);
+}
+
+TEST_F(TransmitterPage, AutomaticDetectionKeepsTheModuleWhenNoPluginAcceptsTheDevice)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* loaded = Protocol().GetModule();
+    ASSERT_NE(loaded, nullptr);
+    ProcessPosted();
+    SetDeviceType(0x07);
+    m_answerer.asked.clear();
+    Protocol().OnAutoDetect();
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Das angeschlossene Ger\u00e4t wird von keinem Modul unterst\u00fctzt.")));
+    EXPECT_EQ(Protocol().GetModule(), loaded);
+    // A TavorDX device: the detection chooses and loads its module.
+    SetDeviceType(0xBE);
+    ChooseModule(QStringLiteral("Zeta"));
+    ASSERT_EQ(Protocol().GetModule(), nullptr);
+    Protocol().OnAutoDetect();
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
+    EXPECT_TRUE(Protocol().IsConnected());
+}
+
+TEST_F(TransmitterPage, ShowsWhichTransmittersTheDocumentHoldsDataFor)
+{
+    QLabel* label = Platform::FindControl<QLabel>(&Protocol(), CPageTransmitterProtocol::IDC_DATA_MODULES);
+    ASSERT_NE(label, nullptr);
+    const struct
+    {
+        std::vector<std::pair<const char*, const char*>> values;
+        const char* shown;
+    } cases[] = {
+        {{}, "Es sind noch keine Transmitterdaten vorhanden."},
+        {{{"TEMP.x", "1"}, {"Linearization.Q_00", "2"}, {"NoDot", "3"}, {".Lead", "4"}},
+         "Es sind noch keine Transmitterdaten vorhanden."},
+        {{{"TavorDX.Device.SerialNo", "1"}, {"TavorD.Device.Tag", "x"}, {"TavorDX.Factory.X", "2"}, {"Empty.A", ""}},
+         "Zu folgenden Transmittern sind Daten vorhanden:\n\nTavorDX\nTavorD\n"},
+    };
+    for (const auto& c : cases)
+    {
+        g_data->m_Devices[0].Transmitter.Clear(true);
+        for (const auto& [name, value] : c.values)
+            g_data->m_Devices[0].Transmitter.SetString(QLatin1String(name), QLatin1String(value));
+        Protocol().setData();
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST_F(TransmitterPage, ShowsThePolledValueAndCurrent)
+{
+    const struct
+    {
+        int value, current;
+        const char* text;
+    } cases[] = {
+        {123, 4000, "Wert=0.123 Strom=4.000 mA"},
+        {2500, 12345, "Wert=2.500 Strom=12.345 mA"},
+        {-1500, 3800, "Wert=-1.500 Strom=3.800 mA"},
+        {-456, 0, "Wert=-0.456 Strom=0.000 mA"},
+        {0, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CPageTransmitter::PolledValueText(c.value, c.current), QString::fromUtf8(c.text)) << c.value;
+        // The polling thread's message: after the link status, behind its separator.
+        m_status.entries.clear();
+        Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartTimerDataAvailable), static_cast<WPARAM>(c.value),
+                              static_cast<LPARAM>(c.current));
+        ASSERT_EQ(m_status.entries.size(), 1u);
+        EXPECT_TRUE(m_status.entries[0].append);
+        EXPECT_EQ(m_status.entries[0].text, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-HART-TavorDX HART 7")), QStringLiteral("TavorDX"));
+    EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-X-TavorDX")), QString());
+}
