@@ -51,6 +51,8 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnSeriesPrint;
     case 57606: // "Drucker &einrichten"
         return &CMirentol32App::OnFilePrintSetup;
+    case 32810: // "Datenbank-Skript ausführen"
+        return &CMirentol32App::OnRunSqlScript;
     default:
         return nullptr;
     }

@@ -7,15 +7,18 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageCalculation.h"
+#include "PageConfig.h"
+#include "PageOrder.h"
 
 #include <QList>
 
 class CTqsData;
 
-using CMainOrderPage = CBarePage<15, 315, 241>;
-using CMainCalculationPage = CBarePage<3, 269, 155>;
+using CMainOrderPage = CPageOrder;
+using CMainCalculationPage = CPageCalculation;
 using CMainDevicePage = CBarePage<5, 426, 303>;
-using CMainConfigPage = CBarePage<4, 438, 326>;
+using CMainConfigPage = CPageConfig;
 using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CBarePage<19, 635, 303>;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;

@@ -1,0 +1,25 @@
+// "Umrechnung umbenennen" (dialog 17): asks for the new name of a calculation.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class CRenameConversionDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum
+    {
+        IDD = 17,
+        IDC_NAME = 389
+    };
+
+    explicit CRenameConversionDlg(QWidget* parent = nullptr);
+    ~CRenameConversionDlg() override;
+
+    // Runs the dialog with m_strName in the edit; on OK m_strName is the edit's text.
+    int DoModal();
+
+    QString m_strName;
+};
