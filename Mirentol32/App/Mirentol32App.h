@@ -172,6 +172,14 @@ public:
     // The change log beside the program: "Help/changelog_<language>.pdf", else ".htm"; empty when
     // neither exists.
     QString GetChangeLogPath() const;
+    // Opens a document ("about:blank" for an empty page) in the desktop's program for its extension
+    // and waits up to 30 s for that program's end. 0 when the path has no extension, no program
+    // is associated (box 398 for ".pdf", else 399) or it did not start or end in time.
+    int ShowDocument(const QString& path);
+    // "Historie der Programmänderungen" (33204): the change log in the program's language.
+    void OnShowChangeLog();
+    // "&Update Webseite" (32799): the maker's web page in the desktop's browser.
+    void OnUpdateWebPage();
 
     CTraceLogger m_logger;
     int m_bExitDone = 0;

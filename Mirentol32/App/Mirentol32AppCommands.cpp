@@ -1,6 +1,10 @@
 // The application object's command table and the helpers of its commands.
 #include "Mirentol32App.h"
 
+#include "DesktopOpen.h"
+#include "FileAssociation.h"
+#include "Resource.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,6 +57,10 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnFilePrintSetup;
     case 32810: // "Datenbank-Skript ausführen"
         return &CMirentol32App::OnRunSqlScript;
+    case 33204: // "Historie der Programmänderungen"
+        return &CMirentol32App::OnShowChangeLog;
+    case 32799: // "&Update Webseite"
+        return &CMirentol32App::OnUpdateWebPage;
     default:
         return nullptr;
     }
@@ -109,4 +117,46 @@ QString CMirentol32App::GetChangeLogPath() const
         if (QFileInfo::exists(stem + QLatin1String(extension)))
             return stem + QLatin1String(extension);
     return QString();
+}
+
+int CMirentol32App::ShowDocument(const QString& path)
+{
+    QString extension;
+    if (path == QLatin1String("about:blank"))
+        extension = QStringLiteral(".html");
+    else
+    {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            return 0;
+        extension = path.mid(dot);
+    }
+    QString target = path;
+    if (extension == QLatin1String(".html") || extension == QLatin1String(".htm"))
+        target.prepend(QStringLiteral("file://"));
+
+    QStringList command = Platform::FindAssociatedProgram(extension);
+    if (command.isEmpty())
+    {
+        QString text = GetString(extension.compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0
+                                     ? IDS_NO_PDF_VIEWER
+                                     : IDS_NO_VIEWER_FOR_EXTENSION);
+        text.replace(QLatin1String("FILE_NAME"), path);
+        text.replace(QLatin1String("FILE_EXTENSION"), QString(extension).remove(QLatin1Char('.')));
+        AppMessageBox(text, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    // The path goes to the program as one argument of its own: no shell sees it.
+    const QString program = command.takeFirst();
+    command.append(target);
+    return RunProgram(program, command, 30000);
+}
+
+void CMirentol32App::OnShowChangeLog() { ShowDocument(GetChangeLogPath()); }
+
+void CMirentol32App::OnUpdateWebPage()
+{
+    const QString address = GetString(IDS_MAKER_WEB_PAGE);
+    if (!address.isEmpty() && !Controls::OpenWithDesktop(address))
+        m_logger.Warn("%s[%d] web page '%s' not opened", TRACE_FILE, __LINE__, qUtf8Printable(address));
 }

@@ -57,5 +57,10 @@ constexpr int IDS_COLUMN_VK_NUMBER = 360;     // "VK-Nummer"
 constexpr int IDS_COLUMN_POSITION = 361;      // "Position"
 constexpr int IDS_COLUMN_REVISION = 392;      // "Rev."
 
+// Documents shown in the desktop's programs.
+constexpr int IDS_MAKER_WEB_PAGE = 375;           // the maker's web page
+constexpr int IDS_NO_PDF_VIEWER = 398;            // no program shows PDF files
+constexpr int IDS_NO_VIEWER_FOR_EXTENSION = 399;  // no program shows FILE_EXTENSION files
+
 // Position numbers are shown and typed with this many digits ("%04d").
 constexpr int POSITION_NUMBER_WIDTH = 4;

@@ -10,6 +10,7 @@
 #include "PageCalculation.h"
 #include "PageConfig.h"
 #include "PageOrder.h"
+#include "PageSubstance.h"
 
 #include <QList>
 
@@ -23,13 +24,7 @@ using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CBarePage<19, 635, 303>;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
-// Until the substance page is built: a bare page that keeps the substance the next entry shows.
-class CBareSubstancePage : public CBarePage<26, 500, 268>
-{
-public:
-    int m_nRequestedSubstance = 0;
-};
-using CMainSubstancePage = CBareSubstancePage;
+using CMainSubstancePage = CPageSubstance;
 
 namespace MainWindowPages
 {

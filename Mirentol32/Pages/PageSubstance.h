@@ -45,7 +45,7 @@ public:
 
     // The page works on the program's document, databases, user units and settings; tests may
     // hand in others before the page is created.
-    explicit CPageSubstance(QWidget* parent);
+    explicit CPageSubstance(QWidget* parent = nullptr);
     ~CPageSubstance() override;
     void SetDocument(CTqsData* data) { m_pData = data; }
     void SetSettings(const CProgramSettings* settings) { m_pSettings = settings; }

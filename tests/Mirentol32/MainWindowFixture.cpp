@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "SubstanceDb.h"
+
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
@@ -84,6 +86,8 @@ void MainWindowFixture::CreateWindow(const QString& commandLine, const QString& 
     App().InitFramework();
     // The program's language is the settings', not the test machine's.
     App().SetLanguage(language);
+    // As at start-up, the substance database is open before the main window and its pages exist.
+    ASSERT_EQ(g_substanceDb->Open(1), S_OK) << g_substanceDb->GetErrorText().toStdString();
     m_dlg = std::make_unique<CMirentol32Dlg>(nullptr);
     for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageCalculation),
                               static_cast<CDialogPage*>(&m_dlg->m_pageSubstance), static_cast<CDialogPage*>(&m_dlg->m_pageDevice),
