@@ -2,10 +2,9 @@
 // connection. The dialog checks nothing; the configuration page makes the data-link file of it.
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "NameInputDlg.h"
 
-class CNewDbConnectionDlg : public QDialog
+class CNewDbConnectionDlg : public CNameInputDlg
 {
     Q_OBJECT
 
@@ -21,7 +20,7 @@ public:
 
     // Runs the dialog, the caret in the name field: 1 (IDOK) with m_name taken from the field, or
     // 2 (IDCANCEL) with m_name as it was.
-    int DoModal();
+    int DoModal() { return Ask(m_name, false); }
 
     QString m_name;
 };

@@ -401,21 +401,26 @@ void CPageConfig::SetUnitRow(int row, const QString& name, int group, const QStr
     grid->SetItemText(row, 4, flags == 0 || flags == 1 ? flagTexts[flags] : QString::number(flags));
 }
 
+void CPageConfig::PrepareGrid(CGridCtrl* grid, const int* headings, const int* widths, int columns)
+{
+    grid->DeleteAllItems();
+    grid->SetListMode(TRUE);
+    for (int col = 0; col < columns; ++col)
+    {
+        grid->InsertColumn(GetAppString(headings[col]));
+        grid->SetColumnWidth(col, ScaledWidth(widths[col]));
+    }
+    grid->SetFixedRowCount(1);
+}
+
 void CPageConfig::FillUnitGrid()
 {
     CGridCtrl* grid = m_pUnitGrid;
     if (!grid)
         return;
-    grid->DeleteAllItems();
-    grid->SetListMode(TRUE);
     const int headings[] = {IDS_CONFIG_COLUMN_UNIT, IDS_CONFIG_COLUMN_QUANTITY, IDS_CONFIG_COLUMN_FACTOR,
                             IDS_CONFIG_COLUMN_OFFSET, IDS_CONFIG_COLUMN_UNIT_FLAGS};
-    for (int col = 0; col < 5; ++col)
-    {
-        grid->InsertColumn(GetAppString(headings[col]));
-        grid->SetColumnWidth(col, ScaledWidth(kPageConfigUnitWidths[col]));
-    }
-    grid->SetFixedRowCount(1);
+    PrepareGrid(grid, headings, kPageConfigUnitWidths, 5);
     if (!m_pUserUnits)
         return;
     for (int i = 0; i < m_pUserUnits->GetCount(); ++i)
@@ -482,16 +487,9 @@ void CPageConfig::FillProgramGrid()
     CGridCtrl* grid = m_pProgramGrid;
     if (!grid)
         return;
-    grid->DeleteAllItems();
-    grid->SetListMode(TRUE);
     const int headings[] = {IDS_CONFIG_COLUMN_PROGRAM_NAME, IDS_CONFIG_COLUMN_COMMAND, IDS_CONFIG_COLUMN_FOLDER,
                             IDS_CONFIG_COLUMN_PROGRAM_FLAGS};
-    for (int col = 0; col < 4; ++col)
-    {
-        grid->InsertColumn(GetAppString(headings[col]));
-        grid->SetColumnWidth(col, ScaledWidth(kPageConfigProgramWidths[col]));
-    }
-    grid->SetFixedRowCount(1);
+    PrepareGrid(grid, headings, kPageConfigProgramWidths, 4);
     if (!m_pPrograms)
         return;
     for (int i = 0; i < m_pPrograms->GetCount(); ++i)

@@ -86,6 +86,9 @@ private:
     void DeclareMessageMap();
     void CreateGrids();
     void FillAutoLoginList();
+    // Empties the grid and gives it its heading row: full-row selection, the columns' headings
+    // (string ids) and widths.
+    void PrepareGrid(CGridCtrl* grid, const int* headings, const int* widths, int columns);
     void FillUnitGrid();
     void FillProgramGrid();
     void SetUnitRow(int row, const QString& name, int group, const QString& factor, const QString& offset, int flags);

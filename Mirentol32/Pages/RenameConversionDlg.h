@@ -1,10 +1,9 @@
 // "Umrechnung umbenennen" (dialog 17): asks for the new name of a calculation.
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "NameInputDlg.h"
 
-class CRenameConversionDlg : public QDialog
+class CRenameConversionDlg : public CNameInputDlg
 {
     Q_OBJECT
 
@@ -18,8 +17,8 @@ public:
     explicit CRenameConversionDlg(QWidget* parent = nullptr);
     ~CRenameConversionDlg() override;
 
-    // Runs the dialog with m_strName in the edit; on OK m_strName is the edit's text.
-    int DoModal();
+    // Runs the dialog with m_strName in the edit; on OK m_strName is the edit's text. 1 on OK.
+    int DoModal() { return Ask(m_strName, true); }
 
     QString m_strName;
 };
