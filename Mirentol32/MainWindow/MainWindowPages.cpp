@@ -11,11 +11,16 @@ void ClearResultMessages(CMainResultsPage&) {}
 
 void ResetScaleEditor(CMainScalePage&) {}
 
-void ResetIndicatorSelection(CMainDevicePage&) {}
+void ResetIndicatorSelection(CMainDevicePage& page) { page.ResetIndicatorSelection(); }
 
-void ResetSelection(CMainDevicePage&) {}
+void ResetSelection(CMainDevicePage& page) { page.ResetSelection(); }
 
-void SaveUserDefinedDevices(CMainDevicePage&) {}
+// The page's user-defined data go into the document as leaving the page stores them.
+void SaveUserDefinedDevices(CMainDevicePage& page)
+{
+    if (page.IsCreated())
+        page.getData();
+}
 
 void ResetTransmitter(CMainTransmitterPage&) {}
 

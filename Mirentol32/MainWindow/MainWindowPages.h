@@ -9,6 +9,7 @@
 #include "DynamicToolBar.h"
 #include "PageCalculation.h"
 #include "PageConfig.h"
+#include "PageDevice.h"
 #include "PageOrder.h"
 #include "PageSubstance.h"
 
@@ -18,7 +19,7 @@ class CTqsData;
 
 using CMainOrderPage = CPageOrder;
 using CMainCalculationPage = CPageCalculation;
-using CMainDevicePage = CBarePage<5, 426, 303>;
+using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CPageConfig;
 using CMainResultsPage = CBarePage<18, 600, 220>;
 using CMainScalePage = CBarePage<19, 635, 303>;

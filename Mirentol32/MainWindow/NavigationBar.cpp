@@ -6,6 +6,7 @@
 #include "ProcessObjects.h"
 
 #include "DialogTemplate.h"
+#include "EditDeviceSeriesDlg.h"
 #include "PageMessages.h"
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -185,10 +186,8 @@ void CNavigationBar::OnEditDeviceSeries()
 
 int CNavigationBar::RunDeviceSeriesDialog()
 {
-    // The device series dialog (CEditDeviceSeriesDlg, run modally, nonzero when the series changed)
-    // is called here once it is part of the program; until then the series stays as it is.
-    m_logger.Info("%s[%d] the device series dialog is not part of this program yet", TRACE_FILE, __LINE__);
-    return 0;
+    CEditDeviceSeriesDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 
 LRESULT CNavigationBar::OnUpdateDeviceDisplay(WPARAM, LPARAM)
