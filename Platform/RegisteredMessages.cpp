@@ -46,8 +46,10 @@ UINT RegisterWindowMessage(const QString& name)
     const int id = QEvent::registerEventType();
     if (id < 0)
         return 0;
-    NameToId().insert(key, static_cast<UINT>(id));
-    IdToName().insert(static_cast<UINT>(id), name);
+    // The tables keep copies of their own: a name may be a literal of a plug-in that is unloaded
+    // while the tables live on.
+    NameToId().insert(QString(key.constData(), key.size()), static_cast<UINT>(id));
+    IdToName().insert(static_cast<UINT>(id), QString(name.constData(), name.size()));
     return static_cast<UINT>(id);
 }
 

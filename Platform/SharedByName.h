@@ -21,7 +21,12 @@ public:
     std::shared_ptr<State> Get(const QString& name, Make make)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::weak_ptr<State>& slot = m_states[name];
+        auto it = m_states.find(name);
+        // The table keeps a copy of its own: a name may be a literal of a plug-in that is unloaded
+        // while the table lives on.
+        if (it == m_states.end())
+            it = m_states.emplace(QString(name.constData(), name.size()), std::weak_ptr<State>()).first;
+        std::weak_ptr<State>& slot = it->second;
         std::shared_ptr<State> state = slot.lock();
         if (!state)
         {

@@ -123,6 +123,12 @@ TYPES = {
 }
 TYPE_NAMES_SPECIAL = ('Sondergerät', 'Special device', 'Appareil spécial')
 
+# The level meter: its device type and indicator, set by the TavorDX transmitter's level defaults.
+# It is no flow meter of the calibration's device list (GUI 0) and is offered for TavorDX only.
+LEVEL_TYPE = (15, 'Klemo')
+LEVEL_INDICATOR = (22, 'Halvin')
+LEVEL_MODELS = {'TavorDX'}
+
 INDICATORS = {
     1: ('Glasskala, Standardbereich', 'Glass scale, standard range', 'Échelle en verre, étendue standard', 1),
     5: ('Glasskala, kundenspezifisch', 'Glass scale, customer range', 'Échelle en verre, étendue client', 2),

@@ -96,6 +96,8 @@ def program_database(s, flow_units):
     for tid, (name, *_rest) in cat.TYPES.items():
         names.add('Type', tid, three(name))
     names.add('Type', cat.SPECIAL, cat.TYPE_NAMES_SPECIAL)
+    names.add('Type', cat.LEVEL_TYPE[0], three(cat.LEVEL_TYPE[1]))
+    mark('Type', cat.LEVEL_TYPE[0], cat.LEVEL_MODELS)
 
     # Pipe sizes (the selection program shows them with the inch size)
     for pid, (text, dpx) in cat.PIPESIZES.items():
@@ -110,6 +112,8 @@ def program_database(s, flow_units):
     for iid, ind in cat.INDICATORS.items():
         names.add('Indicator', iid, ind[:3])
     names.add('Indicator', cat.SPECIAL, ('Sonderanzeige', 'Special indicator', 'Indicateur spécial'))
+    names.add('Indicator', cat.LEVEL_INDICATOR[0], three(cat.LEVEL_INDICATOR[1]))
+    mark('Indicator', cat.LEVEL_INDICATOR[0], cat.LEVEL_MODELS)
 
     for eid, eos in cat.OUTPUT_SIGNALS.items():
         names.add('ElectricOutputSignal', eid, eos[:3])
@@ -252,6 +256,7 @@ def program_database(s, flow_units):
                           divisions, 0] + model_values('Type', tid))
     type_rows.append([cat.SPECIAL, pictures.wrap_object(pics[cat.SPECIAL].bitmap()), -1, 99, 0.0, 1000.0, 50, -1]
                      + model_values('Type', cat.SPECIAL, True))
+    type_rows.append([cat.LEVEL_TYPE[0], None, 0, 50, 0.0, 0.0, 0, 0] + model_values('Type', cat.LEVEL_TYPE[0]))
     s.insert('TQS_Type_Extra_Data', ['Id', 'Picture', 'GUI', 'SortOrder', 'BrisaGL_min', 'BrisaGL_max',
                                      'MaxScaleDivisions', 'M2Special'] + cat.MODELS, type_rows)
 
@@ -272,6 +277,7 @@ def program_database(s, flow_units):
              ['FloatMaterialId', 'TemperatureCorrectionTypeId', 'M2Special'] + cat.MODELS, rows)
 
     rows = [[iid, ind[3], 0] + model_values('Indicator', iid) for iid, ind in cat.INDICATORS.items()]
+    rows.append([cat.LEVEL_INDICATOR[0], 50, 0] + model_values('Indicator', cat.LEVEL_INDICATOR[0]))
     rows.append([cat.SPECIAL, 99, -1] + model_values('Indicator', cat.SPECIAL, True))
     s.insert('TQS_Indicator_Extra_Data', ['TQS_ID', 'SortOrder', 'M2Special'] + cat.MODELS, rows)
 

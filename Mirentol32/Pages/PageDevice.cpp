@@ -789,19 +789,7 @@ int CPageDevice::setData()
     OnAutoDamping();
     SelectData(Platform::FindControl<QComboBox>(this, IDC_DAMPING), d.DampingType);
 
-    bool typeListed = false;
-    if (m_pTypeList)
-        for (int i = 0; i < m_pTypeList->count(); ++i)
-        {
-            QListWidgetItem* item = m_pTypeList->item(i);
-            const bool selected = item->data(Qt::UserRole).toInt() == d.DeviceTypeId;
-            item->setSelected(selected);
-            if (selected)
-            {
-                typeListed = true;
-                m_pTypeList->setCurrentItem(item, QItemSelectionModel::SelectCurrent);
-            }
-        }
+    const bool typeListed = SelectStoredType();
     // Filling without the handlers: no id is reset and no calculation marked.
     FillLevel(ConeSizeLevel);
     if (!typeListed)
@@ -859,6 +847,25 @@ int CPageDevice::getData()
     return 1;
 }
 
+bool CPageDevice::SelectStoredType()
+{
+    bool listed = false;
+    if (!m_pTypeList || !m_pData)
+        return false;
+    for (int i = 0; i < m_pTypeList->count(); ++i)
+    {
+        QListWidgetItem* item = m_pTypeList->item(i);
+        const bool selected = item->data(Qt::UserRole).toInt() == m_pData->m_DeviceData.DeviceTypeId;
+        item->setSelected(selected);
+        if (selected && !listed)
+        {
+            listed = true;
+            m_pTypeList->setCurrentItem(item, QItemSelectionModel::SelectCurrent);
+        }
+    }
+    return listed;
+}
+
 BOOL CPageDevice::ValidateSelection(BOOL reset)
 {
     if (!m_pData)
@@ -913,7 +920,11 @@ void CPageDevice::OnDeviceListRightClick(int item)
     dialog.SetProgramDb(m_pDb);
     const int chosen = dialog.ChooseDevice(type, Liquid() ? 1 : 0);
     if (chosen < 1)
+    {
+        // The click marked the item; without a choice the stored type stays the marked one.
+        SelectStoredType();
         return;
+    }
     m_pTypeList->setCurrentRow(item);
     OnDeviceTypeActivated();
     int ids[4];

@@ -127,6 +127,8 @@ private:
     void TakeChecks();
     void ShowChecks();
     void ShowOpenError(const QString& table);
+    // Marks the list item of the stored device type and no other; false when the type is not listed.
+    bool SelectStoredType();
 
     CTraceLogger m_logger;
     CTqsData* m_pData = nullptr;

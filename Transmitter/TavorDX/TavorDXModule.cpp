@@ -1,6 +1,8 @@
 #include "TavorDXModule.h"
 
+#include "PageDevice.h"
 #include "PageLog.h"
+#include "PageProcessConditions.h"
 #include "TavorDXApp.h"
 
 CTavorDXModule::CTavorDXModule() : CHartDeviceModule(&TavorDXApp(), Profile()) {}
@@ -11,6 +13,7 @@ HartModuleProfile CTavorDXModule::Profile()
 {
     HartModuleProfile profile;
     profile.loggerName = "CTavorDXModule";
+    profile.modelName = QStringLiteral("TavorDX");
     profile.baseTableId = BaseTable;
     profile.deviceTableId = DeviceTable;
     profile.deviceTypes = {0xBE, 0x00};
@@ -19,6 +22,12 @@ HartModuleProfile CTavorDXModule::Profile()
     profile.readsIoModule = true;
     profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");
     profile.pages = {
+        {HartPageRole::Device, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDevice(module, parent); }},
+        {HartPageRole::ProcessConditions, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageProcessConditions(module, parent);
+         }},
         {HartPageRole::Log, 2,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
     };

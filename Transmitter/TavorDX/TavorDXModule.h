@@ -16,4 +16,16 @@ public:
 
     // The module's configuration (the pages as far as they exist).
     static HartModuleProfile Profile();
+
+    // The transmitter values of the current device pre-filled from the document, the production
+    // and program databases and the calculation (TavorDXDefaults.cpp).
+    BOOL LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb) override;
+    BOOL LoadHostDefaults(int calculationIndex, QString& errorText, void* reserved) override;
+
+private:
+    // The device page as sender, a document with a current device and a valid calculation; else
+    // the error text (1043 or 1042) and FALSE.
+    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
+    int TableIndex(int tableId, int databaseId) const;
 };

@@ -112,7 +112,7 @@ const Statement kStatements[] = {
      "Mas_Language , \"TQS_Indicator_Extra_Data\" WHERE \"TQS_Indicator_Extra_Data\".TQS_ID=\"TQS_Indicator\".TQS_ID AND "
      "\"Mas_Indicator\".Id=\"TQS_Indicator\".FK_Description AND \"TQS_Indicator\".FK_Language=Mas_Language.Id AND "
      "Mas_Language.Description='FR' ORDER BY \"TQS_Indicator_Extra_Data\".\"SortOrder\"",
-     6, 6},
+     7, 7},
     {"TQS32DB.mdb", "cone sizes of a type",
      " SELECT DISTINCT TQS_Pipesize.TQS_ID, Mas_Pipesize.Description FROM TQS_Pipesize, Mas_Pipesize, "
      "TQS_DEVICE_VARIANTS, Mas_Language WHERE TQS_DEVICE_VARIANTS.IsLiquid=-1 AND Mas_Pipesize.Id=TQS_Pipesize.FK_Description "

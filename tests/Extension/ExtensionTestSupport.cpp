@@ -141,12 +141,7 @@ void CTestHartPage::BindCommandFields(CHartCommand& command, HartBindingList& bi
         if (command.number != (readList ? field.read : field.write) || occurrence >= field.occurrences)
             continue;
         if (!field.indexField.isEmpty())
-        {
-            if (readList)
-                command.SetInt8(field.indexField, static_cast<BYTE>(occurrence + 1));
-            else
-                BindFixed(bindings, field.indexField, QString::number(occurrence + 1));
-        }
+            BindRequestIndex(command, bindings, readList, occurrence, field.indexField);
         Bind(bindings, m_controls[i][static_cast<size_t>(occurrence)], field.field);
     }
 }

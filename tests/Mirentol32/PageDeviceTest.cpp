@@ -670,6 +670,13 @@ TEST_P(DevicePage, FlowRangeHelperListsAndChoosesVariants)
         EXPECT_EQ(Asked(), expected) << c.type;
     }
 
+    // Closed without a choice: the stored type stays and stays marked.
+    Activate(10);
+    TestSupport::OnceModalShown([](QDialog* dialog) { dialog->reject(); });
+    Page().DeviceTypeList()->setCurrentRow(0);
+    Page().OnDeviceListRightClick(0);
+    EXPECT_EQ(Device().DeviceTypeId, 10);
+    EXPECT_EQ(Page().DeviceTypeList()->currentItem()->data(Qt::UserRole).toInt(), 10);
     // The right click on a type: the chosen variant's device data preselect the cascade.
     TestSupport::OnceModalShown([](QDialog* dialog) {
         auto* helper = static_cast<CFlowRangeHelperDlg*>(dialog);
@@ -839,6 +846,19 @@ TEST_F(DevicePageDefaultCatalogue, ShowsEveryTypeWithItsPicture)
             page.setData();
             types->setCurrentRow(0);
             page.OnDeviceTypeActivated();
+            // The operator takes the first entry of every list down to the transmitter.
+            for (int l = 0; l < LevelCount; ++l)
+            {
+                QComboBox* list = page.CascadeList(static_cast<Level>(l));
+                ASSERT_GT(list->count(), 0) << l;
+                if (list->currentIndex() < 0)
+                {
+                    list->setCurrentIndex(0);
+                    emit list->activated(0);
+                }
+            }
+            EXPECT_GT(g_data->m_DeviceData.DeviceDataId, 0);
+            EXPECT_GT(g_data->m_DeviceData.FloatDensity, 1.0);
             TestSupport::SaveScreenshot(&page, "PageDevice");
             EXPECT_TRUE(TestSupport::DialogLayoutProblems(&page).isEmpty())
                 << TestSupport::DialogLayoutProblems(&page).join("\n").toStdString();

@@ -426,6 +426,20 @@ void CHartCommandHolder::SaveToData(CTqsData*)
     }
 }
 
+BOOL CHartCommandHolder::SendNamedValue(const QString& name, const QString& value, int tqsId) const
+{
+    if (!m_guiParent)
+        return FALSE;
+    TransmitterVariable variable;
+    variable.name = name;
+    variable.value = value;
+    variable.tqsid = tqsId;
+    variable.type = TRANSMITTER_TYPE_STRING;
+    Platform::SendMessage(m_guiParent.data(), Platform::RegisterWindowMessage(QLatin1String(kSetElement)), 0,
+                          reinterpret_cast<LPARAM>(&variable));
+    return TRUE;
+}
+
 void CHartCommandHolder::ClearControlStatus()
 {
     m_logger.Trace("ClearControlStatus");

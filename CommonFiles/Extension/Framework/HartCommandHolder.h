@@ -115,6 +115,9 @@ public:
     const QString& GetReadErrorFormat() const { return m_readErrorFormat; }
     const QString& GetWriteErrorFormat() const { return m_writeErrorFormat; }
     void SetGuiParent(QObject* parent) { m_guiParent = parent; }
+    // Sends one named value (text, database id) to the window that stores named values; FALSE
+    // when the holder knows no such window.
+    BOOL SendNamedValue(const QString& name, const QString& value, int tqsId = -1) const;
     QObject* GetGuiParent() const { return m_guiParent.data(); }
 
     // The date check of write fields: ten characters "DD.MM.YYYY" naming a real calendar day of the

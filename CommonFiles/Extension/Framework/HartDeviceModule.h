@@ -54,6 +54,9 @@ struct HartPageEntry
 
 struct HartModuleProfile
 {
+    // The transmitter model: first word of the named values ("TavorDX.Device.SerialNo"), column of
+    // the catalogue's extra-data tables and of the substance database's unit tables.
+    QString modelName;
     // Logger of the module ("CTavorDXModule").
     QByteArray loggerName;
     // The command tables in the plug-in's resources: base, then device commands on top of it.

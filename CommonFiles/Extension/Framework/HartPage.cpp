@@ -3,6 +3,8 @@
 #include "DialogTemplate.h"
 #include "HartCheckButton.h"
 #include "HartComboBox.h"
+#include "HartDataTable.h"
+#include "SubstanceDb.h"
 #include "HartDeviceModule.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
@@ -11,7 +13,13 @@
 #include "XMessageBox.h"
 #include "WinAppEx.h"
 
+#include "TqsData.h"
+#include "TransmitterApp.h"
+
+#include <QFrame>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 
 #include <map>
@@ -23,7 +31,133 @@ CHartPage::CHartPage(int dialogId, CHartDeviceModule* module, QWidget* parent)
     Controls::SetDialogKeys(this, Controls::EnterActsAsTab | Controls::SwallowEscape);
 }
 
+CHartPage::CHartPage(const HartPageDescriptor& descriptor, CHartDeviceModule* module, QWidget* parent)
+    : CHartPage(descriptor.dialogId, module, parent)
+{
+    SetPageDescriptor(descriptor.pageNumber, descriptor.iconId);
+    SetTitleId(descriptor.titleId);
+    SetTimerCommands(descriptor.firstCyclic, descriptor.secondCyclic);
+}
+
 CHartPage::~CHartPage() = default;
+
+HartPageDescriptor CHartPage::StandardDescriptor(HartPageRole role)
+{
+    switch (role)
+    {
+    case HartPageRole::Device: return {2000, 1017, 123, 1008, 3, -1};
+    case HartPageRole::ProcessConditions: return {2006, 1049, 127, 1015, 3, -1};
+    case HartPageRole::OutputValues: return {2005, 1048, 125, 1014, 3, 191};
+    case HartPageRole::OutputLimits: return {2004, 1047, 126, 1013, 48, 3};
+    case HartPageRole::Test: return {2007, 1050, 124, 1016, 3, -1};
+    case HartPageRole::Linearization: return {2002, 1045, 128, 1011, 3, -1};
+    case HartPageRole::Factory: return {2001, 1044, 130, 1009, 191, -1};
+    case HartPageRole::Log: return {2003, 1046, 129, 1012, -1, -1};
+    case HartPageRole::Debug: return {2008, 1060, 131, 1009, 191, -1};
+    }
+    return {};
+}
+
+QString CHartPage::ModelName() const
+{
+    const QString name = m_module ? m_module->GetProfile().modelName : QString();
+    return name.isEmpty() ? QStringLiteral("TavorDX") : name;
+}
+
+QString CHartPage::DataKey(const QString& group, const QString& name) const
+{
+    return group.isEmpty() ? ModelName() + QLatin1Char('.') + name
+                           : ModelName() + QLatin1Char('.') + group + QLatin1Char('.') + name;
+}
+
+CTransmitterApp* CHartPage::GetTransmitterApp() const
+{
+    return m_module ? dynamic_cast<CTransmitterApp*>(m_module->GetApplication()) : nullptr;
+}
+
+QLabel* CHartPage::NewLabel(int id, const QString& text)
+{
+    auto* label = new QLabel(text, this);
+    Platform::SetControlId(label, id);
+    return label;
+}
+
+CHartEdit* CHartPage::NewEdit(int id, bool readOnly)
+{
+    auto* edit = new CHartEdit(this);
+    edit->setReadOnly(readOnly);
+    Platform::SetControlId(edit, id);
+    return edit;
+}
+
+CHartComboBox* CHartPage::NewCombo(int id)
+{
+    auto* combo = new CHartComboBox(this);
+    QSizePolicy policy = combo->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    combo->setSizePolicy(policy);
+    Platform::SetControlId(combo, id);
+    return combo;
+}
+
+QGroupBox* CHartPage::NewGroup(int id, const QString& title)
+{
+    auto* group = new QGroupBox(title, this);
+    Platform::SetControlId(group, id);
+    return group;
+}
+
+QFrame* CHartPage::NewSeparator(int id)
+{
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    Platform::SetControlId(line, id);
+    return line;
+}
+
+void CHartPage::FillFromResourceTable(CHartComboBox* combo, int tableId)
+{
+    CTransmitterApp* app = GetTransmitterApp();
+    if (!app || !combo)
+        return;
+    CHartDataTable table;
+    table.LoadFromResource(app->GetResources(), tableId, app->GetLanguage(), FALSE);
+    table.FillComboBox(combo);
+}
+
+void CHartPage::FillFromUnitTable(CHartComboBox* combo, const QString& table, const QString& condition)
+{
+    if (!combo || !m_module || !m_module->m_substanceDb)
+        return;
+    QString where = QStringLiteral("[$TABLE].[$IDX_FIELD]>=0");
+    if (!condition.isEmpty())
+        where += QStringLiteral(" AND ") + condition;
+    CHartDataTable units;
+    units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb, table, QStringLiteral("ID"),
+                           ModelName(), QStringLiteral("Dimension"), where, FALSE);
+    units.FillComboBox(combo);
+}
+
+void CHartPage::ShowControls(std::initializer_list<int> ids, bool show)
+{
+    for (int id : ids)
+    {
+        QWidget* widget = Platform::FindControl(this, id);
+        if (auto* combo = qobject_cast<CHartComboBox*>(widget))
+            combo->ShowWindow(show ? CHartComboBox::SW_SHOW : CHartComboBox::SW_HIDE);
+        else if (widget)
+            widget->setVisible(show);
+    }
+}
+
+CTqsTransmitterData* CHartPage::CurrentDeviceValues()
+{
+    CTqsData* document = GetTqsData();
+    if (!document || document->m_CurrentDevice < 0 || document->m_CurrentDevice >= document->m_Devices.size())
+        return nullptr;
+    return &document->m_Devices[document->m_CurrentDevice].Transmitter;
+}
 
 void CHartPage::RegisterControlClasses()
 {
@@ -81,11 +215,14 @@ bool CHartPage::OnInitDialog()
 {
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(GetDialogId(), this);
+    // The twin lives beside its combo box, also inside a group box or panel of the layout.
     for (CHartComboBox* combo : findChildren<CHartComboBox*>())
-        combo->CreateReadOnlyEdit(this);
-    for (int id : {IDC_SEPARATOR_1, IDC_SEPARATOR_2})
-        if (QWidget* line = Platform::FindControl(this, id))
-            AddAnchor(line, Controls::TOP_LEFT, Controls::TOP_RIGHT);
+        combo->CreateReadOnlyEdit(combo->parentWidget() ? combo->parentWidget() : this);
+    // A page placed from a template anchors its lines; in a page with a layout they stretch anyway.
+    if (!layout())
+        for (int id : {IDC_SEPARATOR_1, IDC_SEPARATOR_2})
+            if (QWidget* line = Platform::FindControl(this, id))
+                AddAnchor(line, Controls::TOP_LEFT, Controls::TOP_RIGHT);
     FillComboBoxes();
     m_toolTip.Create(this);
     for (CHartControl* control : HartControls())
@@ -127,6 +264,15 @@ void CHartPage::MapCommandFields()
 }
 
 void CHartPage::BindCommandFields(CHartCommand&, HartBindingList&, bool, int) {}
+
+void CHartPage::BindRequestIndex(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence,
+                                 const QString& indexField)
+{
+    if (readList)
+        command.SetInt8(indexField, static_cast<BYTE>(occurrence + 1));
+    else
+        BindFixed(bindings, indexField, QString::asprintf("%d", occurrence + 1));
+}
 
 void CHartPage::Bind(HartBindingList& bindings, CHartControl* control, const QString& fieldName, int keepEditable)
 {

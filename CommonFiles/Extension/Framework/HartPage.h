@@ -14,10 +14,31 @@
 #include "HartCommandHolder.h"
 #include "ToolTipEx.h"
 
+#include <initializer_list>
+
 class CHartComboBox;
 class CHartControl;
 class CHartDeviceModule;
 class CHartDriver;
+class CHartEdit;
+class CTqsTransmitterData;
+class CTransmitterApp;
+class QFrame;
+class QGroupBox;
+class QLabel;
+enum class HartPageRole : int;
+
+// What a family's page is: its dialog, title text, page number and icon of the page descriptor,
+// and the cyclic commands polled while it is shown (-1: none).
+struct HartPageDescriptor
+{
+    int dialogId = 0;
+    int titleId = 0;
+    int pageNumber = 0;
+    int iconId = 0;
+    int firstCyclic = -1;
+    int secondCyclic = -1;
+};
 
 class CHartPage : public CDialogPage, public CHartCommandHolder
 {
@@ -29,7 +50,12 @@ public:
     static constexpr int IDC_SEPARATOR_2 = 1197;
 
     CHartPage(int dialogId, CHartDeviceModule* module, QWidget* parent);
+    // A page made from its descriptor: dialog id, page descriptor, title and cyclic commands.
+    CHartPage(const HartPageDescriptor& descriptor, CHartDeviceModule* module, QWidget* parent);
     ~CHartPage() override;
+
+    // The pages of the TavorDX family by role; the sister families start from them.
+    static HartPageDescriptor StandardDescriptor(HartPageRole role);
 
     // The window classes of the HART controls in dialog templates.
     static void RegisterControlClasses();
@@ -40,6 +66,12 @@ public:
     int GetTitleId() const { return m_titleId; }
 
     CHartDeviceModule* GetModule() const { return m_module; }
+    // The transmitter model of the module's profile ("TavorDX" without module or name).
+    QString ModelName() const;
+    // The named value of a page group: model, group and name joined by dots.
+    QString DataKey(const QString& group, const QString& name) const;
+    // The plug-in's application object (edition flag, translations); null without module.
+    CTransmitterApp* GetTransmitterApp() const;
     CHartDriver* GetDriver() const;
     CToolTipEx& GetToolTip() { return m_toolTip; }
     // Every HART control of the page (the twins of the combo boxes not included).
@@ -67,6 +99,28 @@ protected:
     // number in the list (0 for the first), for commands listed once per limit switch or row.
     virtual void BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence);
 
+    // Controls of the page's layout, created with their ids (labels and group boxes translated
+    // by id from the plug-in's dialog texts).
+    QLabel* NewLabel(int id, const QString& text);
+    CHartEdit* NewEdit(int id, bool readOnly = false);
+    // A combo box keeps its place in the layout while its read-only twin stands in for it.
+    CHartComboBox* NewCombo(int id);
+    QGroupBox* NewGroup(int id, const QString& title);
+    QFrame* NewSeparator(int id);
+    // Fills a combo box from an enumeration table of the plug-in's resources (current language),
+    // or from a unit table of the substance database: the units that have a code in the model's
+    // column (and meet the further condition).
+    void FillFromResourceTable(CHartComboBox* combo, int tableId);
+    void FillFromUnitTable(CHartComboBox* combo, const QString& table, const QString& condition = QString());
+    // Shows or hides the controls (a combo box with its twin).
+    void ShowControls(std::initializer_list<int> ids, bool show);
+    // The current device's transmitter values of the document; null without one.
+    CTqsTransmitterData* CurrentDeviceValues();
+
+    // The request index of the k-th occurrence of a command listed once per limit switch (or row):
+    // a read copy asks for index k + 1, a write carries k + 1 as a fixed value.
+    static void BindRequestIndex(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence,
+                                 const QString& indexField = QStringLiteral("Limit Switch"));
     // A binding of a field to a control, and one of a fixed value.
     static void Bind(HartBindingList& bindings, CHartControl* control, const QString& fieldName, int keepEditable = 0);
     static void BindFixed(HartBindingList& bindings, const QString& fieldName, const QString& value);

@@ -8,6 +8,8 @@
 
 struct HartTextIds
 {
+    int deviceCaption = 1017;      // title of the device page
+    int commandNotSent = 1020;     // a value that did not come from the device
     int error = 1021;              // caption of error boxes
     int errorInCommand = 1023;     // "%s": the command's error text
     int noCommandData = 1024;      // the driver has no such command
@@ -20,8 +22,12 @@ struct HartTextIds
     int noCommandsToSend = 1035;   // a write without changes
     int linearizationError = 1038; // the device refused its linearisation table
     int noSelection = 1041;        // a combo box without selection
+    int calculationOutOfRange = 1042; // the defaults' calculation index is not valid
+    int noDocument = 1043;         // the defaults find no calibration data or no current device
     int logCaption = 1046;         // title of the log page
+    int processConditionsCaption = 1049; // title of the process-conditions page
     int dateFormat = 1056;         // a date field not in DD.MM.YYYY
+    int entryNotUsed = 1065;       // the list entry of a catalogue value the device does not use
 };
 
 const HartTextIds& GetHartTextIds();

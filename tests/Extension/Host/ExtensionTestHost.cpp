@@ -113,5 +113,6 @@ LRESULT CExtensionTestHost::OnSetElement(LPARAM lParam)
     values.SetTqsId(variable->name, variable->tqsid);
     ++m_valuesReceived;
     m_lastValue = *variable;
+    m_received.push_back(*variable);
     return 0;
 }

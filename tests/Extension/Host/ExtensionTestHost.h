@@ -47,9 +47,10 @@ public:
     CSubstanceDb* m_substanceDb = nullptr;
     QString m_language = QStringLiteral("de");
     int m_editionFlag = 0;
-    // How many named values arrived, and the last one.
+    // How many named values arrived, the last one, and all in order.
     int m_valuesReceived = 0;
     TransmitterVariable m_lastValue;
+    std::vector<TransmitterVariable> m_received;
 
 protected:
     bool event(QEvent* event) override;

@@ -64,6 +64,37 @@ bool CTavorDXSimulatorProfile::Apply()
     m_simulator.SetValueText(0, QStringLiteral("Universal Command Revision"), QStringLiteral("7"));
     m_simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("1"));
     m_simulator.SetValueText(179, QStringLiteral("Status"), QStringLiteral("1"));
+    // The identity the device and process-conditions pages read.
+    m_simulator.SetValueText(148, QStringLiteral("Firmware Version"), QStringLiteral("1.20"));
+    m_simulator.SetValueText(176, QStringLiteral("Electronic Revision"), QStringLiteral("C"));
+    m_simulator.SetValueText(179, QStringLiteral("Firmware Version"), QStringLiteral("1.03"));
+    m_simulator.SetValueText(190, QStringLiteral("Expanded Device Type"), QStringLiteral("17854"));
+    m_simulator.SetValueText(7, QStringLiteral("Loop Current Mode"), QStringLiteral("1"));
+    // A VX70 of the catalogue: type, indicator, size, cone, float, material; the rod in l/h.
+    const struct
+    {
+        const char* field;
+        const char* value;
+    } meter[] = {{"Meter Type", "4"}, {"Indicator Type", "4"}, {"Meter Size", "4"},
+                 {"Cone Type", "20"}, {"Float Type", "10"},    {"Float Material", "1"}};
+    for (const auto& m : meter)
+        m_simulator.SetValueText(163, QLatin1String(m.field), QLatin1String(m.value));
+    m_simulator.SetValueText(170, QStringLiteral("Rod Length Unit"), QStringLiteral("138"));
+    // Water at 20 °C: the units of the fluid data and of the conversion factor.
+    const struct
+    {
+        int command;
+        const char* field;
+        const char* value;
+    } fluid[] = {{151, "Temperature Value", "20"}, {151, "Temperature Unit", "32"}, {151, "Pressure Value", "1"},
+                 {151, "Pressure Unit", "7"},      {151, "Density Value", "1"},      {151, "Density Unit", "96"},
+                 {151, "Viscosity Value", "1"},    {151, "Viscosity Unit", "55"},    {151, "Compressibility Factor", "1"},
+                 {192, "Factor", "1"},             {192, "Volume Flow Unit", "138"}, {192, "Mass Flow Unit", "75"},
+                 {144, "Flags", "1"},
+                 {13, "Tag", "FT-1001"},           {13, "Descriptor", "COOLING WATER"},
+                 {12, "Message", "CALIBRATED"},    {158, "Type Coding", "VX70-DN15"}};
+    for (const auto& f : fluid)
+        m_simulator.SetValueText(f.command, QLatin1String(f.field), QLatin1String(f.value));
     // A device that has been through the factory carries real dates.
     m_simulator.SetValueText(13, QStringLiteral("Date"), QStringLiteral("14.03.2019"));
     m_simulator.SetValueText(200, QStringLiteral("Date"), QStringLiteral("14.03.2019"));

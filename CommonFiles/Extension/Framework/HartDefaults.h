@@ -1,0 +1,61 @@
+// What the device modules' production and host defaults share: the sender of named values (one
+// synchronous message per value to the window that stores them in the current device) and the
+// rows of the linearisation table that the defaults fill: scale values packed with the rest point,
+// currents of the flow points, and the flow points themselves.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CHartCommandHolder;
+
+// Sends the named values "<model>.<group>.<name>" through a page's holder; counts what it sent.
+class CNamedValueEmitter
+{
+public:
+    CNamedValueEmitter(const CHartCommandHolder* holder, QString model);
+
+    // The value under model, group and name.
+    void Send(const QString& group, const QString& name, const QString& value);
+    // A number as decimal integer.
+    void Send(const QString& group, const QString& name, int value);
+    // The value under the whole key.
+    void SendKey(const QString& key, const QString& value, int tqsId = -1);
+    QString Key(const QString& group, const QString& name) const;
+    int GetSentCount() const { return m_sent; }
+
+private:
+    const CHartCommandHolder* m_holder;
+    QString m_model;
+    int m_sent = 0;
+};
+
+// One send of a table row: the row index and its text.
+struct HartDefaultRow
+{
+    int index = 0;
+    QString text;
+    bool operator==(const HartDefaultRow&) const = default;
+};
+
+// Number of rows of the linearisation tables.
+constexpr int HartDefaultRowCount = 13;
+
+// The text of a number in the defaults ("%d"-like for whole numbers, a point as separator).
+QString HartDefaultNumber(double value, int digits = -1);
+
+// The scale values (0 marks an unused place) followed by the rest point, packed from row 0
+// upwards; the rows behind them empty. Every row is sent once in order; a value that moves to a
+// lower row is sent there first.
+std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, const QString& restPoint,
+                                          int rows = HartDefaultRowCount);
+// The currents of the flow points: rows 0 to pointCount take value(i), the others are empty.
+std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QString(int)>& value,
+                                        int rows = HartDefaultRowCount);
+// The flow points: below the count each point (with a factor, point 0 is the maximum and the
+// others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
+std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
+                                          int rows = HartDefaultRowCount);

@@ -1,0 +1,297 @@
+// The TavorDX module's defaults: what the calibration program already knows about the current
+// device (its selection and order data, the production and program databases, the calculation)
+// sent as the device's named transmitter values before the transmitter is configured.
+#include "TavorDXModule.h"
+
+#include "DoubleFormat.h"
+#include <cmath>
+#include "DynamicRecordSetOleDb.h"
+#include "HartDataTable.h"
+#include "HartDefaults.h"
+#include "HartPage.h"
+#include "HartTextIds.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+#include "TqsData.h"
+#include "TqsProductionDb.h"
+#include "WinAppEx.h"
+
+namespace
+{
+const QString kTavorDXModel = QStringLiteral("TavorDX");
+const QString kDevice = QStringLiteral("Device");
+const QString kProcess = QStringLiteral("PocessConditions");
+const QString kOutput = QStringLiteral("OutputValues");
+const QString kLinearization = QStringLiteral("Linearization");
+
+constexpr int kTableAggregate = 1547;
+constexpr int kTableDensityReference = 1548;
+constexpr int kTableFlowReference = 1549;
+constexpr int kTableFlowType = 1550;
+constexpr int kTablePressureReference = 1553;
+constexpr int kTavorDXTagLength = 8;
+
+// Standard-volume flow units with a fixed transmitter code, and the base code of the I/O unit
+// that becomes that code.
+const struct
+{
+    int unitId;
+    int flowUnit;
+    int ioBase;
+} kStandardFlowUnits[] = {
+    {2, 122, 138}, {3, 175, 17}, {6, 176, 24}, {7, 121, 19}, {9, 182, 131}, {88, 183, 28}, {89, 181, 29},
+};
+
+// The first description of the catalogue entry in the language; empty when there is none.
+QString TavorDXCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language)
+{
+    if (!session || !session->IsOpen())
+        return QString();
+    const QString sql = QStringLiteral("SELECT Mas_%1.Description FROM Mas_%1, Mas_Language, TQS_%1 WHERE 1 "
+                                       "AND TQS_%1.TQS_ID=? AND Mas_Language.ID=TQS_%1.FK_Language "
+                                       "AND Mas_%1.ID=TQS_%1.FK_Description AND Mas_Language.Description=?")
+                            .arg(kind);
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(*session, sql, {id, language}) || !rs.MoveNext())
+        return QString();
+    return rs.GetStringByName(QStringLiteral("Description"));
+}
+} // namespace
+
+BOOL CTavorDXModule::CheckDefaults(int calculationIndex, QString& errorText) const
+{
+    const HartTextIds& ids = GetHartTextIds();
+    const CHartPage* device = GetRolePage(HartPageRole::Device);
+    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
+        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
+    {
+        errorText = HartText(ids.noDocument);
+        return FALSE;
+    }
+    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
+    {
+        errorText = HartText(ids.calculationOutOfRange);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CTavorDXModule::TableIndex(int tableId, int databaseId) const
+{
+    CWinAppEx* app = GetApplication();
+    CHartDataTable table;
+    if (!app || !table.LoadFromResource(app->GetResources(), tableId, app->GetLanguage(), FALSE))
+        return -1;
+    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
+}
+
+BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb)
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return FALSE;
+    for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+        page->getData();
+    CTqsData& data = *m_hostData;
+    const int deviceIndex = data.m_CurrentDevice;
+    const DeviceEntry& device = data.m_Devices[deviceIndex];
+    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
+
+    sender.Send(kDevice, QStringLiteral("ProductionOrder"), data.GetDeviceCommissionNo(deviceIndex + 1));
+    if (!device.LifetimeSerialNo.isEmpty())
+        sender.Send(kDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
+    const DeviceData& selection = data.m_DeviceData;
+    const QString special = QStringLiteral("M2Special");
+    sender.Send(kDevice, QStringLiteral("DeviceType"),
+              LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
+    sender.Send(kDevice, QStringLiteral("Display"), selection.IndicatorId);
+    sender.Send(kDevice, QStringLiteral("ConeSize"), selection.ConeSize);
+    sender.Send(kDevice, QStringLiteral("ConeType"),
+              LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(kDevice, QStringLiteral("FloatShape"),
+              LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(kDevice, QStringLiteral("FloatMaterial"),
+              LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
+                              QStringLiteral("FloatMaterialId"), special));
+
+    QString typeCode;
+    if (m_programDb)
+    {
+        const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
+        CSession* session = m_programDb->GetSession();
+        typeCode = (TavorDXCatalogueDescription(session, QStringLiteral("Type"), selection.DeviceTypeId, language) +
+                    QLatin1Char(' ') +
+                    TavorDXCatalogueDescription(session, QStringLiteral("Indicator"), selection.IndicatorId, language))
+                       .trimmed();
+    }
+    sender.Send(kDevice, QStringLiteral("TypeCode"), typeCode);
+
+    const SubstanceData& substance = calculation.Substance[0];
+    sender.Send(kProcess, QStringLiteral("SubstanceName"), substance.Name);
+    sender.Send(kProcess, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
+
+    // The tag: the order's field when it has one (even empty), else the first one known.
+    const CTqsTransmitterData& values = device.Transmitter;
+    const QString tagKey = sender.Key(kProcess, QStringLiteral("Tag"));
+    const QString longTagKey = sender.Key(kProcess, QStringLiteral("LongTag"));
+    const QString pdTagKey = sender.Key(kProcess, QStringLiteral("PDTag"));
+    const TqsOrderKey orderKey = productionDb ? CTqsProductionDb::MakeOrderKey(data) : TqsOrderKey();
+    QString tag;
+    bool tagKnown = false;
+    if (device.Scale.Variables.contains(QStringLiteral("TAG_NO")))
+    {
+        tag = device.Scale.Variables.value(QStringLiteral("TAG_NO"));
+        tagKnown = true;
+    }
+    else
+    {
+        tag = device.TagNo;
+        if (tag.isEmpty() && productionDb)
+            tag = productionDb->GetTagNumber(orderKey, deviceIndex);
+        if (tag.isEmpty())
+            tag = values.GetText(tagKey);
+        tagKnown = !tag.isEmpty();
+    }
+    QString longTag;
+    if (productionDb)
+    {
+        const QString pdTag = productionDb->GetPdTag(orderKey, deviceIndex);
+        if (!pdTag.isEmpty())
+            sender.SendKey(pdTagKey, pdTag);
+        longTag = productionDb->GetLongTag(orderKey, deviceIndex);
+    }
+    else
+    {
+        longTag = values.GetText(longTagKey);
+        TransmitterVariable pdTag;
+        if (values.Find(pdTagKey, pdTag))
+            sender.SendKey(pdTagKey, pdTag.value, pdTag.tqsid);
+    }
+    if (longTag.isEmpty())
+        longTag = tag;
+    if (!longTag.isEmpty())
+        sender.SendKey(longTagKey, longTag);
+    if (tagKnown)
+        sender.SendKey(tagKey, tag.left(kTavorDXTagLength));
+
+    for (const char* name : {"UserUnitName", "UserUnitFactor"})
+    {
+        TransmitterVariable unit;
+        if (values.Find(sender.Key(kLinearization, QLatin1String(name)), unit))
+            sender.SendKey(unit.name, unit.value, unit.tqsid);
+    }
+
+    QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
+    restPoint.replace(QLatin1Char(','), QLatin1Char('.'));
+    for (const HartDefaultRow& row : PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint))
+        sender.Send(kLinearization, QStringLiteral("SKT_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
+    const auto current = [&values](int i) {
+        const QString name = QStringLiteral("Linearization.I_%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString stored = values.GetSnapshotValue(QStringLiteral("TavorDX.") + name);
+        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
+    };
+    for (const HartDefaultRow& row : CurrentRows(static_cast<int>(calculation.Results.ResultData.size()), current))
+        sender.Send(kLinearization, QStringLiteral("I_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
+
+    const BOOL result = LoadHostDefaults(calculationIndex, errorText, productionDb);
+    for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+        page->setData();
+    return result;
+}
+
+BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, void*)
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return FALSE;
+    const CalculationData& calculation = m_hostData->m_Calculations[calculationIndex];
+    const SubstanceData& substance = calculation.Substance[0];
+    const FlowData& flow = calculation.Flow[0];
+    CUnitTableReader* units = m_substanceDb;
+    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
+    const auto convert = [&](const PhysicalValue& value, int reference, const char* table) {
+        return CTqsData::ConvertUnit(value, reference, units, QLatin1String(table), kTavorDXModel, &flow, &substance);
+    };
+    const auto sendConverted = [&](const char* name, const PhysicalValue& converted) {
+        sender.Send(kProcess, QLatin1String(name), HartDefaultNumber(converted.Value));
+        sender.Send(kProcess, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
+    };
+
+    sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"));
+    sendConverted("Pressure", convert(substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure"));
+    const int pressureReference = TableIndex(kTablePressureReference, substance.PressureReference);
+    sender.Send(kProcess, QStringLiteral("PressureReference"), pressureReference);
+    sendConverted("Density", convert(substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity"));
+    const int densityReference = TableIndex(kTableDensityReference, substance.DensityReference);
+    sender.Send(kProcess, QStringLiteral("DensityReference"), densityReference);
+    sendConverted("Viscosity", convert(substance.Viscosity, 0, "Key_MDB_Factor_UViscosity"));
+    const int flowType = TableIndex(kTableFlowType, flow.FlowType);
+    const int flowReference = TableIndex(kTableFlowReference, flow.VolumeReference);
+    sender.Send(kProcess, QStringLiteral("FlowType"), flowType);
+    sender.Send(kProcess, QStringLiteral("FlowReference"), flowReference);
+
+    double ioFactor = 0.0;
+    int ioMassUnit = 0;
+    int ioVolumeUnit = 0;
+    CTqsData::ComputeIoConversion(&calculation, units, kTavorDXModel, &ioFactor, &ioMassUnit, &ioVolumeUnit);
+    sender.Send(kProcess, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
+    sender.Send(kProcess, QStringLiteral("IOMassFlowUnit"), ioMassUnit);
+    sender.Send(kProcess, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
+
+    const PhysicalValue& maximum = flow.MaxFlow;
+    const bool normReference = units && units->IsStandardVolumeReference(maximum.UnitIndex);
+    int flowUnit = 0;
+    bool converted = true;
+    PhysicalValue convertedMaximum = maximum;
+    if (flow.VolumeReference == 1)
+        for (const auto& standard : kStandardFlowUnits)
+            if (standard.unitId == maximum.UnitIndex)
+            {
+                flowUnit = standard.flowUnit;
+                converted = false;
+                if (ioVolumeUnit != 0)
+                {
+                    ioVolumeUnit = ioVolumeUnit == standard.ioBase ? standard.flowUnit : 0;
+                    sender.Send(kProcess, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
+                }
+            }
+    if (converted)
+    {
+        convertedMaximum = convert(maximum, 0, "Key_MDB_Factor_UFlowRate");
+        flowUnit = convertedMaximum.UnitIndex;
+    }
+    double flowMax = maximum.Value;
+    double factor = 0.0;
+    const bool withFactor = converted && !normReference &&
+                            RoundSignificant(std::fabs(maximum.Value - convertedMaximum.Value), 4) > 0.0 &&
+                            convertedMaximum.Value != 0.0;
+    if (withFactor)
+    {
+        flowMax = convertedMaximum.Value;
+        factor = maximum.Value / convertedMaximum.Value;
+    }
+
+    sender.Send(kOutput, QStringLiteral("FlowUnit"), flowUnit);
+    int counterUnit = 61;
+    if (flow.FlowType == 2)
+        counterUnit = (substance.Aggregate & 1) ? 41 : (flow.VolumeReference == 1 ? 166 : 43);
+    sender.Send(kOutput, QStringLiteral("CounterUnit"), counterUnit);
+
+    sender.Send(kLinearization, QStringLiteral("FlowMax"), HartDefaultNumber(flowMax, 5));
+    sender.Send(kLinearization, QStringLiteral("FlowUnit"), flowUnit);
+    sender.Send(kLinearization, QStringLiteral("FlowType"), flowType);
+    sender.Send(kLinearization, QStringLiteral("FlowReference"), flowReference);
+    sender.Send(kLinearization, QStringLiteral("NormReference"), normReference ? QStringLiteral("1") : QStringLiteral("0"));
+    sender.Send(kLinearization, QStringLiteral("PressureReference"), pressureReference);
+    sender.Send(kLinearization, QStringLiteral("DensityReference"), densityReference);
+    sender.Send(kLinearization, QStringLiteral("AggregateSubstance"),
+              TableIndex(kTableAggregate, (calculation.Substance[0].Aggregate & 2) ? 2 : 1));
+    sender.Send(kLinearization, QStringLiteral("AggregateReference"),
+              TableIndex(kTableAggregate, (calculation.Substance[1].Aggregate & 2) ? 2 : 1));
+
+    QList<double> points;
+    for (const ResultRow& row : calculation.Results.ResultData)
+        points << row.FlowSubstance;
+    for (const HartDefaultRow& row : FlowPointRows(points, flowMax, withFactor, factor))
+        sender.Send(kLinearization, QStringLiteral("Q_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
+    return TRUE;
+}

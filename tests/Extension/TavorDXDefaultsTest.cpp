@@ -1,0 +1,449 @@
+// The TavorDX plug-in's defaults from production and host data under the test host, which records
+// every named value, with the embedded program and substance databases: the preconditions, the
+// packed scale values, the tag rules, the standard-volume flow units, the counter units and the
+// flow points; then the road of a job against the simulated transmitter: read, defaults, exactly
+// the differing values marked, a write of exactly their commands, the document saved and loaded.
+#include "TavorDXPagesFixture.h"
+
+#include "HartCommandHolder.h"
+#include "HartControl.h"
+#include "HartDefaults.h"
+#include "Prompt.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+
+#include <map>
+#include <set>
+
+using namespace ExtensionTest;
+
+namespace
+{
+const QString kDefaultsPlugin = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorDX.so");
+
+QString DefaultsRowKey(const char* prefix, int index)
+{
+    return QStringLiteral("TavorDX.Linearization.%1_%2").arg(QLatin1String(prefix)).arg(index, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+TEST(HartDefaultRows, ScaleValuesArePackedWithTheRestPointBehindThem)
+{
+    using Rows = std::vector<HartDefaultRow>;
+    const struct
+    {
+        QList<double> values;
+        QString restPoint;
+        Rows sends; // the sends of the first rows; all later rows are sent empty
+        int first;  // index of the first later row
+    } cases[] = {
+        {{10, 0, 30}, QStringLiteral("5"), {{0, "10"}, {1, ""}, {1, "30"}, {2, ""}, {2, "5"}, {3, ""}}, 4},
+        {{10, 20}, QString(), {{0, "10"}, {1, "20"}, {2, "0"}}, 3},
+        {{0, 0}, QStringLiteral("2.5"), {{0, ""}, {1, ""}, {0, "2.5"}, {2, ""}}, 3},
+        {{}, QStringLiteral("7"), {{0, "7"}}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        Rows expected = c.sends;
+        for (int i = c.first; i < HartDefaultRowCount; ++i)
+            expected.push_back({i, QString()});
+        EXPECT_EQ(PackScaleRows(c.values, c.restPoint), expected) << c.values.size();
+    }
+}
+
+TEST(HartDefaultRows, FlowPointsAndCurrentsFillTheirRows)
+{
+    const auto flow = FlowPointRows({100, 80, 50, 10}, 100, false, 0);
+    ASSERT_EQ(flow.size(), 13u);
+    const QStringList texts = {"100", "80", "50", "10", "0", "", "", "", "", "", "", "", ""};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(flow[static_cast<size_t>(i)], (HartDefaultRow{i, texts[i]})) << i;
+    // With a factor the maximum stands in for point 0 and the others are divided, 5 digits.
+    const auto converted = FlowPointRows({100, 80, 50}, 27.777777, true, 3.6);
+    EXPECT_EQ(converted[0].text, QStringLiteral("27.778"));
+    EXPECT_EQ(converted[1].text, QStringLiteral("22.222"));
+    EXPECT_EQ(converted[3].text, QStringLiteral("0"));
+    const auto currents = CurrentRows(2, [](int i) { return QString::number(4 + 8 * i); });
+    EXPECT_EQ(currents[2].text, QStringLiteral("20"));
+    EXPECT_EQ(currents[3].text, QString());
+}
+
+class TavorDXPlugin : public TavorDXPagesFixture
+{
+protected:
+    void SetUp() override
+    {
+        TavorDXPagesFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        host->m_programDb = &programDb;
+        host->m_substanceDb = &substanceDb;
+        host->m_language = QStringLiteral("en");
+        ASSERT_TRUE(host->Load(kDefaultsPlugin));
+        extension = host->FindHartExtension(QStringLiteral("TavorDX HART 7"));
+        ASSERT_NE(extension, nullptr);
+        PrepareDocument();
+    }
+    void TearDown() override
+    {
+        if (made)
+        {
+            made->SetProtectionLevel();
+            made->DestroyPages();
+            extension->DestroyModule(made);
+            made = nullptr;
+        }
+        TavorDXPagesFixture::TearDown();
+    }
+
+    // The plug-in's module with its pages for a user of that level, optionally on the link.
+    void MakeModule(int userLevel, bool initHart)
+    {
+        host->m_data.m_UserName = QStringLiteral("tester");
+        host->m_data.m_AccessLevel = userLevel;
+        made = extension->CreateModule(0);
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->CreatePages(host.get(), QRect(0, 0, 760, 560)));
+        if (initHart)
+        {
+            ASSERT_TRUE(made->InitHart(port.get()));
+        }
+        host->m_received.clear();
+    }
+
+    // An order position of a VX70 with a liquid in volume flow and four flow points.
+    void PrepareDocument()
+    {
+        CTqsData& data = host->m_data;
+        data.m_Commission.PaNo = QStringLiteral("4711");
+        data.m_DeviceData.DeviceTypeId = 4;
+        data.m_DeviceData.IndicatorId = 4;
+        data.m_DeviceData.ConeSize = 4;
+        data.m_DeviceData.ConeId = 20;
+        data.m_DeviceData.FloatId = 10;
+        data.m_DeviceData.FloatMaterialId = 1;
+        CalculationData& calculation = data.m_Calculations[0];
+        calculation.Substance[0].Name = QStringLiteral("Wasser");
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        calculation.Flow[0].MaxFlow.Value = 100;
+        calculation.Flow[0].MaxFlow.UnitIndex = 2;
+        InitResultRows(&calculation.Results, 4);
+        const double points[] = {100, 80, 50, 10};
+        for (int i = 0; i < 4; ++i)
+            calculation.Results.ResultData[i].FlowSubstance = points[i];
+    }
+
+    // The last value received under the name; "<none>" when none came.
+    QString Received(const QString& name) const
+    {
+        QString value = QStringLiteral("<none>");
+        for (const TransmitterVariable& v : host->m_received)
+            if (v.name == name)
+                value = v.value;
+        return value;
+    }
+    int ReceivedCount(const QString& name) const
+    {
+        return static_cast<int>(std::count_if(host->m_received.begin(), host->m_received.end(),
+                                              [&](const TransmitterVariable& v) { return v.name == name; }));
+    }
+    // The production defaults of calculation 0; m_received keeps only what the defaults sent (the
+    // pages first store their controls, which sends as many values as a getData of each).
+    BOOL Defaults(QString* error = nullptr)
+    {
+        for (int i = 0; i < made->GetPageCount(); ++i)
+            made->GetPage(i)->getData();
+        const auto stored = static_cast<std::ptrdiff_t>(host->m_received.size());
+        host->m_received.clear();
+        QString text;
+        const BOOL result = made->LoadProductionDefaults(0, text, nullptr);
+        if (error)
+            *error = text;
+        if (result)
+            host->m_received.erase(host->m_received.begin(), host->m_received.begin() + stored);
+        return result;
+    }
+
+    CTransmitterExtension* extension = nullptr;
+    CTransmitterHartModule* made = nullptr;
+};
+
+TEST_F(TavorDXPlugin, WithoutDeviceOrWithABadCalculationNothingIsSent)
+{
+    MakeModule(3, false);
+    const struct
+    {
+        int device;
+        int calculation;
+        const char* error;
+    } cases[] = {{-1, 0, "The Mirentol-data are not initialised."},
+                 {5, 0, "The Mirentol-data are not initialised."},
+                 {0, 1, "The actual calculation is not valid."},
+                 {0, -1, "The actual calculation is not valid."}};
+    for (const auto& c : cases)
+    {
+        host->m_data.m_CurrentDevice = c.device;
+        for (bool production : {true, false})
+        {
+            QString error;
+            const BOOL result = production ? made->LoadProductionDefaults(c.calculation, error, nullptr)
+                                           : made->LoadHostDefaults(c.calculation, error, nullptr);
+            EXPECT_FALSE(result) << c.device << " " << c.calculation;
+            EXPECT_EQ(error, QLatin1String(c.error));
+        }
+        EXPECT_TRUE(host->m_received.empty());
+    }
+    host->m_data.m_CurrentDevice = 0;
+    QString error;
+    EXPECT_TRUE(Defaults(&error)) << error.toStdString();
+    EXPECT_FALSE(host->m_received.empty());
+}
+
+TEST_F(TavorDXPlugin, ScaleValuesTagsAndCatalogueReachTheDocument)
+{
+    MakeModule(3, false);
+    DeviceEntry& device = host->m_data.m_Devices[0];
+    device.Scale.ScaleData[0].SktValues = {10, 0, 30};
+    device.Scale.Variables[QStringLiteral("_RP1_SKT_")] = QStringLiteral("5");
+    device.LifetimeSerialNo = QStringLiteral("SN-77");
+    ASSERT_TRUE(Defaults());
+    const CTqsTransmitterData& values = device.Transmitter;
+    const QStringList skt = {"10", "30", "5", "", "", "", "", "", "", "", "", "", ""};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(values.GetText(DefaultsRowKey("SKT", i)), skt[i]) << i;
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"TavorDX.Device.ProductionOrder", "4711.001"},
+        {"TavorDX.Device.SerialNo", "SN-77"},
+        {"TavorDX.Device.DeviceType", "4"},
+        {"TavorDX.Device.Display", "4"},
+        {"TavorDX.Device.ConeSize", "4"},
+        {"TavorDX.Device.FloatMaterial", "1"},
+        {"TavorDX.Device.TypeCode", "VX70 Digital display"},
+        {"TavorDX.PocessConditions.SubstanceName", "Wasser"},
+        {"TavorDX.Linearization.Q_00", "100"},
+        {"TavorDX.Linearization.Q_03", "10"},
+        {"TavorDX.Linearization.Q_04", "0"},
+        {"TavorDX.Linearization.Q_05", ""},
+        {"TavorDX.OutputValues.CounterUnit", "41"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(Received(QLatin1String(e.key)), QLatin1String(e.value)) << e.key;
+}
+
+TEST_F(TavorDXPlugin, TheTagComesFromTheOrderOrTheFirstKnownPlace)
+{
+    MakeModule(3, false);
+    const QString tagKey = QStringLiteral("TavorDX.PocessConditions.Tag");
+    const QString longKey = QStringLiteral("TavorDX.PocessConditions.LongTag");
+    const struct
+    {
+        const char* name;
+        bool orderField;   // "TAG_NO" present (empty)
+        const char* tagNo; // the device's tag number
+        const char* storedTag;
+        const char* storedLongTag;
+        const char* tag;     // sent, "<none>" for nothing
+        const char* longTag; // sent, "<none>" for nothing
+    } cases[] = {
+        {"order field empty", true, "", "", "", "", "<none>"},
+        {"order field wins", true, "FT-9", "", "", "", "<none>"},
+        {"stored values", false, "", "FT-1001-ABCDEF", "LT-LONG", "FT-1001-", "LT-LONG"},
+        {"only the tag", false, "TAG123456789", "", "", "TAG12345", "TAG123456789"},
+        {"nothing", false, "", "", "", "<none>", "<none>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeviceEntry& device = host->m_data.m_Devices[0];
+        device.Transmitter = CTqsTransmitterData();
+        device.Scale.Variables.clear();
+        if (c.orderField)
+            device.Scale.Variables[QStringLiteral("TAG_NO")] = QString();
+        device.TagNo = QLatin1String(c.tagNo);
+        if (*c.storedTag)
+            device.Transmitter.SetString(tagKey, QLatin1String(c.storedTag));
+        if (*c.storedLongTag)
+            device.Transmitter.SetString(longKey, QLatin1String(c.storedLongTag));
+        made->GetPage(1)->setData(); // the page shows what the document holds before its getData
+        host->m_received.clear();
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(tagKey), QLatin1String(c.tag));
+        EXPECT_EQ(Received(longKey), QLatin1String(c.longTag));
+    }
+}
+
+TEST_F(TavorDXPlugin, StandardVolumeUnitsAndCounterUnits)
+{
+    MakeModule(3, false);
+    CalculationData& calculation = host->m_data.m_Calculations[0];
+    const struct
+    {
+        const char* name;
+        int flowType, volumeReference, aggregate, unit;
+        const char* flowUnit;
+        const char* counterUnit;
+    } cases[] = {
+        {"mass flow", 1, 2, 1, 74, nullptr, "61"},
+        {"liquid volume", 2, 2, 1, 2, nullptr, "41"},
+        {"gas at standard conditions", 2, 1, 2, 7, "121", "166"},
+        {"gas at operating conditions", 2, 2, 2, 7, nullptr, "43"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        calculation.Flow[0].FlowType = c.flowType;
+        calculation.Flow[0].VolumeReference = c.volumeReference;
+        calculation.Substance[0].Aggregate = c.aggregate;
+        calculation.Flow[0].MaxFlow.UnitIndex = c.unit;
+        host->m_received.clear();
+        QString error;
+        ASSERT_TRUE(made->LoadHostDefaults(0, error, nullptr));
+        EXPECT_EQ(Received(QStringLiteral("TavorDX.OutputValues.CounterUnit")), QLatin1String(c.counterUnit));
+        if (c.flowUnit)
+        {
+            EXPECT_EQ(Received(QStringLiteral("TavorDX.OutputValues.FlowUnit")), QLatin1String(c.flowUnit));
+            EXPECT_EQ(Received(QStringLiteral("TavorDX.Linearization.FlowUnit")), QLatin1String(c.flowUnit));
+            // The I/O unit of a gas is that of m3/h (19): it survives as 121, sent a second time.
+            EXPECT_EQ(ReceivedCount(QStringLiteral("TavorDX.PocessConditions.IOVolumeFlowUnit")), 2);
+            EXPECT_EQ(Received(QStringLiteral("TavorDX.PocessConditions.IOVolumeFlowUnit")), QStringLiteral("121"));
+        }
+    }
+}
+
+namespace
+{
+// The HART controls of a page by their document key (a combo box, not its twin).
+std::map<QString, CHartControl*> DefaultsDataControls(QWidget* page)
+{
+    std::map<QString, CHartControl*> controls;
+    for (QWidget* widget : page->findChildren<QWidget*>())
+    {
+        auto* control = dynamic_cast<CHartControl*>(widget);
+        if (!control || control->GetDataKey().isEmpty())
+            continue;
+        if (controls.count(control->GetDataKey()) && !qobject_cast<QComboBox*>(widget))
+            continue;
+        controls[control->GetDataKey()] = control;
+    }
+    return controls;
+}
+
+// The write command that carries a named value of the two pages.
+int DefaultsWriteCommand(const QString& key)
+{
+    static const std::map<QString, int> commands = {
+        {"Device.SerialNo", 173},           {"Device.TypeCode", 159},          {"Device.ProductionOrder", 150},
+        {"Device.DeviceType", 164},         {"Device.Display", 164},           {"Device.ConeSize", 164},
+        {"Device.ConeType", 164},           {"Device.FloatShape", 164},        {"Device.FloatMaterial", 164},
+        {"Device.RodLength", 171},          {"Device.RodLengthUnit", 171},     {"Device.Connection", 171},
+        {"PocessConditions.Tag", 18},       {"PocessConditions.Date", 18},     {"PocessConditions.Description", 18},
+        {"PocessConditions.Message", 17},   {"PocessConditions.PDTag", 187},   {"PocessConditions.LongTag", 22},
+        {"PocessConditions.SubstanceName", 157},
+        {"PocessConditions.Temperature", 152}, {"PocessConditions.TemperatureUnit", 152},
+        {"PocessConditions.Pressure", 152},    {"PocessConditions.PressureUnit", 152},
+        {"PocessConditions.Density", 152},     {"PocessConditions.DensityUnit", 152},
+        {"PocessConditions.Viscosity", 152},   {"PocessConditions.ViscosityUnit", 152},
+        {"PocessConditions.CompressibilityFactor", 152},
+        {"PocessConditions.IOVolumeFlowUnit", 193}, {"PocessConditions.IOMassFlowUnit", 193},
+        {"PocessConditions.IOConversionFactor", 193},
+        {"PocessConditions.FlowType", 0},          {"PocessConditions.FlowReference", 0},
+        {"PocessConditions.PressureReference", 0}, {"PocessConditions.DensityReference", 0},
+    };
+    const auto it = commands.find(key.mid(QStringLiteral("TavorDX.").size()));
+    return it == commands.end() ? -1 : it->second;
+}
+} // namespace
+
+TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
+{
+    // The device as it comes to the bench: partly as the order wants it, partly not.
+    simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("4711.001"));
+    simulator.SetValueText(172, QStringLiteral("Serial Number"), QStringLiteral("SN-OLD"));
+    simulator.SetValueText(163, QStringLiteral("Meter Type"), QStringLiteral("4"));
+    simulator.SetValueText(163, QStringLiteral("Indicator Type"), QStringLiteral("2"));
+    simulator.SetValueText(163, QStringLiteral("Meter Size"), QStringLiteral("4"));
+    simulator.SetValueText(163, QStringLiteral("Float Material"), QStringLiteral("1"));
+    simulator.SetValueText(156, QStringLiteral("Operating Fluid"), QStringLiteral("WASSER"));
+    host->m_data.m_Devices[0].LifetimeSerialNo = QStringLiteral("SN-77");
+    host->m_data.m_Devices[0].TagNo = QStringLiteral("FT-2001");
+    MakeModule(3, true);
+    ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+    const CTqsTransmitterData read = host->m_data.m_Devices[0].Transmitter;
+    ASSERT_TRUE(Defaults());
+    const CTqsTransmitterData defaults = host->m_data.m_Devices[0].Transmitter;
+
+    // Marked as changed: exactly the controls whose document value the defaults changed.
+    std::set<QString> changed, differing;
+    std::set<int> expectedWrites;
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+        {
+            if (control->GetState() == CHartControlTexts::StateChanged)
+                changed.insert(key);
+            if (read.GetText(key) != defaults.GetText(key))
+            {
+                differing.insert(key);
+                // The flags of command 144 are only read on these pages.
+                if (DefaultsWriteCommand(key) > 0)
+                    expectedWrites.insert(DefaultsWriteCommand(key));
+            }
+        }
+    EXPECT_EQ(changed, differing);
+    for (const char* key : {"TavorDX.Device.SerialNo", "TavorDX.Device.Display", "TavorDX.PocessConditions.Tag",
+                            "TavorDX.PocessConditions.SubstanceName"})
+        EXPECT_TRUE(changed.count(QLatin1String(key))) << key;
+    for (const char* key : {"TavorDX.Device.ProductionOrder", "TavorDX.Device.DeviceType", "TavorDX.Device.ConeSize"})
+        EXPECT_FALSE(changed.count(QLatin1String(key))) << key;
+    EXPECT_FALSE(expectedWrites.count(-1));
+
+    // The write sends exactly their commands, then reads everything again.
+    profile.ClearEvents();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    std::set<int> written;
+    for (const auto& e : profile.Events())
+    {
+        if (e.command == 144)
+            break;
+        written.insert(e.command);
+    }
+    EXPECT_EQ(written, expectedWrites);
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+        {
+            if (DefaultsWriteCommand(key) > 0)
+            {
+                EXPECT_NE(control->GetState(), CHartControlTexts::StateChanged) << key.toStdString();
+            }
+        }
+
+    // Saved and loaded again, the document and the pages show the same values.
+    std::map<QString, QString> shown;
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+            shown[key] = control->GetGuiValue();
+    const QString file = QDir(TestSupport::ProcessTempRoot()).filePath(QStringLiteral("road.xml"));
+    QString error;
+    ASSERT_EQ(host->m_data.WriteXml(file, false, true, &error), 1) << error.toStdString();
+    const CTqsTransmitterData saved = host->m_data.m_Devices[0].Transmitter;
+    host->m_data.NewDocument(false);
+    for (int i = 0; i < 2; ++i)
+        made->GetPage(i)->OnDataNew(0, 0);
+    ASSERT_EQ(host->m_data.ReadXml(file, &error), 1) << error.toStdString();
+    EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetVariables(), saved.GetVariables());
+    for (int i = 0; i < 2; ++i)
+    {
+        made->GetPage(i)->OnAfterDataLoaded(0, 0);
+        for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+            EXPECT_EQ(control->GetGuiValue(), shown[key]) << key.toStdString();
+    }
+}
