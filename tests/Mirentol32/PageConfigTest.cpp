@@ -8,6 +8,7 @@
 #include "DataSource.h"
 #include "DbTestFixture.h"
 #include "DialogLayoutCheck.h"
+#include "DoubleFormat.h"
 #include "ExternalProgramList.h"
 #include "GridCtrl.h"
 #include "Mirentol32App.h"
@@ -80,6 +81,8 @@ protected:
         m_host.reset();
         m_scope.reset();
         Controls::SetLanguage(QString());
+        // The application's language set the number locale: the next tests start from the C one.
+        SetNumberLocale(QLocale::c());
         m_objects.reset();
     }
     CPageConfig& Page()
