@@ -191,3 +191,21 @@ function(mirentol_language_library)
   file(WRITE ${dir}/library.qrc "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
   qt_add_binary_resources(${L_TARGET} ${dir}/library.qrc DESTINATION ${L_DESTINATION}/${L_BASE}_${L_LANGUAGE}.rcc)
 endfunction()
+
+# mirentol_program_files(TARGET <target> FOLDER <folder> FILES <file> ...)
+# Copies data files into a folder beside the programs (build/bin/<folder>), kept up to date by the
+# custom target <target>, which every build makes.
+function(mirentol_program_files)
+  cmake_parse_arguments(P "" "TARGET;FOLDER" "FILES" ${ARGN})
+  set(outputs)
+  foreach(file IN LISTS P_FILES)
+    get_filename_component(name ${file} NAME)
+    set(out ${MIRENTOL_BIN_DIR}/${P_FOLDER}/${name})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${out}
+      DEPENDS ${file}
+      VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${P_TARGET} ALL DEPENDS ${outputs})
+endfunction()

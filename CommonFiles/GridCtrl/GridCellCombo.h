@@ -25,5 +25,5 @@ public:
 
 protected:
     QStringList m_Strings;
-    DWORD m_dwStyle = CBS_DROPDOWN;
+    DWORD m_dwStyle = ::CBS_DROPDOWN;
 };

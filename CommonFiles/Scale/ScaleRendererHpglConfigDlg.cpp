@@ -3,6 +3,7 @@
 #include "DoubleFormat.h"
 #include "GridCell.h"
 #include "GridCtrl.h"
+#include "GridOverFrame.h"
 #include "ProgramSettings.h"
 #include "ScaleTexts.h"
 #include "WinStyles.h"
@@ -110,21 +111,10 @@ CScaleRendererHpglConfigDlg::~CScaleRendererHpglConfigDlg() = default;
 
 CGridCtrl* CScaleRendererHpglConfigDlg::CreateGridOverFrame(int id)
 {
-    QWidget* frame = Platform::FindControl(this, id);
-    if (!frame)
-        return nullptr;
     // The grid takes the frame's place, id and anchors; the frame goes.
-    const QRect area = frame->geometry();
-    m_layout.RemoveAnchor(frame);
-    delete frame;
-    auto* grid = new CGridCtrl;
-    if (!grid->Create(CGridRect::FromQRect(area), this, static_cast<UINT>(id)))
-    {
-        delete grid;
+    CGridCtrl* grid = ReplaceFrameByGrid(this, id, m_layout);
+    if (!grid)
         return nullptr;
-    }
-    grid->setFocusPolicy(Qt::StrongFocus);
-    grid->show();
     const bool pens = id == IDC_PENGRID;
     AddAnchor(grid, pens ? TOP_LEFT : MIDDLE_LEFT, pens ? MIDDLE_LEFT : BOTTOM_LEFT);
     return grid;

@@ -290,6 +290,20 @@ struct ScaleSettings
     void Reset() { *this = ScaleSettings(); }
     bool operator==(const ScaleSettings&) const = default;
 
+    // The value of the item (name compared exactly) of the first property of that layer and object;
+    // empty when there is no such property or item.
+    QString GetProperty(int layerId, int objectId, const QString& item) const
+    {
+        for (const ScaleProperty& each : Properties)
+            if (each.LayerId == layerId && each.ObjectId == objectId)
+            {
+                for (const ScalePropertyItem& entry : each.Items)
+                    if (entry.Name == item)
+                        return entry.Value;
+                return QString();
+            }
+        return QString();
+    }
     // Sets the item (name compared exactly) of the object's property, adding the item, or the
     // property of that layer and object, when there is none yet.
     void SetProperty(int layerId, int objectId, const QString& item, const QString& value)

@@ -1,4 +1,5 @@
 #include "WinAppEx.h"
+#include "LanguageLocale.h"
 
 #include "DoubleFormat.h"
 #include "SplashWnd.h"
@@ -14,7 +15,13 @@
 
 #include <tinyxml.h>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <clocale>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -59,6 +66,38 @@ QString JoinedArguments()
     return words.join(QLatin1Char(' '));
 }
 
+// Resources of languages other than the current one, by application object and language code.
+struct OtherLanguageResources
+{
+    QMutex mutex;
+    std::map<std::pair<const CWinAppEx*, QString>, std::unique_ptr<Platform::CModuleResources>> resources;
+};
+
+OtherLanguageResources& OtherLanguages()
+{
+    static OtherLanguageResources languages;
+    return languages;
+}
+
+// Loads a language library beside the current one; one of another version is unloaded again.
+void LoadOtherLanguageLibrary(Platform::CModuleResources& resources, const QString& library, int versionParts,
+                              CTraceLogger& log)
+{
+    if (!resources.LoadLanguageLibrary(library))
+    {
+        log.Warn("%s[%d] language library '%s' not loaded", TRACE_FILE, __LINE__, qUtf8Printable(library));
+        return;
+    }
+    const QString version = resources.LanguageLibraryVersion();
+    if (versionParts >= 1 && versionParts <= 4 &&
+        CompareVersions(ParseVersionText(version), ReadFileVersion(GetExePath()), versionParts) != 0)
+    {
+        log.Warn("%s[%d] language library '%s' has version %s", TRACE_FILE, __LINE__, qUtf8Printable(library),
+                 qUtf8Printable(version));
+        resources.UnloadLanguageLibrary();
+    }
+}
+
 uint64_t PackVersion(const Platform::FileVersionParts& p)
 {
     return uint64_t(p.major) | uint64_t(p.minor) << 16 | uint64_t(p.build) << 32 | uint64_t(p.revision) << 48;
@@ -88,6 +127,10 @@ CWinAppEx::CWinAppEx(const QString& moduleName)
 
 CWinAppEx::~CWinAppEx()
 {
+    {
+        QMutexLocker lock(&OtherLanguages().mutex);
+        std::erase_if(OtherLanguages().resources, [this](const auto& entry) { return entry.first.first == this; });
+    }
     m_resources.UnloadLanguageLibrary();
     if (g_appEx == this)
         g_appEx = nullptr;
@@ -210,8 +253,26 @@ QString CWinAppEx::GetStringForLanguage(int stringId, const QString& language) c
 {
     if (m_useTranslator)
         return m_translator->GetString(stringId, language);
+    const Platform::CModuleResources* resources = &m_resources;
+    const QString code =
+        language.isEmpty() ? m_language : QString::fromLatin1(FindLanguage(language.trimmed().toLower()).code);
+    if (code != m_language)
+    {
+        QMutexLocker lock(&OtherLanguages().mutex);
+        std::unique_ptr<Platform::CModuleResources>& other = OtherLanguages().resources[{this, code}];
+        if (!other)
+        {
+            other = std::make_unique<Platform::CModuleResources>(m_resources.ModuleName());
+            // The default language is the module's own; any other comes from its library.
+            if (code != m_defaultLanguage)
+                LoadOtherLanguageLibrary(*other, GetAppFolder() + m_resourceBaseName + QLatin1Char('_') + code +
+                                                     QStringLiteral(".rcc"),
+                                         m_versionParts, *m_log);
+        }
+        resources = other.get();
+    }
     QString text;
-    return m_resources.LoadString(stringId, text) ? text : QStringLiteral("?");
+    return resources->LoadString(stringId, text) ? text : QStringLiteral("?");
 }
 
 QString CWinAppEx::TranslateText(const QString& text, const QString& language) const
@@ -276,6 +337,11 @@ QString GetAppLanguage() { return g_appEx ? g_appEx->GetLanguage() : QString(); 
 QString GetAppString(int stringId, const QString& language)
 {
     return g_appEx ? g_appEx->GetStringForLanguage(stringId, language) : QString();
+}
+
+QLocale GetLanguageLocale(const QString& language)
+{
+    return QLocale(FindLanguage(language.trimmed().toLower()).locale);
 }
 
 QString TranslateAppText(const QString& text, const QString& language)

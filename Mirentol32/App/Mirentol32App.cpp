@@ -15,6 +15,7 @@
 #include "TqsData.h"
 #include "UserUnitList.h"
 
+#include "AutoUpdateStartup.h"
 #include "ThreadDialog.h"
 #include "XMessageBox.h"
 
@@ -211,10 +212,9 @@ bool CMirentol32App::AskToGoOnWithoutLanguageLibrary(int result, const QString& 
 
 bool CMirentol32App::RunAutoUpdate()
 {
-    // The auto update (its settings in "AutoUpdate.xml", the engine's download and the hand-over
-    // to the outside updater) runs here once the update library is part of the program; until then
-    // start-up always goes on with the files it has.
-    return false;
+    // "AutoUpdate.xml" beside the program: the notice while the update is off, the update when it is
+    // due; true when the outside updater took over and the program must end.
+    return RunStartupAutoUpdate(*this, kMirentolAutoUpdateTexts, &m_logger, m_pMainDlg, GetAppFolder());
 }
 
 bool CMirentol32App::LogIn()

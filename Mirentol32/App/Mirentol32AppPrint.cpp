@@ -79,7 +79,7 @@ bool CMirentol32App::ReadyToPrint()
 
 int CMirentol32App::PrintReport(const QString& reportFile, int deviceIndex, int toDefaultPrinter, int extraFlowRow)
 {
-    CTqsReport report;
+    CTqsReport report(g_tqsDb, g_substanceDb);
     if (m_pMainDlg)
     {
         m_pMainDlg->UpdatePageData(0, nullptr);
@@ -165,7 +165,7 @@ void CMirentol32App::OnSeriesPrint()
             continue;
         }
         // Loading the definition anew empties the fields of the record before.
-        CTqsReport report;
+        CTqsReport report(g_tqsDb, g_substanceDb);
         if (!report.LoadFromFile(definition))
         {
             m_logger.Error("%s[%d] %s could not be read", TRACE_FILE, __LINE__, qUtf8Printable(definition));

@@ -2,14 +2,18 @@
 
 namespace MainWindowPages
 {
+void ResetScaleEditor(CMainScalePage& page)
+{
+    page.scaleEditor.ClearFields();
+    page.scaleEditor.ResetScale();
+}
+
 void SetRequestedSubstance(CMainSubstancePage& page, int substance) { page.m_nRequestedSubstance = substance; }
 
 int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nRequestedSubstance; }
 
 // The bare pages hold nothing that these would change.
 void ClearResultMessages(CMainResultsPage&) {}
-
-void ResetScaleEditor(CMainScalePage&) {}
 
 void ResetIndicatorSelection(CMainDevicePage& page) { page.ResetIndicatorSelection(); }
 

@@ -11,6 +11,7 @@
 #include "PageConfig.h"
 #include "PageDevice.h"
 #include "PageOrder.h"
+#include "PageScale.h"
 #include "PageSubstance.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ using CMainCalculationPage = CPageCalculation;
 using CMainDevicePage = CPageDevice;
 using CMainConfigPage = CPageConfig;
 using CMainResultsPage = CBarePage<18, 600, 220>;
-using CMainScalePage = CBarePage<19, 635, 303>;
+using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CBarePage<27, 635, 303>;
 
 using CMainSubstancePage = CPageSubstance;

@@ -48,6 +48,11 @@ public:
         if (settings.open(QIODevice::WriteOnly))
             settings.write("<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" autologon=\"1\"/></mirentol32-settings>\n");
         settings.close();
+        // The auto update off and its notice not due: the start goes straight on.
+        QFile update(Path(QStringLiteral("AutoUpdate.xml")));
+        if (update.open(QIODevice::WriteOnly))
+            update.write("<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>");
+        update.close();
         QDir().mkpath(Path(QStringLiteral("Extensions")));
         const QString plugin = QStringLiteral(MIRENTOL_TEST_BIN_DIR "/ShellTestPlugin.so");
         m_plugins = QFile::copy(plugin, Path(QStringLiteral("Extensions/alpha.so"))) &&

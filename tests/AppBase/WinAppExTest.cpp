@@ -1,4 +1,5 @@
 #include "ProgramFolder.h"
+#include "LanguageLocale.h"
 #include "WinAppEx.h"
 
 #include "ProgramInfo.h"
@@ -92,6 +93,47 @@ TEST_F(ProgramFolder, LanguageLibrariesAndTheirVersions)
     app.SetResourceBaseName(QStringLiteral("Other"));
     EXPECT_EQ(app.SetLanguage(QStringLiteral("en")), 2);
     EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich"));
+}
+
+// Texts of another language come from its library while the module keeps its language; a library
+// that is missing, broken or of another version gives the module's own texts.
+TEST_F(ProgramFolder, TextsOfAnotherLanguage)
+{
+    CWinAppEx app(kAppBaseTestModule);
+    app.SetDefaultLanguage(QStringLiteral("de"));
+    ScopedEnv all("LC_ALL", "de_DE.UTF-8");
+    EXPECT_EQ(app.InitFramework(), 1);
+    app.SetLanguageDllVersionParts(3);
+    ASSERT_EQ(app.GetLanguage(), QStringLiteral("de"));
+    const struct
+    {
+        const char* language;
+        const char* text160;
+        const char* text161;
+    } table[] = {
+        {"en", "Measuring range", "?"},
+        {"English", "Measuring range", "?"},
+        {"fr", "Messbereich", "Nur im Modul"}, // 1.2.4.4 differs on the third part
+        {"it", "Messbereich", "Nur im Modul"}, // not a resource file
+        {"pl", "Messbereich", "Nur im Modul"}, // missing
+        {"de", "Messbereich", "Nur im Modul"},
+        {"", "Messbereich", "Nur im Modul"},
+    };
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(app.GetStringForLanguage(160, QLatin1String(row.language)), QString::fromUtf8(row.text160)) << row.language;
+        EXPECT_EQ(app.GetStringForLanguage(161, QLatin1String(row.language)), QString::fromUtf8(row.text161)) << row.language;
+    }
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("de"));
+    EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich"));
+
+    // The other way round: English current, German asked for gives the module's own texts.
+    ASSERT_EQ(app.SetLanguage(QStringLiteral("en")), 0);
+    EXPECT_EQ(app.GetStringForLanguage(161, QStringLiteral("de")), QStringLiteral("Nur im Modul"));
+    EXPECT_EQ(app.GetStringForLanguage(160, QStringLiteral("en")), QStringLiteral("Measuring range"));
+    EXPECT_EQ(app.GetString(161), QStringLiteral("?"));
+    EXPECT_EQ(GetLanguageLocale(QStringLiteral("de")).decimalPoint(), QStringLiteral(","));
+    EXPECT_EQ(GetLanguageLocale(QStringLiteral("xx")).decimalPoint(), QStringLiteral("."));
 }
 
 TEST_F(ProgramFolder, TranslatorTexts)

@@ -18,6 +18,7 @@
 #include "TqsData.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -517,7 +518,15 @@ TEST_F(MainWindowFixture, DeviceNavigation)
     EXPECT_EQ(bar.SelectDevice(1, 1), 0);
     EXPECT_EQ(g_data->m_CurrentDevice, 0);
     EXPECT_EQ(AskedTexts(), QStringList({MainTestText(220)}));
-    g_data->m_Devices[0].Scale.ScaleDefinitionFile = QStringLiteral("DK32.skd");
+    // The operator chooses the definition in the scale editor (leaving it stores the choice).
+    QDir().mkpath(m_folder->File(QStringLiteral("Scales")));
+    ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"),
+                            m_folder->File(QStringLiteral("Scales/VX_Zeiger.ska"))));
+    CPageScaleScale& editor = m_dlg->m_pageScale.scaleEditor;
+    editor.FillScaleFileCombo(-1, QString());
+    auto* files = Platform::FindControl<QComboBox>(&editor, CPageScaleScale::IDC_SCALE_FILE);
+    ASSERT_TRUE(editor.SelectScaleFile(-1, QStringLiteral("VX_Zeiger")));
+    emit files->activated(files->currentIndex());
     EXPECT_EQ(bar.SelectDevice(1, 1), 1);
     g_data->m_Devices[0].Scale.ScaleDefinitionFile.clear();
     g_data->m_CurrentDevice = 0;

@@ -38,6 +38,8 @@ void RunWholeProgram(const QString& program, const QString& plugin)
     // Logged in automatically: no login dialog waits for a person.
     dir.Write(QStringLiteral("Mirentol32.cfg"),
               "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" autologon=\"1\"/></mirentol32-settings>\n");
+    dir.Write(QStringLiteral("AutoUpdate.xml"),
+              "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>");
     QDir().mkpath(folder + QStringLiteral("Extensions"));
     for (const char* name : {"alpha.so", "beta.so"})
         ASSERT_TRUE(QFile::copy(TestBinFolder() + plugin, folder + QStringLiteral("Extensions/") + QLatin1String(name)));

@@ -36,6 +36,8 @@ ShellFolder::ShellFolder()
     // The program file only lends the process its version.
     EXPECT_TRUE(QFile::link(BinFolder() + QStringLiteral("Mirentol"), File(QStringLiteral("Mirentol"))));
     WriteSettings(QStringLiteral("de"));
+    // The auto update off and its notice not due: start-up goes straight on.
+    Write(QStringLiteral("AutoUpdate.xml"), kQuietAutoUpdate);
     QDir().mkpath(ExtensionsFolder());
     Platform::OverrideExecutablePath(File(QStringLiteral("Mirentol")));
     ::setenv("MIRENTOL_SHELL_PLUGIN_RECORD", QFile::encodeName(RecordPath()).constData(), 1);

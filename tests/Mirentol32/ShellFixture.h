@@ -68,6 +68,10 @@ private:
     bool m_yes;
 };
 
+// "AutoUpdate.xml" with the auto update off and its notice not due before 2100.
+inline const QByteArray kQuietAutoUpdate =
+    "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>";
+
 struct ProgramRun
 {
     QList<Platform::PromptRequest> asked;

@@ -8,6 +8,7 @@
 #include "ProcessObjects.h"
 #include "TqsData.h"
 
+#include "DialogLayoutCheck.h"
 #include "ProgramInfo.h"
 #include "XMessageBox.h"
 
@@ -267,4 +268,38 @@ TEST(Exit, LogOutWhileTheMainWindowIsOpenCleansUpOnce)
     EXPECT_EQ(CountLines(log, QStringLiteral("Exiting application")), 2)
         << "the program entry's own exit afterwards only says that it exits";
     g_bSystemShutdown = 0;
+}
+
+TEST(Startup, AutoUpdateStepShowsTheNoticeOrReportsItsFailure)
+{
+    {
+        // No "AutoUpdate.xml": the notice once, and the file with the next notice 30 days ahead.
+        ShellFolder folder;
+        folder.Remove(QStringLiteral("AutoUpdate.xml"));
+        QString noticeTitle;
+        TestSupport::OnceModalShown([&](QDialog* notice) {
+            noticeTitle = notice->windowTitle();
+            notice->accept();
+        });
+        const ProgramRun run = RunProgram(folder);
+        EXPECT_EQ(noticeTitle, QStringLiteral("Update Hinweis"));
+        EXPECT_TRUE(run.mainWindowShown);
+        EXPECT_TRUE(run.asked.isEmpty());
+        const QByteArray written = TestSupport::ReadFile(folder.File(QStringLiteral("AutoUpdate.xml")));
+        EXPECT_TRUE(written.contains("protocol=\"NONE\"")) << written.constData();
+        EXPECT_FALSE(written.contains("nextupdatenotify=\"1900")) << written.constData();
+    }
+    {
+        // A source without an update list: text 66, and the program starts all the same.
+        ShellFolder folder;
+        folder.Write(QStringLiteral("AutoUpdate.xml"),
+                     "<autoupdate><settings protocol=\"FILE\" basedir=\"" +
+                         QFile::encodeName(folder.File(QStringLiteral("no-source/"))) +
+                         "\" schedule=\"EVERYSTART\"/></autoupdate>");
+        const ProgramRun run = RunProgram(folder);
+        ASSERT_EQ(run.asked.size(), 1);
+        EXPECT_TRUE(run.asked[0].text.startsWith(QStringLiteral("Das AutoUpdate konnte die Update-Liste vom Server nicht")));
+        EXPECT_EQ(run.asked[0].caption, QStringLiteral("MIRENTOL: Fehler"));
+        EXPECT_TRUE(run.mainWindowShown);
+    }
 }

@@ -3,6 +3,7 @@
 // the port is missing or vanishes mid-plot.
 #include "ScaleRendererHpgl.h"
 
+#include "PtyPlotter.h"
 #include "ScaleCircle.h"
 #include "ScaleLayer.h"
 #include "ScaleLine.h"
@@ -16,94 +17,12 @@
 #include <QFile>
 #include <QImage>
 
-#include <atomic>
-#include <fcntl.h>
-#include <mutex>
-#include <poll.h>
-#include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A plotter on a pseudo-terminal mapped to a COM number: it keeps every byte it receives and, when
-// asked, goes away after a number of bytes (the master side is closed).
-class CPtyPlotter
-{
-public:
-    explicit CPtyPlotter(int port, int vanishAfter = -1) : m_port(port), m_vanishAfter(vanishAfter)
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 ||
-            ::ptsname_r(m_master, name, sizeof name) != 0)
-            return;
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        // Raw from the start: a label's ETX must not reach the line discipline as a control key.
-        m_keeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        ::tcgetattr(m_keeper, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_keeper, TCSANOW, &tio);
-        m_ok = Platform::SetSerialDevicePath(port, QString::fromLatin1(name));
-        m_thread = std::thread([this] { Read(); });
-    }
-    ~CPtyPlotter()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_keeper >= 0)
-            ::close(m_keeper);
-        if (m_master >= 0)
-            ::close(m_master);
-        Platform::SetSerialDevicePath(m_port, QString());
-    }
-    bool Ok() const { return m_ok; }
-    QByteArray Received() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    void Read()
-    {
-        while (!m_stop && m_master >= 0)
-        {
-            pollfd entry{m_master, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
-            std::lock_guard lock(m_mutex);
-            m_received.append(buffer, n);
-            if (m_vanishAfter >= 0 && m_received.size() >= m_vanishAfter)
-            {
-                // Unplugged: the device is gone for good.
-                ::close(m_keeper);
-                m_keeper = -1;
-                ::close(m_master);
-                m_master = -1;
-            }
-        }
-    }
-
-    int m_port;
-    int m_vanishAfter;
-    int m_master = -1;
-    int m_keeper = -1;
-    bool m_ok = false;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    QByteArray m_received;
-};
-
 std::unique_ptr<CScaleText> HpglText(const QString& text, int align, int orientation, int size = 300)
 {
     auto object = std::make_unique<CScaleText>(1000, 1000, 500, 300, size, QStringLiteral("Arial"), text, QString(),
@@ -199,7 +118,7 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
     ASSERT_TRUE(renderer.Output(&scale, 0));
     ASSERT_GT(renderer.GetDataBlocks().size(), 10);
     {
-        CPtyPlotter plotter(41);
+        ScaleTest::CPtyPlotter plotter(41);
         ASSERT_TRUE(plotter.Ok());
         ASSERT_TRUE(renderer.SendToPort(41, 9600, 8, 0, 0));
         QByteArray received;
@@ -212,7 +131,7 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
     }
     // The port vanishes after the first blocks: the rest is not sent, the failure is reported.
     {
-        CPtyPlotter plotter(42, 100);
+        ScaleTest::CPtyPlotter plotter(42, 100);
         ASSERT_TRUE(plotter.Ok());
         renderer.SetDataBlockDelay(50); // the plotter reads between the blocks
         EXPECT_FALSE(renderer.SendToPort(42, 9600, 8, 0, 0));

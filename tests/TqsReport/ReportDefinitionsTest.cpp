@@ -1,0 +1,141 @@
+// The protocol definitions the build puts into "Reports" beside the programs: each refers only to
+// variables the field set fills, loads, and prints the sample order to PDF, read back with poppler;
+// the first page of each is kept as a picture in the screenshots folder.
+#include "TqsReportFixture.h"
+
+#include "PdfTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const kDefinitions[] = {"TQS_Calibration_Report.xml", "MIRENTOL_Report.xml",
+                                    "Mirentol_Report_extended.xml"};
+
+QString Definition(const char* file) { return QStringLiteral(MIRENTOL_REPORTS_DIR "/") + QLatin1String(file); }
+
+} // namespace
+
+class ReportDefinitions : public TqsReportDb
+{
+protected:
+    // The sample printed with a definition into a PDF file; its words, page by page.
+    QList<QList<PdfTools::Word>> Print(const char* file, const QString& language, QString* pdf)
+    {
+        CTqsData data;
+        TqsReportFixture::SetSampleDocument(data);
+        data.m_Calculations[0].Results.WarningCode = 0x040; // pressure possibly too high
+        if (QLatin1String(file) == QLatin1String("Mirentol_Report_extended.xml"))
+        {
+            // The extended protocol shows a second scale with its own calculation.
+            CalculationData second;
+            TqsReportFixture::SetSampleCalculation(second);
+            for (ResultRow& row : second.Results.ResultData)
+                row.FlowSubstance *= 2.0;
+            data.AddCalculation(&second);
+            data.m_Devices[0].Scale.ScaleData[1] = ScaleData{1, -1, {3.0, 20.0, 200.5}, {12.5, 60.0, 100.0}};
+        }
+        CTqsReport report(&m_programDb, &m_substanceDb);
+        EXPECT_TRUE(report.LoadFromFile(Definition(file))) << file;
+        report.FillFields(&data, &data.m_Calculations[0], 0, language, 1);
+        *pdf = m_out.File(QStringLiteral("%1_%2.pdf").arg(QString::fromLatin1(file).section(QLatin1Char('.'), 0, 0), language));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        ReportPrintDialogData dialog;
+        dialog.printer = &printer;
+        EXPECT_TRUE(report.PrintWithDialog(QStringLiteral("Mirentol"), FALSE, &dialog, TRUE)) << file;
+        return PdfTools::Words(*pdf);
+    }
+
+    TestSupport::TempDir m_out;
+};
+
+// Every "$NAME" of a definition (texts and display conditions) is a variable the fill sets, and every
+// table column names a numbered variable of its table.
+TEST(ReportDefinitionFiles, ReferOnlyToFilledVariables)
+{
+    const QSet<QString> known = TqsReportFixture::KnownVariableNames();
+    static const QRegularExpression reference(QStringLiteral("\\$([A-Za-z0-9_.]+)"));
+    static const QRegularExpression condition(QStringLiteral("displaycondition=\"!?([A-Za-z0-9_.]+)"));
+    static const QRegularExpression table(QStringLiteral("<table [^>]*name=\"([^\"]+)\"(.*?)</table>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(QStringLiteral("<column [^>]*name=\"([^\"]+)\""));
+    static const QRegularExpression rowNumber(QStringLiteral("\\.\\d+$"));
+    for (const char* file : kDefinitions)
+    {
+        QFile f(Definition(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        const QString xml = QString::fromUtf8(f.readAll());
+        QStringList names;
+        for (const QRegularExpression* pattern : {&reference, &condition})
+            for (auto it = pattern->globalMatch(xml); it.hasNext();)
+                names << it.next().captured(1);
+        for (auto tables = table.globalMatch(xml); tables.hasNext();)
+        {
+            const QRegularExpressionMatch t = tables.next();
+            for (auto columns = column.globalMatch(t.captured(2)); columns.hasNext();)
+                names << t.captured(1) + QLatin1Char('.') + columns.next().captured(1);
+        }
+        EXPECT_FALSE(names.isEmpty()) << file;
+        for (QString name : std::as_const(names))
+        {
+            name.remove(rowNumber);
+            if (name != QLatin1String("COLUMN_VARIABLE"))
+            {
+                EXPECT_TRUE(known.contains(name)) << file << ": " << qPrintable(name);
+            }
+        }
+    }
+}
+
+TEST_P(ReportDefinitions, PrintTheSample)
+{
+    if (!PdfTools::Available())
+        return;
+    QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
+    const struct
+    {
+        const char* file;
+        const char* language;
+        QStringList words;
+    } table[] = {
+        {"TQS_Calibration_Report.xml", "de",
+         {"Kalibrierprotokoll", "123450.001", "300400.0010", "FT-101", "Schwebekörper-Durchflussmesser", "1,50",
+          "10,00", "100,25", "0,00", "4,00", "20.000", "55,5", "möglicherweise"}},
+        {"TQS_Calibration_Report.xml", "en",
+         {"Calibration", "certificate", "123450.001", "Variable-area", "1.50", "100.25", "4.00", "possibly"}},
+        {"MIRENTOL_Report.xml", "de",
+         {"Berechnungsbericht", "V12345", "Umrechnung", "1,4999", "100,2000", "0,3333", "123,46", "12,346", "anna"}},
+        {"Mirentol_Report_extended.xml", "de",
+         {"Kalibrierprotokoll", "123450.001", "RU-7", "7,9", "24,5", "Edelstahl", "1,50", "Temperaturkorrektur", "200,5", "60,0"}},
+    };
+    for (const auto& row : table)
+    {
+        QString pdf;
+        const QList<QList<PdfTools::Word>> pages = Print(row.file, QLatin1String(row.language), &pdf);
+        ASSERT_FALSE(pages.isEmpty()) << row.file;
+        QStringList printed;
+        for (const QList<PdfTools::Word>& page : pages)
+            for (const PdfTools::Word& word : page)
+                printed << word.text;
+        for (const QString& word : row.words)
+            EXPECT_TRUE(printed.contains(word)) << row.file << " " << row.language << ": " << qPrintable(word) << " in\n"
+                                                << qPrintable(printed.join(QLatin1Char(' ')));
+        EXPECT_FALSE(printed.join(QLatin1Char(' ')).contains(QLatin1Char('$'))) << row.file;
+        const QImage page = PdfTools::RenderPage(pdf, 1, 100);
+        EXPECT_TRUE(page.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_%2.png")
+                                  .arg(QString::fromLatin1(row.file).section(QLatin1Char('.'), 0, 0),
+                                       QLatin1String(row.language))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ReportDefinitions, ::testing::Values(DbTest::Engine::SQLite), DbTest::EngineName);
