@@ -1,9 +1,12 @@
 #include "DataLink.h"
 
+#include "AtomicFile.h"
 #include "RegularFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +14,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -424,6 +432,160 @@ bool CDataLink::ReadFile(const QString& path, DataLinkProperties& link, QString&
         return false;
     }
     link.linkFile = path;
+    return true;
+}
+
+namespace
+{
+// A value of an init string as SplitInitString reads it back.
+QString InitStringValue(const QString& value)
+{
+    const bool quote = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
+                       value.contains(QLatin1Char('\'')) || value != value.trimmed();
+    if (!quote)
+        return value;
+    QString doubled = value;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+// Replaces the file with the data through a temporary file that is private (0600) from its
+// creation on, so that no other user can ever read what it holds.
+bool WritePrivateFile(const QString& path, const QByteArray& data, QString& why)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp-" + QByteArray::number(static_cast<qint64>(::getpid()));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    qint64 written = 0;
+    while (written < data.size())
+    {
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool complete = written == data.size() && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!complete || ::rename(temporary.constData(), target.constData()) != 0)
+    {
+        why = QString::fromLocal8Bit(std::strerror(complete ? errno : savedErrno));
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString CDataLink::BuildInitString(const DataLinkProperties& link)
+{
+    QStringList parts;
+    const auto add = [&parts](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            parts << QLatin1String(key) + QLatin1Char('=') + InitStringValue(value);
+    };
+    if (link.engine == DataLinkEngine::MySql)
+    {
+        add("Provider", link.provider.isEmpty() ? QStringLiteral("MariaDB") : link.provider);
+        add("Data Source", link.dataSource);
+        if (link.port > 0)
+            add("Port", QString::number(link.port));
+        add("Initial Catalog", link.database);
+        add("User ID", link.user);
+        add("Option File", link.optionFile);
+        add("Option Group", link.optionGroup);
+    }
+    else
+    {
+        add("Provider", link.provider.isEmpty() ? QStringLiteral("SQLite") : link.provider);
+        add("Data Source", link.dataSource);
+    }
+    if (link.connectTimeout != DataLinkProperties().connectTimeout && link.connectTimeout > 0)
+        add("Connect Timeout", QString::number(link.connectTimeout));
+    if (link.readOnly)
+        add("Mode", QStringLiteral("Read"));
+    return parts.join(QLatin1Char(';'));
+}
+
+bool CDataLink::WriteFile(const QString& path, const DataLinkProperties& link, QString& error)
+{
+    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+                         BuildInitString(link) + QStringLiteral("\r\n");
+    QByteArray content("\xFF\xFE", 2);
+    for (QChar c : text)
+    {
+        const char16_t unit = c.unicode();
+        content.append(static_cast<char>(unit & 0xFF));
+        content.append(static_cast<char>(unit >> 8));
+    }
+    QString why;
+    if (!WriteFileAtomically(path, content, &why))
+    {
+        error = QStringLiteral("Cannot write the data-link file %1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+bool CDataLink::WriteOptionFilePassword(const QString& path, const QString& password, QString& error)
+{
+    QByteArray content;
+    QString why;
+    int number = 0;
+    if (QFileInfo::exists(path) && !ReadRegularFile(path, content, &why, 1 << 20, &number))
+    {
+        error = QStringLiteral("Cannot read the option file %1: it %2").arg(path, why);
+        return false;
+    }
+    QString value = password;
+    if (value != value.trimmed() || value.contains(QLatin1Char('#')) || value.startsWith(QLatin1Char('"')) ||
+        value.startsWith(QLatin1Char('\'')))
+        value = QLatin1Char('"') + value + QLatin1Char('"');
+    const QString passwordLine = QStringLiteral("password=") + value;
+
+    // Every line stays but the [client] group's password lines, of which the new one takes the place.
+    QStringList lines;
+    bool inClient = false;
+    bool written = false;
+    for (const QByteArray& raw : content.split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
+        {
+            if (inClient && !written)
+            {
+                lines << passwordLine;
+                written = true;
+            }
+            inClient = trimmed.mid(1, trimmed.size() - 2).trimmed().compare(QLatin1String("client"), Qt::CaseInsensitive) == 0;
+            lines << line;
+            continue;
+        }
+        if (inClient && trimmed.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            continue;
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (!written)
+    {
+        if (!inClient)
+            lines << QStringLiteral("[client]");
+        lines << passwordLine;
+    }
+    if (!WritePrivateFile(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), why))
+    {
+        error = QStringLiteral("Cannot write the option file %1: %2").arg(path, why);
+        return false;
+    }
     return true;
 }
 

@@ -72,6 +72,19 @@ public:
     // link.
     static QString InitStringFromText(const QByteArray& content, QString& error);
 
+    // The init string of a link, as ReadFile reads it back: "Provider=SQLite;Data Source=<file>" or
+    // "Provider=MariaDB;Data Source=<host>;Port=<n>;Initial Catalog=<db>;User ID=<user>;Option
+    // File=<file>" (parts without a value left out; values with ";", quotes or outer blanks quoted).
+    // The password is never part of it: it belongs in the option file.
+    static QString BuildInitString(const DataLinkProperties& link);
+    // Writes a data-link file for the link (UTF-16 LE with byte-order mark, "[oledb]" header, the
+    // init string), replacing the file as a whole. False with a message naming the file.
+    static bool WriteFile(const QString& path, const DataLinkProperties& link, QString& error);
+    // Sets "password" in the group [client] of a MySQL option file, keeping its other lines; the
+    // file is created when missing. The file is written with mode 0600 from its first byte and
+    // replaced as a whole. False with a message naming the file.
+    static bool WriteOptionFilePassword(const QString& path, const QString& password, QString& error);
+
     // True when the file starts with the signature of a Jet or Access database.
     static bool IsJetFile(const QString& path);
 

@@ -153,6 +153,13 @@ public:
     // The printer the prints without a dialog use (57606); a PDF file when no printer is chosen.
     void OnFilePrintSetup();
 
+    // ---- Catalogue databases ---------------------------------------------------------------------
+    // Command 32810: an SQL script chosen in the file dialog, run by RunSqlScript.
+    void OnRunSqlScript();
+    // Runs the statements of an SQL script file on the catalogue database its header names; every
+    // failure is a message box. 1 when every statement ran.
+    int RunSqlScript(const QString& path);
+
     // The application's command table: the commands of the menu and of the tool bar that the main
     // window passes on. True when the command has a handler here (which then ran).
     bool OnCmdMsg(UINT id);

@@ -55,6 +55,8 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnSeriesPrint;
     case 57606: // "Drucker &einrichten"
         return &CMirentol32App::OnFilePrintSetup;
+    case 32810: // "Datenbank-Skript ausführen"
+        return &CMirentol32App::OnRunSqlScript;
     case 33204: // "Historie der Programmänderungen"
         return &CMirentol32App::OnShowChangeLog;
     case 32799: // "&Update Webseite"

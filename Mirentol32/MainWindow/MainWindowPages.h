@@ -7,8 +7,11 @@
 
 #include "BarePage.h"
 #include "DynamicToolBar.h"
+#include "PageCalculation.h"
+#include "PageConfig.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageOrder.h"
 #include "PageScale.h"
 #include "PageSubstance.h"
 #include "PageTransmitter.h"
@@ -17,10 +20,10 @@
 
 class CTqsData;
 
-using CMainOrderPage = CBarePage<15, 315, 241>;
-using CMainCalculationPage = CBarePage<3, 269, 155>;
+using CMainOrderPage = CPageOrder;
+using CMainCalculationPage = CPageCalculation;
 using CMainDevicePage = CPageDevice;
-using CMainConfigPage = CBarePage<4, 438, 326>;
+using CMainConfigPage = CPageConfig;
 using CMainResultsPage = CPageResults;
 using CMainScalePage = CPageScale;
 using CMainTransmitterPage = CPageTransmitter;

@@ -1,0 +1,104 @@
+// The command "Datenbank-Skript ausführen" (32810): a file of SQL statements run against the
+// substance database or the program database, as its header names them. The menu offers it only
+// at access level 3, at which both databases are open for writing. No transaction surrounds the
+// script: the statements before a failing one stay applied.
+#include "Mirentol32App.h"
+
+#include "DocumentFileDialog.h"
+#include "ProcessObjects.h"
+#include "Resource.h"
+#include "SqlScript.h"
+
+#include "DynamicRecordSetOleDb.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+
+#include "XMessageBox.h"
+
+#include <QFile>
+
+namespace
+{
+// The messages of the command are English and not translated.
+QString SqlScriptMessage(const char* format, const QString& first)
+{
+    return QString::fromLatin1(format).arg(first);
+}
+QString SqlScriptMessage(const char* format, const QString& first, const QString& second)
+{
+    return QString::fromLatin1(format).arg(first, second);
+}
+} // namespace
+
+void CMirentol32App::OnRunSqlScript()
+{
+    DocumentFileRequest request;
+    request.defaultExtension = QStringLiteral("sql");
+    request.filter = QStringLiteral("SQL files (*.sql)|*.sql|All files (*.*)|*.*||");
+    const QString path = AskDocumentFile(m_pMainDlg, request);
+    if (path.isEmpty())
+        return;
+    RunSqlScript(path);
+}
+
+int CMirentol32App::RunSqlScript(const QString& path)
+{
+    const auto fail = [this](int line, const QString& text) {
+        m_logger.Error("%s[%d] %s", TRACE_FILE, line, qUtf8Printable(text));
+        AppMessageBox(text, MB_OK | MB_ICONERROR);
+        return 0;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(__LINE__, SqlScriptMessage("Could not open the SQL file '%1'", path));
+    const QByteArray content = file.readAll();
+    file.close();
+
+    CSqlScript script;
+    switch (script.Parse(content))
+    {
+    case CSqlScript::MultipleNames:
+        return fail(__LINE__, SqlScriptMessage("The SQL file '%1' contains multiple database name entries", path));
+    case CSqlScript::MultipleRevisions:
+        return fail(__LINE__,
+                    SqlScriptMessage("The SQL file '%1' contains multiple database revision entries", path));
+    case CSqlScript::Parsed:
+        break;
+    }
+
+    CSession* session = nullptr;
+    switch (script.GetTarget())
+    {
+    case CSqlScript::SubstanceDatabase:
+        session = g_substanceDb ? g_substanceDb->GetSession() : nullptr;
+        break;
+    case CSqlScript::ProgramDatabase:
+        session = g_tqsDb ? g_tqsDb->GetSession() : nullptr;
+        break;
+    case CSqlScript::NoTarget:
+        break;
+    }
+    if (!session)
+        return fail(__LINE__, SqlScriptMessage("The SQL file '%1' contains an invalid database name '%2'", path,
+                                               script.m_strDatabaseName));
+
+    m_logger.Info("%s[%d] SQL file '%s' for database '%s', revision '%s': %d statements", TRACE_FILE, __LINE__,
+                  qUtf8Printable(path), qUtf8Printable(script.m_strDatabaseName), qUtf8Printable(script.m_strRevision),
+                  static_cast<int>(script.m_statements.size()));
+    for (const QString& statement : script.m_statements)
+    {
+        // The record set writes the line "Executing SQL: ..." to the trace log.
+        CDynamicRecordSetOleDb command;
+        const bool executed = command.Open(*session, statement);
+        const HRESULT hr = command.m_hr;
+        command.Close();
+        if (!executed || FAILED(hr))
+            return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
+                                                   script.m_strDatabaseName));
+    }
+    XMessageBox(m_pMainDlg,
+                SqlScriptMessage("Successfully executed SQL from '%1' in database '%2'", path, script.m_strDatabaseName),
+                GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+    return 1;
+}
