@@ -205,8 +205,10 @@ TEST(HartComboBox, ValuesAreItemDataAndNothingSelectedIsTheEmptyValue)
     EXPECT_TRUE(combo.SetGuiValue(QStringLiteral("3")));
     EXPECT_EQ(combo.GetGuiValue(), QStringLiteral("3"));
     EXPECT_EQ(combo.GetTqsId(), 30);
+    // A code no item holds selects nothing but stays the value: it is not a change to write.
     EXPECT_FALSE(combo.SetGuiValue(QStringLiteral("9")));
-    EXPECT_EQ(combo.GetGuiValue(), QStringLiteral("-1"));
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.GetGuiValue(), QStringLiteral("9"));
     EXPECT_EQ(combo.GetTqsId(), -1);
     // A value the document does not hold selects nothing rather than the item of code 0.
     combo.AddItem(0, 0, QStringLiteral("zero"));
@@ -266,6 +268,24 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
     EXPECT_EQ(twin->GetDataKey(), QStringLiteral("TavorDX.OutputLimits.Type_0"));
     combo->SetTextsAll(QStringLiteral("-1"));
     EXPECT_EQ(twin->GetReadValue(), QString());
+}
+
+TEST(HartComboBox, ADeviceCodeOutsideTheListIsNeitherAChangeNorWrittenAsNothingSelected)
+{
+    CHartComboBox combo;
+    FillSwitchFunctions(combo);
+    combo.show();
+    combo.SetReadValue(QStringLiteral("77"));
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_FALSE(combo.IsModified(TRUE));
+    EXPECT_EQ(combo.GetWriteValue(), QStringLiteral("77"));
+    // Once the operator chooses an item, that item is the value.
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(combo.GetGuiValue(), QStringLiteral("0"));
+    EXPECT_TRUE(combo.IsModified(TRUE));
+    // Emptied by the program, it is empty again.
+    combo.SetGuiValue(QString());
+    EXPECT_EQ(combo.GetGuiValue(), QStringLiteral("-1"));
 }
 
 TEST(HartComboBox, ASelectionByTheOperatorReevaluatesAtOnce)

@@ -147,7 +147,9 @@ TEST_F(TavorDXDevicePage, MissingCatalogueEntriesAreReportedTogether)
     ASSERT_FALSE(answers.asked.empty());
     EXPECT_EQ(answers.asked.back().text, QStringLiteral("The Database is not properly configured:\n") +
                                              page->GetLastConfigurationError());
-    EXPECT_EQ(page->m_deviceType->GetGuiValue(), QStringLiteral("-1"));
+    // Nothing to choose, but the type the default asks for stays the value: never written as "-1".
+    EXPECT_FALSE(page->m_deviceType->HasSelection());
+    EXPECT_EQ(page->m_deviceType->GetGuiValue(), QStringLiteral("15"));
     EXPECT_EQ(page->m_coneSize->GetGuiValue(), QStringLiteral("250"));
 }
 

@@ -134,6 +134,7 @@ void CHartComboBox::ResetContent()
 {
     clear();
     m_itemMap.clear();
+    m_unlistedValue.clear();
 }
 
 QString CHartComboBox::ItemTextFor(const QString& value) const
@@ -185,13 +186,16 @@ void CHartComboBox::Redraw()
 QString CHartComboBox::GetGuiValue()
 {
     const int index = currentIndex();
-    return index >= 0 ? QString::number(itemData(index).toInt()) : kEmptyValue;
+    if (index >= 0)
+        return QString::number(itemData(index).toInt());
+    return m_unlistedValue.isEmpty() ? kEmptyValue : m_unlistedValue;
 }
 
 BOOL CHartComboBox::SetGuiValue(const QString& value)
 {
     // An empty text (a value the document does not hold) selects nothing too, rather than the
     // item of code 0.
+    m_unlistedValue.clear();
     if (value == kEmptyValue || value.isEmpty())
     {
         SetCurSel(-1);
@@ -199,6 +203,8 @@ BOOL CHartComboBox::SetGuiValue(const QString& value)
     }
     const int index = FindItemData(TextToInt(value));
     SetCurSel(index);
+    if (index < 0)
+        m_unlistedValue = value;
     return index >= 0 ? TRUE : FALSE;
 }
 

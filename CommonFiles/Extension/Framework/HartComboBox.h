@@ -52,6 +52,8 @@ public:
     // The catalogue id recorded for an item data; -1 when none.
     int TqsIdOf(int data) const;
     void SetItemTqsId(int data, int tqsId) { m_itemMap[data] = tqsId; }
+    // Whether an item is chosen (a code outside the list is a value, but no choice).
+    bool HasSelection() const { return currentIndex() >= 0; }
 
     void SetState(int state, const QString& text) override;
     void SetToolTip(CToolTipEx* tip) override;
@@ -99,4 +101,7 @@ private:
     bool m_twinCreated = false;
     int m_showState = SW_SHOW;
     std::map<int, int> m_itemMap;
+    // A value set that no item holds (a device's code the list does not know): it stays the
+    // control's value until an item is chosen, so it is never written back as "nothing selected".
+    QString m_unlistedValue;
 };

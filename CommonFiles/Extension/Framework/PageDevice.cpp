@@ -422,11 +422,11 @@ void CPageDevice::UpdateControls(int force)
         SetLevelDefault(m_coneType, NotUsedWide, "Could not set coneType to 'not selected' [%1]", lines);
         SetLevelDefault(m_floatShape, NotUsedWide, "Could not set floatShape to 'not selected' [%1]", lines);
         SetLevelDefault(m_floatMaterial, NotUsedSize, "Could not set floatMaterial to 'not selected' [%1]", lines);
-        if (m_manufacturer->GetGuiValue() == m_manufacturer->GetEmptyValue())
+        if (!m_manufacturer->HasSelection())
             m_manufacturer->SetGuiValue(QString::number(LevelManufacturer));
-        if (force || m_deviceType->GetGuiValue() == m_deviceType->GetEmptyValue())
+        if (force || !m_deviceType->HasSelection())
             SetLevelDefault(m_deviceType, LevelDeviceType, "Could not set deviceType to 'Klemo' [%1]", lines);
-        if (force || m_display->GetGuiValue() == m_display->GetEmptyValue())
+        if (force || !m_display->HasSelection())
             SetLevelDefault(m_display, LevelIndicator, "Could not set display to 'Halvin' [%1]", lines);
         CHartPage* linearization = m_module ? m_module->GetRolePage(HartPageRole::Linearization) : nullptr;
         auto* endValue =
@@ -437,7 +437,7 @@ void CPageDevice::UpdateControls(int force)
                           : nullptr;
         if (endValue && (force || m_rodLength->GetGuiValue().isEmpty()))
             m_rodLength->SetGuiValue(endValue->GetGuiValue());
-        if (endUnit && (force || m_rodLengthUnit->GetGuiValue() == m_rodLengthUnit->GetEmptyValue()))
+        if (endUnit && (force || !m_rodLengthUnit->HasSelection()))
             m_rodLengthUnit->SetGuiValue(endUnit->GetGuiValue());
         if (!lines.isEmpty())
         {

@@ -350,7 +350,7 @@ void CPageProcessConditions::UpdateReferenceControls()
                  display);
     // The fluid rows collapse: the flow-type row moves up under the fluid name.
     m_fluidPanel->setVisible(display);
-    if (m_flowType->GetGuiValue() == m_flowType->GetEmptyValue())
+    if (!m_flowType->HasSelection())
         if (CHartPage* linearization = m_module ? m_module->GetRolePage(HartPageRole::Linearization) : nullptr)
             if (auto* flowType =
                     dynamic_cast<CHartControl*>(Platform::FindControl(linearization, IDC_LINEARIZATION_FLOW_TYPE)))
