@@ -84,10 +84,10 @@ QString FormatDisplayMessage(const QString& format, std::initializer_list<double
             result += format[i];
             continue;
         }
-        const QByteArray spec = format.mid(i, j - i + 1).toLatin1();
+        const QByteArray conversion = format.mid(i, j - i + 1).toLatin1();
         // Qt prints in the "C" locale whatever the process's locale: its point becomes the
         // display separator.
-        QString printed = QString::asprintf(spec.constData(), *next++);
+        QString printed = QString::asprintf(conversion.constData(), *next++);
         if (separator != QLatin1Char('.'))
             printed.replace(QLatin1Char('.'), separator);
         result += printed;
