@@ -1,6 +1,9 @@
 #include "TavorDXModule.h"
 
+#include "PageDebug.h"
 #include "PageDevice.h"
+#include "PageFactory.h"
+#include "PageLinearization.h"
 #include "PageLog.h"
 #include "PageProcessConditions.h"
 #include "TavorDXApp.h"
@@ -28,8 +31,14 @@ HartModuleProfile CTavorDXModule::Profile()
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageProcessConditions(module, parent);
          }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLinearization(module, parent); }},
+        {HartPageRole::Factory, 3,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageFactory(module, parent); }},
         {HartPageRole::Log, 2,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+        {HartPageRole::Debug, 3,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDebug(module, parent); }},
     };
     return profile;
 }

@@ -154,11 +154,13 @@ TEST_F(ModuleFixture, ThePluginsModuleReadsTheTransmitterWithItsOwnTables)
         EXPECT_TRUE(made->IsSupportedDeviceType(0x00));
         EXPECT_FALSE(made->IsSupportedDeviceType(0x07));
         ASSERT_TRUE(made->CreatePages(host.get(), QRect(0, 0, 500, 300)));
-        // The device and process-conditions pages, and the log page for users of level 2 and above.
-        ASSERT_EQ(made->GetPageCount(), 3);
+        // The device, process-conditions and linearisation pages, and the log page for users of
+        // level 2 and above (factory and debug pages only at level 3).
+        ASSERT_EQ(made->GetPageCount(), 4);
         EXPECT_EQ(made->GetPage(0)->GetPageName(QStringLiteral("en")), QStringLiteral("Ger\u00E4t"));
         EXPECT_EQ(made->GetPage(1)->GetPageName(QStringLiteral("en")), QStringLiteral("Prozessbedingungen"));
-        EXPECT_EQ(made->GetPage(2)->GetPageName(QStringLiteral("de")), QStringLiteral("Log"));
+        EXPECT_EQ(made->GetPage(2)->GetPageName(QStringLiteral("en")), QStringLiteral("Linearisierung"));
+        EXPECT_EQ(made->GetPage(3)->GetPageName(QStringLiteral("de")), QStringLiteral("Log"));
         profile.ClearEvents();
         ASSERT_TRUE(made->InitHart(port.get()));
         const auto events = profile.Events();

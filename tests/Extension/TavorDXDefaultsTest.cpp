@@ -155,6 +155,8 @@ protected:
     // pages first store their controls, which sends as many values as a getData of each).
     BOOL Defaults(QString* error = nullptr)
     {
+        // What a read sent before is no part of it.
+        host->m_received.clear();
         for (int i = 0; i < made->GetPageCount(); ++i)
             made->GetPage(i)->getData();
         const auto stored = static_cast<std::ptrdiff_t>(host->m_received.size());
@@ -404,10 +406,13 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
         EXPECT_FALSE(changed.count(QLatin1String(key))) << key;
     EXPECT_FALSE(expectedWrites.count(-1));
 
-    // The write sends exactly their commands, then reads everything again.
+    // The write sends exactly their commands, then reads everything again. The defaults also set
+    // the linearisation, which the device takes only while its table is open: the linearisation
+    // page's own commands (conditions, points, stamp, closing status and its check) come along.
     profile.ClearEvents();
     Platform::CDefaultButtonAnswerer answers;
     Platform::CPromptAnswererScope scope(&answers);
+    ASSERT_TRUE(made->StartLinearization(FALSE));
     EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
     std::set<int> written;
     for (const auto& e : profile.Events())
@@ -416,6 +421,9 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
             break;
         written.insert(e.command);
     }
+    EXPECT_TRUE(written.count(143));
+    for (int linearization : {48, 143, 145, 147, 167, 169, 201, 203})
+        written.erase(linearization);
     EXPECT_EQ(written, expectedWrites);
     for (int i = 0; i < 2; ++i)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))

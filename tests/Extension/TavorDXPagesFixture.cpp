@@ -71,12 +71,12 @@ void TavorDXPagesFixture::TearDown()
     programDb.Close();
 }
 
-void TavorDXPagesFixture::CreatePagesModule(int userLevel)
+void TavorDXPagesFixture::CreatePagesModule(int userLevel, const HartModuleProfile* pagesProfile)
 {
     module.reset();
     host->m_data.m_UserName = QStringLiteral("tester");
     host->m_data.m_AccessLevel = userLevel;
-    module = std::make_unique<CHartDeviceModule>(&App(), TavorDXPagesProfile());
+    module = std::make_unique<CHartDeviceModule>(&App(), pagesProfile ? *pagesProfile : TavorDXPagesProfile());
     module->SetHostData(&host->m_data);
     module->SetProgramSettings(&host->m_settings);
     if (withCatalogue)

@@ -43,8 +43,9 @@ protected:
     void TearDown() override;
 
     // The module for a user of that access level (program and substance database lent unless
-    // withCatalogue is false), its pages and its link.
-    void CreatePagesModule(int userLevel);
+    // withCatalogue is false), its pages (those of the profile given, else the device and
+    // process-conditions pages with the linearisation stand-in) and its link.
+    void CreatePagesModule(int userLevel, const HartModuleProfile* pagesProfile = nullptr);
     CPageDevice* DevicePage() const;
     CPageProcessConditions* ProcessPage() const;
     CLinearizationStubPage* LinearizationStub() const;

@@ -5,6 +5,7 @@ namespace
 constexpr int kSimulatedProtectionCommand = 166;
 constexpr int kSimulatedTableStatusCommand = 143;
 constexpr int kSimulatedAdditionalStatusCommand = 48;
+constexpr int kSimulatedResetLinearization = 228;
 
 // The TavorDX commands whose write feeds a read, with the request index field where they have one.
 const struct
@@ -42,6 +43,12 @@ CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
 {
     for (const auto& pair : kPairs)
         AddWritePair(pair.write, pair.read, pair.index ? QString::fromLatin1(pair.index) : QString());
+    // The linearisation conditions are one record whatever table index a write names; the table
+    // status, the unique identifier and the pre-linearisation status read back what was written.
+    AddWritePair(145, 144);
+    m_indexedReads.erase(144);
+    AddWritePair(143, 142);
+    AddWritePair(155, 190);
     // The production order, type and level data of the device page need the second protection level.
     for (int command : {150, 164, 171})
         m_protected[command] = 2;
@@ -98,6 +105,33 @@ bool CTavorDXSimulatorProfile::Apply()
     // A device that has been through the factory carries real dates.
     m_simulator.SetValueText(13, QStringLiteral("Date"), QStringLiteral("14.03.2019"));
     m_simulator.SetValueText(200, QStringLiteral("Date"), QStringLiteral("14.03.2019"));
+    // An empty linearisation table (negative flows), a closed table status, the statistics of a
+    // device that has run for a while and its pre-linearisation table. The serial number's last
+    // three bytes are the device id (a write of the unique identifier keeps the address).
+    for (int index = 0; index < 13; ++index)
+    {
+        SetIndexedValueText(146, index, QStringLiteral("x Value"), QStringLiteral("-1"));
+        SetIndexedValueText(146, index, QStringLiteral("y Value"), QStringLiteral("0"));
+        SetIndexedValueText(168, index, QStringLiteral("x Value"), QStringLiteral("-1"));
+        SetIndexedValueText(168, index, QStringLiteral("y Value"), QStringLiteral("0"));
+        SetIndexedValueText(212, index, QStringLiteral("X Value"), QString::number(index * 1000));
+        SetIndexedValueText(212, index, QStringLiteral("Y Value"), QString::number(index * 1000 + 17));
+    }
+    const struct
+    {
+        int command;
+        const char* field;
+        const char* value;
+    } factory[] = {{142, "Table Status", "1"},          {142, "Configuration Status", "0"},
+                   {190, "Electronic Module Serial", "66051"}, {190, "Flag", "1"},
+                   {190, "Temperature Compensation Coefficient Alpha", "0.0021"},
+                   {190, "Reference Temperature", "20"},  {205, "Received Frames", "1520"},
+                   {205, "Operating Minutes", "4711"},    {206, "Operating Minutes", "98765"},
+                   {206, "Coldstarts", "12"},             {206, "Cur Temperature", "31"},
+                   {210, "Status", "0"},                   {223, "Sensor A value", "30211"},
+                   {223, "Reference temperature", "290"}, {200, "Calibrator ID", "FACTORY"}};
+    for (const auto& f : factory)
+        m_simulator.SetValueText(f.command, QLatin1String(f.field), QLatin1String(f.value));
     m_simulator.SetRequestHook([this](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state) {
         return OnRequest(number, answer, state);
     });
@@ -213,6 +247,16 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
         BYTE configuring = 0;
         answer.GetInt8(QStringLiteral("Configuration Status"), &configuring);
         m_tableOpen = configuring != 0;
+    }
+    else if (number == kSimulatedResetLinearization)
+    {
+        for (int index = 0; index < 13; ++index)
+            for (int table : {146, 168})
+            {
+                CHartCommand point;
+                if (m_tables.GetCommand(table, point) && point.SetValueText(QStringLiteral("x Value"), QStringLiteral("-1"), FALSE))
+                    m_indexedValues[{table, index}][QStringLiteral("x Value")] = SimulatedFieldBytes(point, QStringLiteral("x Value"));
+            }
     }
     else if (number == kSimulatedAdditionalStatusCommand)
         answer.SetInt8(QStringLiteral("StatusByte 2"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);

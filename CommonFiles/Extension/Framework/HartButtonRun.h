@@ -1,0 +1,30 @@
+// How a page's button sends commands to the transmitter: without module or driver a message
+// (no module), a command the driver's table lacks a message (no command data) and nothing sent,
+// then the module's list emptied, the commands added and run, and a failure reported with the
+// error text of the command that matters. Every box has the error caption and icon.
+#pragma once
+
+#include "HartCommand.h"
+
+#include <vector>
+
+class CHartPage;
+
+class CHartButtonRun
+{
+public:
+    explicit CHartButtonRun(CHartPage* page);
+
+    // Module and driver present; otherwise the message and false.
+    bool Ready();
+    // The driver's definition of the command; otherwise the message (once per run) and false.
+    bool Load(int number, CHartCommand& command);
+    // Runs the list (as the module's whole list); false after reporting the failure with the
+    // error text of the reported command.
+    bool Run(const std::vector<CHartCommand*>& list, const CHartCommand& reported, bool progress = false,
+             bool optimise = false, bool reading = false);
+
+private:
+    CHartPage* m_page;
+    bool m_reportedMissing = false;
+};

@@ -1,0 +1,335 @@
+#include "LinearizationTable.h"
+
+#include "DoubleFormat.h"
+#include "HartControl.h"
+
+#include <cstdlib>
+#include <deque>
+
+namespace
+{
+// Percent and flow texts: six and five significant digits, a whole number keeps ".0".
+QString LinearizationSignificant(double value, int digits) { return FormatSignificantPoint(value, digits, false); }
+
+QString LinearizationFixed(double value, int decimals) { return QString::asprintf("%.*f", decimals, value); }
+} // namespace
+
+CLinearizationTable::CLinearizationTable() = default;
+
+void CLinearizationTable::SetCell(int row, Column column, CHartControl* cell)
+{
+    if (row >= 0 && row < RowCount && column >= 0 && column < ColumnCount)
+        m_cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = cell;
+}
+
+CHartControl* CLinearizationTable::Cell(int row, Column column) const
+{
+    if (row < 0 || row >= RowCount || column < 0 || column >= ColumnCount)
+        return nullptr;
+    return m_cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+bool CLinearizationTable::FindCell(const CHartControl* cell, int& row, Column& column) const
+{
+    for (int r = 0; r < RowCount; ++r)
+        for (int c = 0; c < ColumnCount; ++c)
+            if (cell && m_cells[static_cast<size_t>(r)][static_cast<size_t>(c)] == cell)
+            {
+                row = r;
+                column = static_cast<Column>(c);
+                return true;
+            }
+    return false;
+}
+
+QString CLinearizationTable::Text(int row, Column column) const
+{
+    CHartControl* cell = Cell(row, column);
+    return cell ? cell->GetGuiValue() : QString();
+}
+
+double CLinearizationTable::Number(const QString& text)
+{
+    QByteArray bytes = text.trimmed().toLatin1();
+    bytes.replace(',', '.');
+    return std::strtod(bytes.constData(), nullptr);
+}
+
+double CLinearizationTable::EndValue() const
+{
+    return m_endValue ? Number(m_endValue->GetGuiValue()) : 0.0;
+}
+
+void CLinearizationTable::TakeOver(CHartControl* target, const QString& value, const CHartControlTexts& texts)
+{
+    CHartControlTexts moved = texts;
+    moved.dataKey = target->GetDataKey();
+    target->SetTexts(&moved);
+    target->SetGuiValue(value);
+    target->Redraw();
+}
+
+void CLinearizationTable::UpdateGraph()
+{
+    const double qMax = EndValue();
+    m_currentOverFlow.clear();
+    m_currentOverSkt.clear();
+    for (int row = 0; row < RowCount; ++row)
+    {
+        const double current = Number(Text(row, ColumnCurrent));
+        const QString qText = Text(row, ColumnQ);
+        const double q = Number(qText);
+        const QString sktText = Text(row, ColumnSkt);
+        const double skt = Number(sktText);
+        if (q >= 0 && qMax > 0 && !qText.isEmpty())
+        {
+            SetISollText(row, LinearizationFixed(16.0 / qMax * q + 4.0, 2));
+            if (current != 0)
+                m_currentOverFlow.emplace_back(q, current);
+        }
+        else
+            SetISollText(row, QString());
+        if (skt >= -20 && skt <= 120 && !sktText.isEmpty())
+            m_currentOverSkt.emplace_back(skt, current);
+    }
+}
+
+bool CLinearizationTable::ConvertTableToPercent(bool compare)
+{
+    m_percent = true;
+    const double qMax = EndValue();
+    bool result = false;
+    auto compareCell = [&](CHartControl* cell) {
+        cell->SetReadValueText(cell->GetAuxText());
+        if (!result && cell->IsModified(TRUE))
+            result = true;
+    };
+    for (int row = 0; row < RowCount; ++row)
+    {
+        CHartControl* q = Cell(row, ColumnQ);
+        CHartControl* current = Cell(row, ColumnCurrent);
+        CHartControl* skt = Cell(row, ColumnSkt);
+        const QString qText = q->GetGuiValue();
+        const double p = qMax > 0 ? Number(qText) / qMax * 100.0 : -1.0;
+        q->SetGuiValue(qMax <= 0 || qText.isEmpty() || p < 0 ? LinearizationSignificant(-1, -1)
+                                                             : LinearizationSignificant(p, 6));
+        const QString iText = current->GetGuiValue();
+        const double c = (Number(iText) - 4.0) / 16.0 * 100.0;
+        current->SetGuiValue(iText.isEmpty() || c < 0 ? LinearizationSignificant(0, -1)
+                                                      : LinearizationSignificant(c, 6));
+        skt->SetGuiValue(LinearizationFixed(Number(skt->GetGuiValue()), 1));
+        if (compare)
+        {
+            compareCell(q);
+            if (q->GetGuiValue() != QLatin1String("-1.0"))
+            {
+                compareCell(current);
+                compareCell(skt);
+            }
+        }
+    }
+    return result;
+}
+
+void CLinearizationTable::ConvertTableFromPercent(bool fromDevice)
+{
+    m_percent = false;
+    const double qMax = EndValue();
+    auto show = [fromDevice](CHartControl* cell, const QString& text) {
+        if (fromDevice)
+        {
+            cell->SetReadValue(text);
+            cell->SetAuxValue(text);
+        }
+        else
+        {
+            cell->SetGuiValue(text);
+            cell->SetReadValueText(cell->GetAuxValue());
+            cell->IsModified(TRUE);
+        }
+    };
+    for (int row = 0; row < RowCount; ++row)
+    {
+        CHartControl* q = Cell(row, ColumnQ);
+        CHartControl* current = Cell(row, ColumnCurrent);
+        CHartControl* skt = Cell(row, ColumnSkt);
+        const QString qText = q->GetGuiValue();
+        const double p = Number(qText);
+        if (fromDevice)
+            q->SetAuxText(LinearizationSignificant(p, 6));
+        double flow = p * qMax / 100.0;
+        QString newQ;
+        // A negative percent marks a row without point also while the end value is 0.
+        if (qText.isEmpty() || flow < 0 || p < 0)
+            flow = -1;
+        else
+            newQ = LinearizationSignificant(flow, 5);
+
+        const QString iText = current->GetGuiValue();
+        const double percent = Number(iText);
+        if (fromDevice)
+            current->SetAuxText(LinearizationSignificant(percent, 6));
+        const double mA = percent * 16.0 / 100.0 + 4.0;
+        const QString newI = iText.isEmpty() || flow < 0 || mA < 4 ? QString() : LinearizationFixed(mA, 2);
+
+        const QString sktFixed = LinearizationFixed(Number(skt->GetGuiValue()), 1);
+        if (fromDevice)
+            skt->SetAuxText(sktFixed);
+        const QString newSkt = flow < 0 ? QString() : sktFixed;
+
+        show(q, newQ);
+        show(current, newI);
+        show(skt, newSkt);
+    }
+}
+
+void CLinearizationTable::ReverseTable()
+{
+    std::deque<LinearizationPoint> points;
+    std::array<bool, RowCount> moved{};
+    for (int row = 0; row < RowCount; ++row)
+    {
+        CHartControl* q = Cell(row, ColumnQ);
+        CHartControl* current = Cell(row, ColumnCurrent);
+        CHartControl* skt = Cell(row, ColumnSkt);
+        const double flow = RoundSignificant(Number(q->GetGuiValue()), 5);
+        const double mA = RoundSignificant(Number(current->GetGuiValue()), 4);
+        if (flow < 0 || mA < 0 || current->GetGuiValue().isEmpty())
+            continue;
+        moved[static_cast<size_t>(row)] = true;
+        points.push_front({skt->GetTexts(), skt->GetGuiValue(), q->GetTexts(), q->GetGuiValue(), current->GetTexts(),
+                           current->GetGuiValue(), ISollText(row)});
+    }
+    const int count = static_cast<int>(points.size());
+    for (int row = 0; row < count; ++row)
+    {
+        const LinearizationPoint& point = points[static_cast<size_t>(row)];
+        TakeOver(Cell(row, ColumnSkt), point.sktValue, point.sktTexts);
+        TakeOver(Cell(row, ColumnQ), point.qValue, point.qTexts);
+        TakeOver(Cell(row, ColumnCurrent), point.iCalValue, point.iCalTexts);
+        SetISollText(row, point.iSollText);
+    }
+    // A point that stood below an invalid row has moved up: its old row must not send it again.
+    for (int row = count; row < RowCount; ++row)
+    {
+        if (!moved[static_cast<size_t>(row)])
+            continue;
+        for (int column = 0; column < ColumnCount; ++column)
+            Cell(row, static_cast<Column>(column))->SetGuiValue(QString());
+        SetISollText(row, QString());
+    }
+}
+
+void CLinearizationTable::UpdateTableValues()
+{
+    for (int column = 0; column < ColumnCount; ++column)
+    {
+        const Column c = static_cast<Column>(column);
+        CHartControl* rest = Cell(RestPointRow, c);
+        for (int row = 0; row < PointRows; ++row)
+        {
+            CHartControl* cell = Cell(row, c);
+            if (!cell->GetGuiValue().isEmpty())
+                continue;
+            TakeOver(cell, rest->GetGuiValue(), rest->GetTexts());
+            rest->SetReadValue(QString());
+            if (c == ColumnQ)
+                rest->SetAuxText(QStringLiteral("-1.0"));
+            break;
+        }
+    }
+    UpdateGraph();
+}
+
+void CLinearizationTable::UpdateTableCells()
+{
+    for (int column = 0; column < ColumnCount; ++column)
+    {
+        const Column c = static_cast<Column>(column);
+        CHartControl* rest = Cell(RestPointRow, c);
+        if (!rest->GetGuiValue().isEmpty())
+            continue;
+        for (int row = 1; row < RowCount; ++row)
+        {
+            if (!Cell(row, c)->GetGuiValue().isEmpty())
+                continue;
+            CHartControl* source = Cell(row - 1, c);
+            if (source != rest)
+            {
+                TakeOver(rest, source->GetGuiValue(), source->GetTexts());
+                source->SetReadValue(QString());
+            }
+            break;
+        }
+    }
+    UpdateGraph();
+}
+
+CLinearizationTable::CheckResult CLinearizationTable::CheckTable(bool skt, bool q, bool current) const
+{
+    CheckResult result;
+    if (skt)
+    {
+        bool havePrevious = false;
+        double previous = 0;
+        for (int row = 0; row < RowCount; ++row)
+        {
+            const QString text = Text(row, ColumnSkt);
+            if (text.isEmpty())
+                continue;
+            const double value = Number(text);
+            if (value < SktMinimum || value > SktMaximum)
+                result.sktRange = false;
+            if (row >= 1 && row <= 11 && havePrevious && value >= previous && value != 0)
+                result.sktOrder = false;
+            previous = value;
+            havePrevious = true;
+        }
+    }
+    auto descending = [this](Column column, int lastRow, int digits) {
+        bool havePrevious = false;
+        double previous = 0;
+        for (int row = 0; row <= lastRow; ++row)
+        {
+            const QString text = Text(row, column);
+            if (text.isEmpty())
+                continue;
+            const double value = RoundSignificant(Number(text), digits);
+            if (row >= 1 && havePrevious && value >= previous && value != 0)
+                return false;
+            previous = value;
+            havePrevious = true;
+        }
+        return true;
+    };
+    if (q)
+        result.q = descending(ColumnQ, RestPointRow, 5);
+    if (current)
+        result.current = descending(ColumnCurrent, PointRows - 1, 4);
+    return result;
+}
+
+int CLinearizationTable::HighestPointIndex() const
+{
+    for (int row = RestPointRow; row >= 1; --row)
+    {
+        const QString text = Text(row, ColumnQ);
+        if (!text.isEmpty() && Number(text) >= 0)
+            return row;
+    }
+    return 0;
+}
+
+bool CLinearizationTable::MissesRestPoint() const
+{
+    for (int column = 0; column < ColumnCount; ++column)
+    {
+        const Column c = static_cast<Column>(column);
+        if (!Text(RestPointRow, c).isEmpty())
+            continue;
+        for (int row = 0; row < PointRows; ++row)
+            if (!Text(row, c).isEmpty())
+                return true;
+    }
+    return false;
+}

@@ -1,0 +1,401 @@
+#include "PageFactory.h"
+
+#include "FormatText.h"
+#include "HartButtonRun.h"
+#include "HartComboBox.h"
+#include "HartEdit.h"
+#include "HartTextIds.h"
+#include "TqsData.h"
+#include "XMessageBox.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString kFactoryPageGroup = QStringLiteral("Factory");
+constexpr int kFactoryIdentity = 0;
+constexpr int kFactoryUnique = 190;
+constexpr int kFactoryHartStatistics = 205;
+constexpr int kFactoryDeviceStatistics = 206;
+constexpr int kFactoryDefaults = 139;
+constexpr int kFactoryUniqueWrite = 155;
+constexpr int kFactoryProtection = 166;
+constexpr int kFactoryResetLinearization = 228;
+
+const char* const kFactoryHartFields[8] = {"Received Frames", "Foreign Frames", "Framing Errors", "Overrun Errors",
+                                           "Parity Errors",   "Checksum Errors", "Discarded Frames", "Operating Minutes"};
+const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts",      "Coldstarts",      "User Restarts",
+                                             "Min Temperature",   "Max Temperature", "Avg Temperature", "Cur Temperature"};
+} // namespace
+
+const char* const CPageFactory::LogHeader =
+    "\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\",\"TV Status (hex)\"\n";
+
+CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
+    : CHartPage(descriptor, module, parent)
+{
+    BuildLayout();
+    for (int number : {kFactoryIdentity, kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
+        AddReadEntry(number, 1);
+    for (int number : {kFactoryDefaults, kFactoryUniqueWrite})
+        AddWriteEntry(number, 1);
+    m_messageMap.On(QStringLiteral("HART_TIMER_DATA_AVAILABLE"),
+                    [this](WPARAM wParam, LPARAM lParam) { return OnTimerDataAvailable(wParam, lParam); });
+}
+
+CPageFactory::~CPageFactory() = default;
+
+void CPageFactory::BuildLayout()
+{
+    m_manufacturer = NewCombo(IDC_MANUFACTURER);
+    m_deviceType = NewCombo(IDC_DEVICE_TYPE);
+    m_serialNo = NewEdit(IDC_SERIAL_NO);
+    m_learningPhase = NewCombo(IDC_LEARNING_PHASE);
+    m_temperatureCoefficient = NewEdit(IDC_TEMP_COEFFICIENT);
+    m_silMode = NewCombo(IDC_SIL_MODE);
+    m_referenceTemperature = NewEdit(IDC_REFERENCE_TEMP, true);
+    m_offsetA = NewEdit(IDC_TK_OFF_A, true);
+    m_offsetB = NewEdit(IDC_TK_OFF_B, true);
+
+    auto row = [this](QGridLayout* grid, int line, const char* label, QWidget* control, const char* unit = nullptr) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), line, 0);
+        grid->addWidget(control, line, 1);
+        if (unit)
+            grid->addWidget(new QLabel(QString::fromUtf8(unit), this), line, 2);
+    };
+
+    QGroupBox* identity = NewGroup(IDC_IDENTITY_GROUP, QStringLiteral("Eindeutige Hersteller Identifikation (Geräteadresse)"));
+    auto* identityGrid = new QGridLayout(identity);
+    identityGrid->setColumnStretch(1, 1);
+    row(identityGrid, 0, "Hersteller", m_manufacturer);
+    row(identityGrid, 1, "Typ", m_deviceType);
+    row(identityGrid, 2, "Seriennummer", m_serialNo);
+
+    QGroupBox* temperature = NewGroup(IDC_TEMPERATURE_GROUP, QStringLiteral("Temperaturprüfung"));
+    auto* temperatureGrid = new QGridLayout(temperature);
+    temperatureGrid->setColumnStretch(1, 1);
+    row(temperatureGrid, 0, "Lernphase", m_learningPhase);
+    row(temperatureGrid, 1, "Temperaturkoeffizient", m_temperatureCoefficient, "1/K");
+    row(temperatureGrid, 2, "Referenztemperatur", m_referenceTemperature, "°C");
+    row(temperatureGrid, 3, "TK Offset Sensor A", m_offsetA, "Digit/K");
+    row(temperatureGrid, 4, "TK Offset Sensor B", m_offsetB, "Digit/K");
+
+    m_setDefault = new QPushButton(QStringLiteral("Setze Default Werte"), this);
+    Platform::SetControlId(m_setDefault, IDC_SET_DEFAULT);
+    m_resetLinearization = new QPushButton(QStringLiteral("Linearisierung zurücksetzen"), this);
+    Platform::SetControlId(m_resetLinearization, IDC_RESET_LINEARIZATION);
+    QGroupBox* functions = NewGroup(IDC_FUNCTIONS_GROUP, QStringLiteral("Funktionen"));
+    auto* functionGrid = new QGridLayout(functions);
+    functionGrid->setColumnStretch(1, 1);
+    row(functionGrid, 0, "SIL Modus", m_silMode);
+    functionGrid->addWidget(m_setDefault, 1, 0, 1, 2);
+    functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
+
+    const int statisticIds[8] = {IDC_RECEIVED_FRAMES, IDC_FOREIGN_FRAMES, IDC_FRAMING_ERRORS, IDC_OVERRUN_ERRORS,
+                                 IDC_PARITY_ERRORS,   IDC_CHECKSUM_ERRORS, IDC_FAULTY_FRAMES, IDC_TIME_SINCE_RESTART};
+    const char* statisticLabels[8] = {"Empfangene Telegramme", "Fremde Telegramme", "Framing Fehler", "Overrun Fehler",
+                                      "Parity Fehler", "Checksum Fehler", "Fehlerhafte Telegramme",
+                                      "Betriebszeit seit Neustart [min]"};
+    QGroupBox* hart = NewGroup(IDC_HART_GROUP, QStringLiteral("HART® Statistik"));
+    auto* hartGrid = new QGridLayout(hart);
+    hartGrid->setColumnStretch(1, 1);
+    for (int i = 0; i < 8; ++i)
+    {
+        m_statistics[i] = NewEdit(statisticIds[i], true);
+        row(hartGrid, i, statisticLabels[i], m_statistics[i]);
+    }
+    const int deviceIds[8] = {IDC_TOTAL_TIME, IDC_WARMBOOTS, IDC_COLDBOOTS, IDC_USER_RESTARTS,
+                              IDC_TEMP_MIN,   IDC_TEMP_MAX,  IDC_TEMP_MED,  IDC_TEMP_CUR};
+    const char* deviceLabels[8] = {"Betriebszeit gesamt [min]", "Warmstarts", "Kaltstarts", "Neustarts Anwender",
+                                   "Temperatur min.", "Temperatur max.", "Temperatur mittel", "Temperatur aktuell"};
+    QGroupBox* device = NewGroup(IDC_DEVICE_GROUP, QStringLiteral("Geräte Statistik"));
+    auto* deviceGrid = new QGridLayout(device);
+    deviceGrid->setColumnStretch(1, 1);
+    for (int i = 0; i < 8; ++i)
+    {
+        m_device[i] = NewEdit(deviceIds[i], true);
+        row(deviceGrid, i, deviceLabels[i], m_device[i]);
+    }
+
+    m_fileName = new QLineEdit(QStringLiteral("Transmitter.csv"), this);
+    Platform::SetControlId(m_fileName, IDC_FILE_NAME);
+    m_startStopLog = new QPushButton(QStringLiteral("Start"), this);
+    m_startStopLog->setCheckable(true);
+    Platform::SetControlId(m_startStopLog, IDC_START_STOP_LOG);
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    Platform::SetControlId(m_refresh, IDC_REFRESH);
+    QGroupBox* log = NewGroup(IDC_LOG_GROUP, QStringLiteral("Messwert aufzeichnen"));
+    auto* logRow = new QHBoxLayout(log);
+    logRow->addWidget(NewLabel(IDC_FILE_NAME_LABEL, QStringLiteral("Dateiname")));
+    logRow->addWidget(m_fileName, 1);
+    logRow->addWidget(m_startStopLog);
+
+    auto* refreshRow = new QHBoxLayout;
+    refreshRow->addStretch(1);
+    refreshRow->addWidget(m_refresh);
+    auto* left = new QVBoxLayout;
+    left->addWidget(identity);
+    left->addWidget(temperature);
+    left->addWidget(functions);
+    left->addWidget(log);
+    left->addLayout(refreshRow);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(hart);
+    right->addWidget(device);
+    right->addStretch(1);
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(9, 9, 9, 9);
+    page->addLayout(left, 1);
+    page->addLayout(right, 1);
+
+    connect(m_setDefault, &QPushButton::clicked, this, [this] { OnBnClickedSetDefault(); });
+    connect(m_resetLinearization, &QPushButton::clicked, this, [this] { OnBnClickedResetLinearization(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { OnBnClickedRefresh(); });
+    connect(m_startStopLog, &QPushButton::clicked, this, [this] { OnBnClickedStartStopLog(); });
+}
+
+void CPageFactory::FillComboBoxes()
+{
+    FillFromResourceTable(m_manufacturer, TableManufacturer);
+    FillFromResourceTable(m_deviceType, TableTransmitterType);
+    FillFromResourceTable(m_learningPhase, TableLearningPhase);
+    FillFromResourceTable(m_silMode, TableSilMode);
+}
+
+void CPageFactory::BindDataControls()
+{
+    const struct
+    {
+        CHartControl* control;
+        const char* name;
+    } keys[] = {{m_manufacturer, "Manufacturer"},
+                {m_deviceType, "DeviceType"},
+                {m_serialNo, "SerialNo"},
+                {m_learningPhase, "LearningPhase"},
+                {m_temperatureCoefficient, "TemperatureCoefficient"},
+                {m_silMode, "SILMode"}};
+    for (const auto& key : keys)
+        AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, QLatin1String(key.name)));
+}
+
+void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
+{
+    auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    switch (command.number)
+    {
+    case kFactoryIdentity:
+        if (readList)
+            bind(m_manufacturer, "Manufacturer Identification Code");
+        break;
+    case kFactoryUnique:
+        bind(m_deviceType, "Expanded Device Type");
+        bind(m_serialNo, "Electronic Module Serial");
+        bind(m_learningPhase, "Flag.Bit0");
+        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
+        bind(m_referenceTemperature, "Reference Temperature");
+        bind(m_offsetA, "Temperature Offset Sensor A");
+        bind(m_offsetB, "Temperature Offset Sensor B");
+        bind(m_silMode, "Flag.Bit2");
+        break;
+    case kFactoryHartStatistics:
+        for (int i = 0; i < 8; ++i)
+            bind(m_statistics[i], kFactoryHartFields[i]);
+        break;
+    case kFactoryDeviceStatistics:
+        for (int i = 0; i < 8; ++i)
+            bind(m_device[i], kFactoryDeviceFields[i]);
+        break;
+    case kFactoryUniqueWrite:
+        bind(m_manufacturer, "Manufacturer Identification Code");
+        bind(m_deviceType, "Expanded Device Type");
+        bind(m_serialNo, "Electronic Module Serial");
+        bind(m_learningPhase, "Flag.Bit0");
+        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
+        bind(m_silMode, "Flag.Bit2");
+        break;
+    default: break; // 139 is sent by its button only
+    }
+}
+
+int CPageFactory::setData()
+{
+    if (!CHartPage::setData())
+        return FALSE;
+    const CTqsData* document = GetTqsData();
+    m_setDefault->setEnabled(document && document->HasAccessLevel(3));
+    return TRUE;
+}
+
+void CPageFactory::UpdateControlState(int accessLevel)
+{
+    CHartPage::UpdateControlState(accessLevel);
+    const CTqsData* document = GetTqsData();
+    const bool full = document && document->HasAccessLevel(3);
+    m_setDefault->setVisible(full);
+    for (CHartControl* control : std::initializer_list<CHartControl*>{m_serialNo, m_learningPhase, m_temperatureCoefficient})
+        control->SetEditable(full ? TRUE : FALSE);
+}
+
+BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
+{
+    if (!CHartPage::UpdateBeforeWrite(list))
+        return FALSE;
+    const auto write = std::find_if(list.begin(), list.end(),
+                                    [](const CHartCommand* c) { return c && c->number == kFactoryUniqueWrite; });
+    if (write == list.end())
+        return TRUE;
+    CHartCommand* unique = *write;
+    // The magnetic-field orientation has no control here; the device gets back what it gave.
+    if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
+    {
+        QString bit;
+        read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
+        unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
+    }
+    const CTqsData* document = GetTqsData();
+    if (document && document->HasAccessLevel(3))
+        return TRUE;
+    if (!m_module || !m_module->PrepareProtectionCommand(2, m_unlock) || !m_module->PrepareProtectionCommand(1, m_relock))
+    {
+        // Without protection commands the write goes alone; the device answers for itself.
+        m_logger.Warn("no protection commands (%d) around command %d", kFactoryProtection, kFactoryUniqueWrite);
+        return TRUE;
+    }
+    m_unlock.executionpriority = unique->executionpriority + 1;
+    m_relock.executionpriority = unique->executionpriority - 1;
+    list.push_back(&m_unlock);
+    list.push_back(&m_relock);
+    return TRUE;
+}
+
+void CPageFactory::OnBnClickedSetDefault()
+{
+    CHartButtonRun run(this);
+    CHartCommand command;
+    if (!run.Ready() || !run.Load(kFactoryDefaults, command))
+        return;
+    run.Run({&command}, command);
+}
+
+void CPageFactory::OnBnClickedRefresh()
+{
+    CHartButtonRun run(this);
+    if (!run.Ready())
+        return;
+    UpdateBeforeRead();
+    std::vector<CHartCommand*> list(GetReadCommands().begin(), GetReadCommands().end());
+    m_module->m_commandList = list;
+    m_module->ExecuteCommands(FALSE, TRUE, TRUE, nullptr, 0);
+    m_module->m_commandList.clear();
+    UpdateAfterRead();
+}
+
+void CPageFactory::OnBnClickedResetLinearization()
+{
+    CHartButtonRun run(this);
+    if (!run.Ready())
+        return;
+    CHartCommand reset, protect;
+    if (!run.Load(kFactoryResetLinearization, reset) || !run.Load(kFactoryProtection, protect))
+        return;
+    reset.extrawait = ResetLinearizationWaitMs;
+    std::vector<CHartCommand*> list{&reset};
+    const CTqsData* document = GetTqsData();
+    if (m_module->PrepareProtectionCommand(document ? document->GetTransmitterAccessLevel() : 0, protect))
+    {
+        protect.executionpriority = reset.executionpriority - 1;
+        list.push_back(&protect);
+    }
+    if (!(document && document->HasAccessLevel(3)) && m_module->PrepareProtectionCommand(2, m_unlock))
+    {
+        m_unlock.executionpriority = reset.executionpriority + 1;
+        list.push_back(&m_unlock);
+    }
+    if (run.Run(list, reset, true))
+        m_module->ReadAll(this);
+}
+
+QString CPageFactory::FormatStatus(int status)
+{
+    // Bits 6, 5 and 4 of a device variable's status byte.
+    static const char* const texts[8][2] = {{"start up", nullptr},       {"bad", "module failure"},
+                                            {"bad", "sensor failure"},   {"bad", "configuration failure"},
+                                            {"bad", "non specific failure"}, {"uncertain", "substitute"},
+                                            {"uncertain", "reduced accuracy"}, {"good", nullptr}};
+    const auto& text = texts[(status >> 4) & 7];
+    return text[1] ? QLatin1String(text[0]) + QStringLiteral(" - ") + QLatin1String(text[1]) : QLatin1String(text[0]);
+}
+
+QString CPageFactory::FormatLogLine(CHartCommand& reading)
+{
+    QStringList columns;
+    auto text = [&](const char* field) {
+        QString value;
+        return reading.GetValueText(QLatin1String(field), value) ? value : QString();
+    };
+    auto status = [&](const char* field, bool hex) {
+        BYTE value = 0;
+        if (!reading.GetInt8(QLatin1String(field), &value))
+            return QString();
+        return hex ? QString::asprintf("0x%02x", value) : FormatStatus(value);
+    };
+    int32_t timestamp = 0;
+    columns << (reading.GetInt32(QStringLiteral("Timestamp"), &timestamp)
+                    ? QString::asprintf("%u", static_cast<uint32_t>(timestamp))
+                    : QString());
+    columns << text("PV") << status("PV Status", false) << status("PV Status", true);
+    columns << text("TV") << status("TV Status", false) << status("TV Status", true);
+    QString line = columns.join(QLatin1Char(';')) + QLatin1Char('\n');
+    line.replace(QLatin1Char(','), QLatin1Char('.'));
+    line.replace(QLatin1Char(';'), QLatin1Char(','));
+    return line;
+}
+
+void CPageFactory::StopLog(const QString& error)
+{
+    if (m_log.isOpen())
+        m_log.close();
+    m_startStopLog->setChecked(false);
+    m_startStopLog->setText(QStringLiteral("Start"));
+    m_logError = error;
+    if (!error.isEmpty())
+        XMessageBox(this, error, HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
+}
+
+void CPageFactory::OnBnClickedStartStopLog()
+{
+    if (!m_startStopLog->isChecked())
+    {
+        StopLog(QString());
+        return;
+    }
+    if (m_log.isOpen())
+        m_log.close();
+    m_log.setFileName(m_fileName->text());
+    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+        m_log.write(LogHeader) < 0 || !m_log.flush())
+    {
+        StopLog(QStringLiteral("%1: %2").arg(m_fileName->text(), m_log.errorString()));
+        return;
+    }
+    m_logError.clear();
+    m_startStopLog->setText(QStringLiteral("Stop"));
+}
+
+LRESULT CPageFactory::OnTimerDataAvailable(WPARAM, LPARAM)
+{
+    CHartCommand reading;
+    if (!m_log.isOpen() || !ReadTimerCommand(0, reading))
+        return 0;
+    const QByteArray line = FormatLogLine(reading).toUtf8();
+    if (m_log.write(line) != line.size() || !m_log.flush())
+        StopLog(QStringLiteral("%1: %2").arg(m_log.fileName(), m_log.errorString()));
+    return 0;
+}

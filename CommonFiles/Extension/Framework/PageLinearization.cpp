@@ -1,0 +1,1127 @@
+#include "PageLinearization.h"
+
+#include "FormatText.h"
+#include "HartButtonRun.h"
+#include "HartComboBox.h"
+#include "HartDataTable.h"
+#include "HartDriver.h"
+#include "HartEdit.h"
+#include "HartTextIds.h"
+#include "LineGraph.h"
+#include "PageDevice.h"
+#include "PageProcessConditions.h"
+#include "SubstanceDb.h"
+#include "TqsData.h"
+#include "TransmitterApp.h"
+#include "XMessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+const QString kLinearizationGroup = QStringLiteral("Linearization");
+constexpr int kLinearizationIdentity = 0;
+constexpr int kLinearizationTag = 13;
+constexpr int kLinearizationTableStatusRead = 142;
+constexpr int kLinearizationConditionRead = 144;
+constexpr int kLinearizationDataRead = 146;
+constexpr int kLinearizationSktRead = 168;
+constexpr int kLinearizationDisplayRead = 183;
+constexpr int kLinearizationUniqueRead = 190;
+constexpr int kLinearizationFactoryStampRead = 200;
+constexpr int kLinearizationUserStampRead = 202;
+constexpr int kLinearizationUserCountRead = 204;
+constexpr int kLinearizationDisplayModeRead = 235;
+constexpr int kLinearizationTagWrite = 18;
+constexpr int kLinearizationDataWrite = 147;
+constexpr int kLinearizationSktWrite = 169;
+constexpr int kLinearizationDisplayWrite = 182;
+constexpr int kLinearizationFactoryStampWrite = 201;
+constexpr int kLinearizationUserStampWrite = 203;
+constexpr int kLinearizationConditionWrite = 145;
+constexpr int kLinearizationTableStatusWrite = 143;
+constexpr int kLinearizationResetStatus = 167;
+constexpr int kLinearizationDisplayModeWrite = 231;
+constexpr int kLinearizationUniqueWrite = 155;
+constexpr int kLinearizationCurrentRead = 3;
+constexpr int kLinearizationPseudoCommand = 248;
+
+QString LinearizationRowName(int row) { return row == CLinearizationTable::RestPointRow ? QStringLiteral("RP") : QString::number(row + 1); }
+} // namespace
+
+CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
+    : CHartPage(descriptor, module, parent)
+{
+    BuildLayout();
+    for (int number : {kLinearizationIdentity, kLinearizationTag, kLinearizationTableStatusRead, kLinearizationConditionRead})
+        AddReadEntry(number, 1);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        AddReadEntry(kLinearizationDataRead, 0);
+        AddReadEntry(kLinearizationSktRead, 0);
+    }
+    for (int number : {kLinearizationDisplayRead, kLinearizationUniqueRead, kLinearizationFactoryStampRead,
+                       kLinearizationUserStampRead, kLinearizationUserCountRead, kLinearizationDisplayModeRead})
+        AddReadEntry(number, 1);
+    AddWriteEntry(kLinearizationTagWrite, 1);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        AddWriteEntry(kLinearizationDataWrite, 0);
+        AddWriteEntry(kLinearizationSktWrite, 0);
+    }
+    for (int number : {kLinearizationDisplayWrite, kLinearizationFactoryStampWrite, kLinearizationUserStampWrite,
+                       kLinearizationConditionWrite, kLinearizationTableStatusWrite, kLinearizationResetStatus,
+                       kLinearizationDisplayModeWrite})
+        AddWriteEntry(number, 1);
+    m_messageMap.On(QStringLiteral("HART_TIMER_DATA_AVAILABLE"),
+                    [this](WPARAM wParam, LPARAM lParam) { return OnTimerDataAvailable(wParam, lParam); });
+}
+
+CPageLinearization::~CPageLinearization() = default;
+
+void CPageLinearization::BuildLayout()
+{
+    // The table: SKT, row label, Q(soll), I(cal.), measure button, I(soll).
+    auto* table = new QGridLayout;
+    table->setHorizontalSpacing(2);
+    table->setVerticalSpacing(1);
+    QLabel* sktLabel = NewLabel(IDC_SKT_LABEL, QStringLiteral("Skt."));
+    QLabel* currentLabel = NewLabel(IDC_CURRENT_LABEL, QStringLiteral("I(cal.)"));
+    // The column labels take the colours of their graph series.
+    sktLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 255);"));
+    currentLabel->setStyleSheet(QStringLiteral("color: rgb(255, 128, 128);"));
+    table->addWidget(sktLabel, 0, 0);
+    table->addWidget(NewLabel(IDC_Q_LABEL, QStringLiteral("Q(soll)")), 0, 2);
+    table->addWidget(currentLabel, 0, 3);
+    table->addWidget(NewLabel(IDC_ISOLL_LABEL, QStringLiteral("I(soll)")), 0, 5);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        m_skt[row] = NewEdit(IDC_SKT_FIRST + row);
+        m_q[row] = NewEdit(IDC_Q_FIRST + row);
+        m_current[row] = NewEdit(IDC_CURRENT_FIRST + row);
+        m_iSoll[row] = new QLineEdit(this);
+        Platform::SetControlId(m_iSoll[row], IDC_ISOLL_FIRST + row);
+        m_iSoll[row]->setEnabled(false);
+        m_measure[row] = new QPushButton(QStringLiteral("*"), this);
+        Platform::SetControlId(m_measure[row], IDC_MEASURE_FIRST + row);
+        const int height = m_skt[row]->sizeHint().height();
+        m_measure[row]->setFixedSize(height, height);
+        for (QWidget* cell : std::initializer_list<QWidget*>{m_skt[row], m_q[row], m_current[row], m_iSoll[row]})
+            cell->setMinimumWidth(62);
+        table->addWidget(m_skt[row], row + 1, 0);
+        table->addWidget(NewLabel(IDC_ROW_LABEL_FIRST + row, LinearizationRowName(row)), row + 1, 1, Qt::AlignCenter);
+        table->addWidget(m_q[row], row + 1, 2);
+        table->addWidget(m_current[row], row + 1, 3);
+        table->addWidget(m_measure[row], row + 1, 4);
+        table->addWidget(m_iSoll[row], row + 1, 5);
+        m_table.SetCell(row, CLinearizationTable::ColumnSkt, m_skt[row]);
+        m_table.SetCell(row, CLinearizationTable::ColumnQ, m_q[row]);
+        m_table.SetCell(row, CLinearizationTable::ColumnCurrent, m_current[row]);
+    }
+    m_clearTable = new QPushButton(QStringLiteral("Tabelle &löschen"), this);
+    Platform::SetControlId(m_clearTable, IDC_CLEAR_TABLE);
+    table->addWidget(m_clearTable, CLinearizationTable::RowCount + 1, 2, 1, 2);
+
+    m_measureType = new QComboBox(this);
+    Platform::SetControlId(m_measureType, IDC_MEASURE_TYPE);
+    m_meanLabel = NewLabel(IDC_MEAN_VALUE, QString());
+    m_start = new QCheckBox(QStringLiteral("Linearisierung starten"), this);
+    Platform::SetControlId(m_start, IDC_START);
+    auto* measure = new QGridLayout;
+    measure->addWidget(NewLabel(IDC_MEASURE_TYPE_LABEL, QStringLiteral("Messart")), 0, 0);
+    measure->addWidget(m_measureType, 0, 1);
+    measure->addWidget(m_meanLabel, 1, 0, 1, 2);
+    measure->addWidget(m_start, 2, 0, 1, 2);
+
+    m_graph = new CLineGraph(this);
+    Platform::SetControlId(m_graph, IDC_GRAPH);
+    m_graph->setMinimumHeight(90);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(table);
+    left->addLayout(measure);
+    left->addWidget(NewLabel(IDC_GRAPH_LABEL, QStringLiteral("Anzeige I=f(Q)")));
+    left->addWidget(m_graph, 1);
+
+    // The conditions.
+    m_endValue = NewEdit(IDC_END_VALUE);
+    m_table.SetEndValue(m_endValue);
+    m_endUnit = NewCombo(IDC_END_UNIT);
+    m_flowType = NewCombo(IDC_FLOW_TYPE);
+    m_flowReference = NewCombo(IDC_FLOW_REFERENCE);
+    m_normReference = NewCombo(IDC_NORM_REFERENCE);
+    m_pressureReference = NewCombo(IDC_PRESSURE_REFERENCE);
+    m_densityReference = NewCombo(IDC_DENSITY_REFERENCE);
+    m_aggregate = NewCombo(IDC_AGGREGATE);
+    m_aggregateReference = NewCombo(IDC_AGGREGATE_REFERENCE);
+    QGroupBox* conditions = NewGroup(IDC_CONDITIONS_GROUP, QStringLiteral("Linearisierungsbedingungen"));
+    auto* conditionGrid = new QGridLayout(conditions);
+    conditionGrid->setColumnStretch(1, 1);
+    const struct
+    {
+        int labelId;
+        const char* label;
+        QWidget* control;
+    } conditionRows[] = {
+        {IDC_END_VALUE_LABEL, "Endwert", m_endValue},
+        {IDC_END_UNIT_LABEL, "Einheit", m_endUnit},
+        {IDC_FLOW_TYPE_LABEL, "Durchflussart", m_flowType},
+        {IDC_FLOW_REFERENCE_LABEL, "Durchflussbezug", m_flowReference},
+        {IDC_NORM_REFERENCE_LABEL, "Normbezug", m_normReference},
+        {IDC_PRESSURE_REFERENCE_LABEL, "Druckbezug", m_pressureReference},
+        {IDC_DENSITY_REFERENCE_LABEL, "Dichtebezug", m_densityReference},
+        {IDC_AGGREGATE_LABEL, "Aggregat Messstoff", m_aggregate},
+        {IDC_AGGREGATE_REFERENCE_LABEL, "Aggregat Referenz", m_aggregateReference},
+    };
+    int line = 0;
+    for (const auto& r : conditionRows)
+    {
+        conditionGrid->addWidget(NewLabel(r.labelId, QString::fromUtf8(r.label)), line, 0);
+        conditionGrid->addWidget(r.control, line++, 1);
+    }
+
+    // The display and the magnetic field.
+    m_viewDirection = NewCombo(IDC_VIEW_DIRECTION);
+    m_language = NewCombo(IDC_LANGUAGE);
+    m_displayMode = NewCombo(IDC_DISPLAY_MODE);
+    m_fieldNormal = new QRadioButton(QStringLiteral("normal"), this);
+    Platform::SetControlId(m_fieldNormal, IDC_FIELD_NORMAL);
+    m_fieldInverse = new QRadioButton(QStringLiteral("invers"), this);
+    Platform::SetControlId(m_fieldInverse, IDC_FIELD_INVERSE);
+    QGroupBox* display = NewGroup(IDC_DISPLAY_GROUP, QStringLiteral("Anzeige"));
+    auto* displayGrid = new QGridLayout(display);
+    displayGrid->setColumnStretch(1, 1);
+    displayGrid->addWidget(NewLabel(IDC_VIEW_DIRECTION_LABEL, QStringLiteral("Blickrichtung")), 0, 0);
+    displayGrid->addWidget(m_viewDirection, 0, 1);
+    displayGrid->addWidget(NewLabel(IDC_LANGUAGE_LABEL, QStringLiteral("Sprache")), 1, 0);
+    displayGrid->addWidget(m_language, 1, 1);
+    displayGrid->addWidget(NewLabel(IDC_DISPLAY_MODE_LABEL, QStringLiteral("Anzeigemodus")), 2, 0);
+    displayGrid->addWidget(m_displayMode, 2, 1);
+    auto* field = new QHBoxLayout;
+    field->addWidget(m_fieldNormal);
+    field->addWidget(m_fieldInverse);
+    field->addStretch(1);
+    displayGrid->addWidget(NewLabel(IDC_FIELD_LABEL, QStringLiteral("Magnetfeld")), 3, 0);
+    displayGrid->addLayout(field, 3, 1);
+
+    // The stamps.
+    m_manufacturerDate = NewEdit(IDC_MANUFACTURER_DATE, true);
+    m_manufacturerHour = NewEdit(IDC_MANUFACTURER_HOUR, true);
+    m_manufacturerCalibrator = NewEdit(IDC_MANUFACTURER_CALIBRATOR, true);
+    m_userDate = NewEdit(IDC_USER_DATE, true);
+    m_userHour = NewEdit(IDC_USER_HOUR, true);
+    m_userCalibrator = NewEdit(IDC_USER_CALIBRATOR, true);
+    m_userCount = NewEdit(IDC_USER_COUNT, true);
+    QGroupBox* stamps = NewGroup(IDC_STAMP_GROUP, QStringLiteral("Kalibrierung"));
+    auto* stampGrid = new QGridLayout(stamps);
+    stampGrid->setColumnStretch(1, 2);
+    stampGrid->setColumnStretch(3, 3);
+    stampGrid->addWidget(NewLabel(IDC_MANUFACTURER_LABEL, QStringLiteral("Hersteller")), 0, 0);
+    stampGrid->addWidget(m_manufacturerDate, 0, 1);
+    stampGrid->addWidget(m_manufacturerHour, 0, 2);
+    stampGrid->addWidget(m_manufacturerCalibrator, 0, 3);
+    stampGrid->addWidget(NewLabel(IDC_USER_LABEL, QStringLiteral("Anwender")), 1, 0);
+    stampGrid->addWidget(m_userDate, 1, 1);
+    stampGrid->addWidget(m_userHour, 1, 2);
+    stampGrid->addWidget(m_userCalibrator, 1, 3);
+    stampGrid->addWidget(NewLabel(IDC_USER_COUNT_LABEL, QStringLiteral("Anzahl Kalibrierungen")), 2, 0, 1, 2);
+    stampGrid->addWidget(m_userCount, 2, 2);
+    for (CHartEdit* hour : {m_manufacturerHour, m_userHour})
+        hour->setMaximumWidth(36);
+    for (CHartEdit* date : {m_manufacturerDate, m_userDate})
+        date->setMinimumWidth(84);
+    for (CHartEdit* calibrator : {m_manufacturerCalibrator, m_userCalibrator})
+        calibrator->setMinimumWidth(90);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(conditions);
+    right->addWidget(display);
+    right->addWidget(stamps);
+    right->addStretch(1);
+
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(9, 9, 9, 9);
+    page->addLayout(left);
+    page->addLayout(right, 1);
+    ConnectControls();
+}
+
+void CPageLinearization::ConnectControls()
+{
+    connect(m_start, &QCheckBox::clicked, this, [this] { OnBnClickedStart(); });
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        connect(m_measure[row], &QPushButton::clicked, this, [this, row] { OnBnClickedMeasure(IDC_MEASURE_FIRST + row); });
+        connect(m_skt[row], &QLineEdit::editingFinished, this, [this] {
+            UpdateGraph();
+            CheckTable(true, false, false, m_cellChecks);
+        });
+        connect(m_q[row], &QLineEdit::editingFinished, this, [this] {
+            UpdateGraph();
+            CheckTable(false, true, false, m_cellChecks);
+        });
+        connect(m_current[row], &QLineEdit::editingFinished, this, [this] {
+            UpdateGraph();
+            CheckTable(false, false, true, m_cellChecks);
+        });
+    }
+    connect(m_endValue, &QLineEdit::textEdited, this, [this] {
+        UpdateGraph();
+        CheckTable(false, true, false, m_cellChecks);
+    });
+    connect(m_measureType, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokMeasureType(); });
+    connect(m_clearTable, &QPushButton::clicked, this, [this] { OnBnClickedClearTable(); });
+    connect(m_fieldNormal, &QRadioButton::clicked, this, [this] { OnBnClickedMagneticField(); });
+    connect(m_fieldInverse, &QRadioButton::clicked, this, [this] { OnBnClickedMagneticField(); });
+    connect(m_flowReference, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowReference(); });
+    connect(m_flowType, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowType(); });
+    connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
+}
+
+bool CPageLinearization::OnInitDialog()
+{
+    CHartPage::OnInitDialog();
+    m_measureType->clear();
+    m_measureType->addItem(HartText(m_textIds.measureNormal), MeasureNormal);
+    m_measureType->addItem(HartText(m_textIds.measureMean), MeasureAverage);
+    m_measureType->setCurrentIndex(0);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        m_skt[row]->SetToolTipAnchor(m_skt[0]);
+        m_q[row]->SetToolTipAnchor(m_q[0]);
+        m_current[row]->SetToolTipAnchor(m_current[0]);
+    }
+    // The graph: I(cal.) over Q(soll) in series 0, over SKT in series 1, both up to 22 mA.
+    m_graph->SetSeriesAutoScale(0, false);
+    m_graph->SetSeriesMaxY(0, 22.0);
+    const int skt = m_graph->AddSeries();
+    m_graph->SetSeriesAutoScale(skt, false);
+    m_graph->SetSeriesMaxY(skt, 22.0);
+    m_graph->SetSeriesColors(skt, QColor(128, 128, 255), QColor(128, 64, 64));
+    return true;
+}
+
+void CPageLinearization::FillComboBoxes()
+{
+    FillFromResourceTable(m_aggregate, TableAggregate);
+    FillFromResourceTable(m_aggregateReference, TableAggregate);
+    FillFromResourceTable(m_pressureReference, TablePressureReference);
+    FillFromResourceTable(m_densityReference, TableDensityReference);
+    FillFromResourceTable(m_flowReference, TableFlowReference);
+    FillFromResourceTable(m_viewDirection, TableViewDirection);
+    FillFromResourceTable(m_normReference, TableNormReference);
+    FillFromResourceTable(m_language, TableLanguage);
+    FillFromResourceTable(m_displayMode, TableDisplayMode);
+    FillFlowTypeCombo();
+}
+
+void CPageLinearization::BindDataControls()
+{
+    const struct
+    {
+        CHartControl* control;
+        const char* name;
+    } keys[] = {
+        {m_endValue, "FlowMax"},
+        {m_endUnit, "FlowUnit"},
+        {m_flowType, "FlowType"},
+        {m_flowReference, "FlowReference"},
+        {m_normReference, "NormReference"},
+        {m_viewDirection, "ViewDirection"},
+        {m_pressureReference, "PressureReference"},
+        {m_aggregate, "AggregateSubstance"},
+        {m_densityReference, "DensityReference"},
+        {m_aggregateReference, "AggregateReference"},
+        {m_manufacturerDate, "ManufacturerLinDate"},
+    };
+    for (const auto& key : keys)
+        AddDataBoundControl(key.control, DataKey(kLinearizationGroup, QLatin1String(key.name)));
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        AddDataBoundControl(m_skt[row], DataKey(kLinearizationGroup, QString::asprintf("SKT_%02d", row)));
+        AddDataBoundControl(m_q[row], DataKey(kLinearizationGroup, QString::asprintf("Q_%02d", row)));
+        AddDataBoundControl(m_current[row], DataKey(kLinearizationGroup, QString::asprintf("I_%02d", row)));
+    }
+    AddDataBoundControl(m_language, DataKey(kLinearizationGroup, QStringLiteral("Language")));
+    AddDataBoundControl(m_displayMode, DataKey(kLinearizationGroup, QStringLiteral("DisplayMode")));
+}
+
+void CPageLinearization::SetEditFilters()
+{
+    m_endValue->SetNumericDecimal(true, true);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        for (CHartEdit* cell : {m_skt[row], m_q[row], m_current[row]})
+            cell->SetNumericDecimal(true, true);
+}
+
+void CPageLinearization::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence)
+{
+    auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    auto bindConditions = [&] {
+        bind(m_endValue, "FS Calibration Value");
+        bind(m_endUnit, "Calibration Unit Code");
+        bind(m_flowType, "Unit System");
+        bind(m_flowReference, "Flags.Bit5");
+        bind(m_normReference, "Flags.Bit6");
+        bind(m_pressureReference, "Flags.Bit2-3");
+        bind(m_densityReference, "Flags.Bit4");
+        bind(m_aggregate, "Flags.Bit0");
+        bind(m_aggregateReference, "Flags.Bit1");
+    };
+    const int row = std::min(occurrence, CLinearizationTable::RowCount - 1);
+    if (readList)
+        switch (command.number)
+        {
+        case kLinearizationConditionRead: bindConditions(); break;
+        case kLinearizationDataRead:
+            command.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(occurrence));
+            bind(m_q[row], "x Value");
+            bind(m_current[row], "y Value");
+            break;
+        case kLinearizationSktRead:
+            command.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(occurrence));
+            bind(m_skt[row], "y Value");
+            break;
+        case kLinearizationDisplayRead: bind(m_viewDirection, "View Direction"); break;
+        case kLinearizationFactoryStampRead:
+            bind(m_manufacturerDate, "Date");
+            bind(m_manufacturerHour, "Hour");
+            bind(m_manufacturerCalibrator, "Calibrator ID");
+            break;
+        case kLinearizationUserStampRead:
+            bind(m_userDate, "Date");
+            bind(m_userHour, "Hour");
+            bind(m_userCalibrator, "Calibrator ID");
+            break;
+        case kLinearizationUserCountRead: bind(m_userCount, "Calibrations"); break;
+        case kLinearizationDisplayModeRead:
+            bind(m_language, "Language");
+            bind(m_displayMode, "Display Mode");
+            break;
+        default: break; // 0, 13, 142 and 190 are evaluated by the page
+        }
+    else
+        switch (command.number)
+        {
+        case kLinearizationConditionWrite: bindConditions(); break;
+        case kLinearizationDisplayWrite: bind(m_viewDirection, "View Direction"); break;
+        case kLinearizationDisplayModeWrite:
+            bind(m_language, "Language");
+            bind(m_displayMode, "Display Mode");
+            break;
+        default: break; // the table, stamps and status are filled by the page
+        }
+}
+
+int CPageLinearization::SelectedData(const QComboBox* combo)
+{
+    return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+}
+
+int CPageLinearization::AccessLevel() const
+{
+    const CTqsData* document = m_module ? m_module->m_hostData : nullptr;
+    return document ? document->GetTransmitterAccessLevel() : 0;
+}
+
+bool CPageLinearization::HasAccess(int level) const
+{
+    const CTqsData* document = m_module ? m_module->m_hostData : nullptr;
+    return document && document->HasAccessLevel(level);
+}
+
+void CPageLinearization::Warn(int textId, int captionId, unsigned flags)
+{
+    XMessageBox(this, HartText(textId), HartText(captionId), MB_OK | flags);
+}
+
+bool CPageLinearization::IsStarted() const { return m_start->isChecked(); }
+
+// ---- table ----
+
+void CPageLinearization::UpdateGraph()
+{
+    m_table.UpdateGraph();
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        m_iSoll[row]->setText(m_table.ISollText(row));
+    m_graph->ClearSeries(0);
+    m_graph->ClearSeries(1);
+    for (const QPointF& p : m_table.CurrentOverFlow())
+        m_graph->AddPoint(0, p.x(), p.y());
+    for (const QPointF& p : m_table.CurrentOverSkt())
+        m_graph->AddPoint(1, p.x(), p.y());
+    m_graph->SetSeriesMaxX(0, m_table.EndValue());
+    m_graph->SetSeriesMaxX(1, 120);
+    m_graph->SetSeriesMinX(1, -20);
+    m_graph->update();
+}
+
+void CPageLinearization::ShowTableState()
+{
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        m_table.SetISollText(row, m_iSoll[row]->text());
+}
+
+void CPageLinearization::ReverseTable()
+{
+    const bool checks = m_cellChecks;
+    m_cellChecks = false;
+    ShowTableState();
+    m_table.ReverseTable();
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        m_iSoll[row]->setText(m_table.ISollText(row));
+    m_cellChecks = checks;
+}
+
+void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
+{
+    m_table.ConvertTableFromPercent(fromDevice);
+    ShowMagneticField();
+}
+
+void CPageLinearization::UpdateTableValues()
+{
+    m_table.UpdateTableValues();
+    UpdateGraph();
+}
+
+void CPageLinearization::UpdateTableCells()
+{
+    m_table.UpdateTableCells();
+    UpdateGraph();
+}
+
+void CPageLinearization::ShowMagneticField()
+{
+    CHartCommand* unique = FindCommand(kLinearizationUniqueRead, TRUE);
+    if (!unique)
+    {
+        m_fieldNormal->setAutoExclusive(false);
+        m_fieldNormal->setChecked(false);
+        m_fieldInverse->setChecked(false);
+        m_fieldNormal->setAutoExclusive(true);
+        return;
+    }
+    QString bit;
+    unique->GetValueText(QStringLiteral("Flag.Bit1"), bit);
+    m_fieldNormal->setAutoExclusive(false);
+    m_fieldInverse->setAutoExclusive(false);
+    m_fieldNormal->setChecked(bit != QLatin1String("1"));
+    m_fieldInverse->setChecked(bit != QLatin1String("0"));
+    m_fieldNormal->setAutoExclusive(true);
+    m_fieldInverse->setAutoExclusive(true);
+}
+
+bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
+{
+    const CLinearizationTable::CheckResult result = m_table.CheckTable(skt, q, current);
+    if (report && isVisible())
+    {
+        QString text;
+        if (!result.sktOrder)
+            text += HartText(m_textIds.sktOrder) + QLatin1Char('\n');
+        if (!result.sktRange)
+            text += QString::asprintf(HartText(m_textIds.sktRange).toUtf8().constData(),
+                                      CLinearizationTable::SktMinimum + CLinearizationTable::SktShownMargin,
+                                      CLinearizationTable::SktMaximum - CLinearizationTable::SktShownMargin) +
+                    QLatin1Char('\n');
+        if (!result.q)
+            text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
+        if (!result.current)
+            text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
+        if (!text.isEmpty())
+            XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
+    }
+    return result.Passed();
+}
+
+// ---- document ----
+
+void CPageLinearization::LoadToGui(CTqsData* document)
+{
+    UpdateTableValues();
+    CHartPage::LoadToGui(document);
+    UpdateTableCells();
+}
+
+void CPageLinearization::SaveToData(CTqsData* document)
+{
+    UpdateTableValues();
+    const bool percent = m_table.IsPercent();
+    if (percent)
+        m_table.ConvertTableFromPercent(false);
+    CHartPage::SaveToData(document);
+    if (percent)
+        m_table.ConvertTableToPercent(false);
+    UpdateTableCells();
+}
+
+int CPageLinearization::setData()
+{
+    FillFlowTypeCombo();
+    int flowType = -1;
+    int reference = -1;
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    {
+        flowType = values->GetText(DataKey(kLinearizationGroup, QStringLiteral("FlowType"))).toInt();
+        reference = values->GetText(DataKey(kLinearizationGroup, QStringLiteral("FlowReference"))).toInt();
+    }
+    if (flowType >= 0)
+        LoadFlowUnits(flowType, reference);
+    if (!m_module)
+        return FALSE;
+    m_cellChecks = false;
+    LoadToGui(GetTqsData());
+    ApplyAccessLevel(GetTqsData(), this);
+    if (m_table.IsPercent())
+        m_table.ConvertTableToPercent(false);
+    m_cellChecks = true;
+    CheckTable(true, true, true, isVisible());
+    EnableTableRows();
+    OnFlowReferenceChanged();
+    if (CTqsData* document = GetTqsData(); document && document->m_Commission.WriteProtected)
+        SetReadOnly(TRUE);
+    ShowReferenceControls();
+    return TRUE;
+}
+
+int CPageLinearization::getData()
+{
+    if (!m_module)
+        return FALSE;
+    m_cellChecks = false;
+    SaveToData(GetTqsData());
+    m_cellChecks = true;
+    return TRUE;
+}
+
+LRESULT CPageLinearization::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (m_table.MissesRestPoint())
+    {
+        Warn(m_textIds.noRestPoint, m_textIds.warning, MB_ICONWARNING);
+        return 1;
+    }
+    if (!(lParam & 2) && IsStarted())
+        Warn(m_textIds.started, m_textIds.warning, MB_ICONWARNING);
+    CHartPage::OnLeaveDialog(wParam, lParam);
+    ClearMeanValue();
+    return 0;
+}
+
+// ---- read and write ----
+
+void CPageLinearization::UpdateAfterRead()
+{
+    FillFlowTypeCombo();
+    const bool checks = m_cellChecks;
+    m_cellChecks = false;
+    CHartPage::UpdateAfterRead();
+    ReverseTable();
+    ConvertTableFromPercent(true);
+    LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
+    if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
+    {
+        QString unit;
+        conditions->GetValueText(QStringLiteral("Calibration Unit Code"), unit);
+        m_endUnit->SetReadValue(unit);
+    }
+    SaveToData(GetTqsData());
+    UpdateTableCells();
+    m_cellChecks = checks;
+    CHartCommand* status = FindCommand(kLinearizationTableStatusRead, TRUE);
+    if (!status)
+    {
+        m_start->setChecked(false);
+        Warn(m_textIds.noTableStatus, GetHartTextIds().error, MB_ICONERROR);
+    }
+    else
+    {
+        QString table, configuration;
+        status->GetValueText(QStringLiteral("Table Status"), table);
+        status->GetValueText(QStringLiteral("Configuration Status"), configuration);
+        m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
+    }
+    OnFlowReferenceChanged();
+    ShowReferenceControls();
+    EnableTableRows();
+}
+
+BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
+{
+    const bool checks = m_cellChecks;
+    if (!CheckTable(true, true, true, true))
+        return FALSE;
+    m_cellChecks = false;
+    auto back = [&] {
+        ReverseTable();
+        ConvertTableFromPercent(false);
+        UpdateTableCells();
+        SaveToData(GetTqsData());
+        m_cellChecks = checks;
+    };
+    UpdateTableValues();
+    ReverseTable();
+    bool changed = m_table.ConvertTableToPercent(true);
+    const size_t before = list.size();
+    if (!CHartPage::UpdateBeforeWrite(list))
+    {
+        back();
+        return FALSE;
+    }
+    changed = changed || list.size() > before;
+    if (changed && !IsStarted())
+    {
+        ConvertTableFromPercent(false);
+        ReverseTable();
+        UpdateTableCells();
+        SaveToData(GetTqsData());
+        // Nothing of this page is sent, also not what the holder picked.
+        list.resize(before);
+        XMessageBox(this, HartText(m_textIds.notStarted), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
+        m_cellChecks = checks;
+        return FALSE;
+    }
+    CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
+    if (conditions)
+    {
+        conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
+        conditions->m_stopRunOnFailure = 0;
+        if ((changed || IsStarted()) && std::find(list.begin(), list.end(), conditions) == list.end())
+            list.push_back(conditions);
+    }
+    if (!changed && !IsStarted())
+    {
+        back();
+        return TRUE;
+    }
+    // The table, point by point.
+    int g = 0;
+    int h = 0;
+    for (int i = 0; i < GetWriteCount(); ++i)
+    {
+        CHartCommand* command = GetWriteCommand(i);
+        if (!command)
+            continue;
+        if (command->number == kLinearizationDataWrite && g < CLinearizationTable::RowCount)
+        {
+            const QString x = m_q[g]->GetGuiValue();
+            const QString y = m_current[g]->GetGuiValue();
+            command->SetValueText(QStringLiteral("Index"), QString::asprintf("%d", g), TRUE);
+            if (!x.isEmpty() && !y.isEmpty() && CLinearizationTable::Number(x) >= 0 && CLinearizationTable::Number(y) >= 0)
+            {
+                command->SetValueText(QStringLiteral("x Value"), x, TRUE);
+                command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                list.push_back(command);
+            }
+            ++g;
+        }
+        else if (command->number == kLinearizationSktWrite && h < CLinearizationTable::RowCount)
+        {
+            const QString x = m_q[h]->GetGuiValue();
+            const QString y = m_skt[h]->GetGuiValue();
+            command->SetValueText(QStringLiteral("Index"), QString::asprintf("%d", h), TRUE);
+            if (!x.isEmpty() && !y.isEmpty() && CLinearizationTable::Number(x) >= 0)
+            {
+                command->SetValueText(QStringLiteral("x Value"), x, TRUE);
+                command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                list.push_back(command);
+            }
+            ++h;
+        }
+    }
+    // The calibration stamp.
+    QString calibrator = QStringLiteral("unknown");
+    bool factory = false;
+    bool resetStatus = false;
+    if (const CTqsData* document = GetTqsData())
+    {
+        calibrator = document->m_UserName;
+        factory = document->HasAccessLevel(2);
+        resetStatus = document->m_AccessLevel == 2;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    CHartCommand* stamp = FindCommand(factory ? kLinearizationFactoryStampWrite : kLinearizationUserStampWrite, FALSE);
+    if (stamp)
+    {
+        stamp->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+        stamp->SetValueText(QStringLiteral("Hour"), now.toString(QStringLiteral("HH")), TRUE);
+        stamp->SetValueText(QStringLiteral("Calibrator ID"), calibrator, TRUE);
+        list.push_back(stamp);
+    }
+    // The device's date follows every write of a table.
+    bool dated = false;
+    for (CHartCommand* command : list)
+        if (command && command->number == kLinearizationTagWrite)
+        {
+            command->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+            dated = true;
+        }
+    if (!dated)
+        if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
+        {
+            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
+            {
+                QString text;
+                read->GetValueText(QStringLiteral("Tag"), text);
+                tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
+                read->GetValueText(QStringLiteral("Descriptor"), text);
+                tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
+            }
+            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+            list.push_back(tag);
+        }
+    CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
+    if (reset)
+        list.push_back(reset);
+    if (CHartCommand* close = FindCommand(kLinearizationTableStatusWrite, FALSE))
+    {
+        close->SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"), TRUE);
+        close->SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"), TRUE);
+        close->m_stopRunOnFailure = 1;
+        close->m_checkAfterSuccess = 1;
+        list.push_back(close);
+        if (reset)
+            reset->executionpriority = close->executionpriority - 1;
+        if (stamp)
+            stamp->executionpriority = close->executionpriority - (reset ? 2 : 1);
+    }
+    back();
+    if (m_module && !m_module->HasIoModule())
+        if (auto it = std::find_if(list.begin(), list.end(),
+                                   [](const CHartCommand* c) { return c && c->number == kLinearizationDisplayWrite; });
+            it != list.end())
+            list.erase(it);
+    for (CHartCommand* command : list)
+        if (command && command->number == kLinearizationPseudoCommand)
+            command->SetInt8(QStringLiteral("Transaction Number"), 21);
+    m_start->setChecked(false);
+    return TRUE;
+}
+
+// ---- operator actions ----
+
+void CPageLinearization::OnBnClickedStart()
+{
+    m_start->setChecked(false);
+    if (!m_module)
+    {
+        const HartTextIds& ids = GetHartTextIds();
+        XMessageBox(this, HartText(ids.noDriver), HartText(ids.error), MB_OK | MB_ICONERROR);
+        return;
+    }
+    m_module->StartLinearization(TRUE);
+}
+
+double CPageLinearization::MeasureCurrent(bool* ok)
+{
+    if (ok)
+        *ok = false;
+    CHartButtonRun run(this);
+    CHartCommand command;
+    if (!run.Ready() || !run.Load(kLinearizationCurrentRead, command) || !run.Run({&command}, command))
+        return 0;
+    QString text;
+    command.GetValueText(QStringLiteral("PV Current"), text);
+    if (ok)
+        *ok = true;
+    return CLinearizationTable::Number(text);
+}
+
+void CPageLinearization::OnBnClickedMeasure(int controlId)
+{
+    const int row = controlId - IDC_MEASURE_FIRST;
+    if (row < 0 || row >= CLinearizationTable::RowCount)
+        return;
+    bool measured = false;
+    double current = 0;
+    if (SelectedData(m_measureType) == MeasureAverage)
+    {
+        if (!m_averaging)
+        {
+            StartMeanValue();
+            return;
+        }
+        int count = 0;
+        current = ClearMeanValue(&count);
+        measured = count > 0;
+    }
+    else
+        current = MeasureCurrent(&measured);
+    // A failed measurement or an average without a reading leaves the cell as it was.
+    if (!measured)
+        return;
+    m_current[row]->SetGuiValue(QString::asprintf("%.2f", current));
+    UpdateGraph();
+    CheckTable(false, false, true, m_cellChecks);
+}
+
+void CPageLinearization::StartMeanValue()
+{
+    if (m_averaging)
+        return;
+    m_meanCount = 0;
+    m_meanSum = 0;
+    m_meanValue = 0;
+    m_averaging = true;
+}
+
+double CPageLinearization::ClearMeanValue(int* count)
+{
+    const double mean = m_meanValue;
+    if (count)
+        *count = m_meanCount;
+    m_meanLabel->clear();
+    m_meanCount = 0;
+    m_meanSum = 0;
+    m_meanValue = 0;
+    m_averaging = false;
+    return mean;
+}
+
+LRESULT CPageLinearization::OnTimerDataAvailable(WPARAM, LPARAM)
+{
+    CHartCommand reading;
+    if (!m_averaging || !ReadTimerCommand(0, reading))
+        return 0;
+    QString text;
+    if (!reading.GetValueText(QStringLiteral("PV Current"), text) || text.isEmpty())
+        return 0;
+    m_meanCount += 1;
+    m_meanSum += CLinearizationTable::Number(text);
+    m_meanValue = m_meanSum / m_meanCount;
+    m_meanLabel->setText(QString::asprintf(HartText(m_textIds.meanValue).toUtf8().constData(), m_meanCount, m_meanValue));
+    return 0;
+}
+
+void CPageLinearization::OnBnClickedClearTable()
+{
+    const bool flowsToo = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        m_skt[row]->SetGuiValue(QString());
+        m_current[row]->SetGuiValue(QString());
+        if (flowsToo)
+            m_q[row]->SetGuiValue(QString());
+    }
+    UpdateGraph();
+}
+
+void CPageLinearization::OnBnClickedMagneticField()
+{
+    CHartButtonRun run(this);
+    if (!run.Ready())
+        return;
+    CHartCommand unlock, relock, identity, unique, write;
+    const CTqsData* document = GetTqsData();
+    const int userLevel = document ? document->GetTransmitterAccessLevel() : 0;
+    if (!m_module->PrepareProtectionCommand(2, unlock) || !m_module->PrepareProtectionCommand(userLevel, relock) ||
+        !run.Load(kLinearizationIdentity, identity) || !run.Load(kLinearizationUniqueRead, unique) ||
+        !run.Load(kLinearizationUniqueWrite, write))
+    {
+        if (unlock.number != 166 || relock.number != 166)
+        {
+            const HartTextIds& ids = GetHartTextIds();
+            XMessageBox(this, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
+        }
+        return;
+    }
+    if (!run.Run({&identity, &unique}, unique))
+        return;
+    for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
+                             "Temperature Compensation Coefficient Alpha"})
+    {
+        QString text;
+        unique.GetValueText(QLatin1String(name), text);
+        write.SetValueText(QLatin1String(name), text, TRUE);
+    }
+    QString manufacturer;
+    identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
+    write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
+    const QString bit = m_fieldNormal->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
+    write.SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
+    // The factory page's later write of 155 keeps the orientation.
+    if (CHartPage* factory = m_module->GetRolePage(HartPageRole::Factory))
+        if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE))
+            read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
+    if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
+        read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
+    unlock.executionpriority = write.executionpriority + 1;
+    relock.executionpriority = write.executionpriority - 1;
+    run.Run({&write, &unlock, &relock}, write);
+}
+
+void CPageLinearization::FillFlowTypeCombo()
+{
+    const QString shown = m_flowType->GetGuiValue();
+    CTransmitterApp* app = GetTransmitterApp();
+    if (!app)
+        return;
+    CHartDataTable types;
+    types.LoadFromResource(app->GetResources(), TableFlowType, app->GetLanguage(), FALSE);
+    if (!HasAccess(1))
+    {
+        const bool level = m_module && m_module->IsLevelMeter() == 1;
+        CHartDataTable allowed;
+        for (int i = 0; i < types.GetCount(); ++i)
+        {
+            const HartDataEntry& entry = types.GetAt(i);
+            if (level ? entry.idx == 3 : entry.idx != 3)
+                allowed.AddEntry(entry);
+        }
+        allowed.FillComboBox(m_flowType);
+    }
+    else
+        types.FillComboBox(m_flowType);
+    if (!shown.isEmpty())
+        m_flowType->SetGuiValue(shown);
+}
+
+void CPageLinearization::LoadFlowUnits(int flowType, int reference)
+{
+    const QString shown = m_endUnit->GetGuiValue();
+    m_endUnit->ResetContent();
+    if (flowType <= 0)
+        return;
+    QString condition = QStringLiteral("([$TABLE].[$IDX_FIELD]>=0)");
+    switch (flowType)
+    {
+    case 1:
+        condition += QStringLiteral(" AND ([$TABLE].[FlowType]=\"V\") AND ([$TABLE].[IsNormVolume]=") +
+                     (reference == 0 ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
+        break;
+    case 2: condition += QStringLiteral(" AND ([$TABLE].[FlowType]=\"M\")"); break;
+    case 3:
+        condition += QStringLiteral(" AND ([$TABLE].[FlowType]=\"\" OR [$TABLE].[FlowType] IS NULL)"
+                                    " AND ([$TABLE].[Aggregate]=\"\" OR [$TABLE].[Aggregate] IS NULL)"
+                                    " AND ([$TABLE].[$IDX_FIELD]<>253)");
+        break;
+    default: return;
+    }
+    if (m_module && m_module->m_substanceDb)
+    {
+        CHartDataTable units;
+        units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
+                               QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
+                               QStringLiteral("Dimension"), condition, FALSE);
+        CHartDataTable kept;
+        for (int i = 0; i < units.GetCount(); ++i)
+        {
+            const HartDataEntry& entry = units.GetAt(i);
+            const bool standard = std::find(m_standardVolumeUnits.begin(), m_standardVolumeUnits.end(), entry.idx) !=
+                                  m_standardVolumeUnits.end();
+            if (flowType != 1 || standard == (reference == 0))
+                kept.AddEntry(entry);
+        }
+        kept.FillComboBox(m_endUnit);
+    }
+    m_endUnit->SetGuiValue(shown);
+}
+
+void CPageLinearization::OnCbnSelendokFlowType()
+{
+    if (!m_flowType->HasSelection())
+        return;
+    const int flowType = SelectedData(m_flowType);
+    const int reference = SelectedData(m_flowReference);
+    if (m_module)
+        m_module->SetLevelMeter(flowType == 3 ? 1 : 0);
+    m_endUnit->SetGuiValue(QString::number(FlowTypeChangeUnit));
+    EnableTableRows();
+    ShowReferenceControls();
+    LoadFlowUnits(flowType, reference);
+    NotifyFlowTypeChanged(flowType, reference);
+}
+
+void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
+{
+    if (!m_module)
+        return;
+    if (auto* device = dynamic_cast<CPageDevice*>(m_module->GetRolePage(HartPageRole::Device)))
+    {
+        device->UpdateControls(1);
+        device->getData();
+    }
+    if (auto* listener = dynamic_cast<CLinearizationListener*>(m_module->GetRolePage(HartPageRole::OutputValues)))
+        listener->OnLinearizationFlowTypeChanged(flowType, reference);
+    if (auto* process = dynamic_cast<CPageProcessConditions*>(m_module->GetRolePage(HartPageRole::ProcessConditions)))
+    {
+        process->UpdateReferenceControls();
+        process->getData();
+    }
+}
+
+void CPageLinearization::OnCbnSelendokFlowReference()
+{
+    OnFlowReferenceChanged();
+    OnCbnSelendokFlowType();
+}
+
+void CPageLinearization::OnCbnSelendokFlowUnit()
+{
+    if (!m_module)
+        return;
+    if (auto* listener = dynamic_cast<CLinearizationListener*>(m_module->GetRolePage(HartPageRole::OutputValues)))
+        listener->OnLinearizationFlowUnitChanged(SelectedData(m_endUnit), SelectedData(m_flowType),
+                                                 SelectedData(m_flowReference));
+}
+
+void CPageLinearization::OnFlowReferenceChanged() { ShowNormReference(m_flowReference->GetGuiValue() == QLatin1String("0")); }
+
+void CPageLinearization::ShowNormReference(bool show) { ShowControls({IDC_NORM_REFERENCE, IDC_NORM_REFERENCE_LABEL}, show); }
+
+void CPageLinearization::ShowReferenceControls()
+{
+    const bool show = !(m_module && m_module->IsLevelMeter() == 1);
+    ShowControls({IDC_PRESSURE_REFERENCE, IDC_DENSITY_REFERENCE, IDC_FLOW_REFERENCE, IDC_AGGREGATE,
+                  IDC_AGGREGATE_REFERENCE, IDC_NORM_REFERENCE, IDC_PRESSURE_REFERENCE_LABEL,
+                  IDC_DENSITY_REFERENCE_LABEL, IDC_FLOW_REFERENCE_LABEL, IDC_AGGREGATE_LABEL,
+                  IDC_AGGREGATE_REFERENCE_LABEL, IDC_NORM_REFERENCE_LABEL},
+                 show);
+}
+
+void CPageLinearization::UpdateControlState(int accessLevel)
+{
+    CHartPage::UpdateControlState(accessLevel);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        m_q[row]->SetEditable(accessLevel > 1 ? TRUE : FALSE);
+    const bool io = m_module && m_module->HasIoModule() != 0;
+    ShowControls({IDC_VIEW_DIRECTION, IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_VIEW_DIRECTION_LABEL, IDC_LANGUAGE_LABEL,
+                  IDC_DISPLAY_MODE_LABEL},
+                 io);
+    const CTqsData* document = GetTqsData();
+    const bool field = HasAccess(1) && !(document && document->m_Commission.WriteProtected);
+    m_fieldNormal->setEnabled(field);
+    m_fieldInverse->setEnabled(field);
+}
+
+void CPageLinearization::EnableTableRows()
+{
+    const bool level = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+    {
+        const bool filled = !m_q[row]->GetGuiValue().isEmpty();
+        const bool cells = level || filled;
+        const bool flow = level || (filled && HasAccess(3));
+        m_q[row]->setEnabled(flow);
+        m_q[row]->setReadOnly(!flow);
+        for (CHartEdit* cell : {m_skt[row], m_current[row]})
+        {
+            cell->setEnabled(cells);
+            cell->setReadOnly(!cells);
+        }
+        m_measure[row]->setEnabled(cells);
+    }
+}

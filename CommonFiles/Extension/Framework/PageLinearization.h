@@ -1,0 +1,254 @@
+// The linearisation page of a HART transmitter plug-in: the table of twelve points and the rest
+// point (SKT, Q(soll), I(cal.), the derived I(soll) and a measure button per row), the linearisation
+// conditions (end value and unit, flow type and reference, the references and aggregate states),
+// the display settings, the magnetic-field orientation, the stamps of the last manufacturer and
+// user calibration, and the graph of current over flow and over SKT.
+//
+// The table logic lives in CLinearizationTable; the page moves the table through its layouts
+// around reads, writes and the document exchange, measures currents now or averaged over the
+// cyclic readings, and writes a new table only while the device's table is under configuration
+// (the start box). A family configures it through its page descriptor and module profile; the
+// other pages learn of a flow-type change through CLinearizationListener.
+#pragma once
+
+#include "HartDeviceModule.h"
+#include "HartPage.h"
+#include "LinearizationTable.h"
+
+class CLineGraph;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// A page that follows the linearisation page's flow type and unit (the output-values page).
+class CLinearizationListener
+{
+public:
+    virtual ~CLinearizationListener() = default;
+    virtual void OnLinearizationFlowTypeChanged(int flowType, int reference) = 0;
+    virtual void OnLinearizationFlowUnitChanged(int unit, int flowType, int reference) = 0;
+};
+
+// Texts of the page in the plug-in's string table (TavorDX ids by default).
+struct LinearizationTextIds
+{
+    int meanValue = 1032;        // "%d ... %.2f mA"
+    int measureMean = 1033;
+    int measureNormal = 1034;
+    int notStarted = 1039;       // table changed while the configuration is not started
+    int sktOrder = 1051;
+    int qOrder = 1052;
+    int currentOrder = 1053;
+    int warning = 1054;
+    int noRestPoint = 1055;
+    int sktRange = 1058;         // "%.01f" and "%.01f"
+    int noTableStatus = 1059;
+    int started = 1061;          // leaving a started, unfinished linearisation
+};
+
+class CPageLinearization : public CHartPage
+{
+    Q_OBJECT
+
+public:
+    enum ControlId : int
+    {
+        IDC_END_VALUE = 1335,
+        IDC_END_UNIT = 1339,
+        IDC_FLOW_TYPE = 1188,
+        IDC_FLOW_REFERENCE = 1186,
+        IDC_NORM_REFERENCE = 1191,
+        IDC_PRESSURE_REFERENCE = 1312,
+        IDC_DENSITY_REFERENCE = 1146,
+        IDC_AGGREGATE = 1287,
+        IDC_AGGREGATE_REFERENCE = 1347,
+        IDC_VIEW_DIRECTION = 1190,
+        IDC_LANGUAGE = 1341,
+        IDC_DISPLAY_MODE = 1193,
+        IDC_MANUFACTURER_DATE = 1264,
+        IDC_MANUFACTURER_HOUR = 1265,
+        IDC_MANUFACTURER_CALIBRATOR = 1266,
+        IDC_USER_DATE = 1428,
+        IDC_USER_HOUR = 1429,
+        IDC_USER_CALIBRATOR = 1430,
+        IDC_USER_COUNT = 1434,
+        IDC_SKT_FIRST = 1361,
+        IDC_Q_FIRST = 1317,
+        IDC_CURRENT_FIRST = 1213,
+        IDC_ISOLL_FIRST = 1228,
+        IDC_MEASURE_FIRST = 1271,
+        IDC_ROW_LABEL_FIRST = 1242,
+        IDC_START = 1375,
+        IDC_FIELD_NORMAL = 1459,
+        IDC_FIELD_INVERSE = 1460,
+        IDC_MEASURE_TYPE = 1284,
+        IDC_CLEAR_TABLE = 1444,
+        IDC_MEAN_VALUE = 1270,
+        IDC_GRAPH = 1194,
+        // Labels.
+        IDC_GRAPH_LABEL = 1195,
+        IDC_SKT_LABEL = 1374,
+        IDC_Q_LABEL = 1334,
+        IDC_CURRENT_LABEL = 1226,
+        IDC_ISOLL_LABEL = 1227,
+        IDC_END_VALUE_LABEL = 1336,
+        IDC_END_UNIT_LABEL = 1340,
+        IDC_FLOW_TYPE_LABEL = 1189,
+        IDC_FLOW_REFERENCE_LABEL = 1187,
+        IDC_NORM_REFERENCE_LABEL = 1192,
+        IDC_PRESSURE_REFERENCE_LABEL = 1313,
+        IDC_DENSITY_REFERENCE_LABEL = 1147,
+        IDC_AGGREGATE_LABEL = 1288,
+        IDC_AGGREGATE_REFERENCE_LABEL = 1348,
+        IDC_VIEW_DIRECTION_LABEL = 1457,
+        IDC_LANGUAGE_LABEL = 1342,
+        IDC_DISPLAY_MODE_LABEL = 1349,
+        IDC_MANUFACTURER_LABEL = 1267,
+        IDC_USER_LABEL = 1431,
+        IDC_USER_COUNT_LABEL = 1433,
+        IDC_MEASURE_TYPE_LABEL = 1285,
+        IDC_FIELD_LABEL = 1461,
+        IDC_CONDITIONS_GROUP = 1203,
+        IDC_DISPLAY_GROUP = 1204,
+        IDC_STAMP_GROUP = 1205,
+    };
+
+    static constexpr int TableAggregate = 1547;
+    static constexpr int TableDensityReference = 1548;
+    static constexpr int TableFlowReference = 1549;
+    static constexpr int TableFlowType = 1550;
+    static constexpr int TablePressureReference = 1553;
+    static constexpr int TableViewDirection = 1561;
+    static constexpr int TableNormReference = 1563;
+    static constexpr int TableLanguage = 1566;
+    static constexpr int TableDisplayMode = 1567;
+    // The unit the end value takes on every change of the flow type.
+    static constexpr int FlowTypeChangeUnit = 49;
+    // The measure types of the measure-type list.
+    static constexpr int MeasureNormal = 1;
+    static constexpr int MeasureAverage = 2;
+
+    CPageLinearization(CHartDeviceModule* module, QWidget* parent,
+                       const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Linearization));
+    ~CPageLinearization() override;
+
+    void SetTextIds(const LinearizationTextIds& ids) { m_textIds = ids; }
+    // The unit codes of standard volume flow (kept for reference 0, removed for the others).
+    void SetStandardVolumeUnits(std::vector<int> codes) { m_standardVolumeUnits = std::move(codes); }
+
+    int setData() override;
+    int getData() override;
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
+
+    void UpdateControlState(int accessLevel) override;
+    void UpdateAfterRead() override;
+    BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void LoadToGui(CTqsData* document) override;
+    void SaveToData(CTqsData* document) override;
+
+    CLinearizationTable& Table() { return m_table; }
+    bool IsStarted() const;
+
+    // Table operations with the page's cells, I(soll) column and graph.
+    void UpdateGraph();
+    // The checks of the chosen columns; with report (and while the page is shown) one warning box.
+    bool CheckTable(bool skt, bool q, bool current, bool report);
+
+    // The buttons and lists as the operator uses them.
+    void OnBnClickedStart();
+    void OnBnClickedMeasure(int controlId);
+    void OnBnClickedClearTable();
+    void OnBnClickedMagneticField();
+    void OnCbnSelendokFlowType();
+    void OnCbnSelendokFlowReference();
+    void OnCbnSelendokFlowUnit();
+    void OnCbnSelendokMeasureType() { ClearMeanValue(); }
+    // The cyclic reading: one more value of an average.
+    LRESULT OnTimerDataAvailable(WPARAM wParam, LPARAM lParam);
+
+    // The current of command 3 (0 after a failure, reported).
+    double MeasureCurrent(bool* ok = nullptr);
+    void StartMeanValue();
+    // The mean so far; the averaging ends.
+    double ClearMeanValue(int* count = nullptr);
+    bool IsAveraging() const { return m_averaging; }
+    int GetMeanCount() const { return m_meanCount; }
+    double GetMeanValue() const { return m_meanValue; }
+
+    void FillFlowTypeCombo();
+    void LoadFlowUnits(int flowType, int flowReference);
+    void EnableTableRows();
+    void ShowReferenceControls();
+    void OnFlowReferenceChanged();
+    void ShowNormReference(bool show);
+
+    CHartEdit* m_endValue = nullptr;
+    CHartComboBox* m_endUnit = nullptr;
+    CHartComboBox* m_flowType = nullptr;
+    CHartComboBox* m_flowReference = nullptr;
+    CHartComboBox* m_normReference = nullptr;
+    CHartComboBox* m_pressureReference = nullptr;
+    CHartComboBox* m_densityReference = nullptr;
+    CHartComboBox* m_aggregate = nullptr;
+    CHartComboBox* m_aggregateReference = nullptr;
+    CHartComboBox* m_viewDirection = nullptr;
+    CHartComboBox* m_language = nullptr;
+    CHartComboBox* m_displayMode = nullptr;
+    CHartEdit* m_manufacturerDate = nullptr;
+    CHartEdit* m_manufacturerHour = nullptr;
+    CHartEdit* m_manufacturerCalibrator = nullptr;
+    CHartEdit* m_userDate = nullptr;
+    CHartEdit* m_userHour = nullptr;
+    CHartEdit* m_userCalibrator = nullptr;
+    CHartEdit* m_userCount = nullptr;
+    CHartEdit* m_skt[CLinearizationTable::RowCount] = {};
+    CHartEdit* m_q[CLinearizationTable::RowCount] = {};
+    CHartEdit* m_current[CLinearizationTable::RowCount] = {};
+    QLineEdit* m_iSoll[CLinearizationTable::RowCount] = {};
+    QPushButton* m_measure[CLinearizationTable::RowCount] = {};
+    QCheckBox* m_start = nullptr;
+    QRadioButton* m_fieldNormal = nullptr;
+    QRadioButton* m_fieldInverse = nullptr;
+    QComboBox* m_measureType = nullptr;
+    QPushButton* m_clearTable = nullptr;
+    QLabel* m_meanLabel = nullptr;
+    CLineGraph* m_graph = nullptr;
+
+protected:
+    bool OnInitDialog() override;
+    void FillComboBoxes() override;
+    void BindDataControls() override;
+    void SetEditFilters() override;
+    void BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence) override;
+
+private:
+    void BuildLayout();
+    void ConnectControls();
+    // The table's layouts with the page's I(soll) column and graph following.
+    void ConvertTableFromPercent(bool fromDevice);
+    void ReverseTable();
+    void UpdateTableValues();
+    void UpdateTableCells();
+    void ShowTableState();
+    // The magnetic-field radios from the read command 190.
+    void ShowMagneticField();
+    void NotifyFlowTypeChanged(int flowType, int reference);
+    // The selected item's data of a combo box (-1 without selection).
+    static int SelectedData(const QComboBox* combo);
+    int AccessLevel() const;
+    bool HasAccess(int level) const;
+    void Warn(int textId, int captionId, unsigned flags);
+
+    CLinearizationTable m_table;
+    LinearizationTextIds m_textIds;
+    std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
+                                           182, 183, 184, 185, 186, 187, 188, 189, 190};
+    bool m_cellChecks = false;
+    bool m_averaging = false;
+    int m_meanCount = 0;
+    double m_meanSum = 0;
+    double m_meanValue = 0;
+};

@@ -1,0 +1,497 @@
+// The linearisation, factory and debug pages of the framework as the TavorDX plug-in configures
+// them, against the simulated transmitter: the table as the device holds it and as it goes back,
+// the refusals of a write, the stamps and status commands around a table, measuring, the magnetic
+// field between the protection commands, the flow log and the pre-linearisation points.
+#include "TavorDXPagesFixture.h"
+
+#include "DialogLayoutCheck.h"
+#include "DoubleFormat.h"
+#include "HartComboBox.h"
+#include "HartDriver.h"
+#include "HartEdit.h"
+#include "HartTextIds.h"
+#include "LineGraph.h"
+#include "PageDebug.h"
+#include "PageFactory.h"
+#include "PageLinearization.h"
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace ExtensionTest;
+
+namespace ExtensionTest
+{
+// Device, process conditions, linearisation, factory (level 3) and debug (level 3) pages.
+HartModuleProfile LinearizationPagesProfile()
+{
+    HartModuleProfile profile = TavorDXPagesProfile();
+    profile.pages.pop_back();
+    profile.pages.push_back({HartPageRole::Linearization, 0, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                                 return new CPageLinearization(module, parent);
+                             }});
+    profile.pages.push_back({HartPageRole::Factory, 3, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                                 return new CPageFactory(module, parent);
+                             }});
+    profile.pages.push_back({HartPageRole::Debug, 3, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                                 return new CPageDebug(module, parent);
+                             }});
+    return profile;
+}
+
+class TavorDXLinearizationPages : public TavorDXPagesFixture
+{
+protected:
+    void Create(int userLevel)
+    {
+        const HartModuleProfile pages = LinearizationPagesProfile();
+        CreatePagesModule(userLevel, &pages);
+    }
+    CPageLinearization* Linearization() const
+    {
+        return dynamic_cast<CPageLinearization*>(module->GetRolePage(HartPageRole::Linearization));
+    }
+    CPageFactory* Factory() const { return dynamic_cast<CPageFactory*>(module->GetRolePage(HartPageRole::Factory)); }
+    CPageDebug* Debug() const { return dynamic_cast<CPageDebug*>(module->GetRolePage(HartPageRole::Debug)); }
+    // The device's table: points as (x percent of the end value, y percent of 4..20 mA, SKT) from
+    // index 0 (the rest point) on; the other indices unused.
+    void SetDeviceTable(const std::vector<std::array<const char*, 3>>& points, const char* endValue)
+    {
+        simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QLatin1String(endValue));
+        // Volume flow at operating conditions in l/h, a gas.
+        simulator.SetValueText(144, QStringLiteral("Flags"), QStringLiteral("33"));
+        simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+        for (int index = 0; index < 13; ++index)
+        {
+            const bool used = index < static_cast<int>(points.size());
+            profile.SetIndexedValueText(146, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
+            profile.SetIndexedValueText(146, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][1]) : QStringLiteral("0"));
+            profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
+            profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][2]) : QStringLiteral("0"));
+        }
+    }
+    std::vector<int> Sent()
+    {
+        std::vector<int> numbers;
+        for (const auto& e : profile.Events())
+            numbers.push_back(e.command);
+        return numbers;
+    }
+    static long Count(const std::vector<int>& sent, int command) { return std::count(sent.begin(), sent.end(), command); }
+    // Waits until the condition holds (events processed), at most the time.
+    static bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+};
+} // namespace ExtensionTest
+
+TEST_F(TavorDXLinearizationPages, ADeviceTableOfThreePointsIsShownAndWrittenBackWithTheRestPointAtIndexZero)
+{
+    // End value 200 l/h: rest point, then 25, 50 and 100 percent.
+    SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+    Create(2);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    const char* shown[][3] = {{"98.0", "200.0", "20.00"}, {"55.0", "100.0", "12.00"}, {"20.0", "50.0", "8.00"}};
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_EQ(page->m_skt[row]->GetGuiValue(), QLatin1String(shown[row][0])) << row;
+        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(shown[row][1])) << row;
+        EXPECT_EQ(page->m_current[row]->GetGuiValue(), QLatin1String(shown[row][2])) << row;
+    }
+    for (int row = 3; row < 12; ++row)
+        EXPECT_TRUE(page->m_q[row]->GetGuiValue().isEmpty()) << row;
+    EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
+    EXPECT_EQ(page->m_iSoll[1]->text(), QStringLiteral("12.00"));
+    EXPECT_FALSE(page->m_start->isChecked());
+    // The document holds flow values and mA, the rest point as the last of each run.
+    const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.Q_00")), QStringLiteral("200.0"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.Q_03")), QStringLiteral("0.0"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.FlowMax")), QStringLiteral("200.0"));
+
+    // Started, the same table goes back as it came, closed by the status; level 2 resets the
+    // extended status right after it, then stamps the factory calibration.
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    ASSERT_TRUE(profile.IsTableConfigurationOpen());
+    profile.ClearEvents();
+    ASSERT_TRUE(module->WriteAll(page));
+    std::vector<int> sent = Sent();
+    sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end()); // the read after the write
+    // The module's check of the closed table (48) is no write of the page.
+    sent.erase(std::remove(sent.begin(), sent.end(), 48), sent.end());
+    EXPECT_EQ(Count(sent, 147), 4) << testing::PrintToString(sent);
+    EXPECT_EQ(Count(sent, 169), 4);
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("3"));
+    const auto close = std::find(sent.begin(), sent.end(), 143);
+    ASSERT_NE(close, sent.end());
+    ASSERT_LE(close + 3, sent.end());
+    EXPECT_EQ(*(close + 1), 167);
+    EXPECT_EQ(*(close + 2), 201);
+    EXPECT_FALSE(profile.IsTableConfigurationOpen());
+    EXPECT_EQ(simulator.ValueText(200, QStringLiteral("Calibrator ID")), QStringLiteral("tester"));
+    // The read after the write shows the same table: the rest point went to index 0.
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(shown[row][1])) << row;
+    EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
+    EXPECT_FALSE(page->m_start->isChecked());
+
+    ShowPage(page);
+    EXPECT_TRUE(TestSupport::DialogLayoutProblems(page).isEmpty())
+        << TestSupport::DialogLayoutProblems(page).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(SaveScreenshot(page, QStringLiteral("TavorDXLinearizationPage")));
+}
+
+TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingOrIsRefused)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"50", "50", "60"}, {"100", "100", "100"}}, "100");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    const struct
+    {
+        const char* change;
+        bool refused;
+    } cases[] = {{"nothing", false}, {"language", true}, {"current", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        if (QLatin1String(c.change) == QLatin1String("language"))
+            page->m_language->SetGuiValue(QStringLiteral("2"));
+        else if (QLatin1String(c.change) == QLatin1String("current"))
+            page->m_current[0]->SetGuiValue(QStringLiteral("19.50"));
+        answers.asked.clear();
+        profile.ClearEvents();
+        EXPECT_FALSE(module->WriteAll(page));
+        EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+        ASSERT_FALSE(answers.asked.isEmpty());
+        const QString expected = c.refused ? HartText(1039) : HartText(GetHartTextIds().noCommandsToSend);
+        EXPECT_EQ(answers.asked.back().text, expected);
+        // A refused table is shown again as it was before the write.
+        EXPECT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
+        EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
+    }
+}
+
+TEST_F(TavorDXLinearizationPages, MeasuringFillsTheCurrentNowOrAveragedAndNeverAFailure)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    simulator.SetValueText(3, QStringLiteral("PV Current"), QStringLiteral("12.34"));
+    Create(3);
+    CPageLinearization* page = Linearization();
+    ShowPage(page);
+    page->m_q[0]->SetGuiValue(QStringLiteral("100"));
+    page->m_current[0]->SetGuiValue(QStringLiteral("19.00"));
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    EXPECT_EQ(page->m_current[0]->GetGuiValue(), QStringLiteral("12.34"));
+
+    // A failed measurement leaves the cell as it was.
+    page->m_current[0]->SetGuiValue(QStringLiteral("19.00"));
+    simulator.SetResponseCode(3, CTavorDXSimulatorProfile::AccessRestricted);
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    EXPECT_EQ(page->m_current[0]->GetGuiValue(), QStringLiteral("19.00"));
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_TRUE(answers.asked.back().text.contains(QStringLiteral("Access Restricted"))) << answers.asked.back().text.toStdString();
+    simulator.SetResponseCode(3, 0);
+
+    // Averaged: the mean of the cyclic readings between two clicks; none between them changes nothing.
+    page->m_measureType->setCurrentIndex(1);
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    EXPECT_EQ(page->m_current[0]->GetGuiValue(), QStringLiteral("19.00"));
+    page->OnEnterDialog(0, 0);
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    ASSERT_TRUE(page->IsAveraging());
+    ASSERT_TRUE(WaitFor([&] { return page->GetMeanCount() >= 2; }));
+    page->OnLeaveDialog(0, 2);
+    EXPECT_FALSE(page->IsAveraging());
+    // Leaving ended that average; entered again, readings of two currents and the second click.
+    page->OnEnterDialog(0, 0);
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    simulator.SetValueText(3, QStringLiteral("PV Current"), QStringLiteral("12.00"));
+    ASSERT_TRUE(WaitFor([&] { return page->GetMeanCount() >= 2; }));
+    simulator.SetValueText(3, QStringLiteral("PV Current"), QStringLiteral("13.00"));
+    const int before = page->GetMeanCount();
+    ASSERT_TRUE(WaitFor([&] { return page->GetMeanCount() >= before + 3; }));
+    const QString label = page->m_meanLabel->text();
+    const double average = page->GetMeanValue();
+    EXPECT_EQ(label, QString::asprintf(HartText(1032).toUtf8().constData(), page->GetMeanCount(), average));
+    page->OnBnClickedMeasure(CPageLinearization::IDC_MEASURE_FIRST);
+    page->OnLeaveDialog(0, 2);
+    EXPECT_EQ(page->m_current[0]->GetGuiValue(), QString::asprintf("%.2f", average));
+    EXPECT_TRUE(page->m_meanLabel->text().isEmpty());
+    const double mean = page->m_current[0]->GetGuiValue().toDouble();
+    EXPECT_GT(mean, 12.0);
+    EXPECT_LT(mean, 13.0);
+}
+
+TEST_F(TavorDXLinearizationPages, LeavingNeedsTheRestPointAndWarnsOfAStartedTable)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(3);
+    CPageLinearization* page = Linearization();
+    page->m_q[0]->SetGuiValue(QStringLiteral("100"));
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 1);
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked.back().text, HartText(1055));
+    page->m_q[12]->SetGuiValue(QStringLiteral("0"));
+    page->m_start->setChecked(true);
+    answers.asked.clear();
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked.back().text, HartText(1061));
+    answers.asked.clear();
+    EXPECT_EQ(page->OnLeaveDialog(0, 2), 0);
+    EXPECT_TRUE(answers.asked.isEmpty());
+}
+
+TEST_F(TavorDXLinearizationPages, AFlowTypeChangeSetsUnit49AndReachesTheOtherPages)
+{
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    for (int flowType : {2, 3, 1})
+    {
+        SCOPED_TRACE(flowType);
+        page->m_endUnit->SetGuiValue(QStringLiteral("17"));
+        page->m_flowType->SetGuiValue(QString::number(flowType));
+        page->OnCbnSelendokFlowType();
+        EXPECT_EQ(page->m_endUnit->GetGuiValue(), QStringLiteral("49"));
+        EXPECT_EQ(module->IsLevelMeter(), flowType == 3 ? 1 : 0);
+        // The level meter's fluid references are hidden, here and on the process-conditions page.
+        EXPECT_EQ(Platform::FindControl(page, CPageLinearization::IDC_PRESSURE_REFERENCE_LABEL)->isHidden(), flowType == 3);
+        EXPECT_EQ(Platform::FindControl(ProcessPage(), CPageProcessConditions::IDC_TEMPERATURE_LABEL)->isHidden(),
+                  flowType == 3);
+    }
+}
+
+TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockAndReachesTheFactoryPage)
+{
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    EXPECT_TRUE(page->m_fieldNormal->isChecked());
+    const struct
+    {
+        int userLevel;
+        bool inverse;
+    } cases[] = {{2, true}, {1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.userLevel);
+        host->m_data.m_AccessLevel = c.userLevel;
+        (c.inverse ? page->m_fieldInverse : page->m_fieldNormal)->setChecked(true);
+        profile.ClearEvents();
+        page->OnBnClickedMagneticField();
+        const std::vector<CTavorDXSimulatorProfile::Event> events = profile.Events();
+        ASSERT_EQ(events.size(), 5u) << testing::PrintToString(Sent());
+        EXPECT_EQ(Sent(), (std::vector<int>{0, 190, 166, 155, 166}));
+        EXPECT_EQ(events[2].protectionLevel, codes[1].protectionLevel);
+        EXPECT_EQ(events[3].responseCode, 0);
+        QString bit;
+        Factory()->FindCommand(190, TRUE)->GetValueText(QStringLiteral("Flag.Bit1"), bit);
+        EXPECT_EQ(bit, c.inverse ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), c.inverse ? QStringLiteral("3") : QStringLiteral("1"));
+    }
+}
+
+TEST_F(TavorDXLinearizationPages, TheFactoryWriteSendsTheFieldBitBackAndUnlocksOnlyBelowLevelThree)
+{
+    simulator.SetValueText(190, QStringLiteral("Flag"), QStringLiteral("2")); // magnetic field inverse
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageFactory* page = Factory();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_serialNo->GetGuiValue(), QStringLiteral("66051"));
+    EXPECT_EQ(page->m_statistics[0]->GetGuiValue(), QStringLiteral("1520"));
+    // Level 3: the write alone, the field bit as read.
+    page->m_temperatureCoefficient->SetGuiValue(QStringLiteral("0.0031"));
+    profile.ClearEvents();
+    ASSERT_TRUE(module->WriteAll(page));
+    std::vector<int> sent = Sent();
+    sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end());
+    EXPECT_EQ(sent, std::vector<int>{155});
+    EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), QStringLiteral("2"));
+    // A user below level 3 (logged in while the page exists): unlocked for the write, then level 1.
+    host->m_data.m_AccessLevel = 2;
+    page->m_temperatureCoefficient->SetGuiValue(QStringLiteral("0.0041"));
+    std::vector<CHartCommand*> list;
+    ASSERT_TRUE(page->UpdateBeforeWrite(list));
+    profile.ClearEvents();
+    module->m_commandList = list;
+    EXPECT_EQ(module->ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0), 0);
+    module->m_commandList.clear();
+    const std::vector<CTavorDXSimulatorProfile::Event> events = profile.Events();
+    EXPECT_EQ(Sent(), (std::vector<int>{166, 155, 166}));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].protectionLevel, codes[1].protectionLevel);
+    EXPECT_EQ(events[2].protectionLevel, codes[0].protectionLevel);
+    EXPECT_EQ(events[1].responseCode, 0);
+    EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), QStringLiteral("2"));
+    host->m_data.m_AccessLevel = 3;
+    ShowPage(page);
+    EXPECT_TRUE(TestSupport::DialogLayoutProblems(page).isEmpty())
+        << TestSupport::DialogLayoutProblems(page).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(SaveScreenshot(page, QStringLiteral("TavorDXFactoryPage")));
+}
+
+TEST_F(TavorDXLinearizationPages, ResettingTheLinearizationWaitsThenRelocksAndReadsEverythingAgain)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"100", "100", "100"}}, "100");
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    ASSERT_EQ(Linearization()->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
+    const struct
+    {
+        int userLevel;
+        std::vector<int> sent;
+    } cases[] = {{3, {228, 166}}, {2, {166, 228, 166}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.userLevel);
+        host->m_data.m_AccessLevel = c.userLevel;
+        profile.ClearEvents();
+        Factory()->OnBnClickedResetLinearization();
+        std::vector<int> sent = Sent();
+        ASSERT_NE(std::find(sent.begin(), sent.end(), 144), sent.end()) << "no read after the reset";
+        sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end());
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_TRUE(Linearization()->m_q[0]->GetGuiValue().isEmpty());
+    }
+}
+
+TEST_F(TavorDXLinearizationPages, TheFlowLogWritesOneLinePerReadingWhileThePageIsShown)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    simulator.SetValueText(191, QStringLiteral("PV"), QStringLiteral("12.5"));
+    simulator.SetValueText(191, QStringLiteral("PV Status"), QStringLiteral("240"));
+    simulator.SetValueText(191, QStringLiteral("TV"), QStringLiteral("21.25"));
+    simulator.SetValueText(191, QStringLiteral("TV Status"), QStringLiteral("16"));
+    simulator.SetValueText(191, QStringLiteral("Timestamp"), QStringLiteral("4000000000"));
+    Create(3);
+    CPageFactory* page = Factory();
+    const QString path = folder.filePath(QStringLiteral("Transmitter.csv"));
+    page->m_fileName->setText(path);
+    auto lines = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        page->m_startStopLog->click();
+        ASSERT_TRUE(page->IsLogOpen()) << page->GetLogError().toStdString();
+        EXPECT_EQ(page->m_startStopLog->text(), QStringLiteral("Stop"));
+        EXPECT_EQ(lines(), QStringList{QString::fromLatin1(CPageFactory::LogHeader).trimmed()});
+        page->OnEnterDialog(0, 0);
+        ASSERT_TRUE(WaitFor([&] { return lines().size() >= 3; }));
+        // Leaving pauses the rows; the file stays open.
+        page->OnLeaveDialog(0, 0);
+        QApplication::processEvents();
+        const int paused = static_cast<int>(lines().size());
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(lines().size(), paused);
+        EXPECT_TRUE(page->IsLogOpen());
+        EXPECT_EQ(lines().at(1), QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10"));
+        page->m_startStopLog->click();
+        EXPECT_FALSE(page->IsLogOpen());
+        EXPECT_EQ(page->m_startStopLog->text(), QStringLiteral("Start"));
+    }
+    // A file that cannot be made: a message, the button back to Start, nothing open.
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    page->m_fileName->setText(folder.filePath(QStringLiteral("missing/Transmitter.csv")));
+    page->m_startStopLog->click();
+    EXPECT_FALSE(page->IsLogOpen());
+    EXPECT_FALSE(page->m_startStopLog->isChecked());
+    EXPECT_EQ(page->m_startStopLog->text(), QStringLiteral("Start"));
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.back().text.contains(QStringLiteral("missing/Transmitter.csv")));
+}
+
+TEST(TavorDXFlowLog, ALineQuotesNothingAndLogsDecimalCommasAsPoints)
+{
+    CHartDriver tables(nullptr, FALSE);
+    ASSERT_TRUE(tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE));
+    ASSERT_TRUE(tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1546), QStringLiteral("en"), TRUE));
+    CHartCommand reading;
+    ASSERT_TRUE(tables.GetCommand(191, reading));
+    reading.SetValueText(QStringLiteral("PV"), QStringLiteral("3.75"), FALSE);
+    reading.SetValueText(QStringLiteral("PV Status"), QStringLiteral("96"), FALSE);
+    reading.SetValueText(QStringLiteral("TV"), QStringLiteral("-1.5"), FALSE);
+    reading.SetValueText(QStringLiteral("TV Status"), QStringLiteral("0"), FALSE);
+    reading.SetValueText(QStringLiteral("Timestamp"), QStringLiteral("17"), FALSE);
+    const QChar separator = GetDecimalSeparator();
+    for (const QChar decimal : {QLatin1Char('.'), QLatin1Char(',')})
+    {
+        SetDecimalSeparator(decimal);
+        EXPECT_EQ(CPageFactory::FormatLogLine(reading),
+                  QStringLiteral("17,3.75,uncertain - reduced accuracy,0x60,-1.5,start up,0x00\n"));
+    }
+    SetDecimalSeparator(separator);
+    EXPECT_EQ(QString::fromLatin1(CPageFactory::LogHeader),
+              QStringLiteral("\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\","
+                             "\"TV Status (hex)\"\n"));
+}
+
+TEST_F(TavorDXLinearizationPages, ADebugPointIsWrittenThenReadAndOnlyStatusOneUnlocksThePoints)
+{
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageDebug* page = Debug();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_y[5]->GetGuiValue(), QStringLiteral("5017"));
+    EXPECT_FALSE(page->m_point[5]->isEnabled());
+    EXPECT_TRUE(page->m_status->IsEditable());
+    const struct
+    {
+        const char* status;
+        bool unlocked;
+    } cases[] = {{"01", false}, {"1", true}, {"0", false}, {"1", true}};
+    for (const auto& c : cases)
+    {
+        page->m_status->SetGuiValue(QLatin1String(c.status));
+        page->OnBnClickedWriteTableStatus();
+        EXPECT_EQ(page->m_point[5]->isEnabled(), c.unlocked) << c.status;
+        EXPECT_EQ(page->m_x[5]->IsEditable() != FALSE, c.unlocked) << c.status;
+    }
+    page->m_x[5]->SetGuiValue(QStringLiteral("5555"));
+    profile.ClearEvents();
+    page->OnBnClickedPoint(5);
+    EXPECT_EQ(Sent(), (std::vector<int>{213, 212}));
+    EXPECT_EQ(page->m_x[5]->GetGuiValue(), QStringLiteral("5555"));
+    EXPECT_EQ(page->m_y[5]->GetGuiValue(), QStringLiteral("5017"));
+    profile.ClearEvents();
+    page->OnBnClickedFixTemperatureCompensation();
+    page->OnBnClickedSoftwareUpdate();
+    EXPECT_EQ(Sent(), (std::vector<int>{224, 222}));
+    EXPECT_EQ(simulator.ValueText(224, QStringLiteral("Reference Temperature")), QStringLiteral("290"));
+    ShowPage(page);
+    EXPECT_TRUE(TestSupport::DialogLayoutProblems(page).isEmpty())
+        << TestSupport::DialogLayoutProblems(page).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(SaveScreenshot(page, QStringLiteral("TavorDXDebugPage")));
+}
