@@ -286,7 +286,9 @@ ShowFileTarget ResolveShowFileTarget(const QString& path)
         const qsizetype hash = result.type.indexOf(QLatin1Char('#'), 1);
         if (hash > 0)
             result.type.truncate(hash);
-        result.target.prepend(QStringLiteral("file://"));
+        // A file's path becomes its address; the empty page is an address already.
+        if (path != QLatin1String("about:blank"))
+            result.target.prepend(QStringLiteral("file://"));
     }
     result.ok = true;
     return result;

@@ -74,6 +74,7 @@ public:
     int m_bStartedFromCd = 0;
 
 protected:
+    friend class CDastropeAppTestAccess;
     // Runs the main dialog modally (tests close it as soon as it is shown).
     virtual int RunMainDialog(CDastropeDlg& dialog);
     // The mount table the CD test reads ("/proc/mounts").

@@ -33,11 +33,11 @@ template <class T> void DastropeDestroy(std::unique_ptr<T>& owner, T*& global)
 }
 } // namespace
 
-CDastropeObjects::CDastropeObjects(bool openLogFile) : m_logFile(openLogFile)
+CDastropeObjects::CDastropeObjects(bool openLogFile, const AppFactory& makeApp) : m_logFile(openLogFile)
 {
     if (m_logFile)
         CTraceLog::GetInstance()->OpenDefaultLogFile(nullptr, LOG_INFO);
-    m_app = std::make_unique<CDastropeApp>();
+    m_app = makeApp ? makeApp() : std::make_unique<CDastropeApp>();
     DastropeBuild(m_data, g_data);
     DastropeBuild(m_userUnits, g_userUnits);
     DastropeBuild(m_substanceDb, g_substanceDb);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CDastropeApp;
@@ -41,7 +42,9 @@ class CDastropeObjects
 {
 public:
     // openLogFile: the trace log's file "<program>.log" (the program; tests leave it closed).
-    explicit CDastropeObjects(bool openLogFile = true);
+    // makeApp: the application object (tests hand in one that watches the main dialog).
+    using AppFactory = std::function<std::unique_ptr<CDastropeApp>()>;
+    explicit CDastropeObjects(bool openLogFile = true, const AppFactory& makeApp = {});
     ~CDastropeObjects();
     CDastropeObjects(const CDastropeObjects&) = delete;
     CDastropeObjects& operator=(const CDastropeObjects&) = delete;

@@ -139,14 +139,17 @@ void SplitCustomerText(const QString& text, const QString& tagLabel, QString* cu
     QString ref = rest.mid(lastFeed + 1);
     if (!tagLabel.isEmpty() && ref.startsWith(tagLabel))
     {
-        // The tag line goes; the reference is the line before it.
+        // The tag line goes (with the carriage return before it); the reference is the line before
+        // it, which may be empty. Without a line before it all of the rest is the customer.
         rest = rest.left(lastFeed);
-        while (!rest.isEmpty() && rest.back().isSpace())
+        if (rest.endsWith(QLatin1Char('\r')))
             rest.chop(1);
         lastFeed = rest.lastIndexOf(QLatin1Char('\n'));
-        ref = lastFeed < 0 ? rest : rest.mid(lastFeed + 1);
+        ref = lastFeed < 0 ? QString() : rest.mid(lastFeed + 1);
+        if (lastFeed < 0)
+            lastFeed = rest.size();
     }
-    *customer = (lastFeed < 0 ? QString() : rest.left(lastFeed)).trimmed();
+    *customer = rest.left(lastFeed).trimmed();
     *reference = ref.trimmed();
 }
 
