@@ -44,6 +44,8 @@ namespace
 {
 const QString kTavorDXModule = QStringLiteral("TavorDX HART 7");
 constexpr int kTransmitterTestPort = 7;
+// The device type of the second test module, "Prisma".
+constexpr BYTE kPrismaDeviceType = 0x2A;
 } // namespace
 
 // The main window's status message as the page sends it: the texts in order with their append
@@ -120,7 +122,9 @@ protected:
                            QStringLiteral("TRANSMITTER-HART-Zeta"));
         m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("Lower.so"),
                            QStringLiteral("TRANSMITTER-hart-Lower"));
-        ASSERT_EQ(g_extensionManager->Load(m_folder.ExtensionsFolder()), 4);
+        // A second module: "Prisma" for the device type 0x2A.
+        m_folder.AddPlugin(QStringLiteral("PrismaTestPlugin.so"), QStringLiteral("Prisma.so"));
+        ASSERT_EQ(g_extensionManager->Load(m_folder.ExtensionsFolder()), 5);
         ASSERT_TRUE(m_profile.Apply());
         ASSERT_TRUE(m_simulator.Start());
     }
@@ -217,7 +221,7 @@ protected:
 TEST_F(TransmitterPage, ListsTheHartModulesAndLoadsOneOnlyWhenChosen)
 {
     // Exact prefix and case: the bare prefix and another case are not listed; the list is sorted.
-    EXPECT_EQ(Protocol().ListedModules(), (QStringList{kTavorDXModule, QStringLiteral("Zeta")}));
+    EXPECT_EQ(Protocol().ListedModules(), (QStringList{QStringLiteral("Prisma"), kTavorDXModule, QStringLiteral("Zeta")}));
     // The page's own initialisation loads nothing; the tool bar has only the protocol button.
     EXPECT_EQ(Protocol().GetModule(), nullptr);
     EXPECT_EQ(ToolBarCommands(), std::vector<int>{CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON});
@@ -554,4 +558,51 @@ TEST_F(TransmitterPage, OffersToConvertAnotherModulesValuesAfterARead)
         // After a conversion the page does not offer to write the document into the transmitter.
         EXPECT_EQ(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")), !*c.converted);
     }
+}
+
+TEST_F(TransmitterPage, ASecondModuleTakesItsOwnDevicesAndReadsOnlyItsOwnValues)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* tavor = Protocol().GetModule();
+    ASSERT_NE(tavor, nullptr);
+    ProcessPosted();
+    const int tavorButtons = static_cast<int>(ToolBarCommands().size());
+
+    // A device of the other family: TavorDX refuses it, the detection changes to its module.
+    SetDeviceType(kPrismaDeviceType);
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    EXPECT_FALSE(Protocol().IsConnected());
+    EXPECT_FALSE(ButtonEnabled(32773));
+    Protocol().OnAutoDetect();
+    CTransmitterHartModule* prisma = Protocol().GetModule();
+    ASSERT_NE(prisma, nullptr);
+    EXPECT_EQ(Modules()->currentText(), QStringLiteral("Prisma"));
+    EXPECT_EQ(Protocol().GetDeviceType(), QStringLiteral("TRANSMITTER-HART-Prisma"));
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_TRUE(ButtonEnabled(32773));
+    // Its tool bar: the fixed buttons and its one page.
+    const std::vector<int> ids = ToolBarCommands();
+    ASSERT_EQ(static_cast<int>(ids.size()), 6 + prisma->GetPageCount());
+    EXPECT_NE(static_cast<int>(ids.size()), tavorButtons);
+    ProcessPosted();
+
+    // TavorDX values in the document are not offered to this module; the transfer reads only its own.
+    CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+    values.Clear(true);
+    values.SetString(QStringLiteral("TavorDX.PocessConditions.Tag"), QStringLiteral("TAVOR"));
+    values.SetString(QStringLiteral("Prisma.PocessConditions.Tag"), QStringLiteral("PRISMA"));
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_READ);
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("konvertiert")));
+    Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
+    Page().OnCommand(CPageTransmitter::ID_TO_DOCUMENT_FULL);
+    EXPECT_EQ(g_data->m_Devices[0].TagNo, QStringLiteral("PRISMA"));
+
+    // Back to a TavorDX device: the detection changes back.
+    SetDeviceType(0xBE);
+    Protocol().OnAutoDetect();
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
+    EXPECT_EQ(static_cast<int>(ToolBarCommands().size()), tavorButtons);
 }
