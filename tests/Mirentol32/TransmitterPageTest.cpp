@@ -606,3 +606,22 @@ TEST_F(TransmitterPage, ASecondModuleTakesItsOwnDevicesAndReadsOnlyItsOwnValues)
     EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
     EXPECT_EQ(static_cast<int>(ToolBarCommands().size()), tavorButtons);
 }
+
+TEST_F(TransmitterPage, StartsTheLinkOnALineKeptTo1200Baud)
+{
+    // The port's own timing on a line that takes its real wire time.
+    m_simulator.SetPacing(true, 1200);
+    CHartCommunication& port = Protocol().m_hartComm;
+    port.m_rwTimeout = 700;
+    port.m_gapTime = 60;
+    port.m_rtsDelay = 30;
+    ChooseModule(kTavorDXModule);
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("wurde kein Ger\u00e4t gefunden")));
+    const std::vector<int> commands = m_simulator.ReceivedCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 0);
+    EXPECT_TRUE(ButtonEnabled(32773));
+}
