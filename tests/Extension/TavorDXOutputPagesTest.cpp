@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -687,4 +688,119 @@ TEST_F(TavorDXOutputPages, TheStatusMappingIsReadWrittenAndReset)
     });
     Platform::FindControl<QAbstractButton>(Test(), CPageTest::IDC_STATUS_BITMAPPING)->click();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(TavorDXOutputPages, TheFunctionButtonsSendTheirCommandAndRefreshWhereTheyShould)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    const struct
+    {
+        int button;
+        int command;
+        bool statusRead;  // command 48 follows
+        bool fullRead;    // the pages are read (command 3 follows)
+    } cases[] = {{CPageTest::IDC_RESTART, 42, false, false},
+                 {CPageTest::IDC_SELFTEST, 41, true, false},
+                 {CPageTest::IDC_SET_DEFAULTS, 138, true, true},
+                 {CPageTest::IDC_REFRESH, 48, true, false}};
+    CreateOutputModule();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        profile.ClearEvents();
+        Platform::FindControl<QAbstractButton>(Test(), c.button)->click();
+        const std::vector<CTavorDXSimulatorProfile::Event> events = profile.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].command, c.command);
+        EXPECT_EQ(profile.EventsOf(48).size() > 0, c.statusRead);
+        EXPECT_EQ(profile.EventsOf(3).size() > 0, c.fullRead);
+    }
+    EXPECT_TRUE(answers.asked.isEmpty());
+    // A failed self test is shown and the status is read all the same.
+    simulator.SetResponseCode(41, 16);
+    profile.ClearEvents();
+    Test()->OnBnClickedSelftest();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("Access Restricted"))) << answers.asked[0].text.toStdString();
+    EXPECT_EQ(profile.EventsOf(48).size(), 1u);
+    simulator.SetResponseCode(41, 0);
+}
+
+TEST_F(TavorDXOutputPages, ButtonsWithoutALinkSendNothingAndSaySo)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    App().SetLanguage(QStringLiteral("en"));
+    CreateOutputModule();
+    // Pages without a module have no link.
+    CPageTest test(nullptr, host.get());
+    CPageOutputValues values(nullptr, host.get());
+    const std::function<void()> clicks[] = {
+        [&] { Platform::FindControl<QAbstractButton>(&test, CPageTest::IDC_RESTART)->click(); },
+        [&] { Platform::FindControl<QAbstractButton>(&test, CPageTest::IDC_CLEAR_ERRORS)->click(); },
+        [&] { Platform::FindControl<QAbstractButton>(&test, CPageTest::IDC_REFRESH)->click(); },
+        [&] { values.m_lfcOn->click(); },
+        [&] { values.m_counterReset->click(); },
+    };
+    profile.ClearEvents();
+    for (const auto& click : clicks)
+    {
+        answers.asked.clear();
+        click();
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_EQ(answers.asked[0].text, QStringLiteral("The HART\u00AE-module is not initialised."));
+    }
+    // The mapping button without a link does nothing at all.
+    answers.asked.clear();
+    Platform::FindControl<QAbstractButton>(&test, CPageTest::IDC_STATUS_BITMAPPING)->click();
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_TRUE(profile.Events().empty());
+}
+
+TEST_F(TavorDXOutputPages, AShownPageShowsItsCyclicValues)
+{
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 12.5f);
+    simulator.SetValueText(48, QStringLiteral("StatusByte 4"), QStringLiteral("16")); // B2 active
+    CreateOutputModule();
+    const struct
+    {
+        CHartPage* page;
+        std::function<bool()> shown;
+    } cases[] = {
+        {Values(), [this] { return Values()->m_flow->GetGuiValue() == QStringLiteral("1.250000E+01"); }},
+        {Limits(), [this] {
+             return Limits()->m_switches[1].status->toPlainText() == QStringLiteral("Binary Output B2 (IO Module) is activated\n");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.page->GetPageName(QString()).toStdString());
+        EXPECT_EQ(c.page->OnEnterDialog(0, 0), 0);
+        ASSERT_TRUE(c.page->IsTimerStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!c.shown() && clock.elapsed() < 8000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(c.shown());
+        EXPECT_EQ(c.page->OnLeaveDialog(0, 0), 0);
+        EXPECT_FALSE(c.page->IsTimerStarted());
+    }
+}
+
+TEST_F(TavorDXOutputPages, AWriteProtectedDocumentLeavesTheStatusFieldsReadOnly)
+{
+    CreateOutputModule();
+    for (int writeProtected : {1, 0})
+    {
+        SCOPED_TRACE(writeProtected);
+        host->m_data.m_Commission.WriteProtected = writeProtected;
+        for (CHartPage* page : std::initializer_list<CHartPage*>{Values(), Limits(), Test()})
+        {
+            page->setData();
+            for (QPlainTextEdit* box : page->findChildren<QPlainTextEdit*>())
+                EXPECT_TRUE(box->isReadOnly()) << Platform::GetControlId(box);
+        }
+        EXPECT_EQ(Platform::FindControl<QAbstractButton>(Test(), CPageTest::IDC_RESTART)->isEnabled(), writeProtected == 0);
+    }
 }

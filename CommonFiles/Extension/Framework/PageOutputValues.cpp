@@ -434,6 +434,9 @@ int CPageOutputValues::DocumentFlowSetting(const char* name)
 
 void CPageOutputValues::MapUserUnitFields()
 {
+    // Before the module has loaded the command copies there is nothing to bind yet.
+    if (GetReadCount() == 0 && GetWriteCount() == 0)
+        return;
     if (!ListsMatch())
     {
         Controls::MessageBeep(MB_ICONERROR);
@@ -690,7 +693,10 @@ QString CPageOutputValues::LinearizationValue(int controlId)
 {
     CHartPage* page = m_module ? m_module->GetRolePage(HartPageRole::Linearization) : nullptr;
     auto* control = page ? dynamic_cast<CHartControl*>(Platform::FindControl(page, controlId)) : nullptr;
-    return control ? control->GetGuiValue() : QString();
+    if (!control)
+        return QString();
+    const QString value = control->GetGuiValue();
+    return value.isNull() ? QStringLiteral("") : value;
 }
 
 BOOL CPageOutputValues::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
@@ -706,8 +712,13 @@ BOOL CPageOutputValues::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
         m_pageLogger.Error("no pModule");
         return FALSE;
     }
-    const QString flowType = LinearizationValue(m_profile.linearizationFlowTypeId);
-    const QString reference = LinearizationValue(m_profile.linearizationFlowReferenceId);
+    // The linearisation page's current choice; without that page, the stored flow settings.
+    QString flowType = LinearizationValue(m_profile.linearizationFlowTypeId);
+    QString reference = LinearizationValue(m_profile.linearizationFlowReferenceId);
+    if (flowType.isNull())
+        flowType = QString::number(DocumentFlowSetting("FlowType"));
+    if (reference.isNull())
+        reference = QString::number(DocumentFlowSetting("FlowReference"));
     const int totalizerVariable = flowType == QLatin1String("2")   ? 6
                                   : flowType == QLatin1String("1") ? (reference == QLatin1String("0") ? 5 : 4)
                                                                    : NoVariable;

@@ -216,6 +216,15 @@ bool CPageTest::OnInitDialog()
 
 void CPageTest::MapCommandFields() {}
 
+int CPageTest::setData()
+{
+    const int result = CHartPage::setData();
+    // The status boxes only show what the device reports.
+    for (QPlainTextEdit* box : {m_infos, m_warnings, m_errors})
+        box->setReadOnly(true);
+    return result;
+}
+
 void CPageTest::UpdateAfterRead()
 {
     QString texts[3];

@@ -87,6 +87,7 @@ public:
               TestPageProfile profile = TestPageProfile());
     ~CPageTest() override;
 
+    int setData() override;
     void MapCommandFields() override;
     void UpdateAfterRead() override;
 
