@@ -4,6 +4,7 @@
 #include "GridCtrl.h"
 #include "GridInPlaceList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
