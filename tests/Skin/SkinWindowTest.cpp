@@ -11,6 +11,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -341,6 +345,49 @@ TEST_F(SkinWindowTest, TheFramePaintedAroundADialogAtTwoSizesAndOnActivation)
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&dialog, &activate);
     EXPECT_TRUE(entry->active);
+}
+
+TEST_F(SkinWindowTest, AMainWindowKeepsItsMenuBarBelowTheCaptionAndRollsItUp)
+{
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Mirentol - Auftrag 4711"));
+    main.menuBar()->addMenu(QStringLiteral("&Datei"));
+    main.menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    main.menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    main.setCentralWidget(new QTextEdit(QStringLiteral("Kalibrierung"), &main));
+    main.statusBar()->showMessage(QStringLiteral("Bereit"));
+    main.resize(520, 300);
+    ASSERT_TRUE(manager->AddWindow(&main, "XpBlue", true, true));
+    main.show();
+    QApplication::processEvents();
+    EXPECT_EQ(main.size(), QSize(528, 333));
+    // Menu bar, content and status bar lie inside the frame, the menu bar right under the caption.
+    EXPECT_EQ(main.menuBar()->geometry().topLeft(), QPoint(4, 29));
+    for (QWidget* part : {static_cast<QWidget*>(main.menuBar()), main.centralWidget(),
+                          static_cast<QWidget*>(main.statusBar())})
+        EXPECT_TRUE(main.contentsRect().contains(part->geometry())) << part->metaObject()->className();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&main, QStringLiteral("SkinnedMainWindow")));
+
+    const QPoint rollup = CSkinManager::GetButtonRect(*skin, *manager->FindWindow(&main), manager->WindowStyle(&main),
+                                                      main.width(), SKIN_ROLLUP)
+                              .center();
+    const auto click = [&](QPoint at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, QPointF(at), QPointF(at), QPointF(main.mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&main, &event);
+        }
+    };
+    click(rollup);
+    EXPECT_EQ(main.height(), 33);
+    EXPECT_FALSE(main.menuBar()->isVisible());
+    EXPECT_FALSE(main.centralWidget()->isVisible());
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&main, QStringLiteral("SkinnedMainWindowRolledUp")));
+    click(rollup);
+    EXPECT_EQ(main.size(), QSize(528, 333));
+    EXPECT_TRUE(main.menuBar()->isVisible());
+    EXPECT_TRUE(main.statusBar()->isVisible());
 }
 
 TEST_F(SkinWindowTest, TheSelectionProgramCarriesTheSameSkinAs213And214)
