@@ -1,5 +1,7 @@
 #include "PageConfig.h"
 
+#include "AutoUpdate.h"
+#include "AutoUpdateSettingsDlg.h"
 #include "DataLinkDlg.h"
 #include "DisplayNumber.h"
 #include "DoubleFormat.h"
@@ -118,7 +120,13 @@ CPageConfig::CPageConfig(QWidget* parent)
     DeclareMessageMap();
 }
 
-CPageConfig::~CPageConfig() = default;
+CPageConfig::~CPageConfig()
+{
+    CAutoUpdate::DeleteSettingsDialog(m_pAutoUpdateDlg);
+    m_pAutoUpdateDlg = nullptr;
+}
+
+QString CPageConfig::AutoUpdateSettingsPath() { return QDir(GetAppFolder()).filePath(QStringLiteral("AutoUpdate.xml")); }
 
 void CPageConfig::SetObjects(CTqsData* data, CProgramSettings* settings, CUserUnitList* units,
                              CExternalProgramList* programs)
@@ -172,18 +180,23 @@ bool CPageConfig::OnInitDialog()
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(IDD, this);
 
-    // The auto-update settings dialog's place: the group's rectangle, shrunk by 5 units at the
-    // sides and below and by 17 at the top.
-    if (!m_pAutoUpdateSlot)
+    // The auto-update settings, offering no source, a folder or HTTP (never FTP), inside group 376:
+    // its rectangle shrunk by 5 units at the sides and below and by 17 at the top.
+    if (!m_pAutoUpdateDlg)
     {
-        if (QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP))
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        m_pAutoUpdateDlg = update.CreateSettingsDialog(GetAppLanguage(), this, TRUE, TRUE, TRUE);
+        if (m_pAutoUpdateDlg)
         {
-            const CDialogUnits units(font());
-            m_pAutoUpdateSlot = new QWidget(this);
-            m_pAutoUpdateSlot->setGeometry(group->geometry().adjusted(units.XToPixels(5), units.YToPixels(17),
-                                                                      -units.XToPixels(5), -units.YToPixels(5)));
-            m_pAutoUpdateSlot->show();
-            AddAnchor(m_pAutoUpdateSlot, TOP_LEFT);
+            m_pAutoUpdateDlg->SetFtpAllowed(FALSE);
+            if (QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP))
+            {
+                const CDialogUnits units(font());
+                m_pAutoUpdateDlg->setGeometry(group->geometry().adjusted(units.XToPixels(5), units.YToPixels(17),
+                                                                         -units.XToPixels(5), -units.YToPixels(5)));
+            }
+            AddAnchor(m_pAutoUpdateDlg, TOP_LEFT);
         }
     }
 
@@ -297,8 +310,13 @@ int CPageConfig::setData()
         const int data = language == QLatin1String("de") ? 1 : language == QLatin1String("en") ? 2 : 0;
         m_pLanguageList->setCurrentIndex(m_pLanguageList->findData(data));
     }
-    // The auto-update settings ("AutoUpdate.xml") are shown here once the auto update offers its
-    // settings dialog.
+    if (m_pAutoUpdateDlg)
+    {
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        m_pAutoUpdateDlg->SetSettings(update.LoadSettingsFromFile(AutoUpdateSettingsPath()));
+        m_pAutoUpdateDlg->show();
+    }
 
     if (m_pSettings)
     {
@@ -346,6 +364,17 @@ int CPageConfig::getData()
             if (app)
                 app->TestProductionDb(1);
         }
+    }
+    if (m_pAutoUpdateDlg)
+    {
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        if (!update.SaveSettingsToFile(m_pAutoUpdateDlg->GetSettings(), AutoUpdateSettingsPath(), FALSE))
+            m_logger.Error("%s[%d] auto-update settings not saved", TRACE_FILE, __LINE__);
+        m_pAutoUpdateDlg->hide();
+    }
+    if (m_pSettings)
+    {
         if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0)
             m_pSettings->m_general.DefaultScalePrinter = m_pScaleOutputList->currentData().toInt();
         if (m_pAutoLoginList && m_pAutoLoginList->currentIndex() >= 0)

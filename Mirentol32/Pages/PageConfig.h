@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+class CAutoUpdateSettingsDlg;
 class CExternalProgramList;
 class CGridCtrl;
 class CProgramSettings;
@@ -77,6 +78,9 @@ public:
     static QString ConnectionFileName(const QString& name);
 
     CGridCtrl* UnitGrid() const { return m_pUnitGrid; }
+    CAutoUpdateSettingsDlg* AutoUpdateSettingsDialog() const { return m_pAutoUpdateDlg; }
+    // "AutoUpdate.xml" in the program folder.
+    static QString AutoUpdateSettingsPath();
     CGridCtrl* ProgramGrid() const { return m_pProgramGrid; }
 
 protected:
@@ -112,8 +116,7 @@ private:
     CGridCtrl* m_pUnitGrid = nullptr;
     CGridCtrl* m_pProgramGrid = nullptr;
     QComboBox* m_pScaleOutputList = nullptr;
-    // The auto-update settings dialog sits in group 376 once the auto update offers it; until then
-    // the group holds an empty slot (m_pAutoUpdateSlot).
-    QWidget* m_pAutoUpdateSlot = nullptr;
+    // The auto-update settings dialog inside group 376 (owned; made and destroyed by the auto update).
+    CAutoUpdateSettingsDlg* m_pAutoUpdateDlg = nullptr;
     QComboBox* m_pAutoLoginList = nullptr;
 };

@@ -2,11 +2,15 @@
 
 #include "DoubleFormat.h"
 #include "MainWindowMessages.h"
+#include "MainWindowPages.h"
 #include "MessageBeep.h"
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 #include "PageMessages.h"
+#include "PartnerEdition.h"
+#include "ProgramSettings.h"
+#include "Tqs32Db.h"
 #include "ProcessObjects.h"
 #include "ProgramEnvironment.h"
 #include "ThreadDialog.h"
@@ -14,6 +18,8 @@
 #include "TqsProductionDb.h"
 #include "TransmitterHartModule.h"
 #include "TransmitterPageIcons.h"
+#include "TransmitterTransfer.h"
+#include "TransmitterValueConversion.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 
@@ -48,7 +54,12 @@ enum PageTransmitterText
     IDS_PT_EXCHANGE_ERROR = 307,
     IDS_PT_NOT_CALCULATED = 316,
     IDS_PT_COPIED = 332,
-    IDS_PT_SEND_CAPTION = 333
+    IDS_PT_SEND_CAPTION = 333,
+    IDS_PT_NO_TRANSMITTER_DATA = 308,
+    IDS_PT_CONVERT_NOTHING = 418,
+    IDS_PT_CONVERT_CAPTION = 419,
+    IDS_PT_CONVERT_CHOOSE = 420,
+    IDS_PT_CONVERT_ONE = 421
 };
 const QSize kPageTransmitterSize(635, 303);
 } // namespace
@@ -450,9 +461,10 @@ void CPageTransmitter::OnRead()
     const BOOL result = module->ReadAll(m_pCurrentPage);
     if (result)
         m_readSinceLoad = TRUE;
+    const bool converted = OfferConversion(module);
     // The offer to write the document's data into the transmitter.
     LPARAM follows = 0;
-    if (result && module->IsReadOfferEnabled() && CThreadDialog::ThreadDialogCount() == 0 &&
+    if (!converted && result && module->IsReadOfferEnabled() && CThreadDialog::ThreadDialogCount() == 0 &&
         (XMessageBox(this, Text(IDS_PT_OFFER_WRITE), Text(IDS_PT_TRANSFER_CAPTION), MB_YESNO | MB_ICONQUESTION) &
          0xFFFF) == IDYES)
         follows = 1;
@@ -515,8 +527,8 @@ void CPageTransmitter::OnToDocument(bool full)
     CMirentol32App* app = GetMirentol32App();
     CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
     QString error;
-    Q_UNUSED(full);
-    if (!module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
+    if (!TransferToDocument(error, full ? TRUE : FALSE) ||
+        !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
         ErrorBox(error);
     else if (!CThreadDialog::IsAutomationDialogOpen())
     {
@@ -526,4 +538,72 @@ void CPageTransmitter::OnToDocument(bool full)
     }
     db.Close();
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterDataToTqs), 0, 0);
+}
+
+BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full)
+{
+    TransmitterTransfer::Options options;
+    options.model = TransmitterTransfer::DocumentModel(m_protocolPage.GetDeviceType(), IsPartnerEdition());
+    options.full = full != 0;
+    options.programDb = g_tqsDb ? g_tqsDb->GetSession() : nullptr;
+    options.plainUnitDigits = g_settings && g_settings->m_general.ConvertUnitLabels;
+    if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options))
+    {
+        error = Text(IDS_PT_NO_TRANSMITTER_DATA);
+        return FALSE;
+    }
+    // The substance page shows the operating substance as transferred and takes it over.
+    CMirentol32App* app = GetMirentol32App();
+    if (full && app && app->m_pMainDlg)
+    {
+        CMainSubstancePage& substance = app->m_pMainDlg->m_pageSubstance;
+        MainWindowPages::SetRequestedSubstance(substance, 0);
+        substance.setData();
+        substance.getData();
+    }
+    return TRUE;
+}
+
+bool CPageTransmitter::OfferConversion(CTransmitterHartModule* module)
+{
+    // Only a module with host defaults of the model "TavorDX" takes over values of other modules.
+    const QString model = ReadModel(m_protocolPage.GetDeviceType());
+    if (!m_pData || !module->HasHostDefaults() || model != QLatin1String("TavorDX"))
+        return false;
+    const QStringList others = TransmitterValueConversion::OtherModules(m_protocolPage.CollectDataModules(), model);
+    if (others.isEmpty() || CThreadDialog::IsAutomationDialogOpen())
+        return false;
+    QString chosen;
+    if (others.size() == 1)
+    {
+        const QString text = Text(IDS_PT_CONVERT_ONE)
+                                 .replace(QStringLiteral("CURRENT_MODULE"), model)
+                                 .replace(QStringLiteral("LOADED_MODULE"), others.first());
+        if ((XMessageBox(this, text, Text(IDS_PT_CONVERT_CAPTION), MB_YESNO | MB_ICONQUESTION) & 0xFFFF) == IDYES)
+            chosen = others.first();
+    }
+    else
+    {
+        XMessageBoxParams params;
+        params.customButtons = (QStringList{Text(IDS_PT_CONVERT_NOTHING)} + others.mid(0, 3)).join(QLatin1Char('\n'));
+        const int answer = static_cast<int>(
+            XMessageBox(this, Text(IDS_PT_CONVERT_CHOOSE).replace(QStringLiteral("MODULE"), model),
+                        Text(IDS_PT_CONVERT_CAPTION), MB_ICONQUESTION, &params) &
+            0xFFFF);
+        if (answer >= IDCUSTOM2 && answer <= IDCUSTOM4 && answer - IDCUSTOM2 < others.size())
+            chosen = others.at(answer - IDCUSTOM2);
+    }
+    const int device = m_pData->m_CurrentDevice;
+    if (chosen.isEmpty() || device < 0 || device >= m_pData->m_Devices.size())
+        return false;
+    TransmitterValueConversion::Convert(m_pData->m_Devices[device].Transmitter, chosen, model);
+    CTqsProductionDb db;
+    CMirentol32App* app = GetMirentol32App();
+    CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
+    QString error;
+    if (!module->LoadHostDefaults(m_pData->m_CurrentCalculation, error, opened))
+        ErrorBox(error);
+    db.Close();
+    setData();
+    return true;
 }

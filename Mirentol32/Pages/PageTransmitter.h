@@ -65,6 +65,9 @@ public:
     CPageTransmitterProtocol& GetProtocolPage() { return m_protocolPage; }
     CDialogPage* GetCurrentPage() const { return m_pCurrentPage; }
     CTransmitterHartModule* GetModule() const { return m_protocolPage.GetModule(); }
+    // The current device's transmitter values into the document (full: everything, else only the
+    // scale positions and "_RP1_SKT_"); FALSE with the reason in the error text.
+    BOOL TransferToDocument(QString& error, BOOL full);
     // Whether a read has succeeded since the module was loaded.
     BOOL HasReadSinceLoad() const { return m_readSinceLoad; }
 
@@ -91,6 +94,8 @@ private:
     QString Text(int id) const;
     QString Caption(int kindId) const;
     void OnRead();
+    // Offers to convert the document's values of another module after a read; true when it ran.
+    bool OfferConversion(CTransmitterHartModule* module);
     void OnWrite();
     void OnToTransmitter();
     void OnToDocument(bool full);

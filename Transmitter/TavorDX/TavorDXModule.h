@@ -21,6 +21,8 @@ public:
     // and program databases and the calculation (TavorDXDefaults.cpp).
     BOOL LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb) override;
     BOOL LoadHostDefaults(int calculationIndex, QString& errorText, void* reserved) override;
+    // The host asks for the process values after it converted another module's values.
+    BOOL HasHostDefaults() override { return TRUE; }
 
 private:
     // The device page as sender, a document with a current device and a valid calculation; else

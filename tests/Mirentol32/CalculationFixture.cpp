@@ -74,13 +74,9 @@ void SetWater(CalculationData& c, int i, double maxFlow)
     f.VolumeReference = 2;
     UpdateNormValues(&c);
 }
-} // namespace CalculationTest
 
-void CalculationFixture::Water(int i, double maxFlow) { CalculationTest::SetWater(Calculation(), i, maxFlow); }
-
-void CalculationFixture::Nitrogen(int i)
+void SetNitrogen(CalculationData& c, int i, int volumeReference)
 {
-    CalculationData& c = Calculation();
     SubstanceData& s = c.Substance[i];
     s.Name = QStringLiteral("Stickstoff");
     s.Aggregate = AGGREGATE_GAS;
@@ -100,9 +96,14 @@ void CalculationFixture::Nitrogen(int i)
     f.MaxFlow.Value = 10;
     f.MinFlow = 1;
     f.FlowType = 2;
-    f.VolumeReference = 1;
+    f.VolumeReference = volumeReference;
     UpdateNormValues(&c);
 }
+} // namespace CalculationTest
+
+void CalculationFixture::Water(int i, double maxFlow) { CalculationTest::SetWater(Calculation(), i, maxFlow); }
+
+void CalculationFixture::Nitrogen(int i) { CalculationTest::SetNitrogen(Calculation(), i, 1); }
 
 void CalculationFixture::ProgramSql(const QString& sql, const QVariantList& params)
 {

@@ -22,6 +22,9 @@ namespace CalculationTest
 {
 // Water (998 kg/m3) at 20 C and 1 bar gauge in l/h with this maximum flow, into substance/flow i.
 void SetWater(CalculationData& calculation, int i, double maxFlow);
+// Nitrogen (1.2506 kg/m3) at 20 C and 5 bar absolute, maximum flow 10 m3/h in this volume
+// reference (1 normal, 2 operating), into substance/flow i.
+void SetNitrogen(CalculationData& calculation, int i, int volumeReference);
 } // namespace CalculationTest
 
 class CalculationFixture : public ::testing::Test

@@ -3,7 +3,10 @@
 // tables in empty SQLite and MariaDB databases), and the data-link writer behind the dialog.
 #include "ShellFixture.h"
 
+#include "AutoUpdate.h"
+#include "AutoUpdateSettingsDlg.h"
 #include "ControlsLanguage.h"
+#include "DialogTemplate.h"
 #include "DataLinkDlg.h"
 #include "DataSource.h"
 #include "DbTestFixture.h"
@@ -196,6 +199,86 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
     EXPECT_TRUE(saved.m_general.ConvertUnitLabels);
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageConfig")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
+}
+
+TEST_F(ConfigPage, AutoUpdateSettingsOfferNoFtpAndSurviveLeavingThePage)
+{
+    using Dlg = CAutoUpdateSettingsDlg;
+    const QString file = CPageConfig::AutoUpdateSettingsPath();
+    const struct
+    {
+        const char* name;
+        int protocol;
+        const char* base;
+        const char* schedule;
+        int chosenProtocol; // -1: the operator changes nothing
+        const char* typedBase;
+        int savedProtocol;
+        const char* savedBase;
+    } cases[] = {
+        {"http to folder", AUTOUPDATE_PROTOCOL_HTTP, "http://updates.local/tqs/", "WEEKLY|0111110|07:30", AUTOUPDATE_PROTOCOL_FILE,
+         "/srv/updates", AUTOUPDATE_PROTOCOL_FILE, "/srv/updates/"},
+        {"folder switched off", AUTOUPDATE_PROTOCOL_FILE, "/srv/updates/", "EVERYSTART", AUTOUPDATE_PROTOCOL_NONE, "",
+         AUTOUPDATE_PROTOCOL_NONE, ""},
+        // A source the page does not offer is kept as it is when the operator leaves it alone.
+        {"ftp left alone", AUTOUPDATE_PROTOCOL_FTP, "ftp://updates.local/", "MANUALLY", -1, nullptr,
+         AUTOUPDATE_PROTOCOL_FTP, "ftp://updates.local/"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AutoUpdateSettings stored;
+        stored.protocol = c.protocol;
+        stored.baseDir = QString::fromLatin1(c.base);
+        stored.schedule = QString::fromLatin1(c.schedule);
+        stored.userName = QStringLiteral("werk");
+        stored.password = QStringLiteral("geheim");
+        stored.packages = QStringLiteral("tqs,dpx");
+        ASSERT_TRUE(CAutoUpdate().SaveSettingsToFile(stored, file, TRUE));
+
+        NewPage();
+        ASSERT_EQ(Enter(), 0);
+        Dlg* dialog = Page().AutoUpdateSettingsDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->isHidden());
+        auto* protocols = Controls::GetDlgItem<QComboBox>(dialog, Dlg::IDC_PROTOCOL);
+        QList<int> offered;
+        for (int i = 0; i < protocols->count(); ++i)
+            offered << protocols->itemData(i).toInt();
+        EXPECT_EQ(offered, QList<int>({AUTOUPDATE_PROTOCOL_NONE, AUTOUPDATE_PROTOCOL_FILE, AUTOUPDATE_PROTOCOL_HTTP}));
+        EXPECT_EQ(Controls::GetDlgItemText(dialog, Dlg::IDC_REMOTE_PATH), stored.baseDir);
+        // Inside its group.
+        const QRect group = Platform::FindControl(&Page(), CPageConfig::IDC_AUTO_UPDATE_GROUP)->geometry();
+        EXPECT_TRUE(group.contains(dialog->geometry())) << dialog->geometry().x() << "," << dialog->geometry().y();
+
+        if (c.chosenProtocol >= 0)
+        {
+            protocols->setCurrentIndex(protocols->findData(c.chosenProtocol));
+            emit protocols->activated(protocols->currentIndex());
+            Controls::SetDlgItemText(dialog, Dlg::IDC_REMOTE_PATH, QString::fromLatin1(c.typedBase));
+        }
+        if (c.protocol == AUTOUPDATE_PROTOCOL_HTTP)
+        {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageConfigAutoUpdate")));
+        }
+        ASSERT_EQ(Leave(), 0);
+        EXPECT_TRUE(dialog->isHidden());
+
+        const AutoUpdateSettings saved = CAutoUpdate().LoadSettingsFromFile(file);
+        EXPECT_EQ(saved.protocol, c.savedProtocol);
+        EXPECT_EQ(saved.baseDir, QString::fromLatin1(c.savedBase));
+        EXPECT_EQ(saved.schedule, stored.schedule);
+        // What the dialog does not show stays as it was.
+        EXPECT_EQ(saved.userName, stored.userName);
+        EXPECT_EQ(saved.password, stored.password);
+        EXPECT_EQ(saved.packages, stored.packages);
+
+        // Entering again shows what was saved.
+        ASSERT_EQ(Enter(), 0);
+        EXPECT_EQ(protocols->currentIndex() < 0 ? -1 : protocols->currentData().toInt(),
+                  c.savedProtocol == AUTOUPDATE_PROTOCOL_FTP ? -1 : c.savedProtocol);
+        EXPECT_EQ(Controls::GetDlgItemText(dialog, Dlg::IDC_REMOTE_PATH), QString::fromLatin1(c.savedBase));
+    }
 }
 
 TEST_F(ConfigPage, LanguageChangeIsSavedAndTakesEffectAfterARestart)

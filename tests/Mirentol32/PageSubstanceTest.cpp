@@ -1,7 +1,9 @@
 // The substance page on its own, on the program's process-wide objects and the default
 // catalogues: which record it shows and writes, the change flags, the aggregate rule, read-only
 // states, the lookups, the warnings, the keys, and its picture.
+#include "CalculationFixture.h"
 #include "ShellFixture.h"
+#include "StandalonePageFixture.h"
 
 #include "ControlsLanguage.h"
 #include "DialogLayoutCheck.h"
@@ -34,40 +36,19 @@ using Controls::SetDlgItemText;
 using SubstanceUi::SelectData;
 using SubstanceUi::SelectedData;
 
-class SubstancePage : public testing::Test
+class SubstancePage : public StandalonePage<CPageSubstance>
 {
 protected:
     void SetUp() override
     {
-        m_objects = std::make_unique<CProcessObjects>(CProcessObjects::TraceLogEnd::CloseFile);
-        Controls::SetLanguage(QStringLiteral("de"));
+        StandalonePage::SetUp();
         // As at start-up: the data link beside the program names the program database, so the
         // substance database file serves.
         ASSERT_EQ(g_substanceDb->Open(1), S_OK) << g_substanceDb->GetErrorText().toStdString();
         g_data->NewDocument(false);
-        m_answerer = std::make_unique<RecordingAnswerer>();
-        m_scope = std::make_unique<Platform::CPromptAnswererScope>(m_answerer.get());
-    }
-    void TearDown() override
-    {
-        m_page.reset();
-        m_host.reset();
-        m_scope.reset();
-        Controls::SetLanguage(QString());
-        m_objects.reset();
     }
 
-    CPageSubstance& Page()
-    {
-        if (!m_page)
-        {
-            m_host = std::make_unique<QWidget>();
-            m_page = std::make_unique<CPageSubstance>(m_host.get());
-            m_host->resize(m_page->size());
-            EXPECT_TRUE(m_page->Create());
-        }
-        return *m_page;
-    }
+    CPageSubstance& Page() { return GetPage(); }
     CalculationData& Calculation(int i = 0) { return g_data->m_Calculations[i]; }
     // The main window's activation of the page for "Substance" (0) or "Reference" (1).
     void Enter(int substance)
@@ -75,9 +56,6 @@ protected:
         Page().m_nRequestedSubstance = substance;
         EXPECT_EQ(Page().OnEnterDialog(0, 0), 0);
     }
-    LRESULT Leave() { return Page().OnLeaveDialog(0, 0); }
-    QString Text(int id) { return GetDlgItemText(&Page(), id); }
-    void SetText(int id, const QString& text) { SetDlgItemText(&Page(), id, text); }
     QComboBox* List(int id) { return Platform::FindControl<QComboBox>(&Page(), id); }
     bool Shown(int id) { return !Platform::FindControl(&Page(), id)->isHidden(); }
     bool Enabled(int id) { return Platform::FindControl(&Page(), id)->isEnabled(); }
@@ -89,39 +67,12 @@ protected:
         ASSERT_GE(index, 0) << id << " " << data;
         emit list->activated(index);
     }
-    // Nitrogen at 20 °C and 5 bar absolute, 10 m³/h.
+    // Nitrogen at 20 °C and 5 bar absolute, 10 m³/h in operating state.
     void OperatingGas()
     {
-        CalculationData& c = Calculation();
-        SubstanceData& s = c.Substance[0];
-        s.Name = QStringLiteral("Stickstoff");
-        s.Formula = QStringLiteral("N2");
-        s.Aggregate = AGGREGATE_GAS;
-        ASSERT_EQ(g_substanceDb->ReadTemperatureUnit(1, &s.Temperature), 1);
-        s.Temperature.Value = 20;
-        ASSERT_EQ(g_substanceDb->ReadPressureUnit(2, &s.Pressure), 1);
-        s.Pressure.Value = 5;
-        s.PressureReference = PRESSURE_ABSOLUTE;
-        ASSERT_EQ(g_substanceDb->ReadDensityUnit(29, &s.Density), 1);
-        s.Density.Value = 1.2506;
-        s.DensityReference = 1;
-        ASSERT_EQ(g_substanceDb->ReadViscosityUnit(1, &s.Viscosity), 1);
-        s.Viscosity.Value = 0.0175;
-        s.CompressibilityFactor = 0.9986;
-        ASSERT_EQ(g_substanceDb->ReadFlowRateUnit(7, &c.Flow[0].MaxFlow, true), 1);
-        c.Flow[0].MaxFlow.Value = 10;
-        c.Flow[0].MinFlow = 1;
-        c.Flow[0].FlowType = 2;
-        c.Flow[0].VolumeReference = 2;
-        UpdateNormValues(&c);
+        CalculationTest::SetNitrogen(Calculation(), 0, 2);
+        Calculation().Substance[0].Formula = QStringLiteral("N2");
     }
-
-    ShellFolder m_folder;
-    std::unique_ptr<CProcessObjects> m_objects;
-    std::unique_ptr<RecordingAnswerer> m_answerer;
-    std::unique_ptr<Platform::CPromptAnswererScope> m_scope;
-    std::unique_ptr<QWidget> m_host;
-    std::unique_ptr<CPageSubstance> m_page;
 };
 
 TEST_F(SubstancePage, ShowsAndWritesTheRequestedRecord)

@@ -44,6 +44,8 @@ namespace
 {
 const QString kTavorDXModule = QStringLiteral("TavorDX HART 7");
 constexpr int kTransmitterTestPort = 7;
+// The device type of the second test module, "Prisma".
+constexpr BYTE kPrismaDeviceType = 0x2A;
 } // namespace
 
 // The main window's status message as the page sends it: the texts in order with their append
@@ -120,7 +122,9 @@ protected:
                            QStringLiteral("TRANSMITTER-HART-Zeta"));
         m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("Lower.so"),
                            QStringLiteral("TRANSMITTER-hart-Lower"));
-        ASSERT_EQ(g_extensionManager->Load(m_folder.ExtensionsFolder()), 4);
+        // A second module: "Prisma" for the device type 0x2A.
+        m_folder.AddPlugin(QStringLiteral("PrismaTestPlugin.so"), QStringLiteral("Prisma.so"));
+        ASSERT_EQ(g_extensionManager->Load(m_folder.ExtensionsFolder()), 5);
         ASSERT_TRUE(m_profile.Apply());
         ASSERT_TRUE(m_simulator.Start());
     }
@@ -217,7 +221,7 @@ protected:
 TEST_F(TransmitterPage, ListsTheHartModulesAndLoadsOneOnlyWhenChosen)
 {
     // Exact prefix and case: the bare prefix and another case are not listed; the list is sorted.
-    EXPECT_EQ(Protocol().ListedModules(), (QStringList{kTavorDXModule, QStringLiteral("Zeta")}));
+    EXPECT_EQ(Protocol().ListedModules(), (QStringList{QStringLiteral("Prisma"), kTavorDXModule, QStringLiteral("Zeta")}));
     // The page's own initialisation loads nothing; the tool bar has only the protocol button.
     EXPECT_EQ(Protocol().GetModule(), nullptr);
     EXPECT_EQ(ToolBarCommands(), std::vector<int>{CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON});
@@ -439,4 +443,185 @@ TEST_F(TransmitterPage, ShowsThePolledValueAndCurrent)
     }
     EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-HART-TavorDX HART 7")), QStringLiteral("TavorDX"));
     EXPECT_EQ(CPageTransmitter::ReadModel(QStringLiteral("TRANSMITTER-X-TavorDX")), QString());
+}
+
+TEST_F(TransmitterPage, CarriesTheValuesIntoTheDocumentScaleOnlyOrInFull)
+{
+    g_data->AddDevice(nullptr);
+    g_data->m_CurrentDevice = 0;
+    ChooseModule(kTavorDXModule);
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    // Nothing read yet: the error box names it, and nothing is copied.
+    Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
+    g_data->m_Devices[0].Transmitter.Clear(true);
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_TO_DOCUMENT_FULL);
+    ASSERT_EQ(m_answerer.asked.size(), 1);
+    EXPECT_EQ(m_answerer.asked[0].text, QStringLiteral("Beim Datenaustausch ist folgender Fehler aufgetreten:\n\n"
+                                                       "Es sind keine Transmitterdaten vorhanden!"));
+    EXPECT_EQ(m_answerer.asked[0].caption, QStringLiteral("MIRENTOL: Fehler"));
+
+    // Values that name the second device of order 4711.
+    ProcessPosted();
+    CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+    values.Clear(false);
+    values.SetString(QStringLiteral("TavorDX.Device.SerialNo"), QStringLiteral("4711.0023"));
+    values.SetString(QStringLiteral("TavorDX.PocessConditions.Tag"), QStringLiteral("FT-7"));
+    values.SetString(QStringLiteral("TavorDX.Linearization.Q_00"), QStringLiteral("40"));
+    values.SetString(QStringLiteral("TavorDX.Linearization.SKT_00"), QStringLiteral("20"));
+    values.SetString(QStringLiteral("TavorDX.Linearization.SKT_01"), QStringLiteral("100"));
+    const QString paNo = g_data->m_Commission.PaNo;
+
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_TO_DOCUMENT);
+    EXPECT_EQ(g_data->m_Commission.PaNo, paNo);
+    EXPECT_EQ(g_data->m_CurrentDevice, 0);
+    EXPECT_EQ(g_data->m_Devices[0].Scale.ScaleData[0].SktValues, QList<double>({20}));
+    EXPECT_EQ(g_data->m_Devices[0].Scale.Variables.value(QStringLiteral("_RP1_SKT_")), QStringLiteral("100"));
+    EXPECT_EQ(g_data->m_Devices[0].TagNo, QString());
+    ASSERT_EQ(m_answerer.asked.size(), 1);
+    EXPECT_EQ(m_answerer.asked[0].text, QStringLiteral("Die Transmitterdaten wurden nach MIRENTOL kopiert."));
+    EXPECT_EQ(m_answerer.asked[0].caption, QStringLiteral("MIRENTOL: Daten senden"));
+
+    Page().OnCommand(CPageTransmitter::ID_TO_DOCUMENT_FULL);
+    EXPECT_EQ(g_data->m_Commission.PaNo, QStringLiteral("4711"));
+    EXPECT_EQ(g_data->m_Commission.RevisionIndex, 3);
+    EXPECT_EQ(g_data->m_CurrentDevice, 1);
+    EXPECT_EQ(g_data->m_Devices[1].TagNo, QStringLiteral("FT-7"));
+    EXPECT_EQ(g_data->m_Devices[1].Scale.ScaleData[0].FlowValues, QList<double>({40}));
+    ASSERT_EQ(g_data->m_Calculations[g_data->m_CurrentCalculation].Results.ResultData.size(), 1);
+}
+
+TEST_F(TransmitterPage, OffersToConvertAnotherModulesValuesAfterARead)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    ProcessPosted();
+    const struct
+    {
+        QStringList others;
+        uint32_t answer;
+        const char* question; // part of the question; none asked when empty
+        const char* converted; // whose values became TavorDX's; none when empty
+    } cases[] = {
+        {{"TavorB"}, IDYES, "Die geladenen Transmitterdaten (TavorB) passen nicht zu dem aktuell gew\u00e4hlten "
+                            "Transmittermodul 'TavorDX'.\nSollen die Transmitterdaten f\u00fcr das Modul 'TavorDX' "
+                            "konvertiert werden?",
+         "TavorB"},
+        {{"TavorB"}, IDNO, "Sollen die Transmitterdaten", ""},
+        {{"TavorB", "Lumo"}, IDCUSTOM3, "Die geladenen Transmitterdaten passen nicht zu dem aktuell gew\u00e4hlten "
+                                        "Transmittermodul 'TavorDX'.\nW\u00e4hlen Sie die Transmitterdaten, die in das "
+                                        "aktuelle Modul 'TavorDX' konvertiert werden sollen.",
+         "Lumo"},
+        {{"TavorB", "Lumo"}, IDCUSTOM1, "W\u00e4hlen Sie die Transmitterdaten", ""},
+        // The predecessor's values are no other module's.
+        {{"TavorD"}, IDYES, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.others.join(',').toStdString() + " " + std::to_string(c.answer));
+        CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+        values.Clear(true);
+        for (const QString& other : c.others)
+        {
+            values.SetString(other + QStringLiteral(".Device.Notiz"), QStringLiteral("von ") + other);
+            values.SetString(other + QStringLiteral(".Factory.SerialNo"), QStringLiteral("S-") + other);
+        }
+        m_answerer.asked.clear();
+        m_answerer.rule = [&c](const Platform::PromptRequest& r) {
+            return r.caption == QStringLiteral("Transmitterdaten konvertieren") ? c.answer : uint32_t(IDNO);
+        };
+        Page().OnCommand(CPageTransmitter::ID_READ);
+        const bool asked = *c.question;
+        ASSERT_EQ(m_answerer.Asked(QStringLiteral("Transmitterdaten konvertieren")) ||
+                      m_answerer.Asked(QStringLiteral("konvertiert werden")),
+                  asked);
+        if (asked)
+        {
+            EXPECT_TRUE(m_answerer.Asked(QString::fromUtf8(c.question)));
+        }
+        const QString converted = values.GetText(QStringLiteral("TavorDX.Device.Notiz"));
+        EXPECT_EQ(converted, *c.converted ? QStringLiteral("von ") + QLatin1String(c.converted) : QString());
+        TransmitterVariable unused;
+        if (*c.converted)
+        {
+            // The old module's values are gone, its serial number is not carried over, the rest stays.
+            EXPECT_FALSE(values.Find(QLatin1String(c.converted) + QStringLiteral(".Device.Notiz"), unused));
+            EXPECT_FALSE(values.Find(QStringLiteral("TavorDX.Factory.SerialNo"), unused) &&
+                         values.GetText(QStringLiteral("TavorDX.Factory.SerialNo")).startsWith(QStringLiteral("S-")));
+            for (const QString& other : c.others)
+                if (other != QLatin1String(c.converted))
+                {
+                    EXPECT_TRUE(values.Find(other + QStringLiteral(".Device.Notiz"), unused));
+                }
+        }
+        // After a conversion the page does not offer to write the document into the transmitter.
+        EXPECT_EQ(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")), !*c.converted);
+    }
+}
+
+TEST_F(TransmitterPage, ASecondModuleTakesItsOwnDevicesAndReadsOnlyItsOwnValues)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* tavor = Protocol().GetModule();
+    ASSERT_NE(tavor, nullptr);
+    ProcessPosted();
+    const int tavorButtons = static_cast<int>(ToolBarCommands().size());
+
+    // A device of the other family: TavorDX refuses it, the detection changes to its module.
+    SetDeviceType(kPrismaDeviceType);
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    EXPECT_FALSE(Protocol().IsConnected());
+    EXPECT_FALSE(ButtonEnabled(32773));
+    Protocol().OnAutoDetect();
+    CTransmitterHartModule* prisma = Protocol().GetModule();
+    ASSERT_NE(prisma, nullptr);
+    EXPECT_EQ(Modules()->currentText(), QStringLiteral("Prisma"));
+    EXPECT_EQ(Protocol().GetDeviceType(), QStringLiteral("TRANSMITTER-HART-Prisma"));
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_TRUE(ButtonEnabled(32773));
+    // Its tool bar: the fixed buttons and its one page.
+    const std::vector<int> ids = ToolBarCommands();
+    ASSERT_EQ(static_cast<int>(ids.size()), 6 + prisma->GetPageCount());
+    EXPECT_NE(static_cast<int>(ids.size()), tavorButtons);
+    ProcessPosted();
+
+    // TavorDX values in the document are not offered to this module; the transfer reads only its own.
+    CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+    values.Clear(true);
+    values.SetString(QStringLiteral("TavorDX.PocessConditions.Tag"), QStringLiteral("TAVOR"));
+    values.SetString(QStringLiteral("Prisma.PocessConditions.Tag"), QStringLiteral("PRISMA"));
+    m_answerer.asked.clear();
+    Page().OnCommand(CPageTransmitter::ID_READ);
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("konvertiert")));
+    Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
+    Page().OnCommand(CPageTransmitter::ID_TO_DOCUMENT_FULL);
+    EXPECT_EQ(g_data->m_Devices[0].TagNo, QStringLiteral("PRISMA"));
+
+    // Back to a TavorDX device: the detection changes back.
+    SetDeviceType(0xBE);
+    Protocol().OnAutoDetect();
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
+    EXPECT_EQ(static_cast<int>(ToolBarCommands().size()), tavorButtons);
+}
+
+TEST_F(TransmitterPage, StartsTheLinkOnALineKeptTo1200Baud)
+{
+    // The port's own timing on a line that takes its real wire time.
+    m_simulator.SetPacing(true, 1200);
+    CHartCommunication& port = Protocol().m_hartComm;
+    port.m_rwTimeout = 700;
+    port.m_gapTime = 60;
+    port.m_rtsDelay = 30;
+    ChooseModule(kTavorDXModule);
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("wurde kein Ger\u00e4t gefunden")));
+    const std::vector<int> commands = m_simulator.ReceivedCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 0);
+    EXPECT_TRUE(ButtonEnabled(32773));
 }

@@ -2,6 +2,7 @@
 // touches the real user's configuration, and Qt runs on its offscreen platform.
 #include "TestSupport.h"
 
+#include "DoubleFormat.h"
 #include "Prompt.h"
 
 #include <QDir>
@@ -20,7 +21,14 @@
 namespace
 {
 QString g_root;
-}
+
+// An application object that picks its language also picks the decimal separator of every number
+// it shows; each test starts again from the point, whatever the tests before it chose.
+class NumberLocaleReset : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { SetDecimalSeparator(QChar(u'.')); }
+};
+} // namespace
 
 QString TestSupport::ProcessTempRoot() { return g_root; }
 
@@ -35,6 +43,7 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NumberLocaleReset);
 #ifdef MIRENTOL_TEST_GUI
     QApplication app(argc, argv);
 #else

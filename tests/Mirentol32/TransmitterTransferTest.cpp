@@ -1,0 +1,393 @@
+// The values read from a transmitter on their way into the calibration document (the full transfer
+// and the scale positions only), and the conversion of another module's values after a read.
+#include "DoubleFormat.h"
+#include "TqsData.h"
+#include "TqsTransmitterData.h"
+#include "TransmitterTransfer.h"
+#include "TransmitterValueConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// A document of three devices and one calculation with two result rows, and the values of the
+// first device as "TavorDX" gives them.
+class TransmitterTransfer_ : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_data.NewDocument(false);
+        m_data.AddDevice(nullptr);
+        m_data.AddDevice(nullptr);
+        m_data.m_CurrentDevice = 0;
+        m_data.m_Commission.PaNo = QStringLiteral("1");
+        m_data.m_Commission.RevisionIndex = 7;
+        InitResultRows(&Calculation().Results, 2);
+        for (DeviceEntry& device : m_data.m_Devices)
+        {
+            device.TagNo = QStringLiteral("alt");
+            device.Scale.ScaleData[0].SktValues = {1.0, 2.0};
+            device.Scale.ScaleData[0].FlowValues = {10.0, 20.0};
+            device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("3"));
+        }
+    }
+    CalculationData& Calculation() { return m_data.m_Calculations[m_data.m_CurrentCalculation]; }
+    CTqsTransmitterData& Values(int device = 0) { return m_data.m_Devices[device].Transmitter; }
+    void Set(const QString& key, const QString& value, int id = -1, int device = 0,
+             const QString& model = QStringLiteral("TavorDX"))
+    {
+        const QString name = model + QLatin1Char('.') + key;
+        Values(device).SetString(name, value);
+        Values(device).SetTqsId(name, id);
+    }
+    bool Transfer(bool full, const QString& model = QStringLiteral("TavorDX"))
+    {
+        TransmitterTransfer::Options options;
+        options.model = model;
+        options.full = full;
+        return TransmitterTransfer::ToDocument(m_data, options);
+    }
+    const ScaleData& Scale(int device = 0) const { return m_data.m_Devices[device].Scale.ScaleData[0]; }
+    QString ReferencePoint(int device = 0) const
+    {
+        return m_data.m_Devices[device].Scale.Variables.value(QStringLiteral("_RP1_SKT_"));
+    }
+
+    CTqsData m_data;
+};
+
+TEST(TransmitterTransferModel, IsTheLastPartOfTheDeviceTypeInTheMakersNames)
+{
+    const struct
+    {
+        const char* deviceType;
+        bool partner;
+        const char* model;
+    } cases[] = {
+        {"TRANSMITTER-HART-TavorDX HART 7", false, "TavorDX"},
+        {"TRANSMITTER-HART-TavorDX_DEBUG", false, "TavorDX"},
+        {"TRANSMITTER-HART-TavorD_DEBUG HART 5", false, "TavorD"},
+        {"TRANSMITTER-HART-KelvoBX", true, "TavorBX"},
+        {"TRANSMITTER-HART-KelvoB HART 5", true, "TavorB"},
+        {"TRANSMITTER-HART-KelvoBX", false, "KelvoBX"},
+        {"TRANSMITTER-HART-KelvoBXL", true, "KelvoBXL"},
+        {"-TavorDX", false, ""},
+        {"TavorDX", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransmitterTransfer::DocumentModel(QLatin1String(c.deviceType), c.partner), QLatin1String(c.model))
+            << c.deviceType << " partner " << c.partner;
+}
+
+TEST_F(TransmitterTransfer_, SerialNumbersAndOrderMessagesNameTheOrderAndTheDevice)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* paNo;
+        int revisionIndex;
+        int device;
+        const char* lifetimeSerialNo; // of the first device
+    } cases[] = {
+        {"Device.SerialNo", "4711.0023", "4711", 3, 1, ""},
+        {"Device.SerialNo", "99/4711.0033", "4711", 3, 2, ""},
+        {"Device.SerialNo", "4711.002", "4711", 0, 1, ""},
+        {"Device.SerialNo", "0023", "", 3, 1, ""},
+        // Device 9 is not in the document: the first stays current.
+        {"Device.SerialNo", "4711.0093", "4711", 3, 0, ""},
+        {"Device.SerialNo", "A4711-22", "1", 7, 0, "A4711-22"},
+        {"PocessConditions.Message", "PO:   4712.003", "4712", 7, 2, ""},
+        {"PocessConditions.Message", "PO:4712", "4712", 7, 0, ""},
+        {"PocessConditions.Message", "P/A: 4712.002", "1", 7, 0, ""},
+        {"PocessConditions.Message", "Prozess 4", "1", 7, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        SetUp();
+        Set(QLatin1String(c.key), QLatin1String(c.value));
+        ASSERT_TRUE(Transfer(true));
+        EXPECT_EQ(m_data.m_Commission.PaNo, QLatin1String(c.paNo));
+        EXPECT_EQ(m_data.m_Commission.RevisionIndex, c.revisionIndex);
+        EXPECT_EQ(m_data.m_CurrentDevice, c.device);
+        EXPECT_EQ(m_data.m_Devices[0].LifetimeSerialNo, QLatin1String(c.lifetimeSerialNo));
+    }
+}
+
+TEST_F(TransmitterTransfer_, TagAndDescriptionMakeTheTagNumberInEitherOrder)
+{
+    const std::vector<std::pair<const char*, const char*>> orders[] = {
+        {{"PocessConditions.Tag", "FT-101"}, {"PocessConditions.Description", "Kuehlwasser1"}},
+        {{"PocessConditions.Description", "Kuehlwasser1"}, {"PocessConditions.Tag", "FT-101"}},
+    };
+    for (const auto& order : orders)
+    {
+        SetUp();
+        for (const auto& [key, value] : order)
+            Set(QLatin1String(key), QLatin1String(value));
+        ASSERT_TRUE(Transfer(true));
+        EXPECT_EQ(m_data.m_Devices[0].TagNo, "FT-101Kuehlwass") << order.front().first;
+    }
+}
+
+TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePoint)
+{
+    const struct
+    {
+        std::vector<const char*> skt; // SKT_00, SKT_01, ...; empty texts are not read
+        bool full;
+        QList<double> positions;
+        const char* referencePoint;
+    } cases[] = {
+        {{"5", "15.5", "30", "45", "62.5"}, false, {5, 15.5, 30, 45}, "62,5"},
+        {{"5", "15.5", "30", "45", "62.5"}, true, {5, 15.5, 30, 45}, "62,5"},
+        {{"12"}, false, {}, "12"},
+        // A gap in the series reads as 0; an empty last entry is no entry.
+        {{"5", "", "30", ""}, false, {5, 0}, "30"},
+        // No series: the positions are emptied, the reference point stays.
+        {{}, false, {}, "3"},
+    };
+    SetDecimalSeparator(QLatin1Char(','));
+    for (const auto& c : cases)
+    {
+        SetUp();
+        for (size_t i = 0; i < c.skt.size(); ++i)
+            Set(QString::asprintf("Linearization.SKT_%02d", int(i)), QLatin1String(c.skt[i]));
+        Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("x"));
+        ASSERT_TRUE(Transfer(c.full));
+        EXPECT_EQ(Scale().SktValues, c.positions) << c.skt.size() << " full " << c.full;
+        EXPECT_EQ(ReferencePoint(), QLatin1String(c.referencePoint)) << c.skt.size() << " full " << c.full;
+    }
+    SetDecimalSeparator(QLatin1Char('.'));
+}
+
+TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        int id;
+    } values[] = {
+        {"Device.SerialNo", "4711.0023", -1},
+        {"Device.DeviceType", "", 4},
+        {"Device.ConeSize", "", 5},
+        {"Device.ConeType", "", 6},
+        {"Device.FloatShape", "", 7},
+        {"Device.FloatMaterial", "", 8},
+        {"PocessConditions.Tag", "FT-7", -1},
+        {"PocessConditions.SubstanceName", "Stickstoff", -1},
+        {"PocessConditions.Aggregate", "", 2},
+        {"PocessConditions.Temperature", "293.15", -1},
+        {"PocessConditions.TemperatureUnit", "", 3},
+        {"PocessConditions.Pressure", "2.5", -1},
+        {"PocessConditions.PressureUnitTxt", "psi", -1},
+        {"PocessConditions.PressureReference", "", 2},
+        {"PocessConditions.Density", "1.25", -1},
+        {"PocessConditions.DensityReferrence", "", 1},
+        {"PocessConditions.Viscosity", "0.0178", -1},
+        {"PocessConditions.ViscosityUnitTxt", "cP", -1},
+        {"PocessConditions.CompressibilityFactor", "0.98", -1},
+        {"PocessConditions.FlowType", "", 1},
+        {"PocessConditions.FlowReference", "", 1},
+        {"Linearization.FlowMax", "250", -1},
+        {"Linearization.FlowMin", "25", -1},
+        {"Linearization.FlowUnit", "", 12},
+        {"Linearization.Q_00", "25", -1},
+        {"Linearization.Q_01", "100", -1},
+        {"Linearization.Q_02", "250", -1},
+        {"Linearization.Q_03", "0", -1},
+        {"Linearization.SKT_00", "10", -1},
+        {"Linearization.SKT_01", "50", -1},
+        {"Linearization.SKT_02", "90", -1},
+        {"Linearization.SKT_03", "100", -1},
+        {"Linearization.ScaleSelection", "2", -1},
+        {"Linearization.ScaleDivisions", "", 4},
+    };
+    for (const auto& v : values)
+        Set(QLatin1String(v.key), QLatin1String(v.value), v.id);
+    // Values of another module are not read.
+    Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("fremd"), -1, 0, QStringLiteral("TavorD"));
+
+    const CommissionData commission = m_data.m_Commission;
+    const DeviceData device = m_data.m_DeviceData;
+    const CalculationData calculation = Calculation();
+
+    // 32776: only the scale positions and the reference point.
+    ASSERT_TRUE(Transfer(false));
+    EXPECT_EQ(m_data.m_Commission, commission);
+    EXPECT_EQ(m_data.m_DeviceData, device);
+    EXPECT_EQ(Calculation(), calculation);
+    EXPECT_EQ(m_data.m_CurrentDevice, 0);
+    EXPECT_EQ(m_data.m_Devices[0].TagNo, "alt");
+    EXPECT_EQ(Scale().FlowValues, QList<double>({10, 20}));
+    EXPECT_EQ(Scale().SktValues, QList<double>({10, 50, 90}));
+    EXPECT_EQ(ReferencePoint(), "100");
+
+    // 32777: also the order, the device, the substance, the flow and the result rows, all of them
+    // on the device the serial number names.
+    ASSERT_TRUE(Transfer(true));
+    EXPECT_EQ(m_data.m_Commission.PaNo, "4711");
+    EXPECT_EQ(m_data.m_CurrentDevice, 1);
+    const DeviceData& d = m_data.m_DeviceData;
+    EXPECT_EQ((std::vector<int>{d.DeviceTypeId, d.ConeSize, d.ConeId, d.FloatId, d.FloatMaterialId}),
+              (std::vector<int>{4, 5, 6, 7, 8}));
+    const SubstanceData& s = Calculation().Substance[0];
+    EXPECT_EQ(s.Name, "Stickstoff");
+    EXPECT_EQ(s.Formula, "");
+    EXPECT_EQ(s.Aggregate, 2);
+    EXPECT_DOUBLE_EQ(s.Temperature.Value, 293.15);
+    EXPECT_EQ(s.Temperature.UnitIndex, 3);
+    EXPECT_DOUBLE_EQ(s.Pressure.Value, 2.5);
+    EXPECT_EQ(s.Pressure.UnitName, "psi");
+    EXPECT_EQ(s.PressureReference, 2);
+    EXPECT_DOUBLE_EQ(s.Density.Value, 1.25);
+    EXPECT_EQ(s.DensityReference, 1);
+    EXPECT_DOUBLE_EQ(s.Viscosity.Value, 0.0178);
+    EXPECT_EQ(s.Viscosity.UnitName, "cP");
+    EXPECT_DOUBLE_EQ(s.CompressibilityFactor, 0.98);
+    // A gas: the reference substance is air.
+    EXPECT_EQ(Calculation().Substance[1].Aggregate & 1, 0);
+    const FlowData& f = Calculation().Flow[0];
+    EXPECT_EQ(f.FlowType, 1);
+    EXPECT_EQ(f.VolumeReference, 1);
+    EXPECT_DOUBLE_EQ(f.MaxFlow.Value, 250);
+    EXPECT_EQ(f.MaxFlow.UnitIndex, 12);
+    EXPECT_DOUBLE_EQ(f.MinFlow, 25);
+    EXPECT_EQ(Calculation().Results.ScaleType, 3);
+    // Three rows from Q_00 to Q_02 (the trailing 0 dropped), on the new current device's scale.
+    const QList<ResultRow>& rows = Calculation().Results.ResultData;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ((QList<double>{rows[0].FlowSubstance, rows[1].FlowSubstance, rows[2].FlowSubstance}),
+              QList<double>({25, 100, 250}));
+    EXPECT_EQ(Scale(1).FlowValues, QList<double>({25, 100, 250}));
+    EXPECT_EQ(Scale(1).SktValues, QList<double>({10, 50, 90}));
+    EXPECT_EQ(Scale(1).NumSubdivisions, 4);
+    EXPECT_EQ(ReferencePoint(1), "100");
+    EXPECT_EQ(m_data.m_Devices[1].TagNo, "FT-7");
+}
+
+TEST_F(TransmitterTransfer_, ADeviceChangeMidwayReadsNothingOfTheOtherDevice)
+{
+    // The first device's values name the second device early on; the second device holds fewer
+    // values of its own, which the transfer must not read.
+    Set(QStringLiteral("Device.SerialNo"), QStringLiteral("4711.0023"));
+    Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("EINS"));
+    Set(QStringLiteral("Linearization.Q_00"), QStringLiteral("40"));
+    Set(QStringLiteral("Linearization.Q_01"), QStringLiteral("80"));
+    Set(QStringLiteral("Linearization.SKT_00"), QStringLiteral("20"));
+    Set(QStringLiteral("Linearization.SKT_01"), QStringLiteral("70"));
+    Set(QStringLiteral("Linearization.SKT_02"), QStringLiteral("100"));
+    Set(QStringLiteral("Device.DeviceType"), QString(), 1, 1);
+    Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("ZWEI"), -1, 1);
+    const CTqsTransmitterData secondBefore = Values(1);
+
+    ASSERT_TRUE(Transfer(true));
+    EXPECT_EQ(m_data.m_CurrentDevice, 1);
+    EXPECT_EQ(m_data.m_DeviceData.DeviceTypeId, 0);
+    EXPECT_EQ(m_data.m_Devices[1].TagNo, "EINS");
+    EXPECT_EQ(m_data.m_Devices[0].TagNo, "alt");
+    EXPECT_EQ(Scale(1).FlowValues, QList<double>({40, 80}));
+    EXPECT_EQ(Scale(1).SktValues, QList<double>({20, 70}));
+    EXPECT_EQ(ReferencePoint(1), "100");
+    EXPECT_EQ(Scale(0).SktValues, QList<double>({1, 2}));
+    EXPECT_TRUE(Values(1) == secondBefore);
+}
+
+TEST_F(TransmitterTransfer_, RefusesWithoutValuesDeviceOrCalculation)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CTqsData&)> spoil;
+    } cases[] = {
+        {"no values", [](CTqsData&) {}},
+        {"no device", [](CTqsData& d) { d.m_CurrentDevice = -1; }},
+        {"device beyond the list", [](CTqsData& d) { d.m_CurrentDevice = 3; }},
+        {"no calculation", [](CTqsData& d) { d.m_CurrentCalculation = 1; }},
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        if (std::string(c.name) != "no values")
+            Set(QStringLiteral("Linearization.SKT_00"), QStringLiteral("5"));
+        c.spoil(m_data);
+        EXPECT_FALSE(Transfer(true)) << c.name;
+        EXPECT_EQ(Scale().SktValues, QList<double>({1, 2})) << c.name;
+    }
+    // Values of any model are read when the module names none.
+    SetUp();
+    Set(QStringLiteral("Linearization.SKT_00"), QStringLiteral("5"), -1, 0, QStringLiteral("Lumo"));
+    ASSERT_TRUE(Transfer(false, QString()));
+    EXPECT_EQ(ReferencePoint(), "5");
+}
+
+TEST(TransmitterValueConversion, RenamesTheOldModulesValuesAndFillsTheSeriesUp)
+{
+    auto names = [](const CTqsTransmitterData& values) {
+        QStringList list;
+        for (const TransmitterVariable& v : values.GetVariables())
+            list << v.name;
+        return list;
+    };
+    auto series = [](const char* model, const char* name, int first, int last) {
+        QStringList list;
+        for (int i = first; i <= last; ++i)
+            list << QString::asprintf("%s.Linearization.%s_%02d", model, name, i);
+        return list;
+    };
+    // Q_00 to Q_05 and SKT_00 to SKT_10 without I: Q up to 10 and I from 0 to 10 are added.
+    CTqsTransmitterData values;
+    values.SetString(QStringLiteral("Other.Device.Tag"), QStringLiteral("keep"));
+    TransmitterVariable tag{QStringLiteral("TavorB.Device.Tag"), QStringLiteral("FT-1"), 17, TRANSMITTER_TYPE_INT};
+    values.SetVariable(tag.name, tag);
+    for (const QString& name : series("TavorB", "Q", 0, 5) + series("TavorB", "SKT", 0, 10))
+        values.SetString(name, QStringLiteral("1.5"));
+    const QStringList dropped = {".Device.HartSerialNo",      ".Device.HartSwVersion",
+                                 ".Device.HartSwVersionMin",  ".Device.ElectronicRevision",
+                                 ".Device.IOModuleStatus",    ".Device.IOModuleSoftwareVersion",
+                                 ".Device.IOSerialNo",        ".Factory.Manufacturer",
+                                 ".Factory.DeviceType",       ".Factory.SerialNo"};
+    for (const QString& name : dropped)
+        values.SetString(QStringLiteral("TavorB") + name, QStringLiteral("x"));
+    // A value the new module had already is replaced where it stands.
+    values.SetString(QStringLiteral("TavorDX.Linearization.Q_00"), QStringLiteral("9"));
+    TransmitterValueConversion::Convert(values, QStringLiteral("TavorB"), QStringLiteral("TavorDX"));
+    EXPECT_EQ(names(values), QStringList{QStringLiteral("Other.Device.Tag")} + series("TavorDX", "Q", 0, 0) +
+                                 QStringList{QStringLiteral("TavorDX.Device.Tag")} + series("TavorDX", "Q", 1, 5) +
+                                 series("TavorDX", "SKT", 0, 10) + series("TavorDX", "Q", 6, 10) +
+                                 series("TavorDX", "I", 0, 10));
+    TransmitterVariable converted;
+    ASSERT_TRUE(values.Find(QStringLiteral("TavorDX.Device.Tag"), converted));
+    EXPECT_EQ(converted, (TransmitterVariable{QStringLiteral("TavorDX.Device.Tag"), QStringLiteral("FT-1"), 17,
+                                              TRANSMITTER_TYPE_INT}));
+    ASSERT_TRUE(values.Find(QStringLiteral("TavorDX.Linearization.Q_00"), converted));
+    EXPECT_EQ(converted.value, QStringLiteral("1.5"));
+    ASSERT_TRUE(values.Find(QStringLiteral("TavorDX.Linearization.I_03"), converted));
+    EXPECT_EQ(converted, (TransmitterVariable{QStringLiteral("TavorDX.Linearization.I_03"), QString(), -1,
+                                              TRANSMITTER_TYPE_STRING}));
+
+    // A highest index of 15 fills each series only up to 13.
+    CTqsTransmitterData high;
+    high.SetString(QStringLiteral("TavorB.Linearization.SKT_15"), QStringLiteral("9"));
+    TransmitterValueConversion::Convert(high, QStringLiteral("TavorB"), QStringLiteral("TavorDX"));
+    EXPECT_EQ(names(high), series("TavorDX", "SKT", 15, 15) + series("TavorDX", "Q", 0, 13) + series("TavorDX", "I", 0, 13));
+
+    // Which groups are another module's: never the module's own nor its predecessor "TavorD".
+    const struct
+    {
+        QStringList groups;
+        QStringList others;
+    } offers[] = {
+        {{"TavorD", "TavorDX"}, {}},
+        {{"TavorD", "TavorDX", "TavorB"}, {"TavorB"}},
+        {{"Lumo", "TavorBX", "TavorB", "TavorDXL"}, {"Lumo", "TavorBX", "TavorB", "TavorDXL"}},
+    };
+    for (const auto& o : offers)
+        EXPECT_EQ(TransmitterValueConversion::OtherModules(o.groups, QStringLiteral("TavorDX")), o.others)
+            << o.groups.join(',').toStdString();
+}
