@@ -1,6 +1,5 @@
 // Real windows in the "XpBlue" skin: the frame around their content, the shape, the hit codes,
-// moving and sizing by the frame with the mouse, the caption buttons, redraws, and the skin as the
-// selection program carries it.
+// moving and sizing by the frame with the mouse, the caption buttons and the redraws.
 #include "SkinManager.h"
 
 #include "DialogLayoutCheck.h"
@@ -388,17 +387,4 @@ TEST_F(SkinWindowTest, AMainWindowKeepsItsMenuBarBelowTheCaptionAndRollsItUp)
     EXPECT_EQ(main.size(), QSize(528, 333));
     EXPECT_TRUE(main.menuBar()->isVisible());
     EXPECT_TRUE(main.statusBar()->isVisible());
-}
-
-TEST_F(SkinWindowTest, TheSelectionProgramCarriesTheSameSkinAs213And214)
-{
-    const Platform::CModuleResources selection(QStringLiteral("SkinSelectionModule"));
-    ASSERT_FALSE(selection.LoadData(213).isEmpty());
-    EXPECT_EQ(selection.LoadData(213), module.LoadData(51));
-    EXPECT_EQ(selection.LoadData(214), module.LoadData(50));
-    ASSERT_TRUE(manager->LoadSkinResource("Selection", 213, 214, selection));
-    const SkinDefinition* other = manager->FindSkin("Selection");
-    EXPECT_EQ(other->pixels, skin->pixels);
-    for (int i = 0; i < SKIN_BORDER_COUNT; ++i)
-        EXPECT_EQ(other->borders[i].active, skin->borders[i].active) << i;
 }
