@@ -85,6 +85,8 @@ public:
     // The device family of a V-number: the family whose "VNumberMask" equals it, else the first
     // whose mask matches it as a LIKE pattern ("*" as "%"); 0 when none or on failure.
     short GetDeviceFamily(const QString& vNumber);
+    // The same for a V-number mask of the selection program's families ("VX70*").
+    int GetDeviceFamilyByVNumberMask(const QString& mask) { return GetDeviceFamily(mask); }
 
 private:
     HRESULT OpenDirect(const QString& mode);

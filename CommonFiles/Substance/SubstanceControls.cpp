@@ -11,9 +11,16 @@
 
 namespace SubstanceUi
 {
+namespace
+{
+TextSource g_substanceTextSource = nullptr;
+} // namespace
+
+void SetTextSource(TextSource source) { g_substanceTextSource = source; }
+
 QString Text(int id)
 {
-    return ProgramText(id);
+    return g_substanceTextSource ? g_substanceTextSource(id) : ProgramText(id);
 }
 
 QString Caption(int kindId)

@@ -60,6 +60,10 @@ enum StringId : int
 
 // A text of the program's string table in the current language.
 QString Text(int id);
+// A program whose string table numbers these texts otherwise hands in its own look-up, which
+// takes the ids above and answers the text; none returns to the program's string table.
+using TextSource = QString (*)(int id);
+void SetTextSource(TextSource source);
 // "<program name>: <kind>", the caption of the dialogs' message boxes.
 QString Caption(int kindId);
 // Message-box style bits (icon, task-modal).

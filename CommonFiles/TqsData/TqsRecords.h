@@ -198,6 +198,9 @@ struct CommissionData
     uint16_t RevisionIndex = 0;
     QString Remarks;
     int WriteProtected = 0; // not in the document file
+    // The selection program's customer, reference and tag line, joined by CR LF (not in the
+    // document file).
+    QString Customer;
 
     void Reset() { *this = CommissionData(); }
     bool operator==(const CommissionData&) const = default;

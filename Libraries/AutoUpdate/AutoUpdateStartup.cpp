@@ -20,7 +20,7 @@ void StartupAutoUpdateMessage(CWinAppEx& app, const AutoUpdateStartupTexts& text
 } // namespace
 
 bool RunStartupAutoUpdate(CWinAppEx& app, const AutoUpdateStartupTexts& texts, CTraceLogger* logger, QWidget* owner,
-                          const QString& appFolder)
+                          const QString& appFolder, const AutoUpdateNoticeOptions& notice)
 {
     const QString folder = appFolder.endsWith(QLatin1Char('/')) ? appFolder : appFolder + QLatin1Char('/');
     const QString settingsFile = folder + QStringLiteral("AutoUpdate.xml");
@@ -34,13 +34,18 @@ bool RunStartupAutoUpdate(CWinAppEx& app, const AutoUpdateStartupTexts& texts, C
         if (settings.protocol == AUTOUPDATE_PROTOCOL_NONE)
         {
             // Switched off: the notice at most every 30 days.
-            if (settings.nextUpdateNotify <= now)
+            const bool goOn = !notice.beforeNotice || notice.beforeNotice();
+            if (goOn && !notice.suppressNotice && settings.nextUpdateNotify <= now)
             {
                 settings.nextUpdateNotify = now.addDays(30);
                 update.SaveSettingsToFile(settings, settingsFile, FALSE);
-                CUpdateNotifyDlg notice(owner);
-                notice.m_strUrl = app.GetString(texts.webPage);
-                notice.DoModal();
+                CUpdateNotifyDlg dialog(owner);
+                if (notice.noticeDialogId || notice.noticeTextId)
+                    dialog.SetResourceIds(notice.noticeDialogId ? notice.noticeDialogId : int(CUpdateNotifyDlg::IDD_UPDATE_NOTIFY),
+                                          notice.noticeTextId ? notice.noticeTextId : int(CUpdateNotifyDlg::IDS_NOTIFY_TEXT),
+                                          texts.programName);
+                dialog.m_strUrl = notice.noticeUrl ? notice.noticeUrl() : app.GetString(texts.webPage);
+                dialog.DoModal();
             }
         }
         else if (!update.IsUpdateDue(settings))

@@ -21,6 +21,13 @@ CUpdateNotifyDlg::CUpdateNotifyDlg(QWidget* parent) : CDynamicDialog(parent) { m
 
 CUpdateNotifyDlg::~CUpdateNotifyDlg() = default;
 
+void CUpdateNotifyDlg::SetResourceIds(int dialogId, int textId, int programNameId)
+{
+    m_nDialogId = dialogId;
+    m_nTextId = textId;
+    m_nProgramNameId = programNameId;
+}
+
 void CUpdateNotifyDlg::BuildNoticeTemplate()
 {
     Reset();
@@ -37,10 +44,10 @@ void CUpdateNotifyDlg::BuildNoticeTemplate()
 
 QString CUpdateNotifyDlg::NoticeText() const
 {
-    QString text = GetAppString(IDS_NOTIFY_TEXT);
+    QString text = GetAppString(m_nTextId);
     if (text.isEmpty() || text == QLatin1String("?"))
         text = QString::fromUtf8(UpdateNotifyDefaultText);
-    QString program = GetAppString(IDS_PROGRAM_NAME);
+    QString program = GetAppString(m_nProgramNameId);
     if (program.isEmpty() || program == QLatin1String("?"))
         program = QStringLiteral("MIRENTOL");
     text.replace(QLatin1String("$URL"), m_strUrl);
@@ -51,7 +58,7 @@ QString CUpdateNotifyDlg::NoticeText() const
 bool CUpdateNotifyDlg::OnInitDialog()
 {
     if (CWinAppEx* app = GetAppEx())
-        app->TranslateDialog(IDD_UPDATE_NOTIFY, this);
+        app->TranslateDialog(m_nDialogId, this);
     if (auto* icon = Platform::FindControl<QLabel>(this, IDC_NOTIFY_ICON))
     {
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);

@@ -25,6 +25,9 @@ public:
 
     // The web page the notice links to (set before the dialog runs).
     QString m_strUrl;
+    // The program's own numbers of the dialog (translation), its text and its name, where its
+    // string table numbers them otherwise (set before the dialog runs).
+    void SetResourceIds(int dialogId, int textId, int programNameId);
 
     // Builds the dialog and runs it modally; the result of EndDialog.
     int DoModal();
@@ -41,6 +44,9 @@ private:
     void BuildNoticeTemplate();
 
     CHoverButton* m_pText = nullptr;
+    int m_nDialogId = IDD_UPDATE_NOTIFY;
+    int m_nTextId = IDS_NOTIFY_TEXT;
+    int m_nProgramNameId = IDS_PROGRAM_NAME;
 };
 
 // Text 380 and the program name (63) when the program's string table has none.

@@ -1,0 +1,347 @@
+#include "DastropeDlg.h"
+
+#include "DastropeApp.h"
+#include "PageConfiguration.h"
+#include "PageDevice.h"
+#include "PageResults.h"
+#include "PageSubstance.h"
+#include "Resource.h"
+
+#include "ControlId.h"
+#include "WinAppEx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Dastrope;
+
+namespace
+{
+const char* const kTutorialProgram = "Dapo_Tutorial.exe";
+
+QPixmap DastropeBitmap(int id)
+{
+    QImage image;
+    if (const CWinAppEx* app = GetAppEx())
+        image.loadFromData(app->GetResources().LoadBitmap(id));
+    return QPixmap::fromImage(image);
+}
+} // namespace
+
+CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
+{
+    Platform::SetControlId(this, IDD_DASTROPE_DIALOG);
+    setWindowTitle(GetAppString(IDS_PROGRAM_NAME));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setWindowIcon(CMainToolBar::LoadIcon(IDR_MAINFRAME));
+    setSizeGripEnabled(true);
+
+    CDastropeApp* app = GetDastropeApp();
+    const QString folder = GetAppFolder();
+    // The tool-bar buttons, in their order; the tutorial only when its program is there.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(0);
+    CreateMenu();
+    layout->setMenuBar(m_menuBar);
+
+    m_toolBar = new CMainToolBar(this);
+    layout->addWidget(m_toolBar);
+
+    auto* pageArea = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(0, 1, 0, 1);
+    m_pageDevice = new CPageDevice(pageArea);
+    m_pageSubstance = new CPageSubstance(pageArea);
+    m_pageResults = new CPageResults(pageArea);
+    m_pageConfiguration = new CPageConfiguration(pageArea);
+    for (CDastropePage* page : {static_cast<CDastropePage*>(m_pageDevice), static_cast<CDastropePage*>(m_pageSubstance),
+                                static_cast<CDastropePage*>(m_pageResults),
+                                static_cast<CDastropePage*>(m_pageConfiguration)})
+    {
+        page->Create();
+        page->hide();
+        pageLayout->addWidget(page);
+    }
+    layout->addWidget(pageArea, 1);
+
+    m_buttons = {
+        {nullptr, ID_FILE_LOAD_XML, QString(), IDI_LOAD, IDS_LOAD, false, false},
+        {nullptr, ID_FILE_SAVE_XML, QString(), IDI_SAVE, IDS_SAVE, false, false},
+        {m_pageDevice, ID_PAGE_DEVICE, QString(), IDI_DEVICE, IDS_DEVICES, true, true},
+        {m_pageSubstance, ID_PAGE_SUBSTANCE, QString(), IDI_SUBSTANCE, IDS_SUBSTANCE, true, false},
+        {m_pageResults, ID_PAGE_RESULTS, QString(), IDI_RESULTS, IDS_RESULTS, true, false},
+        {nullptr, ID_HANDOVER, QStringLiteral("TQS"), IDI_HANDOVER, IDS_HANDOVER, false, false},
+        {m_pageConfiguration, ID_PAGE_CONFIGURATION, QString(), IDI_SETTINGS, IDS_SETTINGS, true, true},
+        {nullptr, ID_FILE_PRINT, QString(), IDI_PRINT, IDS_PRINT, false, false},
+        {nullptr, ID_SEND_EMAIL, QString(), IDI_EMAIL, IDS_EMAIL, false, false},
+        {nullptr, ID_HELP_FILE, QString(), IDI_HELP, IDS_HELP, false, true},
+    };
+    if (QFileInfo::exists(folder + QLatin1String(kTutorialProgram)))
+        m_buttons.append({nullptr, ID_TUTORIAL, QString(), IDI_TUTORIAL, IDS_TUTORIAL, false, false});
+    m_toolBar->CreateButtons(m_buttons);
+    connect(m_toolBar, &CMainToolBar::commandTriggered, this, &CDastropeDlg::OnCommand);
+
+    auto* separator = new QFrame(this);
+    Platform::SetControlId(separator, IDC_SEPARATOR);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 4, 8, 0);
+    m_back = new QPushButton(QStringLiteral("&Zurück"), this);
+    Platform::SetControlId(m_back, IDC_BACK);
+    m_next = new QPushButton(QStringLiteral("&Weiter"), this);
+    Platform::SetControlId(m_next, IDC_NEXT);
+    for (QPushButton* button : {m_back, m_next})
+    {
+        button->setAutoDefault(false);
+        button->setMinimumWidth(90);
+    }
+    connect(m_back, &QPushButton::clicked, this, &CDastropeDlg::OnBack);
+    connect(m_next, &QPushButton::clicked, this, &CDastropeDlg::OnNext);
+    bottom->addWidget(m_back);
+    bottom->addWidget(m_next);
+    bottom->addStretch(1);
+    m_logo = new QLabel(this);
+    Platform::SetControlId(m_logo, IDC_LOGO);
+    m_logo->setPixmap(DastropeBitmap(IDB_LOGO));
+    m_partnerLogo = new QLabel(this);
+    Platform::SetControlId(m_partnerLogo, IDC_PARTNER_LOGO);
+    m_partnerLogo->setPixmap(DastropeBitmap(IDB_PARTNER_LOGO));
+    m_partnerLogo->hide();
+    bottom->addWidget(m_logo);
+    bottom->addWidget(m_partnerLogo);
+    layout->addLayout(bottom);
+    if (app && app->IsPartnerEdition())
+    {
+        m_logo->hide();
+        m_partnerLogo->show();
+    }
+    if (CWinAppEx* appEx = GetAppEx())
+        appEx->TranslateDialog(IDD_DASTROPE_DIALOG, this);
+
+    CPageNavigator::Hooks hooks;
+    hooks.leave = [this](CPageNavigator::Page page, int wParam) { return PageOf(page)->OnLeavePage(wParam); };
+    hooks.hide = [this](CPageNavigator::Page page) { PageOf(page)->hide(); };
+    hooks.show = [this](CPageNavigator::Page page) {
+        CDastropePage* shown = PageOf(page);
+        shown->show();
+        shown->setFocus();
+        shown->PostEnter();
+    };
+    hooks.updateNavigation = [this](CPageNavigator::Page page) { UpdateNavigation(PageOf(page)); };
+    m_navigator = std::make_unique<CPageNavigator>(std::move(hooks));
+
+    // Shown maximised; never smaller than the tool bar (and 300 pixels high) within the desktop.
+    setWindowState(Qt::WindowMaximized);
+    const QSize desktop = screen() ? screen()->availableSize() : QSize(1280, 1024);
+    setMinimumSize(qMin(desktop.width(), m_toolBar->sizeHint().width() + 10), qMin(desktop.height(), 300));
+    resize(qMin(desktop.width(), 1024), qMin(desktop.height(), 740));
+
+    SetActivePage(m_pageDevice);
+    InsertChangeLogItem();
+    qApp->installEventFilter(this);
+}
+
+CDastropeDlg::~CDastropeDlg() { qApp->removeEventFilter(this); }
+
+void CDastropeDlg::CreateMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    auto add = [this](QMenu* menu, const QString& text, unsigned int command) {
+        QAction* action = menu->addAction(text);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command]() { OnCommand(command); });
+        return action;
+    };
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&Datei"));
+    add(file, QStringLiteral("&Neu"), ID_FILE_NEW);
+    add(file, QStringLiteral("&Laden aus XML"), ID_FILE_LOAD_XML);
+    add(file, QStringLiteral("&Speichern als XML"), ID_FILE_SAVE_XML);
+    add(file, QStringLiteral("Als &Email versenden"), ID_SEND_EMAIL);
+    add(file, QStringLiteral("&Drucken...\tStrg+P"), ID_FILE_PRINT);
+    add(file, QStringLiteral("Drucker&einrichtung..."), ID_FILE_PRINT_SETUP);
+    file->addSeparator();
+    add(file, QStringLiteral("&Beenden"), ID_APP_EXIT);
+    m_helpMenu = m_menuBar->addMenu(QStringLiteral("&Hilfe"));
+    add(m_helpMenu, QStringLiteral("&Hilfe"), ID_HELP_FILE);
+    add(m_helpMenu, QStringLiteral("&Email Support"), ID_SUPPORT_EMAIL);
+    add(m_helpMenu, QStringLiteral("&Update Webseite"), ID_UPDATE_WEBPAGE);
+    m_helpMenu->addSeparator();
+    add(m_helpMenu, QStringLiteral("Inf&o über DASTROPE..."), ID_APP_ABOUT);
+    if (CWinAppEx* app = GetAppEx())
+        app->TranslateMenu(IDR_MAINFRAME, m_menuBar);
+}
+
+void CDastropeDlg::InsertChangeLogItem()
+{
+    const QString text = GetAppString(IDS_CHANGE_HISTORY);
+    for (QAction* action : m_helpMenu->actions())
+        if (action->text() == text)
+        {
+            m_helpMenu->removeAction(action);
+            delete action;
+            break;
+        }
+    CDastropeApp* app = GetDastropeApp();
+    if (!app || app->GetChangeLogPath().isEmpty())
+        return;
+    auto* item = new QAction(text, m_helpMenu);
+    item->setData(ID_SHOW_CHANGELOG);
+    connect(item, &QAction::triggered, this, [this]() { OnCommand(ID_SHOW_CHANGELOG); });
+    m_helpMenu->insertAction(MenuAction(ID_SUPPORT_EMAIL), item);
+}
+
+QAction* CDastropeDlg::MenuAction(unsigned int command) const
+{
+    for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toUInt() == command)
+                return action;
+    return nullptr;
+}
+
+CDastropePage* CDastropeDlg::PageOf(CPageNavigator::Page page) const
+{
+    switch (page)
+    {
+    case CPageNavigator::DEVICE:
+        return m_pageDevice;
+    case CPageNavigator::SUBSTANCE:
+        return m_pageSubstance;
+    case CPageNavigator::RESULTS:
+        return m_pageResults;
+    case CPageNavigator::CONFIGURATION:
+        return m_pageConfiguration;
+    default:
+        return nullptr;
+    }
+}
+
+CPageNavigator::Page CDastropeDlg::PageId(CDastropePage* page) const
+{
+    if (page == m_pageDevice)
+        return CPageNavigator::DEVICE;
+    if (page == m_pageSubstance)
+        return CPageNavigator::SUBSTANCE;
+    if (page == m_pageResults)
+        return CPageNavigator::RESULTS;
+    if (page == m_pageConfiguration)
+        return CPageNavigator::CONFIGURATION;
+    return CPageNavigator::NONE;
+}
+
+CDastropePage* CDastropeDlg::CurrentPage() const { return PageOf(m_navigator->Current()); }
+
+bool CDastropeDlg::SetActivePage(CDastropePage* page) { return m_navigator->SetActivePage(PageId(page)); }
+
+void CDastropeDlg::UpdateNavigation(CDastropePage* page)
+{
+    for (const ToolBarButton& button : m_buttons)
+        if (button.page == page)
+        {
+            m_toolBar->CheckButton(button.command);
+            break;
+        }
+    const CPageNavigator::Page id = PageId(page);
+    m_back->setEnabled(CPageNavigator::BackEnabled(id));
+    m_next->setEnabled(CPageNavigator::NextEnabled(id));
+}
+
+void CDastropeDlg::EnableResultCommands(bool enable)
+{
+    if (QAction* save = MenuAction(ID_FILE_SAVE_XML))
+        save->setEnabled(enable);
+    m_toolBar->EnableButton(ID_HANDOVER, enable);
+    m_toolBar->EnableButton(ID_FILE_SAVE_XML, enable);
+}
+
+void CDastropeDlg::OnBack() { m_navigator->Back(); }
+
+void CDastropeDlg::OnNext() { m_navigator->Next(); }
+
+void CDastropeDlg::OnCommand(unsigned int command)
+{
+    if (command >= ID_PAGE_COMMAND_FIRST && command <= ID_PAGE_COMMAND_LAST)
+    {
+        for (const ToolBarButton& button : m_buttons)
+            if (button.command == command)
+            {
+                if (button.marker.isEmpty())
+                    SetActivePage(button.page);
+                break;
+            }
+        return;
+    }
+    CDastropeApp* app = GetDastropeApp();
+    switch (command)
+    {
+    case ID_APP_ABOUT:
+        if (app)
+            app->OnAppAbout();
+        break;
+    case ID_SHOW_CHANGELOG:
+        if (app)
+            app->OnShowChangeLog();
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDastropeDlg::PreTranslateKey(QKeyEvent* event, QWidget* focus)
+{
+    if (CDastropePage* page = CurrentPage(); page && focus && page->isAncestorOf(focus) &&
+                                             page->PreTranslateKey(event, focus))
+        return true;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    {
+        focusNextChild();
+        return true;
+    }
+    return event->key() == Qt::Key_Escape;
+}
+
+bool CDastropeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+    {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || (isAncestorOf(widget) && widget->window() == this))
+            return PreTranslateKey(static_cast<QKeyEvent*>(event), widget);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDastropeDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (!PreTranslateKey(event, focusWidget()))
+        QDialog::keyPressEvent(event);
+}
+
+void CDastropeDlg::closeEvent(QCloseEvent* event)
+{
+    // The settings page keeps what was entered when the window closes on it.
+    if (m_navigator->Current() == CPageNavigator::CONFIGURATION)
+        m_pageConfiguration->OnLeavePage(0);
+    QDialog::closeEvent(event);
+}

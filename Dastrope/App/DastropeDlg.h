@@ -1,0 +1,81 @@
+// The selection program's only top-level window: menu 128, the tool bar, the four workflow pages
+// shown one at a time (devices, fluid, results, settings), Back and Next, a separator line and the
+// logo. It leads from page to page with the page protocol and routes the menu and tool-bar
+// commands.
+#pragma once
+
+#include "MainToolBar.h"
+#include "PageNavigator.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class CDastropePage;
+class CPageConfiguration;
+class CPageDevice;
+class CPageResults;
+class CPageSubstance;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+class CDastropeDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CDastropeDlg(QWidget* parent = nullptr);
+    ~CDastropeDlg() override;
+
+    // The page switch; false when the current page refused to be left or the page is current.
+    bool SetActivePage(CDastropePage* page);
+    // Checks the page's tool-bar button and enables Back and Next for it.
+    void UpdateNavigation(CDastropePage* page);
+    // The save command and the hand-over button follow the results.
+    void EnableResultCommands(bool enable);
+    // A menu or tool-bar command.
+    void OnCommand(unsigned int command);
+    void OnBack();
+    void OnNext();
+
+    CDastropePage* CurrentPage() const;
+    CPageDevice* DevicePage() const { return m_pageDevice; }
+    CPageSubstance* SubstancePage() const { return m_pageSubstance; }
+    CPageResults* ResultsPage() const { return m_pageResults; }
+    CPageConfiguration* ConfigurationPage() const { return m_pageConfiguration; }
+    CMainToolBar* ToolBar() const { return m_toolBar; }
+    const QList<ToolBarButton>& ToolBarButtons() const { return m_buttons; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    QAction* MenuAction(unsigned int command) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenu();
+    void InsertChangeLogItem();
+    CDastropePage* PageOf(CPageNavigator::Page page) const;
+    CPageNavigator::Page PageId(CDastropePage* page) const;
+    // Return becomes Tab, Escape is swallowed; true when the key was handled.
+    bool PreTranslateKey(QKeyEvent* event, QWidget* focus);
+
+    QList<ToolBarButton> m_buttons;
+    CPageDevice* m_pageDevice = nullptr;
+    CPageSubstance* m_pageSubstance = nullptr;
+    CPageResults* m_pageResults = nullptr;
+    CPageConfiguration* m_pageConfiguration = nullptr;
+    CMainToolBar* m_toolBar = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_partnerLogo = nullptr;
+    std::unique_ptr<CPageNavigator> m_navigator;
+};

@@ -1,0 +1,66 @@
+// The objects the whole selection program shares, built in a fixed order before the start-up and
+// destroyed in reverse after the exit routine: the trace log's file, the application object, the
+// calibration document, the user units, the substance database, the program database, the
+// selection database, the settings and the three lists of the chosen device families.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CDastropeApp;
+class CDastropeSettings;
+class CDpxDb;
+class CSubstanceDb;
+class CTqsData;
+class CUserUnitList;
+class Tqs32Db;
+
+// One chosen device family: its name in the current language and its Id in the selection
+// database.
+struct SelectedFamily
+{
+    QString Name;
+    int Id = 0;
+};
+
+// The shared objects while they exist; null before and after.
+extern CTqsData* g_data;
+extern CUserUnitList* g_userUnits;
+extern CSubstanceDb* g_substanceDb;
+extern Tqs32Db* g_tqsDb;
+extern CDastropeSettings* g_settings;
+// The chosen families, refilled when the device page is left; the three lists are parallel.
+extern QList<SelectedFamily> g_selectedFamilies;
+extern QStringList g_selectedVNumberMasks;
+extern QStringList g_selectedTypeIds;
+
+class CDastropeObjects
+{
+public:
+    // openLogFile: the trace log's file "<program>.log" (the program; tests leave it closed).
+    // makeApp: the application object (tests hand in one that watches the main dialog).
+    using AppFactory = std::function<std::unique_ptr<CDastropeApp>()>;
+    explicit CDastropeObjects(bool openLogFile = true, const AppFactory& makeApp = {});
+    ~CDastropeObjects();
+    CDastropeObjects(const CDastropeObjects&) = delete;
+    CDastropeObjects& operator=(const CDastropeObjects&) = delete;
+
+    CDastropeApp& App() { return *m_app; }
+
+private:
+    bool m_logFile;
+    std::unique_ptr<CDastropeApp> m_app;
+    std::unique_ptr<CTqsData> m_data;
+    std::unique_ptr<CUserUnitList> m_userUnits;
+    std::unique_ptr<CSubstanceDb> m_substanceDb;
+    std::unique_ptr<Tqs32Db> m_tqsDb;
+    std::unique_ptr<CDpxDb> m_dpxDb;
+    std::unique_ptr<CDastropeSettings> m_settings;
+};
+
+// The start-up and exit of the program on the objects: the exit code.
+int RunDastropeApp(CDastropeApp& app);

@@ -1,0 +1,29 @@
+// The selection program's one result filter: what the results page rounds, shows, corrects and
+// hides. Six of its switches are kept in the settings file; the maximum deviation and the special
+// devices switch live only as long as the process.
+#pragma once
+
+struct CResultFilter
+{
+    CResultFilter() { SetDefaults(true); }
+
+    // Every kept switch on; with full also the maximum deviation 25 % and no special devices.
+    void SetDefaults(bool full)
+    {
+        Round = ShowScaleLength = AutoCorrectLarge = AutoCorrectSmall = HideLarge = HideSmall = true;
+        if (full)
+        {
+            MaxDeviation = 25.0;
+            ShowSpecial = false;
+        }
+    }
+
+    bool Round = true;
+    bool ShowScaleLength = true;
+    double MaxDeviation = 25.0;
+    bool ShowSpecial = false;
+    bool AutoCorrectLarge = true;
+    bool AutoCorrectSmall = true;
+    bool HideLarge = true;
+    bool HideSmall = true;
+};

@@ -1,0 +1,150 @@
+// The selection program: from the start to its shown main dialog on the default databases, with the
+// auto update off and its notice not due (aimed at under 1.5 s), and the device page's family list
+// filled with 40 families with pictures (aimed at under 200 ms).
+#include "DastropeApp.h"
+#include "DastropeDlg.h"
+#include "DastropeObjects.h"
+#include "DpxDb.h"
+#include "DeviceFamilyListCtrl.h"
+#include "PageDevice.h"
+
+#include "ProgramInfo.h"
+#include "Prompt.h"
+#include "Tqs32Db.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+// A program folder with links to the default databases and the program, the auto update off.
+struct DastropeBenchFolder
+{
+    QTemporaryDir registry;
+    QTemporaryDir folder;
+    Platform::CDefaultButtonAnswerer answerer;
+
+    DastropeBenchFolder()
+    {
+        ::setenv("MIRENTOL_REGISTRY_ROOT", qPrintable(registry.path()), 1);
+        const QString bin = QStringLiteral(MIRENTOL_BIN_DIR "/");
+        for (const char* name : {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Dastrope.mdb", "Dastrope"})
+            if (!QFile::link(bin + QLatin1String(name), File(QLatin1String(name))))
+                std::abort();
+        Write(QStringLiteral("AutoUpdate.xml"),
+              "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>");
+        Write(QStringLiteral("Dastrope.cfg"), "<dastrope-settings><dpx language=\"de\"/></dastrope-settings>");
+        Platform::OverrideExecutablePath(File(QStringLiteral("Dastrope")));
+        Platform::InstallPromptAnswerer(&answerer);
+    }
+    QString File(const QString& name) const { return folder.path() + QLatin1Char('/') + name; }
+    void Write(const QString& name, const QByteArray& content) const
+    {
+        QFile file(File(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            std::abort();
+    }
+};
+
+DastropeBenchFolder& BenchFolder()
+{
+    static DastropeBenchFolder& folder = *new DastropeBenchFolder;
+    return folder;
+}
+
+// The application whose main dialog is shown once and closed.
+class CDastropeBenchApp : public CDastropeApp
+{
+public:
+    int families = 0;
+
+protected:
+    int RunMainDialog(CDastropeDlg& dialog) override
+    {
+        dialog.show();
+        QApplication::processEvents();
+        families = dialog.DevicePage()->FamilyList()->count();
+        dialog.close();
+        return 0;
+    }
+};
+} // namespace
+
+static void BM_StartToMainDialog(benchmark::State& state)
+{
+    BenchFolder();
+    int families = 0;
+    for (auto _ : state)
+    {
+        CDastropeBenchApp* app = nullptr;
+        CDastropeObjects objects(false, [&app]() {
+            auto made = std::make_unique<CDastropeBenchApp>();
+            app = made.get();
+            return std::unique_ptr<CDastropeApp>(std::move(made));
+        });
+        RunDastropeApp(objects.App());
+        families = app->families;
+    }
+    if (families == 0)
+        state.SkipWithError("the main dialog did not show the families");
+}
+BENCHMARK(BM_StartToMainDialog)->Unit(benchmark::kMillisecond);
+
+static void BM_FillFamilyList40(benchmark::State& state)
+{
+    BenchFolder();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Dastrope.mdb");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-families"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("CREATE TABLE DeviceFamilies (Id INTEGER PRIMARY KEY, VNumberMask TEXT, TypeId TEXT, "
+                                  "Picture BLOB, EL_output INTEGER, de_name TEXT, en_name TEXT)"));
+        QImage image(123, 222, QImage::Format_RGB32);
+        image.fill(QColor(60, 120, 200));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        for (int id = 1; id <= 40; ++id)
+        {
+            query.prepare(QStringLiteral("INSERT INTO DeviceFamilies VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            for (const QVariant& value : {QVariant(id), QVariant(QStringLiteral("VX70*")), QVariant(QStringLiteral("4")),
+                                          QVariant(QByteArray("wrapper") + bmp), QVariant(id % 2 ? -1 : 0),
+                                          QVariant(QStringLiteral("Familie %1").arg(id)),
+                                          QVariant(QStringLiteral("Family %1").arg(id))})
+                query.addBindValue(value);
+            query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-families"));
+    CDastropeObjects objects(false);
+    g_dpxDb->SetProgramFolder(dir.path());
+    if (FAILED(g_dpxDb->Open(QString())))
+    {
+        state.SkipWithError("the selection database does not open");
+        return;
+    }
+    CPageDevice page;
+    page.Create();
+    for (auto _ : state)
+    {
+        page.FillFamilyList();
+        benchmark::DoNotOptimize(page.FamilyList()->count());
+    }
+    if (page.FamilyList()->count() != 40)
+        state.SkipWithError("not 40 families");
+}
+BENCHMARK(BM_FillFamilyList40)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,81 @@
+// The selection program's surroundings for one test: a program folder with the default
+// databases, the language library and the program file (for its version), in which the test
+// process acts as the program, and an in-process run of the program entry whose main dialog ends
+// as soon as it shows. Questions are answered and kept by a recording answerer.
+#pragma once
+
+#include "Prompt.h"
+#include "TestSupport.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class CDastropeApp;
+class CDastropeDlg;
+
+namespace DastropeTest
+{
+// build/bin: the programs with their databases.
+QString BinFolder();
+
+class DastropeFolder
+{
+public:
+    // The three default databases, the data link of the program database, "Dastrope_en.rcc", the
+    // program file and "Dastrope.cfg" with the language "de"; "AutoUpdate.xml" with the auto update
+    // off and its notice not due.
+    DastropeFolder();
+    ~DastropeFolder();
+    DastropeFolder(const DastropeFolder&) = delete;
+    DastropeFolder& operator=(const DastropeFolder&) = delete;
+
+    QString Path() const { return m_dir.Path() + QLatin1Char('/'); }
+    QString File(const QString& name) const { return Path() + name; }
+    QString Write(const QString& name, const QByteArray& content) const { return m_dir.Write(name, content); }
+    void Remove(const QString& name) const;
+
+private:
+    TestSupport::TempDir m_dir;
+};
+
+// Answers Yes/No questions with the answer given, others with their default button, and keeps them.
+class RecordingAnswerer : public Platform::CPromptAnswerer
+{
+public:
+    explicit RecordingAnswerer(bool yes = true) : m_yes(yes) {}
+    uint32_t Answer(const Platform::PromptRequest& request) override;
+    QList<Platform::PromptRequest> asked;
+
+private:
+    bool m_yes;
+};
+
+// "AutoUpdate.xml" with the auto update off and its notice not due before 2100.
+inline const QByteArray kQuietAutoUpdate =
+    "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>";
+
+struct DastropeRun
+{
+    QList<Platform::PromptRequest> asked;
+    bool mainDialogShown = false;
+    int failureText = 0;
+    int exitCode = -1;
+    // The update notice when one was shown: its link.
+    bool noticeShown = false;
+    QString noticeUrl;
+};
+
+struct DastropeRunOptions
+{
+    bool answerYes = true;
+    // The mount table the program reads for its CD test (none: an empty one).
+    QByteArray mountTable;
+    // Runs while the main dialog shows (before it is closed).
+    std::function<void(CDastropeApp&, CDastropeDlg&)> whileShown;
+};
+
+// The program entry in this process, in the folder.
+DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& options = {});
+} // namespace DastropeTest
