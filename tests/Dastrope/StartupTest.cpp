@@ -103,6 +103,21 @@ TEST(DastropeStartup, HowEachStartEnds)
                          f.File(QStringLiteral("no-such-source")).toUtf8() + "\"/></autoupdate>");
          },
          {}, true, {kListFailed}, false, true, false},
+        {"update on but only by hand",
+         [](const DastropeFolder& f) {
+             f.Write(QStringLiteral("AutoUpdate.xml"),
+                     "<autoupdate><settings protocol=\"FILE\" schedule=\"MANUALLY\" basedir=\"" +
+                         f.File(QStringLiteral("no-such-source")).toUtf8() + "\" nextupdatenotify=\"2000-01-01 00:00:00\"/></autoupdate>");
+         },
+         {}, true, {}, false, true, false},
+        {"update due in the partner edition",
+         [](const DastropeFolder& f) {
+             f.Write(QString::fromLatin1(kPartnerMarkerFile), "");
+             f.Write(QStringLiteral("AutoUpdate.xml"),
+                     "<autoupdate><settings protocol=\"FILE\" schedule=\"EVERYSTART\" basedir=\"" +
+                         f.File(QStringLiteral("no-such-source")).toUtf8() + "\"/></autoupdate>");
+         },
+         {}, true, {kListFailed}, false, true, true},
         {"language library missing, go on", english, {}, true, {missingLanguage}, false, true, false},
         {"language library missing, stop", english, {}, false, {missingLanguage}, false, false, false},
     };
