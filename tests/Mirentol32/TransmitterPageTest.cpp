@@ -625,3 +625,35 @@ TEST_F(TransmitterPage, StartsTheLinkOnALineKeptTo1200Baud)
     EXPECT_EQ(commands.front(), 0);
     EXPECT_TRUE(ButtonEnabled(32773));
 }
+
+TEST_F(TransmitterPage, TheSearchAndTheLinkStartHaveTheLineToThemselves)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    // The module's polling thread talks to the device between the operator's commands.
+    m_simulator.ResetStatistics();
+    ASSERT_TRUE(m_simulator.WaitForRequests(2, 3000));
+    // The device moves to address 5: the link start searches for it over the other addresses,
+    // while a polling frame (long address) would still reach it.
+    SetDeviceAddress(5);
+    m_answerer.rule = [](const Platform::PromptRequest& r) {
+        return r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")) ? IDYES : IDNO;
+    };
+    m_simulator.ResetStatistics();
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    ASSERT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(Protocol().m_pollingAddress, 5);
+    // The device's log: from the search's answer (0) to the link start's last frame (166) no poll
+    // (3) comes between.
+    const std::vector<int> commands = m_simulator.ReceivedCommands();
+    QStringList log;
+    for (int c : commands)
+        log << QString::number(c);
+    const auto found = std::find(commands.begin(), commands.end(), 0);
+    ASSERT_NE(found, commands.end()) << log.join(',').toStdString();
+    const auto linkStarted = std::find(commands.rbegin(), commands.rend(), 166).base();
+    ASSERT_TRUE(linkStarted - found >= 3) << log.join(',').toStdString();
+    EXPECT_EQ(std::count(found, linkStarted, 3), 0) << log.join(',').toStdString();
+    EXPECT_EQ(std::vector<int>(found, found + 3), (std::vector<int>{0, 144, 179})) << log.join(',').toStdString();
+}
