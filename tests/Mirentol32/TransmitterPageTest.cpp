@@ -657,3 +657,30 @@ TEST_F(TransmitterPage, TheSearchAndTheLinkStartHaveTheLineToThemselves)
     EXPECT_EQ(std::count(found, linkStarted, 3), 0) << log.join(',').toStdString();
     EXPECT_EQ(std::vector<int>(found, found + 3), (std::vector<int>{0, 144, 179})) << log.join(',').toStdString();
 }
+
+TEST_F(TransmitterPage, ADeviceThatDropsOffTheLineAndReturnsGetsItsLinkBackWithoutARead)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    const auto waitFor = [this](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    // The polling thread finds the device gone: the status says so and read and write are off.
+    m_simulator.Unplug();
+    const QString lost = QStringLiteral("Kein HART\u00ae-Ger\u00e4t vorhanden an COM%1").arg(kTransmitterTestPort);
+    ASSERT_TRUE(waitFor([&] { return m_status.LastReplaced() == lost; })) << m_status.LastReplaced().toStdString();
+    EXPECT_FALSE(ButtonEnabled(32773));
+    // It comes back: the link starts again by itself, without the read and its offer.
+    m_answerer.asked.clear();
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(waitFor([&] { return ButtonEnabled(32773) && m_status.LastReplaced() == DeviceFound(0xBE); }))
+        << m_status.LastReplaced().toStdString();
+    EXPECT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
+}
