@@ -369,8 +369,10 @@ QRect CMirentol32Dlg::ClientRect() const
 void CMirentol32Dlg::ComputeMinimumPageSize()
 {
     QSize minimum(0, 0);
+    // A page's design size is its template's, in the font it shows with; its window may still
+    // have another size here.
     for (const CDialogPage* page : DistinctPages())
-        minimum = minimum.expandedTo(page->size());
+        minimum = minimum.expandedTo(page->GetDesignSize()).expandedTo(page->size());
     // The tool bar's buttons all show.
     minimum.setWidth(std::max(minimum.width(), m_toolBar.sizeHint().width()));
     m_minPageRect = QRect(QPoint(0, 0), minimum);

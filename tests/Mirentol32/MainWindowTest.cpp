@@ -710,6 +710,21 @@ TEST_F(MainWindowFixture, WindowWithBothBarsRendersWithoutOverlaps)
     ASSERT_TRUE(m_dlg->grab().toImage().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/MainWindowMinimum.png")));
 }
 
+// The window's smallest page area holds every page at its design size, so that at its first size
+// (where the desktop allows it) no page scrolls.
+TEST_F(MainWindowFixture, SmallestPageAreaHoldsEveryPage)
+{
+    CreateWindow();
+    const QList<CDialogPage*> pages = {&m_dlg->m_pageOrder, &m_dlg->m_pageCalculation, &m_dlg->m_pageSubstance,
+                                       &m_dlg->m_pageDevice, &m_dlg->m_pageConfig, &m_dlg->m_pageResults,
+                                       &m_dlg->m_pageScale, &m_dlg->m_pageTransmitter};
+    for (CDialogPage* page : pages)
+    {
+        EXPECT_GE(m_dlg->m_minPageRect.width(), page->GetDesignSize().width()) << page->metaObject()->className();
+        EXPECT_GE(m_dlg->m_minPageRect.height(), page->GetDesignSize().height()) << page->metaObject()->className();
+    }
+}
+
 // ---- About box ----------------------------------------------------------------------------------------
 
 TEST_F(MainWindowFixture, AboutBoxShowsTheVersionsAndTheEditionsLink)
