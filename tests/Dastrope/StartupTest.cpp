@@ -8,6 +8,7 @@
 #include "DastropeSettings.h"
 #include "DpxDb.h"
 #include "PageDevice.h"
+#include "Resource.h"
 #include "DeviceFamilyListCtrl.h"
 
 #include "AutoUpdate.h"
@@ -15,7 +16,11 @@
 #include "PartnerEdition.h"
 #include "TqsData.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QMenu>
+#include <QToolButton>
 #include <QFile>
 #include <QListWidget>
 
@@ -103,6 +108,21 @@ TEST(DastropeStartup, HowEachStartEnds)
                          f.File(QStringLiteral("no-such-source")).toUtf8() + "\"/></autoupdate>");
          },
          {}, true, {kListFailed}, false, true, false},
+        {"update on but only by hand",
+         [](const DastropeFolder& f) {
+             f.Write(QStringLiteral("AutoUpdate.xml"),
+                     "<autoupdate><settings protocol=\"FILE\" schedule=\"MANUALLY\" basedir=\"" +
+                         f.File(QStringLiteral("no-such-source")).toUtf8() + "\" nextupdatenotify=\"2000-01-01 00:00:00\"/></autoupdate>");
+         },
+         {}, true, {}, false, true, false},
+        {"update due in the partner edition",
+         [](const DastropeFolder& f) {
+             f.Write(QString::fromLatin1(kPartnerMarkerFile), "");
+             f.Write(QStringLiteral("AutoUpdate.xml"),
+                     "<autoupdate><settings protocol=\"FILE\" schedule=\"EVERYSTART\" basedir=\"" +
+                         f.File(QStringLiteral("no-such-source")).toUtf8() + "\"/></autoupdate>");
+         },
+         {}, true, {kListFailed}, false, true, true},
         {"language library missing, go on", english, {}, true, {missingLanguage}, false, true, false},
         {"language library missing, stop", english, {}, false, {missingLanguage}, false, false, false},
     };
@@ -169,4 +189,44 @@ TEST(DastropeStartup, ExitDeletesTheTemporaryFilesAndClosesTheDatabases)
     const DastropeRun run = RunDastrope(folder, options);
     EXPECT_TRUE(run.mainDialogShown);
     EXPECT_FALSE(QFile::exists(temporary));
+}
+
+TEST(DastropeStartup, TutorialButtonAndChangeHistoryOnlyWithTheirFiles)
+{
+    const struct
+    {
+        bool files;
+        int buttons;
+    } cases[] = {{false, 10}, {true, 11}};
+    for (const auto& c : cases)
+    {
+        DastropeFolder folder;
+        if (c.files)
+        {
+            folder.Write(QStringLiteral("Dapo_Tutorial.exe"), "");
+            QDir().mkpath(folder.File(QStringLiteral("Help")));
+            folder.Write(QStringLiteral("Help/changelog_de.htm"), "<html></html>");
+        }
+        DastropeRunOptions options;
+        options.whileShown = [&](CDastropeApp& app, CDastropeDlg& dialog) {
+            EXPECT_EQ(dialog.ToolBar()->ButtonCount(), c.buttons);
+            EXPECT_EQ(dialog.ToolBar()->Button(Dastrope::ID_TUTORIAL) != nullptr, c.files);
+            QAction* history = dialog.MenuAction(Dastrope::ID_SHOW_CHANGELOG);
+            EXPECT_EQ(history != nullptr, c.files);
+            EXPECT_EQ(app.GetChangeLogPath().isEmpty(), !c.files);
+            if (history)
+            {
+                auto* menu = qobject_cast<QMenu*>(history->parent());
+                ASSERT_NE(menu, nullptr);
+                const QList<QAction*> items = menu->actions();
+                const qsizetype at = items.indexOf(history);
+                ASSERT_GE(at, 0);
+                ASSERT_LT(at + 1, items.size());
+                EXPECT_EQ(items[at + 1], dialog.MenuAction(Dastrope::ID_SUPPORT_EMAIL));
+                EXPECT_EQ(history->text(), QStringLiteral("Änderungshistorie"));
+            }
+        };
+        const DastropeRun run = RunDastrope(folder, options);
+        EXPECT_TRUE(run.mainDialogShown);
+    }
 }
