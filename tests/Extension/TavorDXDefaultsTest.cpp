@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QRegularExpression>
 #include <QLineEdit>
 
 #include <map>
@@ -322,14 +323,18 @@ TEST_F(TavorDXPlugin, StandardVolumeUnitsAndCounterUnits)
 
 namespace
 {
-// The HART controls of a page by their document key (a combo box, not its twin).
+// The HART controls of a page by their document key (a combo box, not its twin). The cells of the
+// linearisation table are left out: the document holds the table with the rest point at the end of
+// each column's run, the page shows it in its own row, so a cell's key names another row than the
+// value it shows.
 std::map<QString, CHartControl*> DefaultsDataControls(QWidget* page)
 {
+    static const QRegularExpression tableCell(QStringLiteral("\\.Linearization\\.(SKT|Q|I)_\\d\\d$"));
     std::map<QString, CHartControl*> controls;
     for (QWidget* widget : page->findChildren<QWidget*>())
     {
         auto* control = dynamic_cast<CHartControl*>(widget);
-        if (!control || control->GetDataKey().isEmpty())
+        if (!control || control->GetDataKey().isEmpty() || tableCell.match(control->GetDataKey()).hasMatch())
             continue;
         if (controls.count(control->GetDataKey()) && !qobject_cast<QComboBox*>(widget))
             continue;

@@ -31,7 +31,7 @@
 
 namespace
 {
-const QString kLinearizationGroup = QStringLiteral("Linearization");
+const QString kLinearizationPageGroup = QStringLiteral("Linearization");
 constexpr int kLinearizationIdentity = 0;
 constexpr int kLinearizationTag = 13;
 constexpr int kLinearizationTableStatusRead = 142;
@@ -347,15 +347,15 @@ void CPageLinearization::BindDataControls()
         {m_manufacturerDate, "ManufacturerLinDate"},
     };
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kLinearizationGroup, QLatin1String(key.name)));
+        AddDataBoundControl(key.control, DataKey(kLinearizationPageGroup, QLatin1String(key.name)));
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
-        AddDataBoundControl(m_skt[row], DataKey(kLinearizationGroup, QString::asprintf("SKT_%02d", row)));
-        AddDataBoundControl(m_q[row], DataKey(kLinearizationGroup, QString::asprintf("Q_%02d", row)));
-        AddDataBoundControl(m_current[row], DataKey(kLinearizationGroup, QString::asprintf("I_%02d", row)));
+        AddDataBoundControl(m_skt[row], DataKey(kLinearizationPageGroup, QString::asprintf("SKT_%02d", row)));
+        AddDataBoundControl(m_q[row], DataKey(kLinearizationPageGroup, QString::asprintf("Q_%02d", row)));
+        AddDataBoundControl(m_current[row], DataKey(kLinearizationPageGroup, QString::asprintf("I_%02d", row)));
     }
-    AddDataBoundControl(m_language, DataKey(kLinearizationGroup, QStringLiteral("Language")));
-    AddDataBoundControl(m_displayMode, DataKey(kLinearizationGroup, QStringLiteral("DisplayMode")));
+    AddDataBoundControl(m_language, DataKey(kLinearizationPageGroup, QStringLiteral("Language")));
+    AddDataBoundControl(m_displayMode, DataKey(kLinearizationPageGroup, QStringLiteral("DisplayMode")));
 }
 
 void CPageLinearization::SetEditFilters()
@@ -575,8 +575,8 @@ int CPageLinearization::setData()
     int reference = -1;
     if (CTqsTransmitterData* values = CurrentDeviceValues())
     {
-        flowType = values->GetText(DataKey(kLinearizationGroup, QStringLiteral("FlowType"))).toInt();
-        reference = values->GetText(DataKey(kLinearizationGroup, QStringLiteral("FlowReference"))).toInt();
+        flowType = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowType"))).toInt();
+        reference = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowReference"))).toInt();
     }
     if (flowType >= 0)
         LoadFlowUnits(flowType, reference);
