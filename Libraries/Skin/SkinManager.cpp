@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <tinyxml.h>
 
@@ -35,6 +39,14 @@ constexpr int kSkinButtonCodes[SKIN_BUTTON_COUNT] = {SKIN_HTSYSMENU, SKIN_HTCLOS
                                                      SKIN_HTMAXBUTTON, SKIN_HTRESTORE, SKIN_HTPIN1,
                                                      SKIN_HTPIN2, SKIN_HTROLLUP};
 constexpr QRgb kSkinMagenta = 0xFFFF00FFu;
+
+// The frame's widths around the content: the side pieces, the caption with the menu bar, the bottom.
+QMargins SkinFrameMargins(const SkinDefinition& skin, const SkinnedWindow& entry)
+{
+    const auto& b = skin.borders;
+    return QMargins(b[SKIN_LEFT].width, b[SKIN_TOP].height + entry.menuHeight, b[SKIN_RIGHT].width,
+                    b[SKIN_BOTTOM].height);
+}
 
 QString SkinAttribute(const TiXmlElement* element, const char* name)
 {
@@ -265,13 +277,12 @@ BOOL CSkinManager::ParseSkinElements(SkinDefinition& skin, const QByteArray& tex
 void CSkinManager::RemoveSkinWindows(const QString& name)
 {
     const QString key = SkinEntryName(name);
-    for (auto it = m_windows.begin(); it != m_windows.end();)
-    {
+    QList<QWidget*> windows;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
         if (key.isEmpty() || it->skinName == key)
-            it = m_windows.erase(it);
-        else
-            ++it;
-    }
+            windows.append(it.key());
+    for (QWidget* window : windows)
+        RemoveWindow(window);
 }
 
 void CSkinManager::RemoveSkin(const QString& name)
@@ -289,7 +300,7 @@ void CSkinManager::RemoveAllSkins()
 BOOL CSkinManager::AddWindow(QWidget* window, const QString& skinName, bool pinButtons, bool rollupButton)
 {
     RemoveWindow(window);
-    if (!window)
+    if (!window || !window->isWindow())
         return FALSE;
     const auto it = m_skins.constFind(SkinEntryName(skinName));
     if (it == m_skins.constEnd())
@@ -299,12 +310,38 @@ BOOL CSkinManager::AddWindow(QWidget* window, const QString& skinName, bool pinB
     entry.skin = it->get();
     entry.pinButtons = pinButtons;
     entry.rollupButton = rollupButton;
+    entry.active = true;
     // The menu bar stays inside the window's content, drawn by Qt.
     entry.menuHeight = 0;
-    m_windows.insert(window, entry);
+    entry.previous.flags = window->windowFlags();
+    entry.previous.margins = window->contentsMargins();
+    entry.previous.minimumSize = window->minimumSize();
+    entry.previous.maximumSize = window->maximumSize();
+    entry.previous.mask = window->mask();
+    entry.previous.mouseTracking = window->hasMouseTracking();
+    const SkinDefinition& skin = *entry.skin;
+    const QMargins frame = SkinFrameMargins(skin, entry);
+
+    // The content keeps its size inside the skin's borders; a window that was never sized gets
+    // its size from its layout, which counts the borders as margins, when it is shown.
+    const bool visible = window->isVisible();
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    const QSize content = window->size();
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->setContentsMargins(entry.previous.margins + frame);
+    window->setMouseTracking(true);
+    const auto stored = m_windows.insert(window, entry);
+    window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
         m_windows.remove(static_cast<QWidget*>(gone));
     });
+    ApplySizeLimits(window, *stored);
+    if (sized)
+        window->resize(content.grownBy(frame));
+    UpdateWindowRegion(window, *stored);
+    if (visible)
+        window->show();
+    window->update();
     SKIN_TRACE("menuHeight=%d", entry.menuHeight);
     return TRUE;
 }
@@ -313,9 +350,37 @@ BOOL CSkinManager::RemoveWindow(QWidget* window)
 {
     if (!window || !m_windows.contains(window))
         return FALSE;
-    m_windows.remove(window);
+    SkinnedWindow entry = m_windows.take(window);
     QObject::disconnect(window, nullptr, this, nullptr);
+    DetachWindow(window, entry);
     return TRUE;
+}
+
+void CSkinManager::DetachWindow(QWidget* window, SkinnedWindow& entry)
+{
+    window->removeEventFilter(this);
+    const QMargins frame = SkinFrameMargins(*entry.skin, entry);
+    for (const QPointer<QWidget>& child : std::as_const(entry.hiddenByRollup))
+        if (child)
+            child->show();
+    const int height = entry.rolledUp && entry.heightBeforeRollup > 0 ? entry.heightBeforeRollup : window->height();
+    const bool visible = window->isVisible();
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    window->setWindowFlags(entry.previous.flags);
+    window->setContentsMargins(entry.previous.margins);
+    window->setMouseTracking(entry.previous.mouseTracking);
+    window->setMinimumSize(entry.previous.minimumSize);
+    window->setMaximumSize(entry.previous.maximumSize);
+    if (entry.previous.mask.isEmpty())
+        window->clearMask();
+    else
+        window->setMask(entry.previous.mask);
+    if (entry.cursorSet)
+        window->unsetCursor();
+    if (sized)
+        window->resize(QSize(window->width(), height).shrunkBy(frame));
+    if (visible)
+        window->show();
 }
 
 SkinnedWindow* CSkinManager::FindWindow(QWidget* window)
@@ -549,4 +614,414 @@ int CSkinManager::ReleaseButtons(const SkinDefinition& skin, SkinnedWindow& entr
     entry.buttonStates.fill(0);
     entry.dragging = false;
     return done;
+}
+
+SkinWindowStyle CSkinManager::WindowStyle(QWidget* window)
+{
+    SkinWindowStyle style;
+    const SkinnedWindow* entry = FindWindow(window);
+    if (!entry)
+        return style;
+    const Qt::WindowFlags flags = entry->previous.flags;
+    style.border = !flags.testFlag(Qt::FramelessWindowHint);
+    if (flags.testFlag(Qt::CustomizeWindowHint))
+    {
+        style.caption = flags.testFlag(Qt::WindowTitleHint);
+        style.sysMenu = flags.testFlag(Qt::WindowSystemMenuHint);
+        style.minimizeBox = flags.testFlag(Qt::WindowMinimizeButtonHint);
+        style.maximizeBox = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    }
+    else
+    {
+        // The window system's defaults: dialogs and tool windows have no minimise or maximise box.
+        const Qt::WindowType type = window->windowType();
+        const bool plain = type == Qt::Window || type == Qt::Widget;
+        style.minimizeBox = plain || flags.testFlag(Qt::WindowMinimizeButtonHint);
+        style.maximizeBox = plain || flags.testFlag(Qt::WindowMaximizeButtonHint);
+    }
+    style.thickFrame = !flags.testFlag(Qt::MSWindowsFixedSizeDialogHint) &&
+                       entry->previous.minimumSize != entry->previous.maximumSize;
+    style.maximized = window->isMaximized();
+    return style;
+}
+
+int CSkinManager::WindowHitTest(QWidget* window, QPoint at)
+{
+    const SkinnedWindow* entry = FindWindow(window);
+    if (!entry || !entry->skin)
+        return SKIN_HTNOWHERE;
+    const SkinWindowStyle style = WindowStyle(window);
+    const int frame = FrameHitCode(*entry->skin, *entry, style, window->size(), at);
+    if (frame == SKIN_HTCLIENT || frame == SKIN_HTNOWHERE)
+        return frame;
+    return HitTest(*entry->skin, *entry, style, window->size(), at, frame);
+}
+
+int CSkinManager::FrameHitCode(const SkinDefinition& skin, const SkinnedWindow& entry, const SkinWindowStyle& style,
+                               QSize window, QPoint at)
+{
+    const int W = window.width(), H = window.height();
+    if (!QRect(QPoint(0, 0), window).contains(at))
+        return SKIN_HTNOWHERE;
+    const QMargins frame = SkinFrameMargins(skin, entry);
+    if (!entry.rolledUp && QRect(QPoint(0, 0), window).marginsRemoved(frame).contains(at))
+        return SKIN_HTCLIENT;
+    if (style.border && style.thickFrame)
+    {
+        // The edges are as thick as the side pieces (the top one as the bottom piece); a corner
+        // reaches along its edges as far as the caption is high.
+        const int grip = skin.borders[SKIN_TOP].height;
+        const bool left = at.x() < frame.left(), right = at.x() >= W - frame.right();
+        const bool top = at.y() < frame.bottom(), bottom = at.y() >= H - frame.bottom();
+        if ((left && at.y() < grip) || (top && at.x() < grip))
+            return SKIN_HTTOPLEFT;
+        if ((right && at.y() < grip) || (top && at.x() >= W - grip))
+            return SKIN_HTTOPRIGHT;
+        if ((left && at.y() >= H - grip) || (bottom && at.x() < grip))
+            return SKIN_HTBOTTOMLEFT;
+        if ((right && at.y() >= H - grip) || (bottom && at.x() >= W - grip))
+            return SKIN_HTBOTTOMRIGHT;
+        if (left)
+            return SKIN_HTLEFT;
+        if (right)
+            return SKIN_HTRIGHT;
+        if (top)
+            return SKIN_HTTOP;
+        if (bottom)
+            return SKIN_HTBOTTOM;
+    }
+    if (style.caption && style.border && at.y() < skin.borders[SKIN_TOP].height)
+        return SKIN_HTCAPTION;
+    return SKIN_HTBORDER;
+}
+
+void CSkinManager::UpdateWindowRegion(QWidget* window, SkinnedWindow& entry)
+{
+    const QMargins frame = SkinFrameMargins(*entry.skin, entry);
+    const QSize client = window->size().shrunkBy(frame);
+    if (!WindowStyle(window).border)
+        return;
+    window->setMask(WindowRegion(*entry.skin, entry, std::max(client.width(), 0), std::max(client.height(), 0)));
+}
+
+void CSkinManager::ApplySizeLimits(QWidget* window, SkinnedWindow& entry)
+{
+    const SkinDefinition& skin = *entry.skin;
+    const QMargins frame = SkinFrameMargins(skin, entry);
+    const QSize track = GetMinTrackSize(skin, entry, WindowStyle(window), window->size());
+    const auto limit = [](int value) { return std::min(value, QWIDGETSIZE_MAX); };
+    QSize maximum(limit(entry.previous.maximumSize.width() + frame.left() + frame.right()),
+                  limit(entry.previous.maximumSize.height() + frame.top() + frame.bottom()));
+    QSize minimum = track;
+    if (entry.rolledUp)
+    {
+        minimum.setHeight(RolledUpHeight(skin));
+        maximum.setHeight(RolledUpHeight(skin));
+    }
+    else if (window->layout())
+        minimum = minimum.expandedTo(window->layout()->totalMinimumSize());
+    else
+        minimum = minimum.expandedTo(entry.previous.minimumSize.grownBy(frame));
+    window->setMinimumSize(minimum);
+    window->setMaximumSize(maximum.expandedTo(minimum));
+}
+
+void CSkinManager::SetRolledUp(QWidget* window, SkinnedWindow& entry)
+{
+    if (entry.rolledUp)
+    {
+        entry.heightBeforeRollup = window->height();
+        // The content is hidden: only the caption and the bottom edge stay.
+        entry.hiddenByRollup.clear();
+        for (QObject* child : window->children())
+        {
+            QWidget* widget = qobject_cast<QWidget*>(child);
+            if (widget && !widget->isWindow() && widget->isVisible())
+            {
+                entry.hiddenByRollup.append(widget);
+                widget->hide();
+            }
+        }
+        ApplySizeLimits(window, entry);
+        window->resize(window->width(), RolledUpHeight(*entry.skin));
+    }
+    else
+    {
+        for (const QPointer<QWidget>& child : std::as_const(entry.hiddenByRollup))
+            if (child)
+                child->show();
+        entry.hiddenByRollup.clear();
+        ApplySizeLimits(window, entry);
+        if (entry.heightBeforeRollup > 0)
+            window->resize(window->width(), entry.heightBeforeRollup);
+        entry.heightBeforeRollup = 0;
+    }
+    UpdateWindowRegion(window, entry);
+    window->update();
+}
+
+void CSkinManager::SetPinned(QWidget* window, SkinnedWindow& entry)
+{
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, entry.pinned);
+    if (visible)
+        window->show();
+    window->update();
+}
+
+void CSkinManager::PaintFrame(QWidget* window, SkinnedWindow& entry, const QRegion& area)
+{
+    const SkinDefinition& skin = *entry.skin;
+    const SkinWindowStyle style = WindowStyle(window);
+    if (skin.pixels.isNull() || !style.border)
+        return;
+    const QSize size = window->size();
+    QString caption = window->windowTitle();
+    caption.replace(QStringLiteral("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
+    const QImage frame = ComposeFrame(skin, entry, style, size, caption, window->windowIcon());
+    // Four strips, so that the content is never painted over.
+    const QMargins margins = SkinFrameMargins(skin, entry);
+    const int W = size.width(), H = size.height();
+    const QRect strips[] = {QRect(0, 0, margins.left(), H), QRect(W - margins.right(), 0, margins.right(), H),
+                            QRect(0, 0, W, margins.top()), QRect(0, H - margins.bottom(), W, margins.bottom())};
+    QPainter painter(window);
+    painter.setClipRegion(area);
+    for (const QRect& strip : strips)
+        if (area.intersects(strip))
+            painter.drawImage(strip.topLeft(), frame, strip);
+}
+
+void CSkinManager::SetButtonStates(QWidget* window, SkinnedWindow& entry,
+                                   const std::array<int, SKIN_BUTTON_COUNT>& states)
+{
+    const SkinWindowStyle style = WindowStyle(window);
+    for (int i = 0; i < SKIN_BUTTON_COUNT; ++i)
+    {
+        if (entry.buttonStates[i] == states[i])
+            continue;
+        entry.buttonStates[i] = states[i];
+        const QRect place = GetButtonRect(*entry.skin, entry, style, window->width(), i);
+        if (place.isValid())
+            window->update(place);
+    }
+}
+
+namespace
+{
+// The button index of a hit code (the caption buttons only), or -1.
+int SkinButtonOfCode(int code)
+{
+    for (int i = SKIN_CLOSE; i < SKIN_BUTTON_COUNT; ++i)
+        if (kSkinButtonCodes[i] == code)
+            return i;
+    return -1;
+}
+
+Qt::Edges SkinSizingEdges(int code)
+{
+    switch (code)
+    {
+    case SKIN_HTLEFT: return Qt::LeftEdge;
+    case SKIN_HTRIGHT: return Qt::RightEdge;
+    case SKIN_HTTOP: return Qt::TopEdge;
+    case SKIN_HTBOTTOM: return Qt::BottomEdge;
+    case SKIN_HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case SKIN_HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case SKIN_HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case SKIN_HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
+    }
+}
+
+Qt::CursorShape SkinSizingCursor(int code)
+{
+    switch (code)
+    {
+    case SKIN_HTLEFT: case SKIN_HTRIGHT: return Qt::SizeHorCursor;
+    case SKIN_HTTOP: case SKIN_HTBOTTOM: return Qt::SizeVerCursor;
+    case SKIN_HTTOPLEFT: case SKIN_HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
+    case SKIN_HTTOPRIGHT: case SKIN_HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+} // namespace
+
+bool CSkinManager::OnMousePress(QWidget* window, SkinnedWindow& entry, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = event->position().toPoint();
+    const int code = WindowHitTest(window, at);
+    if (code == SKIN_HTCLIENT || code == SKIN_HTNOWHERE)
+        return false;
+    std::array<int, SKIN_BUTTON_COUNT> states{};
+    const int button = SkinButtonOfCode(code);
+    if (button >= 0)
+        states[button] = 2;
+    SetButtonStates(window, entry, states);
+    if (code == SKIN_HTCAPTION)
+    {
+        window->activateWindow();
+        if (!window->isMaximized())
+        {
+            QWindow* handle = window->windowHandle();
+            if (!handle || !handle->startSystemMove())
+            {
+                entry.dragging = true;
+                entry.dragOffset = event->globalPosition().toPoint() - window->pos();
+            }
+        }
+    }
+    else if (const Qt::Edges edges = SkinSizingEdges(code))
+    {
+        QWindow* handle = window->windowHandle();
+        if (!handle || !handle->startSystemResize(edges))
+        {
+            entry.sizingCode = code;
+            entry.sizingStart = window->geometry();
+            entry.sizingOrigin = event->globalPosition().toPoint();
+        }
+    }
+    return true;
+}
+
+bool CSkinManager::OnMouseMove(QWidget* window, SkinnedWindow& entry, QMouseEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (entry.dragging)
+    {
+        window->move(global - entry.dragOffset);
+        return true;
+    }
+    if (const Qt::Edges edges = SkinSizingEdges(entry.sizingCode))
+    {
+        const QPoint delta = global - entry.sizingOrigin;
+        QRect r = entry.sizingStart;
+        const QSize least = window->minimumSize(), most = window->maximumSize();
+        // The edge that moves stops where the size reaches its limit; the opposite one stays.
+        if (edges & Qt::LeftEdge)
+            r.setLeft(std::clamp(r.left() + delta.x(), r.right() + 1 - most.width(), r.right() + 1 - least.width()));
+        if (edges & Qt::RightEdge)
+            r.setWidth(std::clamp(r.width() + delta.x(), least.width(), most.width()));
+        if (edges & Qt::TopEdge)
+            r.setTop(std::clamp(r.top() + delta.y(), r.bottom() + 1 - most.height(), r.bottom() + 1 - least.height()));
+        if (edges & Qt::BottomEdge)
+            r.setHeight(std::clamp(r.height() + delta.y(), least.height(), most.height()));
+        window->setGeometry(r);
+        return true;
+    }
+    const int code = WindowHitTest(window, event->position().toPoint());
+    // Sizing cursors over the edges, the content's own elsewhere.
+    if (SkinSizingEdges(code))
+    {
+        window->setCursor(SkinSizingCursor(code));
+        entry.cursorSet = true;
+    }
+    else if (entry.cursorSet)
+    {
+        window->unsetCursor();
+        entry.cursorSet = false;
+    }
+    if (event->buttons() != Qt::NoButton)
+        return code != SKIN_HTCLIENT;
+    std::array<int, SKIN_BUTTON_COUNT> states{};
+    const int button = SkinButtonOfCode(code);
+    if (button >= 0)
+        states[button] = entry.buttonStates[button] == 2 ? 2 : 1;
+    SetButtonStates(window, entry, states);
+    return code != SKIN_HTCLIENT;
+}
+
+bool CSkinManager::OnMouseRelease(QWidget* window, SkinnedWindow& entry, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const bool framed = entry.dragging || entry.sizingCode != 0 ||
+                        std::any_of(entry.buttonStates.begin(), entry.buttonStates.end(), [](int s) { return s == 2; });
+    entry.sizingCode = 0;
+    if (!framed)
+        return false;
+    const QPoint at = event->position().toPoint();
+    SKIN_TRACE("LButtonUp x:%d y:%d", at.x(), at.y());
+    const bool wasPinned = entry.pinned, wasRolledUp = entry.rolledUp;
+    const std::array<int, SKIN_BUTTON_COUNT> before = entry.buttonStates;
+    const int done = ReleaseButtons(*entry.skin, entry, WindowStyle(window), window->width(), at);
+    // The released buttons are drawn normal again.
+    const std::array<int, SKIN_BUTTON_COUNT> after = entry.buttonStates;
+    entry.buttonStates = before;
+    SetButtonStates(window, entry, after);
+    if (entry.rolledUp != wasRolledUp)
+        SetRolledUp(window, entry);
+    if (entry.pinned != wasPinned)
+        SetPinned(window, entry);
+    switch (done)
+    {
+    case SKIN_HTCLOSE:
+        // As a posted close: the window may go away with it.
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case SKIN_HTMINBUTTON: window->showMinimized(); break;
+    case SKIN_HTMAXBUTTON: window->showMaximized(); break;
+    case SKIN_HTRESTORE: window->showNormal(); break;
+    default: break;
+    }
+    return true;
+}
+
+bool CSkinManager::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* window = qobject_cast<QWidget*>(watched);
+    SkinnedWindow* entry = window ? FindWindow(window) : nullptr;
+    if (!entry || !entry->skin)
+        return false;
+    switch (event->type())
+    {
+    case QEvent::Paint:
+        // The content first, then the frame around it.
+        static_cast<QObject*>(window)->event(event);
+        PaintFrame(window, *entry, static_cast<QPaintEvent*>(event)->region());
+        return true;
+    case QEvent::Resize:
+        UpdateWindowRegion(window, *entry);
+        window->update();
+        return false;
+    case QEvent::WindowStateChange:
+        // Maximised windows show the restore button in the maximise button's place.
+        ApplySizeLimits(window, *entry);
+        UpdateWindowRegion(window, *entry);
+        window->update();
+        return false;
+    case QEvent::LayoutRequest:
+        ApplySizeLimits(window, *entry);
+        return false;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    {
+        const bool active = event->type() == QEvent::WindowActivate;
+        if (entry->active != active)
+        {
+            entry->active = active;
+            window->update();
+        }
+        return false;
+    }
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+    case QEvent::ModifiedChange:
+        window->update(QRect(0, 0, window->width(), SkinFrameMargins(*entry->skin, *entry).top()));
+        return false;
+    case QEvent::Leave:
+        if (!entry->dragging && entry->sizingCode == 0)
+            SetButtonStates(window, *entry, std::array<int, SKIN_BUTTON_COUNT>{});
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return OnMousePress(window, *entry, static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove:
+        return OnMouseMove(window, *entry, static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return OnMouseRelease(window, *entry, static_cast<QMouseEvent*>(event));
+    default:
+        return false;
+    }
 }

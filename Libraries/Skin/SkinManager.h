@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -27,6 +29,7 @@
 #include <array>
 #include <memory>
 
+class QMouseEvent;
 class QWidget;
 
 // A rectangle as left, top, right and bottom (right and bottom exclusive).
@@ -57,7 +60,7 @@ enum SkinButtonImage
 // Hit codes of the frame: the system's codes and those of the pin and roll-up buttons.
 enum SkinHitCode
 {
-    SKIN_HTNOWHERE = 0, SKIN_HTCAPTION = 2, SKIN_HTSYSMENU = 3, SKIN_HTRESTORE = 4, SKIN_HTMINBUTTON = 8,
+    SKIN_HTNOWHERE = 0, SKIN_HTCLIENT = 1, SKIN_HTCAPTION = 2, SKIN_HTSYSMENU = 3, SKIN_HTRESTORE = 4, SKIN_HTMINBUTTON = 8,
     SKIN_HTMAXBUTTON = 9, SKIN_HTLEFT = 10, SKIN_HTRIGHT = 11, SKIN_HTTOP = 12, SKIN_HTTOPLEFT = 13,
     SKIN_HTTOPRIGHT = 14, SKIN_HTBOTTOM = 15, SKIN_HTBOTTOMLEFT = 16, SKIN_HTBOTTOMRIGHT = 17, SKIN_HTBORDER = 18,
     SKIN_HTCLOSE = 20, SKIN_HTPIN1 = 100, SKIN_HTPIN2 = 101, SKIN_HTROLLUP = 102
@@ -113,10 +116,22 @@ struct SkinWindowStyle
     bool maximized = false;
 };
 
+// What attaching changes on a window, put back when it is detached.
+struct SkinPreviousState
+{
+    Qt::WindowFlags flags;
+    QMargins margins;
+    QSize minimumSize;
+    QSize maximumSize;
+    QRegion mask;
+    bool mouseTracking = false;
+};
+
 // The entry of one attached window.
 struct SkinnedWindow
 {
     static constexpr int kMaxNameLength = 63;
+    SkinPreviousState previous;
     QString skinName; // at most kMaxNameLength characters
     SkinDefinition* skin = nullptr;
     bool active = true;
@@ -129,6 +144,13 @@ struct SkinnedWindow
     int heightBeforeRollup = 0;
     int menuHeight = 0;
     std::array<int, SKIN_BUTTON_COUNT> buttonStates{}; // 0 normal, 1 hover, 2 pressed
+    // Sizing by the frame's edges where the window system does not size the window itself: the
+    // hit code of the edge, the window's geometry and the cursor's screen position at the press.
+    int sizingCode = 0;
+    QRect sizingStart;
+    QPoint sizingOrigin;
+    bool cursorSet = false;
+    QList<QPointer<QWidget>> hiddenByRollup; // the content, hidden while rolled up
 };
 
 // A source rectangle from a position in the bitmap (y from the top) and a size: y counts from the
@@ -157,8 +179,11 @@ public:
     void RemoveAllSkins();
     const SkinDefinition* FindSkin(const QString& name) const;
 
-    // Attaches a top-level window to a loaded skin; FALSE without window or skin. A window that is
-    // destroyed while attached is detached.
+    // Attaches a top-level window to a loaded skin; FALSE without window or skin, or for a widget
+    // inside another window. The window loses the system's frame: its content moves inside the
+    // skin's borders (its client area keeps its size), the manager paints the frame, gives the
+    // window its shape and moves, sizes, pins and rolls it up by the frame's hit codes. A window
+    // that is destroyed while attached is detached.
     BOOL AddWindow(QWidget* window, const QString& skinName, bool pinButtons, bool rollupButton);
     BOOL RemoveWindow(QWidget* window);
     SkinnedWindow* FindWindow(QWidget* window);
@@ -166,11 +191,20 @@ public:
     // Qt has no window procedure to call on: the call answers 0, as for a window not attached.
     LRESULT CallPreviousWndProc(QWidget* window, unsigned message, WPARAM wParam, LPARAM lParam);
 
+    // The frame of an attached window as it is now: its style, and the hit code at a point in
+    // window coordinates (SKIN_HTCLIENT inside the content; SKIN_HTNOWHERE when not attached).
+    SkinWindowStyle WindowStyle(QWidget* window);
+    int WindowHitTest(QWidget* window, QPoint at);
+
     // Geometry of a frame, in window coordinates.
     static QRect GetButtonRect(const SkinDefinition& skin, const SkinnedWindow& entry, const SkinWindowStyle& style,
                                int windowWidth, int index);
     // The code of the first visible button at the point, or the given code changed for a
     // maximised (no sizing) or rolled-up (only horizontal sizing) window.
+    // The window system's code at a point of a frame (what the frame itself is there): the
+    // content, a sizing edge or corner (a window that can be sized), the caption or the border.
+    static int FrameHitCode(const SkinDefinition& skin, const SkinnedWindow& entry, const SkinWindowStyle& style,
+                            QSize window, QPoint at);
     static int HitTest(const SkinDefinition& skin, const SkinnedWindow& entry, const SkinWindowStyle& style,
                        QSize window, QPoint at, int frameCode);
     QSize GetMinTrackSize(const SkinDefinition& skin, const SkinnedWindow& entry, const SkinWindowStyle& style,
@@ -190,9 +224,22 @@ public:
     static int ReleaseButtons(const SkinDefinition& skin, SkinnedWindow& entry, const SkinWindowStyle& style,
                               int windowWidth, QPoint at);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CSkinManager();
     ~CSkinManager() override;
+    void DetachWindow(QWidget* window, SkinnedWindow& entry);
+    void UpdateWindowRegion(QWidget* window, SkinnedWindow& entry);
+    void ApplySizeLimits(QWidget* window, SkinnedWindow& entry);
+    void SetRolledUp(QWidget* window, SkinnedWindow& entry);
+    void SetPinned(QWidget* window, SkinnedWindow& entry);
+    void PaintFrame(QWidget* window, SkinnedWindow& entry, const QRegion& area);
+    void SetButtonStates(QWidget* window, SkinnedWindow& entry, const std::array<int, SKIN_BUTTON_COUNT>& states);
+    bool OnMousePress(QWidget* window, SkinnedWindow& entry, QMouseEvent* event);
+    bool OnMouseMove(QWidget* window, SkinnedWindow& entry, QMouseEvent* event);
+    bool OnMouseRelease(QWidget* window, SkinnedWindow& entry, QMouseEvent* event);
     void RemoveSkinWindows(const QString& name);
     BOOL ParseSkinDefinition(SkinDefinition& skin, const QByteArray& text, const QString& source);
     BOOL ParseSkinElements(SkinDefinition& skin, const QByteArray& text);

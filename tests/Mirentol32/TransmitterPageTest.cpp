@@ -625,3 +625,62 @@ TEST_F(TransmitterPage, StartsTheLinkOnALineKeptTo1200Baud)
     EXPECT_EQ(commands.front(), 0);
     EXPECT_TRUE(ButtonEnabled(32773));
 }
+
+TEST_F(TransmitterPage, TheSearchAndTheLinkStartHaveTheLineToThemselves)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    // The module's polling thread talks to the device between the operator's commands.
+    m_simulator.ResetStatistics();
+    ASSERT_TRUE(m_simulator.WaitForRequests(2, 3000));
+    // The device moves to address 5: the link start searches for it over the other addresses,
+    // while a polling frame (long address) would still reach it.
+    SetDeviceAddress(5);
+    m_answerer.rule = [](const Platform::PromptRequest& r) {
+        return r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")) ? IDYES : IDNO;
+    };
+    m_simulator.ResetStatistics();
+    Page().OnCommand(CPageTransmitter::ID_HART_INIT);
+    ASSERT_TRUE(Protocol().IsConnected());
+    EXPECT_EQ(Protocol().m_pollingAddress, 5);
+    // The device's log: from the search's answer (0) to the link start's last frame (166) no poll
+    // (3) comes between.
+    const std::vector<int> commands = m_simulator.ReceivedCommands();
+    QStringList log;
+    for (int c : commands)
+        log << QString::number(c);
+    const auto found = std::find(commands.begin(), commands.end(), 0);
+    ASSERT_NE(found, commands.end()) << log.join(',').toStdString();
+    const auto linkStarted = std::find(commands.rbegin(), commands.rend(), 166).base();
+    ASSERT_TRUE(linkStarted - found >= 3) << log.join(',').toStdString();
+    EXPECT_EQ(std::count(found, linkStarted, 3), 0) << log.join(',').toStdString();
+    EXPECT_EQ(std::vector<int>(found, found + 3), (std::vector<int>{0, 144, 179})) << log.join(',').toStdString();
+}
+
+TEST_F(TransmitterPage, ADeviceThatDropsOffTheLineAndReturnsGetsItsLinkBackWithoutARead)
+{
+    ChooseModule(kTavorDXModule);
+    ASSERT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    const auto waitFor = [this](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    // The polling thread finds the device gone: the status says so and read and write are off.
+    m_simulator.Unplug();
+    const QString lost = QStringLiteral("Kein HART\u00ae-Ger\u00e4t vorhanden an COM%1").arg(kTransmitterTestPort);
+    ASSERT_TRUE(waitFor([&] { return m_status.LastReplaced() == lost; })) << m_status.LastReplaced().toStdString();
+    EXPECT_FALSE(ButtonEnabled(32773));
+    // It comes back: the link starts again by itself, without the read and its offer.
+    m_answerer.asked.clear();
+    ASSERT_TRUE(m_simulator.Replug());
+    ASSERT_TRUE(waitFor([&] { return ButtonEnabled(32773) && m_status.LastReplaced() == DeviceFound(0xBE); }))
+        << m_status.LastReplaced().toStdString();
+    EXPECT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    EXPECT_FALSE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
+}
