@@ -2,12 +2,26 @@
 
 #include "PageDevice.h"
 #include "PageLog.h"
+#include "PageOutputLimits.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
+#include "PageTest.h"
+#include "StatusBitmappingDialog.h"
 #include "TavorDXApp.h"
 
 CTavorDXModule::CTavorDXModule() : CHartDeviceModule(&TavorDXApp(), Profile()) {}
 
 CTavorDXModule::~CTavorDXModule() = default;
+
+TestPageProfile CTavorDXModule::TestProfile()
+{
+    TestPageProfile profile;
+    profile.statusMapping = [](QWidget* parent, CHartDeviceModule* module) {
+        CStatusBitmappingDialog dialog;
+        dialog.Run(parent, module);
+    };
+    return profile;
+}
 
 HartModuleProfile CTavorDXModule::Profile()
 {
@@ -27,6 +41,14 @@ HartModuleProfile CTavorDXModule::Profile()
         {HartPageRole::ProcessConditions, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageProcessConditions(module, parent);
+         }},
+        {HartPageRole::OutputValues, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputValues(module, parent); }},
+        {HartPageRole::OutputLimits, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputLimits(module, parent); }},
+        {HartPageRole::Test, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
          }},
         {HartPageRole::Log, 2,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},

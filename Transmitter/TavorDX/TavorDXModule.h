@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HartDeviceModule.h"
+#include "PageTest.h"
 
 class CTavorDXModule : public CHartDeviceModule
 {
@@ -16,6 +17,8 @@ public:
 
     // The module's configuration (the pages as far as they exist).
     static HartModuleProfile Profile();
+    // The test page's status lines and its status mapping dialog.
+    static TestPageProfile TestProfile();
 
     // The transmitter values of the current device pre-filled from the document, the production
     // and program databases and the calculation (TavorDXDefaults.cpp).

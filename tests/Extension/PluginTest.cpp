@@ -154,11 +154,14 @@ TEST_F(ModuleFixture, ThePluginsModuleReadsTheTransmitterWithItsOwnTables)
         EXPECT_TRUE(made->IsSupportedDeviceType(0x00));
         EXPECT_FALSE(made->IsSupportedDeviceType(0x07));
         ASSERT_TRUE(made->CreatePages(host.get(), QRect(0, 0, 500, 300)));
-        // The device and process-conditions pages, and the log page for users of level 2 and above.
-        ASSERT_EQ(made->GetPageCount(), 3);
-        EXPECT_EQ(made->GetPage(0)->GetPageName(QStringLiteral("en")), QStringLiteral("Ger\u00E4t"));
-        EXPECT_EQ(made->GetPage(1)->GetPageName(QStringLiteral("en")), QStringLiteral("Prozessbedingungen"));
-        EXPECT_EQ(made->GetPage(2)->GetPageName(QStringLiteral("de")), QStringLiteral("Log"));
+        // The device, process-conditions, output and test pages, and the log page for users of
+        // level 2 and above.
+        const QStringList titles = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
+                                    QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Ausgangsgrenzen"),
+                                    QStringLiteral("Test"), QStringLiteral("Log")};
+        ASSERT_EQ(made->GetPageCount(), titles.size());
+        for (int i = 0; i < titles.size(); ++i)
+            EXPECT_EQ(made->GetPage(i)->GetPageName(i % 2 ? QStringLiteral("en") : QStringLiteral("de")), titles[i]);
         profile.ClearEvents();
         ASSERT_TRUE(made->InitHart(port.get()));
         const auto events = profile.Events();

@@ -356,6 +356,7 @@ int DefaultsWriteCommand(const QString& key)
         {"PocessConditions.IOConversionFactor", 193},
         {"PocessConditions.FlowType", 0},          {"PocessConditions.FlowReference", 0},
         {"PocessConditions.PressureReference", 0}, {"PocessConditions.DensityReference", 0},
+        {"OutputValues.FlowUnit", 44},             {"OutputValues.CounterUnit", 53},
     };
     const auto it = commands.find(key.mid(QStringLiteral("TavorDX.").size()));
     return it == commands.end() ? -1 : it->second;
@@ -383,7 +384,7 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     // Marked as changed: exactly the controls whose document value the defaults changed.
     std::set<QString> changed, differing;
     std::set<int> expectedWrites;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < made->GetPageCount(); ++i)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
         {
             if (control->GetState() == CHartControlTexts::StateChanged)
@@ -417,7 +418,7 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
         written.insert(e.command);
     }
     EXPECT_EQ(written, expectedWrites);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < made->GetPageCount(); ++i)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
         {
             if (DefaultsWriteCommand(key) > 0)
@@ -428,7 +429,7 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
 
     // Saved and loaded again, the document and the pages show the same values.
     std::map<QString, QString> shown;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < made->GetPageCount(); ++i)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
             shown[key] = control->GetGuiValue();
     const QString file = QDir(TestSupport::ProcessTempRoot()).filePath(QStringLiteral("road.xml"));

@@ -134,9 +134,20 @@ void CHartPage::FillFromUnitTable(CHartComboBox* combo, const QString& table, co
     if (!condition.isEmpty())
         where += QStringLiteral(" AND ") + condition;
     CHartDataTable units;
-    units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb, table, QStringLiteral("ID"),
-                           ModelName(), QStringLiteral("Dimension"), where, FALSE);
+    LoadUnitTable(units, table, where);
     units.FillComboBox(combo);
+}
+
+BOOL CHartPage::LoadUnitTable(CHartDataTable& units, const QString& table, const QString& where, BOOL append,
+                              const QString& idColumn)
+{
+    if (!append)
+        units.Clear();
+    if (!m_module || !m_module->m_substanceDb)
+        return FALSE;
+    return units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb, table, idColumn,
+                                  ModelName(), QStringLiteral("Dimension"),
+                                  where.isEmpty() ? QStringLiteral("[$TABLE].[$IDX_FIELD]>=0") : where, append);
 }
 
 void CHartPage::ShowControls(std::initializer_list<int> ids, bool show)

@@ -18,6 +18,7 @@
 
 class CHartComboBox;
 class CHartControl;
+class CHartDataTable;
 class CHartDeviceModule;
 class CHartDriver;
 class CHartEdit;
@@ -112,6 +113,10 @@ protected:
     // column (and meet the further condition).
     void FillFromResourceTable(CHartComboBox* combo, int tableId);
     void FillFromUnitTable(CHartComboBox* combo, const QString& table, const QString& condition = QString());
+    // Loads (or appends) the units of a unit table with a code in the model's column that meet the
+    // whole condition ("[$TABLE].[$IDX_FIELD]>=0" when empty); FALSE without substance database.
+    BOOL LoadUnitTable(CHartDataTable& units, const QString& table, const QString& where, BOOL append = FALSE,
+                       const QString& idColumn = QStringLiteral("ID"));
     // Shows or hides the controls (a combo box with its twin).
     void ShowControls(std::initializer_list<int> ids, bool show);
     // The current device's transmitter values of the document; null without one.

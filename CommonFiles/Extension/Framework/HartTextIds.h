@@ -28,6 +28,16 @@ struct HartTextIds
     int processConditionsCaption = 1049; // title of the process-conditions page
     int dateFormat = 1056;         // a date field not in DD.MM.YYYY
     int entryNotUsed = 1065;       // the list entry of a catalogue value the device does not use
+    int setCommandField = 1018;    // "%s": a request field that could not be set
+    int statusMapRead = 1019;      // the status mapping was read
+    int getCommandField = 1062;    // "%s": a response field that could not be read
+    int statusMapReset = 1063;     // the status mapping was reset to the device's defaults
+    int statusMapWritten = 1064;   // the status mapping was written
+    int testOk = 1057;             // no error and no warning in the additional status
+    int invalidCurrent = 1080;     // a trim without a measured current in mA
+    int userDefinedUnit = 1066;    // list entry of a user-defined unit, followed by the variable
+    // Names of the device variables 0 to 6 in that entry (-1: none).
+    int variableNames[7] = {1067, 1068, 1069, 1073, 1070, 1071, 1072};
 };
 
 const HartTextIds& GetHartTextIds();

@@ -20,6 +20,8 @@ const struct
     {169, 168, "Index"},      {171, 170, nullptr},        {173, 172, nullptr},        {174, 175, "Limit Switch"},
     {181, 184, "Limit Switch"}, {182, 183, nullptr},      {187, 188, nullptr},        {193, 192, nullptr},
     {201, 200, nullptr},      {203, 202, nullptr},        {211, 210, nullptr},        {213, 212, "Index"},
+    {34, 15, nullptr},        {180, 134, nullptr},        {189, 162, nullptr},
+    {248, 247, "Device Variable Code"},
 };
 
 QByteArray SimulatedFieldBytes(CHartCommand& command, const QString& name)
@@ -38,8 +40,15 @@ int SimulatedFieldIndex(CHartCommand& command, const QString& field)
 } // namespace
 
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
-    : m_simulator(simulator), m_tables(nullptr, FALSE)
+    : m_simulator(simulator), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
 {
+    // A device's own mapping: the sensor and the blocked float fail, the rest asks for maintenance.
+    for (int index : {121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 135})
+        m_defaultStatusMap[index] = 1;
+    m_defaultStatusMap[133] = 3;
+    m_defaultStatusMap[134] = 3;
+    m_defaultStatusMap[75] = 4;
+    m_statusMap = m_defaultStatusMap;
     for (const auto& pair : kPairs)
         AddWritePair(pair.write, pair.read, pair.index ? QString::fromLatin1(pair.index) : QString());
     // The production order, type and level data of the device page need the second protection level.
@@ -223,9 +232,125 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
         if (const auto indexed = m_indexedReads.find(number); indexed != m_indexedReads.end())
             AnswerIndexed(number, indexed->second, answer);
     }
+    if (code == 0)
+        code = OnDeviceCommand(number, answer, state);
     event.responseCode = code;
+    for (const HartCommandField& field : answer.GetFields())
+    {
+        if (!field.isinrequest)
+            continue;
+        if (field.type == HART_FIELD_DYNAMIC)
+            event.data = SimulatedFieldBytes(answer, field.name);
+        else
+            answer.GetValueText(field.name, event.request[field.name]);
+    }
     m_events.push_back(event);
     return code;
+}
+
+BYTE CTavorDXSimulatorProfile::OnDeviceCommand(int number, CHartCommand& answer,
+                                               const std::function<CHartCommand&(int)>& state)
+{
+    switch (number)
+    {
+    case 40:
+        answer.GetFloat(QStringLiteral("Fixed PV Current Level"), &m_fixedCurrent);
+        return 0;
+    case 45:
+    case 46:
+        // A trim needs the loop on a fixed current.
+        return m_fixedCurrent == 0.0f ? NotInProperCurrentMode : 0;
+    case 44:
+    {
+        BYTE unit = 0;
+        answer.GetInt8(QStringLiteral("PV Unit"), &unit);
+        state(3).SetInt8(QStringLiteral("PV Unit Code"), unit, FALSE);
+        state(15).SetInt8(QStringLiteral("PV Unit Code"), unit, FALSE);
+        return 0;
+    }
+    case 53:
+    {
+        BYTE variable = 0;
+        BYTE unit = 0;
+        answer.GetInt8(QStringLiteral("Variable Code"), &variable);
+        answer.GetInt8(QStringLiteral("Unit Code"), &unit);
+        if (variable == 7)
+            state(3).SetInt8(QStringLiteral("TV Unit Code"), unit, FALSE);
+        else if (variable >= 4 && variable <= 6)
+            state(3).SetInt8(QStringLiteral("SV Unit Code"), unit, FALSE);
+        else
+            return InvalidVariableCode;
+        return 0;
+    }
+    case 523:
+    case 524:
+    {
+        BYTE start = 0;
+        BYTE count = 0;
+        answer.GetInt8(QStringLiteral("Starting Status Map Index"), &start);
+        answer.GetInt8(QStringLiteral("Number of Entries"), &count);
+        if (start % 2 != 0)
+            return number == 524 ? NotInProperCurrentMode : 2;
+        if (number == 524)
+        {
+            const QByteArray data = SimulatedFieldBytes(answer, QStringLiteral("Data"));
+            for (int i = 0; i < data.size(); ++i)
+                for (int half = 0; half < 2; ++half)
+                    if (const int index = start + 2 * i + half; index < StatusMapSize && 2 * i + half < count)
+                        m_statusMap[index] = (static_cast<BYTE>(data[i]) >> (4 * half)) & 0x0F;
+            return 0;
+        }
+        QByteArray data;
+        for (int i = 0; i < (count + 1) / 2; ++i)
+        {
+            const int index = start + 2 * i;
+            const BYTE low = index < StatusMapSize ? m_statusMap[index] : 0;
+            const BYTE high = index + 1 < StatusMapSize ? m_statusMap[index + 1] : 0;
+            data.append(static_cast<char>(low | (high << 4)));
+        }
+        answer.SetBytes(QStringLiteral("Data"), reinterpret_cast<const BYTE*>(data.constData()),
+                        static_cast<int>(data.size()), FALSE);
+        return 0;
+    }
+    case 525: m_statusMap = m_defaultStatusMap; return 0;
+    default: return 0;
+    }
+}
+
+std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::EventsOf(int command) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Event> events;
+    for (const Event& e : m_events)
+        if (e.command == command)
+            events.push_back(e);
+    return events;
+}
+
+BYTE CTavorDXSimulatorProfile::StatusCode(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return index >= 0 && index < StatusMapSize ? m_statusMap[index] : 0;
+}
+
+void CTavorDXSimulatorProfile::SetStatusCode(int index, BYTE code)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index >= 0 && index < StatusMapSize)
+        m_statusMap[index] = code;
+}
+
+void CTavorDXSimulatorProfile::SetDefaultStatusCodes(const std::vector<BYTE>& codes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_defaultStatusMap = codes;
+    m_defaultStatusMap.resize(StatusMapSize, 0);
+}
+
+float CTavorDXSimulatorProfile::FixedCurrent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fixedCurrent;
 }
 
 void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,

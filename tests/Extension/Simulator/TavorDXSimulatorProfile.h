@@ -33,10 +33,16 @@ public:
         // For command 166: the protection level asked for; -1 otherwise.
         int protectionLevel = -1;
         BYTE responseCode = 0;
+        // The request fields as texts, and the bytes of a dynamic request field.
+        std::map<QString, QString> request;
+        QByteArray data;
     };
 
     static constexpr BYTE AccessRestricted = 16;
     static constexpr BYTE InvalidSelection = 2;
+    static constexpr BYTE NotInProperCurrentMode = 9;
+    static constexpr BYTE InvalidVariableCode = 11;
+    static constexpr int StatusMapSize = 136;
 
     explicit CTavorDXSimulatorProfile(CHartSimulator& simulator);
     ~CTavorDXSimulatorProfile();
@@ -65,13 +71,23 @@ public:
 
     std::vector<Event> Events() const;
     void ClearEvents();
+    // The requests of one command since the last ClearEvents.
+    std::vector<Event> EventsOf(int command) const;
 
+    // The condensed status map (commands 523 to 525): the code of each status, and the defaults
+    // that command 525 restores.
+    BYTE StatusCode(int index) const;
+    void SetStatusCode(int index, BYTE code);
+    void SetDefaultStatusCodes(const std::vector<BYTE>& codes);
+    // The fixed current (command 40): 0 while the loop follows the measurement.
+    float FixedCurrent() const;
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
     BYTE OnProtection(const CHartCommand& answer);
     void FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,
                   const std::function<CHartCommand&(int)>& state);
     void AnswerIndexed(int readCommand, const QString& indexField, CHartCommand& answer);
+    BYTE OnDeviceCommand(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
 
     CHartSimulator& m_simulator;
     CHartDriver m_tables;
@@ -88,4 +104,7 @@ private:
     BYTE m_tableCheckResult = 0;
     bool m_tableOpen = false;
     std::vector<Event> m_events;
+    std::vector<BYTE> m_statusMap;
+    std::vector<BYTE> m_defaultStatusMap;
+    float m_fixedCurrent = 0.0f;
 };

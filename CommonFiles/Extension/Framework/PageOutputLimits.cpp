@@ -1,0 +1,372 @@
+#include "PageOutputLimits.h"
+
+#include "HartComboBox.h"
+#include "HartDataTable.h"
+#include "HartDriver.h"
+#include "HartEdit.h"
+#include "TqsData.h"
+#include "TransmitterApp.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString kOutputLimitsGroup = QStringLiteral("OutputLimits");
+
+enum : int
+{
+    kAllocationInactive = 0,
+    kAllocationFlow = 1,
+    kAllocationCounter = 2,
+    kAllocationPulses = 3
+};
+} // namespace
+
+CPageOutputLimits::CPageOutputLimits(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                                     OutputLimitsProfile profile)
+    : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
+{
+    BuildLayout();
+    // Switch, pulse and binary-input commands stay commands of their own: the switch commands
+    // occur once per limit switch with different request indices.
+    for (int number : {132, 140, 153, 153, 175, 175, 184, 184})
+        AddReadEntry(number, 0);
+    for (int number : {48, 162, 148})
+        AddReadEntry(number, 1);
+    for (int number : {133, 141, 154, 154, 174, 174, 181, 181, 189})
+        AddWriteEntry(number, 0);
+    for (int k = 0; k < 2; ++k)
+        connect(m_switches[k].type, &QComboBox::activated, this, [this, k] { UpdateLimitControls(k); });
+    m_messageMap.On(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), [this](WPARAM, LPARAM) {
+        OnTimerDataAvailable();
+        return LRESULT(0);
+    });
+}
+
+CPageOutputLimits::~CPageOutputLimits() = default;
+
+void CPageOutputLimits::BuildLayout()
+{
+    const struct
+    {
+        int type, contact, flowLimit, hysteresis, flowUnit, counterLimit, counterUnit, status;
+        int group, typeLabel, contactLabel, flowLimitLabel, hysteresisLabel, flowUnitLabel, counterLimitLabel,
+            counterUnitLabel, statusLabel;
+        const char* title;
+    } ids[2] = {{IDC_TYPE_B1, IDC_CONTACT_B1, IDC_FLOW_LIMIT_B1, IDC_HYSTERESIS_B1, IDC_FLOW_UNIT_B1,
+                 IDC_COUNTER_LIMIT_B1, IDC_COUNTER_UNIT_B1, IDC_STATUS_B1, IDC_GROUP_B1, IDC_TYPE_LABEL_B1,
+                 IDC_CONTACT_LABEL_B1, IDC_FLOW_LIMIT_LABEL_B1, IDC_HYSTERESIS_LABEL_B1, IDC_FLOW_UNIT_LABEL_B1,
+                 IDC_COUNTER_LIMIT_LABEL_B1, IDC_COUNTER_UNIT_LABEL_B1, IDC_STATUS_LABEL_B1, "Grenzwertschalter B1"},
+                {IDC_TYPE_B2, IDC_CONTACT_B2, IDC_FLOW_LIMIT_B2, IDC_HYSTERESIS_B2, IDC_FLOW_UNIT_B2,
+                 IDC_COUNTER_LIMIT_B2, IDC_COUNTER_UNIT_B2, IDC_STATUS_B2, IDC_GROUP_B2, IDC_TYPE_LABEL_B2,
+                 IDC_CONTACT_LABEL_B2, IDC_FLOW_LIMIT_LABEL_B2, IDC_HYSTERESIS_LABEL_B2, IDC_FLOW_UNIT_LABEL_B2,
+                 IDC_COUNTER_LIMIT_LABEL_B2, IDC_COUNTER_UNIT_LABEL_B2, IDC_STATUS_LABEL_B2, "Grenzwertschalter B2"}};
+
+    auto* switches = new QHBoxLayout;
+    for (int k = 0; k < 2; ++k)
+    {
+        Switch& s = m_switches[k];
+        s.type = NewCombo(ids[k].type);
+        s.contact = NewCombo(ids[k].contact);
+        s.flowLimit = NewEdit(ids[k].flowLimit);
+        s.hysteresis = NewEdit(ids[k].hysteresis);
+        s.flowUnit = NewCombo(ids[k].flowUnit);
+        s.counterLimit = NewEdit(ids[k].counterLimit);
+        s.counterUnit = NewCombo(ids[k].counterUnit);
+        s.status = new QPlainTextEdit(this);
+        s.status->setReadOnly(true);
+        s.status->setMinimumHeight(56);
+        Platform::SetControlId(s.status, ids[k].status);
+        QGroupBox* group = NewGroup(ids[k].group, QString::fromUtf8(ids[k].title));
+        auto* grid = new QGridLayout(group);
+        grid->setColumnStretch(1, 1);
+        int row = 0;
+        auto add = [&](int labelId, const char* label, QWidget* field) {
+            grid->addWidget(NewLabel(labelId, QString::fromUtf8(label)), row, 0);
+            grid->addWidget(field, row++, 1);
+        };
+        add(ids[k].typeLabel, "Zuordnung", s.type);
+        add(ids[k].contactLabel, "Kontakt", s.contact);
+        add(ids[k].flowLimitLabel, "Durchflussgrenze", s.flowLimit);
+        add(ids[k].hysteresisLabel, "Hysterese", s.hysteresis);
+        add(ids[k].flowUnitLabel, "Einheit", s.flowUnit);
+        add(ids[k].counterLimitLabel, "Zählergrenze", s.counterLimit);
+        add(ids[k].counterUnitLabel, "Einheit", s.counterUnit);
+        grid->addWidget(NewLabel(ids[k].statusLabel, QStringLiteral("Status")), row, 0, Qt::AlignTop);
+        grid->addWidget(s.status, row, 1);
+        switches->addWidget(group, 1);
+    }
+
+    m_binaryInput = NewCombo(IDC_BINARY_INPUT);
+    QGroupBox* input = NewGroup(IDC_GROUP_B3, QStringLiteral("Binäreingang B3"));
+    auto* inputGrid = new QGridLayout(input);
+    inputGrid->setColumnStretch(1, 1);
+    inputGrid->addWidget(NewLabel(IDC_BINARY_INPUT_LABEL, QStringLiteral("Zuordnung")), 0, 0);
+    inputGrid->addWidget(m_binaryInput, 0, 1);
+
+    m_pulseWidth = NewCombo(IDC_PULSE_WIDTH);
+    m_pulsesPerUnit = NewEdit(IDC_PULSES_PER_UNIT);
+    m_pulseUnit = NewCombo(IDC_PULSE_UNIT);
+    QGroupBox* pulses = NewGroup(IDC_GROUP_PULSES, QStringLiteral("Pulsausgang"));
+    auto* pulseGrid = new QGridLayout(pulses);
+    pulseGrid->setColumnStretch(1, 1);
+    pulseGrid->addWidget(NewLabel(IDC_PULSE_WIDTH_LABEL, QStringLiteral("Pulsbreite")), 0, 0);
+    pulseGrid->addWidget(m_pulseWidth, 0, 1);
+    pulseGrid->addWidget(NewLabel(IDC_PULSES_PER_UNIT_LABEL, QStringLiteral("Pulse/Einheit")), 1, 0);
+    pulseGrid->addWidget(m_pulsesPerUnit, 1, 1);
+    pulseGrid->addWidget(NewLabel(IDC_PULSE_UNIT_LABEL, QStringLiteral("Einheit")), 2, 0);
+    pulseGrid->addWidget(m_pulseUnit, 2, 1);
+
+    m_alarmSelection = NewCombo(IDC_ALARM_SELECTION);
+    QGroupBox* current = NewGroup(IDC_GROUP_CURRENT, QStringLiteral("Stromausgang"));
+    auto* currentGrid = new QGridLayout(current);
+    currentGrid->setColumnStretch(1, 1);
+    currentGrid->addWidget(NewLabel(IDC_ALARM_SELECTION_LABEL, QStringLiteral("Ausfallsignal")), 0, 0);
+    currentGrid->addWidget(m_alarmSelection, 0, 1);
+
+    auto* lower = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(input);
+    left->addWidget(current);
+    left->addStretch(1);
+    lower->addLayout(left, 1);
+    lower->addWidget(pulses, 1, Qt::AlignTop);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(9, 9, 9, 9);
+    page->addLayout(switches);
+    page->addLayout(lower);
+    page->addStretch(1);
+}
+
+void CPageOutputLimits::FillComboBoxes()
+{
+    for (Switch& s : m_switches)
+        FillFromUnitTable(s.flowUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
+    // Counters and pulses count masses and volumes: one list of both.
+    CHartDataTable units;
+    LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UMass"), QString());
+    LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UVolume"), QString(), TRUE);
+    units.RemoveDuplicates();
+    for (Switch& s : m_switches)
+        units.FillComboBox(s.counterUnit);
+    units.FillComboBox(m_pulseUnit);
+    m_pulseUnit->SetEditable(FALSE);
+    FillAllocationCombos();
+    FillFromResourceTable(m_binaryInput, m_profile.binaryInputTable);
+    for (Switch& s : m_switches)
+        FillFromResourceTable(s.contact, m_profile.contactTable);
+    FillFromResourceTable(m_pulseWidth, m_profile.pulseWidthTable);
+    FillFromResourceTable(m_alarmSelection, m_profile.alarmSelectionTable);
+}
+
+void CPageOutputLimits::BindDataControls()
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        const Switch& s = m_switches[k];
+        AddDataBoundControl(s.type, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", k)));
+        AddDataBoundControl(s.contact, DataKey(kOutputLimitsGroup, QString::asprintf("Contact_%d", k)));
+        // Stored without an underscore before the digit.
+        AddDataBoundControl(s.flowLimit, DataKey(kOutputLimitsGroup, QString::asprintf("FlowLimit%d", k)));
+        AddDataBoundControl(s.hysteresis, DataKey(kOutputLimitsGroup, QString::asprintf("Hysteresis_%d", k)));
+        AddDataBoundControl(s.flowUnit, DataKey(kOutputLimitsGroup, QString::asprintf("FlowUnit_%d", k)));
+        AddDataBoundControl(s.counterLimit, DataKey(kOutputLimitsGroup, QString::asprintf("CounterLimit_%d", k)));
+        AddDataBoundControl(s.counterUnit, DataKey(kOutputLimitsGroup, QString::asprintf("CounterUnit_%d", k)));
+    }
+    AddDataBoundControl(m_binaryInput, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", 2)));
+    AddDataBoundControl(m_pulseWidth, DataKey(kOutputLimitsGroup, QStringLiteral("Pulsewidth")));
+    AddDataBoundControl(m_pulsesPerUnit, DataKey(kOutputLimitsGroup, QStringLiteral("PulsesPerUnit")));
+    AddDataBoundControl(m_pulseUnit, DataKey(kOutputLimitsGroup, QStringLiteral("PulseUnit")));
+    AddDataBoundControl(m_alarmSelection, DataKey(kOutputLimitsGroup, QStringLiteral("AlarmSelectionCode")));
+}
+
+void CPageOutputLimits::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList,
+                                          int occurrence)
+{
+    auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    const Switch& s = m_switches[occurrence & 1];
+    switch (command.number)
+    {
+    case 132:
+    case 133: bind(m_binaryInput, "Flags"); break;
+    case 140:
+    case 141:
+        bind(m_pulseWidth, "Pulse Width");
+        bind(m_pulsesPerUnit, "Pulses per Unit");
+        bind(m_pulseUnit, "Unit Code");
+        break;
+    case 162:
+    case 189: bind(m_alarmSelection, "Alarm selection Code"); break;
+    case 153:
+    case 154:
+        BindRequestIndex(command, bindings, readList, occurrence);
+        bind(s.flowLimit, "PV Limit Value");
+        bind(s.flowUnit, "PV Unit Code");
+        bind(s.hysteresis, "PV Hysteresis Value");
+        break;
+    case 174:
+    case 175:
+        BindRequestIndex(command, bindings, readList, occurrence);
+        bind(s.counterLimit, "SV Limit Value");
+        bind(s.counterUnit, "SV Unit Code");
+        break;
+    case 181:
+    case 184:
+        BindRequestIndex(command, bindings, readList, occurrence);
+        bind(s.type, "Switch Function");
+        bind(s.contact, "Contact Type");
+        break;
+    default: break; // 48 and 148 are read for the page's own evaluation
+    }
+}
+
+bool CPageOutputLimits::IsDocumentReadOnly()
+{
+    const CTqsData* document = GetTqsData();
+    return document && document->m_Commission.WriteProtected;
+}
+
+void CPageOutputLimits::UpdateLimitControls(int k)
+{
+    Switch& s = m_switches[k & 1];
+    const int allocation = s.type->currentIndex() >= 0 ? s.type->itemData(s.type->currentIndex()).toInt() : -1;
+    m_pulseFlags[k & 1] = allocation == kAllocationPulses;
+    const bool writable = !IsDocumentReadOnly();
+    const bool contact = writable && m_module && m_module->HasIoModule();
+    const bool flow = allocation == kAllocationFlow;
+    const bool counter = allocation == kAllocationCounter;
+    s.contact->SetEditable((flow || counter) && contact);
+    s.flowLimit->SetEditable(flow && writable);
+    s.hysteresis->SetEditable(flow && writable);
+    s.flowUnit->SetEditable(FALSE);
+    s.counterLimit->SetEditable(counter && writable);
+    s.counterUnit->SetEditable(FALSE);
+    s.status->setReadOnly(true);
+    m_pulseUnit->SetEditable(FALSE);
+    const bool pulses = (m_pulseFlags[0] || m_pulseFlags[1]) && writable;
+    m_pulsesPerUnit->SetEditable(pulses);
+    m_pulseWidth->SetEditable(pulses);
+}
+
+void CPageOutputLimits::FillAllocationCombos()
+{
+    for (Switch& s : m_switches)
+    {
+        FillFromResourceTable(s.type, m_profile.allocationTable);
+        if (m_module && m_module->HasIoModule())
+            continue;
+        // An allocation no longer listed leaves the list without selection (not on a neighbour).
+        const bool pulsesSelected = s.type->currentIndex() >= 0 && s.type->currentData().toInt() == kAllocationPulses;
+        for (int index = s.type->findData(kAllocationPulses); index >= 0; index = s.type->findData(kAllocationPulses))
+            s.type->removeItem(index);
+        if (pulsesSelected)
+            s.type->SetCurSel(-1);
+    }
+}
+
+BOOL CPageOutputLimits::UpdateBeforeRead()
+{
+    // Any allocation the device reports can be shown.
+    for (Switch& s : m_switches)
+        FillFromResourceTable(s.type, m_profile.allocationTable);
+    FillFromResourceTable(m_binaryInput, m_profile.binaryInputTable);
+    return CHartPage::UpdateBeforeRead();
+}
+
+bool CPageOutputLimits::FirmwareHasAlarmSelection(const QString& firmware) const
+{
+    return firmware.toLatin1() >= m_profile.alarmFirmware;
+}
+
+void CPageOutputLimits::UpdateAfterRead()
+{
+    CHartPage::UpdateAfterRead();
+    for (CHartCommand* command : GetReadCommands())
+    {
+        if (!command)
+            continue;
+        if (command->number == 48)
+            GetLimitStatusText(command);
+        else if (command->number == 148)
+        {
+            m_alarmSelectionFlag = false;
+            QString firmware;
+            if (command->GetValueText(QStringLiteral("Firmware Version"), firmware))
+                m_alarmSelectionFlag = FirmwareHasAlarmSelection(firmware);
+        }
+    }
+    UpdateAlarmSelection();
+    FillAllocationCombos();
+    UpdateLimitControls(0);
+    UpdateLimitControls(1);
+}
+
+void CPageOutputLimits::UpdateAlarmSelection()
+{
+    ShowControls({IDC_ALARM_SELECTION, IDC_ALARM_SELECTION_LABEL}, m_alarmSelectionFlag);
+    m_alarmSelection->SetEditable(m_alarmSelectionFlag && !IsDocumentReadOnly());
+}
+
+void CPageOutputLimits::GetLimitStatusText(CHartCommand* command)
+{
+    if (!command)
+        return;
+    BYTE status = 0;
+    command->GetInt8(QStringLiteral("StatusByte 4"), &status);
+    const CHartDriver* driver = GetDriver();
+    for (int k = 0; k < 2; ++k)
+    {
+        QString text;
+        for (int bit = 0; bit < 4; ++bit)
+        {
+            const int mask = 1 << (bit + 4 * k);
+            if ((status & mask) != mask)
+                continue;
+            const QString& key = m_profile.switchStatusKeys[k].value(bit);
+            text += (driver ? driver->GetMessageText(key) : key) + QStringLiteral("\r\n");
+        }
+        m_switches[k].status->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+}
+
+void CPageOutputLimits::OnTimerDataAvailable()
+{
+    for (int which : {0, 1})
+    {
+        CHartCommand copy;
+        if (ReadTimerCommand(which, copy) && copy.number == 48)
+            GetLimitStatusText(&copy);
+    }
+}
+
+BOOL CPageOutputLimits::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
+{
+    // A field the allocation has disabled counts as unchanged.
+    std::vector<CHartControl*> fields;
+    for (Switch& s : m_switches)
+        fields.insert(fields.end(), {s.flowLimit, s.hysteresis, s.flowUnit, s.counterLimit, s.counterUnit});
+    fields.insert(fields.end(), {m_pulseWidth, m_pulsesPerUnit, m_pulseUnit, m_alarmSelection, m_binaryInput});
+    for (CHartControl* control : fields)
+        if (!control->IsEditable())
+            control->SetReadValue(control->GetGuiValue());
+    return CHartPage::UpdateBeforeWrite(moduleList);
+}
+
+int CPageOutputLimits::setData()
+{
+    if (!m_module)
+        return FALSE;
+    LoadToGui(GetTqsData());
+    ApplyAccessLevel(GetTqsData(), this);
+    UpdateAlarmSelection();
+    UpdateLimitControls(0);
+    UpdateLimitControls(1);
+    m_binaryInput->SetEditable(m_binaryInput->IsEditable() && m_module->HasIoModule());
+    return TRUE;
+}

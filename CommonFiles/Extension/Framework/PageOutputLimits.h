@@ -1,0 +1,151 @@
+// The output-limits page of a HART transmitter plug-in: the two limit switches B1 and B2 (their
+// allocation to a function, contact type, flow limit with hysteresis and unit, counter limit with
+// unit, and their live state from the additional status), the pulse output, the binary input B3 and
+// the alarm selection of the current output, which is offered only from a firmware version on.
+// Only the fields that belong to a switch's allocation are editable; a field the allocation has
+// disabled never makes its command count as changed.
+#pragma once
+
+#include "HartDeviceModule.h"
+#include "HartPage.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+// What a family configures: its enumeration tables, the oldest firmware text that has the alarm
+// selection (compared as text), and the status keys of the switches' bits.
+struct OutputLimitsProfile
+{
+    int allocationTable = 1557;
+    int binaryInputTable = 1565;
+    int pulseWidthTable = 1559;
+    int contactTable = 1560;
+    int alarmSelectionTable = 1564;
+    QByteArray alarmFirmware = "02.2.0_";
+    // "StatusByte 4" of command 48: bits 0 to 3 for B1, bits 4 to 7 for B2.
+    QStringList switchStatusKeys[2] = {
+        {QStringLiteral("Binary Output B1 (IO Module) is activated"), QStringLiteral("PV >= PV switch point limit"),
+         QStringLiteral("PV < (PV switch point limit-PV switch point hysteresis)"),
+         QStringLiteral("SV >= SV switch point limit")},
+        {QStringLiteral("Binary Output B2 (IO Module) is activated"), QStringLiteral("PV >= PV switch point limit"),
+         QStringLiteral("PV < (PV switch point limit-PV switch point hysteresis)"),
+         QStringLiteral("SV >= SV switch point limit")}};
+};
+
+class CPageOutputLimits : public CHartPage
+{
+    Q_OBJECT
+
+public:
+    enum ControlId : int
+    {
+        IDC_TYPE_B1 = 1419,
+        IDC_TYPE_B2 = 1421,
+        IDC_CONTACT_B1 = 1424,
+        IDC_CONTACT_B2 = 1425,
+        IDC_FLOW_LIMIT_B1 = 1172,
+        IDC_FLOW_LIMIT_B2 = 1180,
+        IDC_HYSTERESIS_B1 = 1209,
+        IDC_HYSTERESIS_B2 = 1211,
+        IDC_FLOW_UNIT_B1 = 1176,
+        IDC_FLOW_UNIT_B2 = 1184,
+        IDC_COUNTER_LIMIT_B1 = 1122,
+        IDC_COUNTER_LIMIT_B2 = 1130,
+        IDC_COUNTER_UNIT_B1 = 1126,
+        IDC_COUNTER_UNIT_B2 = 1134,
+        IDC_STATUS_B1 = 1174,
+        IDC_STATUS_B2 = 1182,
+        IDC_BINARY_INPUT = 1427,
+        IDC_PULSE_WIDTH = 1445,
+        IDC_PULSES_PER_UNIT = 1446,
+        IDC_PULSE_UNIT = 1455,
+        IDC_ALARM_SELECTION = 1450,
+        IDC_ALARM_SELECTION_LABEL = 1451,
+        // Static controls.
+        IDC_GROUP_B1 = 1470,
+        IDC_GROUP_B2 = 1471,
+        IDC_GROUP_B3 = 1472,
+        IDC_GROUP_PULSES = 1473,
+        IDC_GROUP_CURRENT = 1474,
+        IDC_TYPE_LABEL_B1 = 1480,
+        IDC_CONTACT_LABEL_B1 = 1481,
+        IDC_FLOW_LIMIT_LABEL_B1 = 1482,
+        IDC_HYSTERESIS_LABEL_B1 = 1483,
+        IDC_FLOW_UNIT_LABEL_B1 = 1484,
+        IDC_COUNTER_LIMIT_LABEL_B1 = 1485,
+        IDC_COUNTER_UNIT_LABEL_B1 = 1486,
+        IDC_STATUS_LABEL_B1 = 1487,
+        IDC_TYPE_LABEL_B2 = 1490,
+        IDC_CONTACT_LABEL_B2 = 1491,
+        IDC_FLOW_LIMIT_LABEL_B2 = 1492,
+        IDC_HYSTERESIS_LABEL_B2 = 1493,
+        IDC_FLOW_UNIT_LABEL_B2 = 1494,
+        IDC_COUNTER_LIMIT_LABEL_B2 = 1495,
+        IDC_COUNTER_UNIT_LABEL_B2 = 1496,
+        IDC_STATUS_LABEL_B2 = 1497,
+        IDC_BINARY_INPUT_LABEL = 1498,
+        IDC_PULSE_WIDTH_LABEL = 1499,
+        IDC_PULSES_PER_UNIT_LABEL = 1500,
+        IDC_PULSE_UNIT_LABEL = 1501,
+    };
+
+    // The controls of one limit switch.
+    struct Switch
+    {
+        CHartComboBox* type = nullptr;
+        CHartComboBox* contact = nullptr;
+        CHartEdit* flowLimit = nullptr;
+        CHartEdit* hysteresis = nullptr;
+        CHartComboBox* flowUnit = nullptr;
+        CHartEdit* counterLimit = nullptr;
+        CHartComboBox* counterUnit = nullptr;
+        QPlainTextEdit* status = nullptr;
+    };
+
+    CPageOutputLimits(CHartDeviceModule* module, QWidget* parent,
+                      const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::OutputLimits),
+                      OutputLimitsProfile profile = OutputLimitsProfile());
+    ~CPageOutputLimits() override;
+
+    int setData() override;
+
+    BOOL UpdateBeforeRead() override;
+    void UpdateAfterRead() override;
+    BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+
+    // Enables the fields of limit switch k (0: B1, 1: B2) by its allocation.
+    void UpdateLimitControls(int k);
+    // The state texts of both switches from "StatusByte 4" of a copy of command 48.
+    void GetLimitStatusText(CHartCommand* command);
+    // Shows the alarm selection when the firmware has it.
+    void UpdateAlarmSelection();
+    // Both allocation lists, without "Pulses" when the transmitter has no I/O module.
+    void FillAllocationCombos();
+    // Whether a firmware text is at least the profile's (as text, character by character).
+    bool FirmwareHasAlarmSelection(const QString& firmware) const;
+    bool HasAlarmSelection() const { return m_alarmSelectionFlag; }
+    bool IsPulseSwitch(int k) const { return m_pulseFlags[k & 1]; }
+
+    Switch m_switches[2];
+    CHartComboBox* m_binaryInput = nullptr;
+    CHartComboBox* m_pulseWidth = nullptr;
+    CHartEdit* m_pulsesPerUnit = nullptr;
+    CHartComboBox* m_pulseUnit = nullptr;
+    CHartComboBox* m_alarmSelection = nullptr;
+
+protected:
+    void FillComboBoxes() override;
+    void BindDataControls() override;
+    void BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence) override;
+
+private:
+    void BuildLayout();
+    bool IsDocumentReadOnly();
+    void OnTimerDataAvailable();
+
+    OutputLimitsProfile m_profile;
+    bool m_pulseFlags[2] = {false, false};
+    bool m_alarmSelectionFlag = false;
+};
