@@ -1,6 +1,7 @@
 // The flow range the results page shows for a computed device: rounding of the maximum flow, the
 // limits it must keep, the minimum flow that goes with it and the search for a scale that fits.
 #include "RangeRounding.h"
+#include "ResultRating.h"
 
 #include <QList>
 
@@ -240,4 +241,26 @@ TEST(DastropeRangeRounding, CorrectionSearch)
         for (const auto& range : check.asked)
             EXPECT_GE(range.second, plan.limit - 1e-9);
     }
+}
+
+TEST(DastropeResultRating, ErrorsAndWarningBits)
+{
+    const struct
+    {
+        int error;
+        int warning;
+        int rating;
+    } cases[] = {
+        {0, 0, ResultRating::Good},
+        {24, 0, ResultRating::Bad},
+        {25, 0x2, ResultRating::Bad},
+        {0, 0x1, ResultRating::Bad},
+        {0, 0x80, ResultRating::Bad},
+        {0, 0x2, ResultRating::Doubtful},
+        {0, 0x200, ResultRating::Doubtful},
+        {0, 0x2 | 0x8, ResultRating::Bad},  // a serious bit outweighs a minor one
+        {0, 0x100, ResultRating::Good},     // a bit of neither mask
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResultRating::Rate(c.error, c.warning), c.rating) << c.error << " " << c.warning;
 }
