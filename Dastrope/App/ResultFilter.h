@@ -18,6 +18,20 @@ struct CResultFilter
         }
     }
 
+    // True when the other filter computes differently, so the results must be calculated again;
+    // the remaining switches only change which results the list shows.
+    bool RequiresRecalculation(const CResultFilter& other) const
+    {
+        return Round != other.Round || ShowScaleLength != other.ShowScaleLength ||
+               MaxDeviation != other.MaxDeviation || AutoCorrectLarge != other.AutoCorrectLarge ||
+               AutoCorrectSmall != other.AutoCorrectSmall;
+    }
+    bool operator==(const CResultFilter& other) const
+    {
+        return !RequiresRecalculation(other) && ShowSpecial == other.ShowSpecial &&
+               HideLarge == other.HideLarge && HideSmall == other.HideSmall;
+    }
+
     bool Round = true;
     bool ShowScaleLength = true;
     double MaxDeviation = 25.0;

@@ -2,6 +2,7 @@
 // limits it must keep, the minimum flow that goes with it and the search for a scale that fits.
 #include "RangeRounding.h"
 #include "ResultRating.h"
+#include "ResultFilter.h"
 
 #include <QList>
 
@@ -263,4 +264,33 @@ TEST(DastropeResultRating, ErrorsAndWarningBits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResultRating::Rate(c.error, c.warning), c.rating) << c.error << " " << c.warning;
+}
+
+TEST(DastropeResultFilter, WhichChangesNeedANewCalculation)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CResultFilter&)> change;
+        bool recalculate;
+    } cases[] = {
+        {"nothing", [](CResultFilter&) {}, false},
+        {"rounding", [](CResultFilter& f) { f.Round = false; }, true},
+        {"scale length shown", [](CResultFilter& f) { f.ShowScaleLength = false; }, true},
+        {"maximum deviation", [](CResultFilter& f) { f.MaxDeviation = 12.5; }, true},
+        {"correct too long", [](CResultFilter& f) { f.AutoCorrectLarge = false; }, true},
+        {"correct too short", [](CResultFilter& f) { f.AutoCorrectSmall = false; }, true},
+        {"special devices", [](CResultFilter& f) { f.ShowSpecial = true; }, false},
+        {"hide too long", [](CResultFilter& f) { f.HideLarge = false; }, false},
+        {"hide too short", [](CResultFilter& f) { f.HideSmall = false; }, false},
+    };
+    const CResultFilter program;
+    for (const auto& c : cases)
+    {
+        CResultFilter edited;
+        c.change(edited);
+        EXPECT_EQ(edited.RequiresRecalculation(program), c.recalculate) << c.name;
+        EXPECT_EQ(program.RequiresRecalculation(edited), c.recalculate) << c.name;
+        EXPECT_EQ(edited == program, std::string(c.name) == "nothing") << c.name;
+    }
 }
