@@ -5,6 +5,7 @@
 #include "HartComboBox.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
+#include "PageOutputValues.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
 
@@ -324,13 +325,8 @@ void CPageFactory::OnBnClickedResetLinearization()
 
 QString CPageFactory::FormatStatus(int status)
 {
-    // Bits 6, 5 and 4 of a device variable's status byte.
-    static const char* const texts[8][2] = {{"start up", nullptr},       {"bad", "module failure"},
-                                            {"bad", "sensor failure"},   {"bad", "configuration failure"},
-                                            {"bad", "non specific failure"}, {"uncertain", "substitute"},
-                                            {"uncertain", "reduced accuracy"}, {"good", nullptr}};
-    const auto& text = texts[(status >> 4) & 7];
-    return text[1] ? QLatin1String(text[0]) + QStringLiteral(" - ") + QLatin1String(text[1]) : QLatin1String(text[0]);
+    auto bit = [status](int n) { return (status & (1 << n)) ? TRUE : FALSE; };
+    return CPageOutputValues::FormatVariableStatus(bit(4), bit(5), bit(6), QStringLiteral(" - "));
 }
 
 QString CPageFactory::FormatLogLine(CHartCommand& reading)

@@ -9,6 +9,7 @@
 #include "HartTextIds.h"
 #include "LineGraph.h"
 #include "PageDevice.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
@@ -1054,8 +1055,12 @@ void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
         device->UpdateControls(1);
         device->getData();
     }
-    if (auto* listener = dynamic_cast<CLinearizationListener*>(m_module->GetRolePage(HartPageRole::OutputValues)))
-        listener->OnLinearizationFlowTypeChanged(flowType, reference);
+    if (auto* output = dynamic_cast<CPageOutputValues*>(m_module->GetRolePage(HartPageRole::OutputValues)))
+    {
+        output->UpdateLowFlowCutoffControls();
+        output->FillUnitCombos(flowType, reference, TRUE);
+        output->getData();
+    }
     if (auto* process = dynamic_cast<CPageProcessConditions*>(m_module->GetRolePage(HartPageRole::ProcessConditions)))
     {
         process->UpdateReferenceControls();
@@ -1073,9 +1078,9 @@ void CPageLinearization::OnCbnSelendokFlowUnit()
 {
     if (!m_module)
         return;
-    if (auto* listener = dynamic_cast<CLinearizationListener*>(m_module->GetRolePage(HartPageRole::OutputValues)))
-        listener->OnLinearizationFlowUnitChanged(SelectedData(m_endUnit), SelectedData(m_flowType),
-                                                 SelectedData(m_flowReference));
+    if (auto* output = dynamic_cast<CPageOutputValues*>(m_module->GetRolePage(HartPageRole::OutputValues)))
+        output->SelectDefaultUnits(SelectedData(m_endUnit), SelectedData(m_flowType), SelectedData(m_flowReference),
+                                   FALSE);
 }
 
 void CPageLinearization::OnFlowReferenceChanged() { ShowNormReference(m_flowReference->GetGuiValue() == QLatin1String("0")); }

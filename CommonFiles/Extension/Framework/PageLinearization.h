@@ -7,8 +7,8 @@
 // The table logic lives in CLinearizationTable; the page moves the table through its layouts
 // around reads, writes and the document exchange, measures currents now or averaged over the
 // cyclic readings, and writes a new table only while the device's table is under configuration
-// (the start box). A family configures it through its page descriptor and module profile; the
-// other pages learn of a flow-type change through CLinearizationListener.
+// (the start box). A family configures it through its page descriptor and module profile; a
+// flow-type change reaches the device, output-values and process-conditions pages.
 #pragma once
 
 #include "HartDeviceModule.h"
@@ -22,15 +22,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// A page that follows the linearisation page's flow type and unit (the output-values page).
-class CLinearizationListener
-{
-public:
-    virtual ~CLinearizationListener() = default;
-    virtual void OnLinearizationFlowTypeChanged(int flowType, int reference) = 0;
-    virtual void OnLinearizationFlowUnitChanged(int unit, int flowType, int reference) = 0;
-};
 
 // Texts of the page in the plug-in's string table (TavorDX ids by default).
 struct LinearizationTextIds
