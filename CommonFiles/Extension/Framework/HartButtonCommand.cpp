@@ -26,12 +26,14 @@ bool CHartButtonCommand::Prepare(CHartDeviceModule* module, int number, CHartCom
     return false;
 }
 
-int CHartButtonCommand::Run(CHartDeviceModule* module, const std::vector<CHartCommand*>& commands)
+int CHartButtonCommand::Run(CHartDeviceModule* module, const std::vector<CHartCommand*>& commands, bool progress,
+                            bool optimise, bool reading)
 {
     if (!module || !module->GetDriver())
         return -1;
     module->m_commandList = commands;
-    const int failures = module->ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+    const int failures = module->ExecuteCommands(progress ? TRUE : FALSE, optimise ? TRUE : FALSE,
+                                                 reading ? TRUE : FALSE, nullptr, 0);
     module->m_commandList.clear();
     return failures;
 }

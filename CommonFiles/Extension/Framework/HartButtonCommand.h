@@ -23,8 +23,10 @@ public:
     static bool CheckModule(CHartDeviceModule* module, QWidget* parent);
     // Copies the driver's definition; false (and the box) when the tables lack the number.
     static bool Prepare(CHartDeviceModule* module, int number, CHartCommand& command, QWidget* parent);
-    // Runs the commands as one list; the number of failed commands (-1: not run).
-    static int Run(CHartDeviceModule* module, const std::vector<CHartCommand*>& commands);
+    // Runs the commands as one list (by default without progress display, without merging, not as
+    // a read); the number of failed commands (-1: not run).
+    static int Run(CHartDeviceModule* module, const std::vector<CHartCommand*>& commands, bool progress = false,
+                   bool optimise = false, bool reading = false);
     // Module check, definition, request fields as texts (marked changed), the run, and the error
     // box with the command's error text. The command is left in result when given.
     static bool Send(CHartDeviceModule* module, int number, const Fields& fields, QWidget* parent,

@@ -1,21 +1,14 @@
 #include "HartButtonRun.h"
 
-#include "FormatText.h"
-#include "HartDeviceModule.h"
+#include "HartButtonCommand.h"
 #include "HartDriver.h"
 #include "HartPage.h"
-#include "HartTextIds.h"
-#include "XMessageBox.h"
 
 CHartButtonRun::CHartButtonRun(CHartPage* page) : m_page(page) {}
 
 bool CHartButtonRun::Ready()
 {
-    if (m_page && m_page->GetModule() && m_page->GetDriver())
-        return true;
-    const HartTextIds& ids = GetHartTextIds();
-    XMessageBox(m_page, HartText(ids.noDriver), HartText(ids.error), MB_OK | MB_ICONERROR);
-    return false;
+    return CHartButtonCommand::CheckModule(m_page ? m_page->GetModule() : nullptr, m_page);
 }
 
 bool CHartButtonRun::Load(int number, CHartCommand& command)
@@ -23,11 +16,9 @@ bool CHartButtonRun::Load(int number, CHartCommand& command)
     CHartDriver* driver = m_page ? m_page->GetDriver() : nullptr;
     if (driver && driver->GetCommand(number, command))
         return true;
+    // The definition is missing: the box once per run, however many commands lack it.
     if (!m_reportedMissing)
-    {
-        const HartTextIds& ids = GetHartTextIds();
-        XMessageBox(m_page, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
-    }
+        CHartButtonCommand::Prepare(m_page ? m_page->GetModule() : nullptr, number, command, m_page);
     m_reportedMissing = true;
     return false;
 }
@@ -35,17 +26,11 @@ bool CHartButtonRun::Load(int number, CHartCommand& command)
 bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const CHartCommand& reported, bool progress,
                          bool optimise, bool reading)
 {
-    CHartDeviceModule* module = m_page ? m_page->GetModule() : nullptr;
-    if (!module)
-        return false;
-    module->m_commandList = list;
-    const int failures = module->ExecuteCommands(progress ? TRUE : FALSE, optimise ? TRUE : FALSE,
-                                                 reading ? TRUE : FALSE, nullptr, 0);
-    module->m_commandList.clear();
+    const int failures =
+        CHartButtonCommand::Run(m_page ? m_page->GetModule() : nullptr, list, progress, optimise, reading);
     if (failures == 0)
         return true;
-    const HartTextIds& ids = GetHartTextIds();
-    XMessageBox(m_page, FormatText(HartText(ids.errorInCommand), {reported.GetErrorText()}), HartText(ids.error),
-                MB_OK | MB_ICONERROR);
+    if (failures > 0)
+        CHartButtonCommand::ShowError(reported.GetErrorText(), m_page);
     return false;
 }

@@ -1,7 +1,7 @@
-// How a page's button sends commands to the transmitter: without module or driver a message
-// (no module), a command the driver's table lacks a message (no command data) and nothing sent,
-// then the module's list emptied, the commands added and run, and a failure reported with the
-// error text of the command that matters. Every box has the error caption and icon.
+// How a page's button sends several commands to the transmitter, on the single-command steps of
+// CHartButtonCommand: without module or driver a message (no module), a command the driver's table
+// lacks a message (once per run) and nothing sent, then the module's list emptied, the commands
+// added and run, and a failure reported with the error text of the command that matters.
 #pragma once
 
 #include "HartCommand.h"
