@@ -49,7 +49,7 @@ const struct
     {0, CStatusBitmappingDialog::NoEffectBase},
     {1, CStatusBitmappingDialog::MaintenanceBase},
     {3, CStatusBitmappingDialog::FailureBase},
-    {4, CStatusBitmappingDialog::OutOfSpecificationBase},
+    {4, CStatusBitmappingDialog::OutsideLimitsBase},
     {5, CStatusBitmappingDialog::FunctionCheckBase},
 };
 
@@ -88,14 +88,14 @@ void CStatusBitmappingDialog::BuildTemplate()
     m_strTitle = QStringLiteral("Status-Bitmapping bearbeiten");
     AddStatic(DialogRect(5, 5, 295, 60), IDC_TEXT,
               QStringLiteral("Zuordnung der Gerätezustände zu den Statussignalen:\n0 - Keine Auswirkung\n"
-                             "M - Wartungsbedarf\nF - Ausfall\nS - Außerhalb der Spezifikation\nC - Funktionskontrolle"),
+                             "M - Wartungsbedarf\nF - Ausfall\nS - Außerhalb der Betriebsgrenzen\nC - Funktionskontrolle"),
               WS_CHILD | WS_VISIBLE);
     const char* letters[] = {"F", "C", "S", "M", "0"};
     for (int i = 0; i < 5; ++i)
         AddStatic(DialogRect(157 + 14 * i, 65, 157 + 14 * i + 14, 75), static_cast<uint16_t>(-1),
                   QLatin1String(letters[i]), WS_CHILD | WS_VISIBLE);
     // One row per named status: its name, then the columns F, C, S, M and 0.
-    const int rowBases[] = {FailureBase, FunctionCheckBase, OutOfSpecificationBase, MaintenanceBase, NoEffectBase};
+    const int rowBases[] = {FailureBase, FunctionCheckBase, OutsideLimitsBase, MaintenanceBase, NoEffectBase};
     int y = 75;
     for (int index = FirstIndex; index < StatusCount; ++index)
     {

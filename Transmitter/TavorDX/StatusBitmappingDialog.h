@@ -2,7 +2,7 @@
 // reset, extension modules, HART mode, binary inputs and outputs, configuration, totaliser,
 // magnetic fields, pulsating flow, gas bubbles, blocked float, sensor failure, internal
 // communication) is mapped to one of the condensed status signals: no effect, maintenance required,
-// failure, out of specification or function check. The dialog reads the mapping (command 523),
+// failure, outside the operating limits or function check. The dialog reads the mapping (command 523),
 // writes it (524) or resets it to the device's defaults (525), one row of five radio buttons per
 // condition. Its template is built in memory; its texts come from the translation under 7002.
 #pragma once
@@ -39,7 +39,7 @@ public:
     static constexpr int NoEffectBase = 2500;
     static constexpr int MaintenanceBase = 3000;
     static constexpr int FailureBase = 3500;
-    static constexpr int OutOfSpecificationBase = 4000;
+    static constexpr int OutsideLimitsBase = 4000;
     static constexpr int FunctionCheckBase = 4500;
     static constexpr int NameBase = 2000;
 

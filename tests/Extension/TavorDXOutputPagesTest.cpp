@@ -645,7 +645,7 @@ TEST_F(TavorDXOutputPages, TheStatusMappingIsReadWrittenAndReset)
             return Platform::FindControl<QAbstractButton>(dialog, base + index)->isChecked();
         };
         EXPECT_TRUE(checked(CStatusBitmappingDialog::FailureBase, 134));
-        EXPECT_TRUE(checked(CStatusBitmappingDialog::OutOfSpecificationBase, 75));
+        EXPECT_TRUE(checked(CStatusBitmappingDialog::OutsideLimitsBase, 75));
         for (int base : {2500, 3000, 3500, 4000, 4500})
             EXPECT_FALSE(checked(base, 128)) << base;
         EXPECT_TRUE(SaveScreenshot(dialog, QStringLiteral("TavorDXStatusBitmappingDialog")));
