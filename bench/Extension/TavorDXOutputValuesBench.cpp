@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "TransmitterBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,30 +26,9 @@ namespace
 {
 constexpr double kUnitListsBudgetMs = 10.0;
 
-void UnitListsSandbox()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirentol-bench-XXXXXX"));
-    static const bool ready = [] {
-        QDir().mkpath(dir.path() + QStringLiteral("/registry"));
-        QDir().mkpath(dir.path() + QStringLiteral("/runtime"));
-        ::setenv("MIRENTOL_REGISTRY_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/registry")).constData(), 1);
-        ::setenv("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.path() + QStringLiteral("/runtime")).constData(), 1);
-        return true;
-    }();
-    (void)ready;
-}
-
-CTransmitterApp& UnitListsApp()
-{
-    static CTransmitterApp application(QStringLiteral("TavorDXOutputValuesBench"), 1544);
-    static const bool initialised = application.InitInstance() != FALSE;
-    (void)initialised;
-    return application;
-}
-
 void BM_FillUnitCombos(benchmark::State& state)
 {
-    UnitListsSandbox();
+    TransmitterBench::Sandbox();
     const int flowType = static_cast<int>(state.range(0));
     const int flowReference = static_cast<int>(state.range(1));
     CSubstanceDb substances;
@@ -62,7 +43,7 @@ void BM_FillUnitCombos(benchmark::State& state)
     HartModuleProfile profile;
     profile.modelName = QStringLiteral("TavorDX");
     profile.loggerName = "CTavorDXModule";
-    CHartDeviceModule module(&UnitListsApp(), profile);
+    CHartDeviceModule module(&TransmitterBench::App(QStringLiteral("TavorDXOutputValuesBench")), profile);
     module.SetHostData(&document);
     module.SetSubstanceDb(&substances);
     QWidget host;

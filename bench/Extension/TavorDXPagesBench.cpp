@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "TransmitterBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,28 +31,6 @@ namespace
 {
 constexpr int kPagesBenchPort = 7;
 constexpr int kPagesBenchTurnaroundMs = 20;
-
-// The registry store and lock files in a folder of the benchmark's own.
-void PagesBenchSandbox()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirentol-bench-XXXXXX"));
-    static const bool ready = [] {
-        QDir().mkpath(dir.path() + QStringLiteral("/registry"));
-        QDir().mkpath(dir.path() + QStringLiteral("/runtime"));
-        ::setenv("MIRENTOL_REGISTRY_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/registry")).constData(), 1);
-        ::setenv("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.path() + QStringLiteral("/runtime")).constData(), 1);
-        return true;
-    }();
-    (void)ready;
-}
-
-CTransmitterApp& PagesBenchApp()
-{
-    static CTransmitterApp application(QStringLiteral("TavorDXPagesBench"), 1544);
-    static const bool initialised = application.InitInstance() != FALSE;
-    (void)initialised;
-    return application;
-}
 
 HartModuleProfile PagesBenchProfile()
 {
@@ -74,7 +54,7 @@ HartModuleProfile PagesBenchProfile()
 
 void BM_ReadDeviceAndProcessConditionsPages(benchmark::State& state)
 {
-    PagesBenchSandbox();
+    TransmitterBench::Sandbox();
     CHartSimulator simulator(kPagesBenchPort);
     CTavorDXSimulatorProfile device(simulator);
     if (!device.Apply() || !simulator.Start())
@@ -109,7 +89,7 @@ void BM_ReadDeviceAndProcessConditionsPages(benchmark::State& state)
     document.m_AccessLevel = 2;
     QWidget host;
     host.resize(760, 560);
-    auto module = std::make_unique<CHartDeviceModule>(&PagesBenchApp(), PagesBenchProfile());
+    auto module = std::make_unique<CHartDeviceModule>(&TransmitterBench::App(QStringLiteral("TavorDXPagesBench")), PagesBenchProfile());
     module->SetHostData(&document);
     module->CreatePages(&host, QRect(0, 0, 760, 560));
     module->InitHart(&port);
