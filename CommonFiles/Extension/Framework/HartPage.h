@@ -46,6 +46,24 @@ class CHartPage : public CDialogPage, public CHartCommandHolder
     Q_OBJECT
 
 public:
+    // The enumeration tables in the plug-in's resources that the pages fill their lists from.
+    static constexpr int TableAggregate = 1547;
+    static constexpr int TableDensityReference = 1548;
+    static constexpr int TableFlowReference = 1549;
+    static constexpr int TableFlowType = 1550;
+    static constexpr int TableTransmitterType = 1551;
+    static constexpr int TableManufacturer = 1552;
+    static constexpr int TablePressureReference = 1553;
+    static constexpr int TableWriteProtection = 1554;
+    static constexpr int TableLearningPhase = 1555;
+    static constexpr int TableIoModuleStatus = 1558;
+    static constexpr int TableViewDirection = 1561;
+    static constexpr int TableSilMode = 1562;
+    static constexpr int TableNormReference = 1563;
+    static constexpr int TableLanguage = 1566;
+    static constexpr int TableDisplayMode = 1567;
+    static constexpr int TableLoopCurrentMode = 1568;
+
     // Separator lines that stretch with the page width, where the dialog has them.
     static constexpr int IDC_SEPARATOR_1 = 1196;
     static constexpr int IDC_SEPARATOR_2 = 1197;

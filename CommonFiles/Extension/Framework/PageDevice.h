@@ -83,14 +83,6 @@ public:
     static constexpr int IDC_LINEARIZATION_END_VALUE = 1335;
     static constexpr int IDC_LINEARIZATION_END_UNIT = 1339;
 
-    // Enumeration tables of the plug-in's resources.
-    static constexpr int TableAggregate = 1547;
-    static constexpr int TableTransmitterType = 1551;
-    static constexpr int TableManufacturer = 1552;
-    static constexpr int TableWriteProtection = 1554;
-    static constexpr int TableIoModuleStatus = 1558;
-    static constexpr int TableLoopCurrentMode = 1568;
-
     // The catalogue values of a level meter: "not used" places and the level meter's device type
     // and indicator.
     static constexpr int NotUsedSize = 250;

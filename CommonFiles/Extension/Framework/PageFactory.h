@@ -61,10 +61,6 @@ public:
         IDC_FILE_NAME_LABEL = 1162,
     };
 
-    static constexpr int TableLearningPhase = 1555;
-    static constexpr int TableTransmitterType = 1551;
-    static constexpr int TableManufacturer = 1552;
-    static constexpr int TableSilMode = 1562;
     // The wait after a reset of the linearisation before the device is asked again.
     static constexpr int ResetLinearizationWaitMs = 3500;
 

@@ -107,15 +107,6 @@ public:
         IDC_STAMP_GROUP = 1205,
     };
 
-    static constexpr int TableAggregate = 1547;
-    static constexpr int TableDensityReference = 1548;
-    static constexpr int TableFlowReference = 1549;
-    static constexpr int TableFlowType = 1550;
-    static constexpr int TablePressureReference = 1553;
-    static constexpr int TableViewDirection = 1561;
-    static constexpr int TableNormReference = 1563;
-    static constexpr int TableLanguage = 1566;
-    static constexpr int TableDisplayMode = 1567;
     // The unit the end value takes on every change of the flow type.
     static constexpr int FlowTypeChangeUnit = 49;
     // The measure types of the measure-type list.

@@ -73,12 +73,6 @@ public:
     // The linearisation page's flow type, shown here while the device gave none.
     static constexpr int IDC_LINEARIZATION_FLOW_TYPE = 1188;
 
-    static constexpr int TableAggregate = 1547;
-    static constexpr int TableDensityReference = 1548;
-    static constexpr int TableFlowReference = 1549;
-    static constexpr int TableFlowType = 1550;
-    static constexpr int TablePressureReference = 1553;
-
     CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
                            const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::ProcessConditions));
     ~CPageProcessConditions() override;
