@@ -54,14 +54,6 @@ DastropeFolder::~DastropeFolder() { Platform::OverrideExecutablePath(QString());
 
 void DastropeFolder::Remove(const QString& name) const { QFile::remove(File(name)); }
 
-uint32_t RecordingAnswerer::Answer(const Platform::PromptRequest& request)
-{
-    asked.append(request);
-    if ((request.style & MB_TYPEMASK) == MB_YESNO)
-        return m_yes ? IDYES : IDNO;
-    return static_cast<uint32_t>(request.defaultId);
-}
-
 DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& options)
 {
     DastropeRun run;

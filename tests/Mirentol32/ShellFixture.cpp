@@ -129,14 +129,6 @@ QStringList ShellFolder::LogLines() const { return FileLines(LogPath()); }
 
 QStringList ShellFolder::RecordLines() const { return FileLines(RecordPath()); }
 
-uint32_t RecordingAnswerer::Answer(const Platform::PromptRequest& request)
-{
-    asked.append(request);
-    if ((request.style & MB_TYPEMASK) == MB_YESNO)
-        return m_yes ? IDYES : IDNO;
-    return static_cast<uint32_t>(request.defaultId);
-}
-
 ProgramRun RunProgram(const ShellFolder& folder, const RunOptions& options)
 {
     (void)folder;

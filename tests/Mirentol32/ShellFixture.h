@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Prompt.h"
+#include "RecordingAnswerer.h"
 #include "TestSupport.h"
 
 #include <QList>
@@ -55,22 +56,8 @@ private:
     TestSupport::TempDir m_dir;
 };
 
-// Answers every question and keeps it: Yes/No questions with the answer given, others with their
-// default button.
-class RecordingAnswerer : public Platform::CPromptAnswerer
-{
-public:
-    explicit RecordingAnswerer(bool yes = true) : m_yes(yes) {}
-    uint32_t Answer(const Platform::PromptRequest& request) override;
-    QList<Platform::PromptRequest> asked;
-
-private:
-    bool m_yes;
-};
-
-// "AutoUpdate.xml" with the auto update off and its notice not due before 2100.
-inline const QByteArray kQuietAutoUpdate =
-    "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>";
+using TestSupport::kQuietAutoUpdate;
+using TestSupport::RecordingAnswerer;
 
 struct ProgramRun
 {

@@ -1,0 +1,34 @@
+// What the program tests share: an answerer that keeps every question, and the auto update's
+// settings file that keeps a program start quiet.
+#pragma once
+
+#include "Prompt.h"
+#include "XMessageBox.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace TestSupport
+{
+// Answers Yes/No questions with the answer given, others with their default button, and keeps them.
+class RecordingAnswerer : public Platform::CPromptAnswerer
+{
+public:
+    explicit RecordingAnswerer(bool yes = true) : m_yes(yes) {}
+    uint32_t Answer(const Platform::PromptRequest& request) override
+    {
+        asked.append(request);
+        if ((request.style & MB_TYPEMASK) == MB_YESNO)
+            return m_yes ? IDYES : IDNO;
+        return static_cast<uint32_t>(request.defaultId);
+    }
+    QList<Platform::PromptRequest> asked;
+
+private:
+    bool m_yes;
+};
+
+// "AutoUpdate.xml" with the auto update off and its notice not due before 2100.
+inline const QByteArray kQuietAutoUpdate =
+    "<autoupdate><settings protocol=\"NONE\" nextupdatenotify=\"2100-01-01 00:00:00\"/></autoupdate>";
+} // namespace TestSupport
