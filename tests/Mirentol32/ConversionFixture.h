@@ -8,7 +8,7 @@
 
 #include "CalculationFixture.h"
 
-#include "ThreadDialog.h"
+#include "ConversionDriver.h"
 
 #include <QDialog>
 #include <QList>
@@ -20,28 +20,6 @@
 
 struct SubstanceData;
 struct FlowData;
-
-// A listed thread dialog with a window that keeps the names of the registered messages it gets.
-class ConversionMessageRecorder : public CThreadDialog
-{
-
-public:
-    ConversionMessageRecorder();
-    ~ConversionMessageRecorder() override;
-    bool CreateDialogWindow() override;
-    QStringList messages;
-};
-
-// Runs the operator's part in each dialog (by class name) once it shows; a dialog without a part,
-// or still open after it, is cancelled.
-class ConversionDialogDriver : public QObject
-{
-public:
-    using Step = std::function<void(QDialog*)>;
-    bool eventFilter(QObject* object, QEvent* event) override;
-    QMap<QString, Step> steps;
-    QStringList shown;
-};
 
 class ConversionFixture : public CalculationFixture
 {

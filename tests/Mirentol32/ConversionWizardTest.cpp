@@ -85,28 +85,20 @@ protected:
         QPointer<CConversionWizard> guard(wizard);
         int result = -1;
         QObject::connect(wizard, &QDialog::finished, wizard, [&result](int r) { result = r; });
-        auto queue = std::make_shared<QList<std::function<void(CConversionWizard*)>>>(std::move(steps));
-        auto runNext = std::make_shared<std::function<void()>>();
-        *runNext = [guard, queue, runNext] {
-            if (!guard)
-                return;
-            if (queue->isEmpty())
-            {
-                if (guard->isVisible())
+        QList<std::function<void()>> run;
+        for (auto& step : steps)
+            run.append([guard, step] {
+                if (guard)
+                    step(guard);
+            });
+        RunConversionSteps(
+            run,
+            [guard] {
+                if (guard && guard->isVisible())
                     guard->EndDialog(IDCANCEL);
-                return;
-            }
-            queue->takeFirst()(guard);
-            QApplication::processEvents();
-            QTimer::singleShot(0, *runNext);
-        };
-        QTimer::singleShot(0, *runNext);
-        QElapsedTimer clock;
-        clock.start();
-        while (guard && clock.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            },
+            [guard] { return guard.isNull(); });
         EXPECT_FALSE(guard) << "the ended wizard went";
-        *runNext = nullptr;
         return result;
     }
 
