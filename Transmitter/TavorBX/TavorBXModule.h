@@ -1,0 +1,26 @@
+// The device module of the TavorBX plug-in: the framework's device module with the TavorBX pages
+// (eight, factory and log from access level 1), command tables (1545 the universal table, 1546
+// the TavorBX commands), device types 121 and 226, unlock by protection class (command 166) and
+// log-update message. The transmitter has no linearisation start command.
+#pragma once
+
+#include "HartDeviceModule.h"
+#include "PageDevice.h"
+#include "PageProcessConditions.h"
+
+class CTavorBXModule : public CHartDeviceModule
+{
+public:
+    static constexpr int BaseTable = 1545;
+    static constexpr int DeviceTable = 1546;
+
+    CTavorBXModule();
+    ~CTavorBXModule() override;
+
+    // The module's configuration.
+    static HartModuleProfile Profile();
+    // What the device page reads and writes.
+    static DevicePageProfile DeviceProfile();
+    // The process-conditions page: fluid data and identification only, pressure reference in bit 2.
+    static ProcessConditionsProfile ProcessProfile();
+};
