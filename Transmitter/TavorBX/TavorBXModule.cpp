@@ -38,6 +38,25 @@ ProcessConditionsProfile CTavorBXModule::ProcessProfile()
     return profile;
 }
 
+FactoryPageProfile CTavorBXModule::FactoryProfile()
+{
+    FactoryPageProfile profile;
+    profile.readsIdentity = false;
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.deviceTypeField = QStringLiteral("Device Type");
+    profile.serialField = QStringLiteral("Device ID");
+    profile.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
+    profile.functionId = 1262;
+    profile.functionLabel = QStringLiteral("Magnetfeld");
+    profile.functionField = QStringLiteral("Flag.Bit1");
+    profile.functionTable = 1556;
+    profile.functionKey = QStringLiteral("MagneticField");
+    profile.resetLinearization = false;
+    profile.protectedIdentity = false;
+    profile.logDynamicVariables = true;
+    return profile;
+}
+
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -61,6 +80,12 @@ HartModuleProfile CTavorBXModule::Profile()
              return new CPageProcessConditions(module, parent,
                                                CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
                                                ProcessProfile());
+         }},
+        {HartPageRole::Factory, 1,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::Factory);
+             descriptor.firstCyclic = 3;
+             return new CPageFactory(module, parent, descriptor, FactoryProfile());
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},

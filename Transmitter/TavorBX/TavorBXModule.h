@@ -6,6 +6,7 @@
 
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
+#include "PageFactory.h"
 #include "PageProcessConditions.h"
 
 class CTavorBXModule : public CHartDeviceModule
@@ -23,4 +24,7 @@ public:
     static DevicePageProfile DeviceProfile();
     // The process-conditions page: fluid data and identification only, pressure reference in bit 2.
     static ProcessConditionsProfile ProcessProfile();
+    // The factory page: identifier with the magnetic field, no reset of the linearisation, the
+    // set-default button for the class of command 139, the flow log of command 3.
+    static FactoryPageProfile FactoryProfile();
 };

@@ -11,10 +11,10 @@
 
 using namespace TavorBXTest;
 
-namespace
+// Control ids of the page.
+namespace DeviceId
 {
-// Controls of the device page.
-enum DeviceControl
+enum : int
 {
     SerialNo = 1357,
     TypeCode = 1423,
@@ -42,7 +42,7 @@ enum DeviceControl
     IoStatus = 1421,
     LoopCurrentMode = 1444
 };
-} // namespace
+} // namespace DeviceId
 
 TEST_F(TavorBXPlugin, DevicePageShowsWhatTheTransmitterReports)
 {
@@ -50,21 +50,21 @@ TEST_F(TavorBXPlugin, DevicePageShowsWhatTheTransmitterReports)
     ShowPage(DevicePage);
     ASSERT_TRUE(module->ReadAll(Page(DevicePage)));
     // Identity, meter and transmitter as read; order and position from the message "P/A: 4711.005".
-    EXPECT_EQ(Text(DevicePage, SerialNo), QStringLiteral("A1234567"));
-    EXPECT_EQ(Text(DevicePage, TypeCode), QStringLiteral("VX70-DN15"));
-    EXPECT_EQ(Text(DevicePage, ProductionOrder), QStringLiteral("4711"));
-    EXPECT_EQ(Text(DevicePage, Position), QStringLiteral("005"));
-    EXPECT_EQ(Text(DevicePage, Revision), QString());
-    EXPECT_EQ(Selected(DevicePage, Manufacturer), 69);
-    EXPECT_EQ(Selected(DevicePage, TransmitterType), 226);
-    EXPECT_EQ(Selected(DevicePage, DeviceType), 5);
-    EXPECT_EQ(Text(DevicePage, HartId), QStringLiteral("4660"));
-    EXPECT_EQ(Text(DevicePage, SwVersion), QStringLiteral("2.10"));
-    EXPECT_EQ(Text(DevicePage, SwVersionMin), QStringLiteral("3"));
-    EXPECT_EQ(Selected(DevicePage, WriteProtection), 0);
+    EXPECT_EQ(Text(DevicePage, DeviceId::SerialNo), QStringLiteral("A1234567"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::TypeCode), QStringLiteral("VX70-DN15"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::ProductionOrder), QStringLiteral("4711"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::Position), QStringLiteral("005"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::Revision), QString());
+    EXPECT_EQ(Selected(DevicePage, DeviceId::Manufacturer), 69);
+    EXPECT_EQ(Selected(DevicePage, DeviceId::TransmitterType), 226);
+    EXPECT_EQ(Selected(DevicePage, DeviceId::DeviceType), 5);
+    EXPECT_EQ(Text(DevicePage, DeviceId::HartId), QStringLiteral("4660"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::SwVersion), QStringLiteral("2.10"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::SwVersionMin), QStringLiteral("3"));
+    EXPECT_EQ(Selected(DevicePage, DeviceId::WriteProtection), 0);
     // The link settings come from the host's port, not from the device.
-    EXPECT_EQ(Text(DevicePage, PollingAddress), QStringLiteral("0"));
-    EXPECT_EQ(Text(DevicePage, Preambles), QString::number(port->m_preambleCount));
+    EXPECT_EQ(Text(DevicePage, DeviceId::PollingAddress), QStringLiteral("0"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::Preambles), QString::number(port->m_preambleCount));
     // The read list: identity, message, protection, firmware, serial, type code, make-up, level data.
     std::vector<int> requests = TakeRequests();
     for (int command : {0, 12, 15, 148, 149, 158, 163, 170})
@@ -72,7 +72,7 @@ TEST_F(TavorBXPlugin, DevicePageShowsWhatTheTransmitterReports)
     for (int command : {7, 172, 176, 179, 207})
         EXPECT_EQ(std::find(requests.begin(), requests.end(), command), requests.end()) << command;
     // No I/O module, electronic revision or loop-current mode on this transmitter.
-    for (int id : {ElectronicRevision, IoStatus, LoopCurrentMode})
+    for (int id : {DeviceId::ElectronicRevision, DeviceId::IoStatus, DeviceId::LoopCurrentMode})
     {
         EXPECT_FALSE(Shown(DevicePage, id)) << id;
     }
@@ -98,9 +98,9 @@ TEST_F(TavorBXPlugin, DevicePageTakesOrderAndPositionFromTheMessage)
     {
         simulator.SetValueText(12, QStringLiteral("Message"), QLatin1String(c.message));
         ASSERT_TRUE(module->ReadAll(Page(DevicePage))) << c.message;
-        EXPECT_EQ(Text(DevicePage, ProductionOrder), QLatin1String(c.order)) << c.message;
-        EXPECT_EQ(Text(DevicePage, Position), QLatin1String(c.position)) << c.message;
-        EXPECT_EQ(Text(DevicePage, Revision), QString()) << c.message;
+        EXPECT_EQ(Text(DevicePage, DeviceId::ProductionOrder), QLatin1String(c.order)) << c.message;
+        EXPECT_EQ(Text(DevicePage, DeviceId::Position), QLatin1String(c.position)) << c.message;
+        EXPECT_EQ(Text(DevicePage, DeviceId::Revision), QString()) << c.message;
     }
     // The document's message (as the production defaults write it) shows when the data loads.
     host->m_data.m_Devices.resize(1);
@@ -108,8 +108,8 @@ TEST_F(TavorBXPlugin, DevicePageTakesOrderAndPositionFromTheMessage)
     host->m_data.m_Devices[0].Transmitter.SetString(QStringLiteral("TavorBX.PocessConditions.Message"),
                                                     QStringLiteral("P/A: 0815.17"));
     ASSERT_TRUE(Page(DevicePage)->setData());
-    EXPECT_EQ(Text(DevicePage, ProductionOrder), QStringLiteral("0815"));
-    EXPECT_EQ(Text(DevicePage, Position), QStringLiteral("017"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::ProductionOrder), QStringLiteral("0815"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::Position), QStringLiteral("017"));
 }
 
 TEST_F(TavorBXPlugin, DevicePageSwapsFlowAndLevelLayouts)
@@ -130,14 +130,14 @@ TEST_F(TavorBXPlugin, DevicePageSwapsFlowAndLevelLayouts)
         ASSERT_TRUE(module->ReadAll(Page(DevicePage)));
         QApplication::processEvents();
         const QString label = QStringLiteral("level %1, unit system %2").arg(c.userLevel).arg(QLatin1String(c.unitSystem));
-        for (int id : {ConeSize, ConeType, FloatShape, FloatMaterial})
+        for (int id : {DeviceId::ConeSize, DeviceId::ConeType, DeviceId::FloatShape, DeviceId::FloatMaterial})
             EXPECT_EQ(Shown(DevicePage, id), !c.level) << label.toStdString() << id;
-        for (int id : {RodLength, Connection})
+        for (int id : {DeviceId::RodLength, DeviceId::Connection})
             EXPECT_EQ(Shown(DevicePage, id), c.level) << label.toStdString() << id;
         // The type code stays in both layouts.
-        EXPECT_TRUE(Shown(DevicePage, TypeCode)) << label.toStdString();
+        EXPECT_TRUE(Shown(DevicePage, DeviceId::TypeCode)) << label.toStdString();
         const int expected[] = {250, 65530, 65530, 250};
-        const int ids[] = {ConeSize, ConeType, FloatShape, FloatMaterial};
+        const int ids[] = {DeviceId::ConeSize, DeviceId::ConeType, DeviceId::FloatShape, DeviceId::FloatMaterial};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(Selected(DevicePage, ids[i]) == expected[i], c.notUsed) << label.toStdString() << ids[i];
         if (c.level && c.notUsed)
@@ -157,14 +157,14 @@ TEST_F(TavorBXPlugin, DevicePageFiltersTheLinkEditsAndHidesThePassword)
         int id;
         const char* typed;
         const char* kept;
-    } cases[] = {{PollingAddress, "1a2", "12"}, {PollingAddress, "123", "12"}, {Preambles, "x5", "5"},
-                 {Connection, "DN25 FLANGE PN40 FORM B1", "DN25 FLANGE PN40 FO"}};
+    } cases[] = {{DeviceId::PollingAddress, "1a2", "12"}, {DeviceId::PollingAddress, "123", "12"}, {DeviceId::Preambles, "x5", "5"},
+                 {DeviceId::Connection, "DN25 FLANGE PN40 FORM B1", "DN25 FLANGE PN40 FO"}};
     for (const auto& c : cases)
     {
         Type(DevicePage, c.id, QLatin1String(c.typed));
         EXPECT_EQ(Text(DevicePage, c.id), QLatin1String(c.kept)) << c.typed;
     }
-    auto* password = Control<QLineEdit>(DevicePage, Password);
+    auto* password = Control<QLineEdit>(DevicePage, DeviceId::Password);
     ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
@@ -176,7 +176,7 @@ TEST_F(TavorBXPlugin, DevicePageWritesAChangedSerialNumberWithoutProtectionWrapA
     ASSERT_TRUE(module->ReadAll(Page(DevicePage)));
     TakeRequests();
     profile.ClearEvents();
-    Type(DevicePage, SerialNo, QStringLiteral("B7654321"));
+    Type(DevicePage, DeviceId::SerialNo, QStringLiteral("B7654321"));
     ASSERT_TRUE(module->WriteAll(Page(DevicePage)));
     const std::vector<int> commands = profile.Commands();
     ASSERT_FALSE(commands.empty());
@@ -186,5 +186,5 @@ TEST_F(TavorBXPlugin, DevicePageWritesAChangedSerialNumberWithoutProtectionWrapA
     EXPECT_NE(std::find(commands.begin(), commands.end(), 149), commands.end());
     EXPECT_EQ(profile.EventsOf(150).at(0).request.at(QStringLiteral("Serial Number")).trimmed(), QStringLiteral("B7654321"));
     EXPECT_EQ(simulator.ValueText(149, QStringLiteral("Serial Number")).trimmed(), QStringLiteral("B7654321"));
-    EXPECT_EQ(Text(DevicePage, SerialNo), QStringLiteral("B7654321"));
+    EXPECT_EQ(Text(DevicePage, DeviceId::SerialNo), QStringLiteral("B7654321"));
 }

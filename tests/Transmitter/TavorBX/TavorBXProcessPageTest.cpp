@@ -9,9 +9,10 @@
 
 using namespace TavorBXTest;
 
-namespace
+// Control ids of the page.
+namespace ProcessId
 {
-enum ProcessControl
+enum : int
 {
     Tag = 1380,
     Message = 1290,
@@ -32,27 +33,31 @@ enum ProcessControl
     LongTag = 1292,
     ConversionFactor = 1147,
 };
-} // namespace
+} // namespace ProcessId
 
 TEST_F(TavorBXPlugin, ProcessPageReadsItsFiveCommandsAtEveryLevelAndForwardsNothing)
 {
-    for (int userLevel : {1, 3})
+    for (int userLevel : {0, 3})
     {
         CreateModule(userLevel);
+        int index = 0;
+        while (module->GetPage(index) != Page(ProcessConditionsPage))
+            ++index;
+        std::vector<int> reads;
+        for (const CHartCommand* command : module->GetPageInfo(index)->GetReadCommands())
+            reads.push_back(command->number);
+        // No long tag, PD tag or conversion factor; identity and factory data are the factory page's.
+        EXPECT_EQ(reads, (std::vector<int>{12, 13, 144, 151, 156})) << userLevel;
         host->m_received.clear();
         ASSERT_TRUE(module->ReadAll(Page(ProcessConditionsPage))) << userLevel;
-        const std::vector<int> requests = TakeRequests();
-        for (int command : {12, 13, 144, 151, 156})
-            EXPECT_NE(std::find(requests.begin(), requests.end(), command), requests.end()) << command;
-        // No long tag, PD tag or conversion factor; identity and factory data are the factory page's.
-        for (int command : {20, 188, 192, 190})
-            EXPECT_EQ(std::find(requests.begin(), requests.end(), command), requests.end()) << command;
-        for (const auto& value : host->m_received)
-            EXPECT_FALSE(value.name.contains(QStringLiteral(".Factory."))) << value.name.toStdString();
-        for (int id : {PdTag, LongTag, ConversionFactor})
+        // Without a factory page nobody hands factory values to the host.
+        if (userLevel == 0)
         {
-            EXPECT_FALSE(Shown(ProcessConditionsPage, id)) << id;
+            for (const auto& value : host->m_received)
+                EXPECT_FALSE(value.name.contains(QStringLiteral(".Factory."))) << value.name.toStdString();
         }
+        for (int id : {ProcessId::PdTag, ProcessId::LongTag, ProcessId::ConversionFactor})
+            EXPECT_FALSE(Shown(ProcessConditionsPage, id)) << id;
     }
 }
 
@@ -74,13 +79,13 @@ TEST_F(TavorBXPlugin, ProcessPageTakesItsReferencesFromSingleBitsOfTheCondition)
     {
         simulator.SetValueText(144, QStringLiteral("Flags"), QString::number(c.flags));
         ASSERT_TRUE(module->ReadAll(Page(ProcessConditionsPage)));
-        EXPECT_EQ(Selected(ProcessConditionsPage, PressureReference), c.pressure) << c.flags;
-        EXPECT_EQ(Selected(ProcessConditionsPage, DensityReference), c.density) << c.flags;
-        EXPECT_EQ(Selected(ProcessConditionsPage, FlowReference), c.flow) << c.flags;
-        EXPECT_EQ(Selected(ProcessConditionsPage, Aggregate), c.aggregate) << c.flags;
-        EXPECT_EQ(Selected(ProcessConditionsPage, AggregateReference), c.aggregateReference) << c.flags;
+        EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::PressureReference), c.pressure) << c.flags;
+        EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::DensityReference), c.density) << c.flags;
+        EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::FlowReference), c.flow) << c.flags;
+        EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::Aggregate), c.aggregate) << c.flags;
+        EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::AggregateReference), c.aggregateReference) << c.flags;
     }
-    EXPECT_EQ(Selected(ProcessConditionsPage, FlowType), 1);
+    EXPECT_EQ(Selected(ProcessConditionsPage, ProcessId::FlowType), 1);
 }
 
 TEST_F(TavorBXPlugin, ProcessPageHidesTheFluidRowsOfALevelMeter)
@@ -93,10 +98,10 @@ TEST_F(TavorBXPlugin, ProcessPageHidesTheFluidRowsOfALevelMeter)
         ASSERT_TRUE(module->ReadAll(Page(ProcessConditionsPage)));
         QApplication::processEvents();
         const bool level = QLatin1String(unitSystem) == QLatin1String("3");
-        for (int id : {Temperature, TemperatureUnit, Pressure, PressureReference, Density, DensityReference, Viscosity,
-                       Compressibility, FlowReference, Aggregate, AggregateReference})
+        for (int id : {ProcessId::Temperature, ProcessId::TemperatureUnit, ProcessId::Pressure, ProcessId::PressureReference, ProcessId::Density, ProcessId::DensityReference, ProcessId::Viscosity,
+                       ProcessId::Compressibility, ProcessId::FlowReference, ProcessId::Aggregate, ProcessId::AggregateReference})
             EXPECT_EQ(Shown(ProcessConditionsPage, id), !level) << unitSystem << " " << id;
-        for (int id : {Tag, Message, FluidName, FlowType})
+        for (int id : {ProcessId::Tag, ProcessId::Message, ProcessId::FluidName, ProcessId::FlowType})
             EXPECT_TRUE(Shown(ProcessConditionsPage, id)) << unitSystem << " " << id;
         EXPECT_TRUE(TestSupport::SaveScreenshot(Page(ProcessConditionsPage),
                                                 level ? QStringLiteral("TavorBXProcessConditionsLevel")
