@@ -587,7 +587,9 @@ DeviceResult CPageResults::FillResultList(int k, int familyId, const QString& fa
     r.FamilyId = familyId;
     r.CoreIndex = k;
     r.DeviceName = ReadText(k, "DeviceName");
-    if (!m_standardDeviceName.isEmpty() && r.DeviceName != m_standardDeviceName)
+    // The standard device's name is its model's mask without the "*": the V-numbers of that model
+    // begin with it.
+    if (!m_standardDeviceName.isEmpty() && !r.DeviceName.startsWith(m_standardDeviceName))
     {
         r.DeviceDbId = -1;
         return r;

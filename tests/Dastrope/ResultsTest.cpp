@@ -205,8 +205,10 @@ TEST_F(DastropeResultReading, AStandardDeviceKeepsOnlyItsOwnResults)
         const char* name;
         int deviceDbId;
     };
-    const Case cases[] = {
-        {104, "", 104}, {105, "", -1}, {0, "VX72-K10", 104}, {0, "VX72-K99", -1}, {104, "VX72-K99", -1}};
+    // The name is a model's mask without "*": the V-number begins with it.
+    const Case cases[] = {{104, "", 104},      {105, "", -1},         {0, "VX72-K10", 104},
+                          {0, "VX72-K99", -1}, {104, "VX72-K99", -1}, {104, "VX72", 104},
+                          {0, "VX75", -1}};
     for (const Case& c : cases)
     {
         m_page->SetStandardDevice(c.id, QString::fromLatin1(c.name));
