@@ -55,6 +55,9 @@ public:
     bool LoadFromXml(const QString& path);
     // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
     QString SaveTemporaryDocument();
+    // Hands the chosen device to the calibration program: into the folder of the one that runs
+    // for this user (and tells it to load), else it is started with a temporary copy and "DPX".
+    void TransferToCalibration();
     void OnHelp();
     void OnTutorial();
     void OnUpdateWebPage();
