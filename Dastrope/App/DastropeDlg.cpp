@@ -317,6 +317,9 @@ void CDastropeDlg::OnCommand(unsigned int command)
     case ID_FILE_SAVE_XML:
         SaveAsXml(QString(), true);
         break;
+    case ID_FILE_PRINT:
+        PrintReport();
+        break;
     case ID_HELP_FILE:
         OnHelp();
         break;

@@ -13,8 +13,12 @@
 #include "ResultListCtrl.h"
 
 #include "DastropeSettings.h"
+#include "DialogLayoutCheck.h"
 #include "HandOverChannel.h"
+#include "PdfTools.h"
+#include "PrinterSettings.h"
 #include "TestSupport.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
 
@@ -23,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QThread>
 
@@ -293,4 +299,54 @@ TEST_F(DastropeDocumentCommands, WithoutOneTheProgramStartsWithATemporaryCopy)
     }
     for (const QString& file : GetDastropeApp()->m_tempFiles)
         QFile::remove(file);
+}
+
+// ---- Report -------------------------------------------------------------------------------------------
+
+TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoTexts)
+{
+    if (!PdfTools::Available())
+        return;
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
+    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
+                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    const QString pdf = m_folder->File(QStringLiteral("Auswahl.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    CPrinterSettings::SetDefault(std::move(printer));
+    SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+    g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
+    g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
+
+    m_main->PrintReport();
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    ListResult(true, true);
+    m_main->PrintReport();
+    CPrinterSettings::SetDefault(nullptr);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList words;
+    for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
+        for (const PdfTools::Word& word : page)
+            words << word.text;
+    const QString text = words.join(QLatin1Char(' '));
+    // The fixed words in this program's own texts: gauge pressure, volume flow.
+    for (const char* part :
+         {"Wasser", "Lieferung ab Lager", "Frau Beispiel", "120", "l/h", "bar über", "Volumendurchfluss"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    const QString deviceType = g_tqsDb->GetTranslation(QStringLiteral("TQS_Type"), QStringLiteral("Mas_Type"),
+                                                       6, QStringLiteral("de"));
+    ASSERT_FALSE(deviceType.isEmpty());
+    ASSERT_NE(deviceType, QStringLiteral("?"));
+    EXPECT_TRUE(text.contains(deviceType.section(QLatin1Char(' '), 0, 0))) << deviceType.toStdString() << "\n"
+                                                                           << text.toStdString();
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    // The printed page, for people to look at.
+    QLabel page;
+    page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
+    page.resize(page.pixmap().size());
+    SaveScreenshot(&page, QStringLiteral("Dastrope_Report"));
 }
