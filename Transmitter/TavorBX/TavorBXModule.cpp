@@ -57,6 +57,48 @@ FactoryPageProfile CTavorBXModule::FactoryProfile()
     return profile;
 }
 
+TestPageProfile CTavorBXModule::TestProfile()
+{
+    using Line = AdditionalStatusLine;
+    TestPageProfile profile;
+    profile.statusLines = {
+        {"StatusByte 0", 0, "no Zero calibration", Line::Warnings},
+        {"StatusByte 0", 1, "no FS calibration", Line::Warnings},
+        {"StatusByte 0", 2, "no Temperature Compensation", Line::Errors},
+        {"StatusByte 0", 3, "no Output Linearization", Line::Errors},
+        {"StatusByte 0", 4, "Counter Value lost or Overflow", Line::Errors},
+        {"StatusByte 0", 5, "FRAM Error", Line::Errors},
+        {"StatusByte 0", 6, "ROM Error", Line::Errors},
+        {"StatusByte 0", 7, "Restart of Device", Line::Errors},
+        {"StatusByte 1", 0, "no Linearization Table valid", Line::Errors},
+        {"StatusByte 1", 1, "new Linearization Table bad", Line::Errors},
+        {"StatusByte 1", 2, "Linearization Table under configuration", Line::Errors},
+        {"StatusByte 1", 3, "Conflict between Unit System and Unit Code", Line::Errors},
+        {"StatusByte 1", 4, "too few Number of x y values", Line::Errors},
+        {"StatusByte 1", 5, "x y values not increasing", Line::Errors},
+        {"StatusByte 1", 6, "first x value not 0%", Line::Errors},
+        {"StatusByte 1", 7, "last y value not 100%", Line::Errors},
+        {"StatusByte 2", 0, "B1 active", Line::Warnings},
+        {"StatusByte 2", 1, "B1 Flow >= limit", Line::Warnings},
+        {"StatusByte 2", 2, "B1 Flow < limit", Line::Warnings},
+        {"StatusByte 2", 3, "B1 Counter > limit", Line::Warnings},
+        {"StatusByte 3", 0, "B2 active", Line::Warnings},
+        {"StatusByte 3", 1, "B2 Flow >= limit", Line::Warnings},
+        {"StatusByte 3", 2, "B2 Flow < limit", Line::Warnings},
+        {"StatusByte 3", 3, "B2 Counter > limit", Line::Warnings},
+        {"Reserved 1", 0, "Device is in Multidrop Mode", Line::Warnings},
+        {"Reserved 1", 1, "Crystal failure", Line::Errors},
+        {"Reserved 1", 2, "Reference voltage failure", Line::Errors},
+        {"Reserved 1", 3, "Sensor A failure", Line::Errors},
+        {"Reserved 1", 4, "Sensor B failure", Line::Errors},
+        {"Reserved 1", 5, "Memory corruption detected", Line::Errors},
+        {"Reserved 1", 6, "No prelinearization", Line::Warnings},
+    };
+    profile.hideStatusMapping = true;
+    profile.acknowledgeResetOnly = true;
+    return profile;
+}
+
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -80,6 +122,10 @@ HartModuleProfile CTavorBXModule::Profile()
              return new CPageProcessConditions(module, parent,
                                                CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
                                                ProcessProfile());
+         }},
+        {HartPageRole::Test, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
          }},
         {HartPageRole::Factory, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

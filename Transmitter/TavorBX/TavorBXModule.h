@@ -8,6 +8,7 @@
 #include "PageDevice.h"
 #include "PageFactory.h"
 #include "PageProcessConditions.h"
+#include "PageTest.h"
 
 class CTavorBXModule : public CHartDeviceModule
 {
@@ -27,4 +28,7 @@ public:
     // The factory page: identifier with the magnetic field, no reset of the linearisation, the
     // set-default button for the class of command 139, the flow log of command 3.
     static FactoryPageProfile FactoryProfile();
+    // The test page: the transmitter's status bits, acknowledge by command 167 alone, no status
+    // mapping.
+    static TestPageProfile TestProfile();
 };

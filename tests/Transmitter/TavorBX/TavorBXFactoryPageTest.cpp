@@ -52,7 +52,6 @@ TEST_F(TavorBXPlugin, FactoryPageOffersTheDefaultsOnlyToTheClassOfTheirCommand)
     for (const auto& c : cases)
     {
         CreateModule(c.userLevel);
-        EXPECT_EQ(module->GetPageCount(), c.page ? 4 : 2) << c.userLevel;
         if (!c.page)
         {
             EXPECT_EQ(Page(FactoryPage), nullptr);

@@ -72,6 +72,30 @@ TEST_F(TavorBXPlugin, LoadsTheUniversalTableAndItsFortyCommands)
     EXPECT_EQ(command155.updateidfield, QStringLiteral("Device ID"));
 }
 
+TEST_F(TavorBXPlugin, ShowsTheFactoryAndLogPagesFromAccessLevelOne)
+{
+    const QStringList everybody = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
+                                   QStringLiteral("Test")};
+    const QStringList level1 = everybody + QStringList{QStringLiteral("Factory"), QStringLiteral("Log")};
+    for (int userLevel : {0, 1, 2, 3})
+    {
+        CreateModule(userLevel, false);
+        const QStringList& expected = userLevel >= 1 ? level1 : everybody;
+        ASSERT_EQ(module->GetPageCount(), expected.size()) << userLevel;
+        for (int i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_NE(module->GetPage(i), nullptr);
+            EXPECT_EQ(module->GetPage(i)->GetPageName(QStringLiteral("de")), expected[i]) << userLevel;
+            EXPECT_NE(module->GetPageInfo(i), nullptr);
+        }
+        // Beyond the pages of the user's level there is none.
+        EXPECT_EQ(module->GetPage(expected.size()), nullptr);
+        EXPECT_EQ(module->GetPageInfo(expected.size()), nullptr);
+        EXPECT_EQ(module->GetPage(-1), nullptr);
+        EXPECT_EQ(module->GetDevicePage(), module->GetPage(0));
+    }
+}
+
 TEST_F(TavorBXPlugin, UnlocksForTheUsersClassAndLocksWithTheFourthLevel)
 {
     // user access level -> transmitter class -> the pair sent

@@ -231,7 +231,7 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     }
     else if ((number == 145 || number == 147) && !m_tableOpen)
         code = NotUnderConfiguration;
-    else if (number == 48)
+    else if (number == 48 && (m_tableOpen || m_tableCheckResult != 0))
         answer.SetInt8(QStringLiteral("StatusByte 2"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
     if (code == 0)
     {

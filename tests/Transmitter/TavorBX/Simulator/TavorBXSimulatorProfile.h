@@ -3,7 +3,8 @@
 // (per "Index" or "Limit Switch" where the commands carry one), the parameter protection of
 // command 166 with its three unlock classes and the lock class (a protected write is refused with
 // "Access Restricted" while the device is not unlocked to the command's level), and the
-// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 2".
+// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 2"
+// (while it is open or a table check result is set; else the status is what the test set).
 #pragma once
 
 #include "HartDriver.h"
