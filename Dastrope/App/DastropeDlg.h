@@ -17,6 +17,7 @@ class CPageConfiguration;
 class CPageDevice;
 class CPageResults;
 class CPageSubstance;
+class CTqsReport;
 class QAction;
 class QLabel;
 class QMenu;
@@ -41,6 +42,31 @@ public:
     void OnCommand(unsigned int command);
     void OnBack();
     void OnNext();
+
+    // The document commands. A new selection on the device page.
+    void OnFileNew();
+    // Whether the row (negative: the results list's selection) names a result whose range was
+    // rounded or taken from the core; else a message (none for a row that does not exist).
+    bool ValidateChosenDevice(int row);
+    // Writes the chosen device's document (empty path: asked for); false after a message, when
+    // nothing was chosen or the file could not be written.
+    bool SaveAsXml(const QString& path, bool setTitle);
+    // Reads a document (empty path: asked for) and computes its families again with its device
+    // preselected; false after a message.
+    bool LoadFromXml(const QString& path);
+    // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
+    QString SaveTemporaryDocument();
+    // Hands the chosen device to the calibration program: into the folder of the one that runs
+    // for this user (and tells it to load), else it is started with a temporary copy and "DPX".
+    void TransferToCalibration();
+    // Prints the selection report "Reports/Dastrope_Report.xml" of the chosen device on the default
+    // printer.
+    void PrintReport();
+    // The report's variables: the document's fields, the extra text and the sales contact.
+    void FillReportVariables(CTqsReport& report);
+    void OnHelp();
+    void OnTutorial();
+    void OnUpdateWebPage();
 
     CDastropePage* CurrentPage() const;
     CPageDevice* DevicePage() const { return m_pageDevice; }

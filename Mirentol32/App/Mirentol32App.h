@@ -190,6 +190,14 @@ public:
     QString SupportMailSubject() const;
     QString SupportMailBody() const;
 
+    // ---- Calculation conversion ------------------------------------------------------------------
+    // The conversion wizards (32793 scale, 32790 scale and transmitter), listed among the thread
+    // dialogs, and the conversions they start (32792 scale, 32789 scale and transmitter).
+    void OnScaleConversionWizard();
+    void OnScaleTransmitterConversionWizard();
+    void OnConvertScale();
+    void OnConvertScaleAndTransmitter();
+
     CTraceLogger m_logger;
     int m_bExitDone = 0;
     int m_bPartnerEdition = 0;

@@ -1,0 +1,352 @@
+// The main dialog's document commands with the stand-in core: saving needs a chosen, rounded row;
+// a saved document carries the chosen range as the operating flow range, passes xmllint and the
+// document reader, and loading it restores the range, preselects its device and chooses the
+// families that build its device type; failures say so.
+#include "ResultsFixture.h"
+
+#include "DastropeApp.h"
+#include "DastropeDlg.h"
+#include "DastropeObjects.h"
+#include "DeviceFamilyListCtrl.h"
+#include "PageDevice.h"
+#include "PageResults.h"
+#include "ResultListCtrl.h"
+
+#include "DastropeSettings.h"
+#include "DialogLayoutCheck.h"
+#include "HandOverChannel.h"
+#include "PdfTools.h"
+#include "PrinterSettings.h"
+#include "TestSupport.h"
+#include "Tqs32Db.h"
+#include "TqsData.h"
+#include "WinAppEx.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QThread>
+
+#include <atomic>
+
+using namespace DastropeTest;
+
+class DastropeDocumentCommands : public ResultsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ResultsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_main = std::make_unique<CDastropeDlg>();
+        GetDastropeApp()->m_pMainDlg = m_main.get();
+        m_answerer.asked.clear();
+    }
+    void TearDown() override
+    {
+        if (GetDastropeApp())
+            GetDastropeApp()->m_pMainDlg = nullptr;
+        m_main.reset();
+        ResultsFixture::TearDown();
+    }
+    // Lists one result on the main dialog's results page and chooses it (or not).
+    void ListResult(bool rounded, bool choose)
+    {
+        DeviceResult r;
+        r.DeviceDbId = 104;
+        r.DeviceName = QStringLiteral("VX75-K10");
+        r.FamilyId = 2;
+        r.TypeId = 6;
+        r.ConeDbId = 11;
+        r.FloatDbId = 12;
+        r.FloatMaterialDbId = 13;
+        r.Preferred = 1;
+        r.Rounded = rounded ? 1 : 0;
+        r.RangeText = rounded ? QString() : QStringLiteral("50 ... 200");
+        r.Qmin = 12;
+        r.Qmax = 120;
+        r.PressureDrop = 33.5;
+        CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+        list.Results() = {r};
+        list.FillList(CResultFilter());
+        if (choose)
+            list.SetSelectionMark(0);
+    }
+
+    std::unique_ptr<CDastropeDlg> m_main;
+};
+
+TEST_F(DastropeDocumentCommands, SavingNeedsAChosenRoundedRowAndAWritableFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool rounded, choose;
+        const char* file;
+        int textId;
+    };
+    const Case cases[] = {
+        {"no row chosen", true, false, "a.xml", 151},
+        {"range not rounded", false, true, "a.xml", 148},
+        {"folder missing", true, true, "missing/a.xml", 57615},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ListResult(c.rounded, c.choose);
+        const QString path = m_folder->File(QString::fromLatin1(c.file));
+        EXPECT_FALSE(m_main->SaveAsXml(path, true));
+        EXPECT_FALSE(QFile::exists(path));
+        const QStringList boxes = TakeBoxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(GetAppString(c.textId)));
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+    }
+    EXPECT_EQ(g_data->m_Calculations[0].Results.ResultData.size(), 2) << "a failed write keeps the two rows";
+}
+
+TEST_F(DastropeDocumentCommands, SaveThenLoadRestoresTheChosenRange)
+{
+    ListResult(true, true);
+    g_data->m_UserName = QStringLiteral("DASTROPE");
+    const QString path = m_folder->File(QStringLiteral("Auswahl.xml"));
+    ASSERT_TRUE(m_main->SaveAsXml(path, true)) << TakeBoxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Auswahl.xml"));
+    const CalculationResults& inMemory = g_data->m_Calculations[0].Results;
+    ASSERT_EQ(inMemory.ResultData.size(), 2) << "the selection stays usable";
+    EXPECT_EQ(inMemory.ResultData[1].FlowSubstance, 120.0);
+
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    ASSERT_TRUE(lint.waitForFinished(10000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    // The file as the document reader sees it: the range as the operating flow, no rows.
+    CTqsData reread;
+    reread.m_pUserUnits = g_userUnits;
+    ASSERT_EQ(reread.ReadXml(path), 1);
+    EXPECT_DOUBLE_EQ(reread.m_Calculations[0].Flow[0].MinFlow, 12.0);
+    EXPECT_DOUBLE_EQ(reread.m_Calculations[0].Flow[0].MaxFlow.Value, 120.0);
+    EXPECT_TRUE(reread.m_Calculations[0].Results.ResultData.isEmpty());
+    EXPECT_DOUBLE_EQ(reread.m_Calculations[0].Results.PressureDrop, 33.5);
+    EXPECT_EQ(reread.m_DeviceData.DeviceDataId, 104);
+    ASSERT_EQ(reread.m_Security.Revisions.size(), 1);
+    EXPECT_EQ(reread.m_Security.Revisions[0].User, QStringLiteral("DASTROPE"));
+
+    g_data->NewDocument(false);
+    m_core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
+    ASSERT_TRUE(m_main->LoadFromXml(path));
+    QApplication::processEvents();
+    const CalculationData& loaded = g_data->m_Calculations[0];
+    ASSERT_EQ(loaded.Results.ResultData.size(), 2);
+    EXPECT_EQ(loaded.Results.ResultData[0].FlowSubstance, 12.0);
+    EXPECT_EQ(loaded.Results.ResultData[1].FlowSubstance, 120.0);
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Auswahl.xml"));
+    EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+    // Type 6 is built by the family "5;6" only.
+    CDeviceFamilyListCtrl* families = m_main->DevicePage()->FamilyList();
+    for (int row = 0; row < families->count(); ++row)
+        EXPECT_EQ(families->item(row)->isSelected(), families->item(row)->data(Qt::UserRole).toInt() == 2)
+            << row;
+    EXPECT_EQ(g_selectedVNumberMasks, QStringList{QStringLiteral("VX72*;VX75*")});
+}
+
+TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
+{
+    for (const char* content : {"<Mirentol32><Order>", "<Kalibrierung/>", ""})
+    {
+        const QString path = m_folder->Write(QStringLiteral("kaputt.xml"), content);
+        g_data->m_DeviceData.DeviceDataId = 77;
+        EXPECT_FALSE(m_main->LoadFromXml(path));
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << "one message: " << content;
+        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
+    }
+    EXPECT_FALSE(m_main->LoadFromXml(m_folder->File(QStringLiteral("fehlt.xml"))));
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+}
+
+TEST_F(DastropeDocumentCommands, TheTemporaryCopyIsPrivate)
+{
+    ListResult(true, true);
+    const QString path = m_main->SaveTemporaryDocument();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("TQS_")));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(GetDastropeApp()->m_tempFiles.contains(path)) << "deleted at exit";
+    QFile::remove(path);
+}
+
+TEST_F(DastropeDocumentCommands, NewStartsOverOnTheDevicePage)
+{
+    ListResult(true, true);
+    m_main->setWindowTitle(QStringLiteral("DASTROPE - alt.xml"));
+    m_main->OnFileNew();
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+    EXPECT_EQ(m_main->CurrentPage(), m_main->DevicePage());
+    EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
+    EXPECT_EQ(g_data->m_UserName, QStringLiteral("DASTROPE"));
+    EXPECT_TRUE(g_selectedFamilies.isEmpty());
+    CDeviceFamilyListCtrl* families = m_main->DevicePage()->FamilyList();
+    EXPECT_EQ(families->selectedItems().size(), families->count());
+
+    m_main->OnHelp();
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(57414)}) << "no help file in the folder";
+}
+
+// ---- Hand-over ----------------------------------------------------------------------------------------
+
+namespace
+{
+bool HandOverWaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+    {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
+}
+} // namespace
+
+TEST_F(DastropeDocumentCommands, TheHandOverGoesIntoTheRunningCalibrationProgramsFolder)
+{
+    ListResult(true, true);
+    g_settings->m_tqsPath = QStringLiteral("/opt/bench/Mirentol");
+    TestSupport::TempDir calibration;
+    // The calibration program's end on a thread of its own, as another process would serve it.
+    QThread thread;
+    auto* context = new QObject;
+    context->moveToThread(&thread);
+    thread.start();
+    std::atomic<bool> loaded{false};
+    Platform::CHandOverListener* listener = nullptr;
+    QMetaObject::invokeMethod(
+        context,
+        [&]()
+        {
+            listener = new Platform::CHandOverListener;
+            listener->Listen(calibration.Path() + QLatin1Char('/'), [&loaded]() { loaded = true; });
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(listener && listener->IsListening());
+
+    m_main->TransferToCalibration();
+    EXPECT_TRUE(HandOverWaitFor([&]() { return loaded.load(); })) << "the load request arrived";
+    const QString file = calibration.File(QStringLiteral("Dastrope_Transfer.xml"));
+    CTqsData handedOver;
+    handedOver.m_pUserUnits = g_userUnits;
+    ASSERT_EQ(handedOver.ReadXml(file), 1);
+    EXPECT_EQ(handedOver.m_DeviceData.DeviceDataId, 104);
+    EXPECT_DOUBLE_EQ(handedOver.m_Calculations[0].Flow[0].MaxFlow.Value, 120.0);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+
+    QMetaObject::invokeMethod(
+        context,
+        [&]()
+        {
+            delete listener;
+            context->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+TEST_F(DastropeDocumentCommands, WithoutOneTheProgramStartsWithATemporaryCopy)
+{
+    ListResult(true, true);
+    // A calibration program in a folder with a blank that notes its arguments, one a line.
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Mirentol Werk"))));
+    const QString record = m_folder->File(QStringLiteral("arguments.txt"));
+    const QString program =
+        m_folder->Write(QStringLiteral("Mirentol Werk/Mirentol"),
+                        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + record.toUtf8() +
+                            ".part\"\nmv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    g_settings->m_tqsPath = program;
+    m_main->TransferToCalibration();
+    ASSERT_TRUE(HandOverWaitFor([&]() { return QFile::exists(record); }));
+    const QStringList arguments =
+        QString::fromUtf8(TestSupport::ReadFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(arguments.size(), 2);
+    EXPECT_TRUE(QFileInfo(arguments[0]).fileName().startsWith(QStringLiteral("TQS_")));
+    EXPECT_TRUE(QFile::exists(arguments[0]));
+    EXPECT_EQ(arguments[1], QStringLiteral("DPX"));
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    QFile::remove(arguments[0]);
+
+    struct Case
+    {
+        QString path;
+        int textId;
+    };
+    for (const Case& c : {Case{QString(), 173}, Case{QStringLiteral("Mirentol"), 173},
+                          Case{m_folder->File(QStringLiteral("fehlt/Mirentol")), 140}})
+    {
+        g_settings->m_tqsPath = c.path;
+        m_main->TransferToCalibration();
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(c.textId)}) << c.path.toStdString();
+    }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
+// ---- Report -------------------------------------------------------------------------------------------
+
+TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoTexts)
+{
+    if (!PdfTools::Available())
+        return;
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
+    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
+                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    const QString pdf = m_folder->File(QStringLiteral("Auswahl.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    CPrinterSettings::SetDefault(std::move(printer));
+    SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+    g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
+    g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
+
+    m_main->PrintReport();
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    ListResult(true, true);
+    m_main->PrintReport();
+    CPrinterSettings::SetDefault(nullptr);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList words;
+    for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
+        for (const PdfTools::Word& word : page)
+            words << word.text;
+    const QString text = words.join(QLatin1Char(' '));
+    // The fixed words in this program's own texts: gauge pressure, volume flow.
+    for (const char* part :
+         {"Wasser", "Lieferung ab Lager", "Frau Beispiel", "120", "l/h", "bar über", "Volumendurchfluss"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    const QString deviceType = g_tqsDb->GetTranslation(QStringLiteral("TQS_Type"), QStringLiteral("Mas_Type"),
+                                                       6, QStringLiteral("de"));
+    ASSERT_FALSE(deviceType.isEmpty());
+    ASSERT_NE(deviceType, QStringLiteral("?"));
+    EXPECT_TRUE(text.contains(deviceType.section(QLatin1Char(' '), 0, 0))) << deviceType.toStdString() << "\n"
+                                                                           << text.toStdString();
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    // The printed page, for people to look at.
+    QLabel page;
+    page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
+    page.resize(page.pixmap().size());
+    SaveScreenshot(&page, QStringLiteral("Dastrope_Report"));
+}
