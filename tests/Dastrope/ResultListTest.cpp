@@ -496,3 +496,39 @@ TEST_F(DastropeResultList, ARightClickOpensTheFamilysDescription)
     m_page->OnResultRightClick(5);
     EXPECT_TRUE(TakeBoxes().isEmpty());
 }
+
+TEST_F(DastropeFilterDialog, TheFilterButtonRefillsOrRecalculatesAndSavesTheSettings)
+{
+    CFakeSelectionCore::Values special = FakeDeviceResult(2, "VX72-S", 50, 200, 4);
+    special["Preferred"] = CVariant(int32_t(0));
+    m_core->results["VX72*"] = {FakeDeviceResult(1, "VX72-A", 50, 200, 4), special};
+    m_page->CalculateResults();
+    ASSERT_EQ(m_page->ResultList()->RowCount(), 1);
+    struct Case
+    {
+        const char* what;
+        int box;
+        bool newRun;
+        int rows;
+    };
+    for (const Case& c : {Case{"special devices: the list only", CFilterDialog::IDC_SHOW_SPECIAL, false, 2},
+                          Case{"rounding: a new calculation", CFilterDialog::IDC_ROUND, true, 2}})
+    {
+        SCOPED_TRACE(c.what);
+        m_folder->Remove(QStringLiteral("Dastrope.cfg"));
+        m_core->sequence.clear();
+        TestSupport::OnceModalShown(
+            [&c](QDialog* dialog)
+            {
+                Controls::GetDlgItem<QAbstractButton>(dialog, c.box)->click();
+                Controls::GetDlgItem<QAbstractButton>(dialog, 1)->click();
+            });
+        m_page->OnFilterButton();
+        EXPECT_EQ(std::count(m_core->sequence.begin(), m_core->sequence.end(), "ClearResults") > 0, c.newRun);
+        EXPECT_EQ(m_page->ResultList()->RowCount(), c.rows);
+        EXPECT_TRUE(QFile::exists(m_folder->File(QStringLiteral("Dastrope.cfg"))))
+            << "the change is saved at once";
+    }
+    EXPECT_FALSE(g_settings->m_filter.Round);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+}
