@@ -1,5 +1,6 @@
 #include "HartDeviceModule.h"
 
+#include "HartDataTable.h"
 #include "HartDriver.h"
 #include "HartErrorDialog.h"
 #include "HartPage.h"
@@ -170,6 +171,32 @@ BOOL CHartDeviceModule::LoadProductionDefaults(int, QString& errorText, CTqsProd
     return FALSE;
 }
 
+BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) const
+{
+    const HartTextIds& ids = GetHartTextIds();
+    const CHartPage* device = GetRolePage(HartPageRole::Device);
+    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
+        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
+    {
+        errorText = HartText(ids.noDocument);
+        return FALSE;
+    }
+    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
+    {
+        errorText = HartText(ids.calculationOutOfRange);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CHartDeviceModule::TableIndex(int tableId, int databaseId) const
+{
+    CHartDataTable table;
+    if (!m_application || !table.LoadFromResource(m_application->GetResources(), tableId, m_application->GetLanguage(), FALSE))
+        return -1;
+    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
+}
+
 BOOL CHartDeviceModule::PrepareProductionData(int, QString&, CTqsProductionDb*) { return TRUE; }
 
 BOOL CHartDeviceModule::GetSupportedDeviceTypes(const BYTE** types, int* count)
@@ -318,7 +345,8 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
         m_driver->LoadDriverDataFromResource(m_application->GetResources(), m_profile.deviceTableId, language, TRUE);
     }
     m_driver->SetModule(this);
-    ReadUnitSystem();
+    if (m_profile.readsUnitSystem)
+        ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
     for (int role = 0; role < HartPageRoleCount; ++role)
@@ -405,7 +433,8 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
     }
     m_commandList.clear();
     ClearProtectionCommands();
-    ReadUnitSystem();
+    if (m_profile.readsUnitSystem)
+        ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
     const std::vector<CHartPage*> readPages = ReadPages();
@@ -507,11 +536,15 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
         !m_driver->SendCommand(&command, FALSE, -1, 3))
         return FALSE;
     BYTE status = 0;
-    command.GetInt8(QStringLiteral("StatusByte 2"), &status);
+    command.GetInt8(m_profile.tableStatusField, &status);
     QString lines;
     for (int bit = 0; bit < 8; ++bit)
         if (status & (1 << bit))
-            lines += m_driver->GetMessageText(QLatin1String(kTableStatusKeys[bit])) + QLatin1Char('\n');
+        {
+            const QString key = bit < m_profile.tableStatusKeys.size() ? m_profile.tableStatusKeys[bit]
+                                                                        : QLatin1String(kTableStatusKeys[bit]);
+            lines += m_driver->GetMessageText(key) + m_profile.tableStatusLineEnd;
+        }
     if (lines.isEmpty())
         return TRUE;
     const HartTextIds& ids = GetHartTextIds();

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -70,6 +71,14 @@ struct HartModuleProfile
     std::vector<HartPageEntry> pages;
     // Check box of the linearisation page that shows a started linearisation; 0 for none.
     int linearizationStartedId = 0;
+    // Whether the family reports its unit system (level meter) in command 144.
+    bool readsUnitSystem = true;
+    // The status byte of command 48 that reports the linearisation table, and the message keys of
+    // its bits 0 to 7 (empty: the TavorDX keys).
+    QString tableStatusField = QStringLiteral("StatusByte 2");
+    QStringList tableStatusKeys;
+    // What ends each of their lines in the message.
+    QString tableStatusLineEnd = QStringLiteral("\n");
     // Whether the family reports its I/O module through command 179.
     bool readsIoModule = true;
     // File of the protection codes beside the plug-in.
@@ -131,6 +140,12 @@ public:
     const QString& GetKeptLogText() const { return m_keptLogText; }
 
 protected:
+    // What production and host defaults need before they send anything: the device page with its
+    // host window, a document with a current device (else text 1043) and a calculation of that
+    // index (else text 1042).
+    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
+    int TableIndex(int tableId, int databaseId) const;
     // The transmitter access level of the logged-in user (0 without document).
     int TransmitterLevel() const;
     bool HasAccess(int level) const;

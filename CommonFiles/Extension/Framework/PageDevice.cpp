@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 // The edit of the protection password: its tip never shows what was typed.
 class CHartPasswordEdit : public CHartEdit
 {
@@ -57,15 +60,28 @@ const QString CPageDevice::FloatMaterialQuery = QStringLiteral(
     "TQS_FloatMaterial.FK_Description = Mas_FloatMaterial.ID WHERE (((Mas_Language.Description)=\"$LANGUAGE\") AND "
     "((TQS_FloatMaterial_Extra_Data.[$DEVICE_TYPE])=True))");
 
-CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
+CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                         DevicePageProfile profile)
     : CHartPage(descriptor, module, parent),
-      m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageDevice", LOG_PARENT))
+      m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageDevice", LOG_PARENT)), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : {0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207})
+    for (int number : m_profile.readCommands)
         AddReadEntry(number, 1);
-    for (int number : {6, 59, 150, 159, 164, 166, 171, 173})
+    for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
+    ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL}, m_profile.electronicRevision);
+    ShowControls({IDC_IO_STATUS, IDC_IO_STATUS_LABEL, IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO,
+                  IDC_IO_SERIAL_NO_LABEL},
+                 m_profile.ioModule);
+    ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, m_profile.loopCurrentMode);
+    ShowControls({IDC_POSITION, IDC_POSITION_LABEL, IDC_REVISION, IDC_REVISION_LABEL}, SplitsSerialNumber());
+    if (SplitsSerialNumber())
+    {
+        // Order, position and revision only show what the serial number says.
+        m_productionOrder->setReadOnly(true);
+        connect(m_serialNo, &QLineEdit::textChanged, this, [this] { OnEnUpdateSerialNo(); });
+    }
 }
 
 CPageDevice::~CPageDevice() = default;
@@ -104,6 +120,12 @@ void CPageDevice::BuildLayout()
     m_rodLength = NewEdit(IDC_ROD_LENGTH);
     m_rodLengthUnit = NewCombo(IDC_ROD_LENGTH_UNIT);
     m_connection = NewEdit(IDC_CONNECTION);
+    for (auto [edit, id] : {std::pair{&m_position, IDC_POSITION}, std::pair{&m_revision, IDC_REVISION}})
+    {
+        *edit = new QLineEdit(this);
+        Platform::SetControlId(*edit, id);
+        (*edit)->setReadOnly(true);
+    }
 
     auto addRow = [](QGridLayout* grid, QLabel* label, QWidget* field, QWidget* second = nullptr) {
         const int row = grid->rowCount();
@@ -132,6 +154,10 @@ void CPageDevice::BuildLayout()
     top->addWidget(NewLabel(IDC_PRODUCTION_ORDER_LABEL, QStringLiteral("Fertigungsauftrag")), 0, 2);
     top->addWidget(m_productionOrder, 0, 3);
     top->setColumnStretch(3, 1);
+    top->addWidget(NewLabel(IDC_POSITION_LABEL, QStringLiteral("Position")), 0, 4);
+    top->addWidget(m_position, 0, 5);
+    top->addWidget(NewLabel(IDC_REVISION_LABEL, QStringLiteral("Revision")), 0, 6);
+    top->addWidget(m_revision, 0, 7);
 
     // The meter: its make-up from the catalogue, or a level meter's rod.
     auto* meter = newGrid();
@@ -213,10 +239,11 @@ void CPageDevice::FillComboBoxes()
     FillFromResourceTable(m_transmitterType, TableTransmitterType);
     FillFromCatalogue(m_deviceType, DeviceTypeQuery, -1);
     FillFromCatalogue(m_display, IndicatorQuery, -1);
-    FillFromCatalogue(m_coneSize, PipesizeQuery, NotUsedSize);
-    FillFromCatalogue(m_coneType, ConeQuery, NotUsedWide);
-    FillFromCatalogue(m_floatShape, FloatQuery, NotUsedWide);
-    FillFromCatalogue(m_floatMaterial, FloatMaterialQuery, NotUsedSize);
+    const bool notUsed = m_profile.notUsedEntries;
+    FillFromCatalogue(m_coneSize, PipesizeQuery, notUsed ? NotUsedSize : -1);
+    FillFromCatalogue(m_coneType, ConeQuery, notUsed ? NotUsedWide : -1);
+    FillFromCatalogue(m_floatShape, FloatQuery, notUsed ? NotUsedWide : -1);
+    FillFromCatalogue(m_floatMaterial, FloatMaterialQuery, notUsed ? NotUsedSize : -1);
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_writeProtection, TableWriteProtection);
     FillFromUnitTable(m_rodLengthUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
@@ -251,8 +278,18 @@ void CPageDevice::BindDataControls()
         {m_rodLengthUnit, "RodLengthUnit"},
         {m_connection, "Connection"},
     };
+    const std::initializer_list<CHartControl*> absent = {
+        SplitsSerialNumber() ? m_productionOrder : nullptr,
+        m_profile.electronicRevision ? nullptr : m_electronicRevision,
+        m_profile.ioModule ? nullptr : m_ioStatus,
+        m_profile.ioModule ? nullptr : m_ioSwVersion,
+        m_profile.ioModule ? nullptr : m_ioSerialNo,
+        m_profile.levelMeter ? nullptr : m_rodLength,
+        m_profile.levelMeter ? nullptr : m_rodLengthUnit,
+        m_profile.levelMeter ? nullptr : m_connection};
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
+        if (std::find(absent.begin(), absent.end(), key.control) == absent.end())
+            AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
 }
 
 void CPageDevice::SetEditFilters()
@@ -265,24 +302,30 @@ void CPageDevice::SetEditFilters()
     m_rodLength->SetNumericDecimal(true, true);
     m_rodLength->SetAllowedChars(QStringLiteral("0123456789+-,."));
     m_connection->SetMaxLength(19);
+    if (!m_profile.serialNumberChars.isEmpty())
+        m_serialNo->SetAllowedChars(m_profile.serialNumberChars);
 }
 
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    const int number = command.number;
+    if (number == (readList ? m_profile.serialRead : m_profile.serialWrite))
+        bind(m_serialNo, "Serial Number");
+    if (number == (readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite))
+        bind(m_productionOrder, "Production Order");
     if (readList)
         switch (command.number)
         {
         case 0:
-            bind(m_manufacturer, "Manufacturer Identification Code");
-            bind(m_transmitterType, "Expanded Device Type");
+            Bind(bindings, m_manufacturer, m_profile.manufacturerField);
+            Bind(bindings, m_transmitterType, m_profile.transmitterTypeField);
             bind(m_hartId, "Device ID");
             bind(m_swVersionMin, "Software Revision");
             break;
         case 7: bind(m_loopCurrentMode, "Loop Current Mode"); break;
         case 15: bind(m_writeProtection, "Write Protect Code"); break;
         case 148: bind(m_swVersion, "Firmware Version"); break;
-        case 149: bind(m_productionOrder, "Production Order"); break;
         case 158: bind(m_typeCode, "Type Coding"); break;
         case 163:
             bind(m_deviceType, "Meter Type");
@@ -297,7 +340,6 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
             bind(m_rodLengthUnit, "Rod Length Unit");
             bind(m_connection, "Connection");
             break;
-        case 172: bind(m_serialNo, "Serial Number"); break;
         case 176: bind(m_electronicRevision, "Electronic Revision"); break;
         case 179:
             bind(m_ioStatus, "Status");
@@ -311,10 +353,10 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         {
         case 6:
             bind(m_pollingAddress, "PollingAddress");
-            bind(m_loopCurrentMode, "Loop Current Mode");
+            if (m_profile.loopCurrentMode)
+                bind(m_loopCurrentMode, "Loop Current Mode");
             break;
         case 59: bind(m_preambles, "NumPreambles"); break;
-        case 150: bind(m_productionOrder, "Production Order"); break;
         case 159: bind(m_typeCode, "Type Coding"); break;
         case 164:
             bind(m_deviceType, "Meter Type");
@@ -333,7 +375,6 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
             bind(m_rodLengthUnit, "Rod Length Unit");
             bind(m_connection, "Connection");
             break;
-        case 173: bind(m_serialNo, "Serial Number"); break;
         default: break;
         }
 }
@@ -380,7 +421,8 @@ void CPageDevice::UpdateControlState(int accessLevel)
     if (document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (CHartControl* control : std::initializer_list<CHartControl*>{m_rodLength, m_rodLengthUnit, m_connection,
                                                                            m_productionOrder, m_deviceType, m_display})
-            control->SetEditable(TRUE);
+            if (control != m_productionOrder || !SplitsSerialNumber())
+                control->SetEditable(TRUE);
 }
 
 BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
@@ -389,9 +431,56 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
         return FALSE;
     CTqsData* document = GetTqsData();
     if (m_module && document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
-        for (int number : m_unlockedCommands)
+        for (int number : m_profile.unlockedCommands)
             m_module->AddProtectionCommands(kPageDeviceUnlockLevel, number, moduleList);
+    if (!m_profile.serialNumberRequiredText)
+        return TRUE;
+    // The serial number goes with every write while the page exists, changed or not.
+    CHartCommand* serial = FindCommand(m_profile.serialWrite, 0);
+    if (!serial)
+        return TRUE;
+    QString text;
+    serial->GetValueText(QStringLiteral("Serial Number"), text);
+    text = text.trimmed();
+    int digits = 0;
+    while (digits < text.size() && text[digits].isDigit())
+        ++digits;
+    if (text.left(digits).toLongLong() == 0)
+    {
+        XMessageBox(this, HartText(m_profile.serialNumberRequiredText), HartText(GetHartTextIds().error),
+                    MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     return TRUE;
+}
+
+CPageDevice::SerialParts CPageDevice::SplitSerialNumber(const QString& serialNumber)
+{
+    QString rest = serialNumber;
+    if (const int slash = rest.indexOf(QLatin1Char('/')); slash >= 0)
+        rest.remove(0, slash + 1);
+    SerialParts parts;
+    if (const int dot = rest.indexOf(QLatin1Char('.')); dot >= 0)
+    {
+        parts.order = rest.left(dot);
+        rest.remove(0, dot + 1);
+    }
+    if (rest.size() > 3)
+    {
+        parts.revision = rest.right(1);
+        rest.chop(1);
+    }
+    if (!rest.isEmpty())
+        parts.position = QStringLiteral("%1").arg(rest.toInt(), 3, 10, QLatin1Char('0'));
+    return parts;
+}
+
+void CPageDevice::OnEnUpdateSerialNo()
+{
+    const SerialParts parts = SplitSerialNumber(m_serialNo->text());
+    m_productionOrder->setText(parts.order);
+    m_position->setText(parts.position);
+    m_revision->setText(parts.revision);
 }
 
 bool CPageDevice::SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines)
@@ -450,7 +539,7 @@ void CPageDevice::UpdateControls(int force)
     ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
                   IDC_CONNECTION_LABEL},
                  levelMeter);
-    if (!document || !document->HasAccessLevel(2))
+    if (!document || !document->HasAccessLevel(2) || SplitsSerialNumber())
         m_productionOrder->SetEditable(FALSE);
 }
 
@@ -458,7 +547,7 @@ int CPageDevice::setData()
 {
     if (!m_module)
         return FALSE;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = m_profile.ioModule ? CurrentDeviceValues() : nullptr)
     {
         QString flag;
         if (values->GetString(DataKey(QString(), QStringLiteral("HasIoModule")), flag))
@@ -476,7 +565,7 @@ int CPageDevice::getData()
 {
     if (!CHartPage::getData())
         return FALSE;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = m_profile.ioModule ? CurrentDeviceValues() : nullptr)
         values->SetString(DataKey(QString(), QStringLiteral("HasIoModule")),
                           m_module->HasIoModule() ? QStringLiteral("true") : QStringLiteral("false"));
     return TRUE;
@@ -485,5 +574,7 @@ int CPageDevice::getData()
 LRESULT CPageDevice::OnDataNew(WPARAM wParam, LPARAM lParam)
 {
     m_serialNo->SetFilteredText(QString());
+    if (SplitsSerialNumber())
+        OnEnUpdateSerialNo();
     return CHartPage::OnDataNew(wParam, lParam);
 }

@@ -14,6 +14,39 @@
 
 class CHartDataTable;
 class QGroupBox;
+class QLineEdit;
+
+// What a family configures on its device page beyond the model: the commands the page reads and
+// writes, the fields of command 0 it shows, where the serial number and the production order come
+// from, and the parts of the page its transmitter has. The defaults are the TavorDX page.
+struct DevicePageProfile
+{
+    std::vector<int> readCommands = {0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
+    std::vector<int> writeCommands = {6, 59, 150, 159, 164, 166, 171, 173};
+    QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString transmitterTypeField = QStringLiteral("Expanded Device Type");
+    // The serial number's read and write commands (field "Serial Number") and the characters it
+    // may hold (empty: any).
+    int serialRead = 172;
+    int serialWrite = 173;
+    QString serialNumberChars;
+    // The production order's read and write commands (field "Production Order"); -1: the page
+    // shows production order, position and revision taken from the serial number instead.
+    int productionOrderRead = 149;
+    int productionOrderWrite = 150;
+    // A write is refused with this text while the serial number is not a non-zero number (0: it
+    // is not checked).
+    int serialNumberRequiredText = 0;
+    // The catalogue lists end with their "not used" entry.
+    bool notUsedEntries = true;
+    // Parts of the page the transmitter has.
+    bool levelMeter = true;
+    bool electronicRevision = true;
+    bool ioModule = true;
+    bool loopCurrentMode = true;
+    // The write commands a user of access level 2 (not 3) may send only unlocked.
+    std::vector<int> unlockedCommands = {150, 164, 171};
+};
 
 class CPageDevice : public CHartPage
 {
@@ -77,6 +110,11 @@ public:
         IDC_LOOP_CURRENT_MODE_LABEL = 1715,
         IDC_WRITE_PROTECTION_LABEL = 1716,
         IDC_PASSWORD_LABEL = 1717,
+        // Position and revision, where they are taken from the serial number.
+        IDC_POSITION = 1308,
+        IDC_REVISION = 1354,
+        IDC_POSITION_LABEL = 1718,
+        IDC_REVISION_LABEL = 1719,
     };
     // The linearisation page's upper range value and its unit, the rod-length defaults of a level
     // meter.
@@ -101,7 +139,8 @@ public:
     static const QString FloatMaterialQuery;
 
     CPageDevice(CHartDeviceModule* module, QWidget* parent,
-                const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Device));
+                const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Device),
+                DevicePageProfile profile = DevicePageProfile());
     ~CPageDevice() override;
 
     int setData() override;
@@ -120,7 +159,20 @@ public:
     void ApplyEditionMeterNames(CHartDataTable* table);
 
     // The write commands a user of access level 2 (not 3) may send only unlocked.
-    void SetUnlockedCommands(std::vector<int> commands) { m_unlockedCommands = std::move(commands); }
+    void SetUnlockedCommands(std::vector<int> commands) { m_profile.unlockedCommands = std::move(commands); }
+
+    // The parts of a serial number "<prefix>/<order>.<position><revision>": everything up to the
+    // first "/" is dropped, the order ends at the first ".", a rest longer than 3 characters gives
+    // its last one as the revision, and the position is shown with three digits.
+    struct SerialParts
+    {
+        QString order;
+        QString position;
+        QString revision;
+    };
+    static SerialParts SplitSerialNumber(const QString& serialNumber);
+    // Shows the production order, position and revision of the serial number in the edit.
+    void OnEnUpdateSerialNo();
 
     // The message of failed level defaults (empty when they were set); for the tests.
     const QString& GetLastConfigurationError() const { return m_lastConfigurationError; }
@@ -151,6 +203,8 @@ public:
     CHartEdit* m_rodLength = nullptr;
     CHartComboBox* m_rodLengthUnit = nullptr;
     CHartEdit* m_connection = nullptr;
+    QLineEdit* m_position = nullptr;
+    QLineEdit* m_revision = nullptr;
 
 protected:
     void FillComboBoxes() override;
@@ -165,6 +219,8 @@ private:
     bool SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines);
 
     CTraceLogger m_pageLogger;
-    std::vector<int> m_unlockedCommands{150, 164, 171};
+    bool SplitsSerialNumber() const { return m_profile.productionOrderRead < 0; }
+
+    DevicePageProfile m_profile;
     QString m_lastConfigurationError;
 };
