@@ -70,12 +70,7 @@ CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartP
         AddReadEntry(number, 1);
     for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
-    ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL}, m_profile.electronicRevision);
-    ShowControls({IDC_IO_STATUS, IDC_IO_STATUS_LABEL, IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO,
-                  IDC_IO_SERIAL_NO_LABEL},
-                 m_profile.ioModule);
-    ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, m_profile.loopCurrentMode);
-    ShowControls({IDC_POSITION, IDC_POSITION_LABEL, IDC_REVISION, IDC_REVISION_LABEL}, SplitsSerialNumber());
+    ShowParts();
     if (SplitsSerialNumber())
     {
         // Order, position and revision only show what the serial number says.
@@ -85,6 +80,27 @@ CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartP
 }
 
 CPageDevice::~CPageDevice() = default;
+
+bool CPageDevice::OnInitDialog()
+{
+    const bool result = CHartPage::OnInitDialog();
+    // The read-only twins of the combo boxes exist from here on.
+    ShowParts();
+    // A translated label keeps room for the whole of its glyphs (an overhanging last letter too).
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        label->setMinimumWidth(label->fontMetrics().boundingRect(label->text()).width());
+    return result;
+}
+
+void CPageDevice::ShowParts()
+{
+    ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL}, m_profile.electronicRevision);
+    ShowControls({IDC_IO_STATUS, IDC_IO_STATUS_LABEL, IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO,
+                  IDC_IO_SERIAL_NO_LABEL},
+                 m_profile.ioModule);
+    ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, m_profile.loopCurrentMode);
+    ShowControls({IDC_POSITION, IDC_POSITION_LABEL, IDC_REVISION, IDC_REVISION_LABEL}, SplitsSerialNumber());
+}
 
 void CPageDevice::BuildLayout()
 {
@@ -153,7 +169,10 @@ void CPageDevice::BuildLayout()
     top->addWidget(m_serialNo, 0, 1);
     top->addWidget(NewLabel(IDC_PRODUCTION_ORDER_LABEL, QStringLiteral("Fertigungsauftrag")), 0, 2);
     top->addWidget(m_productionOrder, 0, 3);
-    top->setColumnStretch(3, 1);
+    top->setColumnStretch(1, 3);
+    top->setColumnStretch(3, 2);
+    top->setColumnStretch(5, 1);
+    top->setColumnStretch(7, 1);
     top->addWidget(NewLabel(IDC_POSITION_LABEL, QStringLiteral("Position")), 0, 4);
     top->addWidget(m_position, 0, 5);
     top->addWidget(NewLabel(IDC_REVISION_LABEL, QStringLiteral("Revision")), 0, 6);
@@ -184,7 +203,8 @@ void CPageDevice::BuildLayout()
     left->addLayout(meter);
     left->addWidget(cone);
     left->addWidget(floatGroup);
-    left->addWidget(level);
+    if (m_profile.levelMeter)
+        left->addWidget(level);
     left->addStretch(1);
 
     // The transmitter: identity, I/O module, link and protection.
@@ -192,15 +212,25 @@ void CPageDevice::BuildLayout()
     addRow(transmitter, NewLabel(IDC_TRANSMITTER_TYPE_LABEL, QStringLiteral("Transmittertyp")), m_transmitterType);
     addRow(transmitter, NewLabel(IDC_HART_ID_LABEL, QStringLiteral("HART ID")), m_hartId);
     addRow(transmitter, NewLabel(IDC_SW_VERSION_LABEL, QStringLiteral("Softwareversion")), m_swVersion, m_swVersionMin);
-    addRow(transmitter, NewLabel(IDC_ELECTRONIC_REVISION_LABEL, QStringLiteral("Elektronik-Revision")),
-           m_electronicRevision);
-    addRow(transmitter, NewLabel(IDC_IO_STATUS_LABEL, QStringLiteral("IO-Modul Status")), m_ioStatus);
-    addRow(transmitter, NewLabel(IDC_IO_SW_VERSION_LABEL, QStringLiteral("IO-Modul Softwareversion")), m_ioSwVersion);
-    addRow(transmitter, NewLabel(IDC_IO_SERIAL_NO_LABEL, QStringLiteral("IO-Modul Seriennummer")), m_ioSerialNo);
+    // Parts the transmitter does not have take no room (their controls stay hidden).
+    QLabel* electronicRevision = NewLabel(IDC_ELECTRONIC_REVISION_LABEL, QStringLiteral("Elektronik-Revision"));
+    if (m_profile.electronicRevision)
+        addRow(transmitter, electronicRevision, m_electronicRevision);
+    QLabel* ioLabels[3] = {NewLabel(IDC_IO_STATUS_LABEL, QStringLiteral("IO-Modul Status")),
+                           NewLabel(IDC_IO_SW_VERSION_LABEL, QStringLiteral("IO-Modul Softwareversion")),
+                           NewLabel(IDC_IO_SERIAL_NO_LABEL, QStringLiteral("IO-Modul Seriennummer"))};
+    if (m_profile.ioModule)
+    {
+        addRow(transmitter, ioLabels[0], m_ioStatus);
+        addRow(transmitter, ioLabels[1], m_ioSwVersion);
+        addRow(transmitter, ioLabels[2], m_ioSerialNo);
+    }
     auto* link = newGrid();
     addRow(link, NewLabel(IDC_PREAMBLES_LABEL, QStringLiteral("Anzahl Präambeln")), m_preambles);
     addRow(link, NewLabel(IDC_POLLING_ADDRESS_LABEL, QStringLiteral("Polling-Adresse")), m_pollingAddress);
-    addRow(link, NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus")), m_loopCurrentMode);
+    QLabel* loopCurrentMode = NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus"));
+    if (m_profile.loopCurrentMode)
+        addRow(link, loopCurrentMode, m_loopCurrentMode);
     addRow(link, NewLabel(IDC_WRITE_PROTECTION_LABEL, QStringLiteral("Schreibschutz")), m_writeProtection);
     addRow(link, NewLabel(IDC_PASSWORD_LABEL, QStringLiteral("Passwort")), m_password);
     auto* right = new QVBoxLayout;
@@ -478,7 +508,8 @@ CPageDevice::SerialParts CPageDevice::SplitSerialNumber(const QString& serialNum
 void CPageDevice::OnEnUpdateSerialNo()
 {
     const SerialParts parts = SplitSerialNumber(m_serialNo->text());
-    m_productionOrder->setText(parts.order);
+    // Shown as the device's own value: the order is no change of the operator's.
+    m_productionOrder->SetReadValue(parts.order);
     m_position->setText(parts.position);
     m_revision->setText(parts.revision);
 }

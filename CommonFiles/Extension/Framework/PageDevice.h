@@ -207,6 +207,7 @@ public:
     QLineEdit* m_revision = nullptr;
 
 protected:
+    bool OnInitDialog() override;
     void FillComboBoxes() override;
     void BindDataControls() override;
     void SetEditFilters() override;
@@ -214,6 +215,8 @@ protected:
 
 private:
     void BuildLayout();
+    // Shows the parts of the page the profile gives the transmitter, hides the others.
+    void ShowParts();
     void FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed);
     // Sets a level default; false (and the line added to the message) when the list has no entry.
     bool SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines);
