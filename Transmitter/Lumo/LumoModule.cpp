@@ -3,6 +3,8 @@
 #include "LumoApp.h"
 #include "PageDevice.h"
 #include "PageLog.h"
+#include "PageProcessConditions.h"
+#include "PageTest.h"
 
 CLumoModule::CLumoModule() : CHartDeviceModule(&LumoApp(), Profile()) {}
 
@@ -43,6 +45,22 @@ HartModuleProfile CLumoModule::Profile()
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageDevice(module, parent, descriptor(HartPageRole::Device), DeviceProfile());
          }},
+        {HartPageRole::ProcessConditions, 0,
+         [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             ProcessConditionsProfile process;
+             process.readCommands = {12, 13, 144, 151, 156};
+             process.writeCommands = {17, 18, 152, 157};
+             process.flowTypeField = QStringLiteral("Flow Type");
+             process.pressureReferenceField = QStringLiteral("Flags.Bit2");
+             process.tags = false;
+             process.conversion = false;
+             process.forwardsFactoryValues = false;
+             return new CPageProcessConditions(module, parent, descriptor(HartPageRole::ProcessConditions), process);
+         }},
+        {HartPageRole::Test, 0,
+         [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageTest(module, parent, descriptor(HartPageRole::Test), TestProfile());
+         }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
     };
@@ -68,5 +86,40 @@ DevicePageProfile CLumoModule::DeviceProfile()
     profile.ioModule = false;
     profile.loopCurrentMode = false;
     profile.unlockedCommands = {};
+    return profile;
+}
+
+TestPageProfile CLumoModule::TestProfile()
+{
+    using Box = AdditionalStatusLine::Box;
+    TestPageProfile profile;
+    profile.statusLines = {
+        {"StatusByte 0", 0, "no Zero calibration", Box::Warnings},
+        {"StatusByte 0", 1, "no FS calibration", Box::Warnings},
+        {"StatusByte 0", 2, "no Temperature Compensation", Box::Errors},
+        {"StatusByte 0", 3, "no Output Linearization", Box::Errors},
+        {"StatusByte 0", 4, "Counter Value lost", Box::Errors},
+        {"StatusByte 0", 5, "FRAM Error", Box::Errors},
+        {"StatusByte 0", 6, "ROM Error", Box::Errors},
+        {"StatusByte 0", 7, "Restart of Device", Box::Errors},
+        {"StatusByte 1", 0, "no Linearization Table valid", Box::Errors},
+        {"StatusByte 1", 1, "new Linearization Table bad", Box::Errors},
+        {"StatusByte 1", 2, "Linearization Table under configuration", Box::Errors},
+        {"StatusByte 1", 3, "Conflict between Unit System and Unit Code", Box::Errors},
+        {"StatusByte 1", 4, "too few Number of x y values", Box::Errors},
+        {"StatusByte 1", 5, "x y values not increasing", Box::Errors},
+        {"StatusByte 1", 6, "first x value not 0%", Box::Errors},
+        {"StatusByte 1", 7, "last y value not 100%", Box::Errors},
+        {"StatusByte 2", 0, "B1 active", Box::Warnings},
+        {"StatusByte 2", 1, "B1 Flow >= limit", Box::Warnings},
+        {"StatusByte 2", 2, "B1 Flow < limit", Box::Warnings},
+        {"StatusByte 2", 3, "B1 Counter > limit", Box::Warnings},
+        {"StatusByte 3", 0, "B2 active", Box::Warnings},
+        {"StatusByte 3", 1, "B2 Flow >= limit", Box::Warnings},
+        {"StatusByte 3", 2, "B2 Flow < limit", Box::Warnings},
+        {"StatusByte 3", 3, "B2 Counter > limit", Box::Warnings},
+    };
+    profile.hideStatusMapping = true;
+    profile.acknowledgesConfigurationChange = false;
     return profile;
 }

@@ -5,6 +5,7 @@
 #include "HartDeviceModule.h"
 
 struct DevicePageProfile;
+struct TestPageProfile;
 
 class CLumoModule : public CHartDeviceModule
 {
@@ -21,6 +22,8 @@ public:
     // The module's configuration.
     static HartModuleProfile Profile();
     static DevicePageProfile DeviceProfile();
+    // The test page's status lines: errors and warnings of command 48's status bytes 0 to 3.
+    static TestPageProfile TestProfile();
 
     // The transmitter values of the current device pre-filled from the document, the program and
     // substance databases and the calculation (LumoDefaults.cpp).

@@ -86,9 +86,6 @@ bool CPageDevice::OnInitDialog()
     const bool result = CHartPage::OnInitDialog();
     // The read-only twins of the combo boxes exist from here on.
     ShowParts();
-    // A translated label keeps room for the whole of its glyphs (an overhanging last letter too).
-    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        label->setMinimumWidth(label->fontMetrics().boundingRect(label->text()).width());
     return result;
 }
 

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 const QString kProcessConditionsGroup = QStringLiteral("PocessConditions");
@@ -33,19 +35,19 @@ const struct
 } // namespace
 
 CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
-                                               const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+                                               const HartPageDescriptor& descriptor, ProcessConditionsProfile profile)
+    : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : {12, 13, 20, 144, 151, 156, 188, 192})
+    for (int number : m_profile.readCommands)
         AddReadEntry(number, 1);
     // Without the factory page the identity and factory data are read here.
     const CTqsData* document = module ? module->m_hostData : nullptr;
-    m_forwardsFactoryValues = !(document && document->HasAccessLevel(3));
+    m_forwardsFactoryValues = m_profile.forwardsFactoryValues && !(document && document->HasAccessLevel(3));
     if (m_forwardsFactoryValues)
         for (int number : {0, 190})
             AddReadEntry(number, 1);
-    for (int number : {17, 18, 22, 152, 157, 187, 193})
+    for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
 }
 
@@ -84,10 +86,18 @@ void CPageProcessConditions::BuildLayout()
     identification->addWidget(m_description, 1, 1, 1, 3);
     identification->addWidget(NewLabel(IDC_MESSAGE_LABEL, QStringLiteral("Mitteilung")), 2, 0);
     identification->addWidget(m_message, 2, 1, 1, 3);
-    identification->addWidget(NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag")), 3, 0);
-    identification->addWidget(m_pdTag, 3, 1);
-    identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
-    identification->addWidget(m_longTag, 3, 3);
+    QLabel* pdTag = NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag"));
+    QLabel* longTag = NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag"));
+    if (m_profile.tags)
+    {
+        identification->addWidget(pdTag, 3, 0);
+        identification->addWidget(m_pdTag, 3, 1);
+        identification->addWidget(longTag, 3, 2);
+        identification->addWidget(m_longTag, 3, 3);
+    }
+    else
+        for (QWidget* absent : std::initializer_list<QWidget*>{pdTag, m_pdTag, longTag, m_longTag})
+            absent->hide();
 
     // The fluid: the rows a level meter does not have.
     m_fluidPanel = new QWidget(this);
@@ -176,7 +186,10 @@ void CPageProcessConditions::BuildLayout()
     page->addWidget(header(IDC_PROCESS_HEADER, QStringLiteral("Prozess Parameter")));
     page->addLayout(process);
     page->addWidget(NewSeparator(IDC_SEPARATOR_2));
-    page->addWidget(m_conversionGroup);
+    if (m_profile.conversion)
+        page->addWidget(m_conversionGroup);
+    else
+        m_conversionGroup->hide();
     page->addStretch(1);
 }
 
@@ -229,8 +242,15 @@ void CPageProcessConditions::BindDataControls()
         {m_ioVolumeFlowUnit, "IOVolumeFlowUnit"},
         {m_ioMassFlowUnit, "IOMassFlowUnit"},
     };
+    const std::initializer_list<CHartControl*> absent = {
+        m_profile.tags ? nullptr : m_pdTag,
+        m_profile.tags ? nullptr : m_longTag,
+        m_profile.conversion ? nullptr : m_ioConversionFactor,
+        m_profile.conversion ? nullptr : m_ioVolumeFlowUnit,
+        m_profile.conversion ? nullptr : m_ioMassFlowUnit};
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
+        if (std::find(absent.begin(), absent.end(), key.control) == absent.end())
+            AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
 }
 
 void CPageProcessConditions::SetEditFilters()
@@ -270,10 +290,10 @@ void CPageProcessConditions::BindCommandFields(CHartCommand& command, HartBindin
         case 13: bindIdentity(); break;
         case 20: bind(m_longTag, "Long Tag"); break;
         case 144:
-            bind(m_flowType, "Unit System");
+            Bind(bindings, m_flowType, m_profile.flowTypeField);
             bind(m_aggregate, "Flags.Bit0");
             bind(m_aggregateReference, "Flags.Bit1");
-            bind(m_pressureReference, "Flags.Bit2-3");
+            Bind(bindings, m_pressureReference, m_profile.pressureReferenceField);
             bind(m_densityReference, "Flags.Bit4");
             bind(m_flowReference, "Flags.Bit5");
             break;
@@ -306,7 +326,7 @@ void CPageProcessConditions::UpdateControlState(int accessLevel)
     for (CHartControl* control : std::initializer_list<CHartControl*>{m_ioVolumeFlowUnit, m_ioMassFlowUnit,
                                                                        m_ioConversionFactor})
         control->SetEditable(level3 ? TRUE : FALSE);
-    ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2);
+    ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2 && m_profile.tags);
     if (level2 && !level3 && m_module && m_module->IsLevelMeter() == 1)
         m_substanceName->SetEditable(TRUE);
 }
@@ -339,15 +359,19 @@ void CPageProcessConditions::UpdateReferenceControls()
     // Combo boxes go first so that their twins follow them.
     ShowControls({IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_PRESSURE_REFERENCE, IDC_DENSITY_UNIT,
                   IDC_DENSITY_REFERENCE, IDC_VISCOSITY_UNIT, IDC_FLOW_REFERENCE, IDC_AGGREGATE_REFERENCE,
-                  IDC_AGGREGATE, IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT},
+                  IDC_AGGREGATE},
                  display);
     ShowControls({IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY, IDC_COMPRESSIBILITY,
-                  IDC_IO_CONVERSION_FACTOR, IDC_REFERENCE_HEADER, IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER,
-                  IDC_TEMPERATURE_LABEL, IDC_PRESSURE_LABEL, IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL,
-                  IDC_COMPRESSIBILITY_LABEL, IDC_AGGREGATE_LABEL, IDC_AGGREGATE_REFERENCE_LABEL,
-                  IDC_CONVERSION_GROUP, IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL,
-                  IDC_CONVERSION_FACTOR_LABEL},
+                  IDC_REFERENCE_HEADER, IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER, IDC_TEMPERATURE_LABEL,
+                  IDC_PRESSURE_LABEL, IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL, IDC_COMPRESSIBILITY_LABEL,
+                  IDC_AGGREGATE_LABEL, IDC_AGGREGATE_REFERENCE_LABEL},
                  display);
+    // The conversion shows with the fluid, where the transmitter has one.
+    const bool conversion = display && m_profile.conversion;
+    ShowControls({IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT}, conversion);
+    ShowControls({IDC_IO_CONVERSION_FACTOR, IDC_CONVERSION_GROUP, IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL,
+                  IDC_CONVERSION_FACTOR_LABEL},
+                 conversion);
     // The fluid rows collapse: the flow-type row moves up under the fluid name.
     m_fluidPanel->setVisible(display);
     if (!m_flowType->HasSelection())

@@ -12,6 +12,21 @@
 
 class QGroupBox;
 
+// What a family configures on its process-conditions page: the commands it reads and writes, the
+// fields of command 144 that give the flow type and the pressure reference, and the parts its
+// transmitter has (PD tag and long tag, the volume-to-mass conversion, the factory values read
+// here for users without the factory page). The defaults are the TavorDX page.
+struct ProcessConditionsProfile
+{
+    std::vector<int> readCommands = {12, 13, 20, 144, 151, 156, 188, 192};
+    std::vector<int> writeCommands = {17, 18, 22, 152, 157, 187, 193};
+    QString flowTypeField = QStringLiteral("Unit System");
+    QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+    bool tags = true;
+    bool conversion = true;
+    bool forwardsFactoryValues = true;
+};
+
 class CPageProcessConditions : public CHartPage
 {
     Q_OBJECT
@@ -74,7 +89,8 @@ public:
     static constexpr int IDC_LINEARIZATION_FLOW_TYPE = 1188;
 
     CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
-                           const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::ProcessConditions));
+                           const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::ProcessConditions),
+                           ProcessConditionsProfile profile = ProcessConditionsProfile());
     ~CPageProcessConditions() override;
 
     int setData() override;
@@ -126,6 +142,7 @@ private:
     // Sends the factory values of the read commands 0 and 190 that were answered.
     void ForwardFactoryValues();
 
+    ProcessConditionsProfile m_profile;
     bool m_forwardsFactoryValues = false;
     QWidget* m_fluidPanel = nullptr;
     QGroupBox* m_conversionGroup = nullptr;

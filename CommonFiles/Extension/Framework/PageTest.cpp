@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 std::vector<AdditionalStatusLine> TestPageProfile::StandardStatusLines()
 {
     using Box = AdditionalStatusLine::Box;
@@ -172,7 +174,11 @@ void CPageTest::BuildLayout()
         *b.edit = new QPlainTextEdit(this);
         (*b.edit)->setReadOnly(true);
         Platform::SetControlId(*b.edit, b.box);
-        right->addWidget(NewLabel(b.label, QString::fromUtf8(b.text)));
+        QLabel* label = NewLabel(b.label, QString::fromUtf8(b.text));
+        // A family without info bits has no info box, and it takes no room.
+        if (b.box == IDC_INFOS && !HasInfoLines())
+            continue;
+        right->addWidget(label);
         right->addWidget(*b.edit, 1);
     }
 
@@ -200,6 +206,14 @@ void CPageTest::BuildLayout()
         if (auto* b = Platform::FindControl<QAbstractButton>(this, c.id))
             connect(b, &QAbstractButton::clicked, this, c.handler);
     connect(m_fixStart, &QComboBox::activated, this, &CPageTest::OnCbnSelendokFixStart);
+    ShowControls({IDC_INFOS, IDC_INFOS_LABEL}, HasInfoLines());
+    ShowControls({IDC_STATUS_BITMAPPING}, !m_profile.hideStatusMapping);
+}
+
+bool CPageTest::HasInfoLines() const
+{
+    return std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
+                       [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
 }
 
 bool CPageTest::OnInitDialog()
@@ -315,6 +329,13 @@ void CPageTest::OnBnClickedSetDefaults()
 
 void CPageTest::OnBnClickedClearErrors()
 {
+    if (!m_profile.acknowledgesConfigurationChange)
+    {
+        // Only the extended status is reset; the status is read whether that worked or not.
+        CHartButtonCommand::Send(m_module, 167, {}, this);
+        RefreshStatus();
+        return;
+    }
     CHartCommand identity;
     if (!CHartButtonCommand::Send(m_module, 0, {}, this, &identity))
         return;

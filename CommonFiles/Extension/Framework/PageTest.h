@@ -31,12 +31,15 @@ struct AdditionalStatusLine
     Box box;
 };
 
-// What a family configures: the bits of its additional status, and its status mapping dialog
-// (none: the button does nothing).
+// What a family configures: the bits of its additional status (a family without info bits has no
+// info box), its status mapping dialog (none: the button does nothing; with hideStatusMapping it is
+// not shown), and whether acknowledging the errors also resets the configuration-changed flag.
 struct TestPageProfile
 {
     std::vector<AdditionalStatusLine> statusLines;
     std::function<void(QWidget* parent, CHartDeviceModule* module)> statusMapping;
+    bool hideStatusMapping = false;
+    bool acknowledgesConfigurationChange = true;
     static std::vector<AdditionalStatusLine> StandardStatusLines();
 };
 
@@ -120,6 +123,7 @@ protected:
 
 private:
     void BuildLayout();
+    bool HasInfoLines() const;
     // A trim with the measured current of the edit; an empty or non-numeric text is refused.
     void SendTrim(int number, QLineEdit* edit);
 

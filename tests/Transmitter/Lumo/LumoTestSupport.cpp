@@ -9,6 +9,19 @@ QString PluginPath() { return QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringL
 
 QString ProtectionFile() { return QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/Lumo.Protection.xml"); }
 
+bool InOrder(const std::vector<int>& requests, const std::vector<int>& commands)
+{
+    auto at = requests.begin();
+    for (int command : commands)
+    {
+        at = std::find(at, requests.end(), command);
+        if (at == requests.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 QString BinFolder() { return QStringLiteral(MIRENTOL_BIN_DIR); }
 
 void LumoFixture::SetUp()

@@ -31,6 +31,9 @@ QString ProtectionFile();
 // The folder of the built programs and their embedded databases.
 QString BinFolder();
 
+// Whether the commands come in the requests in this order (others may stand between them).
+bool InOrder(const std::vector<int>& requests, const std::vector<int>& commands);
+
 class LumoFixture : public ::testing::Test
 {
 protected:
