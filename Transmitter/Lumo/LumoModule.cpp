@@ -2,9 +2,12 @@
 
 #include "LumoApp.h"
 #include "PageDevice.h"
+#include "PageFactory.h"
 #include "PageLog.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
+
+#include <QDateTime>
 
 CLumoModule::CLumoModule() : CHartDeviceModule(&LumoApp(), Profile()) {}
 
@@ -60,6 +63,24 @@ HartModuleProfile CLumoModule::Profile()
         {HartPageRole::Test, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageTest(module, parent, descriptor(HartPageRole::Test), TestProfile());
+         }},
+        {HartPageRole::Factory, 1,
+         [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             FactoryPageProfile factory;
+             factory.readCommands = {190, 205, 206};
+             factory.manufacturerRead = 190;
+             factory.manufacturerField = QStringLiteral("Manufacturer ID");
+             factory.deviceTypeField = QStringLiteral("Device Type");
+             factory.serialField = QStringLiteral("Device ID");
+             factory.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
+             factory.silMode = false;
+             factory.resetLinearization = false;
+             factory.hidesSetDefault = false;
+             factory.logHeader = CPageFactory::DynamicVariablesLogHeader;
+             factory.logLine = [](CHartCommand& reading) {
+                 return CPageFactory::FormatDynamicVariablesLogLine(reading, QDateTime::currentDateTime());
+             };
+             return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), factory);
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},

@@ -9,6 +9,8 @@
 #include "TqsData.h"
 #include "XMessageBox.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +22,6 @@
 namespace
 {
 const QString kFactoryPageGroup = QStringLiteral("Factory");
-constexpr int kFactoryIdentity = 0;
 constexpr int kFactoryUnique = 190;
 constexpr int kFactoryHartStatistics = 205;
 constexpr int kFactoryDeviceStatistics = 206;
@@ -38,11 +39,18 @@ const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts", 
 const char* const CPageFactory::LogHeader =
     "\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\",\"TV Status (hex)\"\n";
 
-CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+const char* const CPageFactory::DynamicVariablesLogHeader = "\"Timestamp\",\"PV Current\",\"PV Value\",\"SV Value\"\n";
+
+CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                           FactoryPageProfile profile)
+    : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
+    if (m_profile.logHeader.isEmpty())
+        m_profile.logHeader = LogHeader;
+    if (!m_profile.logLine)
+        m_profile.logLine = &CPageFactory::FormatLogLine;
     BuildLayout();
-    for (int number : {kFactoryIdentity, kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
+    for (int number : m_profile.readCommands)
         AddReadEntry(number, 1);
     for (int number : {kFactoryDefaults, kFactoryUniqueWrite})
         AddWriteEntry(number, 1);
@@ -60,6 +68,7 @@ void CPageFactory::BuildLayout()
     m_learningPhase = NewCombo(IDC_LEARNING_PHASE);
     m_temperatureCoefficient = NewEdit(IDC_TEMP_COEFFICIENT);
     m_silMode = NewCombo(IDC_SIL_MODE);
+    m_magneticField = NewCombo(IDC_MAGNETIC_FIELD);
     m_referenceTemperature = NewEdit(IDC_REFERENCE_TEMP, true);
     m_offsetA = NewEdit(IDC_TK_OFF_A, true);
     m_offsetB = NewEdit(IDC_TK_OFF_B, true);
@@ -94,9 +103,18 @@ void CPageFactory::BuildLayout()
     QGroupBox* functions = NewGroup(IDC_FUNCTIONS_GROUP, QStringLiteral("Funktionen"));
     auto* functionGrid = new QGridLayout(functions);
     functionGrid->setColumnStretch(1, 1);
-    row(functionGrid, 0, "SIL Modus", m_silMode);
+    // The SIL mode, or where the transmitter has none its magnetic-field orientation.
+    QLabel* silLabel = NewLabel(IDC_SIL_MODE_LABEL, QStringLiteral("SIL Modus"));
+    QLabel* magneticLabel = NewLabel(IDC_MAGNETIC_FIELD_LABEL, QStringLiteral("Magnetfeld"));
+    functionGrid->addWidget(m_profile.silMode ? silLabel : magneticLabel, 0, 0);
+    functionGrid->addWidget(m_profile.silMode ? m_silMode : m_magneticField, 0, 1);
+    (m_profile.silMode ? static_cast<QWidget*>(magneticLabel) : silLabel)->hide();
+    (m_profile.silMode ? m_magneticField : m_silMode)->hide();
     functionGrid->addWidget(m_setDefault, 1, 0, 1, 2);
-    functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
+    if (m_profile.resetLinearization)
+        functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
+    else
+        m_resetLinearization->hide();
 
     const int statisticIds[8] = {IDC_RECEIVED_FRAMES, IDC_FOREIGN_FRAMES, IDC_FRAMING_ERRORS, IDC_OVERRUN_ERRORS,
                                  IDC_PARITY_ERRORS,   IDC_CHECKSUM_ERRORS, IDC_FAULTY_FRAMES, IDC_TIME_SINCE_RESTART};
@@ -167,7 +185,12 @@ void CPageFactory::FillComboBoxes()
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_deviceType, TableTransmitterType);
     FillFromResourceTable(m_learningPhase, TableLearningPhase);
-    FillFromResourceTable(m_silMode, TableSilMode);
+    if (m_profile.silMode)
+        FillFromResourceTable(m_silMode, TableSilMode);
+    else
+        FillFromResourceTable(m_magneticField, TableMagneticField);
+    // The combo box the transmitter does not have stays hidden with its twin.
+    ShowControls({m_profile.silMode ? IDC_MAGNETIC_FIELD : IDC_SIL_MODE}, false);
 }
 
 void CPageFactory::BindDataControls()
@@ -181,7 +204,7 @@ void CPageFactory::BindDataControls()
                 {m_serialNo, "SerialNo"},
                 {m_learningPhase, "LearningPhase"},
                 {m_temperatureCoefficient, "TemperatureCoefficient"},
-                {m_silMode, "SILMode"}};
+                {m_profile.silMode ? m_silMode : m_magneticField, m_profile.silMode ? "SILMode" : "MagneticField"}};
     for (const auto& key : keys)
         AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, QLatin1String(key.name)));
 }
@@ -189,21 +212,26 @@ void CPageFactory::BindDataControls()
 void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    // The SIL mode, or the magnetic-field orientation in its place.
+    auto bindFlag = [&] {
+        if (m_profile.silMode)
+            bind(m_silMode, "Flag.Bit2");
+        else
+            bind(m_magneticField, "Flag.Bit1");
+    };
+    if (readList && command.number == m_profile.manufacturerRead)
+        Bind(bindings, m_manufacturer, m_profile.manufacturerField);
     switch (command.number)
     {
-    case kFactoryIdentity:
-        if (readList)
-            bind(m_manufacturer, "Manufacturer Identification Code");
-        break;
     case kFactoryUnique:
-        bind(m_deviceType, "Expanded Device Type");
-        bind(m_serialNo, "Electronic Module Serial");
+        Bind(bindings, m_deviceType, m_profile.deviceTypeField);
+        Bind(bindings, m_serialNo, m_profile.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
+        Bind(bindings, m_temperatureCoefficient, m_profile.coefficientField);
         bind(m_referenceTemperature, "Reference Temperature");
         bind(m_offsetA, "Temperature Offset Sensor A");
         bind(m_offsetB, "Temperature Offset Sensor B");
-        bind(m_silMode, "Flag.Bit2");
+        bindFlag();
         break;
     case kFactoryHartStatistics:
         for (int i = 0; i < 8; ++i)
@@ -214,12 +242,12 @@ void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bin
             bind(m_device[i], kFactoryDeviceFields[i]);
         break;
     case kFactoryUniqueWrite:
-        bind(m_manufacturer, "Manufacturer Identification Code");
-        bind(m_deviceType, "Expanded Device Type");
-        bind(m_serialNo, "Electronic Module Serial");
+        Bind(bindings, m_manufacturer, m_profile.manufacturerField);
+        Bind(bindings, m_deviceType, m_profile.deviceTypeField);
+        Bind(bindings, m_serialNo, m_profile.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
-        bind(m_silMode, "Flag.Bit2");
+        Bind(bindings, m_temperatureCoefficient, m_profile.coefficientField);
+        bindFlag();
         break;
     default: break; // 139 is sent by its button only
     }
@@ -239,7 +267,8 @@ void CPageFactory::UpdateControlState(int accessLevel)
     CHartPage::UpdateControlState(accessLevel);
     const CTqsData* document = GetTqsData();
     const bool full = document && document->HasAccessLevel(3);
-    m_setDefault->setVisible(full);
+    m_setDefault->setVisible(full || !m_profile.hidesSetDefault);
+    m_setDefault->setEnabled(full);
     for (CHartControl* control : std::initializer_list<CHartControl*>{m_serialNo, m_learningPhase, m_temperatureCoefficient})
         control->SetEditable(full ? TRUE : FALSE);
 }
@@ -253,8 +282,8 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (write == list.end())
         return TRUE;
     CHartCommand* unique = *write;
-    // The magnetic-field orientation has no control here; the device gets back what it gave.
-    if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
+    // Without its control the magnetic-field orientation goes back to the device as it gave it.
+    if (CHartCommand* read = m_profile.silMode ? FindCommand(kFactoryUnique, TRUE) : nullptr)
     {
         QString bit;
         read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
@@ -354,6 +383,22 @@ QString CPageFactory::FormatLogLine(CHartCommand& reading)
     return line;
 }
 
+QString CPageFactory::FormatDynamicVariablesLogLine(CHartCommand& reading, const QDateTime& time)
+{
+    QStringList columns{QLocale().toString(time, QLocale::ShortFormat)};
+    for (const char* field : {"PV Current", "PV Value", "SV Value"})
+    {
+        QString value;
+        reading.GetValueText(QLatin1String(field), value);
+        columns << value;
+    }
+    // Fields are separated by commas: a decimal comma of the texts becomes a point.
+    QString line = columns.join(QLatin1Char(';')) + QLatin1Char('\n');
+    line.replace(QLatin1Char(','), QLatin1Char('.'));
+    line.replace(QLatin1Char(';'), QLatin1Char(','));
+    return line;
+}
+
 void CPageFactory::StopLog(const QString& error)
 {
     if (m_log.isOpen())
@@ -376,7 +421,7 @@ void CPageFactory::OnBnClickedStartStopLog()
         m_log.close();
     m_log.setFileName(m_fileName->text());
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        m_log.write(LogHeader) < 0 || !m_log.flush())
+        m_log.write(m_profile.logHeader) < 0 || !m_log.flush())
     {
         StopLog(QStringLiteral("%1: %2").arg(m_fileName->text(), m_log.errorString()));
         return;
@@ -390,7 +435,7 @@ LRESULT CPageFactory::OnTimerDataAvailable(WPARAM, LPARAM)
     CHartCommand reading;
     if (!m_log.isOpen() || !ReadTimerCommand(0, reading))
         return 0;
-    const QByteArray line = FormatLogLine(reading).toUtf8();
+    const QByteArray line = m_profile.logLine(reading).toUtf8();
     if (m_log.write(line) != line.size() || !m_log.flush())
         StopLog(QStringLiteral("%1: %2").arg(m_log.fileName(), m_log.errorString()));
     return 0;

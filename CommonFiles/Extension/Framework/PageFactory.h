@@ -12,8 +12,31 @@
 
 #include <functional>
 
+class QDateTime;
 class QLineEdit;
 class QPushButton;
+
+// What a family configures on its factory page: the commands it reads, the fields of its unique
+// identifier, whether the transmitter has a SIL mode (else its magnetic-field orientation is shown
+// and written in that place) and a linearisation reset, whether the default-values button is
+// hidden (else disabled) below access level 3, and the lines of its flow log. The defaults are the
+// TavorDX page.
+struct FactoryPageProfile
+{
+    std::vector<int> readCommands = {0, 190, 205, 206};
+    // The command the manufacturer is read from, and its field there and in command 155.
+    int manufacturerRead = 0;
+    QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString deviceTypeField = QStringLiteral("Expanded Device Type");
+    QString serialField = QStringLiteral("Electronic Module Serial");
+    QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
+    bool silMode = true;
+    bool resetLinearization = true;
+    bool hidesSetDefault = true;
+    // The header of the flow log and one of its lines from a reading of the cyclic command.
+    QByteArray logHeader;
+    std::function<QString(CHartCommand& reading)> logLine;
+};
 
 class CPageFactory : public CHartPage
 {
@@ -28,6 +51,7 @@ public:
         IDC_LEARNING_PHASE = 1255,
         IDC_TEMP_COEFFICIENT = 1382,
         IDC_SIL_MODE = 1264,
+        IDC_MAGNETIC_FIELD = 1262,
         IDC_REFERENCE_TEMP = 1349,
         IDC_TK_OFF_A = 1403,
         IDC_TK_OFF_B = 1406,
@@ -59,7 +83,11 @@ public:
         IDC_DEVICE_GROUP = 1207,
         IDC_LOG_GROUP = 1208,
         IDC_FILE_NAME_LABEL = 1162,
+        IDC_SIL_MODE_LABEL = 1263,
+        IDC_MAGNETIC_FIELD_LABEL = 1261,
     };
+    // The enumeration table of the magnetic-field orientation.
+    static constexpr int TableMagneticField = 1556;
 
     // The wait after a reset of the linearisation before the device is asked again.
     static constexpr int ResetLinearizationWaitMs = 3500;
@@ -67,8 +95,12 @@ public:
     // The header line of the flow log.
     static const char* const LogHeader;
 
+    // The flow log of the dynamic variables: time, loop current, PV and SV.
+    static const char* const DynamicVariablesLogHeader;
+
     CPageFactory(CHartDeviceModule* module, QWidget* parent,
-                 const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Factory));
+                 const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Factory),
+                 FactoryPageProfile profile = FactoryPageProfile());
     ~CPageFactory() override;
 
     int setData() override;
@@ -83,6 +115,9 @@ public:
 
     // One line of the flow log from a reading of the cyclic command.
     static QString FormatLogLine(CHartCommand& reading);
+    // One line of the dynamic variables' flow log: the time in the user's locale, then "PV Current",
+    // "PV Value" and "SV Value" of command 3; commas of the texts become points.
+    static QString FormatDynamicVariablesLogLine(CHartCommand& reading, const QDateTime& time);
     // The status text of a variable's status byte (bits 4, 5 and 6).
     static QString FormatStatus(int status);
     bool IsLogOpen() const { return m_log.isOpen(); }
@@ -94,6 +129,7 @@ public:
     CHartComboBox* m_learningPhase = nullptr;
     CHartEdit* m_temperatureCoefficient = nullptr;
     CHartComboBox* m_silMode = nullptr;
+    CHartComboBox* m_magneticField = nullptr;
     CHartEdit* m_referenceTemperature = nullptr;
     CHartEdit* m_offsetA = nullptr;
     CHartEdit* m_offsetB = nullptr;
@@ -114,6 +150,7 @@ private:
     void BuildLayout();
     void StopLog(const QString& error);
 
+    FactoryPageProfile m_profile;
     QFile m_log;
     QString m_logError;
     // The protection commands around a write of the unique identifier and before a reset.
