@@ -4,6 +4,7 @@
 #include "LumoTestSupport.h"
 
 #include "ControlId.h"
+#include "DialogLayoutCheck.h"
 #include "HartDriver.h"
 #include "PageFactory.h"
 #include "Prompt.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -47,12 +49,24 @@ TEST_F(LumoFactoryPage, ShowsTheUniqueIdentifierAndOnlyTheHighestLevelWritesIt)
         SCOPED_TRACE(login);
         CreateModule(login);
         ASSERT_NE(FactoryPage(), nullptr);
-        ASSERT_TRUE(module->ReadAll(Page(0)));
-        EXPECT_EQ(Edit(CPageFactory::IDC_SERIAL_NO)->text(), QStringLiteral("12345"));
-        EXPECT_EQ(Combo(CPageFactory::IDC_DEVICE_TYPE)->currentText(), QStringLiteral("LumoE"));
-        EXPECT_EQ(Combo(CPageFactory::IDC_MAGNETIC_FIELD)->currentText(), QStringLiteral("normal"));
-        EXPECT_EQ(Edit(CPageFactory::IDC_RECEIVED_FRAMES)->text(), QStringLiteral("1520"));
-        EXPECT_EQ(Edit(CPageFactory::IDC_TOTAL_TIME)->text(), QStringLiteral("98765"));
+        // The identifier and the statistics need the highest class: below it the read reports
+        // their three commands as failed.
+        bool reported = false;
+        if (login != 3)
+            TestSupport::OnceModalShown([&reported](QDialog* dialog) {
+                reported = true;
+                dialog->done(QDialog::Accepted);
+            });
+        EXPECT_EQ(module->ReadAll(Page(0)), login == 3 ? TRUE : FALSE);
+        EXPECT_EQ(reported, login != 3);
+        if (login == 3)
+        {
+            EXPECT_EQ(Edit(CPageFactory::IDC_SERIAL_NO)->text(), QStringLiteral("12345"));
+            EXPECT_EQ(Combo(CPageFactory::IDC_DEVICE_TYPE)->currentText(), QStringLiteral("LumoE"));
+            EXPECT_EQ(Combo(CPageFactory::IDC_MAGNETIC_FIELD)->currentText(), QStringLiteral("normal"));
+            EXPECT_EQ(Edit(CPageFactory::IDC_RECEIVED_FRAMES)->text(), QStringLiteral("1520"));
+            EXPECT_EQ(Edit(CPageFactory::IDC_TOTAL_TIME)->text(), QStringLiteral("98765"));
+        }
         // The default values are the highest level's only.
         EXPECT_EQ(Button(CPageFactory::IDC_SET_DEFAULT)->isEnabled(), login == 3);
         EXPECT_FALSE(Platform::FindControl(FactoryPage(), CPageFactory::IDC_RESET_LINEARIZATION)->isVisibleTo(FactoryPage()));
