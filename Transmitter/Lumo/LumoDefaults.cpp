@@ -56,15 +56,8 @@ BOOL CLumoModule::LoadProductionDefaults(int calculationIndex, QString& errorTex
     sender.Send(kLumoDevice, QStringLiteral("FloatMaterial"),
                 LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
                                 QStringLiteral("FloatMaterialId"), special));
-    QString typeName;
-    if (m_programDb)
-    {
-        const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
-        typeName = HartCatalogueDescription(m_programDb->GetSession(), QStringLiteral("Type"), selection.DeviceTypeId,
-                                            language)
-                       .trimmed();
-    }
-    sender.Send(kLumoDevice, QStringLiteral("TypeCode"), typeName);
+    sender.Send(kLumoDevice, QStringLiteral("TypeCode"),
+                CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
 
     const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];

@@ -7,8 +7,6 @@
 #include "PageProcessConditions.h"
 #include "PageTest.h"
 
-#include <QDateTime>
-
 CLumoModule::CLumoModule() : CHartDeviceModule(&LumoApp(), Profile()) {}
 
 CLumoModule::~CLumoModule() = default;
@@ -51,13 +49,14 @@ HartModuleProfile CLumoModule::Profile()
         {HartPageRole::ProcessConditions, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              ProcessConditionsProfile process;
-             process.readCommands = {12, 13, 144, 151, 156};
-             process.writeCommands = {17, 18, 152, 157};
-             process.flowTypeField = QStringLiteral("Flow Type");
-             process.pressureReferenceField = QStringLiteral("Flags.Bit2");
-             process.tags = false;
-             process.conversion = false;
+             process.longTag = false;
+             process.pdTag = false;
+             process.conversionFactor = false;
              process.forwardsFactoryValues = false;
+             process.levelMeterFluidName = false;
+             process.flowTypeFromLinearization = false;
+             process.pressureReferenceField = QStringLiteral("Flags.Bit2");
+             process.flowTypeField = QStringLiteral("Flow Type");
              return new CPageProcessConditions(module, parent, descriptor(HartPageRole::ProcessConditions), process);
          }},
         {HartPageRole::Test, 0,
@@ -67,19 +66,19 @@ HartModuleProfile CLumoModule::Profile()
         {HartPageRole::Factory, 1,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              FactoryPageProfile factory;
-             factory.readCommands = {190, 205, 206};
-             factory.manufacturerRead = 190;
+             factory.readsIdentity = false;
              factory.manufacturerField = QStringLiteral("Manufacturer ID");
              factory.deviceTypeField = QStringLiteral("Device Type");
              factory.serialField = QStringLiteral("Device ID");
              factory.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
-             factory.silMode = false;
+             factory.functionId = MagneticFieldControl;
+             factory.functionLabel = QStringLiteral("Magnetfeld");
+             factory.functionField = QStringLiteral("Flag.Bit1");
+             factory.functionTable = MagneticFieldTable;
+             factory.functionKey = QStringLiteral("MagneticField");
              factory.resetLinearization = false;
-             factory.hidesSetDefault = false;
-             factory.logHeader = CPageFactory::DynamicVariablesLogHeader;
-             factory.logLine = [](CHartCommand& reading) {
-                 return CPageFactory::FormatDynamicVariablesLogLine(reading, QDateTime::currentDateTime());
-             };
+             factory.protectedIdentity = false;
+             factory.logDynamicVariables = true;
              return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), factory);
          }},
         {HartPageRole::Log, 1,
@@ -95,17 +94,16 @@ DevicePageProfile CLumoModule::DeviceProfile()
     profile.writeCommands = {6, 59, 150, 159, 164, 166};
     profile.manufacturerField = QStringLiteral("Manufacturer ID");
     profile.transmitterTypeField = QStringLiteral("Device Type");
-    profile.serialRead = 149;
-    profile.serialWrite = 150;
+    profile.serialNoRead = 149;
+    profile.serialNoWrite = 150;
     profile.serialNumberChars = QStringLiteral("0123456789/.");
     profile.productionOrderRead = -1;
     profile.productionOrderWrite = -1;
+    profile.orderFromSerialNumber = true;
     profile.serialNumberRequiredText = SerialNumberRequiredText;
     profile.notUsedEntries = false;
     profile.levelMeter = false;
-    profile.electronicRevision = false;
     profile.ioModule = false;
-    profile.loopCurrentMode = false;
     profile.unlockedCommands = {};
     return profile;
 }
@@ -141,6 +139,6 @@ TestPageProfile CLumoModule::TestProfile()
         {"StatusByte 3", 3, "B2 Counter > limit", Box::Warnings},
     };
     profile.hideStatusMapping = true;
-    profile.acknowledgesConfigurationChange = false;
+    profile.acknowledgeResetOnly = true;
     return profile;
 }

@@ -70,17 +70,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
               LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
                               QStringLiteral("FloatMaterialId"), special));
 
-    QString typeCode;
-    if (m_programDb)
-    {
-        const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
-        CSession* session = m_programDb->GetSession();
-        typeCode = (HartCatalogueDescription(session, QStringLiteral("Type"), selection.DeviceTypeId, language) +
-                    QLatin1Char(' ') +
-                    HartCatalogueDescription(session, QStringLiteral("Indicator"), selection.IndicatorId, language))
-                       .trimmed();
-    }
-    sender.Send(kDevice, QStringLiteral("TypeCode"), typeCode);
+    sender.Send(kDevice, QStringLiteral("TypeCode"), TypeCodeText());
 
     const SubstanceData& substance = calculation.Substance[0];
     sender.Send(kProcess, QStringLiteral("SubstanceName"), substance.Name);

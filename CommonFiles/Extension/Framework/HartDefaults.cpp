@@ -1,7 +1,6 @@
 #include "HartDefaults.h"
 
 #include "DoubleFormat.h"
-#include "DynamicRecordSetOleDb.h"
 #include "HartCommandHolder.h"
 
 CNamedValueEmitter::CNamedValueEmitter(const CHartCommandHolder* holder, QString model)
@@ -93,18 +92,4 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
         sends.push_back({i, text});
     }
     return sends;
-}
-
-QString HartCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language)
-{
-    if (!session || !session->IsOpen())
-        return QString();
-    const QString sql = QStringLiteral("SELECT Mas_%1.Description FROM Mas_%1, Mas_Language, TQS_%1 WHERE 1 "
-                                       "AND TQS_%1.TQS_ID=? AND Mas_Language.ID=TQS_%1.FK_Language "
-                                       "AND Mas_%1.ID=TQS_%1.FK_Description AND Mas_Language.Description=?")
-                            .arg(kind);
-    CDynamicRecordSetOleDb rs;
-    if (!rs.Open(*session, sql, {id, language}) || !rs.MoveNext())
-        return QString();
-    return rs.GetStringByName(QStringLiteral("Description"));
 }

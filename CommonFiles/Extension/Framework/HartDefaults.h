@@ -11,7 +11,6 @@
 #include <vector>
 
 class CHartCommandHolder;
-class CSession;
 
 // Sends the named values "<model>.<group>.<name>" through a page's holder; counts what it sent.
 class CNamedValueEmitter
@@ -60,8 +59,3 @@ std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QStr
 // others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
-
-// The description of a catalogue entry ("Type", "Indicator": the tables TQS_<kind> and Mas_<kind>)
-// in a language (the code in upper case, as the catalogue keeps it); empty without session or
-// entry.
-QString HartCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language);

@@ -1,5 +1,6 @@
 #include "HartDeviceModule.h"
 
+#include "DynamicRecordSetOleDb.h"
 #include "HartDataTable.h"
 #include "HartDriver.h"
 #include "HartErrorDialog.h"
@@ -10,6 +11,7 @@
 #include "MessageBeep.h"
 #include "PageLog.h"
 #include "RegisteredMessages.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
 #include "TransmitterApp.h"
 #include "WinAppEx.h"
@@ -23,6 +25,7 @@
 namespace
 {
 constexpr int kModuleProtectionCommand = 166;
+constexpr int kModulePasswordCommand = 220;
 constexpr int kModuleTableStatusCommand = 143;
 constexpr int kModuleAdditionalStatusCommand = 48;
 constexpr int kModuleLinearizationConditionCommand = 144;
@@ -39,6 +42,21 @@ const char* const kTableStatusKeys[8] = {
     "x value for first table index is not 0%",
     "y value for last table index is not 100%",
 };
+
+// The first description of the catalogue entry in the language; empty when there is none.
+QString ModuleCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language)
+{
+    if (!session || !session->IsOpen())
+        return QString();
+    const QString sql = QStringLiteral("SELECT Mas_%1.Description FROM Mas_%1, Mas_Language, TQS_%1 WHERE 1 "
+                                       "AND TQS_%1.TQS_ID=? AND Mas_Language.ID=TQS_%1.FK_Language "
+                                       "AND Mas_%1.ID=TQS_%1.FK_Description AND Mas_Language.Description=?")
+                            .arg(kind);
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(*session, sql, {id, language}) || !rs.MoveNext())
+        return QString();
+    return rs.GetStringByName(QStringLiteral("Description"));
+}
 } // namespace
 
 CHartDeviceModule::CHartDeviceModule(CWinAppEx* application, HartModuleProfile profile)
@@ -171,32 +189,6 @@ BOOL CHartDeviceModule::LoadProductionDefaults(int, QString& errorText, CTqsProd
     return FALSE;
 }
 
-BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) const
-{
-    const HartTextIds& ids = GetHartTextIds();
-    const CHartPage* device = GetRolePage(HartPageRole::Device);
-    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
-        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
-    {
-        errorText = HartText(ids.noDocument);
-        return FALSE;
-    }
-    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
-    {
-        errorText = HartText(ids.calculationOutOfRange);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-int CHartDeviceModule::TableIndex(int tableId, int databaseId) const
-{
-    CHartDataTable table;
-    if (!m_application || !table.LoadFromResource(m_application->GetResources(), tableId, m_application->GetLanguage(), FALSE))
-        return -1;
-    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
-}
-
 BOOL CHartDeviceModule::PrepareProductionData(int, QString&, CTqsProductionDb*) { return TRUE; }
 
 BOOL CHartDeviceModule::GetSupportedDeviceTypes(const BYTE** types, int* count)
@@ -249,6 +241,31 @@ BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& comman
         return FALSE;
     CHartProtectionCodes::Code code;
     if (!EnsureProtectionCodes() || !m_codes.Get(level, code))
+        return FALSE;
+    command.SetInt8(QStringLiteral("Protection Level"), code.protectionLevel);
+    command.SetInt32(QStringLiteral("Password"), static_cast<int32_t>(code.password));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::PreparePasswordCommand(bool unlock, CHartCommand& command)
+{
+    if (!m_driver || !m_driver->GetCommand(kModulePasswordCommand, command))
+        return FALSE;
+    CHartProtectionCodes::Passwords passwords;
+    if (!EnsureProtectionCodes() || !m_codes.GetPasswords(passwords))
+        return FALSE;
+    command.SetInt16(QStringLiteral("Password"), static_cast<WORD>(unlock ? passwords.unlock : passwords.lock));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::PrepareLockCommand(CHartCommand& command)
+{
+    if (m_profile.unlock == HartUnlockKind::Password)
+        return PreparePasswordCommand(false, command);
+    if (!m_driver || !m_driver->GetCommand(kModuleProtectionCommand, command))
+        return FALSE;
+    CHartProtectionCodes::Code code;
+    if (!EnsureProtectionCodes() || !m_codes.GetLock(code))
         return FALSE;
     command.SetInt8(QStringLiteral("Protection Level"), code.protectionLevel);
     command.SetInt32(QStringLiteral("Password"), static_cast<int32_t>(code.password));
@@ -355,10 +372,11 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
             page->LoadCommands(m_driver);
             page->UpdateControlState(level);
         }
-    if (PrepareProtectionCommand(level, m_protectionRun))
+    const bool password = m_profile.unlock == HartUnlockKind::Password;
+    if (password ? PreparePasswordCommand(true, m_protectionRun) : PrepareProtectionCommand(level, m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+        ExecuteCommands(password ? TRUE : FALSE, password ? TRUE : FALSE, FALSE, nullptr, 0);
         m_commandList.clear();
     }
     m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
@@ -367,10 +385,11 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
 
 BOOL CHartDeviceModule::SetProtectionLevel()
 {
-    if (m_driver && PrepareProtectionCommand(0, m_protectionRun))
+    if (m_driver && PrepareLockCommand(m_protectionRun))
     {
+        const BOOL password = m_profile.unlock == HartUnlockKind::Password ? TRUE : FALSE;
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 1);
+        ExecuteCommands(password, password, FALSE, nullptr, 1);
         m_commandList.clear();
     }
     if (m_driver && !m_driver->IsTimerSuspended())
@@ -487,8 +506,10 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     {
         if (m_driver)
             m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
-        // Every successful write is followed by a full read.
-        return ReadAll(page);
+        // Every write that sent its commands is followed by a full read; a run that the table
+        // check stopped (-1) still fails.
+        const BOOL read = ReadAll(page);
+        return failures == 0 ? read : FALSE;
     }
     ShowErrors(total, failures);
     if (m_driver)
@@ -498,6 +519,12 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
 
 BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
 {
+    if (!m_profile.startsLinearization)
+    {
+        m_moduleLogger.Info("%s[%d] StartLinearization not implemented for %s", TRACE_FILE, __LINE__,
+                            m_profile.modelName.toUtf8().constData());
+        return FALSE;
+    }
     if (!m_driver)
         return FALSE;
     m_commandList.clear();
@@ -551,4 +578,49 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
     XMessageBox(nullptr, HartText(ids.linearizationError) + QStringLiteral("\n\n") + lines, HartText(ids.error),
                 MB_OK | MB_ICONERROR);
     return FALSE;
+}
+
+BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) const
+{
+    const HartTextIds& ids = GetHartTextIds();
+    const CHartPage* device = GetRolePage(HartPageRole::Device);
+    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
+        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
+    {
+        errorText = HartText(ids.noDocument);
+        return FALSE;
+    }
+    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
+    {
+        errorText = HartText(ids.calculationOutOfRange);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CHartDeviceModule::TableIndex(int tableId, int databaseId) const
+{
+    CWinAppEx* app = GetApplication();
+    CHartDataTable table;
+    if (!app || !table.LoadFromResource(app->GetResources(), tableId, app->GetLanguage(), FALSE))
+        return -1;
+    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
+}
+
+QString CHartDeviceModule::TypeCodeText() const
+{
+    if (!m_programDb || !m_hostData)
+        return QString();
+    const DeviceData& selection = m_hostData->m_DeviceData;
+    return (CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId) + QLatin1Char(' ') +
+            CatalogueText(QStringLiteral("Indicator"), selection.IndicatorId))
+        .trimmed();
+}
+
+QString CHartDeviceModule::CatalogueText(const QString& kind, int id) const
+{
+    if (!m_programDb)
+        return QString();
+    const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
+    return ModuleCatalogueDescription(m_programDb->GetSession(), kind, id, language);
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class CHartPage;
@@ -43,6 +44,15 @@ enum class HartPageRole : int
 constexpr int HartPageRoleCount = 9;
 
 class CHartDeviceModule;
+
+// How a module opens its transmitter for the logged-in user at InitHart and closes it again at
+// SetProtectionLevel: command 166 with the protection level and password of the user's class, or
+// the password command 220 with an unlock and a lock code.
+enum class HartUnlockKind : int
+{
+    ProtectionClass,
+    Password
+};
 
 // One page of the family: its role, the access level its user needs (0: everybody) and how it is
 // made (the page receives the module and the host's parent window).
@@ -83,6 +93,10 @@ struct HartModuleProfile
     bool readsIoModule = true;
     // File of the protection codes beside the plug-in.
     QString protectionFileName;
+    HartUnlockKind unlock = HartUnlockKind::ProtectionClass;
+    // Whether the transmitter has a linearisation start (command 143); without one,
+    // StartLinearization only writes that it is not implemented and fails.
+    bool startsLinearization = true;
 };
 
 class CHartDeviceModule : public CTransmitterHartModule
@@ -125,6 +139,9 @@ public:
     // Loads command 166 into the command with the protection level and password of the access
     // level; FALSE when the driver has no command 166 or the codes are not available.
     BOOL PrepareProtectionCommand(int level, CHartCommand& command);
+    // Loads the command that closes the protection again (166 with the lock pair, or 220 with the
+    // lock code); FALSE when the driver lacks it or the codes are not available.
+    BOOL PrepareLockCommand(CHartCommand& command);
     // Wraps the list's entry of that command number between an unlock for level (priority + 1)
     // and a restoring command for the user's own level (priority - 1); FALSE when the list has no
     // such entry or the commands cannot be prepared.
@@ -140,17 +157,22 @@ public:
     const QString& GetKeptLogText() const { return m_keptLogText; }
 
 protected:
-    // What production and host defaults need before they send anything: the device page with its
-    // host window, a document with a current device (else text 1043) and a calculation of that
-    // index (else text 1042).
-    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
-    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
-    int TableIndex(int tableId, int databaseId) const;
     // The transmitter access level of the logged-in user (0 without document).
     int TransmitterLevel() const;
     bool HasAccess(int level) const;
     // Shows the failed commands of the last run in the HART error dialog.
     void ShowErrors(int total, int failures);
+    // What the defaults need: the device page as sender, a document with a current device and a
+    // valid calculation; else the error text (1043 or 1042) and FALSE.
+    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
+    int TableIndex(int tableId, int databaseId) const;
+    // The descriptions of the document's device type and indicator in the program database, in
+    // the plug-in's language, joined by a blank; empty without program database.
+    QString TypeCodeText() const;
+    // The description of one catalogue entry ("Type", "Indicator") in the plug-in's language; empty
+    // without program database or entry.
+    QString CatalogueText(const QString& kind, int id) const;
     // Pages that take part in a read or a write, in order.
     std::vector<CHartPage*> ReadPages() const;
     std::vector<CHartPage*> WritePages() const;
@@ -159,6 +181,8 @@ protected:
 
 private:
     bool EnsureProtectionCodes();
+    // Command 220 with the unlock or the lock code.
+    BOOL PreparePasswordCommand(bool unlock, CHartCommand& command);
 
     CWinAppEx* m_application;
     HartModuleProfile m_profile;

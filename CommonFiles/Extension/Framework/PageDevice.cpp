@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
+#include <cstdlib>
 
 // The edit of the protection password: its tip never shows what was typed.
 class CHartPasswordEdit : public CHartEdit
@@ -70,34 +70,11 @@ CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartP
         AddReadEntry(number, 1);
     for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
-    ShowParts();
-    if (SplitsSerialNumber())
-    {
-        // Order, position and revision only show what the serial number says.
-        m_productionOrder->setReadOnly(true);
+    if (m_profile.orderFromSerialNumber)
         connect(m_serialNo, &QLineEdit::textChanged, this, [this] { OnEnUpdateSerialNo(); });
-    }
 }
 
 CPageDevice::~CPageDevice() = default;
-
-bool CPageDevice::OnInitDialog()
-{
-    const bool result = CHartPage::OnInitDialog();
-    // The read-only twins of the combo boxes exist from here on.
-    ShowParts();
-    return result;
-}
-
-void CPageDevice::ShowParts()
-{
-    ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL}, m_profile.electronicRevision);
-    ShowControls({IDC_IO_STATUS, IDC_IO_STATUS_LABEL, IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO,
-                  IDC_IO_SERIAL_NO_LABEL},
-                 m_profile.ioModule);
-    ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, m_profile.loopCurrentMode);
-    ShowControls({IDC_POSITION, IDC_POSITION_LABEL, IDC_REVISION, IDC_REVISION_LABEL}, SplitsSerialNumber());
-}
 
 void CPageDevice::BuildLayout()
 {
@@ -133,12 +110,8 @@ void CPageDevice::BuildLayout()
     m_rodLength = NewEdit(IDC_ROD_LENGTH);
     m_rodLengthUnit = NewCombo(IDC_ROD_LENGTH_UNIT);
     m_connection = NewEdit(IDC_CONNECTION);
-    for (auto [edit, id] : {std::pair{&m_position, IDC_POSITION}, std::pair{&m_revision, IDC_REVISION}})
-    {
-        *edit = new QLineEdit(this);
-        Platform::SetControlId(*edit, id);
-        (*edit)->setReadOnly(true);
-    }
+    m_position = NewEdit(IDC_POSITION, true);
+    m_revision = NewEdit(IDC_REVISION, true);
 
     auto addRow = [](QGridLayout* grid, QLabel* label, QWidget* field, QWidget* second = nullptr) {
         const int row = grid->rowCount();
@@ -166,14 +139,27 @@ void CPageDevice::BuildLayout()
     top->addWidget(m_serialNo, 0, 1);
     top->addWidget(NewLabel(IDC_PRODUCTION_ORDER_LABEL, QStringLiteral("Fertigungsauftrag")), 0, 2);
     top->addWidget(m_productionOrder, 0, 3);
-    top->setColumnStretch(1, 3);
-    top->setColumnStretch(3, 2);
-    top->setColumnStretch(5, 1);
-    top->setColumnStretch(7, 1);
-    top->addWidget(NewLabel(IDC_POSITION_LABEL, QStringLiteral("Position")), 0, 4);
+    top->setColumnStretch(3, 1);
+    QLabel* positionLabel = NewLabel(IDC_POSITION_LABEL, QStringLiteral("Position"));
+    QLabel* revisionLabel = NewLabel(IDC_REVISION_LABEL, QStringLiteral("Revision"));
+    top->addWidget(positionLabel, 0, 4);
     top->addWidget(m_position, 0, 5);
-    top->addWidget(NewLabel(IDC_REVISION_LABEL, QStringLiteral("Revision")), 0, 6);
+    top->addWidget(revisionLabel, 0, 6);
     top->addWidget(m_revision, 0, 7);
+    const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
+    if (!derivedOrder)
+        for (QWidget* widget : std::initializer_list<QWidget*>{positionLabel, m_position, revisionLabel, m_revision})
+        {
+            top->removeWidget(widget);
+            widget->hide();
+        }
+    else
+    {
+        m_productionOrder->SetEditable(FALSE);
+        // Position and revision are a few characters; the order takes the room.
+        for (CHartEdit* edit : {m_position, m_revision})
+            edit->setMaximumWidth(80);
+    }
 
     // The meter: its make-up from the catalogue, or a level meter's rod.
     auto* meter = newGrid();
@@ -200,8 +186,7 @@ void CPageDevice::BuildLayout()
     left->addLayout(meter);
     left->addWidget(cone);
     left->addWidget(floatGroup);
-    if (m_profile.levelMeter)
-        left->addWidget(level);
+    left->addWidget(level);
     left->addStretch(1);
 
     // The transmitter: identity, I/O module, link and protection.
@@ -209,25 +194,15 @@ void CPageDevice::BuildLayout()
     addRow(transmitter, NewLabel(IDC_TRANSMITTER_TYPE_LABEL, QStringLiteral("Transmittertyp")), m_transmitterType);
     addRow(transmitter, NewLabel(IDC_HART_ID_LABEL, QStringLiteral("HART ID")), m_hartId);
     addRow(transmitter, NewLabel(IDC_SW_VERSION_LABEL, QStringLiteral("Softwareversion")), m_swVersion, m_swVersionMin);
-    // Parts the transmitter does not have take no room (their controls stay hidden).
-    QLabel* electronicRevision = NewLabel(IDC_ELECTRONIC_REVISION_LABEL, QStringLiteral("Elektronik-Revision"));
-    if (m_profile.electronicRevision)
-        addRow(transmitter, electronicRevision, m_electronicRevision);
-    QLabel* ioLabels[3] = {NewLabel(IDC_IO_STATUS_LABEL, QStringLiteral("IO-Modul Status")),
-                           NewLabel(IDC_IO_SW_VERSION_LABEL, QStringLiteral("IO-Modul Softwareversion")),
-                           NewLabel(IDC_IO_SERIAL_NO_LABEL, QStringLiteral("IO-Modul Seriennummer"))};
-    if (m_profile.ioModule)
-    {
-        addRow(transmitter, ioLabels[0], m_ioStatus);
-        addRow(transmitter, ioLabels[1], m_ioSwVersion);
-        addRow(transmitter, ioLabels[2], m_ioSerialNo);
-    }
+    addRow(transmitter, NewLabel(IDC_ELECTRONIC_REVISION_LABEL, QStringLiteral("Elektronik-Revision")),
+           m_electronicRevision);
+    addRow(transmitter, NewLabel(IDC_IO_STATUS_LABEL, QStringLiteral("IO-Modul Status")), m_ioStatus);
+    addRow(transmitter, NewLabel(IDC_IO_SW_VERSION_LABEL, QStringLiteral("IO-Modul Softwareversion")), m_ioSwVersion);
+    addRow(transmitter, NewLabel(IDC_IO_SERIAL_NO_LABEL, QStringLiteral("IO-Modul Seriennummer")), m_ioSerialNo);
     auto* link = newGrid();
     addRow(link, NewLabel(IDC_PREAMBLES_LABEL, QStringLiteral("Anzahl Präambeln")), m_preambles);
     addRow(link, NewLabel(IDC_POLLING_ADDRESS_LABEL, QStringLiteral("Polling-Adresse")), m_pollingAddress);
-    QLabel* loopCurrentMode = NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus"));
-    if (m_profile.loopCurrentMode)
-        addRow(link, loopCurrentMode, m_loopCurrentMode);
+    addRow(link, NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus")), m_loopCurrentMode);
     addRow(link, NewLabel(IDC_WRITE_PROTECTION_LABEL, QStringLiteral("Schreibschutz")), m_writeProtection);
     addRow(link, NewLabel(IDC_PASSWORD_LABEL, QStringLiteral("Passwort")), m_password);
     auto* right = new QVBoxLayout;
@@ -246,6 +221,17 @@ void CPageDevice::BuildLayout()
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     page->addLayout(columns, 1);
+    // A family without I/O module leaves no empty rows for it.
+    if (!m_profile.ioModule)
+        for (int id : {IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL, IDC_IO_STATUS, IDC_IO_STATUS_LABEL,
+                       IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO, IDC_IO_SERIAL_NO_LABEL,
+                       IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL})
+            if (QWidget* widget = Platform::FindControl(this, id))
+            {
+                transmitter->removeWidget(widget);
+                link->removeWidget(widget);
+                widget->hide();
+            }
 }
 
 void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed)
@@ -274,6 +260,15 @@ void CPageDevice::FillComboBoxes()
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_writeProtection, TableWriteProtection);
     FillFromUnitTable(m_rodLengthUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
+    if (!m_profile.ioModule)
+    {
+        // Hidden once the combo boxes have their twins, so that neither shows.
+        ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL, IDC_IO_STATUS, IDC_IO_STATUS_LABEL,
+                      IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO, IDC_IO_SERIAL_NO_LABEL,
+                      IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL},
+                     false);
+        return;
+    }
     FillFromResourceTable(m_ioStatus, TableIoModuleStatus);
     FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
 }
@@ -305,18 +300,17 @@ void CPageDevice::BindDataControls()
         {m_rodLengthUnit, "RodLengthUnit"},
         {m_connection, "Connection"},
     };
-    const std::initializer_list<CHartControl*> absent = {
-        SplitsSerialNumber() ? m_productionOrder : nullptr,
-        m_profile.electronicRevision ? nullptr : m_electronicRevision,
-        m_profile.ioModule ? nullptr : m_ioStatus,
-        m_profile.ioModule ? nullptr : m_ioSwVersion,
-        m_profile.ioModule ? nullptr : m_ioSerialNo,
-        m_profile.levelMeter ? nullptr : m_rodLength,
-        m_profile.levelMeter ? nullptr : m_rodLengthUnit,
-        m_profile.levelMeter ? nullptr : m_connection};
     for (const auto& key : keys)
-        if (std::find(absent.begin(), absent.end(), key.control) == absent.end())
-            AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
+    {
+        const bool ioKey = key.control == m_electronicRevision || key.control == m_ioStatus ||
+                           key.control == m_ioSwVersion || key.control == m_ioSerialNo;
+        const bool levelKey = key.control == m_rodLength || key.control == m_rodLengthUnit || key.control == m_connection;
+        const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
+        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && derivedOrder) ||
+            (levelKey && !m_profile.levelMeter))
+            continue;
+        AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
+    }
 }
 
 void CPageDevice::SetEditFilters()
@@ -336,12 +330,14 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
-    const int number = command.number;
-    if (number == (readList ? m_profile.serialRead : m_profile.serialWrite))
+    // Serial number and production order live in different commands per family.
+    const int serialNo = readList ? m_profile.serialNoRead : m_profile.serialNoWrite;
+    const int productionOrder = readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite;
+    if (command.number == serialNo)
         bind(m_serialNo, "Serial Number");
-    if (number == (readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite))
+    else if (command.number == productionOrder)
         bind(m_productionOrder, "Production Order");
-    if (readList)
+    else if (readList)
         switch (command.number)
         {
         case 0:
@@ -380,7 +376,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         {
         case 6:
             bind(m_pollingAddress, "PollingAddress");
-            if (m_profile.loopCurrentMode)
+            if (m_profile.ioModule)
                 bind(m_loopCurrentMode, "Loop Current Mode");
             break;
         case 59: bind(m_preambles, "NumPreambles"); break;
@@ -438,18 +434,66 @@ void CPageDevice::UpdateAfterRead()
         link.edit->SetState(CHartControlTexts::StateError, notSent);
     }
     CHartPage::UpdateAfterRead();
-    UpdateControls(0);
+    if (!m_profile.orderFromMessage)
+    {
+        UpdateControls(0);
+        return;
+    }
+    UpdateControls(TRUE);
+    QString message;
+    if (CHartCommand* command = FindCommand(12, TRUE))
+        command->GetValueText(QStringLiteral("Message"), message);
+    ParseProductionOrder(message);
+}
+
+void CPageDevice::SplitProductionOrder(const QString& message, QString& order, QString& position)
+{
+    QString rest = message;
+    if (const int blank = rest.indexOf(QLatin1Char(' ')); blank >= 0)
+        rest = rest.mid(blank + 1);
+    order.clear();
+    if (const int point = rest.indexOf(QLatin1Char('.')); point >= 0)
+    {
+        order = rest.left(point);
+        rest = rest.mid(point + 1);
+    }
+    position.clear();
+    if (!rest.isEmpty())
+    {
+        // The number at the start, as the production wrote it; a text without one is position 0.
+        const long number = std::strtol(rest.toLatin1().constData(), nullptr, 10);
+        position = QString::asprintf("%03d", static_cast<int>(std::clamp(number, -99999999L, 999999999L)));
+    }
+}
+
+void CPageDevice::ParseProductionOrder(const QString& message)
+{
+    QString order, position;
+    SplitProductionOrder(message, order, position);
+    // Shown as read, not as a change of the operator's.
+    m_productionOrder->SetReadValue(order);
+    m_position->SetReadValue(position);
+    m_revision->SetReadValue(QString());
+}
+
+QString CPageDevice::DocumentMessage()
+{
+    QString message;
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
+        values->GetString(DataKey(QStringLiteral("PocessConditions"), QStringLiteral("Message")), message);
+    return message;
 }
 
 void CPageDevice::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (m_profile.layoutOnly)
+        return;
     CTqsData* document = GetTqsData();
     if (document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (CHartControl* control : std::initializer_list<CHartControl*>{m_rodLength, m_rodLengthUnit, m_connection,
                                                                            m_productionOrder, m_deviceType, m_display})
-            if (control != m_productionOrder || !SplitsSerialNumber())
-                control->SetEditable(TRUE);
+            control->SetEditable(TRUE);
 }
 
 BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
@@ -463,7 +507,7 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
     if (!m_profile.serialNumberRequiredText)
         return TRUE;
     // The serial number goes with every write while the page exists, changed or not.
-    CHartCommand* serial = FindCommand(m_profile.serialWrite, 0);
+    CHartCommand* serial = FindCommand(m_profile.serialNoWrite, 0);
     if (!serial)
         return TRUE;
     QString text;
@@ -505,10 +549,10 @@ CPageDevice::SerialParts CPageDevice::SplitSerialNumber(const QString& serialNum
 void CPageDevice::OnEnUpdateSerialNo()
 {
     const SerialParts parts = SplitSerialNumber(m_serialNo->text());
-    // Shown as the device's own value: the order is no change of the operator's.
+    // Shown as the device's own values: they are no change of the operator's.
     m_productionOrder->SetReadValue(parts.order);
-    m_position->setText(parts.position);
-    m_revision->setText(parts.revision);
+    m_position->SetReadValue(parts.position);
+    m_revision->SetReadValue(parts.revision);
 }
 
 bool CPageDevice::SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines)
@@ -525,6 +569,24 @@ bool CPageDevice::SetLevelDefault(CHartComboBox* combo, int value, const char* f
 void CPageDevice::UpdateControls(int force)
 {
     const bool levelMeter = m_module && m_module->IsLevelMeter() == 1;
+    if (m_profile.layoutOnly)
+    {
+        ShowControls({IDC_CONE_SIZE, IDC_CONE_TYPE, IDC_FLOAT_SHAPE, IDC_FLOAT_MATERIAL, IDC_CONE_GROUP, IDC_FLOAT_GROUP,
+                      IDC_CONE_SIZE_LABEL, IDC_CONE_TYPE_LABEL, IDC_FLOAT_SHAPE_LABEL, IDC_FLOAT_MATERIAL_LABEL},
+                     !levelMeter);
+        CTqsData* document = GetTqsData();
+        if (levelMeter && force && document && document->HasAccessLevel(3))
+        {
+            m_coneSize->SetGuiValue(QString::number(NotUsedSize));
+            m_coneType->SetGuiValue(QString::number(NotUsedWide));
+            m_floatShape->SetGuiValue(QString::number(NotUsedWide));
+            m_floatMaterial->SetGuiValue(QString::number(NotUsedSize));
+        }
+        ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
+                      IDC_CONNECTION_LABEL},
+                     levelMeter);
+        return;
+    }
     const bool coneDisplay = !levelMeter;
     ShowControls({IDC_CONE_SIZE, IDC_CONE_TYPE, IDC_FLOAT_SHAPE, IDC_FLOAT_MATERIAL, IDC_TYPE_CODE, IDC_CONE_GROUP,
                   IDC_FLOAT_GROUP, IDC_CONE_SIZE_LABEL, IDC_CONE_TYPE_LABEL, IDC_FLOAT_SHAPE_LABEL,
@@ -567,7 +629,7 @@ void CPageDevice::UpdateControls(int force)
     ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
                   IDC_CONNECTION_LABEL},
                  levelMeter);
-    if (!document || !document->HasAccessLevel(2) || SplitsSerialNumber())
+    if (!document || !document->HasAccessLevel(2))
         m_productionOrder->SetEditable(FALSE);
 }
 
@@ -575,7 +637,17 @@ int CPageDevice::setData()
 {
     if (!m_module)
         return FALSE;
-    if (CTqsTransmitterData* values = m_profile.ioModule ? CurrentDeviceValues() : nullptr)
+    if (m_profile.orderFromMessage)
+    {
+        LoadToGui(GetTqsData());
+        ApplyAccessLevel(GetTqsData(), this);
+        UpdateControls(TRUE);
+        ParseProductionOrder(DocumentMessage());
+        if (CTqsData* document = GetTqsData(); document && document->m_Commission.WriteProtected)
+            SetReadOnly(TRUE);
+        return TRUE;
+    }
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
     {
         QString flag;
         if (values->GetString(DataKey(QString(), QStringLiteral("HasIoModule")), flag))
@@ -593,7 +665,9 @@ int CPageDevice::getData()
 {
     if (!CHartPage::getData())
         return FALSE;
-    if (CTqsTransmitterData* values = m_profile.ioModule ? CurrentDeviceValues() : nullptr)
+    if (!m_profile.ioModule)
+        return TRUE;
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
         values->SetString(DataKey(QString(), QStringLiteral("HasIoModule")),
                           m_module->HasIoModule() ? QStringLiteral("true") : QStringLiteral("false"));
     return TRUE;
@@ -602,7 +676,9 @@ int CPageDevice::getData()
 LRESULT CPageDevice::OnDataNew(WPARAM wParam, LPARAM lParam)
 {
     m_serialNo->SetFilteredText(QString());
-    if (SplitsSerialNumber())
+    if (m_profile.orderFromMessage)
+        ParseProductionOrder(DocumentMessage());
+    if (m_profile.orderFromSerialNumber)
         OnEnUpdateSerialNo();
     return CHartPage::OnDataNew(wParam, lParam);
 }

@@ -14,38 +14,45 @@
 
 class CHartDataTable;
 class QGroupBox;
-class QLineEdit;
 
-// What a family configures on its device page beyond the model: the commands the page reads and
-// writes, the fields of command 0 it shows, where the serial number and the production order come
-// from, and the parts of the page its transmitter has. The defaults are the TavorDX page.
+// What a family's device page reads and writes: its command lists, the fields of command 0, the
+// commands of the serial number and of the production order, and what the family lacks. The
+// defaults are the TavorDX page.
 struct DevicePageProfile
 {
-    std::vector<int> readCommands = {0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
-    std::vector<int> writeCommands = {6, 59, 150, 159, 164, 166, 171, 173};
+    std::vector<int> readCommands{0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
+    std::vector<int> writeCommands{6, 59, 150, 159, 164, 166, 171, 173};
     QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
     QString transmitterTypeField = QStringLiteral("Expanded Device Type");
-    // The serial number's read and write commands (field "Serial Number") and the characters it
-    // may hold (empty: any).
-    int serialRead = 172;
-    int serialWrite = 173;
-    QString serialNumberChars;
-    // The production order's read and write commands (field "Production Order"); -1: the page
-    // shows production order, position and revision taken from the serial number instead.
+    // Read and write command of the serial number and of the production order (-1: none).
+    int serialNoRead = 172;
+    int serialNoWrite = 173;
     int productionOrderRead = 149;
     int productionOrderWrite = 150;
-    // A write is refused with this text while the serial number is not a non-zero number (0: it
-    // is not checked).
+    // Order and position are shown from the HART message (command 12), which production writes as
+    // "P/A: <order>.<position>", and from the document's "PocessConditions.Message".
+    bool orderFromMessage = false;
+    // Order, position and revision are shown from the serial number, which production writes as
+    // "<prefix>/<order>.<position><revision>".
+    bool orderFromSerialNumber = false;
+    // The characters the serial number may hold (empty: any).
+    QString serialNumberChars;
+    // A write is refused with this text while the serial number is not a non-zero number (0: the
+    // serial number is not checked).
     int serialNumberRequiredText = 0;
     // The catalogue lists end with their "not used" entry.
     bool notUsedEntries = true;
-    // Parts of the page the transmitter has.
+    // The rod and connection of a level meter.
     bool levelMeter = true;
-    bool electronicRevision = true;
+    // The I/O module, the electronic revision and the loop-current mode.
     bool ioModule = true;
-    bool loopCurrentMode = true;
+    // The level layout only swaps the groups (and after a read, at access level 3, puts the four
+    // catalogue places to "not used"); the flow layout keeps the type code. Otherwise the level
+    // layout also fills the level meter's make-up and rod from access level 2, and users of level 2
+    // edit the meter's make-up.
+    bool layoutOnly = false;
     // The write commands a user of access level 2 (not 3) may send only unlocked.
-    std::vector<int> unlockedCommands = {150, 164, 171};
+    std::vector<int> unlockedCommands{150, 164, 171};
 };
 
 class CPageDevice : public CHartPage
@@ -110,11 +117,11 @@ public:
         IDC_LOOP_CURRENT_MODE_LABEL = 1715,
         IDC_WRITE_PROTECTION_LABEL = 1716,
         IDC_PASSWORD_LABEL = 1717,
-        // Position and revision, where they are taken from the serial number.
+        // Order position and revision of a family that keeps the order in the HART message.
         IDC_POSITION = 1308,
+        IDC_POSITION_LABEL = 1309,
         IDC_REVISION = 1354,
-        IDC_POSITION_LABEL = 1718,
-        IDC_REVISION_LABEL = 1719,
+        IDC_REVISION_LABEL = 1355,
     };
     // The linearisation page's upper range value and its unit, the rod-length defaults of a level
     // meter.
@@ -161,6 +168,9 @@ public:
     // The write commands a user of access level 2 (not 3) may send only unlocked.
     void SetUnlockedCommands(std::vector<int> commands) { m_profile.unlockedCommands = std::move(commands); }
 
+    // Splits a HART message "P/A: 4711.005" into the order (text before the first point, after
+    // the first blank) and the position ("%03d" of its number; empty stays empty).
+    static void SplitProductionOrder(const QString& message, QString& order, QString& position);
     // The parts of a serial number "<prefix>/<order>.<position><revision>": everything up to the
     // first "/" is dropped, the order ends at the first ".", a rest longer than 3 characters gives
     // its last one as the revision, and the position is shown with three digits.
@@ -173,6 +183,9 @@ public:
     static SerialParts SplitSerialNumber(const QString& serialNumber);
     // Shows the production order, position and revision of the serial number in the edit.
     void OnEnUpdateSerialNo();
+    // Shows the order and position of the message and empties the revision.
+    void ParseProductionOrder(const QString& message);
+    const DevicePageProfile& GetDeviceProfile() const { return m_profile; }
 
     // The message of failed level defaults (empty when they were set); for the tests.
     const QString& GetLastConfigurationError() const { return m_lastConfigurationError; }
@@ -203,11 +216,10 @@ public:
     CHartEdit* m_rodLength = nullptr;
     CHartComboBox* m_rodLengthUnit = nullptr;
     CHartEdit* m_connection = nullptr;
-    QLineEdit* m_position = nullptr;
-    QLineEdit* m_revision = nullptr;
+    CHartEdit* m_position = nullptr;
+    CHartEdit* m_revision = nullptr;
 
 protected:
-    bool OnInitDialog() override;
     void FillComboBoxes() override;
     void BindDataControls() override;
     void SetEditFilters() override;
@@ -215,15 +227,14 @@ protected:
 
 private:
     void BuildLayout();
-    // Shows the parts of the page the profile gives the transmitter, hides the others.
-    void ShowParts();
     void FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed);
     // Sets a level default; false (and the line added to the message) when the list has no entry.
     bool SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines);
 
-    CTraceLogger m_pageLogger;
-    bool SplitsSerialNumber() const { return m_profile.productionOrderRead < 0; }
+    // The document's message of the current device (order and position).
+    QString DocumentMessage();
 
+    CTraceLogger m_pageLogger;
     DevicePageProfile m_profile;
     QString m_lastConfigurationError;
 };

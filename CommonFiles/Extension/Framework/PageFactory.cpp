@@ -3,25 +3,26 @@
 #include "FormatText.h"
 #include "HartButtonRun.h"
 #include "HartComboBox.h"
+#include "HartDriver.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "PageOutputValues.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace
 {
 const QString kFactoryPageGroup = QStringLiteral("Factory");
+constexpr int kFactoryIdentity = 0;
 constexpr int kFactoryUnique = 190;
 constexpr int kFactoryHartStatistics = 205;
 constexpr int kFactoryDeviceStatistics = 206;
@@ -38,19 +39,16 @@ const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts", 
 
 const char* const CPageFactory::LogHeader =
     "\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\",\"TV Status (hex)\"\n";
-
-const char* const CPageFactory::DynamicVariablesLogHeader = "\"Timestamp\",\"PV Current\",\"PV Value\",\"SV Value\"\n";
+const char* const CPageFactory::DynamicLogHeader = "\"Timestamp\",\"PV Current\",\"PV Value\",\"SV Value\"\n";
 
 CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
                            FactoryPageProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
-    if (m_profile.logHeader.isEmpty())
-        m_profile.logHeader = LogHeader;
-    if (!m_profile.logLine)
-        m_profile.logLine = &CPageFactory::FormatLogLine;
     BuildLayout();
-    for (int number : m_profile.readCommands)
+    if (m_profile.readsIdentity)
+        AddReadEntry(kFactoryIdentity, 1);
+    for (int number : {kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
         AddReadEntry(number, 1);
     for (int number : {kFactoryDefaults, kFactoryUniqueWrite})
         AddWriteEntry(number, 1);
@@ -67,8 +65,7 @@ void CPageFactory::BuildLayout()
     m_serialNo = NewEdit(IDC_SERIAL_NO);
     m_learningPhase = NewCombo(IDC_LEARNING_PHASE);
     m_temperatureCoefficient = NewEdit(IDC_TEMP_COEFFICIENT);
-    m_silMode = NewCombo(IDC_SIL_MODE);
-    m_magneticField = NewCombo(IDC_MAGNETIC_FIELD);
+    m_silMode = NewCombo(m_profile.functionId);
     m_referenceTemperature = NewEdit(IDC_REFERENCE_TEMP, true);
     m_offsetA = NewEdit(IDC_TK_OFF_A, true);
     m_offsetB = NewEdit(IDC_TK_OFF_B, true);
@@ -103,18 +100,9 @@ void CPageFactory::BuildLayout()
     QGroupBox* functions = NewGroup(IDC_FUNCTIONS_GROUP, QStringLiteral("Funktionen"));
     auto* functionGrid = new QGridLayout(functions);
     functionGrid->setColumnStretch(1, 1);
-    // The SIL mode, or where the transmitter has none its magnetic-field orientation.
-    QLabel* silLabel = NewLabel(IDC_SIL_MODE_LABEL, QStringLiteral("SIL Modus"));
-    QLabel* magneticLabel = NewLabel(IDC_MAGNETIC_FIELD_LABEL, QStringLiteral("Magnetfeld"));
-    functionGrid->addWidget(m_profile.silMode ? silLabel : magneticLabel, 0, 0);
-    functionGrid->addWidget(m_profile.silMode ? m_silMode : m_magneticField, 0, 1);
-    (m_profile.silMode ? static_cast<QWidget*>(magneticLabel) : silLabel)->hide();
-    (m_profile.silMode ? m_magneticField : m_silMode)->hide();
+    row(functionGrid, 0, m_profile.functionLabel.toUtf8().constData(), m_silMode);
     functionGrid->addWidget(m_setDefault, 1, 0, 1, 2);
-    if (m_profile.resetLinearization)
-        functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
-    else
-        m_resetLinearization->hide();
+    functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
 
     const int statisticIds[8] = {IDC_RECEIVED_FRAMES, IDC_FOREIGN_FRAMES, IDC_FRAMING_ERRORS, IDC_OVERRUN_ERRORS,
                                  IDC_PARITY_ERRORS,   IDC_CHECKSUM_ERRORS, IDC_FAULTY_FRAMES, IDC_TIME_SINCE_RESTART};
@@ -175,6 +163,11 @@ void CPageFactory::BuildLayout()
     page->addLayout(right, 1);
 
     connect(m_setDefault, &QPushButton::clicked, this, [this] { OnBnClickedSetDefault(); });
+    if (!m_profile.resetLinearization)
+    {
+        functionGrid->removeWidget(m_resetLinearization);
+        m_resetLinearization->hide();
+    }
     connect(m_resetLinearization, &QPushButton::clicked, this, [this] { OnBnClickedResetLinearization(); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { OnBnClickedRefresh(); });
     connect(m_startStopLog, &QPushButton::clicked, this, [this] { OnBnClickedStartStopLog(); });
@@ -185,12 +178,7 @@ void CPageFactory::FillComboBoxes()
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_deviceType, TableTransmitterType);
     FillFromResourceTable(m_learningPhase, TableLearningPhase);
-    if (m_profile.silMode)
-        FillFromResourceTable(m_silMode, TableSilMode);
-    else
-        FillFromResourceTable(m_magneticField, TableMagneticField);
-    // The combo box the transmitter does not have stays hidden with its twin.
-    ShowControls({m_profile.silMode ? IDC_MAGNETIC_FIELD : IDC_SIL_MODE}, false);
+    FillFromResourceTable(m_silMode, m_profile.functionTable);
 }
 
 void CPageFactory::BindDataControls()
@@ -204,34 +192,33 @@ void CPageFactory::BindDataControls()
                 {m_serialNo, "SerialNo"},
                 {m_learningPhase, "LearningPhase"},
                 {m_temperatureCoefficient, "TemperatureCoefficient"},
-                {m_profile.silMode ? m_silMode : m_magneticField, m_profile.silMode ? "SILMode" : "MagneticField"}};
+                {m_silMode, nullptr}};
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, QLatin1String(key.name)));
+        AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, key.name ? QLatin1String(key.name) : m_profile.functionKey));
 }
 
 void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
-    // The SIL mode, or the magnetic-field orientation in its place.
-    auto bindFlag = [&] {
-        if (m_profile.silMode)
-            bind(m_silMode, "Flag.Bit2");
-        else
-            bind(m_magneticField, "Flag.Bit1");
-    };
-    if (readList && command.number == m_profile.manufacturerRead)
-        Bind(bindings, m_manufacturer, m_profile.manufacturerField);
+    const FactoryPageProfile& p = m_profile;
     switch (command.number)
     {
+    case kFactoryIdentity:
+        if (readList)
+            Bind(bindings, m_manufacturer, p.manufacturerField);
+        break;
     case kFactoryUnique:
-        Bind(bindings, m_deviceType, m_profile.deviceTypeField);
-        Bind(bindings, m_serialNo, m_profile.serialField);
+        // Where command 0 is not read, the unique identifier names the manufacturer too.
+        if (!p.readsIdentity)
+            Bind(bindings, m_manufacturer, p.manufacturerField);
+        Bind(bindings, m_deviceType, p.deviceTypeField);
+        Bind(bindings, m_serialNo, p.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        Bind(bindings, m_temperatureCoefficient, m_profile.coefficientField);
+        Bind(bindings, m_temperatureCoefficient, p.coefficientField);
         bind(m_referenceTemperature, "Reference Temperature");
         bind(m_offsetA, "Temperature Offset Sensor A");
         bind(m_offsetB, "Temperature Offset Sensor B");
-        bindFlag();
+        Bind(bindings, m_silMode, p.functionField);
         break;
     case kFactoryHartStatistics:
         for (int i = 0; i < 8; ++i)
@@ -242,12 +229,12 @@ void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bin
             bind(m_device[i], kFactoryDeviceFields[i]);
         break;
     case kFactoryUniqueWrite:
-        Bind(bindings, m_manufacturer, m_profile.manufacturerField);
-        Bind(bindings, m_deviceType, m_profile.deviceTypeField);
-        Bind(bindings, m_serialNo, m_profile.serialField);
+        Bind(bindings, m_manufacturer, p.manufacturerField);
+        Bind(bindings, m_deviceType, p.deviceTypeField);
+        Bind(bindings, m_serialNo, p.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        Bind(bindings, m_temperatureCoefficient, m_profile.coefficientField);
-        bindFlag();
+        Bind(bindings, m_temperatureCoefficient, p.coefficientField);
+        Bind(bindings, m_silMode, p.functionField);
         break;
     default: break; // 139 is sent by its button only
     }
@@ -258,17 +245,33 @@ int CPageFactory::setData()
     if (!CHartPage::setData())
         return FALSE;
     const CTqsData* document = GetTqsData();
-    m_setDefault->setEnabled(document && document->HasAccessLevel(3));
+    if (m_profile.protectedIdentity)
+        m_setDefault->setEnabled(document && document->HasAccessLevel(3));
+    else
+        EnableSetDefault(document ? document->GetTransmitterAccessLevel() : 0);
     return TRUE;
+}
+
+void CPageFactory::EnableSetDefault(int transmitterLevel)
+{
+    // The button sends command 139 alone: it is offered to the transmitter classes that may send it.
+    CHartCommand defaults;
+    CHartDriver* driver = GetDriver();
+    m_setDefault->setEnabled(driver && driver->GetCommand(kFactoryDefaults, defaults) &&
+                             transmitterLevel >= defaults.minaccesslevel);
 }
 
 void CPageFactory::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (!m_profile.protectedIdentity)
+    {
+        EnableSetDefault(accessLevel);
+        return;
+    }
     const CTqsData* document = GetTqsData();
     const bool full = document && document->HasAccessLevel(3);
-    m_setDefault->setVisible(full || !m_profile.hidesSetDefault);
-    m_setDefault->setEnabled(full);
+    m_setDefault->setVisible(full);
     for (CHartControl* control : std::initializer_list<CHartControl*>{m_serialNo, m_learningPhase, m_temperatureCoefficient})
         control->SetEditable(full ? TRUE : FALSE);
 }
@@ -282,8 +285,10 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (write == list.end())
         return TRUE;
     CHartCommand* unique = *write;
-    // Without its control the magnetic-field orientation goes back to the device as it gave it.
-    if (CHartCommand* read = m_profile.silMode ? FindCommand(kFactoryUnique, TRUE) : nullptr)
+    if (!m_profile.protectedIdentity)
+        return TRUE;
+    // The magnetic-field orientation has no control here; the device gets back what it gave.
+    if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
     {
         QString bit;
         read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
@@ -383,7 +388,7 @@ QString CPageFactory::FormatLogLine(CHartCommand& reading)
     return line;
 }
 
-QString CPageFactory::FormatDynamicVariablesLogLine(CHartCommand& reading, const QDateTime& time)
+QString CPageFactory::FormatDynamicLogLine(CHartCommand& reading, const QDateTime& time)
 {
     QStringList columns{QLocale().toString(time, QLocale::ShortFormat)};
     for (const char* field : {"PV Current", "PV Value", "SV Value"})
@@ -392,7 +397,7 @@ QString CPageFactory::FormatDynamicVariablesLogLine(CHartCommand& reading, const
         reading.GetValueText(QLatin1String(field), value);
         columns << value;
     }
-    // Fields are separated by commas: a decimal comma of the texts becomes a point.
+    // Decimal commas become points, then the field separator becomes the comma.
     QString line = columns.join(QLatin1Char(';')) + QLatin1Char('\n');
     line.replace(QLatin1Char(','), QLatin1Char('.'));
     line.replace(QLatin1Char(';'), QLatin1Char(','));
@@ -421,7 +426,7 @@ void CPageFactory::OnBnClickedStartStopLog()
         m_log.close();
     m_log.setFileName(m_fileName->text());
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        m_log.write(m_profile.logHeader) < 0 || !m_log.flush())
+        m_log.write(m_profile.logDynamicVariables ? DynamicLogHeader : LogHeader) < 0 || !m_log.flush())
     {
         StopLog(QStringLiteral("%1: %2").arg(m_fileName->text(), m_log.errorString()));
         return;
@@ -435,7 +440,9 @@ LRESULT CPageFactory::OnTimerDataAvailable(WPARAM, LPARAM)
     CHartCommand reading;
     if (!m_log.isOpen() || !ReadTimerCommand(0, reading))
         return 0;
-    const QByteArray line = m_profile.logLine(reading).toUtf8();
+    const QByteArray line = (m_profile.logDynamicVariables ? FormatDynamicLogLine(reading, QDateTime::currentDateTime())
+                                                           : FormatLogLine(reading))
+                                .toUtf8();
     if (m_log.write(line) != line.size() || !m_log.flush())
         StopLog(QStringLiteral("%1: %2").arg(m_log.fileName(), m_log.errorString()));
     return 0;

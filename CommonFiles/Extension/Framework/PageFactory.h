@@ -8,34 +8,37 @@
 #include "HartDeviceModule.h"
 #include "HartPage.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <functional>
 
-class QDateTime;
 class QLineEdit;
 class QPushButton;
 
-// What a family configures on its factory page: the commands it reads, the fields of its unique
-// identifier, whether the transmitter has a SIL mode (else its magnetic-field orientation is shown
-// and written in that place) and a linearisation reset, whether the default-values button is
-// hidden (else disabled) below access level 3, and the lines of its flow log. The defaults are the
+// What a family's factory page reads and writes: the identity fields of the unique identifier
+// (190 read, 155 written; the manufacturer also from command 0 where the family reads it), the
+// sixth value of the identifier (a bit of "Flag" with its list, control and document name), the
+// reset of the linearisation, the access rules (set-default button and identity edits from access
+// level 3, a write of 155 unlocked below it) and the flow log's lines. The defaults are the
 // TavorDX page.
 struct FactoryPageProfile
 {
-    std::vector<int> readCommands = {0, 190, 205, 206};
-    // The command the manufacturer is read from, and its field there and in command 155.
-    int manufacturerRead = 0;
+    bool readsIdentity = true;
     QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
     QString deviceTypeField = QStringLiteral("Expanded Device Type");
     QString serialField = QStringLiteral("Electronic Module Serial");
     QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
-    bool silMode = true;
+    int functionId = 1264;
+    QString functionLabel = QStringLiteral("SIL Modus");
+    QString functionField = QStringLiteral("Flag.Bit2");
+    int functionTable = 1562;
+    QString functionKey = QStringLiteral("SILMode");
     bool resetLinearization = true;
-    bool hidesSetDefault = true;
-    // The header of the flow log and one of its lines from a reading of the cyclic command.
-    QByteArray logHeader;
-    std::function<QString(CHartCommand& reading)> logLine;
+    bool protectedIdentity = true;
+    // The log's lines: the status of PV and TV of the cyclic command 191, or the local time with
+    // the loop current, PV and SV of command 3.
+    bool logDynamicVariables = false;
 };
 
 class CPageFactory : public CHartPage
@@ -51,7 +54,6 @@ public:
         IDC_LEARNING_PHASE = 1255,
         IDC_TEMP_COEFFICIENT = 1382,
         IDC_SIL_MODE = 1264,
-        IDC_MAGNETIC_FIELD = 1262,
         IDC_REFERENCE_TEMP = 1349,
         IDC_TK_OFF_A = 1403,
         IDC_TK_OFF_B = 1406,
@@ -83,20 +85,14 @@ public:
         IDC_DEVICE_GROUP = 1207,
         IDC_LOG_GROUP = 1208,
         IDC_FILE_NAME_LABEL = 1162,
-        IDC_SIL_MODE_LABEL = 1263,
-        IDC_MAGNETIC_FIELD_LABEL = 1261,
     };
-    // The enumeration table of the magnetic-field orientation.
-    static constexpr int TableMagneticField = 1556;
 
     // The wait after a reset of the linearisation before the device is asked again.
     static constexpr int ResetLinearizationWaitMs = 3500;
 
-    // The header line of the flow log.
+    // The header lines of the flow log: status of PV and TV, or the dynamic variables.
     static const char* const LogHeader;
-
-    // The flow log of the dynamic variables: time, loop current, PV and SV.
-    static const char* const DynamicVariablesLogHeader;
+    static const char* const DynamicLogHeader;
 
     CPageFactory(CHartDeviceModule* module, QWidget* parent,
                  const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Factory),
@@ -115,9 +111,9 @@ public:
 
     // One line of the flow log from a reading of the cyclic command.
     static QString FormatLogLine(CHartCommand& reading);
-    // One line of the dynamic variables' flow log: the time in the user's locale, then "PV Current",
-    // "PV Value" and "SV Value" of command 3; commas of the texts become points.
-    static QString FormatDynamicVariablesLogLine(CHartCommand& reading, const QDateTime& time);
+    // One line of the dynamic-variables log: the local time as the operator's locale writes it,
+    // the loop current, PV and SV of command 3.
+    static QString FormatDynamicLogLine(CHartCommand& reading, const QDateTime& time);
     // The status text of a variable's status byte (bits 4, 5 and 6).
     static QString FormatStatus(int status);
     bool IsLogOpen() const { return m_log.isOpen(); }
@@ -129,7 +125,6 @@ public:
     CHartComboBox* m_learningPhase = nullptr;
     CHartEdit* m_temperatureCoefficient = nullptr;
     CHartComboBox* m_silMode = nullptr;
-    CHartComboBox* m_magneticField = nullptr;
     CHartEdit* m_referenceTemperature = nullptr;
     CHartEdit* m_offsetA = nullptr;
     CHartEdit* m_offsetB = nullptr;
@@ -148,6 +143,7 @@ protected:
 
 private:
     void BuildLayout();
+    void EnableSetDefault(int transmitterLevel);
     void StopLog(const QString& error);
 
     FactoryPageProfile m_profile;

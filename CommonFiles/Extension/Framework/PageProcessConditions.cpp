@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace
 {
 const QString kProcessConditionsGroup = QStringLiteral("PocessConditions");
@@ -39,16 +37,37 @@ CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidge
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : m_profile.readCommands)
-        AddReadEntry(number, 1);
+    // Each optional part adds its read and write command to the lists in their places.
+    const std::pair<int, bool> reads[] = {{12, true},  {13, true},  {20, m_profile.longTag},
+                                          {144, true}, {151, true}, {156, true},
+                                          {188, m_profile.pdTag}, {192, m_profile.conversionFactor}};
+    for (const auto& [number, listed] : reads)
+        if (listed)
+            AddReadEntry(number, 1);
     // Without the factory page the identity and factory data are read here.
     const CTqsData* document = module ? module->m_hostData : nullptr;
     m_forwardsFactoryValues = m_profile.forwardsFactoryValues && !(document && document->HasAccessLevel(3));
     if (m_forwardsFactoryValues)
         for (int number : {0, 190})
             AddReadEntry(number, 1);
-    for (int number : m_profile.writeCommands)
-        AddWriteEntry(number, 1);
+    const std::pair<int, bool> writes[] = {{17, true},  {18, true},  {22, m_profile.longTag}, {152, true},
+                                           {157, true}, {187, m_profile.pdTag}, {193, m_profile.conversionFactor}};
+    for (const auto& [number, listed] : writes)
+        if (listed)
+            AddWriteEntry(number, 1);
+}
+
+void CPageProcessConditions::HideAbsentParts()
+{
+    // The parts a family does not have stay hidden (combo boxes with their twins).
+    if (!m_profile.longTag)
+        ShowControls({IDC_LONG_TAG, IDC_LONG_TAG_LABEL}, false);
+    if (!m_profile.pdTag)
+        ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, false);
+    if (!m_profile.conversionFactor)
+        ShowControls({IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT, IDC_IO_CONVERSION_FACTOR, IDC_CONVERSION_GROUP,
+                      IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL, IDC_CONVERSION_FACTOR_LABEL},
+                     false);
 }
 
 CPageProcessConditions::~CPageProcessConditions() = default;
@@ -86,18 +105,10 @@ void CPageProcessConditions::BuildLayout()
     identification->addWidget(m_description, 1, 1, 1, 3);
     identification->addWidget(NewLabel(IDC_MESSAGE_LABEL, QStringLiteral("Mitteilung")), 2, 0);
     identification->addWidget(m_message, 2, 1, 1, 3);
-    QLabel* pdTag = NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag"));
-    QLabel* longTag = NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag"));
-    if (m_profile.tags)
-    {
-        identification->addWidget(pdTag, 3, 0);
-        identification->addWidget(m_pdTag, 3, 1);
-        identification->addWidget(longTag, 3, 2);
-        identification->addWidget(m_longTag, 3, 3);
-    }
-    else
-        for (QWidget* absent : std::initializer_list<QWidget*>{pdTag, m_pdTag, longTag, m_longTag})
-            absent->hide();
+    identification->addWidget(NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag")), 3, 0);
+    identification->addWidget(m_pdTag, 3, 1);
+    identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
+    identification->addWidget(m_longTag, 3, 3);
 
     // The fluid: the rows a level meter does not have.
     m_fluidPanel = new QWidget(this);
@@ -186,10 +197,7 @@ void CPageProcessConditions::BuildLayout()
     page->addWidget(header(IDC_PROCESS_HEADER, QStringLiteral("Prozess Parameter")));
     page->addLayout(process);
     page->addWidget(NewSeparator(IDC_SEPARATOR_2));
-    if (m_profile.conversion)
-        page->addWidget(m_conversionGroup);
-    else
-        m_conversionGroup->hide();
+    page->addWidget(m_conversionGroup);
     page->addStretch(1);
 }
 
@@ -205,6 +213,9 @@ void CPageProcessConditions::FillComboBoxes()
     FillFromUnitTable(m_viscosityUnit, QStringLiteral("Key_MDB_Factor_UViscosity"));
     FillFromResourceTable(m_flowType, TableFlowType);
     FillFromResourceTable(m_flowReference, TableFlowReference);
+    HideAbsentParts();
+    if (!m_profile.conversionFactor)
+        return;
     FillFromUnitTable(m_ioVolumeFlowUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"),
                       QStringLiteral("[$TABLE].[FlowType]=\"V\""));
     FillFromUnitTable(m_ioMassFlowUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"),
@@ -242,15 +253,16 @@ void CPageProcessConditions::BindDataControls()
         {m_ioVolumeFlowUnit, "IOVolumeFlowUnit"},
         {m_ioMassFlowUnit, "IOMassFlowUnit"},
     };
-    const std::initializer_list<CHartControl*> absent = {
-        m_profile.tags ? nullptr : m_pdTag,
-        m_profile.tags ? nullptr : m_longTag,
-        m_profile.conversion ? nullptr : m_ioConversionFactor,
-        m_profile.conversion ? nullptr : m_ioVolumeFlowUnit,
-        m_profile.conversion ? nullptr : m_ioMassFlowUnit};
     for (const auto& key : keys)
-        if (std::find(absent.begin(), absent.end(), key.control) == absent.end())
+    {
+        const bool absent = (key.control == m_longTag && !m_profile.longTag) ||
+                            (key.control == m_pdTag && !m_profile.pdTag) ||
+                            ((key.control == m_ioConversionFactor || key.control == m_ioVolumeFlowUnit ||
+                              key.control == m_ioMassFlowUnit) &&
+                             !m_profile.conversionFactor);
+        if (!absent)
             AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
+    }
 }
 
 void CPageProcessConditions::SetEditFilters()
@@ -320,14 +332,17 @@ void CPageProcessConditions::BindCommandFields(CHartCommand& command, HartBindin
 void CPageProcessConditions::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (!m_profile.pdTag && !m_profile.conversionFactor && !m_profile.levelMeterFluidName)
+        return;
     const CTqsData* document = GetTqsData();
     const bool level2 = document && document->HasAccessLevel(2);
     const bool level3 = document && document->HasAccessLevel(3);
     for (CHartControl* control : std::initializer_list<CHartControl*>{m_ioVolumeFlowUnit, m_ioMassFlowUnit,
                                                                        m_ioConversionFactor})
         control->SetEditable(level3 ? TRUE : FALSE);
-    ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2 && m_profile.tags);
-    if (level2 && !level3 && m_module && m_module->IsLevelMeter() == 1)
+    if (m_profile.pdTag)
+        ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2);
+    if (m_profile.levelMeterFluidName && level2 && !level3 && m_module && m_module->IsLevelMeter() == 1)
         m_substanceName->SetEditable(TRUE);
 }
 
@@ -353,25 +368,40 @@ void CPageProcessConditions::UpdateAfterRead()
     UpdateReferenceControls();
 }
 
-void CPageProcessConditions::UpdateReferenceControls()
+void CPageProcessConditions::UpdateReferenceControlsTavorBX()
 {
     const bool display = !(m_module && m_module->IsLevelMeter() == 1);
-    // Combo boxes go first so that their twins follow them.
     ShowControls({IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_PRESSURE_REFERENCE, IDC_DENSITY_UNIT,
                   IDC_DENSITY_REFERENCE, IDC_VISCOSITY_UNIT, IDC_FLOW_REFERENCE, IDC_AGGREGATE_REFERENCE,
                   IDC_AGGREGATE},
                  display);
-    ShowControls({IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY, IDC_COMPRESSIBILITY,
-                  IDC_REFERENCE_HEADER, IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER, IDC_TEMPERATURE_LABEL,
-                  IDC_PRESSURE_LABEL, IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL, IDC_COMPRESSIBILITY_LABEL,
-                  IDC_AGGREGATE_LABEL, IDC_AGGREGATE_REFERENCE_LABEL},
+    ShowControls({IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY, IDC_COMPRESSIBILITY, IDC_REFERENCE_HEADER,
+                  IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER, IDC_TEMPERATURE_LABEL, IDC_PRESSURE_LABEL,
+                  IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL, IDC_COMPRESSIBILITY_LABEL, IDC_AGGREGATE_LABEL,
+                  IDC_AGGREGATE_REFERENCE_LABEL},
                  display);
-    // The conversion shows with the fluid, where the transmitter has one.
-    const bool conversion = display && m_profile.conversion;
-    ShowControls({IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT}, conversion);
-    ShowControls({IDC_IO_CONVERSION_FACTOR, IDC_CONVERSION_GROUP, IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL,
+}
+
+void CPageProcessConditions::UpdateReferenceControls()
+{
+    if (!m_profile.flowTypeFromLinearization)
+    {
+        UpdateReferenceControlsTavorBX();
+        return;
+    }
+    const bool display = !(m_module && m_module->IsLevelMeter() == 1);
+    // Combo boxes go first so that their twins follow them.
+    ShowControls({IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_PRESSURE_REFERENCE, IDC_DENSITY_UNIT,
+                  IDC_DENSITY_REFERENCE, IDC_VISCOSITY_UNIT, IDC_FLOW_REFERENCE, IDC_AGGREGATE_REFERENCE,
+                  IDC_AGGREGATE, IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT},
+                 display);
+    ShowControls({IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY, IDC_COMPRESSIBILITY,
+                  IDC_IO_CONVERSION_FACTOR, IDC_REFERENCE_HEADER, IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER,
+                  IDC_TEMPERATURE_LABEL, IDC_PRESSURE_LABEL, IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL,
+                  IDC_COMPRESSIBILITY_LABEL, IDC_AGGREGATE_LABEL, IDC_AGGREGATE_REFERENCE_LABEL,
+                  IDC_CONVERSION_GROUP, IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL,
                   IDC_CONVERSION_FACTOR_LABEL},
-                 conversion);
+                 display);
     // The fluid rows collapse: the flow-type row moves up under the fluid name.
     m_fluidPanel->setVisible(display);
     if (!m_flowType->HasSelection())

@@ -12,19 +12,24 @@
 
 class QGroupBox;
 
-// What a family configures on its process-conditions page: the commands it reads and writes, the
-// fields of command 144 that give the flow type and the pressure reference, and the parts its
-// transmitter has (PD tag and long tag, the volume-to-mass conversion, the factory values read
-// here for users without the factory page). The defaults are the TavorDX page.
+// What a family's process-conditions page has beyond the fluid data and the identification: the
+// long tag (20/22), the PD tag (188/187, shown from access level 2), the conversion factor of the
+// I/O module (192/193, editable at access level 3), the identity and factory values it reads and
+// forwards below access level 3 (0, 190), the fluid name that a user of level 2 edits on a level
+// meter, the linearisation page's flow type taken over while none is read, and the field of the
+// pressure reference. The defaults are the TavorDX page; a family without all of them shows only
+// the fluid data and identification, the flow type staying where it is.
 struct ProcessConditionsProfile
 {
-    std::vector<int> readCommands = {12, 13, 20, 144, 151, 156, 188, 192};
-    std::vector<int> writeCommands = {17, 18, 22, 152, 157, 187, 193};
-    QString flowTypeField = QStringLiteral("Unit System");
-    QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
-    bool tags = true;
-    bool conversion = true;
+    bool longTag = true;
+    bool pdTag = true;
+    bool conversionFactor = true;
     bool forwardsFactoryValues = true;
+    bool levelMeterFluidName = true;
+    bool flowTypeFromLinearization = true;
+    QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+    // The field of command 144 that gives the flow type.
+    QString flowTypeField = QStringLiteral("Unit System");
 };
 
 class CPageProcessConditions : public CHartPage
@@ -101,6 +106,8 @@ public:
     // Shows or hides the fluid data by the meter type, takes over the linearisation page's flow
     // type while none is selected, and places the flow-type row.
     void UpdateReferenceControls();
+    // The same for a family with the fluid data only: shows or hides them by the meter type.
+    void UpdateReferenceControlsTavorBX();
 
     // Whether the page reads the identity and factory commands (users below access level 3).
     bool ForwardsFactoryValues() const { return m_forwardsFactoryValues; }
@@ -139,6 +146,7 @@ protected:
 
 private:
     void BuildLayout();
+    void HideAbsentParts();
     // Sends the factory values of the read commands 0 and 190 that were answered.
     void ForwardFactoryValues();
 

@@ -1,5 +1,7 @@
 #include "PageTest.h"
 
+#include <algorithm>
+
 #include "HartButtonCommand.h"
 #include "HartDriver.h"
 #include "HartTextIds.h"
@@ -17,8 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 std::vector<AdditionalStatusLine> TestPageProfile::StandardStatusLines()
 {
@@ -169,15 +169,21 @@ void CPageTest::BuildLayout()
     } boxes[] = {{IDC_INFOS_LABEL, IDC_INFOS, "Infos:", &m_infos},
                  {IDC_WARNINGS_LABEL, IDC_WARNINGS, "Warnungen:", &m_warnings},
                  {IDC_ERRORS_LABEL, IDC_ERRORS, "Fehlermeldungen:", &m_errors}};
+    // A family without info bits has no info box, and it takes no room.
+    const bool infos = std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
+                                   [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
     for (const auto& b : boxes)
     {
         *b.edit = new QPlainTextEdit(this);
         (*b.edit)->setReadOnly(true);
         Platform::SetControlId(*b.edit, b.box);
         QLabel* label = NewLabel(b.label, QString::fromUtf8(b.text));
-        // A family without info bits has no info box, and it takes no room.
-        if (b.box == IDC_INFOS && !HasInfoLines())
+        if (b.box == IDC_INFOS && !infos)
+        {
+            label->hide();
+            (*b.edit)->hide();
             continue;
+        }
         right->addWidget(label);
         right->addWidget(*b.edit, 1);
     }
@@ -206,14 +212,6 @@ void CPageTest::BuildLayout()
         if (auto* b = Platform::FindControl<QAbstractButton>(this, c.id))
             connect(b, &QAbstractButton::clicked, this, c.handler);
     connect(m_fixStart, &QComboBox::activated, this, &CPageTest::OnCbnSelendokFixStart);
-    ShowControls({IDC_INFOS, IDC_INFOS_LABEL}, HasInfoLines());
-    ShowControls({IDC_STATUS_BITMAPPING}, !m_profile.hideStatusMapping);
-}
-
-bool CPageTest::HasInfoLines() const
-{
-    return std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
-                       [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
 }
 
 bool CPageTest::OnInitDialog()
@@ -225,6 +223,12 @@ bool CPageTest::OnInitDialog()
     m_fixStart->setCurrentIndex(0);
     m_4maValue->setText(QString::asprintf("%.01f", 4.0));
     m_20maValue->setText(QString::asprintf("%.01f", 20.0));
+    if (m_profile.hideStatusMapping)
+        ShowControls({IDC_STATUS_BITMAPPING}, false);
+    const bool infos = std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
+                                   [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
+    if (!infos)
+        ShowControls({IDC_INFOS_LABEL, IDC_INFOS}, false);
     return true;
 }
 
@@ -329,10 +333,14 @@ void CPageTest::OnBnClickedSetDefaults()
 
 void CPageTest::OnBnClickedClearErrors()
 {
-    if (!m_profile.acknowledgesConfigurationChange)
+    if (m_profile.acknowledgeResetOnly)
     {
-        // Only the extended status is reset; the status is read whether that worked or not.
-        CHartButtonCommand::Send(m_module, 167, {}, this);
+        // The reset alone; its failure is shown, and the status is read again either way.
+        CHartCommand reset;
+        if (!CHartButtonCommand::Prepare(m_module, 167, reset, this))
+            return;
+        if (CHartButtonCommand::Run(m_module, {&reset}) != 0)
+            CHartButtonCommand::ShowError(reset.GetErrorText(), this);
         RefreshStatus();
         return;
     }

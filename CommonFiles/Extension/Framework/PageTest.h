@@ -31,15 +31,16 @@ struct AdditionalStatusLine
     Box box;
 };
 
-// What a family configures: the bits of its additional status (a family without info bits has no
-// info box), its status mapping dialog (none: the button does nothing; with hideStatusMapping it is
-// not shown), and whether acknowledging the errors also resets the configuration-changed flag.
+// What a family configures: the bits of its additional status (a family without info lines has no
+// infos box), its status mapping dialog (none: the button does nothing; hidden with
+// hideStatusMapping), and whether acknowledging the errors is command 167 alone or 167 with the
+// configuration-changed flag reset (38, with the counter of command 0).
 struct TestPageProfile
 {
     std::vector<AdditionalStatusLine> statusLines;
     std::function<void(QWidget* parent, CHartDeviceModule* module)> statusMapping;
     bool hideStatusMapping = false;
-    bool acknowledgesConfigurationChange = true;
+    bool acknowledgeResetOnly = false;
     static std::vector<AdditionalStatusLine> StandardStatusLines();
 };
 
@@ -123,7 +124,6 @@ protected:
 
 private:
     void BuildLayout();
-    bool HasInfoLines() const;
     // A trim with the measured current of the edit; an empty or non-numeric text is refused.
     void SendTrim(int number, QLineEdit* edit);
 

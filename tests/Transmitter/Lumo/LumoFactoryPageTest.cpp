@@ -23,6 +23,9 @@
 
 namespace LumoTest
 {
+// The factory page's magnetic-field orientation, in the place of the SIL mode.
+constexpr int kLumoMagneticField = 1262;
+
 class LumoFactoryPage : public LumoFixture
 {
 protected:
@@ -63,7 +66,7 @@ TEST_F(LumoFactoryPage, ShowsTheUniqueIdentifierAndOnlyTheHighestLevelWritesIt)
         {
             EXPECT_EQ(Edit(CPageFactory::IDC_SERIAL_NO)->text(), QStringLiteral("12345"));
             EXPECT_EQ(Combo(CPageFactory::IDC_DEVICE_TYPE)->currentText(), QStringLiteral("LumoE"));
-            EXPECT_EQ(Combo(CPageFactory::IDC_MAGNETIC_FIELD)->currentText(), QStringLiteral("normal"));
+            EXPECT_EQ(Combo(kLumoMagneticField)->currentText(), QStringLiteral("normal"));
             EXPECT_EQ(Edit(CPageFactory::IDC_RECEIVED_FRAMES)->text(), QStringLiteral("1520"));
             EXPECT_EQ(Edit(CPageFactory::IDC_TOTAL_TIME)->text(), QStringLiteral("98765"));
         }
@@ -125,7 +128,7 @@ TEST(LumoFlowLog, LinesAreCommaSeparatedWithDecimalPointsUnderACommaLocale)
     reading.SetFloat(QStringLiteral("PV Value"), 812.25f);
     reading.SetFloat(QStringLiteral("SV Value"), -3.5f);
     const QDateTime time(QDate(2026, 12, 15), QTime(9, 30, 5));
-    const QString line = CPageFactory::FormatDynamicVariablesLogLine(reading, time);
+    const QString line = CPageFactory::FormatDynamicLogLine(reading, time);
     QLocale::setDefault(before);
     EXPECT_TRUE(line.endsWith(QLatin1Char('\n')));
     EXPECT_EQ(line.count(QLatin1Char(',')), 3) << line.toStdString();
