@@ -99,6 +99,16 @@ TestPageProfile CTavorBXModule::TestProfile()
     return profile;
 }
 
+OutputValuesProfile CTavorBXModule::OutputProfile()
+{
+    OutputValuesProfile profile;
+    profile.thirdVariable = false;
+    profile.userUnits = false;
+    profile.flowTypeUnits = false;
+    profile.cutoffCommand = 135;
+    return profile;
+}
+
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -122,6 +132,12 @@ HartModuleProfile CTavorBXModule::Profile()
              return new CPageProcessConditions(module, parent,
                                                CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
                                                ProcessProfile());
+         }},
+        {HartPageRole::OutputValues, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputValues);
+             descriptor.secondCyclic = -1;
+             return new CPageOutputValues(module, parent, descriptor, OutputProfile());
          }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -7,6 +7,7 @@
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
 
@@ -31,6 +32,8 @@ public:
     // The test page: the transmitter's status bits, acknowledge by command 167 alone, no status
     // mapping.
     static TestPageProfile TestProfile();
+    // The output-values page: flow and counter only, every unit once, cutoff with command 135.
+    static OutputValuesProfile OutputProfile();
 
     // The device, process-condition and linearisation values of the current device from the
     // document, its scale and the calculation, sent in one pass (TavorBXDefaults.cpp).
