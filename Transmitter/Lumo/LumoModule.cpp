@@ -4,6 +4,7 @@
 #include "PageDevice.h"
 #include "PageFactory.h"
 #include "PageLog.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
 
@@ -22,6 +23,7 @@ HartModuleProfile CLumoModule::Profile()
     profile.logUpdateMessage = QStringLiteral("LUMO_LOG_UPDATE");
     profile.readsIoModule = false;
     profile.readsUnitSystem = false;
+    profile.startsLinearization = false;
     profile.protectionFileName = QStringLiteral("Lumo.Protection.xml");
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = {QStringLiteral("no Linearization Table valid"),
@@ -58,6 +60,16 @@ HartModuleProfile CLumoModule::Profile()
              process.pressureReferenceField = QStringLiteral("Flags.Bit2");
              process.flowTypeField = QStringLiteral("Flow Type");
              return new CPageProcessConditions(module, parent, descriptor(HartPageRole::ProcessConditions), process);
+         }},
+        {HartPageRole::OutputValues, 0,
+         [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             OutputValuesProfile output;
+             output.thirdVariable = false;
+             output.userUnits = false;
+             output.flowTypeUnits = false;
+             output.cutoffCommand = 135;
+             output.calibrationUnitField = QStringLiteral("Calibration Flow Unit Code");
+             return new CPageOutputValues(module, parent, descriptor(HartPageRole::OutputValues), output);
          }},
         {HartPageRole::Test, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

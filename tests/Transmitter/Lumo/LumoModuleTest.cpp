@@ -44,7 +44,7 @@ TEST_F(LumoModule, OpensTheDeviceForTheUsersAccessClassAndLocksItAgain)
     {
         int login;
         int accessClass;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}};
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.login);
@@ -132,6 +132,9 @@ TEST_F(LumoModule, AnswersWhatTheLumoCannotDo)
     ASSERT_TRUE(module->GetSupportedDeviceTypes(&types, &count));
     ASSERT_EQ(count, 1);
     EXPECT_EQ(types[0], 230);
+    // No linearisation run of its own: nothing goes to the device.
+    EXPECT_FALSE(module->StartLinearization(TRUE));
+    EXPECT_TRUE(TakeRequests().empty());
     EXPECT_FALSE(module->CanProceed());
     EXPECT_TRUE(module->IsReadOfferEnabled());
 }

@@ -43,7 +43,7 @@ void LumoFixture::SetUp()
         classes[c] = {code.protectionLevel, code.password};
     }
     CHartProtectionCodes::Code code;
-    ASSERT_TRUE(shipped.Get(-1, code));
+    ASSERT_TRUE(shipped.GetLock(code));
     lock = {code.protectionLevel, code.password};
     profile.SetProtectionCodes(classes, lock);
     ASSERT_TRUE(profile.Apply());
