@@ -4,6 +4,7 @@
 // run, the selection database's message texts, float-material names, the change log).
 #pragma once
 
+#include "MapiSession.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
 #include "WinTypes.h"
@@ -71,6 +72,8 @@ public:
     QString m_strCoreVersion;
     QString m_strDbVersion;
     QStringList m_tempFiles;
+    // The mail session of the two e-mail commands (the desktop's mail program is looked for once).
+    CMapiSession m_mapiSession;
     int m_bStartedFromCd = 0;
 
 protected:

@@ -322,6 +322,12 @@ void CDastropeDlg::OnCommand(unsigned int command)
     case ID_FILE_PRINT:
         PrintReport();
         break;
+    case ID_SEND_EMAIL:
+        SendAsEmail();
+        break;
+    case ID_SUPPORT_EMAIL:
+        OnSupportEmail();
+        break;
     case ID_HELP_FILE:
         OnHelp();
         break;

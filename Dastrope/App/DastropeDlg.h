@@ -64,6 +64,13 @@ public:
     void PrintReport();
     // The report's variables: the document's fields, the extra text and the sales contact.
     void FillReportVariables(CTqsReport& report);
+    // Mails the chosen device's document and its data to the sales office through the desktop's
+    // mail program; false after a message.
+    bool SendAsEmail();
+    // The data lines of the mail: warnings, device, fluid and flow range from the report's variables.
+    static QString MailDataText(const CTqsReport& report);
+    // A mail to the maker's support with the versions of the program and its databases.
+    void OnSupportEmail();
     void OnHelp();
     void OnTutorial();
     void OnUpdateWebPage();

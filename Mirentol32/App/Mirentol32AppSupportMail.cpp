@@ -2,6 +2,8 @@
 // maker's support and handed to the desktop's mail program.
 #include "Mirentol32App.h"
 
+#include "MailHandOver.h"
+
 #include "ProcessObjects.h"
 #include "Resource.h"
 #include "WaitCursor.h"
@@ -42,26 +44,24 @@ void CMirentol32App::OnEmailSupport()
     message.AddRecipients(GetString(IDS_SUPPORT_MAIL_ADDRESS), CMapiMessage::To);
 
     CWaitCursor wait;
+    const MailHandOverResult result = HandOverMail(m_mapiSession, message);
+    wait.End();
     const QString caption = GetString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetString(IDS_ERROR);
-    if (!m_mapiSession.IsLoaded())
+    switch (result)
     {
-        wait.End();
+    case MailHandOverResult::Sent:
+        return;
+    case MailHandOverResult::NoMailProgram:
         m_logger.Warn("%s[%d] support mail: no mail program (xdg-email) found", TRACE_FILE, __LINE__);
         XMessageBox(nullptr, GetString(IDS_SUPPORT_MAIL_NO_PROGRAM), caption, MB_OK | MB_ICONERROR);
         return;
-    }
-    if (!m_mapiSession.IsLoggedOn() && !m_mapiSession.LogonShared() && !m_mapiSession.Logon(QString(), QString()))
-    {
-        wait.End();
+    case MailHandOverResult::LogonFailed:
         m_logger.Error("%s[%d] support mail: logon failed (%d)", TRACE_FILE, __LINE__, m_mapiSession.GetLastError());
         XMessageBox(nullptr, GetString(IDS_SUPPORT_MAIL_LOGON_FAILED), caption, MB_OK | MB_ICONERROR);
         return;
-    }
-    const int sent = m_mapiSession.Send(message, 0, 1);
-    wait.End();
-    if (!sent)
-    {
+    case MailHandOverResult::SendFailed:
         m_logger.Error("%s[%d] support mail: not handed over (%d)", TRACE_FILE, __LINE__, m_mapiSession.GetLastError());
         XMessageBox(nullptr, GetString(IDS_SUPPORT_MAIL_SEND_FAILED), caption, MB_OK | MB_ICONERROR);
+        return;
     }
 }

@@ -11,15 +11,18 @@
 #include "PageDevice.h"
 #include "PageResults.h"
 #include "ResultListCtrl.h"
+#include "Resource.h"
 
 #include "DastropeSettings.h"
 #include "DialogLayoutCheck.h"
+#include "FakeMailProgram.h"
 #include "HandOverChannel.h"
 #include "PdfTools.h"
 #include "PrinterSettings.h"
 #include "TestSupport.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
+#include "TqsReport.h"
 #include "WinAppEx.h"
 
 #include <QApplication>
@@ -349,4 +352,141 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoT
     page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
     page.resize(page.pixmap().size());
     SaveScreenshot(&page, QStringLiteral("Dastrope_Report"));
+}
+
+// ---- E-mail -------------------------------------------------------------------------------------------
+
+// The mail commands hand their mail to a stand-in "xdg-email" that the application's session finds.
+class DastropeMailCommands : public DastropeDocumentCommands
+{
+protected:
+    void SetUp() override
+    {
+        DastropeDocumentCommands::SetUp();
+        const char* message = "INSERT INTO Messages (\"Key\", Language, Message) VALUES (?, ?, ?)";
+        Exec(QString::fromLatin1(message), {"Email_Recipient", "de", "vertrieb@example.com"});
+        Exec(QString::fromLatin1(message), {"Email_Subject", "de", "Anfrage"});
+        Exec(QString::fromLatin1(message), {"Email_Body", "de", "Sehr geehrte Damen und Herren,\\n\\n<DPX_DATA>\\nGruss"});
+        Exec(QString::fromLatin1(message), {"Support_Email", "en", "support@example.com"});
+    }
+    void InstallMailProgram(bool installed)
+    {
+        m_mailProgram.reset(); // its search path goes back before the next one sets its own
+        m_mailProgram = std::make_unique<FakeMailProgram>(installed);
+        GetDastropeApp()->m_mapiSession.Logoff();
+        GetDastropeApp()->m_mapiSession.Unload();
+        GetDastropeApp()->m_mapiSession.Load();
+    }
+    void TearDown() override
+    {
+        DastropeDocumentCommands::TearDown();
+        m_mailProgram.reset();
+    }
+    // The value after an option of a recorded call.
+    static QString Option(const QStringList& arguments, const char* option)
+    {
+        const qsizetype at = arguments.indexOf(QString::fromLatin1(option));
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    }
+
+    std::unique_ptr<FakeMailProgram> m_mailProgram;
+};
+
+TEST_F(DastropeMailCommands, TheChosenDeviceGoesToTheSalesOfficeWithItsDocumentAndData)
+{
+    InstallMailProgram(true);
+    SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+
+    EXPECT_FALSE(m_main->SendAsEmail());
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
+    ListResult(false, true);
+    EXPECT_FALSE(m_main->SendAsEmail());
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(148)}) << "a range neither rounded nor taken";
+    EXPECT_TRUE(m_mailProgram->Calls().isEmpty());
+
+    // The settings' recipient first, else the sales office of the database's texts.
+    const struct
+    {
+        const char* recipient;
+        const char* address;
+    } cases[] = {{"Verkauf Nord <nord@example.com>", "nord@example.com"}, {"", "vertrieb@example.com"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.recipient);
+        g_settings->m_emailRecipient = QString::fromUtf8(c.recipient);
+        ListResult(true, true);
+        EXPECT_TRUE(m_main->SendAsEmail()) << TakeBoxes().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        const QStringList arguments = m_mailProgram->Calls().last();
+        EXPECT_EQ(arguments.last(), QString::fromLatin1(c.address)) << qPrintable(arguments.join('|'));
+        EXPECT_EQ(Option(arguments, "--subject"), QStringLiteral("Anfrage"));
+        // The data replace the body's placeholder: device, fluid and the chosen range.
+        const QString body = Option(arguments, "--body");
+        EXPECT_FALSE(body.contains(QLatin1String("<DPX_DATA>")));
+        EXPECT_TRUE(body.startsWith(QStringLiteral("Sehr geehrte Damen und Herren,\n\nVX75"))) << qPrintable(body);
+        EXPECT_TRUE(body.endsWith(QStringLiteral("\n\n\nGruss"))) << qPrintable(body);
+        EXPECT_TRUE(body.contains(QStringLiteral("\nWasser"))) << qPrintable(body);
+        EXPECT_TRUE(body.contains(QStringLiteral("\n12,0 ... 120,0 l/h Volumendurchfluss \n120,0 l/h\n"))) << qPrintable(body);
+        // The attachment is a private copy of the chosen device's document.
+        const QString attachment = Option(arguments, "--attach");
+        ASSERT_TRUE(GetDastropeApp()->m_tempFiles.contains(attachment));
+        EXPECT_TRUE(QFileInfo(attachment).fileName().startsWith(QStringLiteral("TQS_")));
+        EXPECT_TRUE(TestSupport::ReadFile(attachment).contains("Mirentol32"));
+    }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
+TEST_F(DastropeMailCommands, ABodyWithoutPlaceholderGetsTheDataAfterTwoLineFeeds)
+{
+    CTqsReport report(g_tqsDb, g_substanceDb);
+    report.SetVariable(QStringLiteral("DEVICETYPE"), QStringLiteral("VX75"));
+    report.SetVariable(QStringLiteral("SUB_NAME"), QStringLiteral("Wasser"));
+    report.SetVariable(QStringLiteral("SUB_TEMP_VAL"), QStringLiteral("20"));
+    report.SetVariable(QStringLiteral("SUB_TEMP_UNI"), QStringLiteral("°C"));
+    const QString plain = CDastropeDlg::MailDataText(report);
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("VX75\n"))) << qPrintable(plain);
+    EXPECT_TRUE(plain.contains(QStringLiteral("\n\nWasser\n20 °C\n"))) << qPrintable(plain);
+    EXPECT_TRUE(plain.endsWith(QStringLiteral("\n\n"))) << "an empty line ends the data";
+    // With a warning its three lines and an empty line come first.
+    report.SetVariable(QStringLiteral("WARNING_CAPTION"), QStringLiteral("Bitte Prüfen:"));
+    report.SetVariable(QStringLiteral("WARNING_MSG"), QStringLiteral("Druckverlust hoch"));
+    const QString warned = CDastropeDlg::MailDataText(report);
+    EXPECT_EQ(warned, QStringLiteral("Bitte Prüfen:\n\nDruckverlust hoch\n\n") + plain);
+}
+
+TEST_F(DastropeMailCommands, SupportMailAndTheBoxesWhenNoMailGoesOut)
+{
+    InstallMailProgram(true);
+    GetDastropeApp()->m_strCoreVersion = QStringLiteral("3.2.1");
+    GetDastropeApp()->m_strDbVersion = QStringLiteral("17");
+    m_main->OnCommand(Dastrope::ID_SUPPORT_EMAIL);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    ASSERT_EQ(m_mailProgram->Calls().size(), 1);
+    const QStringList arguments = m_mailProgram->Calls().first();
+    EXPECT_EQ(Option(arguments, "--subject"), QStringLiteral("DASTROPE - Support request"));
+    const QString body = Option(arguments, "--body");
+    EXPECT_TRUE(body.startsWith(QStringLiteral("DASTROPE Version "))) << qPrintable(body);
+    EXPECT_TRUE(body.contains(QStringLiteral("\nCore Version 3.2.1\nCore DB Version 17\nSubstance DB Version ")))
+        << qPrintable(body);
+    EXPECT_EQ(arguments.last(), QStringLiteral("support@example.com"));
+    EXPECT_TRUE(Option(arguments, "--attach").isEmpty());
+
+    const struct
+    {
+        const char* what;
+        bool installed;
+        int exitCode;
+        int textId;
+    } cases[] = {{"no mail program", false, 0, 203}, {"the mail program refuses", true, 1, 205}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InstallMailProgram(c.installed);
+        if (c.exitCode)
+            m_mailProgram->SetExitCode(c.exitCode);
+        m_main->OnSupportEmail();
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(c.textId)});
+    }
 }
