@@ -5,11 +5,8 @@
 
 #include "DoubleFormat.h"
 #include <cmath>
-#include "DynamicRecordSetOleDb.h"
-#include "HartDataTable.h"
 #include "HartDefaults.h"
 #include "HartPage.h"
-#include "HartTextIds.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -42,48 +39,7 @@ const struct
     {2, 122, 138}, {3, 175, 17}, {6, 176, 24}, {7, 121, 19}, {9, 182, 131}, {88, 183, 28}, {89, 181, 29},
 };
 
-// The first description of the catalogue entry in the language; empty when there is none.
-QString TavorDXCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language)
-{
-    if (!session || !session->IsOpen())
-        return QString();
-    const QString sql = QStringLiteral("SELECT Mas_%1.Description FROM Mas_%1, Mas_Language, TQS_%1 WHERE 1 "
-                                       "AND TQS_%1.TQS_ID=? AND Mas_Language.ID=TQS_%1.FK_Language "
-                                       "AND Mas_%1.ID=TQS_%1.FK_Description AND Mas_Language.Description=?")
-                            .arg(kind);
-    CDynamicRecordSetOleDb rs;
-    if (!rs.Open(*session, sql, {id, language}) || !rs.MoveNext())
-        return QString();
-    return rs.GetStringByName(QStringLiteral("Description"));
-}
 } // namespace
-
-BOOL CTavorDXModule::CheckDefaults(int calculationIndex, QString& errorText) const
-{
-    const HartTextIds& ids = GetHartTextIds();
-    const CHartPage* device = GetRolePage(HartPageRole::Device);
-    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
-        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
-    {
-        errorText = HartText(ids.noDocument);
-        return FALSE;
-    }
-    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
-    {
-        errorText = HartText(ids.calculationOutOfRange);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-int CTavorDXModule::TableIndex(int tableId, int databaseId) const
-{
-    CWinAppEx* app = GetApplication();
-    CHartDataTable table;
-    if (!app || !table.LoadFromResource(app->GetResources(), tableId, app->GetLanguage(), FALSE))
-        return -1;
-    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
-}
 
 BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb)
 {
@@ -114,17 +70,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
               LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
                               QStringLiteral("FloatMaterialId"), special));
 
-    QString typeCode;
-    if (m_programDb)
-    {
-        const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
-        CSession* session = m_programDb->GetSession();
-        typeCode = (TavorDXCatalogueDescription(session, QStringLiteral("Type"), selection.DeviceTypeId, language) +
-                    QLatin1Char(' ') +
-                    TavorDXCatalogueDescription(session, QStringLiteral("Indicator"), selection.IndicatorId, language))
-                       .trimmed();
-    }
-    sender.Send(kDevice, QStringLiteral("TypeCode"), typeCode);
+    sender.Send(kDevice, QStringLiteral("TypeCode"), TypeCodeText());
 
     const SubstanceData& substance = calculation.Substance[0];
     sender.Send(kProcess, QStringLiteral("SubstanceName"), substance.Name);

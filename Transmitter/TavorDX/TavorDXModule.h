@@ -26,11 +26,4 @@ public:
     BOOL LoadHostDefaults(int calculationIndex, QString& errorText, void* reserved) override;
     // The host asks for the process values after it converted another module's values.
     BOOL HasHostDefaults() override { return TRUE; }
-
-private:
-    // The device page as sender, a document with a current device and a valid calculation; else
-    // the error text (1043 or 1042) and FALSE.
-    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
-    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
-    int TableIndex(int tableId, int databaseId) const;
 };

@@ -1,5 +1,7 @@
 #include "HartDeviceModule.h"
 
+#include "DynamicRecordSetOleDb.h"
+#include "HartDataTable.h"
 #include "HartDriver.h"
 #include "HartErrorDialog.h"
 #include "HartPage.h"
@@ -9,6 +11,7 @@
 #include "MessageBeep.h"
 #include "PageLog.h"
 #include "RegisteredMessages.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
 #include "TransmitterApp.h"
 #include "WinAppEx.h"
@@ -38,6 +41,21 @@ const char* const kTableStatusKeys[8] = {
     "x value for first table index is not 0%",
     "y value for last table index is not 100%",
 };
+
+// The first description of the catalogue entry in the language; empty when there is none.
+QString ModuleCatalogueDescription(CSession* session, const QString& kind, int id, const QString& language)
+{
+    if (!session || !session->IsOpen())
+        return QString();
+    const QString sql = QStringLiteral("SELECT Mas_%1.Description FROM Mas_%1, Mas_Language, TQS_%1 WHERE 1 "
+                                       "AND TQS_%1.TQS_ID=? AND Mas_Language.ID=TQS_%1.FK_Language "
+                                       "AND Mas_%1.ID=TQS_%1.FK_Description AND Mas_Language.Description=?")
+                            .arg(kind);
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(*session, sql, {id, language}) || !rs.MoveNext())
+        return QString();
+    return rs.GetStringByName(QStringLiteral("Description"));
+}
 } // namespace
 
 CHartDeviceModule::CHartDeviceModule(CWinAppEx* application, HartModuleProfile profile)
@@ -518,4 +536,44 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
     XMessageBox(nullptr, HartText(ids.linearizationError) + QStringLiteral("\n\n") + lines, HartText(ids.error),
                 MB_OK | MB_ICONERROR);
     return FALSE;
+}
+
+BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) const
+{
+    const HartTextIds& ids = GetHartTextIds();
+    const CHartPage* device = GetRolePage(HartPageRole::Device);
+    if (!device || !device->GetGuiParent() || !m_hostData || m_hostData->m_CurrentDevice < 0 ||
+        m_hostData->m_CurrentDevice >= m_hostData->m_Devices.size())
+    {
+        errorText = HartText(ids.noDocument);
+        return FALSE;
+    }
+    if (calculationIndex < 0 || calculationIndex >= m_hostData->m_Calculations.size())
+    {
+        errorText = HartText(ids.calculationOutOfRange);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CHartDeviceModule::TableIndex(int tableId, int databaseId) const
+{
+    CWinAppEx* app = GetApplication();
+    CHartDataTable table;
+    if (!app || !table.LoadFromResource(app->GetResources(), tableId, app->GetLanguage(), FALSE))
+        return -1;
+    return table.FindIdxByExtraData(QStringLiteral("TQSID"), databaseId);
+}
+
+QString CHartDeviceModule::TypeCodeText() const
+{
+    if (!m_programDb || !m_hostData)
+        return QString();
+    const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
+    CSession* session = m_programDb->GetSession();
+    const DeviceData& selection = m_hostData->m_DeviceData;
+    return (ModuleCatalogueDescription(session, QStringLiteral("Type"), selection.DeviceTypeId, language) +
+            QLatin1Char(' ') +
+            ModuleCatalogueDescription(session, QStringLiteral("Indicator"), selection.IndicatorId, language))
+        .trimmed();
 }

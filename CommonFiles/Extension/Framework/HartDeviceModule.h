@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class CHartPage;
@@ -74,6 +75,9 @@ struct HartModuleProfile
     bool readsIoModule = true;
     // File of the protection codes beside the plug-in.
     QString protectionFileName;
+    // Commands of the pages' lists that the family's transmitter does not have (older command
+    // sets): left out of every page's lists, their controls hidden.
+    std::set<int> absentCommands;
 };
 
 class CHartDeviceModule : public CTransmitterHartModule
@@ -136,6 +140,14 @@ protected:
     bool HasAccess(int level) const;
     // Shows the failed commands of the last run in the HART error dialog.
     void ShowErrors(int total, int failures);
+    // What the defaults need: the device page as sender, a document with a current device and a
+    // valid calculation; else the error text (1043 or 1042) and FALSE.
+    BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
+    int TableIndex(int tableId, int databaseId) const;
+    // The descriptions of the document's device type and indicator in the program database, in
+    // the plug-in's language, joined by a blank; empty without program database.
+    QString TypeCodeText() const;
     // Pages that take part in a read or a write, in order.
     std::vector<CHartPage*> ReadPages() const;
     std::vector<CHartPage*> WritePages() const;

@@ -193,6 +193,14 @@ void CPageDevice::BuildLayout()
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     page->addLayout(columns, 1);
+    // A transmitter without loop current modes (no command 7) has no such setting.
+    if (!HasCommand(7))
+        for (QWidget* widget : {static_cast<QWidget*>(m_loopCurrentMode), Platform::FindControl(this, IDC_LOOP_CURRENT_MODE_LABEL)})
+            if (widget)
+            {
+                link->removeWidget(widget);
+                widget->hide();
+            }
 }
 
 void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed)
@@ -221,7 +229,8 @@ void CPageDevice::FillComboBoxes()
     FillFromResourceTable(m_writeProtection, TableWriteProtection);
     FillFromUnitTable(m_rodLengthUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
     FillFromResourceTable(m_ioStatus, TableIoModuleStatus);
-    FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
+    if (HasCommand(7))
+        FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
 }
 
 void CPageDevice::BindDataControls()
@@ -270,12 +279,22 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    // The first of the names the command carries (HART 7 fields before their HART 5 forms).
+    auto bindFirst = [&](CHartControl* control, std::initializer_list<const char*> fields) {
+        HartCommandField info;
+        for (const char* field : fields)
+            if (command.GetFieldInfo(QLatin1String(field), info))
+            {
+                bind(control, field);
+                return;
+            }
+    };
     if (readList)
         switch (command.number)
         {
         case 0:
-            bind(m_manufacturer, "Manufacturer Identification Code");
-            bind(m_transmitterType, "Expanded Device Type");
+            bindFirst(m_manufacturer, {"Manufacturer Identification Code", "Manufacturer ID"});
+            bindFirst(m_transmitterType, {"Expanded Device Type", "Device Type"});
             bind(m_hartId, "Device ID");
             bind(m_swVersionMin, "Software Revision");
             break;
@@ -311,7 +330,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         {
         case 6:
             bind(m_pollingAddress, "PollingAddress");
-            bind(m_loopCurrentMode, "Loop Current Mode");
+            bindFirst(m_loopCurrentMode, {"Loop Current Mode"});
             break;
         case 59: bind(m_preambles, "NumPreambles"); break;
         case 150: bind(m_productionOrder, "Production Order"); break;
@@ -458,7 +477,7 @@ int CPageDevice::setData()
 {
     if (!m_module)
         return FALSE;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = CurrentDeviceValues(); values && m_module->GetProfile().readsIoModule)
     {
         QString flag;
         if (values->GetString(DataKey(QString(), QStringLiteral("HasIoModule")), flag))
@@ -476,7 +495,7 @@ int CPageDevice::getData()
 {
     if (!CHartPage::getData())
         return FALSE;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = CurrentDeviceValues(); values && m_module && m_module->GetProfile().readsIoModule)
         values->SetString(DataKey(QString(), QStringLiteral("HasIoModule")),
                           m_module->HasIoModule() ? QStringLiteral("true") : QStringLiteral("false"));
     return TRUE;

@@ -16,15 +16,16 @@ namespace
 const QString kProcessConditionsGroup = QStringLiteral("PocessConditions");
 const QString kFactoryGroup = QStringLiteral("Factory");
 
-// The values the page forwards as factory values: command, field, name after "Factory.".
+// The values the page forwards as factory values: command, field (a HART 7 name, then its HART 5
+// form after "|"), name after "Factory.".
 const struct
 {
     int command;
     const char* field;
     const char* name;
 } kForwardedFactoryValues[] = {
-    {0, "Manufacturer Identification Code", "Manufacturer"},
-    {190, "Expanded Device Type", "DeviceType"},
+    {0, "Manufacturer Identification Code|Manufacturer ID", "Manufacturer"},
+    {190, "Expanded Device Type|Device Type", "DeviceType"},
     {190, "Electronic Module Serial", "SerialNo"},
     {190, "Flag.Bit0", "LearningPhase"},
     {190, "Temperature Compensation Coefficient Alpha", "TemperatureCoefficient"},
@@ -86,8 +87,14 @@ void CPageProcessConditions::BuildLayout()
     identification->addWidget(m_message, 2, 1, 1, 3);
     identification->addWidget(NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag")), 3, 0);
     identification->addWidget(m_pdTag, 3, 1);
-    identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
-    identification->addWidget(m_longTag, 3, 3);
+    // A transmitter without long tags (no command 20) has no such field.
+    if (HasCommand(20))
+    {
+        identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
+        identification->addWidget(m_longTag, 3, 3);
+    }
+    else
+        m_longTag->hide();
 
     // The fluid: the rows a level meter does not have.
     m_fluidPanel = new QWidget(this);
@@ -230,7 +237,8 @@ void CPageProcessConditions::BindDataControls()
         {m_ioMassFlowUnit, "IOMassFlowUnit"},
     };
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
+        if (key.control != m_longTag || HasCommand(20))
+            AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
 }
 
 void CPageProcessConditions::SetEditFilters()
@@ -320,7 +328,13 @@ void CPageProcessConditions::ForwardFactoryValues()
         if (!command || command->number != value.command || command->HasError())
             continue;
         QString text;
-        command->GetValueText(QLatin1String(value.field), text);
+        HartCommandField info;
+        for (const QString& field : QString::fromLatin1(value.field).split(QLatin1Char('|')))
+            if (command->GetFieldInfo(field.section(QLatin1Char('.'), 0, 0), info))
+            {
+                command->GetValueText(field, text);
+                break;
+            }
         SendNamedValue(DataKey(kFactoryGroup, QLatin1String(value.name)), text);
     }
 }
