@@ -174,7 +174,10 @@ void CPageDevice::BuildLayout()
     auto* link = newGrid();
     addRow(link, NewLabel(IDC_PREAMBLES_LABEL, QStringLiteral("Anzahl Präambeln")), m_preambles);
     addRow(link, NewLabel(IDC_POLLING_ADDRESS_LABEL, QStringLiteral("Polling-Adresse")), m_pollingAddress);
-    addRow(link, NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus")), m_loopCurrentMode);
+    QLabel* loopLabel = NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus"));
+    // A transmitter without loop current modes (no command 7) leaves no room for them.
+    if (HasCommand(7))
+        addRow(link, loopLabel, m_loopCurrentMode);
     addRow(link, NewLabel(IDC_WRITE_PROTECTION_LABEL, QStringLiteral("Schreibschutz")), m_writeProtection);
     addRow(link, NewLabel(IDC_PASSWORD_LABEL, QStringLiteral("Passwort")), m_password);
     auto* right = new QVBoxLayout;
@@ -193,14 +196,6 @@ void CPageDevice::BuildLayout()
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     page->addLayout(columns, 1);
-    // A transmitter without loop current modes (no command 7) has no such setting.
-    if (!HasCommand(7))
-        for (QWidget* widget : {static_cast<QWidget*>(m_loopCurrentMode), Platform::FindControl(this, IDC_LOOP_CURRENT_MODE_LABEL)})
-            if (widget)
-            {
-                link->removeWidget(widget);
-                widget->hide();
-            }
 }
 
 void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed)
@@ -279,15 +274,8 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
-    // The first of the names the command carries (HART 7 fields before their HART 5 forms).
     auto bindFirst = [&](CHartControl* control, std::initializer_list<const char*> fields) {
-        HartCommandField info;
-        for (const char* field : fields)
-            if (command.GetFieldInfo(QLatin1String(field), info))
-            {
-                bind(control, field);
-                return;
-            }
+        BindFirst(bindings, command, control, fields);
     };
     if (readList)
         switch (command.number)
@@ -469,6 +457,9 @@ void CPageDevice::UpdateControls(int force)
     ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
                   IDC_CONNECTION_LABEL},
                  levelMeter);
+    // A transmitter without loop current modes (no command 7) has no such setting.
+    if (!HasCommand(7))
+        ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, false);
     if (!document || !document->HasAccessLevel(2))
         m_productionOrder->SetEditable(FALSE);
 }

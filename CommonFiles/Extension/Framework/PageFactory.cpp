@@ -189,14 +189,16 @@ void CPageFactory::BindDataControls()
 void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    const auto manufacturer = {"Manufacturer Identification Code", "Manufacturer ID"};
+    const auto deviceType = {"Expanded Device Type", "Device Type"};
     switch (command.number)
     {
     case kFactoryIdentity:
         if (readList)
-            bind(m_manufacturer, "Manufacturer Identification Code");
+            BindFirst(bindings, command, m_manufacturer, manufacturer);
         break;
     case kFactoryUnique:
-        bind(m_deviceType, "Expanded Device Type");
+        BindFirst(bindings, command, m_deviceType, deviceType);
         bind(m_serialNo, "Electronic Module Serial");
         bind(m_learningPhase, "Flag.Bit0");
         bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
@@ -214,8 +216,8 @@ void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bin
             bind(m_device[i], kFactoryDeviceFields[i]);
         break;
     case kFactoryUniqueWrite:
-        bind(m_manufacturer, "Manufacturer Identification Code");
-        bind(m_deviceType, "Expanded Device Type");
+        BindFirst(bindings, command, m_manufacturer, manufacturer);
+        BindFirst(bindings, command, m_deviceType, deviceType);
         bind(m_serialNo, "Electronic Module Serial");
         bind(m_learningPhase, "Flag.Bit0");
         bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
