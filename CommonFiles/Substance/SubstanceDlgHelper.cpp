@@ -2,6 +2,7 @@
 
 #include "DoubleFormat.h"
 #include "NormValues.h"
+#include "SelectSubstanceDlg.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
 #include "SubstanceMinMaxDlg.h"
@@ -736,5 +737,41 @@ int CSubstanceDlgHelper::ShowMinMaxDialog()
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     WriteControls();
+    return 1;
+}
+
+int CSubstanceDlgHelper::SearchSubstance(QWidget* owner, const QString& sortColumn, Control searchEdit,
+                                         CTqsData* document, int densityState)
+{
+    using namespace SubstanceUi;
+    CSelectSubstanceDlg dialog(owner);
+    dialog.SetSubstanceDb(GetSubstanceDb());
+    dialog.SetDocument(document);
+    UpdateConvertedValues();
+    SubstanceData& s = m_currentSubstance;
+    if (s.Aggregate == 0)
+        s.Aggregate = SelectedData(GetList(AGGREGATE));
+    if (dialog.Select(sortColumn, ControlText(GetControl(searchEdit)), s.Aggregate, s.Temperature.Value,
+                      s.Temperature.UnitIndex, s.Pressure.Value, s.Pressure.UnitIndex, s.PressureReference,
+                      s.Concentration) != CSelectSubstanceDlg::SELECT_CHOSEN)
+        return 0;
+    SetControlText(GetControl(NAME), dialog.m_strMedium);
+    SetControlText(GetControl(FORMULA), dialog.m_strFormula);
+    SelectAggregate(dialog.m_nAggregate);
+    ApplyStandardSubstance(1);
+    SetControlText(GetControl(TEMPERATURE), FormatNumber(dialog.m_dTemperature));
+    SelectTemperatureUnit(dialog.m_nTemperatureUnit);
+    SetControlText(GetControl(PRESSURE), FormatNumber(dialog.m_dPressure));
+    SelectPressureUnit(dialog.m_nPressureUnit);
+    SelectPressureType(dialog.m_nPressureReference);
+    SetControlText(GetControl(VISCOSITY), dialog.m_strViscosity);
+    SelectViscosityUnit(1);
+    SetControlText(GetControl(DENSITY), dialog.m_strDensity);
+    SelectDensityUnit(UNIT_DENSITY_GAS);
+    SelectDensityState(densityState);
+    SetControlText(GetControl(COMPRESSIBILITY), dialog.m_strCompressibility);
+    ReadControls(0);
+    m_currentSubstance.Concentration = dialog.m_dConcentration;
+    UpdateConvertedValues();
     return 1;
 }

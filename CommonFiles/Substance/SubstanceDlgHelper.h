@@ -27,6 +27,7 @@
 #include <QWidget>
 
 class CSubstanceDb;
+class CTqsData;
 class CUserUnitList;
 class QComboBox;
 class QLineEdit;
@@ -174,6 +175,12 @@ public:
     void ShowValueFields(bool show);
     // Edits the limits of the current substance; 1 when the dialog ended with OK.
     int ShowMinMaxDialog();
+    // The substance search of the "?" buttons: the selection dialog over the owner, sorted by the
+    // column ("Medium", "Chem_Formel") and started at the search edit's text; a chosen substance
+    // fills the controls (its density as of the given reference state) and the current record.
+    // 1 when a substance was chosen.
+    int SearchSubstance(QWidget* owner, const QString& sortColumn, Control searchEdit, CTqsData* document,
+                        int densityState);
 
     // The unit of a list's selection into the value: a user unit of a fitting group (its
     // conversion, UnitIndex 0), else the database unit. False when nothing is selected or the unit

@@ -303,6 +303,24 @@ void CDastropeDlg::OnCommand(unsigned int command)
     case ID_APP_EXIT:
         close();
         break;
+    case ID_FILE_NEW:
+        OnFileNew();
+        break;
+    case ID_FILE_LOAD_XML:
+        LoadFromXml(QString());
+        break;
+    case ID_FILE_SAVE_XML:
+        SaveAsXml(QString(), true);
+        break;
+    case ID_HELP_FILE:
+        OnHelp();
+        break;
+    case ID_TUTORIAL:
+        OnTutorial();
+        break;
+    case ID_UPDATE_WEBPAGE:
+        OnUpdateWebPage();
+        break;
     default:
         break;
     }

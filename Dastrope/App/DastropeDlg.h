@@ -42,6 +42,23 @@ public:
     void OnBack();
     void OnNext();
 
+    // The document commands. A new selection on the device page.
+    void OnFileNew();
+    // Whether the row (negative: the results list's selection) names a result whose range was
+    // rounded or taken from the core; else a message (none for a row that does not exist).
+    bool ValidateChosenDevice(int row);
+    // Writes the chosen device's document (empty path: asked for); false after a message, when
+    // nothing was chosen or the file could not be written.
+    bool SaveAsXml(const QString& path, bool setTitle);
+    // Reads a document (empty path: asked for) and computes its families again with its device
+    // preselected; false after a message.
+    bool LoadFromXml(const QString& path);
+    // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
+    QString SaveTemporaryDocument();
+    void OnHelp();
+    void OnTutorial();
+    void OnUpdateWebPage();
+
     CDastropePage* CurrentPage() const;
     CPageDevice* DevicePage() const { return m_pageDevice; }
     CPageSubstance* SubstancePage() const { return m_pageSubstance; }

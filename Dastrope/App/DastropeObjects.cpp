@@ -17,6 +17,7 @@ CDastropeSettings* g_settings = nullptr;
 QList<SelectedFamily> g_selectedFamilies;
 QStringList g_selectedVNumberMasks;
 QStringList g_selectedTypeIds;
+int g_preselectedDeviceId = 0;
 
 namespace
 {
@@ -47,6 +48,7 @@ CDastropeObjects::CDastropeObjects(bool openLogFile, const AppFactory& makeApp) 
     g_selectedFamilies.clear();
     g_selectedVNumberMasks.clear();
     g_selectedTypeIds.clear();
+    g_preselectedDeviceId = 0;
 }
 
 CDastropeObjects::~CDastropeObjects()

@@ -37,6 +37,9 @@ extern CDastropeSettings* g_settings;
 extern QList<SelectedFamily> g_selectedFamilies;
 extern QStringList g_selectedVNumberMasks;
 extern QStringList g_selectedTypeIds;
+// The device a loaded document names (its device-data id; 0 for none): the result list selects it
+// and never hides it; choosing a row clears it.
+extern int g_preselectedDeviceId;
 
 class CDastropeObjects
 {

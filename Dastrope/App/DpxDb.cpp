@@ -163,6 +163,12 @@ QString CDpxDb::GetFamilyDescription(int familyId, const QString& language)
 
 QString CDpxDb::GetFamilyTip(int familyId, const QString& language) { return LanguageField(familyId, language, "_tip"); }
 
+QString CDpxDb::GetFamilyResultTip(int familyId, const QString& language)
+{
+    const QString code = IsLanguageColumnCode(language) ? language : QStringLiteral("en");
+    return GetDeviceFamilyField(code + QLatin1String("_result_tip"), familyId).trimmed();
+}
+
 std::vector<DeviceFamilyRecord> CDpxDb::ReadFamilies()
 {
     std::vector<DeviceFamilyRecord> families;

@@ -64,6 +64,9 @@ public:
     QString GetFamilyName(int familyId, const QString& language);
     QString GetFamilyDescription(int familyId, const QString& language);
     QString GetFamilyTip(int familyId, const QString& language);
+    // The family's own text for the result list's tip in the language (English for a code that is
+    // no language code), trimmed; empty when there is none.
+    QString GetFamilyResultTip(int familyId, const QString& language);
     // Every family, ordered by Id.
     std::vector<DeviceFamilyRecord> ReadFamilies();
     // One family by Id; false when there is none.

@@ -1,9 +1,217 @@
 #include "PageConfiguration.h"
 
-#include "DialogTemplate.h"
+#include "DastropeObjects.h"
+#include "DastropeSettings.h"
 #include "Resource.h"
 
-CPageConfiguration::CPageConfiguration(QWidget* parent) : CDastropePage(Dastrope::IDD_PAGE_CONFIGURATION, parent)
+#include "AutoUpdate.h"
+#include "AutoUpdateSettingsDlg.h"
+#include "DialogTemplate.h"
+#include "WinAppEx.h"
+#include "WinStyles.h"
+#include "XMessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace Controls;
+using namespace WinStyle;
+using namespace Dastrope;
+
+namespace
 {
-    resize(Controls::CDialogUnits(font()).ToPixels(QSize(355, 246)));
+constexpr int IDS_LANGUAGE_NEXT_START = 213;
+constexpr uint32_t kConfigurationEdit = WS_TABSTOP | WS_BORDER;
+constexpr uint32_t kConfigurationMultiLine = WS_TABSTOP | WS_BORDER | ES_MULTILINE | WS_VSCROLL;
+// clang-format off
+const DialogItem kPageConfigurationTemplate[] = {
+    {"BUTTON", -1, "Speicherort von MIRENTOL", 7, 4, 341, 30, BS_GROUPBOX},
+    {"EDIT", CPageConfiguration::IDC_TQS_PATH, nullptr, 14, 16, 300, 12, kConfigurationEdit},
+    {"BUTTON", CPageConfiguration::IDC_BROWSE, "...", 318, 16, 22, 12, WS_TABSTOP},
+    {"BUTTON", CPageConfiguration::IDC_AUTO_UPDATE_GROUP, "AutoUpdate", 7, 38, 213, 150, BS_GROUPBOX},
+    {"BUTTON", CPageConfiguration::IDC_LANGUAGE_GROUP, "Sprache", 225, 38, 123, 30, BS_GROUPBOX},
+    {"COMBOBOX", CPageConfiguration::IDC_LANGUAGE, nullptr, 232, 50, 109, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL},
+    {"BUTTON", CPageConfiguration::IDC_CONTACT_GROUP, "Vertriebs Kontakt", 225, 72, 123, 116, BS_GROUPBOX},
+    {"STATIC", CPageConfiguration::IDC_EMAIL_LABEL, "Email:", 232, 84, 109, 8, 0},
+    {"EDIT", CPageConfiguration::IDC_EMAIL, nullptr, 232, 94, 109, 12, kConfigurationEdit},
+    {"STATIC", CPageConfiguration::IDC_CONTACT_LABEL, "Kontaktdaten:", 232, 110, 109, 8, 0},
+    {"EDIT", CPageConfiguration::IDC_CONTACT, nullptr, 232, 120, 109, 62, kConfigurationMultiLine},
+    {"BUTTON", CPageConfiguration::IDC_EXTRA_TEXT_GROUP, "Zusätzlicher Text für Ausdruck", 7, 192, 341, 36, BS_GROUPBOX},
+    {"EDIT", CPageConfiguration::IDC_EXTRA_TEXT, nullptr, 14, 203, 327, 20, kConfigurationMultiLine},
+    {"BUTTON", CPageConfiguration::IDC_PLAIN_UNIT_DIGITS, "in Einheiten keine hochgestellten Ziffern verwenden", 7, 232, 341, 10,
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+};
+// clang-format on
+const QSize kPageConfigurationSize(355, 246);
+
+// The list's entries: item data 0, 1, 2 for "de", "en", "fr".
+int ConfigurationLanguageIndex(const QString& code)
+{
+    if (code == QLatin1String("de"))
+        return 0;
+    if (code == QLatin1String("fr"))
+        return 2;
+    return 1;
+}
+} // namespace
+
+CPageConfiguration::CPageConfiguration(QWidget* parent)
+    : CDastropePage(IDD_PAGE_CONFIGURATION, parent),
+      m_logger(CTraceLog::GetInstance()->GetLogger("CPageConfiguration"))
+{
+    resize(CDialogUnits(font()).ToPixels(kPageConfigurationSize));
+    CreateControls(kPageConfigurationTemplate);
+    m_languages = GetDlgItem<QComboBox>(this, IDC_LANGUAGE);
+}
+
+CPageConfiguration::~CPageConfiguration()
+{
+    CAutoUpdate::DeleteSettingsDialog(m_pAutoUpdateDlg);
+    m_pAutoUpdateDlg = nullptr;
+}
+
+QString CPageConfiguration::AutoUpdateSettingsPath()
+{
+    return QDir(GetAppFolder()).filePath(QStringLiteral("AutoUpdate.xml"));
+}
+
+bool CPageConfiguration::OnInitDialog()
+{
+    CDastropePage::OnInitDialog();
+    if (CWinAppEx* app = GetAppEx())
+        app->TranslateDialog(IDD_PAGE_CONFIGURATION, this);
+    // The auto-update settings (no FTP source) inside their group: its rectangle less 5 units at the
+    // sides and below and 17 at the top.
+    if (!m_pAutoUpdateDlg)
+    {
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        m_pAutoUpdateDlg = update.CreateSettingsDialog(GetAppLanguage(), this, TRUE, TRUE, TRUE);
+        if (m_pAutoUpdateDlg)
+        {
+            m_pAutoUpdateDlg->SetFtpAllowed(FALSE);
+            if (QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP))
+            {
+                const CDialogUnits units(font());
+                m_pAutoUpdateDlg->setGeometry(group->geometry().adjusted(
+                    units.XToPixels(5), units.YToPixels(17), -units.XToPixels(5), -units.YToPixels(5)));
+            }
+            m_pAutoUpdateDlg->hide();
+        }
+    }
+    m_languages->clear();
+    m_languages->addItem(QStringLiteral("Deutsch"), 0);
+    m_languages->addItem(QStringLiteral("English"), 1);
+    m_languages->addItem(QStringLiteral("Francais"), 2);
+    connect(m_languages, qOverload<int>(&QComboBox::activated), this, &CPageConfiguration::OnLanguageChanged);
+    connect(GetDlgItem<QAbstractButton>(this, IDC_BROWSE), &QAbstractButton::clicked, this,
+            &CPageConfiguration::OnBrowse);
+    return true;
+}
+
+QString CPageConfiguration::Text(int id) const
+{
+    QWidget* control = Platform::FindControl(const_cast<CPageConfiguration*>(this), id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
+        return multi->toPlainText();
+    return {};
+}
+
+void CPageConfiguration::SetText(int id, const QString& text)
+{
+    QWidget* control = Platform::FindControl(this, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
+        multi->setPlainText(text);
+}
+
+int CPageConfiguration::OnEnterPage()
+{
+    if (!g_settings)
+        return 0;
+    SetText(IDC_TQS_PATH, g_settings->m_tqsPath);
+    m_language = g_settings->m_language;
+    m_languages->setCurrentIndex(-1);
+    m_languages->setCurrentIndex(m_languages->findData(ConfigurationLanguageIndex(m_language)));
+    SetText(IDC_EMAIL, g_settings->m_emailRecipient);
+    SetText(IDC_CONTACT, g_settings->m_salesContact);
+    SetText(IDC_EXTRA_TEXT, g_settings->m_reportExtraText);
+    if (m_pAutoUpdateDlg)
+    {
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        m_pAutoUpdateDlg->SetSettings(update.LoadSettingsFromFile(AutoUpdateSettingsPath()));
+        m_pAutoUpdateDlg->show();
+    }
+    GetDlgItem<QCheckBox>(this, IDC_PLAIN_UNIT_DIGITS)->setChecked(g_settings->m_convertUnitLabels);
+    return 0;
+}
+
+int CPageConfiguration::OnLeavePage(int)
+{
+    if (!g_settings)
+        return 0;
+    g_settings->m_tqsPath = Text(IDC_TQS_PATH);
+    if (m_pAutoUpdateDlg)
+    {
+        CAutoUpdate update;
+        update.SetTraceLog(&m_logger);
+        if (!update.SaveSettingsToFile(m_pAutoUpdateDlg->GetSettings(), AutoUpdateSettingsPath(), FALSE))
+            m_logger.Error("%s[%d] auto-update settings not saved", TRACE_FILE, __LINE__);
+        m_pAutoUpdateDlg->hide();
+    }
+    g_settings->m_language = m_language;
+    g_settings->m_emailRecipient = Text(IDC_EMAIL);
+    g_settings->m_salesContact = Text(IDC_CONTACT);
+    g_settings->m_reportExtraText = Text(IDC_EXTRA_TEXT);
+    g_settings->m_convertUnitLabels = GetDlgItem<QCheckBox>(this, IDC_PLAIN_UNIT_DIGITS)->isChecked();
+    if (!g_settings->Save())
+        m_logger.Error("%s[%d] settings not saved", TRACE_FILE, __LINE__);
+    return 0;
+}
+
+void CPageConfiguration::OnLanguageChanged()
+{
+    const int index = m_languages->currentData().toInt();
+    m_language = index == 0 ? QStringLiteral("de") : index == 2 ? QStringLiteral("fr") : QStringLiteral("en");
+    if (g_settings && m_language != g_settings->m_language)
+        XMessageBox(this, GetAppString(IDS_LANGUAGE_NEXT_START),
+                    GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_WARNING),
+                    MB_OK | MB_ICONINFORMATION);
+}
+
+void CPageConfiguration::OnBrowse()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QString(), Text(IDC_TQS_PATH),
+                                                      QStringLiteral("MIRENTOL (Mirentol MIRENTOL.exe)"));
+    if (!path.isEmpty())
+        SetText(IDC_TQS_PATH, QFileInfo(path).absoluteFilePath());
+}
+
+bool CPageConfiguration::PreTranslateKey(QKeyEvent* event, QWidget* focus)
+{
+    switch (event->key())
+    {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    {
+        const int id = Platform::GetControlId(focus);
+        if (id == IDC_CONTACT || id == IDC_EXTRA_TEXT)
+            return false; // a new line in the multi-line edits
+        focusNextChild();
+        return true;
+    }
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
 }

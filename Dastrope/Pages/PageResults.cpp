@@ -1,9 +1,835 @@
 #include "PageResults.h"
 
-#include "DialogTemplate.h"
+#include "DastropeApp.h"
+#include "DastropeDlg.h"
+#include "DastropeObjects.h"
+#include "DastropeSettings.h"
+#include "DpxDb.h"
+#include "FilterDialog.h"
+#include "PageDevice.h"
+#include "RangeRounding.h"
 #include "Resource.h"
+#include "ResultListCtrl.h"
+#include "TextToken.h"
 
-CPageResults::CPageResults(QWidget* parent) : CDastropePage(Dastrope::IDD_PAGE_RESULTS, parent)
+#include "CoreActivation.h"
+#include "DialogTemplate.h"
+#include "DynamicRecordSetOleDb.h"
+#include "HoverButton.h"
+#include "IMirentol32_CoreBase.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+#include "TqsData.h"
+#include "WinAppEx.h"
+#include "WinStyles.h"
+#include "XMessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+
+using namespace Controls;
+using namespace WinStyle;
+using namespace Dastrope;
+
+namespace
 {
-    resize(Controls::CDialogUnits(font()).ToPixels(QSize(355, 246)));
+constexpr int IDS_RESULTS_COUNT = 202;
+constexpr int IDS_LEGEND_GREEN = 215;
+constexpr int IDS_LEGEND_YELLOW = 216;
+constexpr int IDS_LEGEND_RED = 217;
+constexpr int IDS_CORE_FAILED = 57347;
+constexpr int IDS_INPUT_FAILED = 57357;
+constexpr int IDS_CALCULATE_RAW_FAILED = 57358;
+constexpr int IDS_RESULT_FAILED = 57359;
+constexpr int IDS_CONVERT_FAILED = 57360;
+constexpr int IDS_ROUND_FAILED = 57361;
+constexpr int IDS_CLEAR_FAILED = 57363;
+constexpr int IDS_INIT_FAILED = 57614;
+
+// clang-format off
+const DialogItem kPageResultsTemplate[] = {
+    {"STATIC", CPageResults::IDC_SPECIAL_ICON, nullptr, 7, 5, 10, 10, 0},
+    {"STATIC", CPageResults::IDC_SPECIAL_TEXT, "Spezial nur wählen, wenn kein Standard verfügbar.", 21, 7, 240, 8, 0},
+    {"BUTTON", CPageResults::IDC_FILTER, "Ergebnis Filter", 288, 4, 60, 14, WS_TABSTOP},
+    {"STATIC", CPageResults::IDC_RESULT_COUNT, nullptr, 7, 216, 80, 27, 0},
+};
+// clang-format on
+const QSize kPageResultsSize(355, 246);
+const QRect kPageResultsList(7, 21, 341, 191);
+// The legend, one quarter of the width each from 25 % on.
+const QRect kPageResultsLegend[] = {QRect(89, 216, 88, 26), QRect(177, 216, 88, 26), QRect(266, 216, 82, 26)};
+const COLORREF kPageResultsLegendColour[] = {CResultListCtrl::kGreen, CResultListCtrl::kYellow,
+                                             CResultListCtrl::kRed};
+const int kPageResultsLegendText[] = {IDS_LEGEND_GREEN, IDS_LEGEND_YELLOW, IDS_LEGEND_RED};
+const int kPageResultsLegendId[] = {CPageResults::IDC_LEGEND_GREEN, CPageResults::IDC_LEGEND_YELLOW,
+                                    CPageResults::IDC_LEGEND_RED};
+
+CPageResults::CoreCreator& PageResultsCoreCreator()
+{
+    static CPageResults::CoreCreator creator;
+    return creator;
+}
+
+// The wait cursor for the time of a run.
+class PageResultsWaitCursor
+{
+public:
+    PageResultsWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~PageResultsWaitCursor() { QApplication::restoreOverrideCursor(); }
+    PageResultsWaitCursor(const PageResultsWaitCursor&) = delete;
+    PageResultsWaitCursor& operator=(const PageResultsWaitCursor&) = delete;
+};
+
+QString PageResultsLanguage()
+{
+    return GetAppLanguage().toLower();
+}
+} // namespace
+
+void CPageResults::SetCoreCreator(CoreCreator creator)
+{
+    PageResultsCoreCreator() = std::move(creator);
+}
+
+CPageResults::CPageResults(QWidget* parent)
+    : CDastropePage(IDD_PAGE_RESULTS, parent), m_logger(CTraceLog::GetInstance()->GetLogger("CPageResults"))
+{
+    const CDialogUnits units(font());
+    resize(units.ToPixels(kPageResultsSize));
+    CreateControls(kPageResultsTemplate);
+    m_list = new CResultListCtrl(this);
+    Platform::SetControlId(m_list, IDC_RESULT_LIST);
+    PlaceControl(m_list, units.ToPixels(kPageResultsList));
+    CHoverButton** legends[] = {&m_legendGreen, &m_legendYellow, &m_legendRed};
+    for (int i = 0; i < 3; ++i)
+    {
+        *legends[i] = new CHoverButton(this);
+        Platform::SetControlId(*legends[i], kPageResultsLegendId[i]);
+        PlaceControl(*legends[i], units.ToPixels(kPageResultsLegend[i]));
+    }
+    m_count = GetDlgItem<QLabel>(this, IDC_RESULT_COUNT);
+    if (m_count)
+    {
+        m_count->setWordWrap(true);
+        m_count->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // As small as the legend beside it.
+        QFont small = m_count->font();
+        small.setPointSizeF(8.0);
+        m_count->setFont(small);
+    }
+    if (auto* icon = GetDlgItem<QLabel>(this, IDC_SPECIAL_ICON))
+        icon->setPixmap(CResultListCtrl::SpecialImage().scaled(icon->size(), Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation));
+}
+
+CPageResults::~CPageResults()
+{
+    UnregisterTemporaryCore();
+}
+
+QString CPageResults::ProgramCaption(int kindId) const
+{
+    return GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(kindId);
+}
+
+const CResultFilter& CPageResults::Filter() const
+{
+    static const CResultFilter defaults;
+    return g_settings ? g_settings->m_filter : defaults;
+}
+
+QList<DeviceResult>& CPageResults::Results()
+{
+    return m_list->Results();
+}
+
+bool CPageResults::OnInitDialog()
+{
+    PageResultsWaitCursor wait;
+    CDastropePage::OnInitDialog();
+    AddAnchor(m_list, TOP_LEFT, BOTTOM_RIGHT);
+    AddAnchor(IDC_SPECIAL_ICON, TOP_LEFT, TOP_LEFT);
+    AddAnchor(IDC_SPECIAL_TEXT, TOP_LEFT, TOP_LEFT);
+    AddAnchor(IDC_FILTER, TOP_RIGHT, TOP_RIGHT);
+    AddAnchor(IDC_RESULT_COUNT, BOTTOM_LEFT, Anchor{25, 100});
+    AddAnchor(m_legendGreen, Anchor{25, 100}, Anchor{50, 100});
+    AddAnchor(m_legendYellow, Anchor{50, 100}, Anchor{75, 100});
+    AddAnchor(m_legendRed, Anchor{75, 100}, Anchor{100, 100});
+    if (CWinAppEx* app = GetAppEx())
+        app->TranslateDialog(IDD_PAGE_RESULTS, this);
+    if (auto* filter = GetDlgItem<QPushButton>(this, IDC_FILTER))
+        connect(filter, &QPushButton::clicked, this, &CPageResults::OnFilterButton);
+    connect(m_list, &CResultListCtrl::resultSelected, this, &CPageResults::OnResultChanged);
+    connect(m_list, &CResultListCtrl::resultRightClicked, this, &CPageResults::OnResultRightClick);
+    m_list->SetupColumns(Filter());
+    CHoverButton* legends[] = {m_legendGreen, m_legendYellow, m_legendRed};
+    for (int i = 0; i < 3; ++i)
+    {
+        legends[i]->SetBackgroundColor(kPageResultsLegendColour[i]);
+        legends[i]->SetText(QStringLiteral("<font size='8pt' face='Arial'> ") +
+                            GetAppString(kPageResultsLegendText[i]) + QStringLiteral("</font>"));
+    }
+    // The core reads the program database itself: this program lets it go meanwhile.
+    if (g_tqsDb)
+        g_tqsDb->Close();
+    InitCore();
+    if (g_tqsDb && FAILED(g_tqsDb->Open(1)))
+    {
+        XMessageBox(this, GetAppString(IDS_PROGRAM_DB_FAILED), ProgramCaption(IDS_ERROR),
+                    MB_OK | MB_ICONERROR);
+        QMetaObject::invokeMethod(
+            qApp, []() { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+    if (CDastropeApp* app = GetDastropeApp(); app && app->GetMainDialog())
+        app->GetMainDialog()->EnableResultCommands(false);
+    return true;
+}
+
+// ---- Core connection -------------------------------------------------------------------------------
+
+void CPageResults::InitCore()
+{
+    m_core.reset();
+    m_bCoreRegisteredHere = 0;
+    CDastropeApp* app = GetDastropeApp();
+    if (app)
+        app->m_strCoreVersion = app->m_strDbVersion = QStringLiteral("0.0.0.0");
+    const CoreActivation activation = ActivateCoreRegisteringOnce(
+        m_core,
+        [this, app](HRESULT hr, const QStringList& arguments)
+        {
+            m_logger.Warn("%s[%d] Could not initialize TQS-Core 0x%08X", TRACE_FILE, __LINE__,
+                          static_cast<unsigned>(hr));
+            const QString server = CoreServerProgram(GetAppFolder());
+            m_logger.Warn("%s[%d] Trying to temporaryly register module '%s'", TRACE_FILE, __LINE__,
+                          qUtf8Printable(server));
+            if (app)
+                app->RunAndWait(server, arguments, true);
+        },
+        PageResultsCoreCreator());
+    if (activation.registered)
+        m_bCoreRegisteredHere = 1;
+    if (FAILED(activation.result))
+    {
+        m_logger.Error("%s[%d] Could not initialize TQS-Core 0x%08X", TRACE_FILE, __LINE__,
+                       static_cast<unsigned>(activation.result));
+        XMessageBox(this, GetAppString(IDS_CORE_FAILED), ProgramCaption(IDS_ERROR), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (activation.registered)
+        m_logger.Info("%s[%d] Temporary module initialized successfully.", TRACE_FILE, __LINE__);
+    CVariant value;
+    const QString version = SUCCEEDED(m_core->GetResultVariable(0, "Version", &value))
+                                ? CoreVersionText(value.ToQString())
+                                : QStringLiteral("?");
+    m_logger.Trace("%s[%d] Found TQS-Core version %s", TRACE_FILE, __LINE__, qUtf8Printable(version));
+    value.Clear();
+    m_core->UpdateDatabase(&value);
+    value.Clear();
+    const QString dbVersion = SUCCEEDED(m_core->GetResultVariable(0, "DbVersion", &value))
+                                  ? value.ToQString()
+                                  : QStringLiteral("?");
+    if (app)
+    {
+        app->m_strCoreVersion = version;
+        app->m_strDbVersion = dbVersion;
+    }
+}
+
+void CPageResults::UnregisterTemporaryCore()
+{
+    m_core.reset();
+    if (!m_bCoreRegisteredHere)
+        return;
+    m_bCoreRegisteredHere = 0;
+    const QString server = CoreServerProgram(GetAppFolder());
+    m_logger.Info("%s[%d] Unregistering temporary module '%s'", TRACE_FILE, __LINE__, qUtf8Printable(server));
+    if (CDastropeApp* app = GetDastropeApp())
+        app->RunAndWait(server, {QStringLiteral("-UnregServer")}, true);
+}
+
+void CPageResults::SetCore(std::unique_ptr<IMirentol32_CoreBase> core)
+{
+    m_core = std::move(core);
+}
+
+void CPageResults::SetStandardDevice(int deviceId, const QString& deviceName)
+{
+    m_standardDeviceId = deviceId;
+    m_standardDeviceName = deviceName;
+}
+
+// ---- Page protocol -----------------------------------------------------------------------------------
+
+int CPageResults::OnEnterPage()
+{
+    if (g_data)
+    {
+        CDastropeApp* app = GetDastropeApp();
+        CDastropeDlg* dialog = app ? app->GetMainDialog() : nullptr;
+        if (dialog && dialog->DevicePage())
+            g_data->m_DeviceData.FloatMaterialId =
+                dialog->DevicePage()->FloatMaterials()->currentData().toInt();
+    }
+    CalculateResults();
+    ResizeColumns();
+    return 0;
+}
+
+int CPageResults::OnLeavePage(int)
+{
+    m_list->ClearSelectionMark();
+    SetStandardDevice(0, QString());
+    return 0;
+}
+
+bool CPageResults::PreTranslateKey(QKeyEvent* event, QWidget*)
+{
+    if (event->key() == Qt::Key_Escape)
+        return true;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    {
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
+void CPageResults::OnSize(int cx, int cy)
+{
+    CDastropePage::OnSize(cx, cy);
+    if (m_list)
+        ResizeColumns();
+}
+
+void CPageResults::ResizeColumns()
+{
+    const int available = m_list->viewport()->width() - 25;
+    const int sum = m_list->DesignWidthSum();
+    if (sum <= 0)
+        return;
+    const double factor = static_cast<double>(available) / sum;
+    for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
+    {
+        const int column = m_list->ColumnOf(logical);
+        if (column < 0)
+            continue;
+        const int design = m_list->DesignWidth(logical);
+        // A title wider than its column (a larger font than the design's) widens the column.
+        const int width = logical == CResultListCtrl::COL_IMAGE
+                              ? CResultListCtrl::kImageColumnWidth
+                              : std::max({design, static_cast<int>(std::lround(design * factor)),
+                                          m_list->horizontalHeader()->sectionSizeHint(column)});
+        m_list->setColumnWidth(column, width);
+    }
+}
+
+// ---- The run -----------------------------------------------------------------------------------------
+
+void CPageResults::WarnInput(const char* name, bool programCaption)
+{
+    XMessageBox(this, QString::asprintf(GetAppString(IDS_INPUT_FAILED).toUtf8().constData(), name),
+                programCaption ? ProgramCaption(IDS_WARNING) : GetAppString(IDS_WARNING),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CPageResults::SetInput(const char* name, CVariant value, bool programCaption)
+{
+    const HRESULT hr = m_core->SetInputVariable(name, &value);
+    if (SUCCEEDED(hr))
+        return true;
+    m_logger.Error("%s[%d] SetInputVariable(%s)=0x%08x", TRACE_FILE, __LINE__, name,
+                   static_cast<unsigned>(hr));
+    WarnInput(name, programCaption);
+    return false;
+}
+
+void CPageResults::SetSubstanceInputs()
+{
+    if (!m_core || !g_data)
+        return;
+    const CalculationData& calculation = g_data->m_Calculations[0];
+    const SubstanceData& substance = calculation.Substance[0];
+    const FlowData& flow = calculation.Flow[0];
+    SetInput("IsLiquid", CVariant((substance.Aggregate & 1) != 0));
+    SetInput("p", CVariant(substance.Pressure.NormValue));
+    SetInput("T", CVariant(substance.Temperature.NormValue));
+    SetInput("IsVolumeFlow", CVariant(flow.FlowType == 2));
+    SetInput("QFactor", CVariant(flow.MaxFlow.ConversionFactor));
+    if (m_standardDeviceId != 0)
+        SetInput("IsStandardSubstance", CVariant(true));
+    else
+    {
+        if (g_data->m_DeviceData.FloatMaterialId > 0)
+            SetInput("FloatMaterialDbId",
+                     CVariant(static_cast<int32_t>(g_data->m_DeviceData.FloatMaterialId)));
+        SetInput("IsStandardVolumeFlow", CVariant(flow.VolumeReference == 1));
+        SetInput("rho", CVariant(substance.Density.NormValue));
+        SetInput("IsRhoStandard", CVariant(substance.DensityReference == 1));
+        SetInput("eta", CVariant(substance.Viscosity.NormValue));
+        SetInput("kappa", CVariant(substance.CompressibilityFactor));
+    }
+    SetInput("WantErrors", CVariant(true));
+    SetInput("Language", CVariant(GetAppLanguage()));
+}
+
+void CPageResults::CalculateResults()
+{
+    PageResultsWaitCursor wait;
+    CDastropeApp* app = GetDastropeApp();
+    if (app && app->GetMainDialog())
+        app->GetMainDialog()->EnableResultCommands(false);
+    m_list->SetupColumns(Filter());
+    const QString unit = g_data ? g_data->m_Calculations[0].Flow[0].MaxFlow.UnitName : QString();
+    m_list->SetColumnTitle(CResultListCtrl::COL_QMIN,
+                           GetAppString(57353) + QStringLiteral(" [") + unit + QLatin1Char(']'));
+    m_list->SetColumnTitle(CResultListCtrl::COL_QMAX,
+                           GetAppString(57354) + QStringLiteral(" [") + unit + QLatin1Char(']'));
+    Results().clear();
+    m_nResultCount = m_nHiddenRows = 0;
+    if (m_count)
+        m_count->clear();
+    if (!g_data)
+        return;
+    DeviceData& device = g_data->m_DeviceData;
+    device.DeviceDataId = device.ConeSize = device.ConeId = device.FloatId = 0;
+    if (!m_core)
+        return;
+
+    const CalculationData& calculation = g_data->m_Calculations[0];
+    const SubstanceData& substance = calculation.Substance[0];
+    const FlowData& flow = calculation.Flow[0];
+    if (substance.Temperature.NormValue == 0.0 || substance.Pressure.NormValue == 0.0 ||
+        substance.Density.NormValue == 0.0 || substance.Viscosity.NormValue == 0.0 ||
+        flow.MaxFlow.NormValue == 0.0 || flow.MaxFlow.ConversionFactor == 0.0)
+    {
+        XMessageBox(this, GetAppString(IDS_SUBSTANCE_INCOMPLETE), ProgramCaption(IDS_ERROR),
+                    MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    const bool standard = m_standardDeviceId != 0;
+    const QString separators = QStringLiteral(";/");
+    for (int f = 0; f < g_selectedFamilies.size(); ++f)
+    {
+        const QString masks = g_selectedVNumberMasks.value(f);
+        const QString typeIds = g_selectedTypeIds.value(f);
+        const SelectedFamily& family = g_selectedFamilies[f];
+        QString mask;
+        for (int j = 0; GetToken(masks, mask, j, separators); ++j)
+        {
+            QString typeToken;
+            GetToken(typeIds, typeToken, j, separators);
+            CVariant none;
+            if (FAILED(m_core->ClearResults(&none)))
+                XMessageBox(this, GetAppString(IDS_CLEAR_FAILED), GetAppString(IDS_WARNING),
+                            MB_OK | MB_ICONEXCLAMATION);
+            SetInput("DeviceId", CVariant(mask));
+            SetSubstanceInputs();
+            if (!standard)
+            {
+                SetInput("QmaxTransformed", CVariant(flow.MaxFlow.NormValue));
+                SetInput("MaxDeviation", CVariant(Filter().MaxDeviation));
+                SetInput("OverrideRuTableMin", CVariant(true), true);
+            }
+            none.Clear();
+            HRESULT hr = m_core->InitCalculation(&none);
+            if (FAILED(hr))
+            {
+                m_logger.Error("%s[%d] InitCalculation=0x%08x", TRACE_FILE, __LINE__,
+                               static_cast<unsigned>(hr));
+                XMessageBox(this, GetAppString(IDS_INIT_FAILED), ProgramCaption(IDS_ERROR),
+                            MB_OK | MB_ICONERROR);
+                Results().clear();
+                UpdateResultList(Filter());
+                return;
+            }
+            none.Clear();
+            hr = m_core->CalculateRaw(&none);
+            if (FAILED(hr))
+            {
+                m_logger.Error("%s[%d] CalculateRaw=0x%08x", TRACE_FILE, __LINE__, static_cast<unsigned>(hr));
+                XMessageBox(this, GetAppString(IDS_CALCULATE_RAW_FAILED), ProgramCaption(IDS_ERROR),
+                            MB_OK | MB_ICONERROR);
+                Results().clear();
+                UpdateResultList(Filter());
+                return;
+            }
+            const int n = static_cast<int>(static_cast<unsigned>(hr) & 0xFFFFu);
+            if (n > 0 && !standard)
+            {
+                none.Clear();
+                if (FAILED(m_core->ConvertToCustom(&none)))
+                    XMessageBox(this, GetAppString(IDS_CONVERT_FAILED), GetAppString(IDS_WARNING),
+                                MB_OK | MB_ICONEXCLAMATION);
+                none.Clear();
+                if (FAILED(m_core->RoundResults(&none)))
+                    XMessageBox(this, GetAppString(IDS_ROUND_FAILED), GetAppString(IDS_WARNING),
+                                MB_OK | MB_ICONEXCLAMATION);
+            }
+            QString name;
+            GetToken(family.Name, name, j, separators);
+            for (int k = 0; k < n; ++k)
+            {
+                const DeviceResult result = FillResultList(k, family.Id, name, typeToken.toInt());
+                if (result.DeviceDbId >= 0 && result.Preferred >= 0)
+                    Results().append(result);
+            }
+        }
+    }
+    if (Filter().AutoCorrectLarge || Filter().AutoCorrectSmall)
+        AutoCorrectScaleLengths();
+    UpdateResultList(Filter());
+    if (Results().isEmpty())
+        XMessageBox(
+            this, app ? app->GetMessageText(QStringLiteral("No_Device_found"), GetAppLanguage()) : QString(),
+            GetAppString(IDS_WARNING), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CPageResults::UpdateResultList(const CResultFilter& filter)
+{
+    m_nResultCount = static_cast<int>(Results().size());
+    m_nHiddenRows = m_list->FillList(filter);
+    if (m_nHiddenRows == m_nResultCount && m_nResultCount > 0 && !filter.ShowSpecial)
+    {
+        CResultFilter withSpecial = filter;
+        withSpecial.ShowSpecial = true;
+        m_nHiddenRows = m_list->FillList(withSpecial);
+    }
+    if (m_count)
+        m_count->setText(ResultCountText());
+}
+
+QString CPageResults::ResultCountText() const
+{
+    return QString::asprintf(GetAppString(IDS_RESULTS_COUNT).toUtf8().constData(), m_nResultCount,
+                             m_nHiddenRows);
+}
+
+// ---- Reading one result ------------------------------------------------------------------------------
+
+bool CPageResults::ReadResult(int k, const char* name, CVariant& value)
+{
+    value.Clear();
+    const HRESULT hr = m_core ? m_core->GetResultVariable(k, name, &value) : E_POINTER;
+    if (SUCCEEDED(hr))
+        return true;
+    // A failed read never carries a value over from an earlier one.
+    value.Clear();
+    m_logger.Error("%s[%d] GetResultVariable(%s)=0x%08x", TRACE_FILE, __LINE__, name,
+                   static_cast<unsigned>(hr));
+    XMessageBox(this, QString::asprintf(GetAppString(IDS_RESULT_FAILED).toUtf8().constData(), name),
+                GetAppString(IDS_WARNING), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+int CPageResults::ReadInt(int k, const char* name)
+{
+    CVariant value;
+    int32_t number = 0;
+    if (ReadResult(k, name, value) && !value.ToInt(number))
+        number = value.GetBool() ? -1 : 0;
+    return number;
+}
+
+double CPageResults::ReadDouble(int k, const char* name)
+{
+    CVariant value;
+    double number = 0.0;
+    if (ReadResult(k, name, value) && !value.ToDouble(number))
+        number = 0.0;
+    return number;
+}
+
+QString CPageResults::ReadText(int k, const char* name)
+{
+    CVariant value;
+    std::string text;
+    if (ReadResult(k, name, value) && value.ToText(text))
+        return QString::fromStdString(text);
+    return {};
+}
+
+void CPageResults::WarnCheckFailed(HRESULT hr)
+{
+    m_logger.Error("%s[%d] GetResultVariable(%s)=0x%08x", TRACE_FILE, __LINE__, "CheckScaleLength",
+                   static_cast<unsigned>(hr));
+    XMessageBox(this,
+                QString::asprintf(GetAppString(IDS_RESULT_FAILED).toUtf8().constData(), "CheckScaleLength"),
+                ProgramCaption(IDS_WARNING), MB_OK | MB_ICONEXCLAMATION);
+}
+
+DeviceResult CPageResults::FillResultList(int k, int familyId, const QString& familyName, int typeId)
+{
+    DeviceResult r;
+    r.DeviceDbId = ReadInt(k, "DeviceDbId");
+    if (m_standardDeviceId != 0 && r.DeviceDbId != m_standardDeviceId)
+    {
+        r.DeviceDbId = -1;
+        return r;
+    }
+    {
+        CVariant standard;
+        r.IsStandardDevice = ReadResult(k, "IsStandardDevice", standard) &&
+                                     (standard.GetType() == CVariant::Type::Bool ? standard.GetBool()
+                                                                                 : standard.GetInt() == -1)
+                                 ? 1
+                                 : 0;
+    }
+    r.FamilyName = familyName;
+    r.FamilyId = familyId;
+    r.CoreIndex = k;
+    r.DeviceName = ReadText(k, "DeviceName");
+    // The standard device's name is its model's mask without the "*": the V-numbers of that model
+    // begin with it.
+    if (!m_standardDeviceName.isEmpty() && !r.DeviceName.startsWith(m_standardDeviceName))
+    {
+        r.DeviceDbId = -1;
+        return r;
+    }
+    r.ConeName = ReadText(k, "ConeName");
+    r.ConeDbId = ReadInt(k, "ConeDbId");
+    r.FloatName = ReadText(k, "FloatName");
+    r.FloatDbId = ReadInt(k, "FloatDbId");
+    r.FloatMaterialName = ReadText(k, "FloatMaterialName");
+    r.FloatMaterialDbId = ReadInt(k, "FloatMaterialDbId");
+    r.MaxMinFlow = ReadDouble(k, "MaxMinFlow");
+    r.MaxMaxFlow = ReadDouble(k, "MaxMaxFlow");
+    r.MinFlow = ReadDouble(k, "MinFlow");
+    r.AlphaMRaw = ReadDouble(k, "AlphaMRaw");
+    r.Ruppel = ReadDouble(k, "Ruppel");
+
+    const RangeRounding::DeviceRange range{r.MaxMinFlow, r.MaxMaxFlow, r.MinFlow};
+    const double desired = g_data ? g_data->m_Calculations[0].Flow[0].MaxFlow.Value : 0.0;
+    const double tolMax = r.MaxMaxFlow / 1000.0;
+    const double tolMin = r.MaxMinFlow / 1000.0;
+    // The core's own maximum flow is taken when it is the desired one.
+    const double coreQmax = ReadDouble(k, "Qmax");
+    if (RangeRounding::IsExactMatch(coreQmax, desired))
+    {
+        r.ExactMatch = 1;
+        r.Qmax = coreQmax;
+        r.RangeText.clear();
+    }
+    else if (Filter().Round)
+    {
+        r.Qmax = RangeRounding::RoundMaxFlow(desired, range);
+        r.Rounded = 1;
+    }
+    else
+    {
+        r.RangeText = RangeRounding::RangeText(range);
+        r.Qmax = RangeRounding::CutMaxFlow(r.MaxMaxFlow);
+        r.Rounded = 0;
+    }
+
+    const double proposed = r.Qmax;
+    const RangeRounding::LimitResult limited = RangeRounding::KeepInsideLimits(r.Qmax, range);
+    r.Qmax = limited.qmax;
+    switch (limited.check)
+    {
+    case RangeRounding::LimitCheck::AboveClamped:
+        m_logger.Error("%s[%d] failed to round device %d max max flow %f, using %f", TRACE_FILE, __LINE__,
+                       r.DeviceDbId, proposed, r.MaxMaxFlow);
+        break;
+    case RangeRounding::LimitCheck::AboveTolerated:
+        m_logger.Warn("%s[%d] rounding device %d max max flow %f resulted in limit breach (%f), but within "
+                      "max deviation %f",
+                      TRACE_FILE, __LINE__, r.DeviceDbId, proposed, r.MaxMaxFlow, tolMax);
+        break;
+    case RangeRounding::LimitCheck::BelowClamped:
+        m_logger.Error("%s[%d] failed to round device %d max min flow %f, using %f", TRACE_FILE, __LINE__,
+                       r.DeviceDbId, proposed, r.MaxMinFlow);
+        break;
+    case RangeRounding::LimitCheck::BelowTolerated:
+        m_logger.Warn("%s[%d] rounding device %d min max flow %f resulted in limit breach (%f), but within "
+                      "max deviation %f",
+                      TRACE_FILE, __LINE__, r.DeviceDbId, proposed, r.MaxMinFlow, tolMin);
+        break;
+    case RangeRounding::LimitCheck::Inside:
+        break;
+    }
+
+    if (r.ExactMatch)
+        r.Qmin = ReadDouble(k, "Qmin");
+    else
+    {
+        r.MinFlow = ReadDouble(k, "MinFlow");
+        r.Qmin = Filter().Round
+                     ? RangeRounding::RoundedMinFlow(r.Qmax, r.MinFlow, RangeRounding::FlowRatio(familyId))
+                     : RangeRounding::CutMinFlow(r.MinFlow);
+    }
+
+    r.PressureDrop = ReadDouble(k, "PressureDrop");
+    r.RhoOperation = ReadDouble(k, "rhoOperation");
+    r.ErrorCode = ReadInt(k, "ErrorCode");
+    r.WarningCode = ReadInt(k, "WarningCode");
+    r.Preferred = ReadInt(k, "Preferred");
+    r.MinDeviceScaleLength = ReadDouble(k, "MinDeviceScaleLength");
+    r.MaxDeviceScaleLength = ReadDouble(k, "MaxDeviceScaleLength");
+    r.ScaleLength = 0.0;
+
+    if ((r.ExactMatch || r.Rounded) && m_core)
+    {
+        double length = 0.0;
+        int error = 0;
+        int warning = 0;
+        CVariant none;
+        const HRESULT hr = m_core->CheckScaleLength(k, r.Qmin, r.Qmax, &length, &error, &warning, &none);
+        if (FAILED(hr))
+            WarnCheckFailed(hr);
+        else
+        {
+            r.ScaleLength = length;
+            if (error == 22 || error == 23)
+            {
+                r.DeviceDbId = -1;
+                return r;
+            }
+            if (error == RangeRounding::ScaleTooLong || error == RangeRounding::ScaleTooShort)
+                r.ErrorCode = error;
+        }
+    }
+    r.TypeId = typeId;
+    GetConeSizeId(r);
+    return r;
+}
+
+bool CPageResults::GetConeSizeId(DeviceResult& result)
+{
+    result.ConeSizeId = 0;
+    if (!g_tqsDb || !g_tqsDb->GetSession()->IsOpen())
+        return false;
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(*g_tqsDb->GetSession(),
+                 QStringLiteral("SELECT DISTINCT ConeSizeId FROM TQS_DEVICE_VARIANTS WHERE TypeId=? AND "
+                                "ConeId=? AND FloatId=? "
+                                "AND FloatMaterialId=?"),
+                 {result.TypeId, result.ConeDbId, result.FloatDbId, result.FloatMaterialDbId}))
+    {
+        m_logger.Error("%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
+                       static_cast<unsigned>(rs.m_hr));
+        return false;
+    }
+    if (rs.MoveNext())
+        result.ConeSizeId = rs.GetLongByName(QStringLiteral("ConeSizeId"));
+    return result.ConeSizeId != 0;
+}
+
+void CPageResults::AutoCorrectScaleLengths()
+{
+    const CResultFilter& filter = Filter();
+    if (!m_core || !(filter.AutoCorrectLarge || filter.AutoCorrectSmall))
+        return;
+    for (DeviceResult& r : Results())
+    {
+        if (!((r.ErrorCode == RangeRounding::ScaleTooLong && filter.AutoCorrectLarge) ||
+              (r.ErrorCode == RangeRounding::ScaleTooShort && filter.AutoCorrectSmall)))
+            continue;
+        const RangeRounding::CorrectionPlan plan =
+            RangeRounding::PlanCorrection(r.ErrorCode, r.Qmax, filter.MaxDeviation);
+        const RangeRounding::DeviceRange range{r.MaxMinFlow, r.MaxMaxFlow, r.MinFlow};
+        double length = 0.0;
+        const RangeRounding::CorrectionResult found =
+            RangeRounding::SearchCorrection(plan, range, RangeRounding::FlowRatio(r.FamilyId),
+                                            [&](double qmin, double qmax, int& error, int& warning)
+                                            {
+                                                CVariant none;
+                                                const HRESULT hr = m_core->CheckScaleLength2(
+                                                    r.DeviceDbId, r.ConeDbId, r.FloatDbId, r.AlphaMRaw,
+                                                    r.Ruppel, qmin, qmax, &length, &error, &warning, &none);
+                                                if (FAILED(hr))
+                                                {
+                                                    WarnCheckFailed(hr);
+                                                    return false;
+                                                }
+                                                return true;
+                                            });
+        if (!found.found)
+            continue;
+        r.Qmax = found.qmax;
+        r.Qmin = found.qmin;
+        r.ScaleLength = length;
+        r.ErrorCode = 0;
+        r.WarningCode |= found.warning;
+    }
+}
+
+// ---- Selection ---------------------------------------------------------------------------------------
+
+void CPageResults::OnResultChanged(int row)
+{
+    CDastropeApp* app = GetDastropeApp();
+    CDastropeDlg* dialog = app ? app->GetMainDialog() : nullptr;
+    const int index = m_list->ItemData(row);
+    if (row < 0 || index < 0 || index >= Results().size() || !g_data)
+    {
+        if (dialog)
+            dialog->EnableResultCommands(false);
+        return;
+    }
+    const DeviceResult& r = Results()[index];
+    g_preselectedDeviceId = 0;
+    DeviceData& device = g_data->m_DeviceData;
+    device.DeviceTypeId = r.TypeId;
+    device.ConeSize = r.ConeSizeId;
+    device.ConeId = r.ConeDbId;
+    device.FloatId = r.FloatDbId;
+    device.FloatMaterialId = r.FloatMaterialDbId;
+    device.DeviceDataId = r.DeviceDbId;
+    device.PressureDrop = r.PressureDrop;
+    device.DeviceName = r.DeviceName;
+    device.DampingManually = FALSE;
+    device.DampingType = (r.WarningCode & kDampingWarning) ? 1 : 2;
+    device.UseStandardData = 1;
+    CalculationData& calculation = g_data->m_Calculations[0];
+    CalculationResults& results = calculation.Results;
+    results.Reset();
+    results.ErrorCode = r.ErrorCode;
+    results.WarningCode = r.WarningCode & ~kDampingWarning;
+    ResultRow low;
+    low.FlowSubstance = r.Qmin;
+    ResultRow high;
+    high.FlowSubstance = r.Qmax;
+    results.ResultData = {low, high};
+    results.PressureDrop = r.PressureDrop;
+    calculation.Version = app ? app->GetFileVersion() : QString();
+    calculation.CoreVersion = app ? app->m_strCoreVersion : QString();
+    calculation.DbVersion = app ? app->m_strDbVersion : QString();
+    calculation.SubstDbVersion = g_substanceDb ? g_substanceDb->GetRevision() : QString();
+    if (dialog)
+        dialog->EnableResultCommands(r.IsStandardDevice == 0);
+}
+
+void CPageResults::OnResultRightClick(int row)
+{
+    const int index = m_list->ItemData(row);
+    if (index < 0 || index >= Results().size() || !g_dpxDb)
+        return;
+    const QString path = ResolveFamilyDescriptionPath(
+        g_dpxDb->GetFamilyDescription(Results()[index].FamilyId, PageResultsLanguage()), GetAppFolder());
+    m_logger.Debug("%s[%d] ShowFile: %s", TRACE_FILE, __LINE__, qUtf8Printable(path));
+    if (CDastropeApp* app = GetDastropeApp())
+        app->ShowFile(path);
+}
+
+void CPageResults::OnFilterButton()
+{
+    bool recalculate = false;
+    CFilterDialog dialog(this);
+    if (!dialog.EditFilter(recalculate))
+        return;
+    if (g_settings)
+        g_settings->Save();
+    if (recalculate)
+        OnEnterPage();
+    else
+        UpdateResultList(Filter());
 }

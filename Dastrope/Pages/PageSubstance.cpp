@@ -1,9 +1,11 @@
 #include "PageSubstance.h"
 
+#include "BrisaStdFlowrangeDlg.h"
 #include "DastropeApp.h"
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
+#include "PageResults.h"
 #include "Resource.h"
 
 #include "DialogTemplate.h"
@@ -549,7 +551,11 @@ void CPageSubstance::OnStandardRanges()
         }
     }
     OnEnterPage();
-    // The standard flow-range dialog follows here once the results page brings it.
+    // The ranges come from the results page's core; the dialog belongs to the main dialog.
+    CDastropeApp* app = GetDastropeApp();
+    CDastropeDlg* dialog = app ? app->GetMainDialog() : nullptr;
+    CBrisaStdFlowrangeDlg ranges(dialog && dialog->ResultsPage() ? dialog->ResultsPage()->Core() : nullptr, dialog);
+    ranges.exec();
 }
 
 void CPageSubstance::OnCompressibilityKillFocus()

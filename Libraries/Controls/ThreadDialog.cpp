@@ -4,6 +4,7 @@
 #include "WinTypes.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -123,9 +124,10 @@ void CThreadDialog::Close(bool removeFromList)
     if (IsInModalLoop())
     {
         // The loop is on the stack: end it and let the dialog's run delete the object once the loop
-        // has returned.
+        // has returned. A dialog that has ended already keeps its result.
         m_bDeleteWhenEnded = true;
-        done(IDCANCEL);
+        if (isVisible())
+            done(IDCANCEL);
         return;
     }
     if (IsWindowCreated())
@@ -137,7 +139,21 @@ int CThreadDialog::exec()
 {
     if (m_bDeleteWhenEnded)
         return result();
-    return CDynamicDialog::exec();
+    if (!m_bModeless)
+        return CDynamicDialog::exec();
+    // The dialog's own loop, without blocking the other windows; it ends when the dialog ends.
+    bool ended = false;
+    QEventLoop loop;
+    const QMetaObject::Connection connection = connect(this, &QDialog::finished, &loop, [&ended, &loop] {
+        ended = true;
+        loop.quit();
+    });
+    setResult(0);
+    show();
+    if (!ended)
+        loop.exec(QEventLoop::DialogExec);
+    disconnect(connection);
+    return result();
 }
 
 LRESULT CThreadDialog::OnDestroyWizard(WPARAM, LPARAM)

@@ -65,6 +65,8 @@ protected:
 
     QString m_strName;
     Platform::CMessageMap m_messageMap;
+    // A modeless dialog's loop leaves every other window of the program usable while it runs.
+    bool m_bModeless = false;
 
 private:
     struct DialogRun;

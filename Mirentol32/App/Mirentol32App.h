@@ -181,6 +181,14 @@ public:
     // "&Update Webseite" (32799): the maker's web page in the desktop's browser.
     void OnUpdateWebPage();
 
+    // ---- Calculation conversion ------------------------------------------------------------------
+    // The conversion wizards (32793 scale, 32790 scale and transmitter), listed among the thread
+    // dialogs, and the conversions they start (32792 scale, 32789 scale and transmitter).
+    void OnScaleConversionWizard();
+    void OnScaleTransmitterConversionWizard();
+    void OnConvertScale();
+    void OnConvertScaleAndTransmitter();
+
     CTraceLogger m_logger;
     int m_bExitDone = 0;
     int m_bPartnerEdition = 0;

@@ -61,6 +61,14 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnShowChangeLog;
     case 32799: // "&Update Webseite"
         return &CMirentol32App::OnUpdateWebPage;
+    case 32793: // "&Skale umrechnen"
+        return &CMirentol32App::OnScaleConversionWizard;
+    case 32790: // "Skale && &Transmiter umrechnen"
+        return &CMirentol32App::OnScaleTransmitterConversionWizard;
+    case 32792: // the scale wizard's conversion
+        return &CMirentol32App::OnConvertScale;
+    case 32789: // the scale and transmitter wizard's conversion
+        return &CMirentol32App::OnConvertScaleAndTransmitter;
     default:
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "ProcessObjects.h"
 #include "Resource.h"
 
+#include "CoreActivation.h"
 #include "CoreProxy.h"
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -34,8 +35,6 @@ constexpr int IDS_MAIN_CLOSE_QUESTION = 80; // "Wollen Sie die Anwendung wirklic
 constexpr int IDS_MAIN_CORE_FAILED = 109;   // the core module could not be initialised
 constexpr int IDS_MAIN_COMMAND_LINE = 294;  // the command line could not be handled
 
-// Waits of the core's registration and unregistration.
-constexpr int kMainCoreRegistrationTimeoutMs = 30000;
 // The tool bar's widest button: 75 pixels for the template font's dialog base unit of 6 pixels, so
 // 50 dialog units of the font the window really has.
 constexpr int kMainToolBarMaxButtonWidth = 75;
@@ -45,17 +44,6 @@ constexpr int kMainToolBarMaxButtonWidthDu = 50;
 constexpr int kMainMinimumTrackHeight = 300;
 constexpr QSize kMainSmallDesktop(1024, 768);
 
-// The core's answer to "Version": "TQS(exe) 1.2.3.4; " gives "1.2.3.4".
-QString MainCoreVersionText(QString answer)
-{
-    while (!answer.isEmpty() && (answer.endsWith(QLatin1Char(' ')) || answer.endsWith(QLatin1Char(';'))))
-        answer.chop(1);
-    const QString leading = QStringLiteral("TQS(exe) ");
-    qsizetype start = 0;
-    while (start < answer.size() && leading.contains(answer[start]))
-        ++start;
-    return answer.mid(start);
-}
 } // namespace
 
 CMirentol32Dlg::CMirentol32Dlg(QWidget* parent)
@@ -277,27 +265,25 @@ int CMirentol32Dlg::ConnectCore()
         app->m_strCoreVersion = app->m_strDbVersion = QStringLiteral("0.0.0.0");
     m_bCoreRegisteredHere = 0;
 
-    HRESULT hr = CreateCoreInstance(m_pCore);
-    if (FAILED(hr))
-    {
+    const CoreActivation activation = ActivateCoreRegisteringOnce(m_pCore, [this, app](HRESULT hr, const QStringList& arguments) {
         m_logger.Warn("%s[%d] core not activated (0x%08X): registering it", TRACE_FILE, __LINE__,
                       static_cast<unsigned>(hr));
-        const QString server = GetAppFolder() + QStringLiteral("Mirentol32_Core");
         if (app)
-            app->RunProgram(server, {QStringLiteral("-RegServer")}, kMainCoreRegistrationTimeoutMs);
+            app->RunProgram(CoreServerProgram(GetAppFolder()), arguments, kCoreRegistrationTimeoutMs);
+    });
+    if (activation.registered)
         m_bCoreRegisteredHere = 1;
-        hr = CreateCoreInstance(m_pCore);
-        if (FAILED(hr))
-        {
-            m_logger.Error("%s[%d] core not activated (0x%08X)", TRACE_FILE, __LINE__, static_cast<unsigned>(hr));
-            MainMessageBox(IDS_MAIN_CORE_FAILED, MB_OK | MB_ICONERROR);
-            return 0;
-        }
+    if (FAILED(activation.result))
+    {
+        m_logger.Error("%s[%d] core not activated (0x%08X)", TRACE_FILE, __LINE__,
+                       static_cast<unsigned>(activation.result));
+        MainMessageBox(IDS_MAIN_CORE_FAILED, MB_OK | MB_ICONERROR);
+        return 0;
     }
 
     CVariant value;
     const QString version = SUCCEEDED(m_pCore->GetResultVariable(0, "Version", &value))
-                                ? MainCoreVersionText(value.ToQString())
+                                ? CoreVersionText(value.ToQString())
                                 : QStringLiteral("?");
     value.Clear();
     // The core loads its tables anew; what it answers is not needed here.
@@ -322,8 +308,8 @@ void CMirentol32Dlg::ReleaseCore()
     if (!m_bCoreRegisteredHere)
         return;
     if (CMirentol32App* app = GetMirentol32App())
-        app->RunProgram(GetAppFolder() + QStringLiteral("Mirentol32_Core"), {QStringLiteral("-UnregServer")},
-                        kMainCoreRegistrationTimeoutMs);
+        app->RunProgram(CoreServerProgram(GetAppFolder()), {QStringLiteral("-UnregServer")},
+                        kCoreRegistrationTimeoutMs);
     m_bCoreRegisteredHere = 0;
 }
 

@@ -391,37 +391,8 @@ void CPageSubstance::OnLookupByFormula()
 
 void CPageSubstance::Lookup(const QString& sortColumn, Control searchEdit)
 {
-    CSelectSubstanceDlg dialog(this);
-    dialog.SetSubstanceDb(GetSubstanceDb());
-    dialog.SetDocument(m_pData);
-    UpdateConvertedValues();
-    SubstanceData& s = m_currentSubstance;
-    if (s.Aggregate == 0)
-        s.Aggregate = SelectedData(GetList(AGGREGATE));
-    QWidget* search = GetControl(searchEdit);
-    if (dialog.Select(sortColumn, ControlText(search), s.Aggregate, s.Temperature.Value, s.Temperature.UnitIndex,
-                      s.Pressure.Value, s.Pressure.UnitIndex, s.PressureReference, s.Concentration) !=
-        CSelectSubstanceDlg::SELECT_CHOSEN)
-        return;
-    SetControlText(GetControl(NAME), dialog.m_strMedium);
-    SetControlText(GetControl(FORMULA), dialog.m_strFormula);
-    SelectAggregate(dialog.m_nAggregate);
-    ApplyStandardSubstance(1);
-    SetControlText(GetControl(TEMPERATURE), FormatNumber(dialog.m_dTemperature));
-    SelectTemperatureUnit(dialog.m_nTemperatureUnit);
-    SetControlText(GetControl(PRESSURE), FormatNumber(dialog.m_dPressure));
-    SelectPressureUnit(dialog.m_nPressureUnit);
-    SelectPressureType(dialog.m_nPressureReference);
-    SetControlText(GetControl(VISCOSITY), dialog.m_strViscosity);
-    SelectViscosityUnit(1);
     // The table's density holds at the entered temperature and pressure: an operating density.
-    SetControlText(GetControl(DENSITY), dialog.m_strDensity);
-    SelectDensityUnit(UNIT_DENSITY_GAS);
-    SelectDensityState(2);
-    SetControlText(GetControl(COMPRESSIBILITY), dialog.m_strCompressibility);
-    ReadControls(0);
-    m_currentSubstance.Concentration = dialog.m_dConcentration;
-    UpdateConvertedValues();
+    SearchSubstance(this, sortColumn, searchEdit, m_pData, 2);
 }
 
 void CPageSubstance::OnClearSubstance()

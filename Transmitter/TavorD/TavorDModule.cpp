@@ -15,6 +15,33 @@ CTavorDModule::CTavorDModule() : CHartDeviceModule(&TavorDApp(), Profile()) {}
 
 CTavorDModule::~CTavorDModule() = default;
 
+DevicePageProfile CTavorDModule::DeviceProfile()
+{
+    DevicePageProfile profile;
+    profile.readCommands = {0, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.transmitterTypeField = QStringLiteral("Device Type");
+    profile.loopCurrentMode = false;
+    return profile;
+}
+
+ProcessConditionsProfile CTavorDModule::ProcessProfile()
+{
+    ProcessConditionsProfile profile;
+    profile.longTag = false;
+    profile.factoryManufacturerField = QStringLiteral("Manufacturer ID");
+    profile.factoryDeviceTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
+FactoryPageProfile CTavorDModule::FactoryProfile()
+{
+    FactoryPageProfile profile;
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.deviceTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
 HartModuleProfile CTavorDModule::Profile()
 {
     HartModuleProfile profile;
@@ -28,14 +55,18 @@ HartModuleProfile CTavorDModule::Profile()
     profile.readsIoModule = false;
     // The same codes as the TavorDX transmitters.
     profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");
-    // Loop configuration, long tag, binary input, display mode, device variables and status map.
-    profile.absentCommands = {7, 20, 22, 132, 133, 231, 235, 247, 248, 523, 524, 525};
+    // Binary input, display mode, device variables and status map of the output and linearisation
+    // pages.
+    profile.absentCommands = {132, 133, 231, 235, 247, 248, 523, 524, 525};
     profile.pages = {
         {HartPageRole::Device, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDevice(module, parent); }},
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageDevice(module, parent, CHartPage::StandardDescriptor(HartPageRole::Device), DeviceProfile());
+         }},
         {HartPageRole::ProcessConditions, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageProcessConditions(module, parent);
+             return new CPageProcessConditions(
+                 module, parent, CHartPage::StandardDescriptor(HartPageRole::ProcessConditions), ProcessProfile());
          }},
         {HartPageRole::OutputValues, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputValues(module, parent); }},
@@ -46,7 +77,9 @@ HartModuleProfile CTavorDModule::Profile()
         {HartPageRole::Linearization, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLinearization(module, parent); }},
         {HartPageRole::Factory, 3,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageFactory(module, parent); }},
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageFactory(module, parent, CHartPage::StandardDescriptor(HartPageRole::Factory), FactoryProfile());
+         }},
         {HartPageRole::Log, 2,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
         {HartPageRole::Debug, 3,

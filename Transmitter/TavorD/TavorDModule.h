@@ -5,6 +5,9 @@
 #pragma once
 
 #include "HartDeviceModule.h"
+#include "PageDevice.h"
+#include "PageFactory.h"
+#include "PageProcessConditions.h"
 
 class CTavorDModule : public CHartDeviceModule
 {
@@ -16,8 +19,11 @@ public:
     CTavorDModule();
     ~CTavorDModule() override;
 
-    // The module's configuration (the pages as far as they exist).
+    // The module's configuration (the pages as far as they exist) and the pages' HART 5 forms.
     static HartModuleProfile Profile();
+    static DevicePageProfile DeviceProfile();
+    static ProcessConditionsProfile ProcessProfile();
+    static FactoryPageProfile FactoryProfile();
 
     // The transmitter values of the current device pre-filled from the document, the production
     // and program databases and the calculation (TavorDDefaults.cpp).

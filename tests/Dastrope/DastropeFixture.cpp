@@ -3,6 +3,8 @@
 #include "DastropeApp.h"
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
+#include "FakeSelectionCore.h"
+#include "PageResults.h"
 
 #include "ProgramInfo.h"
 
@@ -48,9 +50,18 @@ DastropeFolder::DastropeFolder()
     Write(QStringLiteral("Dastrope.cfg"), "<dastrope-settings><dpx language=\"de\"/></dastrope-settings>");
     Write(QStringLiteral("AutoUpdate.xml"), kQuietAutoUpdate);
     Platform::OverrideExecutablePath(File(QStringLiteral("Dastrope")));
+    // The results page gets a core of its own that computes nothing, unless a test wants the server.
+    CPageResults::SetCoreCreator([](std::unique_ptr<IMirentol32_CoreBase>& core) {
+        core = std::make_unique<CFakeSelectionCore>();
+        return S_OK;
+    });
 }
 
-DastropeFolder::~DastropeFolder() { Platform::OverrideExecutablePath(QString()); }
+DastropeFolder::~DastropeFolder()
+{
+    CPageResults::SetCoreCreator({});
+    Platform::OverrideExecutablePath(QString());
+}
 
 void DastropeFolder::Remove(const QString& name) const { QFile::remove(File(name)); }
 

@@ -232,7 +232,8 @@ void CHartComboBox::SetEditable(BOOL editable)
     if (HasReadOnlyEdit())
     {
         m_twin->SetFilteredText(currentText());
-        setVisible(editable != FALSE);
+        // A hidden combo box stays hidden whatever its state.
+        setVisible(editable != FALSE && m_showState == SW_SHOW);
         if (m_showState == SW_SHOW)
         {
             m_twin->setVisible(editable == FALSE);

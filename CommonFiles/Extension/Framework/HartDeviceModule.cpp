@@ -25,6 +25,7 @@
 namespace
 {
 constexpr int kModuleProtectionCommand = 166;
+constexpr int kModulePasswordCommand = 220;
 constexpr int kModuleTableStatusCommand = 143;
 constexpr int kModuleAdditionalStatusCommand = 48;
 constexpr int kModuleLinearizationConditionCommand = 144;
@@ -246,6 +247,31 @@ BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& comman
     return TRUE;
 }
 
+BOOL CHartDeviceModule::PreparePasswordCommand(bool unlock, CHartCommand& command)
+{
+    if (!m_driver || !m_driver->GetCommand(kModulePasswordCommand, command))
+        return FALSE;
+    CHartProtectionCodes::Passwords passwords;
+    if (!EnsureProtectionCodes() || !m_codes.GetPasswords(passwords))
+        return FALSE;
+    command.SetInt16(QStringLiteral("Password"), static_cast<WORD>(unlock ? passwords.unlock : passwords.lock));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::PrepareLockCommand(CHartCommand& command)
+{
+    if (m_profile.unlock == HartUnlockKind::Password)
+        return PreparePasswordCommand(false, command);
+    if (!m_driver || !m_driver->GetCommand(kModuleProtectionCommand, command))
+        return FALSE;
+    CHartProtectionCodes::Code code;
+    if (!EnsureProtectionCodes() || !m_codes.GetLock(code))
+        return FALSE;
+    command.SetInt8(QStringLiteral("Protection Level"), code.protectionLevel);
+    command.SetInt32(QStringLiteral("Password"), static_cast<int32_t>(code.password));
+    return TRUE;
+}
+
 BOOL CHartDeviceModule::AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list)
 {
     const auto it = std::find_if(list.begin(), list.end(),
@@ -345,10 +371,11 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
             page->LoadCommands(m_driver);
             page->UpdateControlState(level);
         }
-    if (PrepareProtectionCommand(level, m_protectionRun))
+    const bool password = m_profile.unlock == HartUnlockKind::Password;
+    if (password ? PreparePasswordCommand(true, m_protectionRun) : PrepareProtectionCommand(level, m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+        ExecuteCommands(password ? TRUE : FALSE, password ? TRUE : FALSE, FALSE, nullptr, 0);
         m_commandList.clear();
     }
     m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
@@ -357,10 +384,11 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
 
 BOOL CHartDeviceModule::SetProtectionLevel()
 {
-    if (m_driver && PrepareProtectionCommand(0, m_protectionRun))
+    if (m_driver && PrepareLockCommand(m_protectionRun))
     {
+        const BOOL password = m_profile.unlock == HartUnlockKind::Password ? TRUE : FALSE;
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 1);
+        ExecuteCommands(password, password, FALSE, nullptr, 1);
         m_commandList.clear();
     }
     if (m_driver && !m_driver->IsTimerSuspended())
@@ -476,8 +504,10 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     {
         if (m_driver)
             m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
-        // Every successful write is followed by a full read.
-        return ReadAll(page);
+        // Every write that sent its commands is followed by a full read; a run that the table
+        // check stopped (-1) still fails.
+        const BOOL read = ReadAll(page);
+        return failures == 0 ? read : FALSE;
     }
     ShowErrors(total, failures);
     if (m_driver)
@@ -487,6 +517,12 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
 
 BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
 {
+    if (!m_profile.startsLinearization)
+    {
+        m_moduleLogger.Info("%s[%d] StartLinearization not implemented for %s", TRACE_FILE, __LINE__,
+                            m_profile.modelName.toUtf8().constData());
+        return FALSE;
+    }
     if (!m_driver)
         return FALSE;
     m_commandList.clear();

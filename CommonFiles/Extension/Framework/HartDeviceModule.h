@@ -44,6 +44,15 @@ constexpr int HartPageRoleCount = 9;
 
 class CHartDeviceModule;
 
+// How a module opens its transmitter for the logged-in user at InitHart and closes it again at
+// SetProtectionLevel: command 166 with the protection level and password of the user's class, or
+// the password command 220 with an unlock and a lock code.
+enum class HartUnlockKind : int
+{
+    ProtectionClass,
+    Password
+};
+
 // One page of the family: its role, the access level its user needs (0: everybody) and how it is
 // made (the page receives the module and the host's parent window).
 struct HartPageEntry
@@ -78,6 +87,10 @@ struct HartModuleProfile
     // Commands of the pages' lists that the family's transmitter does not have (older command
     // sets): left out of every page's lists, their controls hidden.
     std::set<int> absentCommands;
+    HartUnlockKind unlock = HartUnlockKind::ProtectionClass;
+    // Whether the transmitter has a linearisation start (command 143); without one,
+    // StartLinearization only writes that it is not implemented and fails.
+    bool startsLinearization = true;
 };
 
 class CHartDeviceModule : public CTransmitterHartModule
@@ -120,6 +133,9 @@ public:
     // Loads command 166 into the command with the protection level and password of the access
     // level; FALSE when the driver has no command 166 or the codes are not available.
     BOOL PrepareProtectionCommand(int level, CHartCommand& command);
+    // Loads the command that closes the protection again (166 with the lock pair, or 220 with the
+    // lock code); FALSE when the driver lacks it or the codes are not available.
+    BOOL PrepareLockCommand(CHartCommand& command);
     // Wraps the list's entry of that command number between an unlock for level (priority + 1)
     // and a restoring command for the user's own level (priority - 1); FALSE when the list has no
     // such entry or the commands cannot be prepared.
@@ -156,6 +172,8 @@ protected:
 
 private:
     bool EnsureProtectionCodes();
+    // Command 220 with the unlock or the lock code.
+    BOOL PreparePasswordCommand(bool unlock, CHartCommand& command);
 
     CWinAppEx* m_application;
     HartModuleProfile m_profile;

@@ -292,21 +292,6 @@ void CHartPage::Bind(HartBindingList& bindings, CHartControl* control, const QSt
     bindings.push_back({control, QString(), fieldName, keepEditable});
 }
 
-void CHartPage::BindFirst(HartBindingList& bindings, const CHartCommand& command, CHartControl* control,
-                          std::initializer_list<const char*> fieldNames)
-{
-    HartCommandField info;
-    for (const char* name : fieldNames)
-    {
-        const QString field = QLatin1String(name);
-        if (command.GetFieldInfo(field.section(QLatin1Char('.'), 0, 0), info))
-        {
-            Bind(bindings, control, field);
-            return;
-        }
-    }
-}
-
 void CHartPage::BindFixed(HartBindingList& bindings, const QString& fieldName, const QString& value)
 {
     bindings.push_back({nullptr, value, fieldName, 0});

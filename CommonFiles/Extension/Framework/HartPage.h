@@ -147,10 +147,6 @@ protected:
     // A binding of a field to a control, and one of a fixed value.
     static void Bind(HartBindingList& bindings, CHartControl* control, const QString& fieldName, int keepEditable = 0);
     static void BindFixed(HartBindingList& bindings, const QString& fieldName, const QString& value);
-    // A binding of the first of the names the command carries (a HART 7 field, then its HART 5
-    // form); none when it carries none of them.
-    static void BindFirst(HartBindingList& bindings, const CHartCommand& command, CHartControl* control,
-                          std::initializer_list<const char*> fieldNames);
 
     CHartDeviceModule* m_module;
     CToolTipEx m_toolTip;

@@ -28,13 +28,25 @@ bool ReadProtectionCode(const TiXmlElement* e, CHartProtectionCodes::Code& code)
     code.password = static_cast<uint32_t>(word);
     return true;
 }
+
+bool ReadPasswordCode(const TiXmlElement* e, const char* name, uint16_t& code)
+{
+    const char* text = e->Attribute(name);
+    bool ok = false;
+    const uint value = text ? QString::fromUtf8(text).trimmed().toUInt(&ok, 0) : 0;
+    if (!ok || value > 0xFFFF)
+        return false;
+    code = static_cast<uint16_t>(value);
+    return true;
+}
 } // namespace
 
 void CHartProtectionCodes::Clear()
 {
-    m_levels[0].reset();
-    m_levels[1].reset();
+    for (auto& level : m_levels)
+        level.reset();
     m_lock.reset();
+    m_passwords.reset();
 }
 
 BOOL CHartProtectionCodes::Load(const QString& path, QString* error)
@@ -57,23 +69,37 @@ BOOL CHartProtectionCodes::Load(const QString& path, QString* error)
     const TiXmlElement* root = nullptr;
     if (!Platform::ParseXmlText(document, file.readAll()) || !(root = document.FirstChildElement("protection")))
         return fail(QStringLiteral("%1 is no protection settings file").arg(path));
-    Code levels[2];
-    bool have[2] = {false, false};
+    Code levels[3];
+    bool have[3] = {false, false, false};
     for (const TiXmlElement* e = root->FirstChildElement("unlock"); e; e = e->NextSiblingElement("unlock"))
     {
         int level = 0;
-        if (e->QueryIntAttribute("level", &level) != TIXML_SUCCESS || level < 1 || level > 2 ||
-            !ReadProtectionCode(e, levels[level - 1]))
+        if (e->QueryIntAttribute("level", &level) != TIXML_SUCCESS || level < 0 || level > 2 ||
+            !ReadProtectionCode(e, levels[level]))
             return fail(QStringLiteral("%1 has an unreadable unlock entry").arg(path));
-        have[level - 1] = true;
+        have[level] = true;
+    }
+    std::optional<Passwords> passwords;
+    if (const TiXmlElement* e = root->FirstChildElement("password"))
+    {
+        Passwords codes;
+        if (!ReadPasswordCode(e, "unlock", codes.unlock) || !ReadPasswordCode(e, "lock", codes.lock))
+            return fail(QStringLiteral("%1 has an unreadable password entry").arg(path));
+        passwords = codes;
     }
     Code lock;
     const TiXmlElement* lockElement = root->FirstChildElement("lock");
-    if (!have[0] || !have[1] || !lockElement || !ReadProtectionCode(lockElement, lock))
+    const bool protectionCodes = have[1] && have[2] && lockElement && ReadProtectionCode(lockElement, lock);
+    if (!protectionCodes && !passwords)
         return fail(QStringLiteral("%1 needs unlock entries for levels 1 and 2 and a lock entry").arg(path));
-    m_levels[0] = levels[0];
-    m_levels[1] = levels[1];
-    m_lock = lock;
+    if (protectionCodes)
+    {
+        for (int level = 0; level < 3; ++level)
+            if (have[level])
+                m_levels[level] = levels[level];
+        m_lock = lock;
+    }
+    m_passwords = passwords;
     return TRUE;
 }
 
@@ -81,7 +107,26 @@ BOOL CHartProtectionCodes::Get(int level, Code& code) const
 {
     if (!m_lock)
         return FALSE;
-    code = (level == 1 || level == 2) ? *m_levels[level - 1] : *m_lock;
+    if (level == 1 || level == 2)
+        code = *m_levels[level];
+    else
+        code = m_levels[0] ? *m_levels[0] : *m_lock;
+    return TRUE;
+}
+
+BOOL CHartProtectionCodes::GetLock(Code& code) const
+{
+    if (!m_lock)
+        return FALSE;
+    code = *m_lock;
+    return TRUE;
+}
+
+BOOL CHartProtectionCodes::GetPasswords(Passwords& passwords) const
+{
+    if (!m_passwords)
+        return FALSE;
+    passwords = *m_passwords;
     return TRUE;
 }
 

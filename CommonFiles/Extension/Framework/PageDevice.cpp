@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 // The edit of the protection password: its tip never shows what was typed.
 class CHartPasswordEdit : public CHartEdit
 {
@@ -57,14 +60,15 @@ const QString CPageDevice::FloatMaterialQuery = QStringLiteral(
     "TQS_FloatMaterial.FK_Description = Mas_FloatMaterial.ID WHERE (((Mas_Language.Description)=\"$LANGUAGE\") AND "
     "((TQS_FloatMaterial_Extra_Data.[$DEVICE_TYPE])=True))");
 
-CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
+CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                         DevicePageProfile profile)
     : CHartPage(descriptor, module, parent),
-      m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageDevice", LOG_PARENT))
+      m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageDevice", LOG_PARENT)), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : {0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207})
+    for (int number : m_profile.readCommands)
         AddReadEntry(number, 1);
-    for (int number : {6, 59, 150, 159, 164, 166, 171, 173})
+    for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
 }
 
@@ -104,6 +108,8 @@ void CPageDevice::BuildLayout()
     m_rodLength = NewEdit(IDC_ROD_LENGTH);
     m_rodLengthUnit = NewCombo(IDC_ROD_LENGTH_UNIT);
     m_connection = NewEdit(IDC_CONNECTION);
+    m_position = NewEdit(IDC_POSITION, true);
+    m_revision = NewEdit(IDC_REVISION, true);
 
     auto addRow = [](QGridLayout* grid, QLabel* label, QWidget* field, QWidget* second = nullptr) {
         const int row = grid->rowCount();
@@ -132,6 +138,25 @@ void CPageDevice::BuildLayout()
     top->addWidget(NewLabel(IDC_PRODUCTION_ORDER_LABEL, QStringLiteral("Fertigungsauftrag")), 0, 2);
     top->addWidget(m_productionOrder, 0, 3);
     top->setColumnStretch(3, 1);
+    QLabel* positionLabel = NewLabel(IDC_POSITION_LABEL, QStringLiteral("Position"));
+    QLabel* revisionLabel = NewLabel(IDC_REVISION_LABEL, QStringLiteral("Revision"));
+    top->addWidget(positionLabel, 0, 4);
+    top->addWidget(m_position, 0, 5);
+    top->addWidget(revisionLabel, 0, 6);
+    top->addWidget(m_revision, 0, 7);
+    if (!m_profile.orderFromMessage)
+        for (QWidget* widget : std::initializer_list<QWidget*>{positionLabel, m_position, revisionLabel, m_revision})
+        {
+            top->removeWidget(widget);
+            widget->hide();
+        }
+    else
+    {
+        m_productionOrder->SetEditable(FALSE);
+        // Position and revision are a few characters; the order takes the room.
+        for (CHartEdit* edit : {m_position, m_revision})
+            edit->setMaximumWidth(80);
+    }
 
     // The meter: its make-up from the catalogue, or a level meter's rod.
     auto* meter = newGrid();
@@ -175,8 +200,7 @@ void CPageDevice::BuildLayout()
     addRow(link, NewLabel(IDC_PREAMBLES_LABEL, QStringLiteral("Anzahl Präambeln")), m_preambles);
     addRow(link, NewLabel(IDC_POLLING_ADDRESS_LABEL, QStringLiteral("Polling-Adresse")), m_pollingAddress);
     QLabel* loopLabel = NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus"));
-    // A transmitter without loop current modes (no command 7) leaves no room for them.
-    if (HasCommand(7))
+    if (m_profile.ioModule && m_profile.loopCurrentMode)
         addRow(link, loopLabel, m_loopCurrentMode);
     addRow(link, NewLabel(IDC_WRITE_PROTECTION_LABEL, QStringLiteral("Schreibschutz")), m_writeProtection);
     addRow(link, NewLabel(IDC_PASSWORD_LABEL, QStringLiteral("Passwort")), m_password);
@@ -196,6 +220,17 @@ void CPageDevice::BuildLayout()
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     page->addLayout(columns, 1);
+    // A family without I/O module leaves no empty rows for it.
+    if (!m_profile.ioModule)
+        for (int id : {IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL, IDC_IO_STATUS, IDC_IO_STATUS_LABEL,
+                       IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO, IDC_IO_SERIAL_NO_LABEL,
+                       IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL})
+            if (QWidget* widget = Platform::FindControl(this, id))
+            {
+                transmitter->removeWidget(widget);
+                link->removeWidget(widget);
+                widget->hide();
+            }
 }
 
 void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, int notUsed)
@@ -223,9 +258,20 @@ void CPageDevice::FillComboBoxes()
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_writeProtection, TableWriteProtection);
     FillFromUnitTable(m_rodLengthUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
+    if (!m_profile.ioModule)
+    {
+        // Hidden once the combo boxes have their twins, so that neither shows.
+        ShowControls({IDC_ELECTRONIC_REVISION, IDC_ELECTRONIC_REVISION_LABEL, IDC_IO_STATUS, IDC_IO_STATUS_LABEL,
+                      IDC_IO_SW_VERSION, IDC_IO_SW_VERSION_LABEL, IDC_IO_SERIAL_NO, IDC_IO_SERIAL_NO_LABEL,
+                      IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL},
+                     false);
+        return;
+    }
     FillFromResourceTable(m_ioStatus, TableIoModuleStatus);
-    if (HasCommand(7))
+    if (m_profile.loopCurrentMode)
         FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
+    else
+        ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, false);
 }
 
 void CPageDevice::BindDataControls()
@@ -256,7 +302,13 @@ void CPageDevice::BindDataControls()
         {m_connection, "Connection"},
     };
     for (const auto& key : keys)
+    {
+        const bool ioKey = key.control == m_electronicRevision || key.control == m_ioStatus ||
+                           key.control == m_ioSwVersion || key.control == m_ioSerialNo;
+        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && m_profile.orderFromMessage))
+            continue;
         AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
+    }
 }
 
 void CPageDevice::SetEditFilters()
@@ -274,22 +326,25 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
-    auto bindFirst = [&](CHartControl* control, std::initializer_list<const char*> fields) {
-        BindFirst(bindings, command, control, fields);
-    };
-    if (readList)
+    // Serial number and production order live in different commands per family.
+    const int serialNo = readList ? m_profile.serialNoRead : m_profile.serialNoWrite;
+    const int productionOrder = readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite;
+    if (command.number == serialNo)
+        bind(m_serialNo, "Serial Number");
+    else if (command.number == productionOrder)
+        bind(m_productionOrder, "Production Order");
+    else if (readList)
         switch (command.number)
         {
         case 0:
-            bindFirst(m_manufacturer, {"Manufacturer Identification Code", "Manufacturer ID"});
-            bindFirst(m_transmitterType, {"Expanded Device Type", "Device Type"});
+            Bind(bindings, m_manufacturer, m_profile.manufacturerField);
+            Bind(bindings, m_transmitterType, m_profile.transmitterTypeField);
             bind(m_hartId, "Device ID");
             bind(m_swVersionMin, "Software Revision");
             break;
         case 7: bind(m_loopCurrentMode, "Loop Current Mode"); break;
         case 15: bind(m_writeProtection, "Write Protect Code"); break;
         case 148: bind(m_swVersion, "Firmware Version"); break;
-        case 149: bind(m_productionOrder, "Production Order"); break;
         case 158: bind(m_typeCode, "Type Coding"); break;
         case 163:
             bind(m_deviceType, "Meter Type");
@@ -304,7 +359,6 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
             bind(m_rodLengthUnit, "Rod Length Unit");
             bind(m_connection, "Connection");
             break;
-        case 172: bind(m_serialNo, "Serial Number"); break;
         case 176: bind(m_electronicRevision, "Electronic Revision"); break;
         case 179:
             bind(m_ioStatus, "Status");
@@ -318,10 +372,10 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         {
         case 6:
             bind(m_pollingAddress, "PollingAddress");
-            bindFirst(m_loopCurrentMode, {"Loop Current Mode"});
+            if (m_profile.ioModule && m_profile.loopCurrentMode)
+                bind(m_loopCurrentMode, "Loop Current Mode");
             break;
         case 59: bind(m_preambles, "NumPreambles"); break;
-        case 150: bind(m_productionOrder, "Production Order"); break;
         case 159: bind(m_typeCode, "Type Coding"); break;
         case 164:
             bind(m_deviceType, "Meter Type");
@@ -340,7 +394,6 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
             bind(m_rodLengthUnit, "Rod Length Unit");
             bind(m_connection, "Connection");
             break;
-        case 173: bind(m_serialNo, "Serial Number"); break;
         default: break;
         }
 }
@@ -377,12 +430,61 @@ void CPageDevice::UpdateAfterRead()
         link.edit->SetState(CHartControlTexts::StateError, notSent);
     }
     CHartPage::UpdateAfterRead();
-    UpdateControls(0);
+    if (!m_profile.orderFromMessage)
+    {
+        UpdateControls(0);
+        return;
+    }
+    UpdateControls(TRUE);
+    QString message;
+    if (CHartCommand* command = FindCommand(12, TRUE))
+        command->GetValueText(QStringLiteral("Message"), message);
+    ParseProductionOrder(message);
+}
+
+void CPageDevice::SplitProductionOrder(const QString& message, QString& order, QString& position)
+{
+    QString rest = message;
+    if (const int blank = rest.indexOf(QLatin1Char(' ')); blank >= 0)
+        rest = rest.mid(blank + 1);
+    order.clear();
+    if (const int point = rest.indexOf(QLatin1Char('.')); point >= 0)
+    {
+        order = rest.left(point);
+        rest = rest.mid(point + 1);
+    }
+    position.clear();
+    if (!rest.isEmpty())
+    {
+        // The number at the start, as the production wrote it; a text without one is position 0.
+        const long number = std::strtol(rest.toLatin1().constData(), nullptr, 10);
+        position = QString::asprintf("%03d", static_cast<int>(std::clamp(number, -99999999L, 999999999L)));
+    }
+}
+
+void CPageDevice::ParseProductionOrder(const QString& message)
+{
+    QString order, position;
+    SplitProductionOrder(message, order, position);
+    // Shown as read, not as a change of the operator's.
+    m_productionOrder->SetReadValue(order);
+    m_position->SetReadValue(position);
+    m_revision->SetReadValue(QString());
+}
+
+QString CPageDevice::DocumentMessage()
+{
+    QString message;
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
+        values->GetString(DataKey(QStringLiteral("PocessConditions"), QStringLiteral("Message")), message);
+    return message;
 }
 
 void CPageDevice::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (m_profile.layoutOnly)
+        return;
     CTqsData* document = GetTqsData();
     if (document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (CHartControl* control : std::initializer_list<CHartControl*>{m_rodLength, m_rodLengthUnit, m_connection,
@@ -396,7 +498,7 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
         return FALSE;
     CTqsData* document = GetTqsData();
     if (m_module && document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
-        for (int number : m_unlockedCommands)
+        for (int number : m_profile.unlockedCommands)
             m_module->AddProtectionCommands(kPageDeviceUnlockLevel, number, moduleList);
     return TRUE;
 }
@@ -415,6 +517,24 @@ bool CPageDevice::SetLevelDefault(CHartComboBox* combo, int value, const char* f
 void CPageDevice::UpdateControls(int force)
 {
     const bool levelMeter = m_module && m_module->IsLevelMeter() == 1;
+    if (m_profile.layoutOnly)
+    {
+        ShowControls({IDC_CONE_SIZE, IDC_CONE_TYPE, IDC_FLOAT_SHAPE, IDC_FLOAT_MATERIAL, IDC_CONE_GROUP, IDC_FLOAT_GROUP,
+                      IDC_CONE_SIZE_LABEL, IDC_CONE_TYPE_LABEL, IDC_FLOAT_SHAPE_LABEL, IDC_FLOAT_MATERIAL_LABEL},
+                     !levelMeter);
+        CTqsData* document = GetTqsData();
+        if (levelMeter && force && document && document->HasAccessLevel(3))
+        {
+            m_coneSize->SetGuiValue(QString::number(NotUsedSize));
+            m_coneType->SetGuiValue(QString::number(NotUsedWide));
+            m_floatShape->SetGuiValue(QString::number(NotUsedWide));
+            m_floatMaterial->SetGuiValue(QString::number(NotUsedSize));
+        }
+        ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
+                      IDC_CONNECTION_LABEL},
+                     levelMeter);
+        return;
+    }
     const bool coneDisplay = !levelMeter;
     ShowControls({IDC_CONE_SIZE, IDC_CONE_TYPE, IDC_FLOAT_SHAPE, IDC_FLOAT_MATERIAL, IDC_TYPE_CODE, IDC_CONE_GROUP,
                   IDC_FLOAT_GROUP, IDC_CONE_SIZE_LABEL, IDC_CONE_TYPE_LABEL, IDC_FLOAT_SHAPE_LABEL,
@@ -457,9 +577,6 @@ void CPageDevice::UpdateControls(int force)
     ShowControls({IDC_ROD_LENGTH, IDC_ROD_LENGTH_UNIT, IDC_CONNECTION, IDC_LEVEL_GROUP, IDC_ROD_LENGTH_LABEL,
                   IDC_CONNECTION_LABEL},
                  levelMeter);
-    // A transmitter without loop current modes (no command 7) has no such setting.
-    if (!HasCommand(7))
-        ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, false);
     if (!document || !document->HasAccessLevel(2))
         m_productionOrder->SetEditable(FALSE);
 }
@@ -468,6 +585,17 @@ int CPageDevice::setData()
 {
     if (!m_module)
         return FALSE;
+    if (m_profile.orderFromMessage)
+    {
+        LoadToGui(GetTqsData());
+        ApplyAccessLevel(GetTqsData(), this);
+        UpdateControls(TRUE);
+        ParseProductionOrder(DocumentMessage());
+        if (CTqsData* document = GetTqsData(); document && document->m_Commission.WriteProtected)
+            SetReadOnly(TRUE);
+        return TRUE;
+    }
+    // The presence flag is kept only by a module that reads it from the transmitter.
     if (CTqsTransmitterData* values = CurrentDeviceValues(); values && m_module->GetProfile().readsIoModule)
     {
         QString flag;
@@ -486,7 +614,9 @@ int CPageDevice::getData()
 {
     if (!CHartPage::getData())
         return FALSE;
-    if (CTqsTransmitterData* values = CurrentDeviceValues(); values && m_module && m_module->GetProfile().readsIoModule)
+    if (!m_profile.ioModule || !m_module || !m_module->GetProfile().readsIoModule)
+        return TRUE;
+    if (CTqsTransmitterData* values = CurrentDeviceValues())
         values->SetString(DataKey(QString(), QStringLiteral("HasIoModule")),
                           m_module->HasIoModule() ? QStringLiteral("true") : QStringLiteral("false"));
     return TRUE;
@@ -495,5 +625,7 @@ int CPageDevice::getData()
 LRESULT CPageDevice::OnDataNew(WPARAM wParam, LPARAM lParam)
 {
     m_serialNo->SetFilteredText(QString());
+    if (m_profile.orderFromMessage)
+        ParseProductionOrder(DocumentMessage());
     return CHartPage::OnDataNew(wParam, lParam);
 }

@@ -15,6 +15,36 @@
 class CHartDataTable;
 class QGroupBox;
 
+// What a family's device page reads and writes: its command lists, the fields of command 0, the
+// commands of the serial number and of the production order, and what the family lacks. The
+// defaults are the TavorDX page.
+struct DevicePageProfile
+{
+    std::vector<int> readCommands{0, 7, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
+    std::vector<int> writeCommands{6, 59, 150, 159, 164, 166, 171, 173};
+    QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString transmitterTypeField = QStringLiteral("Expanded Device Type");
+    // Read and write command of the serial number and of the production order (-1: none).
+    int serialNoRead = 172;
+    int serialNoWrite = 173;
+    int productionOrderRead = 149;
+    int productionOrderWrite = 150;
+    // Order and position are shown from the HART message (command 12), which production writes as
+    // "P/A: <order>.<position>", and from the document's "PocessConditions.Message".
+    bool orderFromMessage = false;
+    // The I/O module, the electronic revision and the loop-current mode.
+    bool ioModule = true;
+    // The loop-current mode (commands 7 and 6); HART 5 transmitters have none.
+    bool loopCurrentMode = true;
+    // The level layout only swaps the groups (and after a read, at access level 3, puts the four
+    // catalogue places to "not used"); the flow layout keeps the type code. Otherwise the level
+    // layout also fills the level meter's make-up and rod from access level 2, and users of level 2
+    // edit the meter's make-up.
+    bool layoutOnly = false;
+    // The write commands a user of access level 2 (not 3) may send only unlocked.
+    std::vector<int> unlockedCommands{150, 164, 171};
+};
+
 class CPageDevice : public CHartPage
 {
     Q_OBJECT
@@ -77,6 +107,11 @@ public:
         IDC_LOOP_CURRENT_MODE_LABEL = 1715,
         IDC_WRITE_PROTECTION_LABEL = 1716,
         IDC_PASSWORD_LABEL = 1717,
+        // Order position and revision of a family that keeps the order in the HART message.
+        IDC_POSITION = 1308,
+        IDC_POSITION_LABEL = 1309,
+        IDC_REVISION = 1354,
+        IDC_REVISION_LABEL = 1355,
     };
     // The linearisation page's upper range value and its unit, the rod-length defaults of a level
     // meter.
@@ -101,7 +136,8 @@ public:
     static const QString FloatMaterialQuery;
 
     CPageDevice(CHartDeviceModule* module, QWidget* parent,
-                const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Device));
+                const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Device),
+                DevicePageProfile profile = DevicePageProfile());
     ~CPageDevice() override;
 
     int setData() override;
@@ -120,7 +156,14 @@ public:
     void ApplyEditionMeterNames(CHartDataTable* table);
 
     // The write commands a user of access level 2 (not 3) may send only unlocked.
-    void SetUnlockedCommands(std::vector<int> commands) { m_unlockedCommands = std::move(commands); }
+    void SetUnlockedCommands(std::vector<int> commands) { m_profile.unlockedCommands = std::move(commands); }
+
+    // Splits a HART message "P/A: 4711.005" into the order (text before the first point, after
+    // the first blank) and the position ("%03d" of its number; empty stays empty).
+    static void SplitProductionOrder(const QString& message, QString& order, QString& position);
+    // Shows the order and position of the message and empties the revision.
+    void ParseProductionOrder(const QString& message);
+    const DevicePageProfile& GetDeviceProfile() const { return m_profile; }
 
     // The message of failed level defaults (empty when they were set); for the tests.
     const QString& GetLastConfigurationError() const { return m_lastConfigurationError; }
@@ -151,6 +194,8 @@ public:
     CHartEdit* m_rodLength = nullptr;
     CHartComboBox* m_rodLengthUnit = nullptr;
     CHartEdit* m_connection = nullptr;
+    CHartEdit* m_position = nullptr;
+    CHartEdit* m_revision = nullptr;
 
 protected:
     void FillComboBoxes() override;
@@ -164,7 +209,10 @@ private:
     // Sets a level default; false (and the line added to the message) when the list has no entry.
     bool SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines);
 
+    // The document's message of the current device (order and position).
+    QString DocumentMessage();
+
     CTraceLogger m_pageLogger;
-    std::vector<int> m_unlockedCommands{150, 164, 171};
+    DevicePageProfile m_profile;
     QString m_lastConfigurationError;
 };

@@ -3,6 +3,7 @@
 #include "FormatText.h"
 #include "HartButtonRun.h"
 #include "HartComboBox.h"
+#include "HartDriver.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "PageOutputValues.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,12 +39,16 @@ const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts", 
 
 const char* const CPageFactory::LogHeader =
     "\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\",\"TV Status (hex)\"\n";
+const char* const CPageFactory::DynamicLogHeader = "\"Timestamp\",\"PV Current\",\"PV Value\",\"SV Value\"\n";
 
-CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                           FactoryPageProfile profile)
+    : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : {kFactoryIdentity, kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
+    if (m_profile.readsIdentity)
+        AddReadEntry(kFactoryIdentity, 1);
+    for (int number : {kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
         AddReadEntry(number, 1);
     for (int number : {kFactoryDefaults, kFactoryUniqueWrite})
         AddWriteEntry(number, 1);
@@ -59,7 +65,7 @@ void CPageFactory::BuildLayout()
     m_serialNo = NewEdit(IDC_SERIAL_NO);
     m_learningPhase = NewCombo(IDC_LEARNING_PHASE);
     m_temperatureCoefficient = NewEdit(IDC_TEMP_COEFFICIENT);
-    m_silMode = NewCombo(IDC_SIL_MODE);
+    m_silMode = NewCombo(m_profile.functionId);
     m_referenceTemperature = NewEdit(IDC_REFERENCE_TEMP, true);
     m_offsetA = NewEdit(IDC_TK_OFF_A, true);
     m_offsetB = NewEdit(IDC_TK_OFF_B, true);
@@ -94,7 +100,7 @@ void CPageFactory::BuildLayout()
     QGroupBox* functions = NewGroup(IDC_FUNCTIONS_GROUP, QStringLiteral("Funktionen"));
     auto* functionGrid = new QGridLayout(functions);
     functionGrid->setColumnStretch(1, 1);
-    row(functionGrid, 0, "SIL Modus", m_silMode);
+    row(functionGrid, 0, m_profile.functionLabel.toUtf8().constData(), m_silMode);
     functionGrid->addWidget(m_setDefault, 1, 0, 1, 2);
     functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
 
@@ -157,6 +163,11 @@ void CPageFactory::BuildLayout()
     page->addLayout(right, 1);
 
     connect(m_setDefault, &QPushButton::clicked, this, [this] { OnBnClickedSetDefault(); });
+    if (!m_profile.resetLinearization)
+    {
+        functionGrid->removeWidget(m_resetLinearization);
+        m_resetLinearization->hide();
+    }
     connect(m_resetLinearization, &QPushButton::clicked, this, [this] { OnBnClickedResetLinearization(); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { OnBnClickedRefresh(); });
     connect(m_startStopLog, &QPushButton::clicked, this, [this] { OnBnClickedStartStopLog(); });
@@ -167,7 +178,7 @@ void CPageFactory::FillComboBoxes()
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_deviceType, TableTransmitterType);
     FillFromResourceTable(m_learningPhase, TableLearningPhase);
-    FillFromResourceTable(m_silMode, TableSilMode);
+    FillFromResourceTable(m_silMode, m_profile.functionTable);
 }
 
 void CPageFactory::BindDataControls()
@@ -181,31 +192,33 @@ void CPageFactory::BindDataControls()
                 {m_serialNo, "SerialNo"},
                 {m_learningPhase, "LearningPhase"},
                 {m_temperatureCoefficient, "TemperatureCoefficient"},
-                {m_silMode, "SILMode"}};
+                {m_silMode, nullptr}};
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, QLatin1String(key.name)));
+        AddDataBoundControl(key.control, DataKey(kFactoryPageGroup, key.name ? QLatin1String(key.name) : m_profile.functionKey));
 }
 
 void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
-    const auto manufacturer = {"Manufacturer Identification Code", "Manufacturer ID"};
-    const auto deviceType = {"Expanded Device Type", "Device Type"};
+    const FactoryPageProfile& p = m_profile;
     switch (command.number)
     {
     case kFactoryIdentity:
         if (readList)
-            BindFirst(bindings, command, m_manufacturer, manufacturer);
+            Bind(bindings, m_manufacturer, p.manufacturerField);
         break;
     case kFactoryUnique:
-        BindFirst(bindings, command, m_deviceType, deviceType);
-        bind(m_serialNo, "Electronic Module Serial");
+        // Where command 0 is not read, the unique identifier names the manufacturer too.
+        if (!p.readsIdentity)
+            Bind(bindings, m_manufacturer, p.manufacturerField);
+        Bind(bindings, m_deviceType, p.deviceTypeField);
+        Bind(bindings, m_serialNo, p.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
+        Bind(bindings, m_temperatureCoefficient, p.coefficientField);
         bind(m_referenceTemperature, "Reference Temperature");
         bind(m_offsetA, "Temperature Offset Sensor A");
         bind(m_offsetB, "Temperature Offset Sensor B");
-        bind(m_silMode, "Flag.Bit2");
+        Bind(bindings, m_silMode, p.functionField);
         break;
     case kFactoryHartStatistics:
         for (int i = 0; i < 8; ++i)
@@ -216,12 +229,12 @@ void CPageFactory::BindCommandFields(CHartCommand& command, HartBindingList& bin
             bind(m_device[i], kFactoryDeviceFields[i]);
         break;
     case kFactoryUniqueWrite:
-        BindFirst(bindings, command, m_manufacturer, manufacturer);
-        BindFirst(bindings, command, m_deviceType, deviceType);
-        bind(m_serialNo, "Electronic Module Serial");
+        Bind(bindings, m_manufacturer, p.manufacturerField);
+        Bind(bindings, m_deviceType, p.deviceTypeField);
+        Bind(bindings, m_serialNo, p.serialField);
         bind(m_learningPhase, "Flag.Bit0");
-        bind(m_temperatureCoefficient, "Temperature Compensation Coefficient Alpha");
-        bind(m_silMode, "Flag.Bit2");
+        Bind(bindings, m_temperatureCoefficient, p.coefficientField);
+        Bind(bindings, m_silMode, p.functionField);
         break;
     default: break; // 139 is sent by its button only
     }
@@ -232,13 +245,30 @@ int CPageFactory::setData()
     if (!CHartPage::setData())
         return FALSE;
     const CTqsData* document = GetTqsData();
-    m_setDefault->setEnabled(document && document->HasAccessLevel(3));
+    if (m_profile.protectedIdentity)
+        m_setDefault->setEnabled(document && document->HasAccessLevel(3));
+    else
+        EnableSetDefault(document ? document->GetTransmitterAccessLevel() : 0);
     return TRUE;
+}
+
+void CPageFactory::EnableSetDefault(int transmitterLevel)
+{
+    // The button sends command 139 alone: it is offered to the transmitter classes that may send it.
+    CHartCommand defaults;
+    CHartDriver* driver = GetDriver();
+    m_setDefault->setEnabled(driver && driver->GetCommand(kFactoryDefaults, defaults) &&
+                             transmitterLevel >= defaults.minaccesslevel);
 }
 
 void CPageFactory::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (!m_profile.protectedIdentity)
+    {
+        EnableSetDefault(accessLevel);
+        return;
+    }
     const CTqsData* document = GetTqsData();
     const bool full = document && document->HasAccessLevel(3);
     m_setDefault->setVisible(full);
@@ -255,6 +285,8 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (write == list.end())
         return TRUE;
     CHartCommand* unique = *write;
+    if (!m_profile.protectedIdentity)
+        return TRUE;
     // The magnetic-field orientation has no control here; the device gets back what it gave.
     if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
     {
@@ -356,6 +388,22 @@ QString CPageFactory::FormatLogLine(CHartCommand& reading)
     return line;
 }
 
+QString CPageFactory::FormatDynamicLogLine(CHartCommand& reading, const QDateTime& time)
+{
+    QStringList columns{QLocale().toString(time, QLocale::ShortFormat)};
+    for (const char* field : {"PV Current", "PV Value", "SV Value"})
+    {
+        QString value;
+        reading.GetValueText(QLatin1String(field), value);
+        columns << value;
+    }
+    // Decimal commas become points, then the field separator becomes the comma.
+    QString line = columns.join(QLatin1Char(';')) + QLatin1Char('\n');
+    line.replace(QLatin1Char(','), QLatin1Char('.'));
+    line.replace(QLatin1Char(';'), QLatin1Char(','));
+    return line;
+}
+
 void CPageFactory::StopLog(const QString& error)
 {
     if (m_log.isOpen())
@@ -378,7 +426,7 @@ void CPageFactory::OnBnClickedStartStopLog()
         m_log.close();
     m_log.setFileName(m_fileName->text());
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        m_log.write(LogHeader) < 0 || !m_log.flush())
+        m_log.write(m_profile.logDynamicVariables ? DynamicLogHeader : LogHeader) < 0 || !m_log.flush())
     {
         StopLog(QStringLiteral("%1: %2").arg(m_fileName->text(), m_log.errorString()));
         return;
@@ -392,7 +440,9 @@ LRESULT CPageFactory::OnTimerDataAvailable(WPARAM, LPARAM)
     CHartCommand reading;
     if (!m_log.isOpen() || !ReadTimerCommand(0, reading))
         return 0;
-    const QByteArray line = FormatLogLine(reading).toUtf8();
+    const QByteArray line = (m_profile.logDynamicVariables ? FormatDynamicLogLine(reading, QDateTime::currentDateTime())
+                                                           : FormatLogLine(reading))
+                                .toUtf8();
     if (m_log.write(line) != line.size() || !m_log.flush())
         StopLog(QStringLiteral("%1: %2").arg(m_log.fileName(), m_log.errorString()));
     return 0;

@@ -8,12 +8,38 @@
 #include "HartDeviceModule.h"
 #include "HartPage.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <functional>
 
 class QLineEdit;
 class QPushButton;
+
+// What a family's factory page reads and writes: the identity fields of the unique identifier
+// (190 read, 155 written; the manufacturer also from command 0 where the family reads it), the
+// sixth value of the identifier (a bit of "Flag" with its list, control and document name), the
+// reset of the linearisation, the access rules (set-default button and identity edits from access
+// level 3, a write of 155 unlocked below it) and the flow log's lines. The defaults are the
+// TavorDX page.
+struct FactoryPageProfile
+{
+    bool readsIdentity = true;
+    QString manufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString deviceTypeField = QStringLiteral("Expanded Device Type");
+    QString serialField = QStringLiteral("Electronic Module Serial");
+    QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
+    int functionId = 1264;
+    QString functionLabel = QStringLiteral("SIL Modus");
+    QString functionField = QStringLiteral("Flag.Bit2");
+    int functionTable = 1562;
+    QString functionKey = QStringLiteral("SILMode");
+    bool resetLinearization = true;
+    bool protectedIdentity = true;
+    // The log's lines: the status of PV and TV of the cyclic command 191, or the local time with
+    // the loop current, PV and SV of command 3.
+    bool logDynamicVariables = false;
+};
 
 class CPageFactory : public CHartPage
 {
@@ -64,11 +90,13 @@ public:
     // The wait after a reset of the linearisation before the device is asked again.
     static constexpr int ResetLinearizationWaitMs = 3500;
 
-    // The header line of the flow log.
+    // The header lines of the flow log: status of PV and TV, or the dynamic variables.
     static const char* const LogHeader;
+    static const char* const DynamicLogHeader;
 
     CPageFactory(CHartDeviceModule* module, QWidget* parent,
-                 const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Factory));
+                 const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Factory),
+                 FactoryPageProfile profile = FactoryPageProfile());
     ~CPageFactory() override;
 
     int setData() override;
@@ -83,6 +111,9 @@ public:
 
     // One line of the flow log from a reading of the cyclic command.
     static QString FormatLogLine(CHartCommand& reading);
+    // One line of the dynamic-variables log: the local time as the operator's locale writes it,
+    // the loop current, PV and SV of command 3.
+    static QString FormatDynamicLogLine(CHartCommand& reading, const QDateTime& time);
     // The status text of a variable's status byte (bits 4, 5 and 6).
     static QString FormatStatus(int status);
     bool IsLogOpen() const { return m_log.isOpen(); }
@@ -112,8 +143,10 @@ protected:
 
 private:
     void BuildLayout();
+    void EnableSetDefault(int transmitterLevel);
     void StopLog(const QString& error);
 
+    FactoryPageProfile m_profile;
     QFile m_log;
     QString m_logError;
     // The protection commands around a write of the unique identifier and before a reset.

@@ -16,16 +16,15 @@ namespace
 const QString kProcessConditionsGroup = QStringLiteral("PocessConditions");
 const QString kFactoryGroup = QStringLiteral("Factory");
 
-// The values the page forwards as factory values: command, field (a HART 7 name, then its HART 5
-// form after "|"), name after "Factory.".
+// The values the page forwards as factory values: command, field, name after "Factory.".
 const struct
 {
     int command;
     const char* field;
     const char* name;
 } kForwardedFactoryValues[] = {
-    {0, "Manufacturer Identification Code|Manufacturer ID", "Manufacturer"},
-    {190, "Expanded Device Type|Device Type", "DeviceType"},
+    {0, "Manufacturer Identification Code", "Manufacturer"},
+    {190, "Expanded Device Type", "DeviceType"},
     {190, "Electronic Module Serial", "SerialNo"},
     {190, "Flag.Bit0", "LearningPhase"},
     {190, "Temperature Compensation Coefficient Alpha", "TemperatureCoefficient"},
@@ -34,20 +33,41 @@ const struct
 } // namespace
 
 CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
-                                               const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+                                               const HartPageDescriptor& descriptor, ProcessConditionsProfile profile)
+    : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
 {
     BuildLayout();
-    for (int number : {12, 13, 20, 144, 151, 156, 188, 192})
-        AddReadEntry(number, 1);
+    // Each optional part adds its read and write command to the lists in their places.
+    const std::pair<int, bool> reads[] = {{12, true},  {13, true},  {20, m_profile.longTag},
+                                          {144, true}, {151, true}, {156, true},
+                                          {188, m_profile.pdTag}, {192, m_profile.conversionFactor}};
+    for (const auto& [number, listed] : reads)
+        if (listed)
+            AddReadEntry(number, 1);
     // Without the factory page the identity and factory data are read here.
     const CTqsData* document = module ? module->m_hostData : nullptr;
-    m_forwardsFactoryValues = !(document && document->HasAccessLevel(3));
+    m_forwardsFactoryValues = m_profile.forwardsFactoryValues && !(document && document->HasAccessLevel(3));
     if (m_forwardsFactoryValues)
         for (int number : {0, 190})
             AddReadEntry(number, 1);
-    for (int number : {17, 18, 22, 152, 157, 187, 193})
-        AddWriteEntry(number, 1);
+    const std::pair<int, bool> writes[] = {{17, true},  {18, true},  {22, m_profile.longTag}, {152, true},
+                                           {157, true}, {187, m_profile.pdTag}, {193, m_profile.conversionFactor}};
+    for (const auto& [number, listed] : writes)
+        if (listed)
+            AddWriteEntry(number, 1);
+}
+
+void CPageProcessConditions::HideAbsentParts()
+{
+    // The parts a family does not have stay hidden (combo boxes with their twins).
+    if (!m_profile.longTag)
+        ShowControls({IDC_LONG_TAG, IDC_LONG_TAG_LABEL}, false);
+    if (!m_profile.pdTag)
+        ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, false);
+    if (!m_profile.conversionFactor)
+        ShowControls({IDC_IO_VOLUME_FLOW_UNIT, IDC_IO_MASS_FLOW_UNIT, IDC_IO_CONVERSION_FACTOR, IDC_CONVERSION_GROUP,
+                      IDC_VOLUME_FLOW_UNIT_LABEL, IDC_MASS_FLOW_UNIT_LABEL, IDC_CONVERSION_FACTOR_LABEL},
+                     false);
 }
 
 CPageProcessConditions::~CPageProcessConditions() = default;
@@ -87,14 +107,8 @@ void CPageProcessConditions::BuildLayout()
     identification->addWidget(m_message, 2, 1, 1, 3);
     identification->addWidget(NewLabel(IDC_PD_TAG_LABEL, QStringLiteral("PD Tag")), 3, 0);
     identification->addWidget(m_pdTag, 3, 1);
-    // A transmitter without long tags (no command 20) has no such field.
-    if (HasCommand(20))
-    {
-        identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
-        identification->addWidget(m_longTag, 3, 3);
-    }
-    else
-        m_longTag->hide();
+    identification->addWidget(NewLabel(IDC_LONG_TAG_LABEL, QStringLiteral("Long Tag")), 3, 2);
+    identification->addWidget(m_longTag, 3, 3);
 
     // The fluid: the rows a level meter does not have.
     m_fluidPanel = new QWidget(this);
@@ -199,6 +213,9 @@ void CPageProcessConditions::FillComboBoxes()
     FillFromUnitTable(m_viscosityUnit, QStringLiteral("Key_MDB_Factor_UViscosity"));
     FillFromResourceTable(m_flowType, TableFlowType);
     FillFromResourceTable(m_flowReference, TableFlowReference);
+    HideAbsentParts();
+    if (!m_profile.conversionFactor)
+        return;
     FillFromUnitTable(m_ioVolumeFlowUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"),
                       QStringLiteral("[$TABLE].[FlowType]=\"V\""));
     FillFromUnitTable(m_ioMassFlowUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"),
@@ -237,8 +254,15 @@ void CPageProcessConditions::BindDataControls()
         {m_ioMassFlowUnit, "IOMassFlowUnit"},
     };
     for (const auto& key : keys)
-        if (key.control != m_longTag || HasCommand(20))
+    {
+        const bool absent = (key.control == m_longTag && !m_profile.longTag) ||
+                            (key.control == m_pdTag && !m_profile.pdTag) ||
+                            ((key.control == m_ioConversionFactor || key.control == m_ioVolumeFlowUnit ||
+                              key.control == m_ioMassFlowUnit) &&
+                             !m_profile.conversionFactor);
+        if (!absent)
             AddDataBoundControl(key.control, DataKey(kProcessConditionsGroup, QLatin1String(key.name)));
+    }
 }
 
 void CPageProcessConditions::SetEditFilters()
@@ -281,7 +305,7 @@ void CPageProcessConditions::BindCommandFields(CHartCommand& command, HartBindin
             bind(m_flowType, "Unit System");
             bind(m_aggregate, "Flags.Bit0");
             bind(m_aggregateReference, "Flags.Bit1");
-            bind(m_pressureReference, "Flags.Bit2-3");
+            Bind(bindings, m_pressureReference, m_profile.pressureReferenceField);
             bind(m_densityReference, "Flags.Bit4");
             bind(m_flowReference, "Flags.Bit5");
             break;
@@ -308,14 +332,17 @@ void CPageProcessConditions::BindCommandFields(CHartCommand& command, HartBindin
 void CPageProcessConditions::UpdateControlState(int accessLevel)
 {
     CHartPage::UpdateControlState(accessLevel);
+    if (!m_profile.pdTag && !m_profile.conversionFactor && !m_profile.levelMeterFluidName)
+        return;
     const CTqsData* document = GetTqsData();
     const bool level2 = document && document->HasAccessLevel(2);
     const bool level3 = document && document->HasAccessLevel(3);
     for (CHartControl* control : std::initializer_list<CHartControl*>{m_ioVolumeFlowUnit, m_ioMassFlowUnit,
                                                                        m_ioConversionFactor})
         control->SetEditable(level3 ? TRUE : FALSE);
-    ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2);
-    if (level2 && !level3 && m_module && m_module->IsLevelMeter() == 1)
+    if (m_profile.pdTag)
+        ShowControls({IDC_PD_TAG, IDC_PD_TAG_LABEL}, level2);
+    if (m_profile.levelMeterFluidName && level2 && !level3 && m_module && m_module->IsLevelMeter() == 1)
         m_substanceName->SetEditable(TRUE);
 }
 
@@ -327,14 +354,14 @@ void CPageProcessConditions::ForwardFactoryValues()
         CHartCommand* command = FindCommand(value.command, TRUE);
         if (!command || command->number != value.command || command->HasError())
             continue;
+        const QString name = QLatin1String(value.name);
+        QString field = QLatin1String(value.field);
+        if (name == QLatin1String("Manufacturer"))
+            field = m_profile.factoryManufacturerField;
+        else if (name == QLatin1String("DeviceType"))
+            field = m_profile.factoryDeviceTypeField;
         QString text;
-        HartCommandField info;
-        for (const QString& field : QString::fromLatin1(value.field).split(QLatin1Char('|')))
-            if (command->GetFieldInfo(field.section(QLatin1Char('.'), 0, 0), info))
-            {
-                command->GetValueText(field, text);
-                break;
-            }
+        command->GetValueText(field, text);
         SendNamedValue(DataKey(kFactoryGroup, QLatin1String(value.name)), text);
     }
 }
@@ -347,8 +374,27 @@ void CPageProcessConditions::UpdateAfterRead()
     UpdateReferenceControls();
 }
 
+void CPageProcessConditions::UpdateReferenceControlsTavorBX()
+{
+    const bool display = !(m_module && m_module->IsLevelMeter() == 1);
+    ShowControls({IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_PRESSURE_REFERENCE, IDC_DENSITY_UNIT,
+                  IDC_DENSITY_REFERENCE, IDC_VISCOSITY_UNIT, IDC_FLOW_REFERENCE, IDC_AGGREGATE_REFERENCE,
+                  IDC_AGGREGATE},
+                 display);
+    ShowControls({IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY, IDC_COMPRESSIBILITY, IDC_REFERENCE_HEADER,
+                  IDC_UNIT_HEADER, IDC_REFERENCE_COLUMN_HEADER, IDC_TEMPERATURE_LABEL, IDC_PRESSURE_LABEL,
+                  IDC_DENSITY_LABEL, IDC_VISCOSITY_LABEL, IDC_COMPRESSIBILITY_LABEL, IDC_AGGREGATE_LABEL,
+                  IDC_AGGREGATE_REFERENCE_LABEL},
+                 display);
+}
+
 void CPageProcessConditions::UpdateReferenceControls()
 {
+    if (!m_profile.flowTypeFromLinearization)
+    {
+        UpdateReferenceControlsTavorBX();
+        return;
+    }
     const bool display = !(m_module && m_module->IsLevelMeter() == 1);
     // Combo boxes go first so that their twins follow them.
     ShowControls({IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_PRESSURE_REFERENCE, IDC_DENSITY_UNIT,

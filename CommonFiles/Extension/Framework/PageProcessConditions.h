@@ -12,6 +12,27 @@
 
 class QGroupBox;
 
+// What a family's process-conditions page has beyond the fluid data and the identification: the
+// long tag (20/22), the PD tag (188/187, shown from access level 2), the conversion factor of the
+// I/O module (192/193, editable at access level 3), the identity and factory values it reads and
+// forwards below access level 3 (0, 190), the fluid name that a user of level 2 edits on a level
+// meter, the linearisation page's flow type taken over while none is read, and the field of the
+// pressure reference. The defaults are the TavorDX page; a family without all of them shows only
+// the fluid data and identification, the flow type staying where it is.
+struct ProcessConditionsProfile
+{
+    bool longTag = true;
+    bool pdTag = true;
+    bool conversionFactor = true;
+    bool forwardsFactoryValues = true;
+    // The fields of commands 0 and 190 the manufacturer and device type are forwarded from.
+    QString factoryManufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString factoryDeviceTypeField = QStringLiteral("Expanded Device Type");
+    bool levelMeterFluidName = true;
+    bool flowTypeFromLinearization = true;
+    QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+};
+
 class CPageProcessConditions : public CHartPage
 {
     Q_OBJECT
@@ -74,7 +95,8 @@ public:
     static constexpr int IDC_LINEARIZATION_FLOW_TYPE = 1188;
 
     CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
-                           const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::ProcessConditions));
+                           const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::ProcessConditions),
+                           ProcessConditionsProfile profile = ProcessConditionsProfile());
     ~CPageProcessConditions() override;
 
     int setData() override;
@@ -85,6 +107,8 @@ public:
     // Shows or hides the fluid data by the meter type, takes over the linearisation page's flow
     // type while none is selected, and places the flow-type row.
     void UpdateReferenceControls();
+    // The same for a family with the fluid data only: shows or hides them by the meter type.
+    void UpdateReferenceControlsTavorBX();
 
     // Whether the page reads the identity and factory commands (users below access level 3).
     bool ForwardsFactoryValues() const { return m_forwardsFactoryValues; }
@@ -123,9 +147,11 @@ protected:
 
 private:
     void BuildLayout();
+    void HideAbsentParts();
     // Sends the factory values of the read commands 0 and 190 that were answered.
     void ForwardFactoryValues();
 
+    ProcessConditionsProfile m_profile;
     bool m_forwardsFactoryValues = false;
     QWidget* m_fluidPanel = nullptr;
     QGroupBox* m_conversionGroup = nullptr;

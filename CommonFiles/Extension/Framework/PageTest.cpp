@@ -1,5 +1,7 @@
 #include "PageTest.h"
 
+#include <algorithm>
+
 #include "HartButtonCommand.h"
 #include "HartDriver.h"
 #include "HartTextIds.h"
@@ -211,6 +213,12 @@ bool CPageTest::OnInitDialog()
     m_fixStart->setCurrentIndex(0);
     m_4maValue->setText(QString::asprintf("%.01f", 4.0));
     m_20maValue->setText(QString::asprintf("%.01f", 20.0));
+    if (m_profile.hideStatusMapping)
+        ShowControls({IDC_STATUS_BITMAPPING}, false);
+    const bool infos = std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
+                                   [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
+    if (!infos)
+        ShowControls({IDC_INFOS_LABEL, IDC_INFOS}, false);
     return true;
 }
 
@@ -315,6 +323,17 @@ void CPageTest::OnBnClickedSetDefaults()
 
 void CPageTest::OnBnClickedClearErrors()
 {
+    if (m_profile.acknowledgeResetOnly)
+    {
+        // The reset alone; its failure is shown, and the status is read again either way.
+        CHartCommand reset;
+        if (!CHartButtonCommand::Prepare(m_module, 167, reset, this))
+            return;
+        if (CHartButtonCommand::Run(m_module, {&reset}) != 0)
+            CHartButtonCommand::ShowError(reset.GetErrorText(), this);
+        RefreshStatus();
+        return;
+    }
     CHartCommand identity;
     if (!CHartButtonCommand::Send(m_module, 0, {}, this, &identity))
         return;

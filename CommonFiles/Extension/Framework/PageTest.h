@@ -31,12 +31,16 @@ struct AdditionalStatusLine
     Box box;
 };
 
-// What a family configures: the bits of its additional status, and its status mapping dialog
-// (none: the button does nothing).
+// What a family configures: the bits of its additional status (a family without info lines has no
+// infos box), its status mapping dialog (none: the button does nothing; hidden with
+// hideStatusMapping), and whether acknowledging the errors is command 167 alone or 167 with the
+// configuration-changed flag reset (38, with the counter of command 0).
 struct TestPageProfile
 {
     std::vector<AdditionalStatusLine> statusLines;
     std::function<void(QWidget* parent, CHartDeviceModule* module)> statusMapping;
+    bool hideStatusMapping = false;
+    bool acknowledgeResetOnly = false;
     static std::vector<AdditionalStatusLine> StandardStatusLines();
 };
 

@@ -476,6 +476,9 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     BYTE code = 0;
     QByteArray payload;
     CHartCommand definition;
+    // A command that gives the device a new id answers from the old one; the next frames reach it
+    // under the new id (the last three bytes of its id field, as the master takes them).
+    QByteArray newDeviceId;
     if (!m_tables.GetCommand(number, definition))
         code = 64; // command not implemented
     else
@@ -534,6 +537,11 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
                 if (request.GetFieldData(rf[i].name, &bytes, &size))
                     payload.append(reinterpret_cast<const char*>(bytes), size);
             }
+            BYTE* idBytes = nullptr;
+            int idSize = 0;
+            if (code == 0 && !definition.updateidfield.isEmpty() &&
+                request.GetFieldData(definition.updateidfield, &idBytes, &idSize) && idBytes && idSize >= 3)
+                newDeviceId = QByteArray(reinterpret_cast<const char*>(idBytes) + idSize - 3, 3);
             if (number == 0 && payload.size() >= 12)
             {
                 payload[1] = static_cast<char>(m_identity.manufacturer);
@@ -565,6 +573,8 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
             a ^= 0x01;
         answer.append(static_cast<char>(a));
     }
+    if (newDeviceId.size() == 3)
+        std::memcpy(m_identity.deviceId, newDeviceId.constData(), 3);
     answer.append(static_cast<char>(commandByte));
     const bool extended = commandByte == 31;
     answer.append(static_cast<char>(2 + (extended ? 2 : 0) + payload.size()));

@@ -1,0 +1,269 @@
+// The main dialog's document commands: a new selection, saving and loading the chosen device's
+// document, a private temporary copy of it, and the help, tutorial and update-page commands.
+#include "DastropeDlg.h"
+
+#include "DastropeApp.h"
+#include "DastropeObjects.h"
+#include "DastropeSettings.h"
+#include "DeviceFamilyListCtrl.h"
+#include "DpxDb.h"
+#include "PageDevice.h"
+#include "PageResults.h"
+#include "Resource.h"
+#include "ResultListCtrl.h"
+
+#include "TqsData.h"
+#include "WinAppEx.h"
+#include "XMessageBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+using namespace Dastrope;
+
+namespace
+{
+constexpr int IDS_COMMAND_NOT_ROUNDED = 148;
+constexpr int IDS_COMMAND_NO_DEVICE = 151;
+constexpr int IDS_COMMAND_XML_FILTER = 154;
+constexpr int IDS_COMMAND_READ_FAILED = 184;
+constexpr int IDS_COMMAND_WRITE_FAILED = 57615;
+constexpr int IDS_COMMAND_NO_HELP = 57414;
+
+QString CommandCaption(int kindId)
+{
+    return GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(kindId);
+}
+
+// The stored filter "XML Dateien (*.xml)|*.xml|Alle Dateien (*.*)|*.*||" (quoted as the table keeps
+// it) as the file dialog's filter list.
+QString CommandXmlFilter()
+{
+    QString stored = GetAppString(IDS_COMMAND_XML_FILTER);
+    stored.remove(QLatin1Char('"'));
+    const QStringList parts = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    {
+        QString name = parts[i];
+        // The name carries the pattern already ("XML Dateien (*.xml)").
+        if (!name.contains(QLatin1Char('(')))
+            name += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        filters << name;
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+bool CommandIsWellFormedXml(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
+QString CommandFileName(const QString& path)
+{
+    QString name = path;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.section(QLatin1Char('/'), -1);
+}
+} // namespace
+
+void CDastropeDlg::OnFileNew()
+{
+    setWindowTitle(GetAppString(IDS_PROGRAM_NAME));
+    SetActivePage(m_pageDevice);
+    g_selectedFamilies.clear();
+    g_selectedVNumberMasks.clear();
+    g_selectedTypeIds.clear();
+    if (g_data)
+    {
+        g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
+        g_data->m_UserName = GetAppString(IDS_PROGRAM_NAME);
+    }
+    m_pageDevice->OnEnterPage();
+    m_pageDevice->SelectAllFamilies();
+}
+
+bool CDastropeDlg::ValidateChosenDevice(int row)
+{
+    CResultListCtrl* list = m_pageResults->ResultList();
+    if (row < 0)
+        row = list->SelectionMark();
+    const int index = list->ItemData(row);
+    if (row < 0 || index < 0 || index >= m_pageResults->Results().size())
+        return false;
+    const DeviceResult& result = m_pageResults->Results()[index];
+    if (result.ExactMatch || result.Rounded)
+        return true;
+    XMessageBox(this, GetAppString(IDS_COMMAND_NOT_ROUNDED), GetAppString(IDS_PROGRAM_NAME),
+                MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
+{
+    if (m_pageResults->ResultList()->SelectionMark() < 0)
+    {
+        XMessageBox(this, GetAppString(IDS_COMMAND_NO_DEVICE), CommandCaption(IDS_WARNING),
+                    MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!ValidateChosenDevice(-1) || !g_data)
+        return false;
+    QString path = givenPath;
+    if (path.isEmpty())
+    {
+        path = QFileDialog::getSaveFileName(this, QString(), QString(), CommandXmlFilter());
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".xml");
+    }
+    // The document carries the chosen range as the operating flow range, and no result rows.
+    CalculationData& calculation = g_data->m_Calculations[0];
+    const CalculationResults kept = calculation.Results;
+    const double qmin = kept.ResultData.value(0).FlowSubstance;
+    const double qmax = kept.ResultData.value(1).FlowSubstance;
+    ResetResults(&calculation.Results, false);
+    calculation.Flow[0].MinFlow = qmin;
+    calculation.Flow[0].MaxFlow.Value = qmax;
+    calculation.Results.PressureDrop = kept.PressureDrop;
+    SecurityData::ClearRevisions(&g_data->m_Security);
+    QString error;
+    const int written = g_data->WriteXml(path, true, true, &error);
+    // The selection stays usable in memory.
+    ResultRow low;
+    low.FlowSubstance = qmin;
+    ResultRow high;
+    high.FlowSubstance = qmax;
+    calculation.Results.ResultData = {low, high};
+    if (!written)
+    {
+        XMessageBox(this, GetAppString(IDS_COMMAND_WRITE_FAILED) + QStringLiteral("\n") + path,
+                    CommandCaption(IDS_ERROR), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (setTitle)
+        setWindowTitle(GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(" - ") + CommandFileName(path));
+    return true;
+}
+
+bool CDastropeDlg::LoadFromXml(const QString& givenPath)
+{
+    QString path = givenPath;
+    if (path.isEmpty())
+    {
+        path = QFileDialog::getOpenFileName(this, QString(), QString(), CommandXmlFilter());
+        if (path.isEmpty())
+            return false;
+    }
+    if (!g_data)
+        return false;
+    // A file that is no XML at all is refused here, so that the operator gets this program's one
+    // message and not the document reader's as well.
+    if (!CommandIsWellFormedXml(path) || !g_data->ReadXml(path))
+    {
+        XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
+                    MB_OK | MB_ICONERROR);
+        g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
+        if (CDastropePage* page = CurrentPage())
+            page->OnEnterPage();
+        return false;
+    }
+    CalculationData& calculation = g_data->m_Calculations[0];
+    ResetResults(&calculation.Results, false);
+    ResultRow low;
+    low.FlowSubstance = calculation.Flow[0].MinFlow;
+    ResultRow high;
+    high.FlowSubstance = calculation.Flow[0].MaxFlow.Value;
+    calculation.Results.ResultData = {low, high};
+    if (CDastropePage* page = CurrentPage())
+        page->OnEnterPage();
+    SetActivePage(m_pageDevice);
+    g_preselectedDeviceId = g_data->m_DeviceData.DeviceDataId;
+    if (m_pageDevice->FloatMaterials()->count() > 0)
+        m_pageDevice->FloatMaterials()->setCurrentIndex(0);
+    // The families that build the document's device type: each piece of the TypeId list up to ";"
+    // counts with the number it begins with.
+    const int typeId = g_data->m_DeviceData.DeviceTypeId;
+    CDeviceFamilyListCtrl* families = m_pageDevice->FamilyList();
+    for (int row = 0; row < families->count(); ++row)
+    {
+        DeviceFamilyRecord family;
+        if (!g_dpxDb || !g_dpxDb->ReadFamily(families->item(row)->data(Qt::UserRole).toInt(), &family))
+            continue;
+        bool builds = false;
+        for (const QString& piece : family.TypeId.split(QLatin1Char(';')))
+        {
+            QString digits;
+            for (const QChar c : piece.trimmed())
+            {
+                if (!c.isDigit() && !(digits.isEmpty() && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+                    break;
+                digits += c;
+            }
+            if (digits.toInt() == typeId)
+                builds = true;
+        }
+        families->item(row)->setSelected(builds);
+    }
+    setWindowTitle(GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(" - ") + CommandFileName(path));
+    SetActivePage(m_pageResults);
+    return true;
+}
+
+QString CDastropeDlg::SaveTemporaryDocument()
+{
+    // A file of this user only, named "TQS_...", that outlives this function (deleted at exit).
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/TQS_XXXXXX.xml"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString path = file.fileName();
+    file.close();
+    if (!SaveAsXml(path, false))
+        return {};
+    if (CDastropeApp* app = GetDastropeApp())
+        app->m_tempFiles.append(path);
+    return path;
+}
+
+void CDastropeDlg::OnHelp()
+{
+    const QString path =
+        GetAppFolder() + QStringLiteral("Help/Dastrope_Help_") + GetAppLanguage() + QStringLiteral(".htm");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        XMessageBox(this, GetAppString(IDS_COMMAND_NO_HELP), GetAppString(IDS_ERROR), MB_OK | MB_ICONERROR);
+        return;
+    }
+    file.close();
+    if (CDastropeApp* app = GetDastropeApp())
+        app->ShowFile(path);
+}
+
+void CDastropeDlg::OnTutorial()
+{
+    QProcess::startDetached(GetAppFolder() + QStringLiteral("Dapo_Tutorial.exe"), {});
+}
+
+void CDastropeDlg::OnUpdateWebPage()
+{
+    CDastropeApp* app = GetDastropeApp();
+    const QString url = app ? app->GetMessageText(QStringLiteral("Update_URL"), GetAppLanguage()) : QString();
+    if (!url.isEmpty() && app)
+        app->ShowFile(url);
+}

@@ -1,0 +1,189 @@
+// The results page against the real core server on the default databases, as the program runs it:
+// the server is registered by the page when the first activation fails and unregistered when the
+// page goes; a water and an air task give rated lists whose ranges lie within the devices' limits.
+#include "DastropeFixture.h"
+
+#include "DastropeApp.h"
+#include "DastropeObjects.h"
+#include "DpxDb.h"
+#include "PageResults.h"
+#include "RangeRounding.h"
+#include "ResultListCtrl.h"
+
+#include "CoreProxy.h"
+#include "NormValues.h"
+#include "Registry.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+#include "TqsData.h"
+#include "WinAppEx.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace DastropeTest;
+
+class DastropeResultsServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = std::make_unique<DastropeFolder>();
+        for (const char* name : {"Mirentol32_Core", "libPlatform.so"})
+            ASSERT_TRUE(QFile::copy(BinFolder() + QLatin1String(name), m_folder->File(QLatin1String(name))))
+                << name;
+        CPageResults::SetCoreCreator({});
+        ForgetRegistration();
+        m_scope = std::make_unique<Platform::CPromptAnswererScope>(&m_answerer);
+        m_objects = std::make_unique<CDastropeObjects>(false);
+        CDastropeApp& app = m_objects->App();
+        app.SetDefaultLanguage(QStringLiteral("de"));
+        app.InitFramework();
+        app.SetLanguage(QStringLiteral("de"));
+        g_data->m_pUserUnits = g_userUnits;
+        g_data->NewDocument(false);
+        ASSERT_GE(g_substanceDb->Open(1), 0);
+        ASSERT_GE(g_tqsDb->Open(1), 0);
+        ASSERT_GE(g_dpxDb->Open(QString()), 0) << g_dpxDb->GetErrorText().toStdString();
+        // Every family of the default selection database.
+        for (const DeviceFamilyRecord& family : g_dpxDb->ReadFamilies())
+        {
+            g_selectedFamilies.append({g_dpxDb->GetFamilyName(family.Id, QStringLiteral("de")), family.Id});
+            g_selectedVNumberMasks.append(family.VNumberMask);
+            g_selectedTypeIds.append(family.TypeId);
+        }
+        ASSERT_FALSE(g_selectedFamilies.isEmpty());
+    }
+    void TearDown() override
+    {
+        m_objects.reset();
+        m_scope.reset();
+        ForgetRegistration();
+        m_folder.reset();
+    }
+    static void ForgetRegistration()
+    {
+        Platform::CRegistry::DeleteKey(Platform::RegHive::ClassesRoot, QStringLiteral("CLSID"));
+        Platform::CRegistry::DeleteKey(Platform::RegHive::ClassesRoot, QStringLiteral("AppID"));
+    }
+    static bool CoreRegistered()
+    {
+        return Platform::CRegistry::KeyExists(
+            Platform::RegHive::ClassesRoot, QStringLiteral("CLSID\\") + QLatin1String(Mirentol32Core::Clsid));
+    }
+    QStringList Boxes() const
+    {
+        QStringList texts;
+        for (const Platform::PromptRequest& request : m_answerer.asked)
+            texts << request.text;
+        return texts;
+    }
+    // Every listed result keeps the device's limits and the family's span.
+    void ExpectRangesWithinLimits(const CPageResults& page)
+    {
+        const QList<DeviceResult>& results = const_cast<CPageResults&>(page).Results();
+        for (const DeviceResult& r : results)
+        {
+            SCOPED_TRACE(r.DeviceName.toStdString());
+            EXPECT_GT(r.DeviceDbId, 0);
+            EXPECT_GE(r.Preferred, 0);
+            EXPECT_FALSE(r.DeviceName.isEmpty());
+            EXPECT_GE(r.Qmax, r.MaxMinFlow * 0.999);
+            EXPECT_LE(r.Qmax, r.MaxMaxFlow * 1.001);
+            EXPECT_GE(r.Qmin, r.MinFlow * 0.999);
+            if (r.Rounded)
+            {
+                EXPECT_GE(r.Qmin, r.Qmax / RangeRounding::FlowRatio(r.FamilyId) * 0.999)
+                    << "the span is kept";
+            }
+            EXPECT_LT(r.Qmin, r.Qmax);
+            EXPECT_TRUE(r.ErrorCode != 22 && r.ErrorCode != 23);
+        }
+    }
+
+    std::unique_ptr<DastropeFolder> m_folder;
+    std::unique_ptr<CDastropeObjects> m_objects;
+    Platform::CDefaultButtonAnswerer m_answerer;
+    std::unique_ptr<Platform::CPromptAnswererScope> m_scope;
+};
+
+TEST_F(DastropeResultsServer, WaterAndAirGiveRatedListsWithinTheDevicesLimits)
+{
+    ASSERT_FALSE(CoreRegistered());
+    auto page = std::make_unique<CPageResults>();
+    page->Create();
+    ASSERT_NE(page->Core(), nullptr) << Boxes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(page->CoreRegisteredHere());
+    EXPECT_TRUE(CoreRegistered()) << "the page registered the server";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(GetDastropeApp()->m_strCoreVersion)
+                    .hasMatch())
+        << GetDastropeApp()->m_strCoreVersion.toStdString();
+    EXPECT_NE(GetDastropeApp()->m_strDbVersion, QStringLiteral("?"));
+    EXPECT_TRUE(g_tqsDb->GetSession()->IsOpen()) << "the program database is open again";
+
+    struct Task
+    {
+        const char* what;
+        bool air;
+        double flow;
+    };
+    for (const Task& task : {Task{"water 100 l/h", false, 100.0}, Task{"air 4 m3/h", true, 4.0}})
+    {
+        SCOPED_TRACE(task.what);
+        CalculationData& calculation = g_data->m_Calculations[0];
+        if (task.air)
+            SetAirDefaults(&calculation, 0, false);
+        else
+            SetWaterDefaults(&calculation, 0, false);
+        calculation.Flow[0].MaxFlow.Value = task.flow;
+        UpdateNormValues(&calculation);
+        m_answerer.asked.clear();
+        page->CalculateResults();
+        EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(QLatin1Char('|')).toStdString();
+        ASSERT_FALSE(page->Results().isEmpty());
+        EXPECT_GT(page->ResultList()->RowCount(), 0);
+        ExpectRangesWithinLimits(*page);
+        bool exactOrRounded = false;
+        for (const DeviceResult& r : page->Results())
+            exactOrRounded = exactOrRounded || r.ExactMatch || r.Rounded;
+        EXPECT_TRUE(exactOrRounded);
+
+        // The first row into the document.
+        CResultListCtrl& list = *page->ResultList();
+        list.SetSelectionMark(0);
+        const DeviceResult& chosen = page->Results()[list.ItemData(0)];
+        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, chosen.DeviceDbId);
+        EXPECT_EQ(g_data->m_DeviceData.DeviceName, chosen.DeviceName);
+        ASSERT_EQ(calculation.Results.ResultData.size(), 2);
+        EXPECT_EQ(calculation.Results.ResultData[0].FlowSubstance, chosen.Qmin);
+        EXPECT_EQ(calculation.Results.ResultData[1].FlowSubstance, chosen.Qmax);
+        EXPECT_EQ(calculation.CoreVersion, GetDastropeApp()->m_strCoreVersion);
+    }
+
+    auto* proxy = dynamic_cast<CCoreProxy*>(page->Core());
+    ASSERT_NE(proxy, nullptr);
+    page.reset();
+    EXPECT_FALSE(CoreRegistered()) << "the page's end unregistered the server";
+}
+
+TEST_F(DastropeResultsServer, WithoutAServerThePageStaysUsable)
+{
+    m_folder->Remove(QStringLiteral("Mirentol32_Core"));
+    CPageResults page;
+    page.Create();
+    EXPECT_EQ(page.Core(), nullptr);
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_EQ(Boxes()[0], GetAppString(57347));
+    EXPECT_EQ(m_answerer.asked[0].caption, QStringLiteral("DASTROPE: Fehler"));
+    EXPECT_EQ(GetDastropeApp()->m_strCoreVersion, QStringLiteral("0.0.0.0"));
+    m_answerer.asked.clear();
+    SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 100;
+    UpdateNormValues(&g_data->m_Calculations[0]);
+    page.OnEnterPage();
+    EXPECT_TRUE(Boxes().isEmpty()) << "a run without core ends at once";
+    EXPECT_EQ(page.ResultList()->RowCount(), 0);
+}

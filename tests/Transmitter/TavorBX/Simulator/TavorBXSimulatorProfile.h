@@ -1,0 +1,84 @@
+// The TavorBX transmitter on the simulated HART line, from the plug-in's own command tables: the
+// identity (manufacturer 69, device type 226 or 121), writes that feed the reads of the same values
+// (per "Index" or "Limit Switch" where the commands carry one), the parameter protection of
+// command 166 with its three unlock classes and the lock class (a protected write is refused with
+// "Access Restricted" while the device is not unlocked to the command's level), and the
+// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 2"
+// (while it is open or a table check result is set; else the status is what the test set).
+#pragma once
+
+#include "HartDriver.h"
+#include "HartSimulator.h"
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CTavorBXSimulatorProfile
+{
+public:
+    struct ProtectionCode
+    {
+        BYTE protectionLevel = 0;
+        uint32_t password = 0;
+    };
+    // One request as the device judged it (the request fields as texts).
+    struct Event
+    {
+        int command = 0;
+        BYTE responseCode = 0;
+        std::map<QString, QString> request;
+    };
+
+    static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE InvalidSelection = 2;
+    static constexpr BYTE NotUnderConfiguration = 15;
+    // The unlock classes of command 166: transmitter access level 0, 1, 2; and the lock.
+    static constexpr int LockClass = 3;
+
+    explicit CTavorBXSimulatorProfile(CHartSimulator& simulator);
+    ~CTavorBXSimulatorProfile();
+    CTavorBXSimulatorProfile(const CTavorBXSimulatorProfile&) = delete;
+    CTavorBXSimulatorProfile& operator=(const CTavorBXSimulatorProfile&) = delete;
+
+    // Loads the plug-in's tables (files of the source tree), the identity and the device's values.
+    bool Apply(BYTE deviceType = 226);
+
+    // The codes command 166 accepts, by class (0, 1, 2 and LockClass).
+    void SetProtectionCode(int unlockClass, const ProtectionCode& code);
+    // The class the device was last opened to (-1: never; LockClass: locked).
+    int UnlockedClass() const;
+
+    bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
+    QString IndexedValueText(int readCommand, int index, const QString& field);
+    // What command 48 reports in "StatusByte 2" once a table configuration is closed.
+    void SetTableCheckResult(BYTE statusByte2);
+    bool IsTableConfigurationOpen() const;
+
+    std::vector<Event> Events() const;
+    std::vector<Event> EventsOf(int command) const;
+    std::vector<int> Commands() const;
+    void ClearEvents();
+
+    // The plug-in's command tables as the build embeds them.
+    static QByteArray BaseTable();
+    static QByteArray DeviceTable();
+
+private:
+    BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
+
+    CHartSimulator& m_simulator;
+    CHartDriver m_tables;
+    mutable std::mutex m_mutex;
+    // write command -> (read command, index field)
+    std::map<int, std::pair<int, QString>> m_writePairs;
+    // (read command, index) -> field -> raw bytes
+    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexedValues;
+    std::map<int, ProtectionCode> m_codes;
+    int m_unlockedClass = -1;
+    BYTE m_tableCheckResult = 0;
+    bool m_tableOpen = false;
+    std::vector<Event> m_events;
+};
