@@ -7,7 +7,9 @@
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
+#include "PageTest.h"
 
 class CTavorDModule : public CHartDeviceModule
 {
@@ -24,6 +26,9 @@ public:
     static DevicePageProfile DeviceProfile();
     static ProcessConditionsProfile ProcessProfile();
     static FactoryPageProfile FactoryProfile();
+    static OutputValuesProfile OutputProfile();
+    // The HART 5 layout of command 48 in the test page's boxes, without status mapping.
+    static TestPageProfile TestProfile();
 
     // The transmitter values of the current device pre-filled from the document, the production
     // and program databases and the calculation (TavorDDefaults.cpp).

@@ -28,6 +28,10 @@ struct OutputValuesProfile
                                          182, 183, 184, 185, 186, 187, 188, 189, 190};
     int levelExcludedUnit = 253;
     int userUnitTransaction = 21;
+    // The HART 5 form: no user-defined units (commands 247, 248); flow type 1 offers the volume
+    // units, 2 the mass units, any other all units; unit writes keep their fixed variable codes;
+    // the polled command 191 also shows the flow.
+    bool hart5Units = false;
 };
 
 class CPageOutputValues : public CHartPage
@@ -118,6 +122,8 @@ public:
     // Refills the flow, calibration, limits and counter unit lists for a flow type and reference
     // (negative: the document's), keeping the values shown; with preset the default units follow.
     void FillUnitCombos(int flowType, int flowReference, BOOL preset);
+    // The unit lists of the HART 5 form for the device's flow type (-1: the document's).
+    void FillHart5UnitCombos(int flowType);
     // Presets the unit lists from a flow unit (negative: the document's) and the totaliser unit
     // that belongs to it; only lists without a choice unless forced.
     void SelectDefaultUnits(int flowUnit, int flowType, int flowReference, BOOL force);
