@@ -72,6 +72,17 @@ bool IsLiquid(const SubstanceData& substance) { return (substance.Aggregate & AG
 } // namespace
 
 // What one fill works with: the records, the language and the number texts in that language.
+namespace
+{
+CTqsReport::TextSource& TqsReportTextSource()
+{
+    static CTqsReport::TextSource source;
+    return source;
+}
+} // namespace
+
+void CTqsReport::SetTextSource(TextSource source) { TqsReportTextSource() = std::move(source); }
+
 struct CTqsReport::Fill
 {
     const CTqsData* data;
@@ -84,6 +95,8 @@ struct CTqsReport::Fill
 
     QString Text(int id) const
     {
+        if (const TextSource& source = TqsReportTextSource())
+            return source(id, language);
         return GetAppEx() ? GetAppString(id, language) : ProgramText(id);
     }
     // The text of the value's entry in a list of value and text id; "?" for any other value.

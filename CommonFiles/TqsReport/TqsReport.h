@@ -21,6 +21,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CDoubleFormat;
 class CSubstanceDb;
 class CTqsData;
@@ -45,6 +47,12 @@ public:
     // FillFields with the document's current calculation and device; nothing without a document or
     // a current calculation.
     void FillFromData(const CTqsData* data, const QString& language, int withZeroRow);
+
+    // Where the fixed words of the fields come from (a text id of the calibration program's string
+    // table and the language): a program whose table numbers them otherwise sets its own look-up;
+    // empty gives the program's own table back.
+    using TextSource = std::function<QString(int id, const QString& language)>;
+    static void SetTextSource(TextSource source);
 
     // Breaks the text into lines of about width characters: at the last space within the width
     // (which stays before the line feed), or after width characters when there is none; line feeds

@@ -278,6 +278,11 @@ void CDastropeDlg::OnNext() { m_navigator->Next(); }
 
 void CDastropeDlg::OnCommand(unsigned int command)
 {
+    if (command == ID_HANDOVER)
+    {
+        TransferToCalibration();
+        return;
+    }
     if (command >= ID_PAGE_COMMAND_FIRST && command <= ID_PAGE_COMMAND_LAST)
     {
         for (const ToolBarButton& button : m_buttons)
@@ -311,6 +316,9 @@ void CDastropeDlg::OnCommand(unsigned int command)
         break;
     case ID_FILE_SAVE_XML:
         SaveAsXml(QString(), true);
+        break;
+    case ID_FILE_PRINT:
+        PrintReport();
         break;
     case ID_HELP_FILE:
         OnHelp();

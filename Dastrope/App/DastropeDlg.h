@@ -17,6 +17,7 @@ class CPageConfiguration;
 class CPageDevice;
 class CPageResults;
 class CPageSubstance;
+class CTqsReport;
 class QAction;
 class QLabel;
 class QMenu;
@@ -55,6 +56,14 @@ public:
     bool LoadFromXml(const QString& path);
     // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
     QString SaveTemporaryDocument();
+    // Hands the chosen device to the calibration program: into the folder of the one that runs
+    // for this user (and tells it to load), else it is started with a temporary copy and "DPX".
+    void TransferToCalibration();
+    // Prints the selection report "Reports/Dastrope_Report.xml" of the chosen device on the default
+    // printer.
+    void PrintReport();
+    // The report's variables: the document's fields, the extra text and the sales contact.
+    void FillReportVariables(CTqsReport& report);
     void OnHelp();
     void OnTutorial();
     void OnUpdateWebPage();

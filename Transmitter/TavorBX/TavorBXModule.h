@@ -31,4 +31,8 @@ public:
     // The test page: the transmitter's status bits, acknowledge by command 167 alone, no status
     // mapping.
     static TestPageProfile TestProfile();
+
+    // The device, process-condition and linearisation values of the current device from the
+    // document, its scale and the calculation, sent in one pass (TavorBXDefaults.cpp).
+    BOOL LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb) override;
 };

@@ -12,13 +12,27 @@
 #include "PageResults.h"
 #include "ResultListCtrl.h"
 
+#include "DastropeSettings.h"
+#include "DialogLayoutCheck.h"
+#include "HandOverChannel.h"
+#include "PdfTools.h"
+#include "PrinterSettings.h"
+#include "TestSupport.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
 #include <QProcess>
+#include <QThread>
+
+#include <atomic>
 
 using namespace DastropeTest;
 
@@ -185,4 +199,154 @@ TEST_F(DastropeDocumentCommands, NewStartsOverOnTheDevicePage)
 
     m_main->OnHelp();
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(57414)}) << "no help file in the folder";
+}
+
+// ---- Hand-over ----------------------------------------------------------------------------------------
+
+namespace
+{
+bool HandOverWaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+    {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
+}
+} // namespace
+
+TEST_F(DastropeDocumentCommands, TheHandOverGoesIntoTheRunningCalibrationProgramsFolder)
+{
+    ListResult(true, true);
+    g_settings->m_tqsPath = QStringLiteral("/opt/bench/Mirentol");
+    TestSupport::TempDir calibration;
+    // The calibration program's end on a thread of its own, as another process would serve it.
+    QThread thread;
+    auto* context = new QObject;
+    context->moveToThread(&thread);
+    thread.start();
+    std::atomic<bool> loaded{false};
+    Platform::CHandOverListener* listener = nullptr;
+    QMetaObject::invokeMethod(
+        context,
+        [&]()
+        {
+            listener = new Platform::CHandOverListener;
+            listener->Listen(calibration.Path() + QLatin1Char('/'), [&loaded]() { loaded = true; });
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(listener && listener->IsListening());
+
+    m_main->TransferToCalibration();
+    EXPECT_TRUE(HandOverWaitFor([&]() { return loaded.load(); })) << "the load request arrived";
+    const QString file = calibration.File(QStringLiteral("Dastrope_Transfer.xml"));
+    CTqsData handedOver;
+    handedOver.m_pUserUnits = g_userUnits;
+    ASSERT_EQ(handedOver.ReadXml(file), 1);
+    EXPECT_EQ(handedOver.m_DeviceData.DeviceDataId, 104);
+    EXPECT_DOUBLE_EQ(handedOver.m_Calculations[0].Flow[0].MaxFlow.Value, 120.0);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+
+    QMetaObject::invokeMethod(
+        context,
+        [&]()
+        {
+            delete listener;
+            context->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+TEST_F(DastropeDocumentCommands, WithoutOneTheProgramStartsWithATemporaryCopy)
+{
+    ListResult(true, true);
+    // A calibration program in a folder with a blank that notes its arguments, one a line.
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Mirentol Werk"))));
+    const QString record = m_folder->File(QStringLiteral("arguments.txt"));
+    const QString program =
+        m_folder->Write(QStringLiteral("Mirentol Werk/Mirentol"),
+                        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + record.toUtf8() +
+                            ".part\"\nmv \"" + record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    g_settings->m_tqsPath = program;
+    m_main->TransferToCalibration();
+    ASSERT_TRUE(HandOverWaitFor([&]() { return QFile::exists(record); }));
+    const QStringList arguments =
+        QString::fromUtf8(TestSupport::ReadFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(arguments.size(), 2);
+    EXPECT_TRUE(QFileInfo(arguments[0]).fileName().startsWith(QStringLiteral("TQS_")));
+    EXPECT_TRUE(QFile::exists(arguments[0]));
+    EXPECT_EQ(arguments[1], QStringLiteral("DPX"));
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    QFile::remove(arguments[0]);
+
+    struct Case
+    {
+        QString path;
+        int textId;
+    };
+    for (const Case& c : {Case{QString(), 173}, Case{QStringLiteral("Mirentol"), 173},
+                          Case{m_folder->File(QStringLiteral("fehlt/Mirentol")), 140}})
+    {
+        g_settings->m_tqsPath = c.path;
+        m_main->TransferToCalibration();
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(c.textId)}) << c.path.toStdString();
+    }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
+// ---- Report -------------------------------------------------------------------------------------------
+
+TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoTexts)
+{
+    if (!PdfTools::Available())
+        return;
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
+    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
+                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    const QString pdf = m_folder->File(QStringLiteral("Auswahl.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    CPrinterSettings::SetDefault(std::move(printer));
+    SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+    g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
+    g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
+
+    m_main->PrintReport();
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    ListResult(true, true);
+    m_main->PrintReport();
+    CPrinterSettings::SetDefault(nullptr);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QStringList words;
+    for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
+        for (const PdfTools::Word& word : page)
+            words << word.text;
+    const QString text = words.join(QLatin1Char(' '));
+    // The fixed words in this program's own texts: gauge pressure, volume flow.
+    for (const char* part :
+         {"Wasser", "Lieferung ab Lager", "Frau Beispiel", "120", "l/h", "bar über", "Volumendurchfluss"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    const QString deviceType = g_tqsDb->GetTranslation(QStringLiteral("TQS_Type"), QStringLiteral("Mas_Type"),
+                                                       6, QStringLiteral("de"));
+    ASSERT_FALSE(deviceType.isEmpty());
+    ASSERT_NE(deviceType, QStringLiteral("?"));
+    EXPECT_TRUE(text.contains(deviceType.section(QLatin1Char(' '), 0, 0))) << deviceType.toStdString() << "\n"
+                                                                           << text.toStdString();
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    // The printed page, for people to look at.
+    QLabel page;
+    page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
+    page.resize(page.pixmap().size());
+    SaveScreenshot(&page, QStringLiteral("Dastrope_Report"));
 }

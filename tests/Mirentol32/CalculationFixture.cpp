@@ -99,6 +99,19 @@ void SetNitrogen(CalculationData& c, int i, int volumeReference)
     f.VolumeReference = volumeReference;
     UpdateNormValues(&c);
 }
+
+void SetCatalogueWater(CTqsData& data)
+{
+    DeviceData& device = data.m_DeviceData;
+    device.DeviceDataId = 104;
+    device.DeviceTypeId = 3;
+    device.OutputSignalId = 2;
+    device.UseStandardData = 1;
+    CalculationData& calculation = data.m_Calculations[0];
+    SetWater(calculation, 0, 30.0);
+    SetWater(calculation, 1, 30.0);
+    calculation.Substance[1].Aggregate = AGGREGATE_LIQUID | AGGREGATE_STANDARD;
+}
 } // namespace CalculationTest
 
 void CalculationFixture::Water(int i, double maxFlow) { CalculationTest::SetWater(Calculation(), i, maxFlow); }

@@ -16,6 +16,7 @@
 
 class CMirentol32Dlg;
 class CProcessObjects;
+class CTqsData;
 struct CalculationData;
 
 namespace CalculationTest
@@ -25,6 +26,10 @@ void SetWater(CalculationData& calculation, int i, double maxFlow);
 // Nitrogen (1.2506 kg/m3) at 20 C and 5 bar absolute, maximum flow 10 m3/h in this volume
 // reference (1 normal, 2 operating), into substance/flow i.
 void SetNitrogen(CalculationData& calculation, int i, int volumeReference);
+// The catalogue's liquid device QR51-K64B-SL (device data 104, type 3, up to 35 l/h of water) with a
+// 4 .. 20 mA output, and water up to 30 l/h as operating and (standard) reference substance of the
+// first calculation.
+void SetCatalogueWater(CTqsData& data);
 } // namespace CalculationTest
 
 class CalculationFixture : public ::testing::Test

@@ -118,6 +118,27 @@ TEST_F(ConversionDialogs, NewSubstanceKeysAndRecords)
     EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MaxFlow.Value, 100.0);
 }
 
+TEST_F(ConversionDialogs, SearchTakesTheMediumAtOperatingConditionsAndKeepsTheRange)
+{
+    // Nitrogen at 20 C and 5 bar absolute, 10 m3/h: the table's density holds at these conditions,
+    // so it is an operating density whatever state the gas showed before.
+    CalculationData gas = Calculation();
+    CalculationTest::SetNitrogen(gas, 0, 1);
+    CDlgSubstanceConversion dialog(nullptr);
+    dialog.m_currentSubstance = gas.Substance[0];
+    dialog.m_currentFlow = gas.Flow[0];
+    dialog.OnInitDialog();
+    dialog.show();
+    Controls::SetDlgItemText(&dialog, 389, QStringLiteral("Stick"));
+    TestSupport::OnceModalShown([](QDialog* d) { Platform::FindControl<QPushButton>(d, 1)->click(); });
+    Platform::FindControl<QPushButton>(&dialog, CDlgSubstanceConversion::IDC_SEARCH_NAME)->click();
+    EXPECT_EQ(Controls::GetDlgItemText(&dialog, 389), QStringLiteral("Stickstoff"));
+    EXPECT_EQ(dialog.m_currentSubstance.DensityReference, 2);
+    EXPECT_NEAR(dialog.m_dOperatingDensity, 0.0057545, 1e-9);
+    EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MaxFlow.Value, 10.0);
+    EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MinFlow, 1.0);
+}
+
 TEST_F(ConversionDialogs, SktSeriesChoice)
 {
     const struct

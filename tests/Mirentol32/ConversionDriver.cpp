@@ -60,7 +60,9 @@ void RunConversionSteps(QList<std::function<void()>> steps, const std::function<
         }
         queue->takeFirst()();
         QCoreApplication::processEvents();
-        QTimer::singleShot(0, *runNext);
+        // The run may have ended meanwhile.
+        if (*runNext)
+            QTimer::singleShot(0, *runNext);
     };
     QTimer::singleShot(0, *runNext);
     QElapsedTimer clock;

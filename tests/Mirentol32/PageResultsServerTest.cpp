@@ -42,15 +42,7 @@ TEST_F(ResultsPageServer, ACatalogueDeviceGivesTheRowsOfTheInProcessEngine)
     ASSERT_EQ(g_tqsDb->Open(1), S_OK);
     // A liquid device of the catalogue: QR51-K64B-SL, up to 35 l/h of water.
     g_data->NewDocument(false);
-    DeviceData& device = g_data->m_DeviceData;
-    device.DeviceDataId = 104;
-    device.DeviceTypeId = 3;
-    device.OutputSignalId = 2;
-    device.UseStandardData = 1;
-    CalculationData& calculation = g_data->m_Calculations[0];
-    CalculationTest::SetWater(calculation, 0, 30.0);
-    CalculationTest::SetWater(calculation, 1, 30.0);
-    calculation.Substance[1].Aggregate = AGGREGATE_LIQUID | AGGREGATE_STANDARD;
+    CalculationTest::SetCatalogueWater(*g_data);
     m_answerer.asked.clear();
 
     const CalculationResults served = Run();

@@ -1,0 +1,132 @@
+// The TavorBX plug-in's production defaults in the test host, which stores every named value in
+// the current device as the transmitter page does: the preconditions, the device, process and
+// linearisation keys, the order message that the device page shows again, and the scale rows.
+#include "TavorBXFixture.h"
+
+#include "TransmitterHartModule.h"
+
+using namespace TavorBXTest;
+
+class TavorBXDefaults : public TavorBXPlugin
+{
+protected:
+    void SetUp() override
+    {
+        TavorBXPlugin::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A VX72 of order 4711, position 1, water in volume flow with four flow points.
+        CTqsData& data = host->m_data;
+        data.m_Commission.PaNo = QStringLiteral("4711");
+        data.m_DeviceData.DeviceTypeId = 5;
+        data.m_DeviceData.IndicatorId = 4;
+        data.m_DeviceData.ConeSize = 5;
+        data.m_DeviceData.ConeId = 41;
+        data.m_DeviceData.FloatId = 21;
+        data.m_DeviceData.FloatMaterialId = 1;
+        ASSERT_FALSE(data.m_Devices.isEmpty());
+        data.m_CurrentDevice = 0;
+        DeviceEntry& device = data.m_Devices[0];
+        device.LifetimeSerialNo = QStringLiteral("A7654321");
+        device.Scale.Variables[QStringLiteral("TAG_NO")] = QStringLiteral("FT-1001 COOLING LOOP");
+        device.Scale.ScaleData[0].SktValues = {0, 5, 6};
+        // A current of an earlier linearisation, as the document file kept it.
+        device.Transmitter.SetString(QStringLiteral("TEMP.Linearization.I_01"), QStringLiteral("12.5"));
+        device.Transmitter.TakeSnapshot();
+        CalculationData& calculation = data.m_Calculations[0];
+        calculation.Substance[0].Name = QStringLiteral("Wasser");
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        calculation.Flow[0].MaxFlow.Value = 100;
+        calculation.Flow[0].MaxFlow.UnitIndex = 2;
+        InitResultRows(&calculation.Results, 4);
+        const double points[] = {100, 80, 50, 10};
+        for (int i = 0; i < 4; ++i)
+            calculation.Results.ResultData[i].FlowSubstance = points[i];
+    }
+
+    QString Stored(const QString& key) const
+    {
+        QString value = QStringLiteral("<none>");
+        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
+        return value;
+    }
+};
+
+TEST_F(TavorBXDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
+{
+    CreateModule(3, false);
+    const struct
+    {
+        int device;
+        int calculation;
+        const char* error;
+    } cases[] = {{-1, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
+                 {5, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
+                 {0, 1, "Die angegebene Umrechnung ist nicht g\u00FCltig."},
+                 {0, -1, "Die angegebene Umrechnung ist nicht g\u00FCltig."}};
+    for (const auto& c : cases)
+    {
+        host->m_data.m_CurrentDevice = c.device;
+        host->m_received.clear();
+        QString error;
+        EXPECT_FALSE(module->LoadProductionDefaults(c.calculation, error, nullptr)) << c.device << " " << c.calculation;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_TRUE(host->m_received.empty());
+    }
+}
+
+TEST_F(TavorBXDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
+{
+    CreateModule(3, false);
+    QString error;
+    ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
+    // Every value is text, every key the model's.
+    for (const TransmitterVariable& value : host->m_received)
+    {
+        EXPECT_TRUE(value.name.startsWith(QStringLiteral("TavorBX."))) << value.name.toStdString();
+        EXPECT_EQ(value.type, TRANSMITTER_TYPE_STRING) << value.name.toStdString();
+    }
+    // key -> value in the document afterwards
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } keys[] = {
+        {"TavorBX.Device.SerialNo", "A7654321"},
+        {"TavorBX.Device.Display", "4"},
+        {"TavorBX.Device.ConeSize", "5"},
+        {"TavorBX.PocessConditions.SubstanceName", "Wasser"},
+        {"TavorBX.PocessConditions.Tag", "FT-1001 "},
+        {"TavorBX.PocessConditions.Description", "COOLING LOOP"},
+        {"TavorBX.PocessConditions.Message", "P/A: 4711.001"},
+        // Volume flow (2 in the document) is entry 1 of the flow types.
+        {"TavorBX.PocessConditions.FlowType", "1"},
+        {"TavorBX.PocessConditions.FlowReference", "1"},
+        {"TavorBX.Linearization.FlowType", "1"},
+        {"TavorBX.Linearization.AggregateSubstance", "0"},
+        // The scale 0, 5, 6 without rest point: packed from row 0, the rest point 0 behind.
+        {"TavorBX.Linearization.SKT_00", "5"},
+        {"TavorBX.Linearization.SKT_01", "6"},
+        {"TavorBX.Linearization.SKT_02", "0"},
+        {"TavorBX.Linearization.SKT_03", ""},
+        // Four flow points and the zero behind them.
+        {"TavorBX.Linearization.Q_04", "0"},
+        {"TavorBX.Linearization.Q_05", ""},
+        // Currents kept from an earlier linearisation, row by row, up to the zero row.
+        {"TavorBX.Linearization.I_01", "12.5"},
+        {"TavorBX.Linearization.I_00", ""},
+        {"TavorBX.Linearization.I_05", ""},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(Stored(QLatin1String(k.key)), QString::fromUtf8(k.value)) << k.key;
+    // No key of the TavorDX kind.
+    for (const TransmitterVariable& value : host->m_received)
+    {
+        EXPECT_FALSE(value.name.endsWith(QStringLiteral(".ProductionOrder"))) << value.name.toStdString();
+        EXPECT_FALSE(value.name.endsWith(QStringLiteral(".NormReference"))) << value.name.toStdString();
+    }
+    // The device page shows the order and position of the message at once.
+    EXPECT_EQ(Text(DevicePage, 1315), QStringLiteral("4711"));
+    EXPECT_EQ(Text(DevicePage, 1308), QStringLiteral("001"));
+}
