@@ -95,6 +95,8 @@ CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
         m_buttons.append({nullptr, ID_TUTORIAL, QString(), IDI_TUTORIAL, IDS_TUTORIAL, false, false});
     m_toolBar->CreateButtons(m_buttons);
     connect(m_toolBar, &CMainToolBar::commandTriggered, this, &CDastropeDlg::OnCommand);
+    // Nothing is chosen yet.
+    EnableResultCommands(false);
 
     auto* separator = new QFrame(this);
     Platform::SetControlId(separator, IDC_SEPARATOR);

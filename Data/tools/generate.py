@@ -494,7 +494,10 @@ def selection_database(s):
     for fid, masks, type_ids, el, names, tips in families:
         picture = pictures.wrap_object(pics[int(type_ids)].bitmap())
         result_tips = tuple(t.split('<br>')[1] for t in tips)
-        rows.append((fid, masks, type_ids, picture, el) + names + ('', '', '') + tips + result_tips)
+        # The family's description documents, shipped in the program folder's "Data".
+        document = masks.rstrip('*')
+        descriptions = tuple('%%DPX_DATA%%/%s_%s.htm' % (document, lang) for lang in ('de', 'en', 'fr'))
+        rows.append((fid, masks, type_ids, picture, el) + names + descriptions + tips + result_tips)
     s.insert('DeviceFamilies', ['Id', 'VNumberMask', 'TypeId', 'Picture', 'EL_output', 'de_name', 'en_name',
                                 'fr_name', 'de_desc', 'en_desc', 'fr_desc', 'de_tip', 'en_tip', 'fr_tip',
                                 'de_result_tip', 'en_result_tip', 'fr_result_tip'], rows)

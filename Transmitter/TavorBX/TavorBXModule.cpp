@@ -99,6 +99,31 @@ TestPageProfile CTavorBXModule::TestProfile()
     return profile;
 }
 
+OutputValuesProfile CTavorBXModule::OutputProfile()
+{
+    OutputValuesProfile profile;
+    profile.thirdVariable = false;
+    profile.userUnits = false;
+    profile.flowTypeUnits = false;
+    profile.cutoffCommand = 135;
+    return profile;
+}
+
+OutputLimitsProfile CTavorBXModule::LimitsProfile()
+{
+    OutputLimitsProfile profile;
+    profile.combinedSwitchCommand = true;
+    for (int k = 0; k < 2; ++k)
+    {
+        const QString name = QStringLiteral("B%1 ").arg(k + 1);
+        profile.switchStatusKeys[k] = {name + QStringLiteral("active"), name + QStringLiteral("Flow >= limit"),
+                                       name + QStringLiteral("Flow < limit"), name + QStringLiteral("Counter > limit")};
+        profile.switchStatusFields[k] = QStringLiteral("StatusByte %1").arg(k + 2);
+        profile.switchStatusShift[k] = 0;
+    }
+    return profile;
+}
+
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -122,6 +147,19 @@ HartModuleProfile CTavorBXModule::Profile()
              return new CPageProcessConditions(module, parent,
                                                CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
                                                ProcessProfile());
+         }},
+        {HartPageRole::OutputValues, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputValues);
+             descriptor.secondCyclic = -1;
+             return new CPageOutputValues(module, parent, descriptor, OutputProfile());
+         }},
+        {HartPageRole::OutputLimits, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputLimits);
+             descriptor.firstCyclic = 3;
+             descriptor.secondCyclic = -1;
+             return new CPageOutputLimits(module, parent, descriptor, LimitsProfile());
          }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

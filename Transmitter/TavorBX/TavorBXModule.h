@@ -7,6 +7,8 @@
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageOutputLimits.h"
+#include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
 
@@ -31,6 +33,11 @@ public:
     // The test page: the transmitter's status bits, acknowledge by command 167 alone, no status
     // mapping.
     static TestPageProfile TestProfile();
+    // The output-values page: flow and counter only, every unit once, cutoff with command 135.
+    static OutputValuesProfile OutputProfile();
+    // The output-limits page: one command pair per switch, the switches' states in status bytes 2
+    // and 3.
+    static OutputLimitsProfile LimitsProfile();
 
     // The device, process-condition and linearisation values of the current device from the
     // document, its scale and the calculation, sent in one pass (TavorBXDefaults.cpp).

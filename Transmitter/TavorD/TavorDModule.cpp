@@ -46,6 +46,7 @@ OutputValuesProfile CTavorDModule::OutputProfile()
 {
     OutputValuesProfile profile;
     profile.hart5Units = true;
+    profile.userUnits = false;
     return profile;
 }
 

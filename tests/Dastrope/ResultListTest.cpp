@@ -8,6 +8,7 @@
 #include "PageResults.h"
 #include "ResultListCtrl.h"
 
+#include "DesktopFolders.h"
 #include "DialogLayoutCheck.h"
 #include "NumericEdit.h"
 #include "SubstanceDb.h"
@@ -16,7 +17,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 using namespace DastropeTest;
@@ -451,4 +455,80 @@ TEST_F(DastropeResultList, ThePageShowsItsResults)
     QApplication::processEvents();
     EXPECT_EQ(m_page->ResultList()->RowCount(), 4);
     SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults"));
+}
+
+TEST_F(DastropeResultList, ARightClickOpensTheFamilysDescription)
+{
+    TestSupport::DesktopFolders desktop;
+    // A viewer that writes down what it was given.
+    const QString record = m_folder->File(QStringLiteral("viewer.args"));
+    const QString viewer =
+        m_folder->Write(QStringLiteral("viewer.sh"),
+                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toUtf8() + ".part\"\nmv \"" +
+                            record.toUtf8() + ".part\" \"" + record.toUtf8() + "\"\n");
+    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    desktop.Write(QStringLiteral("config/mimeapps.list"),
+                  "[Default Applications]\napplication/pdf=viewer.desktop\ntext/html=viewer.desktop\n");
+    desktop.Write(QStringLiteral("data/applications/viewer.desktop"),
+                  "[Desktop Entry]\nName=Viewer\nExec=" + viewer.toUtf8() + " %f\n");
+
+    struct Case
+    {
+        int familyId;
+        QString opened;
+    };
+    for (const Case& c : {Case{1, m_folder->Path() + QStringLiteral("Data/docs/vx70.pdf")},
+                          Case{2, QStringLiteral("about:blank")}})
+    {
+        DeviceResult r = ListedResult(100, 1, 0, 0);
+        r.FamilyId = c.familyId;
+        CResultListCtrl& list = *m_page->ResultList();
+        list.Results() = {r};
+        list.FillList(CResultFilter());
+        QFile::remove(record);
+        m_page->OnResultRightClick(0);
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(record) && timer.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_EQ(QString::fromUtf8(TestSupport::ReadFile(record)).trimmed(), c.opened) << c.familyId;
+    }
+    m_page->OnResultRightClick(5);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+}
+
+TEST_F(DastropeFilterDialog, TheFilterButtonRefillsOrRecalculatesAndSavesTheSettings)
+{
+    CFakeSelectionCore::Values special = FakeDeviceResult(2, "VX72-S", 50, 200, 4);
+    special["Preferred"] = CVariant(int32_t(0));
+    m_core->results["VX72*"] = {FakeDeviceResult(1, "VX72-A", 50, 200, 4), special};
+    m_page->CalculateResults();
+    ASSERT_EQ(m_page->ResultList()->RowCount(), 1);
+    struct Case
+    {
+        const char* what;
+        int box;
+        bool newRun;
+        int rows;
+    };
+    for (const Case& c : {Case{"special devices: the list only", CFilterDialog::IDC_SHOW_SPECIAL, false, 2},
+                          Case{"rounding: a new calculation", CFilterDialog::IDC_ROUND, true, 2}})
+    {
+        SCOPED_TRACE(c.what);
+        m_folder->Remove(QStringLiteral("Dastrope.cfg"));
+        m_core->sequence.clear();
+        TestSupport::OnceModalShown(
+            [&c](QDialog* dialog)
+            {
+                Controls::GetDlgItem<QAbstractButton>(dialog, c.box)->click();
+                Controls::GetDlgItem<QAbstractButton>(dialog, 1)->click();
+            });
+        m_page->OnFilterButton();
+        EXPECT_EQ(std::count(m_core->sequence.begin(), m_core->sequence.end(), "ClearResults") > 0, c.newRun);
+        EXPECT_EQ(m_page->ResultList()->RowCount(), c.rows);
+        EXPECT_TRUE(QFile::exists(m_folder->File(QStringLiteral("Dastrope.cfg"))))
+            << "the change is saved at once";
+    }
+    EXPECT_FALSE(g_settings->m_filter.Round);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "DastropeApp.h"
 #include "DastropeObjects.h"
 #include "DpxDb.h"
+#include "PageDevice.h"
 #include "PageResults.h"
 #include "RangeRounding.h"
 #include "ResultListCtrl.h"
@@ -20,6 +21,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +189,36 @@ TEST_F(DastropeResultsServer, WithoutAServerThePageStaysUsable)
     page.OnEnterPage();
     EXPECT_TRUE(Boxes().isEmpty()) << "a run without core ends at once";
     EXPECT_EQ(page.ResultList()->RowCount(), 0);
+}
+
+// Every family of the default selection database names its description document in each
+// language, and that document is shipped beside the program.
+TEST(DastropeFamilyDocuments, EveryDefaultFamilyNamesAShippedFile)
+{
+    int families = 0;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("family-documents"));
+        db.setDatabaseName(BinFolder() + QStringLiteral("Dastrope.mdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(QStringLiteral("SELECT Id, de_desc, en_desc, fr_desc FROM DeviceFamilies"), db);
+        while (query.next())
+        {
+            ++families;
+            for (int column = 1; column <= 3; ++column)
+            {
+                const QString stored = query.value(column).toString();
+                EXPECT_TRUE(stored.startsWith(QStringLiteral("%DPX_DATA%/"))) << stored.toStdString();
+                const QString file = ResolveFamilyDescriptionPath(stored, BinFolder());
+                EXPECT_TRUE(file.startsWith(BinFolder() + QStringLiteral("Data/"))) << file.toStdString();
+                EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("family-documents"));
+    EXPECT_GE(families, 6);
+    for (const char* language : {"de", "en", "fr"})
+        EXPECT_TRUE(QFile::exists(BinFolder() + QStringLiteral("Help/Dastrope_Help_") +
+                                  QLatin1String(language) + QStringLiteral(".htm")))
+            << language;
 }

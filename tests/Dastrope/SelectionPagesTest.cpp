@@ -388,6 +388,7 @@ TEST_F(DastropeSelection, MainDialogButtonsMenuAndScreenshots)
     EXPECT_TRUE(dialog.ToolBar()->IsButtonChecked(Dastrope::ID_PAGE_DEVICE));
     EXPECT_EQ(dialog.MenuAction(Dastrope::ID_SHOW_CHANGELOG), nullptr);
     EXPECT_NE(dialog.MenuAction(Dastrope::ID_SUPPORT_EMAIL), nullptr);
+    EXPECT_FALSE(dialog.ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML)) << "no device chosen at the start";
     dialog.EnableResultCommands(false);
     EXPECT_FALSE(dialog.ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
     EXPECT_FALSE(dialog.ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));

@@ -34,11 +34,16 @@ CPageOutputLimits::CPageOutputLimits(CHartDeviceModule* module, QWidget* parent,
     BuildLayout();
     // Switch, pulse and binary-input commands stay commands of their own: the switch commands
     // occur once per limit switch with different request indices.
-    for (int number : {132, 140, 153, 153, 175, 175, 184, 184})
+    const bool combined = m_profile.combinedSwitchCommand;
+    const std::vector<int> reads = combined ? std::vector<int>{153, 153} : std::vector<int>{132, 140, 153, 153, 175, 175, 184, 184};
+    const std::vector<int> polled = combined ? std::vector<int>{3, 48} : std::vector<int>{48, 162, 148};
+    const std::vector<int> writes =
+        combined ? std::vector<int>{154, 154} : std::vector<int>{133, 141, 154, 154, 174, 174, 181, 181, 189};
+    for (int number : reads)
         AddReadEntry(number, 0);
-    for (int number : {48, 162, 148})
+    for (int number : polled)
         AddReadEntry(number, 1);
-    for (int number : {133, 141, 154, 154, 174, 174, 181, 181, 189})
+    for (int number : writes)
         AddWriteEntry(number, 0);
     for (int k = 0; k < 2; ++k)
         connect(m_switches[k].type, &QComboBox::activated, this, [this, k] { UpdateLimitControls(k); });
@@ -167,6 +172,11 @@ void CPageOutputLimits::FillComboBoxes()
         FillFromResourceTable(s.contact, m_profile.contactTable);
     FillFromResourceTable(m_pulseWidth, m_profile.pulseWidthTable);
     FillFromResourceTable(m_alarmSelection, m_profile.alarmSelectionTable);
+    if (m_profile.combinedSwitchCommand)
+        ShowControls({IDC_CONTACT_B1, IDC_CONTACT_B2, IDC_CONTACT_LABEL_B1, IDC_CONTACT_LABEL_B2, IDC_GROUP_B3,
+                      IDC_GROUP_PULSES, IDC_GROUP_CURRENT, IDC_BINARY_INPUT, IDC_PULSE_WIDTH, IDC_PULSES_PER_UNIT,
+                      IDC_PULSE_UNIT, IDC_ALARM_SELECTION, IDC_ALARM_SELECTION_LABEL},
+                     false);
 }
 
 void CPageOutputLimits::BindDataControls()
@@ -175,7 +185,8 @@ void CPageOutputLimits::BindDataControls()
     {
         const Switch& s = m_switches[k];
         AddDataBoundControl(s.type, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", k)));
-        AddDataBoundControl(s.contact, DataKey(kOutputLimitsGroup, QString::asprintf("Contact_%d", k)));
+        if (!m_profile.combinedSwitchCommand)
+            AddDataBoundControl(s.contact, DataKey(kOutputLimitsGroup, QString::asprintf("Contact_%d", k)));
         // Stored without an underscore before the digit.
         AddDataBoundControl(s.flowLimit, DataKey(kOutputLimitsGroup, QString::asprintf("FlowLimit%d", k)));
         AddDataBoundControl(s.hysteresis, DataKey(kOutputLimitsGroup, QString::asprintf("Hysteresis_%d", k)));
@@ -183,6 +194,8 @@ void CPageOutputLimits::BindDataControls()
         AddDataBoundControl(s.counterLimit, DataKey(kOutputLimitsGroup, QString::asprintf("CounterLimit_%d", k)));
         AddDataBoundControl(s.counterUnit, DataKey(kOutputLimitsGroup, QString::asprintf("CounterUnit_%d", k)));
     }
+    if (m_profile.combinedSwitchCommand)
+        return;
     if (HasCommand(132))
         AddDataBoundControl(m_binaryInput, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", 2)));
     AddDataBoundControl(m_pulseWidth, DataKey(kOutputLimitsGroup, QStringLiteral("Pulsewidth")));
@@ -211,6 +224,16 @@ void CPageOutputLimits::BindCommandFields(CHartCommand& command, HartBindingList
     case 153:
     case 154:
         BindRequestIndex(command, bindings, readList, occurrence);
+        if (m_profile.combinedSwitchCommand)
+        {
+            bind(s.type, "Function");
+            bind(s.flowLimit, "Flow Limit Value");
+            bind(s.flowUnit, "Flow Limit Unit");
+            bind(s.hysteresis, "Hysteresis Value");
+            bind(s.counterLimit, "Counter Limit Value");
+            bind(s.counterUnit, "Counter Limit Unit");
+            break;
+        }
         bind(s.flowLimit, "PV Limit Value");
         bind(s.flowUnit, "PV Unit Code");
         bind(s.hysteresis, "PV Hysteresis Value");
@@ -249,9 +272,10 @@ void CPageOutputLimits::UpdateLimitControls(int k)
     s.contact->SetEditable((flow || counter) && contact);
     s.flowLimit->SetEditable(flow && writable);
     s.hysteresis->SetEditable(flow && writable);
-    s.flowUnit->SetEditable(FALSE);
+    // Where the switch's command carries the units, they go with their limits.
+    s.flowUnit->SetEditable(m_profile.combinedSwitchCommand && flow && writable);
     s.counterLimit->SetEditable(counter && writable);
-    s.counterUnit->SetEditable(FALSE);
+    s.counterUnit->SetEditable(m_profile.combinedSwitchCommand && counter && writable);
     s.status->setReadOnly(true);
     m_pulseUnit->SetEditable(FALSE);
     const bool pulses = (m_pulseFlags[0] || m_pulseFlags[1]) && writable;
@@ -322,15 +346,16 @@ void CPageOutputLimits::GetLimitStatusText(CHartCommand* command)
 {
     if (!command)
         return;
-    BYTE status = 0;
-    command->GetInt8(QStringLiteral("StatusByte 4"), &status);
     const CHartDriver* driver = GetDriver();
     for (int k = 0; k < 2; ++k)
     {
+        // A status byte that cannot be read counts as 0.
+        BYTE status = 0;
+        command->GetInt8(m_profile.switchStatusFields[k], &status);
         QString text;
         for (int bit = 0; bit < 4; ++bit)
         {
-            const int mask = 1 << (bit + 4 * k);
+            const int mask = 1 << (bit + m_profile.switchStatusShift[k]);
             if ((status & mask) != mask)
                 continue;
             const QString& key = m_profile.switchStatusKeys[k].value(bit);

@@ -32,6 +32,13 @@ struct OutputLimitsProfile
         {QStringLiteral("Binary Output B2 (IO Module) is activated"), QStringLiteral("PV >= PV switch point limit"),
          QStringLiteral("PV < (PV switch point limit-PV switch point hysteresis)"),
          QStringLiteral("SV >= SV switch point limit")}};
+    // The status byte of each switch and the first of its four bits.
+    QString switchStatusFields[2] = {QStringLiteral("StatusByte 4"), QStringLiteral("StatusByte 4")};
+    int switchStatusShift[2] = {0, 4};
+    // One command pair per switch (153/154: function, flow and counter limits with their units)
+    // in place of the separate pairs of the I/O module's transmitters, and without contact type,
+    // pulse output, binary input and alarm selection.
+    bool combinedSwitchCommand = false;
 };
 
 class CPageOutputLimits : public CHartPage

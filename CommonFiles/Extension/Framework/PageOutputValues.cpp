@@ -44,10 +44,11 @@ const struct
 
 QString OutputValuesScientific(CHartCommand& command, const char* field)
 {
-    QString text;
-    if (!command.GetValueText(QLatin1String(field), text))
+    // The value itself: its text is written in the operator's locale (a decimal comma in German).
+    float value = 0.0f;
+    if (!command.GetFloat(QLatin1String(field), &value))
         return QString();
-    return QString::asprintf("%E", text.toDouble());
+    return QString::asprintf("%E", static_cast<double>(value));
 }
 
 void OutputValuesShowStatus(QPlainTextEdit* text, QLineEdit* byte, CHartCommand* command, const char* field)
@@ -71,14 +72,22 @@ CPageOutputValues::CPageOutputValues(CHartDeviceModule* module, QWidget* parent,
       m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageOutputValues", LOG_PARENT))
 {
     BuildLayout();
-    for (int number : {3, 14, 15, 134, 144, 191})
+    for (int number : {3, 14, 15, 134, 144})
         AddReadEntry(number, 1);
-    for (int i = 0; i < 7; ++i)
+    if (m_profile.thirdVariable)
+        AddReadEntry(191, 1);
+    for (int i = 0; m_profile.userUnits && i < 7; ++i)
         AddReadEntry(247, 0);
-    for (int number : {34, 44, 53, 53, 135})
+    for (int number : {34, 44, 53})
         AddWriteEntry(number, 1);
-    AddWriteEntry(248, 0);
-    AddWriteEntry(248, 0);
+    if (m_profile.thirdVariable)
+        AddWriteEntry(53, 1);
+    AddWriteEntry(135, 1);
+    if (m_profile.userUnits)
+    {
+        AddWriteEntry(248, 0);
+        AddWriteEntry(248, 0);
+    }
     connect(m_lfcOn, &QAbstractButton::clicked, this, &CPageOutputValues::OnBnClickedLowFlowCutoffOn);
     connect(m_lfcOff, &QAbstractButton::clicked, this, &CPageOutputValues::OnBnClickedLowFlowCutoffOff);
     connect(m_counterStart, &QAbstractButton::clicked, this, &CPageOutputValues::OnBnClickedCounterStart);
@@ -270,7 +279,7 @@ void CPageOutputValues::BuildLayout()
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
     page->addLayout(main);
-    if (m_profile.hart5Units)
+    if (m_profile.hart5Units || !m_profile.userUnits)
     {
         // No user-defined units: their strip is not shown.
         line->hide();
@@ -292,6 +301,17 @@ void CPageOutputValues::BuildLayout()
 
 void CPageOutputValues::FillComboBoxes()
 {
+    // What a family does not have stays hidden (the combo boxes have their twins by now).
+    if (!m_profile.thirdVariable)
+        ShowControls({IDC_FLOW_STATUS, IDC_FLOW_STATUS_BYTE, IDC_FLOW_STATUS_LABEL, IDC_TEMPERATURE, IDC_TEMPERATURE_UNIT,
+                      IDC_TEMPERATURE_STATUS, IDC_TEMPERATURE_STATUS_BYTE, IDC_TEMPERATURE_LABEL,
+                      IDC_TEMPERATURE_UNIT_LABEL, IDC_TEMPERATURE_STATUS_LABEL, IDC_LFC_ON_PERCENT, IDC_LFC_OFF_PERCENT,
+                      IDC_DAMPING_UNIT},
+                     false);
+    if (!m_profile.userUnits)
+        ShowControls({IDC_USER_UNIT_GROUP, IDC_USER_UNIT_COUNTER_GROUP}, false);
+    if (!m_profile.flowTypeUnits)
+        FillAllUnits();
     FillUnitCombos(-1, -1, FALSE);
     CHartDataTable units;
     LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UTemperature"), QString(), FALSE, QStringLiteral("Id"));
@@ -323,7 +343,7 @@ void CPageOutputValues::BindDataControls()
         {m_userUnitCounterFactor, kLinearizationGroup, "UserUnitCounterFactor"},
     };
     for (const auto& key : keys)
-        if (!m_profile.hart5Units || &key.group != &kLinearizationGroup)
+        if ((m_profile.userUnits && !m_profile.hart5Units) || &key.group != &kLinearizationGroup)
             AddDataBoundControl(key.control, DataKey(key.group, QLatin1String(key.name)));
 }
 
@@ -350,8 +370,11 @@ void CPageOutputValues::BindCommandFields(CHartCommand& command, HartBindingList
             bind(m_flowUnit, "PV Unit Code");
             bind(m_counter, "SV Value");
             bind(m_counterUnit, "SV Unit Code");
-            bind(m_temperature, "TV Value");
-            bind(m_temperatureUnit, "TV Unit Code");
+            if (m_profile.thirdVariable)
+            {
+                bind(m_temperature, "TV Value");
+                bind(m_temperatureUnit, "TV Unit Code");
+            }
             break;
         case 14:
             bind(m_lowerLimit, "PV Lower Sensor Limit");
@@ -555,6 +578,20 @@ void CPageOutputValues::FillHart5UnitCombos(int flowType)
     units.FillComboBox(m_counterUnit);
 }
 
+void CPageOutputValues::FillAllUnits()
+{
+    CHartDataTable units;
+    LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UFlowRate"), QString());
+    for (CHartComboBox* combo : {m_flowUnit, m_calibrationUnit, m_limitsUnit})
+        units.FillComboBox(combo);
+    // Mass and volume units for the counter, each once.
+    CHartDataTable counterUnits;
+    LoadUnitTable(counterUnits, QStringLiteral("Key_MDB_Factor_UMass"), QString(), FALSE, QStringLiteral("Id"));
+    LoadUnitTable(counterUnits, QStringLiteral("Key_MDB_Factor_UVolume"), QString(), TRUE, QStringLiteral("Id"));
+    counterUnits.RemoveDuplicates();
+    counterUnits.FillComboBox(m_counterUnit);
+}
+
 void CPageOutputValues::FillUnitCombos(int flowType, int flowReference, BOOL preset)
 {
     if (m_profile.hart5Units)
@@ -562,6 +599,9 @@ void CPageOutputValues::FillUnitCombos(int flowType, int flowReference, BOOL pre
         FillHart5UnitCombos(flowType);
         return;
     }
+    // A family whose lists do not follow the flow type filled them once.
+    if (!m_profile.flowTypeUnits)
+        return;
     if (flowType < 0)
         flowType = DocumentFlowSetting("FlowType");
     if (flowReference < 0)
@@ -726,7 +766,8 @@ void CPageOutputValues::OnTimerDataAvailable()
     CHartCommand first;
     CHartCommand second;
     ShowDynamicVariables(ReadTimerCommand(0, first) ? &first : nullptr);
-    ShowVariableStatus(ReadTimerCommand(1, second) ? &second : nullptr);
+    if (m_profile.thirdVariable)
+        ShowVariableStatus(ReadTimerCommand(1, second) ? &second : nullptr);
 }
 
 void CPageOutputValues::UpdateAfterRead()
@@ -740,7 +781,8 @@ void CPageOutputValues::UpdateAfterRead()
     FillUnitCombos(flowType, -1, FALSE);
     CHartPage::UpdateAfterRead();
     UpdateLowFlowCutoffControls();
-    ShowVariableStatus(FindCommand(191, TRUE));
+    if (m_profile.thirdVariable)
+        ShowVariableStatus(FindCommand(191, TRUE));
     ShowDynamicVariables(FindCommand(3, TRUE));
 }
 
@@ -758,8 +800,9 @@ BOOL CPageOutputValues::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
 {
     if (!CHartPage::UpdateBeforeWrite(moduleList))
         return FALSE;
-    // The HART 5 unit writes go out as bound, with their fixed variable codes.
-    if (m_profile.hart5Units)
+    // The unit writes of the HART 5 form, and the counter unit of a family without flow-type
+    // units, go out as bound (fixed variable codes).
+    if (m_profile.hart5Units || !m_profile.flowTypeUnits)
         return TRUE;
     std::vector<CHartCommand*> unitWrites;
     for (CHartCommand* command : moduleList)
@@ -835,18 +878,41 @@ int CPageOutputValues::setData()
     return TRUE;
 }
 
+void CPageOutputValues::SendLowFlowCutoff(const QString& state)
+{
+    if (m_profile.cutoffCommand != 135)
+    {
+        CHartButtonCommand::Send(m_module, m_profile.cutoffCommand, {{QStringLiteral("LFC"), state}}, this);
+        return;
+    }
+    // The percentages go as the page shows them: an empty one would set the device's value to 0.
+    const QString on = m_lfcOnValue->GetGuiValue();
+    const QString off = m_lfcOffValue->GetGuiValue();
+    if (on.trimmed().isEmpty() || off.trimmed().isEmpty())
+    {
+        XMessageBox(this, HartText(GetHartTextIds().lowFlowCutoffValuesMissing), HartText(GetHartTextIds().error),
+                    MB_OK | MB_ICONERROR);
+        return;
+    }
+    CHartButtonCommand::Send(m_module, 135,
+                             {{QStringLiteral("LFC"), state},
+                              {QStringLiteral("LFC On Percent"), on},
+                              {QStringLiteral("LFC Off Percent"), off}},
+                             this);
+}
+
 void CPageOutputValues::OnBnClickedLowFlowCutoffOn()
 {
     m_lfcOn->setChecked(true);
     m_lfcOff->setChecked(false);
-    CHartButtonCommand::Send(m_module, 180, {{QStringLiteral("LFC"), QStringLiteral("1")}}, this);
+    SendLowFlowCutoff(QStringLiteral("1"));
 }
 
 void CPageOutputValues::OnBnClickedLowFlowCutoffOff()
 {
     m_lfcOff->setChecked(true);
     m_lfcOn->setChecked(false);
-    CHartButtonCommand::Send(m_module, 180, {{QStringLiteral("LFC"), QStringLiteral("0")}}, this);
+    SendLowFlowCutoff(QStringLiteral("0"));
 }
 
 void CPageOutputValues::OnBnClickedCounterStart()

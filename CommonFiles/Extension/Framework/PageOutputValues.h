@@ -28,10 +28,22 @@ struct OutputValuesProfile
                                          182, 183, 184, 185, 186, 187, 188, 189, 190};
     int levelExcludedUnit = 253;
     int userUnitTransaction = 21;
-    // The HART 5 form: no user-defined units (commands 247, 248); flow type 1 offers the volume
-    // units, 2 the mass units, any other all units; unit writes keep their fixed variable codes;
-    // the polled command 191 also shows the flow.
+    // The HART 5 form: flow type 1 offers the volume units, 2 the mass units, any other all
+    // units; unit writes keep their fixed variable codes; the polled command 191 also shows the
+    // flow (with userUnits false: no user-defined units).
     bool hart5Units = false;
+    // The third dynamic variable (electronics temperature, its unit written as the second 53) and
+    // the status of PV and TV (command 191).
+    bool thirdVariable = true;
+    // The user-defined units of flow and counter (247/248).
+    bool userUnits = true;
+    // The unit lists follow the flow type and reference, and a counter unit is written for the
+    // totaliser variable of the flow type; otherwise every unit with a code is offered once and the
+    // counter unit goes to variable 1.
+    bool flowTypeUnits = true;
+    // The low-flow cutoff buttons: command 180 with "LFC" alone, or 135 with "LFC" and the two
+    // percentages as the page shows them (refused while one of them is empty).
+    int cutoffCommand = 180;
 };
 
 class CPageOutputValues : public CHartPage
@@ -124,6 +136,9 @@ public:
     void FillUnitCombos(int flowType, int flowReference, BOOL preset);
     // The unit lists of the HART 5 form for the device's flow type (-1: the document's).
     void FillHart5UnitCombos(int flowType);
+    // Every flow-rate unit with a code into the three flow lists, mass and volume units once into
+    // the counter's (families whose lists do not follow the flow type).
+    void FillAllUnits();
     // Presets the unit lists from a flow unit (negative: the document's) and the totaliser unit
     // that belongs to it; only lists without a choice unless forced.
     void SelectDefaultUnits(int flowUnit, int flowType, int flowReference, BOOL force);
@@ -174,6 +189,8 @@ public:
 
     void OnBnClickedLowFlowCutoffOn();
     void OnBnClickedLowFlowCutoffOff();
+    // The cutoff switch with the profile's command.
+    void SendLowFlowCutoff(const QString& state);
     void OnBnClickedCounterStart();
     void OnBnClickedCounterStop();
     void OnBnClickedCounterReset();

@@ -185,3 +185,21 @@ TEST_F(TavorBXPlugin, FactoryPageLogsTheDynamicVariablesAsCsvUnderACommaLocale)
     ASSERT_EQ(answerer.asked.size(), 1);
     EXPECT_TRUE(answerer.asked[0].text.contains(QStringLiteral("missing/Transmitter.csv")));
 }
+
+TEST_F(TavorBXPlugin, FactoryPageValuesAreWrittenOnlyAtAccessLevelThree)
+{
+    // A user of level 2 sees the page, but a write leaves its changes alone.
+    CreateModule(2);
+    ShowPage(FactoryPage);
+    ASSERT_TRUE(module->ReadAll(Page(FactoryPage)));
+    auto* field = Control<QComboBox>(FactoryPage, FactoryId::MagneticField);
+    ASSERT_NE(field, nullptr);
+    field->setCurrentIndex(field->findData(1));
+    QApplication::processEvents();
+    profile.ClearEvents();
+    answerer.asked.clear();
+    EXPECT_FALSE(module->WriteAll(Page(FactoryPage)));
+    EXPECT_TRUE(profile.Events().empty());
+    ASSERT_EQ(answerer.asked.size(), 1);
+    EXPECT_EQ(answerer.asked[0].caption, QStringLiteral("Hinweis"));
+}
