@@ -362,7 +362,8 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
         m_driver->LoadDriverDataFromResource(m_application->GetResources(), m_profile.deviceTableId, language, TRUE);
     }
     m_driver->SetModule(this);
-    ReadUnitSystem();
+    if (m_profile.readsUnitSystem)
+        ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
     for (int role = 0; role < HartPageRoleCount; ++role)
@@ -451,7 +452,8 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
     }
     m_commandList.clear();
     ClearProtectionCommands();
-    ReadUnitSystem();
+    if (m_profile.readsUnitSystem)
+        ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
     const std::vector<CHartPage*> readPages = ReadPages();
@@ -561,11 +563,15 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
         !m_driver->SendCommand(&command, FALSE, -1, 3))
         return FALSE;
     BYTE status = 0;
-    command.GetInt8(QStringLiteral("StatusByte 2"), &status);
+    command.GetInt8(m_profile.tableStatusField, &status);
     QString lines;
     for (int bit = 0; bit < 8; ++bit)
         if (status & (1 << bit))
-            lines += m_driver->GetMessageText(QLatin1String(kTableStatusKeys[bit])) + QLatin1Char('\n');
+        {
+            const QString key = bit < m_profile.tableStatusKeys.size() ? m_profile.tableStatusKeys[bit]
+                                                                        : QLatin1String(kTableStatusKeys[bit]);
+            lines += m_driver->GetMessageText(key) + m_profile.tableStatusLineEnd;
+        }
     if (lines.isEmpty())
         return TRUE;
     const HartTextIds& ids = GetHartTextIds();
@@ -605,11 +611,16 @@ QString CHartDeviceModule::TypeCodeText() const
 {
     if (!m_programDb || !m_hostData)
         return QString();
-    const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
-    CSession* session = m_programDb->GetSession();
     const DeviceData& selection = m_hostData->m_DeviceData;
-    return (ModuleCatalogueDescription(session, QStringLiteral("Type"), selection.DeviceTypeId, language) +
-            QLatin1Char(' ') +
-            ModuleCatalogueDescription(session, QStringLiteral("Indicator"), selection.IndicatorId, language))
+    return (CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId) + QLatin1Char(' ') +
+            CatalogueText(QStringLiteral("Indicator"), selection.IndicatorId))
         .trimmed();
+}
+
+QString CHartDeviceModule::CatalogueText(const QString& kind, int id) const
+{
+    if (!m_programDb)
+        return QString();
+    const QString language = GetApplication() ? GetApplication()->GetLanguage().toUpper() : QString();
+    return ModuleCatalogueDescription(m_programDb->GetSession(), kind, id, language);
 }

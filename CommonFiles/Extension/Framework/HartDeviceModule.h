@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -80,6 +81,14 @@ struct HartModuleProfile
     std::vector<HartPageEntry> pages;
     // Check box of the linearisation page that shows a started linearisation; 0 for none.
     int linearizationStartedId = 0;
+    // Whether the family reports its unit system (level meter) in command 144.
+    bool readsUnitSystem = true;
+    // The status byte of command 48 that reports the linearisation table, and the message keys of
+    // its bits 0 to 7 (empty: the TavorDX keys).
+    QString tableStatusField = QStringLiteral("StatusByte 2");
+    QStringList tableStatusKeys;
+    // What ends each of their lines in the message.
+    QString tableStatusLineEnd = QStringLiteral("\n");
     // Whether the family reports its I/O module through command 179.
     bool readsIoModule = true;
     // File of the protection codes beside the plug-in.
@@ -164,6 +173,9 @@ protected:
     // The descriptions of the document's device type and indicator in the program database, in
     // the plug-in's language, joined by a blank; empty without program database.
     QString TypeCodeText() const;
+    // The description of one catalogue entry ("Type", "Indicator") in the plug-in's language; empty
+    // without program database or entry.
+    QString CatalogueText(const QString& kind, int id) const;
     // Pages that take part in a read or a write, in order.
     std::vector<CHartPage*> ReadPages() const;
     std::vector<CHartPage*> WritePages() const;

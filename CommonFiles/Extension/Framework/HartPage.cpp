@@ -228,6 +228,10 @@ bool CHartPage::OnInitDialog()
 {
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(GetDialogId(), this);
+    // A translated label keeps room for the whole of its glyphs (an overhanging last letter too).
+    for (QLabel* label : findChildren<QLabel*>())
+        if (!label->wordWrap())
+            label->setMinimumWidth(label->fontMetrics().boundingRect(label->text()).width());
     // The twin lives beside its combo box, also inside a group box or panel of the layout.
     for (CHartComboBox* combo : findChildren<CHartComboBox*>())
         combo->CreateReadOnlyEdit(combo->parentWidget() ? combo->parentWidget() : this);

@@ -70,6 +70,8 @@ CPageDevice::CPageDevice(CHartDeviceModule* module, QWidget* parent, const HartP
         AddReadEntry(number, 1);
     for (int number : m_profile.writeCommands)
         AddWriteEntry(number, 1);
+    if (m_profile.orderFromSerialNumber)
+        connect(m_serialNo, &QLineEdit::textChanged, this, [this] { OnEnUpdateSerialNo(); });
 }
 
 CPageDevice::~CPageDevice() = default;
@@ -144,7 +146,8 @@ void CPageDevice::BuildLayout()
     top->addWidget(m_position, 0, 5);
     top->addWidget(revisionLabel, 0, 6);
     top->addWidget(m_revision, 0, 7);
-    if (!m_profile.orderFromMessage)
+    const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
+    if (!derivedOrder)
         for (QWidget* widget : std::initializer_list<QWidget*>{positionLabel, m_position, revisionLabel, m_revision})
         {
             top->removeWidget(widget);
@@ -251,10 +254,11 @@ void CPageDevice::FillComboBoxes()
     FillFromResourceTable(m_transmitterType, TableTransmitterType);
     FillFromCatalogue(m_deviceType, DeviceTypeQuery, -1);
     FillFromCatalogue(m_display, IndicatorQuery, -1);
-    FillFromCatalogue(m_coneSize, PipesizeQuery, NotUsedSize);
-    FillFromCatalogue(m_coneType, ConeQuery, NotUsedWide);
-    FillFromCatalogue(m_floatShape, FloatQuery, NotUsedWide);
-    FillFromCatalogue(m_floatMaterial, FloatMaterialQuery, NotUsedSize);
+    const bool notUsed = m_profile.notUsedEntries;
+    FillFromCatalogue(m_coneSize, PipesizeQuery, notUsed ? NotUsedSize : -1);
+    FillFromCatalogue(m_coneType, ConeQuery, notUsed ? NotUsedWide : -1);
+    FillFromCatalogue(m_floatShape, FloatQuery, notUsed ? NotUsedWide : -1);
+    FillFromCatalogue(m_floatMaterial, FloatMaterialQuery, notUsed ? NotUsedSize : -1);
     FillFromResourceTable(m_manufacturer, TableManufacturer);
     FillFromResourceTable(m_writeProtection, TableWriteProtection);
     FillFromUnitTable(m_rodLengthUnit, QStringLiteral("Key_MDB_Factor_UFlowRate"));
@@ -305,7 +309,10 @@ void CPageDevice::BindDataControls()
     {
         const bool ioKey = key.control == m_electronicRevision || key.control == m_ioStatus ||
                            key.control == m_ioSwVersion || key.control == m_ioSerialNo;
-        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && m_profile.orderFromMessage))
+        const bool levelKey = key.control == m_rodLength || key.control == m_rodLengthUnit || key.control == m_connection;
+        const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
+        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && derivedOrder) ||
+            (levelKey && !m_profile.levelMeter))
             continue;
         AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
     }
@@ -321,6 +328,8 @@ void CPageDevice::SetEditFilters()
     m_rodLength->SetNumericDecimal(true, true);
     m_rodLength->SetAllowedChars(QStringLiteral("0123456789+-,."));
     m_connection->SetMaxLength(19);
+    if (!m_profile.serialNumberChars.isEmpty())
+        m_serialNo->SetAllowedChars(m_profile.serialNumberChars);
 }
 
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
@@ -500,7 +509,55 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
     if (m_module && document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (int number : m_profile.unlockedCommands)
             m_module->AddProtectionCommands(kPageDeviceUnlockLevel, number, moduleList);
+    if (!m_profile.serialNumberRequiredText)
+        return TRUE;
+    // The serial number goes with every write while the page exists, changed or not.
+    CHartCommand* serial = FindCommand(m_profile.serialNoWrite, 0);
+    if (!serial)
+        return TRUE;
+    QString text;
+    serial->GetValueText(QStringLiteral("Serial Number"), text);
+    text = text.trimmed();
+    int digits = 0;
+    while (digits < text.size() && text[digits].isDigit())
+        ++digits;
+    if (text.left(digits).toLongLong() == 0)
+    {
+        XMessageBox(this, HartText(m_profile.serialNumberRequiredText), HartText(GetHartTextIds().error),
+                    MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     return TRUE;
+}
+
+CPageDevice::SerialParts CPageDevice::SplitSerialNumber(const QString& serialNumber)
+{
+    QString rest = serialNumber;
+    if (const int slash = rest.indexOf(QLatin1Char('/')); slash >= 0)
+        rest.remove(0, slash + 1);
+    SerialParts parts;
+    if (const int dot = rest.indexOf(QLatin1Char('.')); dot >= 0)
+    {
+        parts.order = rest.left(dot);
+        rest.remove(0, dot + 1);
+    }
+    if (rest.size() > 3)
+    {
+        parts.revision = rest.right(1);
+        rest.chop(1);
+    }
+    if (!rest.isEmpty())
+        parts.position = QStringLiteral("%1").arg(rest.toInt(), 3, 10, QLatin1Char('0'));
+    return parts;
+}
+
+void CPageDevice::OnEnUpdateSerialNo()
+{
+    const SerialParts parts = SplitSerialNumber(m_serialNo->text());
+    // Shown as the device's own values: they are no change of the operator's.
+    m_productionOrder->SetReadValue(parts.order);
+    m_position->SetReadValue(parts.position);
+    m_revision->SetReadValue(parts.revision);
 }
 
 bool CPageDevice::SetLevelDefault(CHartComboBox* combo, int value, const char* format, QStringList& lines)
@@ -627,5 +684,7 @@ LRESULT CPageDevice::OnDataNew(WPARAM wParam, LPARAM lParam)
     m_serialNo->SetFilteredText(QString());
     if (m_profile.orderFromMessage)
         ParseProductionOrder(DocumentMessage());
+    if (m_profile.orderFromSerialNumber)
+        OnEnUpdateSerialNo();
     return CHartPage::OnDataNew(wParam, lParam);
 }

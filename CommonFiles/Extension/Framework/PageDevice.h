@@ -32,6 +32,18 @@ struct DevicePageProfile
     // Order and position are shown from the HART message (command 12), which production writes as
     // "P/A: <order>.<position>", and from the document's "PocessConditions.Message".
     bool orderFromMessage = false;
+    // Order, position and revision are shown from the serial number, which production writes as
+    // "<prefix>/<order>.<position><revision>".
+    bool orderFromSerialNumber = false;
+    // The characters the serial number may hold (empty: any).
+    QString serialNumberChars;
+    // A write is refused with this text while the serial number is not a non-zero number (0: the
+    // serial number is not checked).
+    int serialNumberRequiredText = 0;
+    // The catalogue lists end with their "not used" entry.
+    bool notUsedEntries = true;
+    // The rod and connection of a level meter.
+    bool levelMeter = true;
     // The I/O module, the electronic revision and the loop-current mode.
     bool ioModule = true;
     // The loop-current mode (commands 7 and 6); HART 5 transmitters have none.
@@ -161,6 +173,18 @@ public:
     // Splits a HART message "P/A: 4711.005" into the order (text before the first point, after
     // the first blank) and the position ("%03d" of its number; empty stays empty).
     static void SplitProductionOrder(const QString& message, QString& order, QString& position);
+    // The parts of a serial number "<prefix>/<order>.<position><revision>": everything up to the
+    // first "/" is dropped, the order ends at the first ".", a rest longer than 3 characters gives
+    // its last one as the revision, and the position is shown with three digits.
+    struct SerialParts
+    {
+        QString order;
+        QString position;
+        QString revision;
+    };
+    static SerialParts SplitSerialNumber(const QString& serialNumber);
+    // Shows the production order, position and revision of the serial number in the edit.
+    void OnEnUpdateSerialNo();
     // Shows the order and position of the message and empties the revision.
     void ParseProductionOrder(const QString& message);
     const DevicePageProfile& GetDeviceProfile() const { return m_profile; }

@@ -394,7 +394,7 @@ void CPageOutputValues::BindCommandFields(CHartCommand& command, HartBindingList
             break;
         case 144:
             bind(m_calibrationValue, "FS Calibration Value");
-            bind(m_calibrationUnit, "Calibration Unit Code");
+            Bind(bindings, m_calibrationUnit, m_profile.calibrationUnitField);
             break;
         default: break; // 191 and 247: status and user units are bound elsewhere
         }

@@ -44,6 +44,8 @@ struct OutputValuesProfile
     // The low-flow cutoff buttons: command 180 with "LFC" alone, or 135 with "LFC" and the two
     // percentages as the page shows them (refused while one of them is empty).
     int cutoffCommand = 180;
+    // The field of command 144 that gives the calibration's flow unit.
+    QString calibrationUnitField = QStringLiteral("Calibration Unit Code");
 };
 
 class CPageOutputValues : public CHartPage

@@ -302,7 +302,7 @@ void CPageProcessConditions::BindCommandFields(CHartCommand& command, HartBindin
         case 13: bindIdentity(); break;
         case 20: bind(m_longTag, "Long Tag"); break;
         case 144:
-            bind(m_flowType, "Unit System");
+            Bind(bindings, m_flowType, m_profile.flowTypeField);
             bind(m_aggregate, "Flags.Bit0");
             bind(m_aggregateReference, "Flags.Bit1");
             Bind(bindings, m_pressureReference, m_profile.pressureReferenceField);

@@ -31,6 +31,8 @@ struct ProcessConditionsProfile
     bool levelMeterFluidName = true;
     bool flowTypeFromLinearization = true;
     QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+    // The field of command 144 that gives the flow type.
+    QString flowTypeField = QStringLiteral("Unit System");
 };
 
 class CPageProcessConditions : public CHartPage

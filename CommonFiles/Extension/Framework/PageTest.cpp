@@ -169,12 +169,22 @@ void CPageTest::BuildLayout()
     } boxes[] = {{IDC_INFOS_LABEL, IDC_INFOS, "Infos:", &m_infos},
                  {IDC_WARNINGS_LABEL, IDC_WARNINGS, "Warnungen:", &m_warnings},
                  {IDC_ERRORS_LABEL, IDC_ERRORS, "Fehlermeldungen:", &m_errors}};
+    // A family without info bits has no info box, and it takes no room.
+    const bool infos = std::any_of(m_profile.statusLines.begin(), m_profile.statusLines.end(),
+                                   [](const AdditionalStatusLine& line) { return line.box == AdditionalStatusLine::Infos; });
     for (const auto& b : boxes)
     {
         *b.edit = new QPlainTextEdit(this);
         (*b.edit)->setReadOnly(true);
         Platform::SetControlId(*b.edit, b.box);
-        right->addWidget(NewLabel(b.label, QString::fromUtf8(b.text)));
+        QLabel* label = NewLabel(b.label, QString::fromUtf8(b.text));
+        if (b.box == IDC_INFOS && !infos)
+        {
+            label->hide();
+            (*b.edit)->hide();
+            continue;
+        }
+        right->addWidget(label);
         right->addWidget(*b.edit, 1);
     }
 

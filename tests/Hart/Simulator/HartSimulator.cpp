@@ -180,6 +180,14 @@ void CHartSimulator::SetIdentity(const Identity& identity)
     m_identity = identity;
 }
 
+void CHartSimulator::ChangeDeviceIdAfterAnswer(const QByteArray& deviceId)
+{
+    Identity identity = m_identity;
+    for (int k = 0; k < 3 && k < deviceId.size(); ++k)
+        identity.deviceId[k] = static_cast<BYTE>(deviceId[k]);
+    m_nextIdentity = identity;
+}
+
 CHartSimulator::Identity CHartSimulator::GetIdentity() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -215,6 +223,13 @@ bool CHartSimulator::SetBytes(int command, const QString& field, const QByteArra
     std::lock_guard<std::mutex> lock(m_mutex);
     return State(command).SetBytes(field, reinterpret_cast<const BYTE*>(bytes.constData()),
                                    static_cast<int>(bytes.size()), FALSE);
+}
+
+bool CHartSimulator::SetRawField(int command, const QString& field, const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return State(command).SetFieldData(field, reinterpret_cast<const BYTE*>(bytes.constData()),
+                                       static_cast<int>(bytes.size()), 0, FALSE);
 }
 
 QString CHartSimulator::ValueText(int command, const QString& field)
@@ -352,6 +367,12 @@ void CHartSimulator::Loop()
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 answer = Answer(frame, silent, vanish);
+                // A new address counts from the next request on: the answer still carries the old one.
+                if (m_nextIdentity)
+                {
+                    m_identity = *m_nextIdentity;
+                    m_nextIdentity.reset();
+                }
                 m_requestArrived.notify_all();
             }
             if (vanish)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     std::chrono::microseconds ByteTime() const;
 
     void SetIdentity(const Identity& identity);
+    // For a request hook (it runs under the simulator's lock): the device takes this device id (3
+    // bytes) once its answer to the current request is out, as a device does that was given a new
+    // address.
+    void ChangeDeviceIdAfterAnswer(const QByteArray& deviceId);
     Identity GetIdentity() const;
 
     // Device state: the values a command's response fields carry (request fields of a write
@@ -80,6 +85,8 @@ public:
     bool SetValueText(int command, const QString& field, const QString& text);
     bool SetFloat(int command, const QString& field, float value);
     bool SetBytes(int command, const QString& field, const QByteArray& bytes);
+    // The bytes of a field of any type as they go on the wire (exactly the field's size).
+    bool SetRawField(int command, const QString& field, const QByteArray& bytes);
     QString ValueText(int command, const QString& field);
     // A value the device answers in a field whatever was asked (a device that corrects a request).
     void SetAnswerValue(int command, const QString& field, const QString& text);
@@ -144,6 +151,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_requestArrived;
     Identity m_identity;
+    std::optional<Identity> m_nextIdentity;
     std::map<int, CHartCommand> m_state;
     std::map<int, BYTE> m_responseCodes;
     std::map<int, std::map<QString, QString>> m_answerValues;

@@ -1,0 +1,279 @@
+// The Lumo module's production defaults under the test host, which records every named value,
+// with the embedded program and substance databases: the preconditions, the catalogue codes of
+// special entries, the tag split, the serial-number message, the flow points with and without a
+// unit conversion, the carried-over currents and the aggregate states.
+#include "LumoTestSupport.h"
+
+#include "TqsData.h"
+
+namespace LumoTest
+{
+namespace
+{
+QString LumoKey(const char* group, const QString& name)
+{
+    return QStringLiteral("Lumo.%1.%2").arg(QLatin1String(group), name);
+}
+
+PhysicalValue LumoValue(double value, int unit, double norm)
+{
+    PhysicalValue v;
+    v.Value = value;
+    v.UnitIndex = unit;
+    v.NormValue = norm;
+    return v;
+}
+
+QString LumoRowKey(const char* prefix, int index)
+{
+    return LumoKey("Linearization", QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(index, 2, 10, QLatin1Char('0')));
+}
+} // namespace
+
+class LumoDefaults : public LumoFixture
+{
+protected:
+    void SetUp() override
+    {
+        LumoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        CTqsData& data = host->m_data;
+        data.m_Commission.PaNo = QStringLiteral("4711");
+        data.m_DeviceData.DeviceTypeId = 6;
+        data.m_DeviceData.IndicatorId = 4;
+        data.m_DeviceData.ConeSize = 5;
+        data.m_DeviceData.ConeId = 50;
+        data.m_DeviceData.FloatId = 10;
+        data.m_DeviceData.FloatMaterialId = 5;
+        CalculationData& calculation = data.m_Calculations[0];
+        SubstanceData& substance = calculation.Substance[0];
+        substance.Name = QStringLiteral("Wasser");
+        substance.Aggregate = 1;
+        substance.Temperature = LumoValue(20, 1, 293);
+        substance.Pressure = LumoValue(2, 2, 2);
+        substance.Density = LumoValue(1, 27, 1);
+        substance.Viscosity = LumoValue(1, 3, 1);
+        substance.CompressibilityFactor = 1;
+        substance.PressureReference = 1;
+        substance.DensityReference = 2;
+        calculation.Substance[1].Aggregate = 1;
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        SetFlowPoints({1600, 1200, 800, 400}, LumoValue(1600, 2, 1600));
+    }
+
+    void SetFlowPoints(const QList<double>& points, const PhysicalValue& maximum)
+    {
+        CalculationData& calculation = host->m_data.m_Calculations[0];
+        calculation.Flow[0].MaxFlow = maximum;
+        InitResultRows(&calculation.Results, static_cast<int>(points.size()));
+        for (int i = 0; i < points.size(); ++i)
+            calculation.Results.ResultData[i].FlowSubstance = points[i];
+    }
+
+    // The production defaults of calculation 0, with what the host received before cleared.
+    BOOL Defaults(QString* error = nullptr)
+    {
+        host->m_received.clear();
+        QString text;
+        const BOOL result = module->LoadProductionDefaults(m_calculation, text, nullptr);
+        if (error)
+            *error = text;
+        return result;
+    }
+
+    int m_calculation = 0;
+};
+
+TEST_F(LumoDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
+{
+    CreateModule(3, false);
+    const struct
+    {
+        int device;
+        int calculation;
+        const char* error;
+    } cases[] = {{-1, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
+                 {5, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
+                 {0, static_cast<int>(host->m_data.m_Calculations.size()), "Die angegebene Umrechnung ist nicht g\u00FCltig."},
+                 {0, -1, "Die angegebene Umrechnung ist nicht g\u00FCltig."}};
+    for (const auto& c : cases)
+    {
+        host->m_data.m_CurrentDevice = c.device;
+        QString error;
+        m_calculation = c.calculation;
+        EXPECT_FALSE(Defaults(&error)) << c.device << " " << c.calculation;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_TRUE(host->m_received.empty());
+    }
+}
+
+TEST_F(LumoDefaults, TheDeviceAndTheFluidReachTheDocumentInTheTransmittersUnits)
+{
+    CreateModule(3, false);
+    QString error;
+    ASSERT_TRUE(Defaults(&error)) << error.toStdString();
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"Lumo.Device.SerialNo", "4711.001"},
+        {"Lumo.Device.DeviceType", "6"},
+        {"Lumo.Device.Display", "4"},
+        {"Lumo.Device.ConeSize", "5"},
+        {"Lumo.Device.ConeType", "50"},
+        {"Lumo.Device.FloatShape", "10"},
+        {"Lumo.Device.FloatMaterial", "5"},
+        {"Lumo.Device.TypeCode", "VX75"},
+        {"Lumo.PocessConditions.SubstanceName", "Wasser"},
+        {"Lumo.PocessConditions.Temperature", "20"},
+        {"Lumo.PocessConditions.TemperatureUnit", "32"},
+        {"Lumo.PocessConditions.Pressure", "2"},
+        {"Lumo.PocessConditions.PressureUnit", "7"},
+        {"Lumo.PocessConditions.PressureReference", "1"},
+        {"Lumo.PocessConditions.Density", "1"},
+        {"Lumo.PocessConditions.DensityUnit", "96"},
+        {"Lumo.PocessConditions.DensityReference", "1"},
+        {"Lumo.PocessConditions.Viscosity", "1"},
+        {"Lumo.PocessConditions.ViscosityUnit", "55"},
+        {"Lumo.PocessConditions.CompressibilityFactor", "1"},
+        {"Lumo.PocessConditions.FlowType", "1"},
+        {"Lumo.PocessConditions.FlowReference", "1"},
+        {"Lumo.Linearization.FlowMax", "1600"},
+        {"Lumo.Linearization.FlowUnit", "138"},
+        {"Lumo.Linearization.FlowType", "1"},
+        {"Lumo.Linearization.FlowReference", "1"},
+        {"Lumo.Linearization.PressureReference", "1"},
+        {"Lumo.Linearization.DensityReference", "1"},
+        {"Lumo.Linearization.AggregateSubstance", "0"},
+        {"Lumo.Linearization.AggregateReference", "0"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(Received(QLatin1String(e.key)), QLatin1String(e.value)) << e.key;
+    // What the host stored is what the pages show after the defaults.
+    EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(QStringLiteral("Lumo.Device.DeviceType")), QStringLiteral("6"));
+}
+
+TEST_F(LumoDefaults, SpecialCatalogueEntriesGoAsTheTransmittersSpecialCodes)
+{
+    CreateModule(3, false);
+    // Type and material tables end at 253, cone and float tables go beyond 255.
+    DeviceData& selection = host->m_data.m_DeviceData;
+    selection.DeviceTypeId = 253;
+    selection.ConeId = 65533;
+    selection.FloatId = 65533;
+    selection.FloatMaterialId = 253;
+    ASSERT_TRUE(Defaults());
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.DeviceType")), QStringLiteral("253"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.ConeType")), QStringLiteral("65533"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.FloatShape")), QStringLiteral("65533"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.FloatMaterial")), QStringLiteral("253"));
+    // Without the program database the ids go as they are.
+    host->m_received.clear();
+    module->SetProgramDb(nullptr);
+    selection.DeviceTypeId = 999;
+    ASSERT_TRUE(Defaults());
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.DeviceType")), QStringLiteral("999"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Device.TypeCode")), QString());
+}
+
+TEST_F(LumoDefaults, TheTagNumberSplitsIntoTagAndDescriptorAndTheSerialNumberMakesTheMessage)
+{
+    CreateModule(3, false);
+    DeviceEntry& device = host->m_data.m_Devices[0];
+    const QString message = QStringLiteral("Lumo.PocessConditions.Message");
+    device.Transmitter.SetString(message, QStringLiteral("kept"));
+    const struct
+    {
+        const char* tagNo; // nullptr: no "TAG_NO"
+        const char* serial;
+        const char* tag;
+        const char* description;
+        const char* message; // "<none>": not sent
+    } cases[] = {
+        {"FT-1001-COOLING-LOOP", "SN-77", "FT-1001-", "COOLING-LOOP", "S/N: SN-77"},
+        {"FT-12", "", "FT-12", "", "<none>"},
+        {nullptr, "", "", "", "<none>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tagNo ? c.tagNo : "none");
+        device.Scale.Variables.remove(QStringLiteral("TAG_NO"));
+        if (c.tagNo)
+            device.Scale.Variables[QStringLiteral("TAG_NO")] = QLatin1String(c.tagNo);
+        device.LifetimeSerialNo = QLatin1String(c.serial);
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(QStringLiteral("Lumo.PocessConditions.Tag")), QLatin1String(c.tag));
+        EXPECT_EQ(Received(QStringLiteral("Lumo.PocessConditions.Description")), QLatin1String(c.description));
+        EXPECT_EQ(Received(message), QLatin1String(c.message));
+    }
+    // The last case sent no message: the stored one is still there.
+    EXPECT_EQ(device.Transmitter.GetText(message), QStringLiteral("S/N: SN-77"));
+}
+
+TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
+{
+    CreateModule(3, false);
+    CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    // Currents as last read, one only under the temporary name.
+    for (int i = 0; i <= 10; ++i)
+        values.SetString(LumoRowKey("I", i), i == 3 ? QString() : QString::number(4 + i));
+    values.SetString(QStringLiteral("TEMP.Linearization.I_03"), QStringLiteral("7.5"));
+    values.TakeSnapshot();
+    // Ten rows in l/h, which the Lumo knows: the flows as they are.
+    QList<double> rows;
+    for (int i = 0; i < 10; ++i)
+        rows << 1600.0 - 150.0 * i + 0.123456;
+    SetFlowPoints(rows, LumoValue(1600.123456, 2, 1600.123456));
+    ASSERT_TRUE(Defaults());
+    EXPECT_EQ(Received(LumoRowKey("Q", 0)), QStringLiteral("1600.123456"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 9)), QStringLiteral("250.123456"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 10)), QStringLiteral("0"));
+    for (int i : {11, 12})
+    {
+        EXPECT_EQ(Received(LumoRowKey("Q", i)), QString()) << i;
+        EXPECT_EQ(Received(LumoRowKey("I", i)), QString()) << i;
+    }
+    EXPECT_EQ(Received(LumoRowKey("I", 0)), QStringLiteral("4"));
+    EXPECT_EQ(Received(LumoRowKey("I", 3)), QStringLiteral("7.5"));
+    EXPECT_EQ(Received(LumoRowKey("I", 10)), QStringLiteral("14"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));
+
+    // In ml/h, which the Lumo takes as l/h: the maximum converted, the rows scaled, five digits.
+    SetFlowPoints({1234567, 800000, 333333}, LumoValue(1234567, 10, 1234.567));
+    ASSERT_TRUE(Defaults());
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowMax")), QStringLiteral("1234.6"));
+    EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 0)), QStringLiteral("1234.6"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 1)), QStringLiteral("800"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 2)), QStringLiteral("333.33"));
+    EXPECT_EQ(Received(LumoRowKey("Q", 3)), QStringLiteral("0"));
+    EXPECT_EQ(Received(LumoRowKey("I", 3)), QStringLiteral("7.5"));
+    EXPECT_EQ(Received(LumoRowKey("I", 4)), QString());
+}
+
+TEST_F(LumoDefaults, AGasGivesTheGaseousAggregateState)
+{
+    CreateModule(3, false);
+    CalculationData& calculation = host->m_data.m_Calculations[0];
+    const struct
+    {
+        int substance;
+        int reference;
+        const char* substanceIndex;
+        const char* referenceIndex;
+    } cases[] = {{2, 1, "1", "0"}, {1, 2, "0", "1"}, {3, 6, "1", "1"}};
+    for (const auto& c : cases)
+    {
+        calculation.Substance[0].Aggregate = c.substance;
+        calculation.Substance[1].Aggregate = c.reference;
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.AggregateSubstance")), QLatin1String(c.substanceIndex))
+            << c.substance;
+        EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.AggregateReference")), QLatin1String(c.referenceIndex))
+            << c.reference;
+    }
+}
+} // namespace LumoTest

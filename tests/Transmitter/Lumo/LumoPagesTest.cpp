@@ -1,0 +1,36 @@
+// The Lumo pages together in the real plug-in: which pages a user gets, and every page laid out
+// with what the simulated Lumo reports (pictures under build/screenshots).
+#include "LumoTestSupport.h"
+
+#include "DialogLayoutCheck.h"
+
+#include <QApplication>
+#include <QLayout>
+
+namespace LumoTest
+{
+using LumoPages = LumoFixture;
+
+TEST_F(LumoPages, EveryPageShowsTheDeviceWithinItsArea)
+{
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(Page(0)));
+    host->resize(760, 600);
+    host->show();
+    for (int i = 0; i < module->GetPageCount(); ++i)
+    {
+        CDialogPage* page = Page(i);
+        ASSERT_NE(page, nullptr) << i;
+        SCOPED_TRACE(page->GetPageName(QStringLiteral("de")).toStdString());
+        page->setGeometry(0, 0, 760, 600);
+        page->show();
+        QApplication::processEvents();
+        if (page->layout())
+            page->layout()->activate();
+        QApplication::processEvents();
+        EXPECT_EQ(TestSupport::DialogLayoutProblems(page), QStringList());
+        EXPECT_TRUE(TestSupport::SaveScreenshot(page, QStringLiteral("Lumo%1").arg(i)));
+        page->hide();
+    }
+}
+} // namespace LumoTest

@@ -1,0 +1,80 @@
+// The Lumo transmitter on the simulated HART line: the Lumo command tables (universal 1545 and
+// device 1546), its identity (manufacturer 69, device type 230), writes that feed the reads of the
+// same values (per request index where the commands carry one), the parameter protection of
+// command 166 by access class (a command whose class is above the unlocked one is refused with
+// "Access Restricted"), the new unique identifier of command 155 taking effect as the device's
+// address, and the additional status of command 48 with its four status bytes.
+#pragma once
+
+#include "HartDriver.h"
+#include "HartSimulator.h"
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CLumoSimulatorProfile
+{
+public:
+    struct ProtectionCode
+    {
+        BYTE protectionLevel = 0;
+        uint32_t password = 0;
+    };
+    // One request as the device judged it.
+    struct Event
+    {
+        int command = 0;
+        BYTE responseCode = 0;
+        // The request fields as texts.
+        std::map<QString, QString> request;
+    };
+
+    static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE ManufacturerId = 69;
+    static constexpr BYTE DeviceType = 230;
+
+    explicit CLumoSimulatorProfile(CHartSimulator& simulator);
+    ~CLumoSimulatorProfile();
+    CLumoSimulatorProfile(const CLumoSimulatorProfile&) = delete;
+    CLumoSimulatorProfile& operator=(const CLumoSimulatorProfile&) = delete;
+
+    // Loads the tables, sets the identity and the device's values and installs the behaviour.
+    bool Apply();
+    // The table documents of this library (1545, 1546).
+    static QByteArray TableDocument(int resourceId);
+
+    // The pairs command 166 accepts: one unlock per access class 0, 1 and 2, and the lock.
+    void SetProtectionCodes(const ProtectionCode (&classes)[3], const ProtectionCode& lock);
+    // The access class the device is unlocked to; -1 while it is locked.
+    int UnlockedClass() const;
+    // Whether the device checks the access class of each command (on after Apply).
+    void SetProtectionEnforced(bool enforced);
+
+    // The four status bytes of command 48, bytes 0 to 3.
+    void SetStatusBytes(BYTE byte0, BYTE byte1, BYTE byte2, BYTE byte3);
+    // The fixed loop current of command 40 (0: the loop follows the measurement).
+    float FixedCurrent() const;
+
+    std::vector<Event> Events() const;
+    std::vector<Event> EventsOf(int command) const;
+    void ClearEvents();
+
+private:
+    BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
+    BYTE OnProtection(const CHartCommand& request);
+
+    CHartSimulator& m_simulator;
+    CHartDriver m_tables;
+    mutable std::mutex m_mutex;
+    ProtectionCode m_classes[3];
+    ProtectionCode m_lock;
+    int m_unlockedClass = -1;
+    bool m_enforced = true;
+    float m_fixedCurrent = 0.0f;
+    // (read command, request index) -> field -> raw bytes, for the reads that take an index.
+    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexed;
+    std::vector<Event> m_events;
+};
