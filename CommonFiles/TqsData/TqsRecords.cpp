@@ -86,3 +86,11 @@ void DeviceEntry::Reset()
     Scale.Reset();
     Transmitter.Clear(true);
 }
+
+QString TqsOrderKey::Format() const
+{
+    QString text = QStringLiteral("PA: %1, VK: %2, POS: %3").arg(BARC, KOMN, QStringLiteral("%1").arg(POSI, 3, 10, QLatin1Char('0')));
+    if (Revision != 0)
+        text += QStringLiteral(", rev: %1").arg(Revision);
+    return text;
+}

@@ -352,5 +352,8 @@ struct TqsOrderKey
     int Revision = 0;
 
     void Clear() { *this = TqsOrderKey(); }
+    // The key as logs and messages show it: "PA: <BARC>, VK: <KOMN>, POS: <POSI, 3 digits>", with
+    // ", rev: <revision>" when the revision is not 0.
+    QString Format() const;
     bool operator==(const TqsOrderKey&) const = default;
 };

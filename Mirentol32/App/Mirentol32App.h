@@ -6,6 +6,7 @@
 // commands, automation).
 #pragma once
 
+#include "MapiSession.h"
 #include "TqsRecords.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
@@ -181,6 +182,14 @@ public:
     // "&Update Webseite" (32799): the maker's web page in the desktop's browser.
     void OnUpdateWebPage();
 
+    // ---- Support mail ----------------------------------------------------------------------------
+    // "&Email Support" (32797): a mail to the maker's support (string 381) with the versions of the
+    // program, the core and the two catalogue databases, handed to the desktop's mail program.
+    void OnEmailSupport();
+    // The mail's subject and body.
+    QString SupportMailSubject() const;
+    QString SupportMailBody() const;
+
     // ---- Calculation conversion ------------------------------------------------------------------
     // The conversion wizards (32793 scale, 32790 scale and transmitter), listed among the thread
     // dialogs, and the conversions they start (32792 scale, 32789 scale and transmitter).
@@ -202,6 +211,8 @@ public:
     int m_nLastPositionNo = 0;
     TqsOrderKey m_LockedRecordKey;
     int m_bProductionDbAvailable = 0;
+    // The mail session; logged on by the first support mail, off at the end.
+    CMapiSession m_mapiSession;
 
 private:
     // The device check and the stale-calculation check before a print; false: nothing to print.

@@ -61,6 +61,8 @@ Mirentol32AppCommand Mirentol32AppCommandHandler(UINT id)
         return &CMirentol32App::OnShowChangeLog;
     case 32799: // "&Update Webseite"
         return &CMirentol32App::OnUpdateWebPage;
+    case 32797: // "&Email Support"
+        return &CMirentol32App::OnEmailSupport;
     case 32793: // "&Skale umrechnen"
         return &CMirentol32App::OnScaleConversionWizard;
     case 32790: // "Skale && &Transmiter umrechnen"

@@ -1,6 +1,7 @@
 #include "Mirentol32Dlg.h"
 
 #include "ExternalProgramList.h"
+#include "HochtankAutomation.h"
 #include "MainWindowIcons.h"
 #include "MainWindowMenu.h"
 #include "MainWindowMessages.h"
@@ -336,12 +337,16 @@ void CMirentol32Dlg::HandleCommandLine(const QStringList& words)
 
 bool CMirentol32Dlg::StartAutomation(const QStringList& words)
 {
-    // The automation run (CHochtankAutomation with this window as parent: ParseCommandLine, then
-    // added to the thread dialogs and started) takes the words here once it is part of the program;
-    // until then no line is one for it.
-    m_logger.Info("%s[%d] %d words: the automation run is not part of this program yet", TRACE_FILE, __LINE__,
-                  static_cast<int>(words.size()));
-    return false;
+    auto* automation = new CHochtankAutomation(this);
+    if (!automation->ParseCommandLine(words))
+    {
+        delete automation;
+        return false;
+    }
+    // Listed until the program's exit, whatever becomes of the run.
+    CThreadDialog::AddThreadDialog(automation);
+    automation->Start();
+    return true;
 }
 
 // ---- Layout ---------------------------------------------------------------------------------------

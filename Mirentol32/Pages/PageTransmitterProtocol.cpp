@@ -127,6 +127,12 @@ void CPageTransmitterProtocol::DeclareMessageMap()
         connect(button, &QPushButton::clicked, this, [this] { OnAutoDetect(); });
     m_messageMap.On(MessageId(MirentolMessage::InitHartComm),
                     [this](WPARAM w, LPARAM l) { return OnInitHartComm(w, l); });
+    // A command posted to the page (the automation run's automatic detection).
+    m_messageMap.On(MainWindowMessage::PageCommand(), [this](WPARAM w, LPARAM) {
+        if (w == IDC_AUTO_DETECT)
+            OnAutoDetect();
+        return LRESULT(TRUE);
+    });
 }
 
 bool CPageTransmitterProtocol::OnInitDialog()

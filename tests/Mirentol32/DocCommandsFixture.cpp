@@ -48,6 +48,8 @@ void DocCommandsFixture::TearDown()
 
 CMirentol32App& DocCommandsFixture::App() { return m_objects->App(); }
 
+void DocCommandsFixture::EndProcessObjects() { m_objects.reset(); }
+
 QStringList DocCommandsFixture::TakeAsked()
 {
     QStringList texts;

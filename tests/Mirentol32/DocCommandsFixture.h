@@ -26,6 +26,9 @@ protected:
     void TearDown() override;
 
     CMirentol32App& App();
+    // Ends the process-wide objects of the set-up, for a test that runs the whole program
+    // (ShellTest::RunProgram) in the program folder.
+    void EndProcessObjects();
     ShellTest::ShellFolder& ProgramFolder() { return *m_folder; }
     ShellTest::RecordingAnswerer& Answerer() { return *m_answerer; }
     // The texts of the questions and boxes asked so far, and forgets them.

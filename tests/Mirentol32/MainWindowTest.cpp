@@ -223,7 +223,9 @@ TEST_F(MainWindowFixture, CommandLines)
          QStringLiteral("MIRENTOL")},
         {"a file and another word", QStringLiteral("\"%F\" print"), {294}, kOrder, QStringLiteral("0"),
          QStringLiteral("MIRENTOL")},
-        {"automation words (no automation run in this program)", QStringLiteral("--automation 4711 10"), {294}, kOrder,
+        {"automation words without a position", QStringLiteral("--automation 4711 10"), {294}, kOrder,
+         QStringLiteral("0"), QStringLiteral("MIRENTOL")},
+        {"automation words without the marker", QStringLiteral("--panumber=4711 --pos=10"), {294}, kOrder,
          QStringLiteral("0"), QStringLiteral("MIRENTOL")},
     };
     const QString document = WriteDocument(QStringLiteral("order 4711.xml"), QStringLiteral("4711"), 10);

@@ -105,6 +105,8 @@ public:
             QTimer::singleShot(0, this, [this, window] {
                 if (m_options.whileShown)
                     m_options.whileShown(m_app);
+                if (!m_options.closeWhenShown)
+                    return;
                 // Ended as the framework ends a dialog: the operator's closing question is the
                 // main window's own tests' business.
                 QTimer::singleShot(0, this, [window] {

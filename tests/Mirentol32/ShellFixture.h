@@ -73,6 +73,8 @@ struct RunOptions
     std::function<void(CMirentol32App&)> beforeStart;
     // Runs while the main window shows; the window is closed afterwards unless it is gone.
     std::function<void(CMirentol32App&)> whileShown;
+    // False: the window stays open after whileShown, until the program or the test ends it.
+    bool closeWhenShown = true;
 };
 
 // The program entry in this process, in the folder: objects, start-up, main window, exit routine.

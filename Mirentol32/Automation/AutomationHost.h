@@ -1,0 +1,42 @@
+// What the automation run asks of the rest of the program: the main window's pages and device
+// selection, the application's record commands, the document's devices, the transmitter page's
+// loaded module and its commands, and the end of the program. The program's own answers come from
+// CMainWindowAutomationHost; a test hands in a host of its own.
+#pragma once
+
+#include "TqsRecords.h"
+#include "WinTypes.h"
+
+class CAutomationHost
+{
+public:
+    virtual ~CAutomationHost() = default;
+
+    // The main window exists, has an active page and that page is visible.
+    virtual bool IsMainWindowReady() = 0;
+    // The main window's active page is its transmitter page.
+    virtual bool IsTransmitterPageActive() = 0;
+    // Switches the main window to its transmitter page.
+    virtual void ActivateTransmitterPage() = 0;
+    // The production database's read right of the logged-in user (0: none).
+    virtual int CanReadProductionDb() = 0;
+    // The application's record commands: 1 when loaded, respectively stored.
+    virtual int LoadRecord(const TqsOrderKey& key, int lock) = 0;
+    virtual int SaveRecord(int interactive) = 0;
+    // The document's devices and its current device (-1 when none).
+    virtual int DeviceCount() = 0;
+    virtual int CurrentDevice() = 0;
+    // Makes the device current through the main window's navigation bar.
+    virtual void SelectDevice(int index) = 0;
+    // A transmitter module is loaded on the transmitter page.
+    virtual bool HasLoadedModule() = 0;
+    // Prepares the loaded module's linearisation for the next write (no boxes); FALSE when it
+    // cannot.
+    virtual BOOL StartLinearization() = 0;
+    // Posts a command to the transmitter page, respectively to its protocol page.
+    virtual void PostTransmitterCommand(UINT id) = 0;
+    virtual void PostProtocolCommand(UINT id) = 0;
+    // Ends the main window's modal run without a question: the program leaves through its normal
+    // exit.
+    virtual void QuitProgram() = 0;
+};
