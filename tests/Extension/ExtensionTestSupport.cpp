@@ -9,6 +9,7 @@
 #include "HartEdit.h"
 #include "HartProtectionCodes.h"
 #include "PageLog.h"
+#include "SimulatedLink.h"
 #include "ProgramInfo.h"
 #include "TestSupport.h"
 
@@ -192,30 +193,10 @@ HartModuleProfile NinePageProfile()
 void ModuleFixture::SetUp()
 {
     protectionFile = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorDX.Protection.xml");
-    CHartProtectionCodes shipped;
     QString error;
-    ASSERT_TRUE(shipped.Load(protectionFile, &error)) << error.toStdString();
-    for (int level = 0; level < 3; ++level)
-    {
-        CHartProtectionCodes::Code code;
-        shipped.Get(level == 2 ? 0 : level + 1, code);
-        codes[level] = {code.protectionLevel, code.password};
-    }
-    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-    ASSERT_TRUE(profile.Apply());
-    ASSERT_TRUE(simulator.Start());
-    port = std::make_unique<CHartCommunication>();
-    port->m_portNumber = simulator.PortNumber();
-    port->m_rwTimeout = 250;
-    port->m_gapTime = 15;
-    port->m_rtsDelay = 5;
-    ASSERT_TRUE(port->InitPort());
-    // The host's transmitter page identifies the device before a module takes the port.
-    CHartDriver identify(port.get(), FALSE);
-    ASSERT_TRUE(identify.LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE));
-    CHartCommand command0;
-    ASSERT_TRUE(identify.GetCommand(0, command0));
-    ASSERT_TRUE(identify.SendCommand(&command0, TRUE, 0, 3));
+    ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(protectionFile, codes, &error)) << error.toStdString();
+    port = SimulatedLink::Start(simulator, profile, codes, CHartSimulator::TableDocument(1545), &error);
+    ASSERT_TRUE(port) << error.toStdString();
     host = std::make_unique<CExtensionTestHost>();
     host->resize(640, 480);
 }

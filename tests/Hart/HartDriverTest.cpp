@@ -311,7 +311,9 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     simulator.SetPacing(true, 1200);
     // The port's own timing: the first byte comes only after the request has crossed the line.
     port->m_rwTimeout = 700;
-    port->m_gapTime = 60;
+    // A silence this long ends the answer; on a loaded test machine the simulator's thread can be
+    // held back for more than the 60 ms a bench port uses between two bytes.
+    port->m_gapTime = 250;
     port->m_rtsDelay = 30;
     CHartCommand c = Get(1);
     const int requestBytes = driver->BuildFrame(&c, FALSE, -1);

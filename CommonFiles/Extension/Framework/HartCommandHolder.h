@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class CDialogPage;
@@ -82,8 +83,20 @@ public:
     QStringList GetBoundFieldNames(const CHartCommand* command) const override;
 
     // The lists, for the page.
-    void AddReadEntry(int number, int flag) { m_readEntries.push_back({number, flag}); }
-    void AddWriteEntry(int number, int flag) { m_writeEntries.push_back({number, flag}); }
+    // Entries of commands the transmitter does not have (SetAbsentCommands) are left out.
+    void AddReadEntry(int number, int flag)
+    {
+        if (!m_absentCommands.contains(number))
+            m_readEntries.push_back({number, flag});
+    }
+    void AddWriteEntry(int number, int flag)
+    {
+        if (!m_absentCommands.contains(number))
+            m_writeEntries.push_back({number, flag});
+    }
+    // Commands of the family's command set that this transmitter lacks: a page's lists skip them.
+    void SetAbsentCommands(std::set<int> numbers) { m_absentCommands = std::move(numbers); }
+    bool HasCommand(int number) const { return !m_absentCommands.contains(number); }
     const std::vector<HartCommandEntry>& GetReadEntries() const { return m_readEntries; }
     const std::vector<HartCommandEntry>& GetWriteEntries() const { return m_writeEntries; }
     // The copy and the bindings of list position index; null outside the list.
@@ -136,6 +149,7 @@ private:
     std::vector<HartCommandEntry> m_readEntries;
     std::vector<std::unique_ptr<CHartCommand>> m_readCommands;
     std::vector<HartBindingList> m_readBindings;
+    std::set<int> m_absentCommands;
     std::vector<HartCommandEntry> m_writeEntries;
     std::vector<std::unique_ptr<CHartCommand>> m_writeCommands;
     std::vector<HartBindingList> m_writeBindings;

@@ -93,6 +93,9 @@ struct HartModuleProfile
     bool readsIoModule = true;
     // File of the protection codes beside the plug-in.
     QString protectionFileName;
+    // Commands of the pages' lists that the family's transmitter does not have (older command
+    // sets): left out of every page's lists, their controls hidden.
+    std::set<int> absentCommands;
     HartUnlockKind unlock = HartUnlockKind::ProtectionClass;
     // Whether the transmitter has a linearisation start (command 143); without one,
     // StartLinearization only writes that it is not implemented and fails.

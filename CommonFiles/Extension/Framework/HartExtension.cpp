@@ -37,6 +37,9 @@ CTransmitterHartModule* CHartExtension::CreateModule(int)
     CTransmitterHartModule* module = m_profile.createModule();
     if (!module)
         return nullptr;
+    if (!m_profile.moduleTraceSource.isEmpty())
+        logger.Debug("%s[%d] CreateModule(0x%08x)", m_profile.moduleTraceSource.constData(), __LINE__,
+                     static_cast<unsigned>(reinterpret_cast<quintptr>(module)));
     module->SetHostData(GetData());
     module->SetProgramDb(GetProgramDb());
     module->SetSubstanceDb(GetSubstanceDb());
@@ -44,4 +47,12 @@ CTransmitterHartModule* CHartExtension::CreateModule(int)
     return module;
 }
 
-void CHartExtension::DestroyModule(CTransmitterHartModule* module) { delete module; }
+void CHartExtension::DestroyModule(CTransmitterHartModule* module)
+{
+    if (!m_profile.moduleTraceSource.isEmpty())
+        CTraceLog::GetInstance()
+            ->GetLogger(m_profile.loggerName.constData(), LOG_PARENT)
+            .Debug("%s[%d] DestroyModule(0x%08x)", m_profile.moduleTraceSource.constData(), __LINE__,
+                   static_cast<unsigned>(reinterpret_cast<quintptr>(module)));
+    delete module;
+}

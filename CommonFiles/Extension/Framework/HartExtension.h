@@ -32,6 +32,9 @@ struct HartExtensionProfile
     QList<Revision> revisions;
     // Makes the module (the extension hands it the host objects).
     std::function<CTransmitterHartModule*()> createModule;
+    // Source name of the debug lines that trace each module made and destroyed ("TavorBExtension");
+    // empty: no such lines.
+    QByteArray moduleTraceSource;
 };
 
 class CHartExtension : public CTransmitterExtension

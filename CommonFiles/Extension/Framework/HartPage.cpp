@@ -28,6 +28,8 @@ CHartPage::CHartPage(int dialogId, CHartDeviceModule* module, QWidget* parent)
     : CDialogPage(dialogId, parent), m_module(module)
 {
     RegisterControlClasses();
+    if (module)
+        SetAbsentCommands(module->GetProfile().absentCommands);
     Controls::SetDialogKeys(this, Controls::EnterActsAsTab | Controls::SwallowEscape);
 }
 

@@ -202,7 +202,9 @@ void CPageDevice::BuildLayout()
     auto* link = newGrid();
     addRow(link, NewLabel(IDC_PREAMBLES_LABEL, QStringLiteral("Anzahl Präambeln")), m_preambles);
     addRow(link, NewLabel(IDC_POLLING_ADDRESS_LABEL, QStringLiteral("Polling-Adresse")), m_pollingAddress);
-    addRow(link, NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus")), m_loopCurrentMode);
+    QLabel* loopLabel = NewLabel(IDC_LOOP_CURRENT_MODE_LABEL, QStringLiteral("Schleifenstrom-Modus"));
+    if (m_profile.ioModule && m_profile.loopCurrentMode)
+        addRow(link, loopLabel, m_loopCurrentMode);
     addRow(link, NewLabel(IDC_WRITE_PROTECTION_LABEL, QStringLiteral("Schreibschutz")), m_writeProtection);
     addRow(link, NewLabel(IDC_PASSWORD_LABEL, QStringLiteral("Passwort")), m_password);
     auto* right = new QVBoxLayout;
@@ -270,7 +272,10 @@ void CPageDevice::FillComboBoxes()
         return;
     }
     FillFromResourceTable(m_ioStatus, TableIoModuleStatus);
-    FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
+    if (m_profile.loopCurrentMode)
+        FillFromResourceTable(m_loopCurrentMode, TableLoopCurrentMode);
+    else
+        ShowControls({IDC_LOOP_CURRENT_MODE, IDC_LOOP_CURRENT_MODE_LABEL}, false);
 }
 
 void CPageDevice::BindDataControls()
@@ -376,7 +381,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         {
         case 6:
             bind(m_pollingAddress, "PollingAddress");
-            if (m_profile.ioModule)
+            if (m_profile.ioModule && m_profile.loopCurrentMode)
                 bind(m_loopCurrentMode, "Loop Current Mode");
             break;
         case 59: bind(m_preambles, "NumPreambles"); break;
@@ -647,7 +652,8 @@ int CPageDevice::setData()
             SetReadOnly(TRUE);
         return TRUE;
     }
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    // The presence flag is kept only by a module that reads it from the transmitter.
+    if (CTqsTransmitterData* values = CurrentDeviceValues(); values && m_module->GetProfile().readsIoModule)
     {
         QString flag;
         if (values->GetString(DataKey(QString(), QStringLiteral("HasIoModule")), flag))
@@ -665,7 +671,7 @@ int CPageDevice::getData()
 {
     if (!CHartPage::getData())
         return FALSE;
-    if (!m_profile.ioModule)
+    if (!m_profile.ioModule || !m_module || !m_module->GetProfile().readsIoModule)
         return TRUE;
     if (CTqsTransmitterData* values = CurrentDeviceValues())
         values->SetString(DataKey(QString(), QStringLiteral("HasIoModule")),

@@ -46,6 +46,8 @@ struct DevicePageProfile
     bool levelMeter = true;
     // The I/O module, the electronic revision and the loop-current mode.
     bool ioModule = true;
+    // The loop-current mode (commands 7 and 6); HART 5 transmitters have none.
+    bool loopCurrentMode = true;
     // The level layout only swaps the groups (and after a read, at access level 3, puts the four
     // catalogue places to "not used"); the flow layout keeps the type code. Otherwise the level
     // layout also fills the level meter's make-up and rod from access level 2, and users of level 2

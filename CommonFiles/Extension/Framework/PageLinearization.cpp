@@ -206,10 +206,16 @@ void CPageLinearization::BuildLayout()
     displayGrid->setColumnStretch(1, 1);
     displayGrid->addWidget(NewLabel(IDC_VIEW_DIRECTION_LABEL, QStringLiteral("Blickrichtung")), 0, 0);
     displayGrid->addWidget(m_viewDirection, 0, 1);
-    displayGrid->addWidget(NewLabel(IDC_LANGUAGE_LABEL, QStringLiteral("Sprache")), 1, 0);
-    displayGrid->addWidget(m_language, 1, 1);
-    displayGrid->addWidget(NewLabel(IDC_DISPLAY_MODE_LABEL, QStringLiteral("Anzeigemodus")), 2, 0);
-    displayGrid->addWidget(m_displayMode, 2, 1);
+    QLabel* languageLabel = NewLabel(IDC_LANGUAGE_LABEL, QStringLiteral("Sprache"));
+    QLabel* displayModeLabel = NewLabel(IDC_DISPLAY_MODE_LABEL, QStringLiteral("Anzeigemodus"));
+    // Language and display mode only where the transmitter has their commands (231, 235).
+    if (HasCommand(kLinearizationDisplayModeRead))
+    {
+        displayGrid->addWidget(languageLabel, 1, 0);
+        displayGrid->addWidget(m_language, 1, 1);
+        displayGrid->addWidget(displayModeLabel, 2, 0);
+        displayGrid->addWidget(m_displayMode, 2, 1);
+    }
     auto* field = new QHBoxLayout;
     field->addWidget(m_fieldNormal);
     field->addWidget(m_fieldInverse);
@@ -355,8 +361,11 @@ void CPageLinearization::BindDataControls()
         AddDataBoundControl(m_q[row], DataKey(kLinearizationPageGroup, QString::asprintf("Q_%02d", row)));
         AddDataBoundControl(m_current[row], DataKey(kLinearizationPageGroup, QString::asprintf("I_%02d", row)));
     }
-    AddDataBoundControl(m_language, DataKey(kLinearizationPageGroup, QStringLiteral("Language")));
-    AddDataBoundControl(m_displayMode, DataKey(kLinearizationPageGroup, QStringLiteral("DisplayMode")));
+    if (HasCommand(kLinearizationDisplayModeRead))
+    {
+        AddDataBoundControl(m_language, DataKey(kLinearizationPageGroup, QStringLiteral("Language")));
+        AddDataBoundControl(m_displayMode, DataKey(kLinearizationPageGroup, QStringLiteral("DisplayMode")));
+    }
 }
 
 void CPageLinearization::SetEditFilters()
@@ -1102,10 +1111,12 @@ void CPageLinearization::UpdateControlState(int accessLevel)
     CHartPage::UpdateControlState(accessLevel);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_q[row]->SetEditable(accessLevel > 1 ? TRUE : FALSE);
-    const bool io = m_module && m_module->HasIoModule() != 0;
-    ShowControls({IDC_VIEW_DIRECTION, IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_VIEW_DIRECTION_LABEL, IDC_LANGUAGE_LABEL,
-                  IDC_DISPLAY_MODE_LABEL},
-                 io);
+    // The display's settings need the I/O module where the family reports it; a family that does
+    // not (HART 5) always has its view direction.
+    const bool io = m_module && (m_module->HasIoModule() != 0 || !m_module->GetProfile().readsIoModule);
+    ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, io);
+    ShowControls({IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_LANGUAGE_LABEL, IDC_DISPLAY_MODE_LABEL},
+                 io && HasCommand(kLinearizationDisplayModeRead));
     const CTqsData* document = GetTqsData();
     const bool field = HasAccess(1) && !(document && document->m_Commission.WriteProtected);
     m_fieldNormal->setEnabled(field);

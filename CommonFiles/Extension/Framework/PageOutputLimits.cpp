@@ -151,7 +151,11 @@ void CPageOutputLimits::BuildLayout()
 
     auto* lower = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(input);
+    // A transmitter without the binary input's commands (132, 133) has no such group.
+    if (HasCommand(132))
+        left->addWidget(input);
+    else
+        input->hide();
     left->addWidget(current);
     left->addStretch(1);
     lower->addLayout(left, 1);
@@ -207,7 +211,8 @@ void CPageOutputLimits::BindDataControls()
     }
     if (m_profile.combinedSwitchCommand)
         return;
-    AddDataBoundControl(m_binaryInput, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", 2)));
+    if (HasCommand(132))
+        AddDataBoundControl(m_binaryInput, DataKey(kOutputLimitsGroup, QString::asprintf("Type_%d", 2)));
     AddDataBoundControl(m_pulseWidth, DataKey(kOutputLimitsGroup, QStringLiteral("Pulsewidth")));
     AddDataBoundControl(m_pulsesPerUnit, DataKey(kOutputLimitsGroup, QStringLiteral("PulsesPerUnit")));
     AddDataBoundControl(m_pulseUnit, DataKey(kOutputLimitsGroup, QStringLiteral("PulseUnit")));

@@ -279,8 +279,23 @@ void CPageOutputValues::BuildLayout()
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
     page->addLayout(main);
-    page->addWidget(line);
-    page->addLayout(right);
+    if (m_profile.hart5Units || !m_profile.userUnits)
+    {
+        // No user-defined units: their strip is not shown.
+        line->hide();
+        for (int id : {IDC_USER_UNIT_GROUP, IDC_USER_UNIT_COUNTER_GROUP})
+            if (QWidget* group = Platform::FindControl(this, id))
+            {
+                right->removeWidget(group);
+                group->hide();
+            }
+        delete right;
+    }
+    else
+    {
+        page->addWidget(line);
+        page->addLayout(right);
+    }
     page->addStretch(1);
 }
 
@@ -328,7 +343,8 @@ void CPageOutputValues::BindDataControls()
         {m_userUnitCounterFactor, kLinearizationGroup, "UserUnitCounterFactor"},
     };
     for (const auto& key : keys)
-        AddDataBoundControl(key.control, DataKey(key.group, QLatin1String(key.name)));
+        if ((m_profile.userUnits && !m_profile.hart5Units) || &key.group != &kLinearizationGroup)
+            AddDataBoundControl(key.control, DataKey(key.group, QLatin1String(key.name)));
 }
 
 void CPageOutputValues::SetEditFilters()
@@ -530,6 +546,38 @@ void CPageOutputValues::AddUserUnitItem(CHartComboBox* combo, int variable)
                        QLatin1Char(')'));
 }
 
+void CPageOutputValues::FillHart5UnitCombos(int flowType)
+{
+    if (flowType < 0)
+        flowType = DocumentFlowSetting("FlowType");
+    CHartComboBox* flowCombos[] = {m_flowUnit, m_calibrationUnit, m_limitsUnit};
+    const QString plain = QStringLiteral("[$TABLE].[$IDX_FIELD]>=0");
+    QString flowFilter = plain;
+    QStringList counterTables = {QStringLiteral("Key_MDB_Factor_UMass"), QStringLiteral("Key_MDB_Factor_UVolume")};
+    if (flowType == 1)
+    {
+        flowFilter += QStringLiteral(" AND [$TABLE].[FlowType]=\"V\"");
+        counterTables = {QStringLiteral("Key_MDB_Factor_UVolume")};
+    }
+    else if (flowType == 2)
+    {
+        flowFilter += QStringLiteral(" AND [$TABLE].[FlowType]=\"M\"");
+        counterTables = {QStringLiteral("Key_MDB_Factor_UMass")};
+    }
+    // Each list keeps the unit it shows where that unit is still offered.
+    CHartDataTable units;
+    LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UFlowRate"), flowFilter);
+    units.FillComboBox(flowCombos[0]);
+    units.Clear();
+    LoadUnitTable(units, QStringLiteral("Key_MDB_Factor_UFlowRate"), plain);
+    units.FillComboBox(flowCombos[1]);
+    units.FillComboBox(flowCombos[2]);
+    units.Clear();
+    for (const QString& table : counterTables)
+        LoadUnitTable(units, table, plain, TRUE, QStringLiteral("Id"));
+    units.FillComboBox(m_counterUnit);
+}
+
 void CPageOutputValues::FillAllUnits()
 {
     CHartDataTable units;
@@ -546,6 +594,11 @@ void CPageOutputValues::FillAllUnits()
 
 void CPageOutputValues::FillUnitCombos(int flowType, int flowReference, BOOL preset)
 {
+    if (m_profile.hart5Units)
+    {
+        FillHart5UnitCombos(flowType);
+        return;
+    }
     // A family whose lists do not follow the flow type filled them once.
     if (!m_profile.flowTypeUnits)
         return;
@@ -696,6 +749,8 @@ void CPageOutputValues::ShowVariableStatus(CHartCommand* command)
     OutputValuesShowStatus(m_flowStatus, m_flowStatusByte, command, "PV Status");
     OutputValuesShowStatus(m_temperatureStatus, m_temperatureStatusByte, command, "TV Status");
     m_temperature->SetReadValue(OutputValuesScientific(*command, "TV"));
+    if (m_profile.hart5Units)
+        m_flow->SetReadValue(OutputValuesScientific(*command, "PV"));
 }
 
 void CPageOutputValues::ShowDynamicVariables(CHartCommand* command)
@@ -745,8 +800,9 @@ BOOL CPageOutputValues::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
 {
     if (!CHartPage::UpdateBeforeWrite(moduleList))
         return FALSE;
-    // The counter unit of a family without flow-type units goes to variable 1 as bound.
-    if (!m_profile.flowTypeUnits)
+    // The unit writes of the HART 5 form, and the counter unit of a family without flow-type
+    // units, go out as bound (fixed variable codes).
+    if (m_profile.hart5Units || !m_profile.flowTypeUnits)
         return TRUE;
     std::vector<CHartCommand*> unitWrites;
     for (CHartCommand* command : moduleList)

@@ -28,6 +28,10 @@ struct OutputValuesProfile
                                          182, 183, 184, 185, 186, 187, 188, 189, 190};
     int levelExcludedUnit = 253;
     int userUnitTransaction = 21;
+    // The HART 5 form: flow type 1 offers the volume units, 2 the mass units, any other all
+    // units; unit writes keep their fixed variable codes; the polled command 191 also shows the
+    // flow (with userUnits false: no user-defined units).
+    bool hart5Units = false;
     // The third dynamic variable (electronics temperature, its unit written as the second 53) and
     // the status of PV and TV (command 191).
     bool thirdVariable = true;
@@ -132,6 +136,8 @@ public:
     // Refills the flow, calibration, limits and counter unit lists for a flow type and reference
     // (negative: the document's), keeping the values shown; with preset the default units follow.
     void FillUnitCombos(int flowType, int flowReference, BOOL preset);
+    // The unit lists of the HART 5 form for the device's flow type (-1: the document's).
+    void FillHart5UnitCombos(int flowType);
     // Every flow-rate unit with a code into the three flow lists, mass and volume units once into
     // the counter's (families whose lists do not follow the flow type).
     void FillAllUnits();

@@ -354,8 +354,14 @@ void CPageProcessConditions::ForwardFactoryValues()
         CHartCommand* command = FindCommand(value.command, TRUE);
         if (!command || command->number != value.command || command->HasError())
             continue;
+        const QString name = QLatin1String(value.name);
+        QString field = QLatin1String(value.field);
+        if (name == QLatin1String("Manufacturer"))
+            field = m_profile.factoryManufacturerField;
+        else if (name == QLatin1String("DeviceType"))
+            field = m_profile.factoryDeviceTypeField;
         QString text;
-        command->GetValueText(QLatin1String(value.field), text);
+        command->GetValueText(field, text);
         SendNamedValue(DataKey(kFactoryGroup, QLatin1String(value.name)), text);
     }
 }

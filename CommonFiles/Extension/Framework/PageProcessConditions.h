@@ -25,6 +25,9 @@ struct ProcessConditionsProfile
     bool pdTag = true;
     bool conversionFactor = true;
     bool forwardsFactoryValues = true;
+    // The fields of commands 0 and 190 the manufacturer and device type are forwarded from.
+    QString factoryManufacturerField = QStringLiteral("Manufacturer Identification Code");
+    QString factoryDeviceTypeField = QStringLiteral("Expanded Device Type");
     bool levelMeterFluidName = true;
     bool flowTypeFromLinearization = true;
     QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");

@@ -248,8 +248,11 @@ void CPageTest::UpdateAfterRead()
     QString texts[3];
     CHartCommand* status = FindCommand(48, TRUE);
     CHartDriver* driver = GetDriver();
+    // Success is only told from a status the device has answered.
+    bool answered = false;
     if (status && status->number == 48 && driver)
     {
+        answered = !status->HasError();
         if (!status->GetErrorText().isEmpty())
             texts[AdditionalStatusLine::Errors] = status->GetErrorText() + QStringLiteral("\r\n\r\n");
         for (const AdditionalStatusLine& line : m_profile.statusLines)
@@ -260,7 +263,7 @@ void CPageTest::UpdateAfterRead()
                 texts[line.box] += driver->GetMessageText(QString::fromUtf8(line.key)) + QStringLiteral("\r\n");
         }
     }
-    if (texts[AdditionalStatusLine::Errors].isEmpty() && texts[AdditionalStatusLine::Warnings].isEmpty())
+    if (answered && texts[AdditionalStatusLine::Errors].isEmpty() && texts[AdditionalStatusLine::Warnings].isEmpty())
         texts[AdditionalStatusLine::Warnings] = HartText(GetHartTextIds().testOk);
     QPlainTextEdit* boxes[3] = {m_infos, m_warnings, m_errors};
     for (int i = 0; i < 3; ++i)
@@ -344,17 +347,24 @@ void CPageTest::OnBnClickedClearErrors()
         RefreshStatus();
         return;
     }
-    CHartCommand identity;
-    if (!CHartButtonCommand::Send(m_module, 0, {}, this, &identity))
-        return;
-    WORD counter = 0;
-    identity.GetInt16(QStringLiteral("Configuration Change Counter"), &counter);
     CHartCommand reset;
     CHartCommand acknowledge;
     if (!CHartButtonCommand::Prepare(m_module, 167, reset, this) ||
         !CHartButtonCommand::Prepare(m_module, 38, acknowledge, this))
         return;
-    acknowledge.SetInt16(QStringLiteral("Configuration Change Counter"), counter, TRUE);
+    // A command 38 with the device's change counter (HART 7) needs the counter of command 0 first;
+    // the HART 5 command carries no data.
+    HartCommandField counterField;
+    const QString counterName = QStringLiteral("Configuration Change Counter");
+    if (acknowledge.GetFieldInfo(counterName, counterField))
+    {
+        CHartCommand identity;
+        if (!CHartButtonCommand::Send(m_module, 0, {}, this, &identity))
+            return;
+        WORD counter = 0;
+        identity.GetInt16(counterName, &counter);
+        acknowledge.SetInt16(counterName, counter, TRUE);
+    }
     if (CHartButtonCommand::Run(m_module, {&reset, &acknowledge}) != 0)
     {
         QString text = reset.GetErrorText();

@@ -41,7 +41,12 @@ int SimulatedFieldIndex(CHartCommand& command, const QString& field)
 } // namespace
 
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
-    : m_simulator(simulator), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
+    : CTavorDXSimulatorProfile(simulator, Model{CHartSimulator::TableDocument(1545), CHartSimulator::TableDocument(1546)})
+{
+}
+
+CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model)
+    : m_simulator(simulator), m_model(std::move(model)), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
 {
     // A device's own mapping: the sensor and the blocked float fail, the rest asks for maintenance.
     for (int index : {121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 135})
@@ -67,13 +72,14 @@ CTavorDXSimulatorProfile::~CTavorDXSimulatorProfile() { m_simulator.SetRequestHo
 
 bool CTavorDXSimulatorProfile::Apply()
 {
-    if (!m_simulator.LoadTavorDXTables() ||
-        !m_tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1545), QStringLiteral("en"), FALSE) ||
-        !m_tables.LoadDriverDataFromText(CHartSimulator::TableDocument(1546), QStringLiteral("en"), TRUE))
+    if (!m_simulator.LoadTables(m_model.baseTable, m_model.deviceTable) ||
+        !m_tables.LoadDriverDataFromText(m_model.baseTable, QStringLiteral("en"), FALSE) ||
+        !m_tables.LoadDriverDataFromText(m_model.deviceTable, QStringLiteral("en"), TRUE))
         return false;
+    // Fields a model does not have are left out.
     CHartSimulator::Identity identity;
-    identity.manufacturer = 0x45;
-    identity.deviceType = 0xBE;
+    identity.manufacturer = m_model.manufacturer;
+    identity.deviceType = m_model.deviceType;
     m_simulator.SetIdentity(identity);
     m_simulator.SetValueText(0, QStringLiteral("Expanded Device Type"), QStringLiteral("17854"));
     m_simulator.SetValueText(0, QStringLiteral("Manufacturer Identification Code"), QStringLiteral("69"));
@@ -251,6 +257,8 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     }
     else if (const auto it = m_protected.find(number); it != m_protected.end() && m_unlockedLevel < it->second)
         code = AccessRestricted;
+    else if ((number == 145 || number == 147) && m_model.tableWritesNeedConfiguration && !m_tableOpen)
+        code = NotUnderConfiguration;
     else if (number == kSimulatedTableStatusCommand)
     {
         BYTE configuring = 0;

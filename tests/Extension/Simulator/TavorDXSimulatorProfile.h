@@ -44,7 +44,22 @@ public:
     static constexpr BYTE InvalidVariableCode = 11;
     static constexpr int StatusMapSize = 136;
 
+    // The transmitter model: its command tables, identity bytes and table-write rule.
+    struct Model
+    {
+        QByteArray baseTable;
+        QByteArray deviceTable;
+        BYTE manufacturer = 0x45;
+        BYTE deviceType = 0xBE;
+        // Linearisation data and conditions are refused ("Linearization Table not under
+        // configuration") while no table configuration is open.
+        bool tableWritesNeedConfiguration = false;
+    };
+    static constexpr BYTE NotUnderConfiguration = 15;
+
     explicit CTavorDXSimulatorProfile(CHartSimulator& simulator);
+    // Another model of the family on the same behaviour.
+    CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model);
     ~CTavorDXSimulatorProfile();
     CTavorDXSimulatorProfile(const CTavorDXSimulatorProfile&) = delete;
     CTavorDXSimulatorProfile& operator=(const CTavorDXSimulatorProfile&) = delete;
@@ -90,6 +105,7 @@ private:
     BYTE OnDeviceCommand(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
 
     CHartSimulator& m_simulator;
+    Model m_model;
     CHartDriver m_tables;
     mutable std::mutex m_mutex;
     // write command -> (read command, index field)

@@ -1,0 +1,72 @@
+#include "TavorBModule.h"
+
+#include "PageLog.h"
+#include "TavorBApp.h"
+
+CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
+
+CTavorBModule::~CTavorBModule() = default;
+
+HartPageDescriptor CTavorBModule::Descriptor(HartPageRole role)
+{
+    HartPageDescriptor descriptor = CHartPage::StandardDescriptor(role);
+    switch (role)
+    {
+    case HartPageRole::Device: descriptor.dialogId = 3000; descriptor.titleId = 1014; descriptor.iconId = 1007; break;
+    case HartPageRole::ProcessConditions: descriptor.dialogId = 3005; descriptor.titleId = 1049; descriptor.iconId = 1012; break;
+    case HartPageRole::OutputValues: descriptor.dialogId = 3004; descriptor.titleId = 1048; descriptor.iconId = 1011; break;
+    case HartPageRole::Test: descriptor.dialogId = 3006; descriptor.titleId = 1050; descriptor.iconId = 1013; break;
+    case HartPageRole::Linearization: descriptor.dialogId = 3002; descriptor.titleId = 1045; descriptor.iconId = 1009; break;
+    case HartPageRole::Factory: descriptor.dialogId = 3001; descriptor.titleId = 1046; descriptor.iconId = 1008; break;
+    case HartPageRole::Log: descriptor.dialogId = LogDialog; descriptor.titleId = 1047; descriptor.iconId = 1010; break;
+    default: break;
+    }
+    // Every TavorB page polls the dynamic variables (command 3) while it is shown.
+    descriptor.firstCyclic = role == HartPageRole::Log ? -1 : 3;
+    descriptor.secondCyclic = -1;
+    return descriptor;
+}
+
+DevicePageProfile CTavorBModule::DeviceProfile()
+{
+    DevicePageProfile profile;
+    profile.readCommands = {0, 201, 202, 204};
+    profile.writeCommands = {6, 59, 209, 210, 212};
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.transmitterTypeField = QStringLiteral("Device Type");
+    profile.serialNoRead = -1;
+    profile.serialNoWrite = -1;
+    profile.productionOrderRead = -1;
+    profile.productionOrderWrite = -1;
+    profile.orderFromMessage = false;
+    profile.ioModule = false;
+    profile.layoutOnly = true;
+    profile.unlockedCommands.clear();
+    return profile;
+}
+
+HartModuleProfile CTavorBModule::Profile()
+{
+    HartModuleProfile profile;
+    profile.loggerName = "CTavorBModule";
+    profile.modelName = QStringLiteral("TavorB");
+    profile.baseTableId = BaseTable;
+    profile.deviceTableId = DeviceTable;
+    profile.deviceTypes = {DeviceType};
+    profile.logUpdateMessage = QStringLiteral("TAVORB_LOG_UPDATE");
+    profile.readsIoModule = false;
+    profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
+    profile.unlock = HartUnlockKind::Password;
+    profile.startsLinearization = false;
+    profile.pages = {
+        {HartPageRole::Device, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageDevice(module, parent, Descriptor(HartPageRole::Device), DeviceProfile());
+         }},
+        {HartPageRole::Log, 1,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageLog(module, parent, LogDialog, LogEdit);
+         }},
+    };
+    return profile;
+}

@@ -1,0 +1,56 @@
+// The TavorB transmitter on the simulated HART line, from the plug-in's own command tables: the
+// identity (manufacturer 69, device type 242), the password lock of command 220 (writes of the
+// device's own commands are refused with "Access Restricted" until 220 brought the configured
+// unlock code; the lock code closes the device again) and writes that feed the reads of the same
+// values (the coefficients arrive least significant byte first and are kept as the device reads
+// them out, most significant byte first).
+#pragma once
+
+#include "HartDriver.h"
+#include "HartSimulator.h"
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CTavorBSimulatorProfile
+{
+public:
+    struct Event
+    {
+        int command = 0;
+        BYTE responseCode = 0;
+        // The request fields as sent, raw.
+        std::map<QString, QByteArray> request;
+    };
+
+    static constexpr BYTE AccessRestricted = 16;
+
+    explicit CTavorBSimulatorProfile(CHartSimulator& simulator);
+    ~CTavorBSimulatorProfile();
+    CTavorBSimulatorProfile(const CTavorBSimulatorProfile&) = delete;
+    CTavorBSimulatorProfile& operator=(const CTavorBSimulatorProfile&) = delete;
+
+    bool Apply(BYTE deviceType = 242);
+    void SetPasswords(uint16_t unlock, uint16_t lock);
+    bool IsUnlocked() const;
+
+    std::vector<Event> Events() const;
+    std::vector<int> Commands() const;
+    void ClearEvents();
+
+    static QByteArray BaseTable();
+    static QByteArray DeviceTable();
+
+private:
+    BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
+
+    CHartSimulator& m_simulator;
+    mutable std::mutex m_mutex;
+    uint16_t m_unlock = 0;
+    uint16_t m_lock = 0;
+    bool m_unlocked = false;
+    std::vector<Event> m_events;
+};

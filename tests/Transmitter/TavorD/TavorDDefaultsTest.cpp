@@ -1,0 +1,216 @@
+// The TavorD production defaults under the test host, which records every named value: the whole
+// key list in the order the transmitter page receives it, the packed scale values, the tag split
+// into tag and description, the converted or unconverted maximum flow, the counter unit, and the
+// preconditions.
+#include "TavorDFixture.h"
+
+#include "TqsData.h"
+
+using namespace TavorDTest;
+
+namespace
+{
+QString TavorDRow(const char* prefix, int row)
+{
+    return QStringLiteral("TavorD.Linearization.%1_%2").arg(QLatin1String(prefix)).arg(row, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+class TavorDDefaults : public TavorDFixture
+{
+protected:
+    void SetUp() override
+    {
+        TavorDFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // An order position of a VX70 with a liquid in volume flow and four flow points.
+        CTqsData& data = host->m_data;
+        data.m_Commission.PaNo = QStringLiteral("4711");
+        data.m_DeviceData.DeviceTypeId = 4;
+        data.m_DeviceData.IndicatorId = 4;
+        data.m_DeviceData.ConeSize = 4;
+        data.m_DeviceData.ConeId = 20;
+        data.m_DeviceData.FloatId = 10;
+        data.m_DeviceData.FloatMaterialId = 1;
+        CalculationData& calculation = data.m_Calculations[0];
+        calculation.Substance[0].Name = QStringLiteral("Wasser");
+        calculation.Substance[0].Aggregate = 1;
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        calculation.Flow[0].MaxFlow.Value = 100;
+        calculation.Flow[0].MaxFlow.UnitIndex = 2;
+        calculation.Flow[0].MaxFlow.NormValue = 100;
+        InitResultRows(&calculation.Results, 4);
+        const double points[] = {100, 80, 50, 10};
+        for (int i = 0; i < 4; ++i)
+            calculation.Results.ResultData[i].FlowSubstance = points[i];
+        DeviceEntry& device = data.m_Devices[0];
+        device.LifetimeSerialNo = QStringLiteral("SN-77");
+        device.Scale.ScaleData[0].SktValues = {0, 12.5, 20};
+        device.Scale.Variables[QStringLiteral("_RP1_SKT_")] = QStringLiteral("2,5");
+        device.TagNo = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    }
+
+    BOOL Defaults(QString* error = nullptr)
+    {
+        host->m_received.clear();
+        QString text;
+        const BOOL result = module->LoadProductionDefaults(0, text, nullptr);
+        if (error)
+            *error = text;
+        return result;
+    }
+    QString Received(const QString& name) const
+    {
+        QString value = QStringLiteral("<none>");
+        for (const TransmitterVariable& v : host->m_received)
+            if (v.name == name)
+                value = v.value;
+        return value;
+    }
+};
+
+TEST_F(TavorDDefaults, EveryKeyInTheOrderTheTransmitterPageReceivesIt)
+{
+    CreateModule(3, false);
+    ASSERT_TRUE(Defaults());
+    QStringList expected;
+    for (const char* name : {"ProductionOrder", "SerialNo", "DeviceType", "Display", "ConeSize", "ConeType",
+                             "FloatShape", "FloatMaterial", "TypeCode"})
+        expected << QStringLiteral("TavorD.Device.") + QLatin1String(name);
+    for (const char* name : {"SubstanceName", "Temperature", "TemperatureUnit", "Pressure", "PressureUnit",
+                             "PressureReference", "Density", "DensityUnit", "DensityReference", "Viscosity",
+                             "ViscosityUnit", "CompressibilityFactor", "FlowType", "FlowReference", "Tag", "Description",
+                             "IOVolumeFlowUnit", "IOMassFlowUnit", "IOConversionFactor"})
+        expected << QStringLiteral("TavorD.PocessConditions.") + QLatin1String(name);
+    expected << QStringLiteral("TavorD.OutputValues.FlowUnit") << QStringLiteral("TavorD.OutputValues.CounterUnit");
+    for (const char* name : {"FlowMax", "FlowUnit", "FlowType", "FlowReference", "NormReference", "PressureReference",
+                             "DensityReference", "AggregateSubstance", "AggregateReference"})
+        expected << QStringLiteral("TavorD.Linearization.") + QLatin1String(name);
+    // Rows 1 to 3 first bring the scale value of the row before (the zero of row 0 was skipped).
+    for (int row = 0; row < 13; ++row)
+    {
+        expected << TavorDRow("Q", row);
+        if (row >= 1 && row <= 3)
+            expected << TavorDRow("SKT", row - 1);
+        expected << TavorDRow("SKT", row) << TavorDRow("I", row);
+    }
+    QStringList names;
+    for (const TransmitterVariable& v : host->m_received)
+    {
+        names << v.name;
+        EXPECT_EQ(v.type, 3) << v.name.toStdString();
+    }
+    EXPECT_EQ(names, expected);
+
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } values[] = {
+        {"TavorD.Device.ProductionOrder", "4711.001"},
+        {"TavorD.Device.SerialNo", "SN-77"},
+        {"TavorD.Device.TypeCode", "VX70 Digital display"},
+        {"TavorD.PocessConditions.Tag", "ABCDEFGH"},
+        {"TavorD.PocessConditions.Description", "IJKLMNOPQRST"},
+        {"TavorD.OutputValues.CounterUnit", "41"},
+        {"TavorD.Linearization.SKT_00", "12.5"},
+        {"TavorD.Linearization.SKT_01", "20"},
+        {"TavorD.Linearization.SKT_02", "2.5"},
+        {"TavorD.Linearization.SKT_03", ""},
+        {"TavorD.Linearization.Q_04", "0"},
+        {"TavorD.Linearization.Q_05", ""},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(Received(QLatin1String(v.key)), QLatin1String(v.value)) << v.key;
+    // The pages show what the document now holds.
+    EXPECT_EQ(Edit(0, 1357)->text(), QStringLiteral("SN-77"));
+}
+
+TEST_F(TavorDDefaults, TheMaximumFlowInTheTransmittersUnitDecidesTheFlowPoints)
+{
+    CreateModule(3, false);
+    const struct
+    {
+        int unit;
+        const char* flowMax;
+        QStringList points;
+    } cases[] = {
+        // l/h is the transmitter's own unit: all digits, no ratio.
+        {2, "100", {"100", "80", "50", "10", "0"}},
+        // ml/h becomes l/h: point 0 is the converted maximum, the others are divided by 1000.
+        {10, "0.1", {"0.1", "0.08", "0.05", "0.01", "0"}},
+    };
+    for (const auto& c : cases)
+    {
+        // 100 of the unit, in l/h.
+        host->m_data.m_Calculations[0].Flow[0].MaxFlow.UnitIndex = c.unit;
+        host->m_data.m_Calculations[0].Flow[0].MaxFlow.NormValue = c.unit == 10 ? 0.1 : 100;
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(QStringLiteral("TavorD.Linearization.FlowMax")), QLatin1String(c.flowMax)) << c.unit;
+        EXPECT_EQ(Received(QStringLiteral("TavorD.Linearization.FlowUnit")),
+                  Received(QStringLiteral("TavorD.OutputValues.FlowUnit")));
+        for (int i = 0; i < c.points.size(); ++i)
+            EXPECT_EQ(Received(TavorDRow("Q", i)), c.points[i]) << c.unit << " row " << i;
+    }
+}
+
+TEST_F(TavorDDefaults, CounterUnitAndTagFollowFlowTypeAggregateAndTagSources)
+{
+    CreateModule(3, false);
+    const struct
+    {
+        int flowType;
+        int aggregate;
+        const char* counter;
+    } counters[] = {{2, 1, "41"}, {2, 2, "43"}, {1, 1, "61"}};
+    for (const auto& c : counters)
+    {
+        host->m_data.m_Calculations[0].Flow[0].FlowType = c.flowType;
+        host->m_data.m_Calculations[0].Substance[0].Aggregate = c.aggregate;
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(QStringLiteral("TavorD.OutputValues.CounterUnit")), QLatin1String(c.counter))
+            << c.flowType << " " << c.aggregate;
+    }
+    // The scale's tag wins over the device's; with neither, no tag and no description.
+    const struct
+    {
+        const char* scaleTag;
+        const char* tagNo;
+        const char* tag;
+        const char* description;
+    } tags[] = {{"FT-1", "ABCDEFGHIJ", "FT-1", ""}, {"", "ABCDEFGHIJ", "ABCDEFGH", "IJ"}, {"", "", "<none>", "<none>"}};
+    DeviceEntry& device = host->m_data.m_Devices[0];
+    for (const auto& t : tags)
+    {
+        device.Scale.Variables[QStringLiteral("TAG_NO")] = QLatin1String(t.scaleTag);
+        device.TagNo = QLatin1String(t.tagNo);
+        ASSERT_TRUE(Defaults());
+        EXPECT_EQ(Received(QStringLiteral("TavorD.PocessConditions.Tag")), QLatin1String(t.tag)) << t.tagNo;
+        EXPECT_EQ(Received(QStringLiteral("TavorD.PocessConditions.Description")), QLatin1String(t.description));
+    }
+}
+
+TEST_F(TavorDDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
+{
+    CreateModule(3, false);
+    const struct
+    {
+        int device;
+        int calculation;
+        const char* error;
+    } cases[] = {{-1, 0, "The MIRENTOL-data are not initialised."},
+                 {5, 0, "The MIRENTOL-data are not initialised."},
+                 {0, 1, "The actual calculation is not valid."},
+                 {0, -1, "The actual calculation is not valid."}};
+    for (const auto& c : cases)
+    {
+        host->m_data.m_CurrentDevice = c.device;
+        QString error;
+        host->m_received.clear();
+        EXPECT_FALSE(module->LoadProductionDefaults(c.calculation, error, nullptr)) << c.device;
+        EXPECT_EQ(error, QLatin1String(c.error));
+        EXPECT_TRUE(host->m_received.empty());
+    }
+}
