@@ -4,6 +4,7 @@
 #include "PageDevice.h"
 #include "PageFactory.h"
 #include "PageLog.h"
+#include "PageOutputLimits.h"
 #include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
@@ -70,6 +71,11 @@ HartModuleProfile CLumoModule::Profile()
              output.cutoffCommand = 135;
              output.calibrationUnitField = QStringLiteral("Calibration Flow Unit Code");
              return new CPageOutputValues(module, parent, descriptor(HartPageRole::OutputValues), output);
+         }},
+        {HartPageRole::OutputLimits, 0,
+         [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageOutputLimits(module, parent, descriptor(HartPageRole::OutputLimits),
+                                          OutputLimitsProfile::CombinedSwitches());
          }},
         {HartPageRole::Test, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

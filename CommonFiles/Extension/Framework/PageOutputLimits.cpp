@@ -27,6 +27,21 @@ enum : int
 };
 } // namespace
 
+OutputLimitsProfile OutputLimitsProfile::CombinedSwitches()
+{
+    OutputLimitsProfile profile;
+    profile.combinedSwitchCommand = true;
+    for (int k = 0; k < 2; ++k)
+    {
+        const QString name = QStringLiteral("B%1 ").arg(k + 1);
+        profile.switchStatusKeys[k] = {name + QStringLiteral("active"), name + QStringLiteral("Flow >= limit"),
+                                       name + QStringLiteral("Flow < limit"), name + QStringLiteral("Counter > limit")};
+        profile.switchStatusFields[k] = QStringLiteral("StatusByte %1").arg(k + 2);
+        profile.switchStatusShift[k] = 0;
+    }
+    return profile;
+}
+
 CPageOutputLimits::CPageOutputLimits(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
                                      OutputLimitsProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))

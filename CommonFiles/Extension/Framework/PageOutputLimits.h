@@ -39,6 +39,10 @@ struct OutputLimitsProfile
     // in place of the separate pairs of the I/O module's transmitters, and without contact type,
     // pulse output, binary input and alarm selection.
     bool combinedSwitchCommand = false;
+
+    // The families with the combined commands: B1's state in "StatusByte 2", B2's in "StatusByte 3",
+    // bits 0 to 3 each ("B<n> active", "B<n> Flow >= limit", "B<n> Flow < limit", "B<n> Counter > limit").
+    static OutputLimitsProfile CombinedSwitches();
 };
 
 class CPageOutputLimits : public CHartPage

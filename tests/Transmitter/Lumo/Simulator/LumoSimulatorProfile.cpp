@@ -161,6 +161,16 @@ std::vector<CLumoSimulatorProfile::Event> CLumoSimulatorProfile::EventsOf(int co
     return events;
 }
 
+bool CLumoSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text)
+{
+    CHartCommand command;
+    if (!m_tables.GetCommand(readCommand, command) || !command.SetValueText(field, text, FALSE))
+        return false;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_indexed[{readCommand, index}][field] = LumoSimulatedBytes(command, field);
+    return true;
+}
+
 void CLumoSimulatorProfile::ClearEvents()
 {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -61,6 +61,8 @@ public:
     std::vector<Event> Events() const;
     std::vector<Event> EventsOf(int command) const;
     void ClearEvents();
+    // A value of an indexed read (153 per "Limit Switch", 146 per "Index") as the device holds it.
+    bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
 
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
