@@ -109,21 +109,6 @@ OutputValuesProfile CTavorBXModule::OutputProfile()
     return profile;
 }
 
-OutputLimitsProfile CTavorBXModule::LimitsProfile()
-{
-    OutputLimitsProfile profile;
-    profile.combinedSwitchCommand = true;
-    for (int k = 0; k < 2; ++k)
-    {
-        const QString name = QStringLiteral("B%1 ").arg(k + 1);
-        profile.switchStatusKeys[k] = {name + QStringLiteral("active"), name + QStringLiteral("Flow >= limit"),
-                                       name + QStringLiteral("Flow < limit"), name + QStringLiteral("Counter > limit")};
-        profile.switchStatusFields[k] = QStringLiteral("StatusByte %1").arg(k + 2);
-        profile.switchStatusShift[k] = 0;
-    }
-    return profile;
-}
-
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -159,7 +144,7 @@ HartModuleProfile CTavorBXModule::Profile()
              HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputLimits);
              descriptor.firstCyclic = 3;
              descriptor.secondCyclic = -1;
-             return new CPageOutputLimits(module, parent, descriptor, LimitsProfile());
+             return new CPageOutputLimits(module, parent, descriptor, OutputLimitsProfile::CombinedSwitches());
          }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -35,9 +35,6 @@ public:
     static TestPageProfile TestProfile();
     // The output-values page: flow and counter only, every unit once, cutoff with command 135.
     static OutputValuesProfile OutputProfile();
-    // The output-limits page: one command pair per switch, the switches' states in status bytes 2
-    // and 3.
-    static OutputLimitsProfile LimitsProfile();
 
     // The device, process-condition and linearisation values of the current device from the
     // document, its scale and the calculation, sent in one pass (TavorBXDefaults.cpp).
