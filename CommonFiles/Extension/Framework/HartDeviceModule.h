@@ -72,6 +72,9 @@ struct HartModuleProfile
     // The transmitter model: first word of the named values ("TavorDX.Device.SerialNo"), column of
     // the catalogue's extra-data tables and of the substance database's unit tables.
     QString modelName;
+    // Where the databases' column for the transmitter has another name than the model (empty: the
+    // model name).
+    QString databaseColumn;
     // Logger of the module ("CTavorDXModule").
     QByteArray loggerName;
     // The command tables in the plug-in's resources: base, then device commands on top of it.

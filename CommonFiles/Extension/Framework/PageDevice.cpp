@@ -255,7 +255,7 @@ void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, 
 {
     CHartDataTable table;
     if (m_module && m_module->m_programDb)
-        table.Load(m_module->m_programDb->GetSession(), query, ModelName(),
+        table.Load(m_module->m_programDb->GetSession(), query, DatabaseColumn(),
                    GetTransmitterApp() ? GetTransmitterApp()->GetLanguage() : QString(), FALSE);
     if (combo == m_deviceType)
         ApplyEditionMeterNames(&table);
