@@ -8,19 +8,17 @@
 #include "HartDriver.h"
 #include "HartProtectionCodes.h"
 #include "HartSimulator.h"
+#include "PacedLinkBench.h"
 #include "TavorBXSimulatorProfile.h"
 #include "TransmitterBenchApp.h"
 #include "TransmitterHartModule.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace
 {
 constexpr int kTavorBXBenchPort = 8;
 constexpr int kTavorBXBenchTurnaroundMs = 20;
-constexpr double kTavorBXBenchByteMs = 11.0 * 1000.0 / 1200.0;
 
 // The simulated transmitter, the host with its document and the plug-in's module on the link.
 struct TavorBXBenchRig
@@ -66,22 +64,6 @@ struct TavorBXBenchRig
         module->CreatePages(&host, QRect(0, 0, 760, 600));
         return QString();
     }
-    // Wire time and delays of the requests the device received since the last reset.
-    void Line(double& wireMs, double& delaysMs)
-    {
-        CHartDriver* driver = module->GetDriver();
-        const std::vector<int> sent = simulator.ReceivedCommands();
-        wireMs = 0;
-        for (int number : sent)
-        {
-            CHartCommand command;
-            driver->GetCommand(number, command);
-            const int requestBytes = driver->BuildFrame(&command, FALSE, -1);
-            const int answerBytes = 5 + 1 + 5 + 1 + 1 + 2 + command.GetResponseLength() + 1;
-            wireMs += (requestBytes + answerBytes) * kTavorBXBenchByteMs;
-        }
-        delaysMs = static_cast<double>(sent.size()) * (port.m_rtsDelay + port.m_gapTime + kTavorBXBenchTurnaroundMs);
-    }
     ~TavorBXBenchRig()
     {
         if (module)
@@ -104,20 +86,7 @@ void BM_TavorBXInitHart(benchmark::State& state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    double overheadMs = 0;
-    for (auto _ : state)
-    {
-        rig.simulator.ResetStatistics();
-        const auto start = std::chrono::steady_clock::now();
-        rig.module->InitHart(&rig.port);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(ms / 1000.0);
-        double wire = 0, delays = 0;
-        rig.Line(wire, delays);
-        overheadMs = ms - wire - delays;
-    }
-    state.counters["overhead_ms"] = overheadMs;
-    state.counters["within_20ms"] = overheadMs < 20.0 ? 1 : 0;
+    PacedLinkBench::InitHart(state, *rig.module, rig.simulator, rig.port, kTavorBXBenchTurnaroundMs);
 }
 
 void BM_TavorBXReadAll(benchmark::State& state)
@@ -129,29 +98,7 @@ void BM_TavorBXReadAll(benchmark::State& state)
         return;
     }
     rig.module->InitHart(&rig.port);
-    double totalMs = 0, wireMs = 0, delaysMs = 0, transactions = 0;
-    int64_t failures = 0;
-    for (auto _ : state)
-    {
-        rig.simulator.ResetStatistics();
-        const auto start = std::chrono::steady_clock::now();
-        if (!rig.module->ReadAll(rig.module->GetDevicePage()))
-            ++failures;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        totalMs += ms;
-        state.SetIterationTime(ms / 1000.0);
-        rig.Line(wireMs, delaysMs);
-        transactions = static_cast<double>(rig.simulator.ReceivedCommands().size());
-    }
-    const double meanMs = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0;
-    const double budgetMs = wireMs + delaysMs + 20.0 * transactions;
-    state.counters["transactions"] = transactions;
-    state.counters["wire_ms"] = wireMs;
-    state.counters["delays_ms"] = delaysMs;
-    state.counters["mean_ms"] = meanMs;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["within_budget"] = meanMs <= budgetMs ? 1 : 0;
-    state.counters["failures"] = static_cast<double>(failures);
+    PacedLinkBench::ReadAll(state, *rig.module, rig.simulator, rig.port, kTavorBXBenchTurnaroundMs);
 }
 } // namespace
 

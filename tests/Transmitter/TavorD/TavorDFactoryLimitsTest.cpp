@@ -270,3 +270,27 @@ TEST_F(TavorDFixture, TheFlowLogWritesTheCyclicPvAndTvWithTheirStatus)
                                             "\"TV Status\",\"TV Status (hex)\""));
     EXPECT_EQ(written.at(1), QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10"));
 }
+
+TEST_F(TavorDFixture, TheFactoryValuesReachTheDocumentAtEveryLevel)
+{
+    // Below level 3 there is no factory page: the process-conditions page reads 0 and 190 for them.
+    simulator.SetValueText(190, QStringLiteral("Device Type"), QStringLiteral("214"));
+    simulator.SetValueText(190, QStringLiteral("Manufacturer ID"), QStringLiteral("69"));
+    simulator.SetValueText(190, QStringLiteral("Flag"), QStringLiteral("5")); // learning phase and SIL mode
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } values[] = {{"Manufacturer", "69"}, {"DeviceType", "214"}, {"SerialNo", "66051"},
+                  {"LearningPhase", "1"}, {"SILMode", "1"}};
+    for (int level : {1, 2, 3})
+    {
+        SCOPED_TRACE(level);
+        host->m_data.m_Devices[0].Transmitter = CTqsTransmitterData();
+        CreateModule(level);
+        ASSERT_TRUE(module->ReadAll(Page(0)));
+        for (const auto& v : values)
+            EXPECT_EQ(Stored(QStringLiteral("TavorD.Factory.") + QLatin1String(v.key)), QLatin1String(v.value)) << v.key;
+        EXPECT_NEAR(Stored(QStringLiteral("TavorD.Factory.TemperatureCoefficient")).toDouble(), 0.0021, 1e-7);
+    }
+}
