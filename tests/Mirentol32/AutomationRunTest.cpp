@@ -217,48 +217,68 @@ TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
     EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
 }
 
-TEST_P(AutomationRun, ATransmitterFallingSilentDuringTheWriteStopsTheRunWithTheRecordLocked)
+// A write that goes wrong stops the run with its box and leaves the program open with the record
+// locked for the operator, who then closes the program; nothing of the run is saved.
+TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
 {
-    AutomationBudgets::Current().ticks[AutomationBudgets::Write] = 10;
-    bool silenced = false;
-    bool stopped = false;
-    QStringList locksWhileOpen;
-    QStringList abortLines;
-    const RunResult run = Run([&] {
-        CHochtankAutomation* automation = RunningAutomation();
-        if (!automation)
-            return;
-        // The transmitter falls silent as soon as the write of the linearised table begins.
-        if (!silenced && automation->GetState() == CHochtankAutomation::StateWriting)
-        {
-            m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
-            silenced = true;
-        }
-        if (stopped)
-        {
-            // The operator closes what the write has left open, then the program.
-            CMirentol32App* app = GetMirentol32App();
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && (!app || dialog != app->m_pMainDlg))
-                dialog->reject();
-            else if (app && app->m_pMainDlg)
-                app->m_pMainDlg->done(1);
-            return;
-        }
-        if (!silenced || automation->isVisible())
-            return;
-        // The run has stopped; the operator finds the program open with the record locked.
-        stopped = true;
-        abortLines = LogLinesWith(QStringLiteral("automation: waiting for next step timed out"));
-        locksWhileOpen = LockRows();
-        m_simulator.ClearFaults();
-    });
-    EXPECT_FALSE(run.endedByGuard);
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(abortLines.size(), 1);
-    EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(), "471100|081500|10|0|" + Platform::UserName().toStdString());
-    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: waiting for next step timed out");
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
+    const struct
+    {
+        const char* name;
+        const char* userLevel;
+        bool silentWrite; // the transmitter falls silent as soon as the write begins
+        int writeTicks;
+        const char* box;
+        const char* logged; // a trace line the failure leaves
+    } cases[] = {
+        {"a transmitter falling silent runs out of the write's budget", "admin", true, 10,
+         "Automation aborted: waiting for next step timed out", "automation: waiting for next step timed out"},
+        // A bench user without a level does not unlock the transmitter: the device page's
+        // production order and type are refused. Nobody is there to close the list of failed
+        // commands, so the run stops at once with the failure instead of waiting out its budget.
+        {"commands the transmitter refuses", "normal", false, 180, "Automation aborted: failed writing transmitter",
+         "Access Restricted"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE tqs_user SET user_level = '%1'").arg(QLatin1String(c.userLevel))));
+        AutomationBudgets::Current().ticks[AutomationBudgets::Write] = c.writeTicks;
+        // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
+        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        bool silenced = false;
+        bool stopped = false;
+        QStringList locksWhileOpen;
+        const RunResult run = Run([&] {
+            CHochtankAutomation* automation = RunningAutomation();
+            if (!automation || stopped)
+                return;
+            if (c.silentWrite && !silenced && automation->GetState() == CHochtankAutomation::StateWriting)
+            {
+                m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
+                silenced = true;
+            }
+            if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
+                return;
+            // The run has stopped: the operator finds the program open with the record locked,
+            // the transmitter answers again, and the operator closes the program.
+            stopped = true;
+            locksWhileOpen = LockRows();
+            m_simulator.ClearFaults();
+            QTimer::singleShot(0, [] {
+                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                    app->m_pMainDlg->done(1);
+            });
+        });
+        EXPECT_FALSE(run.endedByGuard);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(AskedTexts(run.program), c.box);
+        EXPECT_FALSE(LogLinesWith(QLatin1String(c.logged)).isEmpty());
+        EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
+                  "471100|081500|10|0|" + Platform::UserName().toStdString());
+        EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
+        // The exit released the lock.
+        EXPECT_EQ(LockRows(), QStringList());
+    }
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);
