@@ -54,10 +54,23 @@ HartModuleProfile CTavorBModule::Profile()
     profile.deviceTableId = DeviceTable;
     profile.deviceTypes = {DeviceType};
     profile.logUpdateMessage = QStringLiteral("TAVORB_LOG_UPDATE");
+    profile.readsUnitSystem = false;
     profile.readsIoModule = false;
     profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
+    // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so
+    // in the log.
+    profile.tableStatusField = QStringLiteral("StatusByte 1");
+    profile.tableStatusKeys = {QStringLiteral("no Linearization Table valid"),
+                               QStringLiteral("new Linearization Table bad"),
+                               QStringLiteral("Linearization Table under configuration"),
+                               QStringLiteral("Conflict between Unit System and Unit Code"),
+                               QStringLiteral("too few Number of x y values"),
+                               QStringLiteral("x y values not increasing"),
+                               QStringLiteral("first x value not 0%"),
+                               QStringLiteral("last y value not 100%")};
+    profile.tableStatusLineEnd = QStringLiteral("\r\n");
     profile.pages = {
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
@@ -66,7 +79,8 @@ HartModuleProfile CTavorBModule::Profile()
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageLog(module, parent, LogDialog, LogEdit);
-         }},
+         },
+         FullCountLevel},
     };
     return profile;
 }

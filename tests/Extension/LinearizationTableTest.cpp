@@ -120,6 +120,8 @@ TEST_F(LinearizationTableTest, ChecksTheOrderOfEachColumnAndWarnsOnSktOutOfRange
         std::vector<const char*> skt, q, current;
         const char* restSkt;
         bool sktOrder, sktRange, qOrder, currentOrder;
+        const char* restQ = "";
+        const char* restCurrent = "";
     } cases[] = {
         {{"100", "80", "80"}, {}, {}, "", false, true, true, true},
         {{"100", "80", "0"}, {}, {}, "", true, true, true, true},
@@ -132,6 +134,19 @@ TEST_F(LinearizationTableTest, ChecksTheOrderOfEachColumnAndWarnsOnSktOutOfRange
         {{}, {"100", "50", "0"}, {}, "", true, true, true, true},
         {{}, {}, {"20", "12", "12"}, "", true, true, true, false},
         {{}, {}, {"20", "12", "4"}, "", true, true, true, true},
+        // Neighbours are compared after rounding: flows to 5, currents to 4 significant digits.
+        {{}, {"123456", "123457"}, {}, "", true, true, false, true},
+        {{}, {"100.004", "100.001"}, {}, "", true, true, false, true},
+        {{}, {"100.05", "100.04"}, {}, "", true, true, true, true},
+        {{}, {}, {"12.004", "12.001"}, "", true, true, true, false},
+        {{}, {}, {"12.05", "12.04"}, "", true, true, true, true},
+        // A zero never fails itself, also not after another zero, in any column.
+        {{"100", "0", "0"}, {"100", "0", "0"}, {"20", "0", "0"}, "", true, true, true, true},
+        // The rest point: its flow follows the order, its current is not checked, its SKT only for
+        // the range; 114 is inside the range although the warning used to name 112.
+        {{"100", "80"}, {"100", "50"}, {"20", "12"}, "114", true, true, true, true, "0", "19"},
+        {{"100", "80"}, {"100", "50"}, {"20", "12"}, "116", true, false, true, true, "0", "4"},
+        {{"100", "80"}, {"100", "50"}, {"20", "12"}, "0", true, true, false, true, "60", "4"},
     };
     for (const auto& c : cases)
     {
@@ -144,6 +159,8 @@ TEST_F(LinearizationTableTest, ChecksTheOrderOfEachColumnAndWarnsOnSktOutOfRange
         for (size_t i = 0; i < c.current.size(); ++i)
             cells[i][CLinearizationTable::ColumnCurrent].SetGuiValue(QLatin1String(c.current[i]));
         cells[12][CLinearizationTable::ColumnSkt].SetGuiValue(QLatin1String(c.restSkt));
+        cells[12][CLinearizationTable::ColumnQ].SetGuiValue(QLatin1String(c.restQ));
+        cells[12][CLinearizationTable::ColumnCurrent].SetGuiValue(QLatin1String(c.restCurrent));
         SCOPED_TRACE((ColumnText(CLinearizationTable::ColumnSkt) + QStringLiteral(" / ") +
                      ColumnText(CLinearizationTable::ColumnQ) + QStringLiteral(" / ") +
                      ColumnText(CLinearizationTable::ColumnCurrent)).toStdString());
@@ -161,7 +178,7 @@ TEST_F(LinearizationTableTest, TwelvePointsWithoutRestPointGiveTheTwelfthToTheRe
     endValue.SetGuiValue(QStringLiteral("120"));
     for (int row = 0; row < 12; ++row)
         SetRow(row, QString::number(110 - row * 9), QString::number(120 - row * 10), QString::number(20 - row));
-    table.UpdateTableCells();
+    table.MoveLastPointToRestPoint();
     EXPECT_EQ(Text(12, CLinearizationTable::ColumnQ), QStringLiteral("10"));
     EXPECT_EQ(Text(12, CLinearizationTable::ColumnSkt), QStringLiteral("11"));
     EXPECT_EQ(Text(12, CLinearizationTable::ColumnCurrent), QStringLiteral("9"));
@@ -169,7 +186,7 @@ TEST_F(LinearizationTableTest, TwelvePointsWithoutRestPointGiveTheTwelfthToTheRe
     // The values moved, the keys stayed with their cells.
     EXPECT_EQ(cells[12][CLinearizationTable::ColumnQ].GetDataKey(), QStringLiteral("key_1_12"));
     // And back to the stored layout: the rest point is the last of the run again.
-    table.UpdateTableValues();
+    table.MoveRestPointUp();
     EXPECT_EQ(Text(11, CLinearizationTable::ColumnQ), QStringLiteral("10"));
     EXPECT_TRUE(Text(12, CLinearizationTable::ColumnQ).isEmpty());
     EXPECT_EQ(cells[11][CLinearizationTable::ColumnQ].GetDataKey(), QStringLiteral("key_1_11"));
@@ -187,7 +204,7 @@ TEST_F(LinearizationTableTest, ADeviceTableOfThreePointsAndRestPointShowsThemFal
             SetRow(row, QStringLiteral("0.0"), QStringLiteral("-1.0"), QStringLiteral("0.0"));
     table.ReverseTable();
     table.ConvertTableFromPercent(true);
-    table.UpdateTableCells();
+    table.MoveLastPointToRestPoint();
     const char* shown[][3] = {{"98.0", "200.0", "20.00"}, {"55.0", "100.0", "12.00"}, {"20.0", "50.0", "8.00"}};
     for (int row = 0; row < 3; ++row)
     {
@@ -201,7 +218,7 @@ TEST_F(LinearizationTableTest, ADeviceTableOfThreePointsAndRestPointShowsThemFal
     EXPECT_EQ(Text(12, CLinearizationTable::ColumnCurrent), QStringLiteral("4.00"));
     EXPECT_EQ(table.ISollText(1), QStringLiteral("12.00"));
     // Unchanged, the table compares equal with what the device gave.
-    table.UpdateTableValues();
+    table.MoveRestPointUp();
     table.ReverseTable();
     EXPECT_FALSE(table.ConvertTableToPercent(true));
     EXPECT_EQ(table.HighestPointIndex(), 3);
@@ -210,9 +227,9 @@ TEST_F(LinearizationTableTest, ADeviceTableOfThreePointsAndRestPointShowsThemFal
     // A changed current is a change of the table.
     table.ReverseTable();
     table.ConvertTableFromPercent(false);
-    table.UpdateTableCells();
+    table.MoveLastPointToRestPoint();
     cells[1][CLinearizationTable::ColumnCurrent].SetGuiValue(QStringLiteral("12.40"));
-    table.UpdateTableValues();
+    table.MoveRestPointUp();
     table.ReverseTable();
     EXPECT_TRUE(table.ConvertTableToPercent(true));
 }
@@ -235,6 +252,162 @@ TEST_F(LinearizationTableTest, AGapBetweenValidRowsLeavesEveryPointOnceAfterReve
         sent += !Text(row, CLinearizationTable::ColumnQ).isEmpty() && !Text(row, CLinearizationTable::ColumnCurrent).isEmpty() &&
                 CLinearizationTable::Number(Text(row, CLinearizationTable::ColumnQ)) >= 0;
     EXPECT_EQ(sent, 3) << ColumnText(CLinearizationTable::ColumnQ).toStdString();
+}
+
+// The three orders of one table, row by row as "SKT/Q/I" ("" for an empty row): the screen (RP in
+// row 12), the document (compact, RP right after the last row) and the device (rising, RP at 0).
+class LinearizationOrdersTest : public LinearizationTableTest
+{
+protected:
+    using Rows = std::vector<const char*>;
+
+    void Fill(const Rows& rows)
+    {
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        {
+            const QStringList parts = row < static_cast<int>(rows.size()) && *rows[static_cast<size_t>(row)]
+                                          ? QString::fromLatin1(rows[static_cast<size_t>(row)]).split(QLatin1Char('/'))
+                                          : QStringList{QString(), QString(), QString()};
+            SetRow(row, parts[0], parts[1], parts[2]);
+        }
+    }
+    // Rows 0 to 12 as texts; trailing empty rows left out.
+    std::vector<std::string> Rows13()
+    {
+        std::vector<std::string> rows;
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+        {
+            const QString text = Text(row, CLinearizationTable::ColumnSkt) + QLatin1Char('/') +
+                                 Text(row, CLinearizationTable::ColumnQ) + QLatin1Char('/') +
+                                 Text(row, CLinearizationTable::ColumnCurrent);
+            rows.push_back(text == QLatin1String("//") ? std::string() : text.toStdString());
+        }
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        return rows;
+    }
+    static std::vector<std::string> Strings(const Rows& rows) { return {rows.begin(), rows.end()}; }
+};
+
+TEST_F(LinearizationOrdersTest, RowsMoveWholeBetweenScreenDocumentAndDevice)
+{
+    const struct
+    {
+        const char* name;
+        Rows screen;
+        Rows document;
+        Rows device;
+        // The screen after the device's table comes back (the screen again where nothing is dropped).
+        Rows back;
+        int tableIndex;
+    } cases[] = {
+        {"five points and RP",
+         {"100/200/20", "80/150/16", "60/100/12", "40/50/8", "20/20/5.6", "", "", "", "", "", "", "", "0/0/4"},
+         {"100/200/20", "80/150/16", "60/100/12", "40/50/8", "20/20/5.6", "0/0/4"},
+         {"0/0/4", "20/20/5.6", "40/50/8", "60/100/12", "80/150/16", "100/200/20"},
+         {"100/200/20", "80/150/16", "60/100/12", "40/50/8", "20/20/5.6", "", "", "", "", "", "", "", "0/0/4"},
+         5},
+        {"twelve points and RP: no free row, RP stays",
+         {"110/120/20", "100/110/19", "90/100/18", "80/90/17", "70/80/16", "60/70/15", "50/60/14", "40/50/13",
+          "30/40/12", "20/30/11", "10/20/10", "5/10/9", "0/0/4"},
+         {"110/120/20", "100/110/19", "90/100/18", "80/90/17", "70/80/16", "60/70/15", "50/60/14", "40/50/13",
+          "30/40/12", "20/30/11", "10/20/10", "5/10/9", "0/0/4"},
+         {"0/0/4", "5/10/9", "10/20/10", "20/30/11", "30/40/12", "40/50/13", "50/60/14", "60/70/15", "70/80/16",
+          "80/90/17", "90/100/18", "100/110/19", "110/120/20"},
+         {"110/120/20", "100/110/19", "90/100/18", "80/90/17", "70/80/16", "60/70/15", "50/60/14", "40/50/13",
+          "30/40/12", "20/30/11", "10/20/10", "5/10/9", "0/0/4"},
+         12},
+        // Flows set up for five rows, currents measured for three: the rest point's current must not
+        // fill the first empty current cell, and the unmeasured flows never go out as 4 mA points.
+        {"flows without currents",
+         {"100/200/20", "80/150/16", "60/100/12", "/50/", "/20/", "", "", "", "", "", "", "", "0/0/4"},
+         {"100/200/20", "80/150/16", "60/100/12", "/50/", "/20/", "0/0/4"},
+         {"0/0/4", "60/100/12", "80/150/16", "100/200/20"},
+         {"100/200/20", "80/150/16", "60/100/12", "", "", "", "", "", "", "", "", "", "0/0/4"},
+         3},
+        // An empty row between points closes up; no point is mixed with the rest point.
+        {"empty row between points",
+         {"100/200/20", "80/150/16", "", "40/50/8", "", "", "", "", "", "", "", "", "0/0/4"},
+         {"100/200/20", "80/150/16", "40/50/8", "0/0/4"},
+         {"0/0/4", "40/50/8", "80/150/16", "100/200/20"},
+         {"100/200/20", "80/150/16", "40/50/8", "", "", "", "", "", "", "", "", "", "0/0/4"},
+         3},
+        {"only the rest point", {"", "", "", "", "", "", "", "", "", "", "", "", "0/0/4"}, {"0/0/4"}, {"0/0/4"},
+         {"", "", "", "", "", "", "", "", "", "", "", "", "0/0/4"}, 0},
+    };
+    endValue.SetGuiValue(QStringLiteral("200"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fill(c.screen);
+        table.MoveRestPointUp();
+        EXPECT_EQ(Rows13(), Strings(c.document)) << "document";
+        table.ReverseTable();
+        EXPECT_EQ(Rows13(), Strings(c.device)) << "device";
+        EXPECT_EQ(table.HighestPointIndex(), c.tableIndex);
+        // The data keys never move with the values.
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+            EXPECT_EQ(cells[row][CLinearizationTable::ColumnQ].GetDataKey(), QString::asprintf("key_1_%02d", row));
+        table.ReverseTable();
+        table.MoveLastPointToRestPoint();
+        std::vector<std::string> back = Strings(c.back);
+        while (!back.empty() && back.back().empty())
+            back.pop_back();
+        EXPECT_EQ(Rows13(), back) << "back";
+    }
+}
+
+TEST_F(LinearizationOrdersTest, AStoredTableComesBackWithTheRestPointInItsRow)
+{
+    // As the document holds it under the keys 00 to 05, the rest point under 05.
+    endValue.SetGuiValue(QStringLiteral("200"));
+    Fill({"100/200/20", "80/150/16", "60/100/12", "40/50/8", "20/20/5.6", "0/0/4"});
+    table.MoveLastPointToRestPoint();
+    EXPECT_EQ(Rows13(), Strings({"100/200/20", "80/150/16", "60/100/12", "40/50/8", "20/20/5.6", "", "", "", "", "",
+                                 "", "", "0/0/4"}));
+    EXPECT_EQ(table.ISollText(12), QStringLiteral("4.00"));
+    EXPECT_TRUE(table.ISollText(5).isEmpty());
+    // A screen whose rest row is already given is left as it stands.
+    cells[5][CLinearizationTable::ColumnQ].SetGuiValue(QStringLiteral("10"));
+    table.MoveLastPointToRestPoint();
+    EXPECT_EQ(Text(5, CLinearizationTable::ColumnQ), QStringLiteral("10"));
+    EXPECT_EQ(Text(12, CLinearizationTable::ColumnCurrent), QStringLiteral("4"));
+    // Cleared, the table stores an empty text under every key.
+    Fill({});
+    table.MoveRestPointUp();
+    EXPECT_TRUE(Rows13().empty());
+}
+
+TEST_F(LinearizationTableTest, OnlyARowWithAFlowCanBeEditedAndItsFlowOnlyWithTheFlowLevel)
+{
+    const struct
+    {
+        const char* q;
+        bool sktEditable, flowAccess, allRows;
+        bool skt, flow, current, measure;
+    } cases[] = {
+        {"", true, true, false, false, false, false, false},
+        {"50", true, true, false, true, true, true, true},
+        // Below the flow level the flow stays read-only, the current can still be measured.
+        {"50", true, false, false, true, false, true, true},
+        {"50", false, false, false, false, false, true, true},
+        {"50", false, true, false, false, true, true, true},
+        // A level meter's service user opens every row.
+        {"", true, false, true, true, true, true, true},
+        {"", false, false, true, false, true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "q '" << c.q << "' skt " << c.sktEditable << " flow " << c.flowAccess
+                                        << " all " << c.allRows);
+        table.SetSktEditable(c.sktEditable);
+        SetRow(3, QStringLiteral("10"), QLatin1String(c.q), QStringLiteral("12"));
+        const CLinearizationTable::RowAccess access = table.EditableCells(3, c.flowAccess, c.allRows);
+        EXPECT_EQ(access.skt, c.skt);
+        EXPECT_EQ(access.q, c.flow);
+        EXPECT_EQ(access.current, c.current);
+        EXPECT_EQ(access.measure, c.measure);
+    }
 }
 
 TEST_F(LinearizationTableTest, RandomValidTablesSurviveDisplayStoredDeviceAndBack)
@@ -265,7 +438,7 @@ TEST_F(LinearizationTableTest, RandomValidTablesSurviveDisplayStoredDeviceAndBac
         ASSERT_TRUE(table.CheckTable(true, true, true).Clean());
 
         // Out to the device ...
-        table.UpdateTableValues();
+        table.MoveRestPointUp();
         table.ReverseTable();
         table.ConvertTableToPercent(false);
         QString device[CLinearizationTable::RowCount][CLinearizationTable::ColumnCount];
@@ -280,7 +453,7 @@ TEST_F(LinearizationTableTest, RandomValidTablesSurviveDisplayStoredDeviceAndBac
                                                                                                        : QStringLiteral("0.0")));
         table.ReverseTable();
         table.ConvertTableFromPercent(true);
-        table.UpdateTableCells();
+        table.MoveLastPointToRestPoint();
 
         SCOPED_TRACE(testing::Message() << "round " << round << " " << ColumnText(CLinearizationTable::ColumnQ).toStdString());
         for (int i = 0; i < points; ++i)

@@ -156,8 +156,9 @@ void CHartDeviceModule::DestroyPages()
 
 int CHartDeviceModule::GetPageCount()
 {
-    return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(),
-                                          [this](const HartPageEntry& entry) { return HasAccess(entry.accessLevel); }));
+    return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(), [this](const HartPageEntry& entry) {
+        return HasAccess(entry.accessLevel) && HasAccess(entry.countLevel < 0 ? entry.accessLevel : entry.countLevel);
+    }));
 }
 
 CHartPage* CHartDeviceModule::GetHartPage(int index) const
@@ -572,7 +573,9 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
         !m_driver->SendCommand(&command, FALSE, -1, 3))
         return FALSE;
     BYTE status = 0;
-    command.GetInt8(m_profile.tableStatusField, &status);
+    if (!command.GetInt8(m_profile.tableStatusField, &status))
+        m_moduleLogger.Info("%s[%d] linearisation table not checked: command 48 has no '%s'", TRACE_FILE, __LINE__,
+                            m_profile.tableStatusField.toUtf8().constData());
     QString lines;
     for (int bit = 0; bit < 8; ++bit)
         if (status & (1 << bit))

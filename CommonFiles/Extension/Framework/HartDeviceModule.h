@@ -61,6 +61,9 @@ struct HartPageEntry
     HartPageRole role;
     int accessLevel = 0;
     std::function<CHartPage*(CHartDeviceModule*, QWidget*)> create;
+    // The access level from which the host is told of the page (GetPageCount); -1: accessLevel.
+    // Below it the page is still made, read and reached by its index.
+    int countLevel = -1;
 };
 
 struct HartModuleProfile

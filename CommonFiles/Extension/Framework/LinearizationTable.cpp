@@ -192,8 +192,8 @@ void CLinearizationTable::ReverseTable()
         CHartControl* q = Cell(row, ColumnQ);
         CHartControl* current = Cell(row, ColumnCurrent);
         CHartControl* skt = Cell(row, ColumnSkt);
-        const double flow = RoundSignificant(Number(q->GetGuiValue()), 5);
-        const double mA = RoundSignificant(Number(current->GetGuiValue()), 4);
+        const double flow = RoundSignificant(Number(q->GetGuiValue()), FlowDigits);
+        const double mA = RoundSignificant(Number(current->GetGuiValue()), CurrentDigits);
         if (flow < 0 || mA < 0 || current->GetGuiValue().isEmpty())
             continue;
         moved[static_cast<size_t>(row)] = true;
@@ -209,57 +209,92 @@ void CLinearizationTable::ReverseTable()
         TakeOver(Cell(row, ColumnCurrent), point.iCalValue, point.iCalTexts);
         SetISollText(row, point.iSollText);
     }
-    // A point that stood below an invalid row has moved up: its old row must not send it again.
+    // Below the points nothing may be taken for one: not a point that stood below an invalid row
+    // and has moved up, and not a flow whose current is missing (it would go out as 4 mA).
     for (int row = count; row < RowCount; ++row)
     {
-        if (!moved[static_cast<size_t>(row)])
-            continue;
-        for (int column = 0; column < ColumnCount; ++column)
-            Cell(row, static_cast<Column>(column))->SetGuiValue(QString());
-        SetISollText(row, QString());
+        const QString flow = Text(row, ColumnQ);
+        const bool pendingFlow = !flow.isEmpty() && RoundSignificant(Number(flow), FlowDigits) >= 0;
+        if (moved[static_cast<size_t>(row)] || pendingFlow)
+            EmptyRow(row);
     }
 }
 
-void CLinearizationTable::UpdateTableValues()
+bool CLinearizationTable::RowIsEmpty(int row) const
+{
+    for (int column = 0; column < ColumnCount; ++column)
+        if (!Text(row, static_cast<Column>(column)).isEmpty())
+            return false;
+    return true;
+}
+
+void CLinearizationTable::TakeOverRow(int target, int source)
 {
     for (int column = 0; column < ColumnCount; ++column)
     {
-        const Column c = static_cast<Column>(column);
-        CHartControl* rest = Cell(RestPointRow, c);
-        for (int row = 0; row < PointRows; ++row)
+        CHartControl* from = Cell(source, static_cast<Column>(column));
+        TakeOver(Cell(target, static_cast<Column>(column)), from->GetGuiValue(), from->GetTexts());
+    }
+    SetISollText(target, ISollText(source));
+}
+
+void CLinearizationTable::EmptyRow(int row)
+{
+    for (int column = 0; column < ColumnCount; ++column)
+        Cell(row, static_cast<Column>(column))->SetGuiValue(QString());
+    SetISollText(row, QString());
+}
+
+void CLinearizationTable::CloseGaps()
+{
+    int next = 0;
+    for (int row = 0; row < PointRows; ++row)
+    {
+        if (RowIsEmpty(row))
+            continue;
+        if (row != next)
         {
-            CHartControl* cell = Cell(row, c);
-            if (!cell->GetGuiValue().isEmpty())
-                continue;
-            TakeOver(cell, rest->GetGuiValue(), rest->GetTexts());
-            rest->SetReadValue(QString());
-            if (c == ColumnQ)
-                rest->SetAuxText(QStringLiteral("-1.0"));
-            break;
+            TakeOverRow(next, row);
+            for (int column = 0; column < ColumnCount; ++column)
+                Cell(row, static_cast<Column>(column))->SetReadValue(QString());
+            SetISollText(row, QString());
         }
+        ++next;
+    }
+}
+
+void CLinearizationTable::MoveRestPointUp()
+{
+    CloseGaps();
+    for (int row = 0; row < PointRows; ++row)
+    {
+        if (!RowIsEmpty(row))
+            continue;
+        TakeOverRow(row, RestPointRow);
+        for (int column = 0; column < ColumnCount; ++column)
+            Cell(RestPointRow, static_cast<Column>(column))->SetReadValue(QString());
+        Cell(RestPointRow, ColumnQ)->SetAuxText(QStringLiteral("-1.0"));
+        SetISollText(RestPointRow, QString());
+        break;
     }
     UpdateGraph();
 }
 
-void CLinearizationTable::UpdateTableCells()
+void CLinearizationTable::MoveLastPointToRestPoint()
 {
-    for (int column = 0; column < ColumnCount; ++column)
+    if (RowIsEmpty(RestPointRow))
     {
-        const Column c = static_cast<Column>(column);
-        CHartControl* rest = Cell(RestPointRow, c);
-        if (!rest->GetGuiValue().isEmpty())
-            continue;
-        for (int row = 1; row < RowCount; ++row)
+        CloseGaps();
+        int last = -1;
+        for (int row = 0; row < PointRows; ++row)
+            if (!RowIsEmpty(row))
+                last = row;
+        if (last >= 0)
         {
-            if (!Cell(row, c)->GetGuiValue().isEmpty())
-                continue;
-            CHartControl* source = Cell(row - 1, c);
-            if (source != rest)
-            {
-                TakeOver(rest, source->GetGuiValue(), source->GetTexts());
-                source->SetReadValue(QString());
-            }
-            break;
+            TakeOverRow(RestPointRow, last);
+            for (int column = 0; column < ColumnCount; ++column)
+                Cell(last, static_cast<Column>(column))->SetReadValue(QString());
+            SetISollText(last, QString());
         }
     }
     UpdateGraph();
@@ -303,9 +338,9 @@ CLinearizationTable::CheckResult CLinearizationTable::CheckTable(bool skt, bool 
         return true;
     };
     if (q)
-        result.q = descending(ColumnQ, RestPointRow, 5);
+        result.q = descending(ColumnQ, RestPointRow, FlowDigits);
     if (current)
-        result.current = descending(ColumnCurrent, PointRows - 1, 4);
+        result.current = descending(ColumnCurrent, PointRows - 1, CurrentDigits);
     return result;
 }
 
@@ -332,4 +367,16 @@ bool CLinearizationTable::MissesRestPoint() const
                 return true;
     }
     return false;
+}
+
+CLinearizationTable::RowAccess CLinearizationTable::EditableCells(int row, bool flowAccess, bool allRows) const
+{
+    RowAccess access;
+    const bool filled = !Text(row, ColumnQ).isEmpty();
+    const bool open = allRows || filled;
+    access.current = open;
+    access.measure = open;
+    access.skt = open && m_sktEditable;
+    access.q = allRows || (filled && flowAccess);
+    return access;
 }

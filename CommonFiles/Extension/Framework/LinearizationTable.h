@@ -3,13 +3,15 @@
 // loop current in mA) cells, the twelve points and the rest point RP in the last row, with the
 // derived set-point current I(soll) = 16 / Qmax * Q + 4 of each row.
 //
-// The table lives in three layouts:
-// - display: the points from the first row down in falling order, RP always in the last row;
-// - stored (the document and the first step before a write): each column contiguous from row 0,
-//   RP the last value of the column's run;
-// - device: the stored layout reversed (RP at index 0), flow and current in percent of the end
-//   value and of 4 to 20 mA.
-// The operations move the cells between them. A cell is any HART control (the page's edits); the
+// The table lives in three orders:
+// - screen: the points from the first row down in falling order, RP always in the last row;
+// - document (also the first step before a write): compact, the rows from row 0 without an empty
+//   row between them, RP the row right after the last point;
+// - device: the points rising with RP at index 0, flow and current in percent of the end value
+//   and of 4 to 20 mA; nothing stands beyond the last point.
+// MoveRestPointUp goes from screen to document, MoveLastPointToRestPoint back, ReverseTable between
+// document and device (both ways). The moves keep each row together: a row with a flow but no
+// current (a point not yet measured) never takes another row's current. A cell is any HART control (the page's edits); the
 // table uses its shown value, its read value and its two spare texts (percent as read, converted
 // as read); a cell's data key belongs to its place and never moves with a value.
 #pragma once
@@ -49,10 +51,12 @@ public:
         ColumnCurrent,
         ColumnCount
     };
-    // The SKT range the check accepts, and the one its warning names (3 divisions inside).
+    // The SKT range the check accepts (its warning names the same range).
     static constexpr double SktMinimum = -15.0;
     static constexpr double SktMaximum = 115.0;
-    static constexpr double SktShownMargin = 3.0;
+    // The significant digits of a flow and of a current when neighbours are compared.
+    static constexpr int FlowDigits = 5;
+    static constexpr int CurrentDigits = 4;
 
     struct CheckResult
     {
@@ -94,18 +98,35 @@ public:
     // and spare texts follow), otherwise the changed state compares flow with flow again.
     void ConvertTableFromPercent(bool fromDevice);
     // The valid rows (flow and current not negative, a current given) in reverse order to the top.
-    // Rows beyond them that held a moved point are emptied, so that no point stays twice.
+    // Below them no row keeps a point: rows that held a moved point, and rows with a flow but no
+    // valid current, are emptied, so that every point stands once and under contiguous indexes.
     void ReverseTable();
-    // The rest point of each column moves into its first empty point row (stored layout).
-    void UpdateTableValues();
-    // The last value of each column's run moves into the RP row (display layout).
-    void UpdateTableCells();
+    // Screen to document: the rows close up and RP moves into the first empty point row.
+    void MoveRestPointUp();
+    // Document to screen: with an empty RP row, the last given row moves into it.
+    void MoveLastPointToRestPoint();
     // The order of the chosen columns and the SKT range.
     CheckResult CheckTable(bool skt, bool q, bool current) const;
     // The highest row (12 down to 1) whose flow is given and not negative; 0 for none.
     int HighestPointIndex() const;
     // Rows of a column (0 to 11) with a text while the RP cell of the column is empty.
     bool MissesRestPoint() const;
+
+    // Which cells of a row the operator may change. A row with a flow has its current and its
+    // measure button; its flow only with the flow access level (flowAccess); its SKT only where the family
+    // edits SKT. With allRows (a level meter's service user) every row is open.
+    struct RowAccess
+    {
+        bool skt = false;
+        bool q = false;
+        bool current = false;
+        bool measure = false;
+    };
+    RowAccess EditableCells(int row, bool flowAccess, bool allRows) const;
+    // The access level from which flows may be changed, and whether SKT cells are edited at all.
+    void SetFlowAccessLevel(int level) { m_flowAccessLevel = level; }
+    int FlowAccessLevel() const { return m_flowAccessLevel; }
+    void SetSktEditable(bool editable) { m_sktEditable = editable; }
 
     // The row and column a cell belongs to; false for a cell that is not the table's.
     bool FindCell(const CHartControl* cell, int& row, Column& column) const;
@@ -114,6 +135,12 @@ private:
     // The cell takes another cell's shown value and text record, keeping its own data key.
     static void TakeOver(CHartControl* target, const QString& value, const CHartControlTexts& texts);
     QString Text(int row, Column column) const;
+    bool RowIsEmpty(int row) const;
+    // Takes over another row's three cells (value and text record) and the I(soll) text.
+    void TakeOverRow(int target, int source);
+    void EmptyRow(int row);
+    // Rows 0 to 11 with any text move up, in their order, over empty rows.
+    void CloseGaps();
 
     std::array<std::array<CHartControl*, ColumnCount>, RowCount> m_cells{};
     std::array<QString, RowCount> m_iSoll;
@@ -121,4 +148,6 @@ private:
     std::vector<QPointF> m_currentOverFlow;
     std::vector<QPointF> m_currentOverSkt;
     bool m_percent = false;
+    int m_flowAccessLevel = 3;
+    bool m_sktEditable = true;
 };

@@ -503,13 +503,13 @@ void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
 
 void CPageLinearization::UpdateTableValues()
 {
-    m_table.UpdateTableValues();
+    m_table.MoveRestPointUp();
     UpdateGraph();
 }
 
 void CPageLinearization::UpdateTableCells()
 {
-    m_table.UpdateTableCells();
+    m_table.MoveLastPointToRestPoint();
     UpdateGraph();
 }
 
@@ -544,8 +544,7 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.sktOrder) + QLatin1Char('\n');
         if (!result.sktRange)
             text += QString::asprintf(HartText(m_textIds.sktRange).toUtf8().constData(),
-                                      CLinearizationTable::SktMinimum + CLinearizationTable::SktShownMargin,
-                                      CLinearizationTable::SktMaximum - CLinearizationTable::SktShownMargin) +
+                                      CLinearizationTable::SktMinimum, CLinearizationTable::SktMaximum) +
                     QLatin1Char('\n');
         if (!result.q)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
@@ -1130,19 +1129,17 @@ void CPageLinearization::UpdateControlState(int accessLevel)
 
 void CPageLinearization::EnableTableRows()
 {
-    const bool level = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    const bool allRows = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    const bool flowAccess = HasAccess(m_table.FlowAccessLevel());
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
-        const bool filled = !m_q[row]->GetGuiValue().isEmpty();
-        const bool cells = level || filled;
-        const bool flow = level || (filled && HasAccess(3));
-        m_q[row]->setEnabled(flow);
-        m_q[row]->setReadOnly(!flow);
-        for (CHartEdit* cell : {m_skt[row], m_current[row]})
-        {
-            cell->setEnabled(cells);
-            cell->setReadOnly(!cells);
-        }
-        m_measure[row]->setEnabled(cells);
+        const CLinearizationTable::RowAccess access = m_table.EditableCells(row, flowAccess, allRows);
+        m_q[row]->setEnabled(access.q);
+        m_q[row]->setReadOnly(!access.q);
+        m_skt[row]->setEnabled(access.skt);
+        m_skt[row]->setReadOnly(!access.skt);
+        m_current[row]->setEnabled(access.current);
+        m_current[row]->setReadOnly(!access.current);
+        m_measure[row]->setEnabled(access.measure);
     }
 }

@@ -99,8 +99,9 @@ CDialogPage* TavorBPlugin::Page(const QString& title) const
 {
     if (!module)
         return nullptr;
-    for (int i = 0; i < module->GetPageCount(); ++i)
-        if (CDialogPage* page = module->GetPage(i); page && page->GetPageName(QStringLiteral("de")) == title)
+    // Pages the host is not told of (beyond the page count) are still reached by their index.
+    for (int i = 0; CDialogPage* page = module->GetPage(i); ++i)
+        if (page->GetPageName(QStringLiteral("de")) == title)
             return page;
     return nullptr;
 }

@@ -50,6 +50,41 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
                     {"debug", "] DestroyModule(0x"}});
 }
 
+TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)
+{
+    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Log")};
+    const struct
+    {
+        int userLevel;
+        QStringList made;
+        int counted;
+    } levels[] = {{0, {all[0]}, 1}, {1, all, 1}, {2, all, 1}, {3, all, 2}};
+    for (const auto& l : levels)
+    {
+        CreateModule(l.userLevel, false);
+        QStringList made;
+        for (int i = 0; CDialogPage* page = module->GetPage(i); ++i)
+            made << page->GetPageName(QStringLiteral("de"));
+        EXPECT_EQ(made, l.made) << l.userLevel;
+        EXPECT_EQ(module->GetPageCount(), l.counted) << l.userLevel;
+        EXPECT_EQ(module->GetPage(static_cast<int>(l.made.size())), nullptr) << l.userLevel;
+        EXPECT_EQ(module->GetPageInfo(static_cast<int>(l.made.size())), nullptr) << l.userLevel;
+    }
+}
+
+TEST_F(TavorBPlugin, ChecksNoTableBitsItsCommand48LacksAndSaysSoInTheLog)
+{
+    CTraceLogCapture capture(LOG_DEBUG);
+    ASSERT_TRUE(capture.IsOpen());
+    CreateModule(3);
+    const qsizetype mark = capture.Mark();
+    // Even a device that reports every bit of its one status byte passes.
+    ASSERT_TRUE(simulator.SetValueText(48, QStringLiteral("StatusByte 0"), QStringLiteral("255")));
+    EXPECT_TRUE(module->CheckLinearizationTable(nullptr));
+    ExpectLogLines(capture, mark, {{"info", "linearisation table not checked: command 48 has no 'StatusByte 1'"}});
+    EXPECT_EQ(profile.Commands(), (std::vector<int>{48}));
+}
+
 TEST_F(TavorBPlugin, LoadsTheUniversalTableWithTheDevicesOwnCommandsOnTop)
 {
     CreateModule(1);

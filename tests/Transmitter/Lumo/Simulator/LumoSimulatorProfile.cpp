@@ -6,6 +6,10 @@ namespace
 {
 constexpr int kLumoSimulatedProtection = 166;
 constexpr int kLumoSimulatedUniqueId = 155;
+constexpr int kLumoSimulatedTableStatus = 143;
+constexpr int kLumoSimulatedCondition = 145;
+constexpr int kLumoSimulatedTableWrite = 147;
+constexpr int kLumoSimulatedTableRead = 146;
 
 // The writes whose request fields become the answer of a read, with the request index of the reads
 // that take one.
@@ -171,6 +175,94 @@ bool CLumoSimulatorProfile::SetIndexedValueText(int readCommand, int index, cons
     return true;
 }
 
+bool CLumoSimulatorProfile::SetTable(const std::vector<std::pair<double, double>>& entries)
+{
+    for (int index = 0; index < 13; ++index)
+    {
+        const bool given = index < static_cast<int>(entries.size());
+        const double x = given ? entries[static_cast<size_t>(index)].first : -1.0;
+        const double y = given ? entries[static_cast<size_t>(index)].second : 0.0;
+        if (!SetIndexedValueText(kLumoSimulatedTableRead, index, QStringLiteral("x Value"), QString::number(x)) ||
+            !SetIndexedValueText(kLumoSimulatedTableRead, index, QStringLiteral("y Value"), QString::number(y)))
+            return false;
+    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_tableIndex = entries.empty() ? 0 : static_cast<int>(entries.size()) - 1;
+    return m_simulator.SetValueText(144, QStringLiteral("Table Index"), QString::number(m_tableIndex));
+}
+
+bool CLumoSimulatorProfile::IsTableUnderConfiguration() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_configuring;
+}
+
+BYTE CLumoSimulatorProfile::CheckTable()
+{
+    BYTE bits = 0;
+    std::vector<std::pair<float, float>> points;
+    for (int index = 0; index <= m_tableIndex; ++index)
+    {
+        CHartCommand entry;
+        if (!m_tables.GetCommand(kLumoSimulatedTableRead, entry))
+            break;
+        for (const auto& [name, bytes] : m_indexed[{kLumoSimulatedTableRead, index}])
+            entry.SetFieldData(name, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
+                               FALSE);
+        float x = -1, y = 0;
+        entry.GetFloat(QStringLiteral("x Value"), &x);
+        entry.GetFloat(QStringLiteral("y Value"), &y);
+        points.emplace_back(x, y);
+    }
+    if (points.size() < 2)
+        bits |= TooFewPoints;
+    if (!points.empty() && points.front().first != 0.0f)
+        bits |= FirstNotZero;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].first <= points[i - 1].first || points[i].second <= points[i - 1].second)
+            bits |= NotIncreasing;
+    return bits;
+}
+
+BYTE CLumoSimulatorProfile::OnTable(int number, CHartCommand& request, const std::function<CHartCommand&(int)>& state)
+{
+    if (number == kLumoSimulatedCondition || number == kLumoSimulatedTableWrite)
+    {
+        if (!m_configuring)
+            return NotUnderConfiguration;
+        if (number == kLumoSimulatedCondition)
+        {
+            BYTE index = 0;
+            request.GetInt8(QStringLiteral("Table Index"), &index);
+            m_tableIndex = index;
+            m_conditionWritten = true;
+        }
+        return 0;
+    }
+    if (number != kLumoSimulatedTableStatus)
+        return 0;
+    BYTE table = 0, configuration = 0;
+    request.GetInt8(QStringLiteral("Table Status"), &table);
+    request.GetInt8(QStringLiteral("Configuration Status"), &configuration);
+    CHartCommand& status = state(48);
+    BYTE byte1 = 0;
+    status.GetInt8(QStringLiteral("StatusByte 1"), &byte1);
+    if (configuration == 1)
+    {
+        if (table == 1)
+            return EnabledTable;
+        m_configuring = true;
+        m_conditionWritten = false;
+        status.SetValueText(QStringLiteral("StatusByte 1"), QString::number(byte1 | TableUnderConfiguration), FALSE);
+        return 0;
+    }
+    if (m_configuring && !m_conditionWritten)
+        return ConditionMissing;
+    m_configuring = false;
+    status.SetValueText(QStringLiteral("StatusByte 1"), QString::number(CheckTable()), FALSE);
+    return 0;
+}
+
 void CLumoSimulatorProfile::ClearEvents()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -220,6 +312,8 @@ BYTE CLumoSimulatorProfile::OnRequest(int number, CHartCommand& answer, const st
         code = OnProtection(answer);
     else if (m_enforced && definition.minaccesslevel > 0 && m_unlockedClass < definition.minaccesslevel)
         code = AccessRestricted;
+    if (code == 0)
+        code = OnTable(number, answer, state);
     if (code == 0)
     {
         for (const auto& pair : kLumoSimulatedPairs)

@@ -3,7 +3,10 @@
 // same values (per request index where the commands carry one), the parameter protection of
 // command 166 by access class (a command whose class is above the unlocked one is refused with
 // "Access Restricted"), the new unique identifier of command 155 taking effect as the device's
-// address, and the additional status of command 48 with its four status bytes.
+// address, the additional status of command 48 with its four status bytes, and the linearisation
+// table under configuration: 143 puts it under configuration (refused with code 2 while the table is
+// enabled) and ends it (code 6 without a 145 in between), 145 and 147 are refused with code 15
+// outside it, and ending it checks the written table into the bits of "StatusByte 1".
 #pragma once
 
 #include "HartDriver.h"
@@ -33,6 +36,14 @@ public:
     };
 
     static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE EnabledTable = 2;
+    static constexpr BYTE ConditionMissing = 6;
+    static constexpr BYTE NotUnderConfiguration = 15;
+    // The bits of "StatusByte 1" the table check sets.
+    static constexpr BYTE TableUnderConfiguration = 0x04;
+    static constexpr BYTE TooFewPoints = 0x10;
+    static constexpr BYTE NotIncreasing = 0x20;
+    static constexpr BYTE FirstNotZero = 0x40;
     static constexpr BYTE ManufacturerId = 69;
     static constexpr BYTE DeviceType = 230;
 
@@ -63,10 +74,17 @@ public:
     void ClearEvents();
     // A value of an indexed read (153 per "Limit Switch", 146 per "Index") as the device holds it.
     bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
+    // The device's table: the entries (x, y in percent) from index 0 and "Table Index" of 144; the
+    // indexes above answer x -1 and y 0.
+    bool SetTable(const std::vector<std::pair<double, double>>& entries);
+    bool IsTableUnderConfiguration() const;
 
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
     BYTE OnProtection(const CHartCommand& request);
+    // The table commands 143, 145 and 147 (0 to go on as any write).
+    BYTE OnTable(int number, CHartCommand& request, const std::function<CHartCommand&(int)>& state);
+    BYTE CheckTable();
 
     CHartSimulator& m_simulator;
     CHartDriver m_tables;
@@ -79,4 +97,7 @@ private:
     // (read command, request index) -> field -> raw bytes, for the reads that take an index.
     std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexed;
     std::vector<Event> m_events;
+    bool m_configuring = false;
+    bool m_conditionWritten = false;
+    int m_tableIndex = 0;
 };

@@ -1,0 +1,128 @@
+// The TavorB module's production defaults: the current device's selection, the calculation's
+// operating fluid in the transmitter's units, the scale and the currents of an earlier
+// linearisation, sent in one pass as the device's named transmitter values; then every page
+// reloads from the document.
+#include "TavorBModule.h"
+
+#include "HartDefaults.h"
+#include "HartPage.h"
+#include "SubstanceDb.h"
+#include "TqsData.h"
+
+namespace
+{
+const QString kTavorBModel = QStringLiteral("TavorB");
+const QString kTavorBDevice = QStringLiteral("Device");
+const QString kTavorBProcess = QStringLiteral("PocessConditions");
+const QString kTavorBLinearization = QStringLiteral("Linearization");
+constexpr int kTavorBTagLength = 8;
+
+QString TavorBRowName(const char* column, int row)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(row, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb*)
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return FALSE;
+    CTqsData& data = *m_hostData;
+    const int deviceIndex = data.m_CurrentDevice;
+    const DeviceEntry& device = data.m_Devices[deviceIndex];
+    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    const DeviceData& selection = data.m_DeviceData;
+    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorBModel);
+
+    const QString special = QStringLiteral("M2Special");
+    sender.Send(kTavorBDevice, QStringLiteral("SerialNo"), data.GetDeviceCommissionNo(deviceIndex + 1));
+    sender.Send(kTavorBDevice, QStringLiteral("DeviceType"),
+                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
+    sender.Send(kTavorBDevice, QStringLiteral("Display"), selection.IndicatorId);
+    sender.Send(kTavorBDevice, QStringLiteral("ConeSize"), selection.ConeSize);
+    sender.Send(kTavorBDevice, QStringLiteral("ConeType"),
+                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(kTavorBDevice, QStringLiteral("FloatShape"),
+                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(kTavorBDevice, QStringLiteral("FloatMaterial"),
+                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
+                                QStringLiteral("FloatMaterialId"), special));
+
+    // The operating fluid in the transmitter's units, with unit code and unit text.
+    const SubstanceData& substance = calculation.Substance[0];
+    const SubstanceData& reference = calculation.Substance[1];
+    const FlowData& flow = calculation.Flow[0];
+    CUnitTableReader* units = m_substanceDb;
+    const auto convert = [&](const PhysicalValue& value, int referenceKind, const char* table) {
+        return CTqsData::ConvertUnit(value, referenceKind, units, QLatin1String(table), kTavorBModel, &flow, &substance);
+    };
+    const auto sendConverted = [&](const char* name, const PhysicalValue& converted, bool withText) {
+        sender.Send(kTavorBProcess, QLatin1String(name), HartDefaultNumber(converted.Value));
+        sender.Send(kTavorBProcess, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
+        if (withText)
+            sender.Send(kTavorBProcess, QLatin1String(name) + QStringLiteral("UnitTxt"), converted.UnitName);
+    };
+    const auto aggregate = [this](const SubstanceData& each) {
+        return TableIndex(TableAggregate, (each.Aggregate & 2) ? 2 : 1);
+    };
+    sender.Send(kTavorBProcess, QStringLiteral("SubstanceName"), ToUpperAscii(substance.Name));
+    sender.Send(kTavorBProcess, QStringLiteral("Aggregate"), aggregate(substance));
+    sender.Send(kTavorBProcess, QStringLiteral("AggregateReference"), aggregate(reference));
+    sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"), false);
+    sendConverted("Pressure", convert(substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure"), true);
+    sender.Send(kTavorBProcess, QStringLiteral("PressureReference"),
+                TableIndex(TablePressureReference, substance.PressureReference));
+    sendConverted("Density", convert(substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity"), true);
+    sender.Send(kTavorBProcess, QStringLiteral("DensityReference"),
+                TableIndex(TableDensityReference, substance.DensityReference));
+    sendConverted("Viscosity", convert(substance.Viscosity, 0, "Key_MDB_Factor_UViscosity"), true);
+    sender.Send(kTavorBProcess, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
+    sender.Send(kTavorBProcess, QStringLiteral("FlowType"), TableIndex(TableFlowType, flow.FlowType));
+    sender.Send(kTavorBProcess, QStringLiteral("FlowReference"), TableIndex(TableFlowReference, flow.VolumeReference));
+
+    // The scale's tag number: eight characters of tag, the rest as description.
+    const QString tag = device.Scale.Variables.value(QStringLiteral("TAG_NO"));
+    sender.Send(kTavorBProcess, QStringLiteral("Tag"), tag.left(kTavorBTagLength));
+    sender.Send(kTavorBProcess, QStringLiteral("Description"), tag.mid(kTavorBTagLength));
+
+    // The flow range in the transmitter's flow unit; the minimum keeps the maximum's unit and its
+    // share of the norm value.
+    const PhysicalValue maximum = convert(flow.MaxFlow, 0, "Key_MDB_Factor_UFlowRate");
+    PhysicalValue minimumFlow = flow.MaxFlow;
+    minimumFlow.Value = flow.MinFlow;
+    minimumFlow.NormValue = flow.MaxFlow.Value != 0.0 ? flow.MinFlow / flow.MaxFlow.Value * flow.MaxFlow.NormValue : 0.0;
+    const PhysicalValue minimum = convert(minimumFlow, 0, "Key_MDB_Factor_UFlowRate");
+    sender.Send(kTavorBLinearization, QStringLiteral("FlowMax"), HartDefaultNumber(maximum.Value));
+    sender.Send(kTavorBLinearization, QStringLiteral("FlowMin"), HartDefaultNumber(minimum.Value));
+    sender.Send(kTavorBLinearization, QStringLiteral("FlowUnit"), maximum.UnitIndex);
+    sender.Send(kTavorBLinearization, QStringLiteral("ScaleSelection"),
+                TableIndex(TableScaleSelection, calculation.Results.ScaleType));
+    sender.Send(kTavorBLinearization, QStringLiteral("ScaleDivisions"),
+                TableIndex(TableScaleDivisions, device.Scale.ScaleData[0].NumSubdivisions));
+
+    // Thirteen rows: the flow points of the results, the scale values packed with the rest point
+    // (only as far as there are results), the currents of an earlier linearisation.
+    const QList<ResultRow>& results = calculation.Results.ResultData;
+    const int resultCount = static_cast<int>(results.size());
+    for (int i = 0; i < HartDefaultRowCount; ++i)
+        sender.Send(kTavorBLinearization, TavorBRowName("Q", i),
+                    i < resultCount ? HartDefaultNumber(results[i].FlowSubstance) : QString());
+    QList<double> scale = device.Scale.ScaleData[0].SktValues;
+    for (int i = resultCount; i < scale.size(); ++i)
+        scale[i] = 0.0;
+    const QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
+    for (const HartDefaultRow& row : PackScaleRows(scale, restPoint))
+        sender.Send(kTavorBLinearization, TavorBRowName("SKT", row.index), row.text);
+    const CTqsTransmitterData& values = device.Transmitter;
+    const auto current = [&values](int i) {
+        const QString name = QStringLiteral("Linearization.") + TavorBRowName("I", i);
+        const QString stored = values.GetSnapshotValue(kTavorBModel + QLatin1Char('.') + name);
+        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
+    };
+    for (const HartDefaultRow& row : CurrentRows(resultCount, current))
+        sender.Send(kTavorBLinearization, TavorBRowName("I", row.index), row.text);
+
+    for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+        page->setData();
+    return TRUE;
+}
