@@ -2,6 +2,7 @@
 
 #include "PageLog.h"
 #include "TavorBApp.h"
+#include "TavorBDevicePage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
 
@@ -27,29 +28,12 @@ HartPageDescriptor CTavorBModule::Descriptor(HartPageRole role)
     return descriptor;
 }
 
-DevicePageProfile CTavorBModule::DeviceProfile()
-{
-    DevicePageProfile profile;
-    profile.readCommands = {0, 201, 202, 204};
-    profile.writeCommands = {6, 59, 209, 210, 212};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
-    profile.serialNoRead = -1;
-    profile.serialNoWrite = -1;
-    profile.productionOrderRead = -1;
-    profile.productionOrderWrite = -1;
-    profile.orderFromMessage = false;
-    profile.ioModule = false;
-    profile.layoutOnly = true;
-    profile.unlockedCommands.clear();
-    return profile;
-}
-
 HartModuleProfile CTavorBModule::Profile()
 {
     HartModuleProfile profile;
     profile.loggerName = "CTavorBModule";
     profile.modelName = QStringLiteral("TavorB");
+    profile.databaseColumn = QStringLiteral("TavorII");
     profile.baseTableId = BaseTable;
     profile.deviceTableId = DeviceTable;
     profile.deviceTypes = {DeviceType};
@@ -74,7 +58,7 @@ HartModuleProfile CTavorBModule::Profile()
     profile.pages = {
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, Descriptor(HartPageRole::Device), DeviceProfile());
+             return new CTavorBDevicePage(module, parent, Descriptor(HartPageRole::Device));
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -1028,7 +1028,7 @@ void CPageLinearization::LoadFlowUnits(int flowType, int reference)
     {
         CHartDataTable units;
         units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
-                               QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
+                               QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), DatabaseColumn(),
                                QStringLiteral("Dimension"), condition, FALSE);
         CHartDataTable kept;
         for (int i = 0; i < units.GetCount(); ++i)

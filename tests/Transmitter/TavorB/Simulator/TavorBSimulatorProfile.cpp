@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace
 {
 QByteArray TavorBReadFile(const char* path)
@@ -121,7 +123,13 @@ BYTE CTavorBSimulatorProfile::OnRequest(int number, CHartCommand& answer, const 
             if (!field.isinrequest)
                 continue;
             QByteArray bytes = TavorBFieldBytes(answer, field.name);
-            if (field.type == HART_FIELD_REV_INT16)
+            // A value the device takes least significant byte first but reads out most
+            // significant byte first (the coefficients) is turned; one it reads out as it takes
+            // it (the cut-off) is kept.
+            const auto& readFields = target.GetFields();
+            const auto readField = std::find_if(readFields.begin(), readFields.end(),
+                                                [&field](const HartCommandField& each) { return each.name == field.name; });
+            if (field.type == HART_FIELD_REV_INT16 && readField != readFields.end() && readField->type != HART_FIELD_REV_INT16)
                 std::swap(bytes[0], bytes[1]);
             target.SetFieldData(field.name, reinterpret_cast<const BYTE*>(bytes.constData()),
                                 static_cast<int>(bytes.size()), 0, FALSE);
