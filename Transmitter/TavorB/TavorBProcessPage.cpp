@@ -4,6 +4,7 @@
 #include "HartComboBox.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
+#include "TavorBLayout.h"
 #include "SubstanceDb.h"
 #include "TavorBValues.h"
 #include "XMessageBox.h"
@@ -15,19 +16,6 @@
 namespace
 {
 const QString kTavorBProcessGroup = QStringLiteral("PocessConditions");
-
-// The grid of the layout tree that holds the widget; null when none does.
-QGridLayout* TavorBProcessGridOf(QLayout* layout, QWidget* widget)
-{
-    if (!layout)
-        return nullptr;
-    if (auto* grid = qobject_cast<QGridLayout*>(layout); grid && grid->indexOf(widget) >= 0)
-        return grid;
-    for (int i = 0; i < layout->count(); ++i)
-        if (QGridLayout* found = TavorBProcessGridOf(layout->itemAt(i)->layout(), widget))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 CTavorBProcessPage::CTavorBProcessPage(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
@@ -51,7 +39,7 @@ CTavorBProcessPage::CTavorBProcessPage(CHartDeviceModule* module, QWidget* paren
                  {m_viscosityUnit, m_viscosityUnitText}};
     // Beside the units' lists, in a column of their own.
     QWidget* fluidPanel = m_pressureUnit->parentWidget();
-    QGridLayout* fluidGrid = TavorBProcessGridOf(fluidPanel ? fluidPanel->layout() : layout(), m_pressureUnit);
+    QGridLayout* fluidGrid = TavorBGridOf(fluidPanel ? fluidPanel->layout() : layout(), m_pressureUnit);
     const int textColumn = fluidGrid ? fluidGrid->columnCount() : 0;
     if (QWidget* unitHeader = Platform::FindControl(this, IDC_UNIT_HEADER); fluidGrid && fluidGrid->indexOf(unitHeader) >= 0)
     {
