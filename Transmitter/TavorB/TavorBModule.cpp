@@ -3,6 +3,7 @@
 #include "PageLog.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBProcessPage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
 
@@ -43,6 +44,8 @@ HartModuleProfile CTavorBModule::Profile()
     profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
+    // The fluid, its references and the flow unit are the device's own commands.
+    profile.absentCommands = {144, 151, 152, 156, 157};
     // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so
     // in the log.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
@@ -59,6 +62,10 @@ HartModuleProfile CTavorBModule::Profile()
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CTavorBDevicePage(module, parent, Descriptor(HartPageRole::Device));
+         }},
+        {HartPageRole::ProcessConditions, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBProcessPage(module, parent, Descriptor(HartPageRole::ProcessConditions));
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
