@@ -123,6 +123,8 @@ DevicePageProfile CLumoModule::DeviceProfile()
     profile.levelMeter = false;
     profile.ioModule = false;
     profile.unlockedCommands = {};
+    profile.identificationHeading = QStringLiteral("Hersteller Identifikation");
+    profile.meterHeading = QStringLiteral("Geräteausführung");
     return profile;
 }
 

@@ -2,6 +2,8 @@
 
 #include "PageLog.h"
 #include "TavorBApp.h"
+#include "TavorBDevicePage.h"
+#include "TavorBProcessPage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
 
@@ -27,29 +29,12 @@ HartPageDescriptor CTavorBModule::Descriptor(HartPageRole role)
     return descriptor;
 }
 
-DevicePageProfile CTavorBModule::DeviceProfile()
-{
-    DevicePageProfile profile;
-    profile.readCommands = {0, 201, 202, 204};
-    profile.writeCommands = {6, 59, 209, 210, 212};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
-    profile.serialNoRead = -1;
-    profile.serialNoWrite = -1;
-    profile.productionOrderRead = -1;
-    profile.productionOrderWrite = -1;
-    profile.orderFromMessage = false;
-    profile.ioModule = false;
-    profile.layoutOnly = true;
-    profile.unlockedCommands.clear();
-    return profile;
-}
-
 HartModuleProfile CTavorBModule::Profile()
 {
     HartModuleProfile profile;
     profile.loggerName = "CTavorBModule";
     profile.modelName = QStringLiteral("TavorB");
+    profile.databaseColumn = QStringLiteral("TavorII");
     profile.baseTableId = BaseTable;
     profile.deviceTableId = DeviceTable;
     profile.deviceTypes = {DeviceType};
@@ -59,6 +44,8 @@ HartModuleProfile CTavorBModule::Profile()
     profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
+    // The fluid, its references and the flow unit are the device's own commands.
+    profile.absentCommands = {144, 151, 152, 156, 157};
     // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so
     // in the log.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
@@ -74,7 +61,11 @@ HartModuleProfile CTavorBModule::Profile()
     profile.pages = {
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, Descriptor(HartPageRole::Device), DeviceProfile());
+             return new CTavorBDevicePage(module, parent, Descriptor(HartPageRole::Device));
+         }},
+        {HartPageRole::ProcessConditions, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBProcessPage(module, parent, Descriptor(HartPageRole::ProcessConditions));
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

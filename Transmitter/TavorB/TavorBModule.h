@@ -8,7 +8,6 @@
 
 #include "HartDeviceModule.h"
 #include "HartPage.h"
-#include "PageDevice.h"
 
 class CTavorBModule : public CHartDeviceModule
 {
@@ -42,6 +41,4 @@ public:
     static HartModuleProfile Profile();
     // Dialog, title and icon of a page in TavorB's resources.
     static HartPageDescriptor Descriptor(HartPageRole role);
-    // What the device page reads and writes.
-    static DevicePageProfile DeviceProfile();
 };

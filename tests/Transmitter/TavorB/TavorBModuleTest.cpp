@@ -52,13 +52,13 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
 
 TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)
 {
-    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Log")};
+    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"), QStringLiteral("Log")};
     const struct
     {
         int userLevel;
         QStringList made;
         int counted;
-    } levels[] = {{0, {all[0]}, 1}, {1, all, 1}, {2, all, 1}, {3, all, 2}};
+    } levels[] = {{0, {all[0], all[1]}, 2}, {1, all, 2}, {2, all, 2}, {3, all, 3}};
     for (const auto& l : levels)
     {
         CreateModule(l.userLevel, false);
