@@ -7,6 +7,7 @@
 #include "SubstanceDb.h"
 #include "SubstanceMinMaxDlg.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 #include "UserUnitList.h"
 
 #include <QComboBox>
@@ -137,6 +138,28 @@ int CSubstanceDlgHelper::SelectIn(QComboBox* list, Control slot, int value) cons
 }
 
 // --- Fixed lists ---------------------------------------------------------------------------------
+
+void CSubstanceDlgHelper::SetUpLists()
+{
+    const struct
+    {
+        Control slot;
+        int quantity;
+    } units[] = {{FLOW_UNIT, 1}, {TEMPERATURE_UNIT, 3}, {PRESSURE_UNIT, 4}, {DENSITY_UNIT, 5}, {VISCOSITY_UNIT, 6}};
+    for (const auto& unit : units)
+        if (auto* list = dynamic_cast<CUnitComboBox*>(m_controls[unit.slot].data()))
+            list->m_nUnitType = unit.quantity;
+    FillAggregates();
+    FillTemperatureUnits();
+    FillPressureUnits();
+    FillPressureTypes();
+    FillDensityStates();
+    FillOtherDensityStates();
+    FillViscosityUnits();
+    FillFlowTypes();
+    FillFlowStates();
+    FillFlowUnits();
+}
 
 int CSubstanceDlgHelper::FillAggregates(QComboBox* list)
 {

@@ -7,8 +7,7 @@
 // user-defined units and opens the limits dialog. It creates and destroys no window.
 //
 // Set-up of an owner: attach the controls (AttachControls finds them by their ids), then
-// FillAggregates, FillTemperatureUnits, FillPressureUnits, FillPressureTypes, FillDensityStates,
-// FillOtherDensityStates, FillViscosityUnits, FillFlowTypes, FillFlowStates, FillFlowUnits. Then
+// SetUpLists. Then
 // the owner calls ApplyStandardSubstance when the aggregate selection changes to another value,
 // WriteControls after putting a record into m_currentSubstance and m_currentFlow, ReadControls and
 // UpdateConvertedValues when a value edit loses the focus or a unit or reference list's selection
@@ -112,6 +111,11 @@ public:
     QComboBox* GetList(Control slot) const;
     QLineEdit* GetEdit(Control slot) const;
 
+    // Once the controls are attached: each unit list learns its quantity (for the user-defined
+    // units it offers), then FillAggregates, FillTemperatureUnits, FillPressureUnits,
+    // FillPressureTypes, FillDensityStates, FillOtherDensityStates, FillViscosityUnits,
+    // FillFlowTypes, FillFlowStates and FillFlowUnits in this order.
+    void SetUpLists();
     // The fixed lists (the attached one unless another is given); 1, or 0 without a list.
     int FillAggregates(QComboBox* list = nullptr);
     int FillPressureTypes(QComboBox* list = nullptr);

@@ -184,24 +184,7 @@ bool CPageSubstance::OnInitDialog()
         for (int id : {466, 409, 341, 485})
             AddAnchor(id, TOP_LEFT, TOP_LEFT);
     }
-    const struct
-    {
-        int id;
-        int quantity;
-    } units[] = {{418, 1}, {468, 3}, {411, 4}, {343, 5}, {487, 6}};
-    for (const auto& u : units)
-        if (auto* list = Platform::FindControl<CUnitComboBox>(this, u.id))
-            list->m_nUnitType = u.quantity;
-    FillAggregates();
-    FillTemperatureUnits();
-    FillPressureUnits();
-    FillPressureTypes();
-    FillDensityStates();
-    FillOtherDensityStates();
-    FillViscosityUnits();
-    FillFlowTypes();
-    FillFlowStates();
-    FillFlowUnits();
+    SetUpLists();
     SelectPressureType(PRESSURE_GAUGE);
     SelectFlowType(2);
     SelectFlowState(2);
