@@ -5,6 +5,7 @@
 #include "HartCommunication.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
+#include "TavorBLayout.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
@@ -18,18 +19,6 @@ namespace
 const QString kTavorBDeviceGroup = QStringLiteral("Device");
 const QString kTavorBYear = QStringLiteral("Year of Production");
 
-// The grid of the layout tree that holds the widget; null when none does.
-QGridLayout* TavorBGridOf(QLayout* layout, QWidget* widget)
-{
-    if (!layout)
-        return nullptr;
-    if (auto* grid = qobject_cast<QGridLayout*>(layout); grid && grid->indexOf(widget) >= 0)
-        return grid;
-    for (int i = 0; i < layout->count(); ++i)
-        if (QGridLayout* found = TavorBGridOf(layout->itemAt(i)->layout(), widget))
-            return found;
-    return nullptr;
-}
 
 // The raw bytes of a field from the read copy into the write copy; nothing when either lacks it.
 void TavorBCopyField(CHartCommand& from, CHartCommand& to, const QString& name)

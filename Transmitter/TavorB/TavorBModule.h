@@ -8,6 +8,7 @@
 
 #include "HartDeviceModule.h"
 #include "HartPage.h"
+#include "PageTest.h"
 
 class CTavorBModule : public CHartDeviceModule
 {
@@ -41,4 +42,6 @@ public:
     static HartModuleProfile Profile();
     // Dialog, title and icon of a page in TavorB's resources.
     static HartPageDescriptor Descriptor(HartPageRole role);
+    // The status bits of the test page.
+    static TestPageProfile TestProfile();
 };

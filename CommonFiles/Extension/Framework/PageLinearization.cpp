@@ -537,7 +537,7 @@ void CPageLinearization::ShowMagneticField()
 bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
 {
     const CLinearizationTable::CheckResult result = m_table.CheckTable(skt, q, current);
-    if (report && isVisible())
+    if (report)
     {
         QString text;
         if (!result.sktOrder)
@@ -550,8 +550,13 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
         if (!result.current)
             text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
-        if (!text.isEmpty())
+        // A write from another page (or the unattended run) refuses the table without the page
+        // showing: the trace log keeps the reason.
+        if (!text.isEmpty() && isVisible())
             XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
+        else if (!text.isEmpty())
+            m_logger.Warn("%s[%d] linearization table refused: %s", TRACE_FILE, __LINE__,
+                          qUtf8Printable(text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
     }
     return result.Passed();
 }

@@ -50,7 +50,8 @@ bool CTavorBSimulatorProfile::Apply(BYTE deviceType)
     } values[] = {{201, "Year of Production", "19"}, {201, "Production Ordering", "123456"},
                   {201, "Unique Number", "007"},      {201, "Index of Change", "3"},
                   {201, "Polling Address", "0"},      {202, "Scale Factor Q", "0.0030517578"},
-                  {202, "Number of Calibration Points", "11"}, {204, "Device Selection", "ABCDEF"}};
+                  {202, "Number of Calibration Points", "11"}, {204, "Device Selection", "ABCDEF"},
+                  {13, "Date", "01.02.1949"}};
     for (const auto& v : values)
         m_simulator.SetValueText(v.command, QLatin1String(v.field), QLatin1String(v.value));
     m_simulator.SetRequestHook([this](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state) {
