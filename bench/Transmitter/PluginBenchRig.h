@@ -40,7 +40,8 @@ struct Rig
     {
         TransmitterBench::Sandbox();
         CHartProtectionCodes shipped;
-        if (!shipped.Load(QStringLiteral(MIRENTOL_EXTENSIONS_DIR "/") + plugin + QStringLiteral(".Protection.xml")) ||
+        const QString file = protectionFile.isEmpty() ? plugin + QStringLiteral(".Protection.xml") : protectionFile;
+        if (!shipped.Load(QStringLiteral(MIRENTOL_EXTENSIONS_DIR "/") + file) ||
             !codes(device, shipped))
             return QStringLiteral("no protection codes");
         if (!device.Apply() || !simulator.Start())
@@ -94,6 +95,8 @@ struct Rig
         simulator.Stop();
     }
 
+    // The codes' file beside the plug-in when it is not named after it.
+    QString protectionFile;
     CHartSimulator simulator;
     Profile device{simulator};
     CHartCommunication port;

@@ -58,21 +58,27 @@ constexpr int kLinearizationDisplayModeWrite = 231;
 constexpr int kLinearizationUniqueWrite = 155;
 constexpr int kLinearizationCurrentRead = 3;
 constexpr int kLinearizationPseudoCommand = 248;
+constexpr int kLinearizationIoModuleRead = 179;
 
 QString LinearizationRowName(int row) { return row == CLinearizationTable::RestPointRow ? QStringLiteral("RP") : QString::number(row + 1); }
 } // namespace
 
-CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                                       const LinearizationPageProfile& profile)
+    : CHartPage(descriptor, module, parent), m_profile(profile)
 {
     BuildLayout();
-    for (int number : {kLinearizationIdentity, kLinearizationTag, kLinearizationTableStatusRead, kLinearizationConditionRead})
+    if (m_profile.readsIdentity)
+        AddReadEntry(kLinearizationIdentity, 1);
+    for (int number : {kLinearizationTag, kLinearizationTableStatusRead, kLinearizationConditionRead})
         AddReadEntry(number, 1);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
         AddReadEntry(kLinearizationDataRead, 0);
         AddReadEntry(kLinearizationSktRead, 0);
     }
+    if (m_profile.readsIoModule)
+        AddReadEntry(kLinearizationIoModuleRead, 1);
     for (int number : {kLinearizationDisplayRead, kLinearizationUniqueRead, kLinearizationFactoryStampRead,
                        kLinearizationUserStampRead, kLinearizationUserCountRead, kLinearizationDisplayModeRead})
         AddReadEntry(number, 1);
@@ -294,7 +300,8 @@ void CPageLinearization::ConnectControls()
     connect(m_fieldInverse, &QRadioButton::clicked, this, [this] { OnBnClickedMagneticField(); });
     connect(m_flowReference, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowReference(); });
     connect(m_flowType, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowType(); });
-    connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
+    if (m_profile.unitsByFlowType)
+        connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
 }
 
 bool CPageLinearization::OnInitDialog()
@@ -332,6 +339,8 @@ void CPageLinearization::FillComboBoxes()
     FillFromResourceTable(m_language, TableLanguage);
     FillFromResourceTable(m_displayMode, TableDisplayMode);
     FillFlowTypeCombo();
+    if (!m_profile.unitsByFlowType)
+        LoadAllFlowUnits();
 }
 
 void CPageLinearization::BindDataControls()
@@ -458,6 +467,13 @@ void CPageLinearization::Warn(int textId, int captionId, unsigned flags)
 }
 
 bool CPageLinearization::IsStarted() const { return m_start->isChecked(); }
+
+bool CPageLinearization::HasIoModule() const
+{
+    if (m_profile.readsIoModule)
+        return m_ioModule;
+    return m_module && m_module->HasIoModule() != 0;
+}
 
 // ---- table ----
 
@@ -587,7 +603,7 @@ int CPageLinearization::setData()
     FillFlowTypeCombo();
     int flowType = -1;
     int reference = -1;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = m_profile.unitsByFlowType ? CurrentDeviceValues() : nullptr)
     {
         flowType = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowType"))).toInt();
         reference = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowReference"))).toInt();
@@ -645,12 +661,15 @@ void CPageLinearization::UpdateAfterRead()
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
-    LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
-    if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
+    if (m_profile.unitsByFlowType)
     {
-        QString unit;
-        conditions->GetValueText(QStringLiteral("Calibration Unit Code"), unit);
-        m_endUnit->SetReadValue(unit);
+        LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
+        if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
+        {
+            QString unit;
+            conditions->GetValueText(QStringLiteral("Calibration Unit Code"), unit);
+            m_endUnit->SetReadValue(unit);
+        }
     }
     SaveToData(GetTqsData());
     UpdateTableCells();
@@ -666,7 +685,18 @@ void CPageLinearization::UpdateAfterRead()
         QString table, configuration;
         status->GetValueText(QStringLiteral("Table Status"), table);
         status->GetValueText(QStringLiteral("Configuration Status"), configuration);
-        m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
+        if (m_profile.startBoxFromOpenTable)
+            m_start->setChecked(!status->HasError() && table == QLatin1String("0") && configuration == QLatin1String("1"));
+        else
+            m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
+        if (m_profile.readsIoModule)
+        {
+            QString io;
+            CHartCommand* module = FindCommand(kLinearizationIoModuleRead, TRUE);
+            m_ioModule = module && !module->HasError() && module->GetValueText(QStringLiteral("Status"), io) &&
+                         io == QLatin1String("1");
+            ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, m_ioModule);
+        }
     }
     OnFlowReferenceChanged();
     ShowReferenceControls();
@@ -708,15 +738,17 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         m_cellChecks = checks;
         return FALSE;
     }
+    // What makes this write carry the table: a change, or with the family's rule the start box.
+    const bool table = changed || (m_profile.startWritesTable && IsStarted());
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {
         conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
         conditions->m_stopRunOnFailure = 0;
-        if ((changed || IsStarted()) && std::find(list.begin(), list.end(), conditions) == list.end())
+        if (table && std::find(list.begin(), list.end(), conditions) == list.end())
             list.push_back(conditions);
     }
-    if (!changed && !IsStarted())
+    if (!table)
     {
         back();
         return TRUE;
@@ -813,7 +845,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
             stamp->executionpriority = close->executionpriority - (reset ? 2 : 1);
     }
     back();
-    if (m_module && !m_module->HasIoModule())
+    if (!HasIoModule())
         if (auto it = std::find_if(list.begin(), list.end(),
                                    [](const CHartCommand* c) { return c && c->number == kLinearizationDisplayWrite; });
             it != list.end())
@@ -942,8 +974,8 @@ void CPageLinearization::OnBnClickedMagneticField()
     const CTqsData* document = GetTqsData();
     const int userLevel = document ? document->GetTransmitterAccessLevel() : 0;
     if (!m_module->PrepareProtectionCommand(2, unlock) || !m_module->PrepareProtectionCommand(userLevel, relock) ||
-        !run.Load(kLinearizationIdentity, identity) || !run.Load(kLinearizationUniqueRead, unique) ||
-        !run.Load(kLinearizationUniqueWrite, write))
+        (m_profile.readsIdentity && !run.Load(kLinearizationIdentity, identity)) ||
+        !run.Load(kLinearizationUniqueRead, unique) || !run.Load(kLinearizationUniqueWrite, write))
     {
         if (unlock.number != 166 || relock.number != 166)
         {
@@ -952,18 +984,34 @@ void CPageLinearization::OnBnClickedMagneticField()
         }
         return;
     }
-    if (!run.Run({&identity, &unique}, unique))
-        return;
-    for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
-                             "Temperature Compensation Coefficient Alpha"})
+    if (m_profile.readsIdentity)
     {
-        QString text;
-        unique.GetValueText(QLatin1String(name), text);
-        write.SetValueText(QLatin1String(name), text, TRUE);
+        if (!run.Run({&identity, &unique}, unique))
+            return;
+        for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
+                                 "Temperature Compensation Coefficient Alpha"})
+        {
+            QString text;
+            unique.GetValueText(QLatin1String(name), text);
+            write.SetValueText(QLatin1String(name), text, TRUE);
+        }
+        QString manufacturer;
+        identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
+        write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
     }
-    QString manufacturer;
-    identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
-    write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
+    else
+    {
+        // The device's identity as it stands: every field of 190 that 155 has, by name.
+        if (!run.Run({&unique}, unique))
+            return;
+        const std::vector<HartCommandField> fields = unique.GetFields();
+        for (const HartCommandField& field : fields)
+        {
+            QString text;
+            if (unique.GetValueText(field.name, text))
+                write.SetValueText(field.name, text, TRUE);
+        }
+    }
     const QString bit = m_fieldNormal->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     write.SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
     // The factory page's later write of 155 keeps the orientation.
@@ -1044,6 +1092,18 @@ void CPageLinearization::LoadFlowUnits(int flowType, int reference)
     m_endUnit->SetGuiValue(shown);
 }
 
+void CPageLinearization::LoadAllFlowUnits()
+{
+    m_endUnit->ResetContent();
+    if (!m_module || !m_module->m_substanceDb)
+        return;
+    CHartDataTable units;
+    units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
+                           QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
+                           QStringLiteral("Dimension"), QStringLiteral("[$TABLE].[$IDX_FIELD]>=0"), FALSE);
+    units.FillComboBox(m_endUnit);
+}
+
 void CPageLinearization::OnCbnSelendokFlowType()
 {
     if (!m_flowType->HasSelection())
@@ -1055,7 +1115,8 @@ void CPageLinearization::OnCbnSelendokFlowType()
     m_endUnit->SetGuiValue(QString::number(FlowTypeChangeUnit));
     EnableTableRows();
     ShowReferenceControls();
-    LoadFlowUnits(flowType, reference);
+    if (m_profile.unitsByFlowType)
+        LoadFlowUnits(flowType, reference);
     NotifyFlowTypeChanged(flowType, reference);
 }
 
@@ -1071,7 +1132,8 @@ void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
     if (auto* output = dynamic_cast<CPageOutputValues*>(m_module->GetRolePage(HartPageRole::OutputValues)))
     {
         output->UpdateLowFlowCutoffControls();
-        output->FillUnitCombos(flowType, reference, TRUE);
+        if (m_profile.unitsByFlowType)
+            output->FillUnitCombos(flowType, reference, TRUE);
         output->getData();
     }
     if (auto* process = dynamic_cast<CPageProcessConditions*>(m_module->GetRolePage(HartPageRole::ProcessConditions)))
@@ -1084,7 +1146,9 @@ void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
 void CPageLinearization::OnCbnSelendokFlowReference()
 {
     OnFlowReferenceChanged();
-    OnCbnSelendokFlowType();
+    // The units of the new reference.
+    if (m_profile.unitsByFlowType)
+        OnCbnSelendokFlowType();
 }
 
 void CPageLinearization::OnCbnSelendokFlowUnit()
@@ -1116,8 +1180,8 @@ void CPageLinearization::UpdateControlState(int accessLevel)
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_q[row]->SetEditable(accessLevel > 1 ? TRUE : FALSE);
     // The display's settings need the I/O module where the family reports it; a family that does
-    // not (HART 5) always has its view direction.
-    const bool io = m_module && (m_module->HasIoModule() != 0 || !m_module->GetProfile().readsIoModule);
+    // not (HART 5) always has its view direction unless the page reads the module itself.
+    const bool io = HasIoModule() || (!m_profile.readsIoModule && m_module && !m_module->GetProfile().readsIoModule);
     ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, io);
     ShowControls({IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_LANGUAGE_LABEL, IDC_DISPLAY_MODE_LABEL},
                  io && HasCommand(kLinearizationDisplayModeRead));

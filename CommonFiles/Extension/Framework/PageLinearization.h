@@ -40,6 +40,27 @@ struct LinearizationTextIds
     int started = 1061;          // leaving a started, unfinished linearisation
 };
 
+// What a family's page does differently from the TavorDX page (the defaults).
+struct LinearizationPageProfile
+{
+    // The page reads command 0, and the magnetic-field write takes the manufacturer code from it
+    // and the identity fields of 190 that 155 carries; without it (HART 5) the write reads 190
+    // alone and copies every field of it into 155 by name.
+    bool readsIdentity = true;
+    // The page reads command 179 itself: its "Status" 1 shows the view direction and lets a table
+    // write send it (182); else the module's I/O-module state decides.
+    bool readsIoModule = false;
+    // A ticked start box by itself makes a write send the conditions and the table; else only a
+    // changed table or changed conditions do.
+    bool startWritesTable = true;
+    // The end-value units follow the flow type and reference (rebuilt on every change, a unit
+    // change selecting the output page's units); else every unit of the transmitter, loaded once.
+    bool unitsByFlowType = true;
+    // The start box after a read: ticked for any table status but 1 with configuration status 1;
+    // else only for an answered 142 with exactly what the start leaves (table 0, configuration 1).
+    bool startBoxFromOpenTable = false;
+};
+
 class CPageLinearization : public CHartPage
 {
     Q_OBJECT
@@ -114,7 +135,8 @@ public:
     static constexpr int MeasureAverage = 2;
 
     CPageLinearization(CHartDeviceModule* module, QWidget* parent,
-                       const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Linearization));
+                       const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Linearization),
+                       const LinearizationPageProfile& profile = {});
     ~CPageLinearization() override;
 
     void SetTextIds(const LinearizationTextIds& ids) { m_textIds = ids; }
@@ -133,6 +155,9 @@ public:
 
     CLinearizationTable& Table() { return m_table; }
     bool IsStarted() const;
+    const LinearizationPageProfile& GetProfile() const { return m_profile; }
+    // Whether the transmitter has an I/O module: the page's own read of 179 or the module's state.
+    bool HasIoModule() const;
 
     // Table operations with the page's cells, I(soll) column and graph.
     void UpdateGraph();
@@ -162,6 +187,8 @@ public:
 
     void FillFlowTypeCombo();
     void LoadFlowUnits(int flowType, int flowReference);
+    // Every flow-rate unit of the substance database with a code of the transmitter.
+    void LoadAllFlowUnits();
     void EnableTableRows();
     void ShowReferenceControls();
     void OnFlowReferenceChanged();
@@ -226,6 +253,9 @@ private:
 
     CLinearizationTable m_table;
     LinearizationTextIds m_textIds;
+    LinearizationPageProfile m_profile;
+    // The page's own I/O-module flag (command 179 "Status" 1 at the last read).
+    bool m_ioModule = false;
     std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
                                            182, 183, 184, 185, 186, 187, 188, 189, 190};
     bool m_cellChecks = false;
