@@ -10,7 +10,9 @@
 #include "UnitComboBox.h"
 #include "UserUnitList.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cmath>
@@ -138,6 +140,14 @@ int CSubstanceDlgHelper::SelectIn(QComboBox* list, Control slot, int value) cons
 }
 
 // --- Fixed lists ---------------------------------------------------------------------------------
+
+bool CSubstanceDlgHelper::MovesOnAsTab(QWidget* control, const QKeyEvent* key)
+{
+    const bool forward = key->modifiers() == Qt::NoModifier &&
+                         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    return forward && !(combo && combo->view() && combo->view()->isVisible());
+}
 
 void CSubstanceDlgHelper::SetUpLists()
 {

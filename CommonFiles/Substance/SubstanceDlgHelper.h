@@ -29,6 +29,7 @@ class CSubstanceDb;
 class CTqsData;
 class CUserUnitList;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 
 class CSubstanceDlgHelper
@@ -116,6 +117,9 @@ public:
     // FillPressureTypes, FillDensityStates, FillOtherDensityStates, FillViscosityUnits,
     // FillFlowTypes, FillFlowStates and FillFlowUnits in this order.
     void SetUpLists();
+    // Whether a key pressed in one of the owner's controls moves on to the next control as Tab
+    // does: Return, Enter and the Down arrow without modifiers, except in an open drop-down list.
+    static bool MovesOnAsTab(QWidget* control, const QKeyEvent* key);
     // The fixed lists (the attached one unless another is given); 1, or 0 without a list.
     int FillAggregates(QComboBox* list = nullptr);
     int FillPressureTypes(QComboBox* list = nullptr);

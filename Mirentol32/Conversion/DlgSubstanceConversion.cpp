@@ -222,10 +222,7 @@ bool CDlgSubstanceConversion::eventFilter(QObject* watched, QEvent* event)
     {
         // Return and the Down arrow move on as Tab does, except in an open drop-down list.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool forward = key->modifiers() == Qt::NoModifier &&
-                             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
-        auto* combo = qobject_cast<QComboBox*>(control);
-        if (forward && !(combo && combo->view() && combo->view()->isVisible()))
+        if (MovesOnAsTab(control, key))
         {
             focusNextChild();
             return true;

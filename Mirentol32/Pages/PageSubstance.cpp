@@ -412,11 +412,7 @@ bool CPageSubstance::eventFilter(QObject* watched, QEvent* event)
     {
         // Return and the Down arrow go on to the next control, as Tab does; an open drop-down
         // takes its keys itself.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool forward = key->modifiers() == Qt::NoModifier &&
-                             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
-        auto* combo = qobject_cast<QComboBox*>(control);
-        if (forward && !(combo && combo->view() && combo->view()->isVisible()))
+        if (MovesOnAsTab(control, static_cast<QKeyEvent*>(event)))
         {
             focusNextChild();
             return true;
