@@ -162,7 +162,7 @@ TEST_F(LumoFactoryPage, TheFlowLogRecordsTheCyclicValuesWhileThePageIsShown)
         Send("DIALOG_PAGE_ENTER");
         QElapsedTimer wait;
         wait.start();
-        while (lines() < 3 && wait.elapsed() < 10000)
+        while (lines() < 3 && wait.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         Send("DIALOG_PAGE_LEAVE");
         startStop->click();

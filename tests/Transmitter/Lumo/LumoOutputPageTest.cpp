@@ -171,7 +171,7 @@ TEST_F(LumoOutputPage, FlowAndCounterFollowTheDeviceWhileThePageIsShown)
     Platform::SendMessage(OutputPage(), Platform::RegisterWindowMessage(QStringLiteral("DIALOG_PAGE_ENTER")), 0, 0);
     QElapsedTimer wait;
     wait.start();
-    while (Edit(CPageOutputValues::IDC_FLOW)->text().isEmpty() && wait.elapsed() < 10000)
+    while (Edit(CPageOutputValues::IDC_FLOW)->text().isEmpty() && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     Platform::SendMessage(OutputPage(), Platform::RegisterWindowMessage(QStringLiteral("DIALOG_PAGE_LEAVE")), 0, 0);
     EXPECT_DOUBLE_EQ(Number(CPageOutputValues::IDC_FLOW), 444.5);

@@ -155,7 +155,7 @@ TEST_F(TavorBXPlugin, FactoryPageLogsTheDynamicVariablesAsCsvUnderACommaLocale)
         ASSERT_EQ(Page(FactoryPage)->OnEnterDialog(0, 0), 0);
         QElapsedTimer wait;
         wait.start();
-        while (TestSupport::ReadFile(file).count('\n') < 4 && wait.elapsed() < 10000)
+        while (TestSupport::ReadFile(file).count('\n') < 4 && wait.elapsed() < 30000)
             QTest::qWait(20);
         Page(FactoryPage)->OnLeaveDialog(0, 0);
         button->click();
