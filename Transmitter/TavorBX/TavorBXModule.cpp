@@ -109,6 +109,29 @@ OutputValuesProfile CTavorBXModule::OutputProfile()
     return profile;
 }
 
+LinearizationPageProfile CTavorBXModule::LinearizationProfile()
+{
+    LinearizationPageProfile profile;
+    profile.readsBefore = {142, 144};
+    profile.tableReads = {146, 168};
+    profile.readsAfter = {200, 202, 204};
+    profile.writesBefore.clear();
+    profile.tableWrites = {147, 169};
+    profile.writesAfter = {201, 203, 145, 143, 167};
+    profile.start = LinearizationStart::ResetThenOpen;
+    profile.write = LinearizationWrite::ChangedOnly;
+    profile.factoryStampLevel = 1;
+    profile.magneticField = false;
+    profile.displaySettings = false;
+    profile.normReference = false;
+    profile.pressureReferenceField = QStringLiteral("Flags.Bit2");
+    profile.followsFlowType = false;
+    profile.levelMeterRows = false;
+    profile.startBoxFromConfigurationStatus = true;
+    profile.leave = LinearizationLeave::FirstRowNeedsRestPoint;
+    return profile;
+}
+
 HartModuleProfile CTavorBXModule::Profile()
 {
     HartModuleProfile profile;
@@ -149,6 +172,16 @@ HartModuleProfile CTavorBXModule::Profile()
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
+         }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             auto* page = new CPageLinearization(module, parent,
+                                                 CHartPage::StandardDescriptor(HartPageRole::Linearization),
+                                                 LinearizationProfile());
+             LinearizationTextIds texts;
+             texts.started = 1059;
+             page->SetTextIds(texts);
+             return page;
          }},
         {HartPageRole::Factory, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

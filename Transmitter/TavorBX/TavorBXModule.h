@@ -7,6 +7,7 @@
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageLinearization.h"
 #include "PageOutputLimits.h"
 #include "PageOutputValues.h"
 #include "PageProcessConditions.h"
@@ -35,6 +36,10 @@ public:
     static TestPageProfile TestProfile();
     // The output-values page: flow and counter only, every unit once, cutoff with command 135.
     static OutputValuesProfile OutputProfile();
+    // The linearisation page: the table of 146/147 and 168/169, opened by the page itself (167,
+    // then 143), written only when changed, conditions without display, norm reference and magnetic
+    // field, every flow unit of the transmitter, the start box following the device's state.
+    static LinearizationPageProfile LinearizationProfile();
 
     // The device, process-condition and linearisation values of the current device from the
     // document, its scale and the calculation, sent in one pass (TavorBXDefaults.cpp).

@@ -113,6 +113,77 @@ TEST_F(LinearizationTableTest, ConvertsFlowAndCurrentToPercentOfEndValueAndLoopR
     }
 }
 
+TEST_F(LinearizationTableTest, TheSktColumnTakesPartInThePercentConversionsOnlyWhereTheFamilyHasIt)
+{
+    const struct
+    {
+        bool sktInPercent;
+        // Row 0 (a point) and row 1 (no flow) as the device gives them, then shown.
+        const char* shownSkt0;
+        const char* shownSkt1;
+        // Row 0's SKT in percent, and whether an edited SKT alone is a change of the table.
+        const char* percentSkt0;
+        bool sktEditChanges;
+    } cases[] = {
+        // An empty SKT of a valid row shows "0.0"; a row without flow loses its SKT.
+        {true, "0.0", "", "0.0", true},
+        {false, "", "37", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sktInPercent);
+        table.SetSktInPercent(c.sktInPercent);
+        endValue.SetGuiValue(QStringLiteral("100"));
+        // Unused indices as the device answers them: a negative flow.
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+            SetRow(row, QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("0"));
+        SetRow(0, QString(), QStringLiteral("50"), QStringLiteral("50"));
+        SetRow(1, QStringLiteral("37"), QStringLiteral("-1"), QStringLiteral("0"));
+        table.ConvertTableFromPercent(true);
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnQ), QStringLiteral("50.0"));
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnCurrent), QStringLiteral("12.00"));
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnSkt), QLatin1String(c.shownSkt0));
+        EXPECT_EQ(Text(1, CLinearizationTable::ColumnSkt), QLatin1String(c.shownSkt1));
+
+        EXPECT_FALSE(table.ConvertTableToPercent(true));
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnSkt), QLatin1String(c.percentSkt0));
+        table.ConvertTableFromPercent(false);
+        cells[0][CLinearizationTable::ColumnSkt].SetGuiValue(QStringLiteral("88"));
+        EXPECT_EQ(table.ConvertTableToPercent(true), c.sktEditChanges);
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnSkt), c.sktInPercent ? QStringLiteral("88.0") : QStringLiteral("88"));
+    }
+}
+
+TEST_F(LinearizationTableTest, AnUnchangedTableComparesEqualWithTheDevicesValuesInEveryLanguage)
+{
+    for (QChar separator : {QLatin1Char('.'), QLatin1Char(',')})
+    {
+        SCOPED_TRACE(separator.toLatin1());
+        SetDecimalSeparator(separator);
+        auto local = [separator](const char* text) { return QString::fromLatin1(text).replace(QLatin1Char('.'), separator); };
+        // As a read gives them: the rest point, one point, unused indices with a negative flow.
+        endValue.SetGuiValue(local("250.5"));
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+            SetRow(row, local("0.0"), local("-1.0"), local("0.0"));
+        SetRow(0, local("0.0"), local("0.0"), local("0.0"));
+        SetRow(1, local("87.5"), local("40.0"), local("62.5"));
+        table.ReverseTable();
+        table.ConvertTableFromPercent(true);
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnQ), local("100.2"));
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnCurrent), local("14.00"));
+        EXPECT_EQ(Text(0, CLinearizationTable::ColumnSkt), local("87.5"));
+        table.MoveLastPointToRestPoint();
+        table.MoveRestPointUp();
+        table.ReverseTable();
+        EXPECT_FALSE(table.ConvertTableToPercent(true)) << ColumnText(CLinearizationTable::ColumnQ).toStdString();
+        EXPECT_EQ(Text(1, CLinearizationTable::ColumnQ), local("40.0"));
+        EXPECT_EQ(Text(5, CLinearizationTable::ColumnQ), local("-1.0"));
+        table.ReverseTable();
+        table.ConvertTableFromPercent(false);
+    }
+    SetDecimalSeparator(QLatin1Char('.'));
+}
+
 TEST_F(LinearizationTableTest, ChecksTheOrderOfEachColumnAndWarnsOnSktOutOfRange)
 {
     const struct

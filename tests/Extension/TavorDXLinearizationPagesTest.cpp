@@ -33,13 +33,15 @@ using namespace ExtensionTest;
 
 namespace ExtensionTest
 {
-// Device, process conditions, linearisation, factory (level 3) and debug (level 3) pages.
-HartModuleProfile LinearizationPagesProfile()
+// Device, process conditions, linearisation (as the page profile says), factory (level 3) and
+// debug (level 3) pages.
+HartModuleProfile LinearizationPagesProfile(const LinearizationPageProfile& page = LinearizationPageProfile())
 {
     HartModuleProfile profile = TavorDXPagesProfile();
     profile.pages.pop_back();
-    profile.pages.push_back({HartPageRole::Linearization, 0, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-                                 return new CPageLinearization(module, parent);
+    profile.pages.push_back({HartPageRole::Linearization, 0, [page](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                                 return new CPageLinearization(module, parent,
+                                                               CHartPage::StandardDescriptor(HartPageRole::Linearization), page);
                              }});
     profile.pages.push_back({HartPageRole::Factory, 3, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
                                  return new CPageFactory(module, parent);
@@ -53,10 +55,20 @@ HartModuleProfile LinearizationPagesProfile()
 class TavorDXLinearizationPages : public TavorDXPagesFixture
 {
 protected:
-    void Create(int userLevel)
+    void Create(int userLevel, const LinearizationPageProfile& page = LinearizationPageProfile())
     {
-        const HartModuleProfile pages = LinearizationPagesProfile();
+        const HartModuleProfile pages = LinearizationPagesProfile(page);
         CreatePagesModule(userLevel, &pages);
+    }
+    // The page of a family that opens the table itself (167, then 143) and writes only a changed
+    // table, the manufacturer's stamp from level 1.
+    static LinearizationPageProfile ChangedOnlyProfile()
+    {
+        LinearizationPageProfile page;
+        page.start = LinearizationStart::ResetThenOpen;
+        page.write = LinearizationWrite::ChangedOnly;
+        page.factoryStampLevel = 1;
+        return page;
     }
     CPageLinearization* Linearization() const
     {
@@ -191,6 +203,112 @@ TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingO
         EXPECT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
         EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
     }
+}
+
+TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheBoxOnlyWhenBothCommandsSucceed)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(1, ChangedOnlyProfile());
+    CPageLinearization* page = Linearization();
+    const struct
+    {
+        BYTE openCode;
+        bool boxBefore;
+        bool started;
+    } cases[] = {{0, false, true}, {CTavorDXSimulatorProfile::AccessRestricted, false, false}, {0, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.openCode) << " " << c.boxBefore);
+        simulator.SetResponseCode(143, c.openCode);
+        page->m_start->setChecked(c.boxBefore);
+        answers.asked.clear();
+        profile.ClearEvents();
+        page->OnBnClickedStart();
+        // 167 first, then 143 (a refused one with the driver's tries).
+        const std::vector<int> sent = Sent();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent.front(), 167);
+        EXPECT_EQ(Count(sent, 143), static_cast<long>(sent.size() - 1)) << testing::PrintToString(sent);
+        EXPECT_EQ(page->m_start->isChecked(), c.started);
+        if (c.started)
+        {
+            EXPECT_TRUE(profile.IsTableConfigurationOpen());
+            EXPECT_TRUE(answers.asked.isEmpty());
+            const auto open = profile.EventsOf(143);
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_EQ(open[0].request.at(QStringLiteral("Table Status")), QStringLiteral("0"));
+            EXPECT_EQ(open[0].request.at(QStringLiteral("Configuration Status")), QStringLiteral("1"));
+        }
+        else
+        {
+            ASSERT_EQ(answers.asked.size(), 1);
+            EXPECT_TRUE(answers.asked.back().text.contains(QStringLiteral("Access Restricted")))
+                << answers.asked.back().text.toStdString();
+        }
+    }
+    simulator.SetResponseCode(143, 0);
+}
+
+TEST_F(TavorDXLinearizationPages, AFamilyThatWritesOnlyAChangedTableSendsItWithTheResetRightBeforeTheClose)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"50", "50", "60"}, {"100", "100", "100"}}, "100");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(1, ChangedOnlyProfile());
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+
+    // Unchanged, nothing of the page goes out, started or not.
+    for (bool started : {false, true})
+    {
+        SCOPED_TRACE(started);
+        if (started)
+            page->OnBnClickedStart();
+        ASSERT_EQ(page->m_start->isChecked(), started);
+        answers.asked.clear();
+        profile.ClearEvents();
+        EXPECT_FALSE(module->WriteAll(page));
+        EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+        ASSERT_FALSE(answers.asked.isEmpty());
+        EXPECT_EQ(answers.asked.back().text, HartText(GetHartTextIds().noCommandsToSend));
+        EXPECT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
+    }
+
+    // A changed current: the conditions, the rows, the manufacturer's stamp, 167 and 143 last.
+    page->m_current[1]->SetGuiValue(QStringLiteral("12.50"));
+    profile.ClearEvents();
+    ASSERT_TRUE(module->WriteAll(page));
+    std::vector<int> sent = Sent();
+    sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end()); // the read after the write
+    sent.erase(std::remove(sent.begin(), sent.end(), 48), sent.end());
+    ASSERT_EQ(sent.size(), 10u) << testing::PrintToString(sent);
+    EXPECT_EQ(sent.front(), 145);
+    EXPECT_EQ(Count(sent, 147), 3);
+    EXPECT_EQ(Count(sent, 169), 3);
+    EXPECT_EQ(std::vector<int>(sent.end() - 3, sent.end()), (std::vector<int>{201, 167, 143}));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("2"));
+    EXPECT_EQ(simulator.ValueText(200, QStringLiteral("Calibrator ID")), QStringLiteral("tester"));
+    for (const auto& point : profile.EventsOf(147))
+    {
+        if (point.request.at(QStringLiteral("Index")) == QLatin1String("1"))
+        {
+            EXPECT_NEAR(point.request.at(QStringLiteral("y Value")).toDouble(), 53.125, 1e-4);
+        }
+    }
+    EXPECT_FALSE(profile.IsTableConfigurationOpen());
+    // The box shows what the read after the write found.
+    EXPECT_FALSE(page->m_start->isChecked());
+
+    // A changed condition alone needs the start as well.
+    page->m_endValue->SetGuiValue(QStringLiteral("120"));
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(page));
+    EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(1039));
+    EXPECT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
 }
 
 TEST_F(TavorDXLinearizationPages, MeasuringFillsTheCurrentNowOrAveragedAndNeverAFailure)

@@ -35,7 +35,8 @@ void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
         m_twin->setParent(parent);
         m_twin->setFont(font());
         m_twin->setReadOnly(true);
-        m_twin->show();
+        // The twin of a combo box hidden before it is made stays hidden with it.
+        m_twin->setVisible(m_showState == SW_SHOW);
         m_twinCreated = true;
     }
     PlaceTwin();

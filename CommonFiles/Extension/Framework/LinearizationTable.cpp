@@ -8,10 +8,19 @@
 
 namespace
 {
+// The texts the table makes carry the program's decimal separator, as the cells show them and as
+// the device's values are read, so that a value compares equal with what was read in every
+// language.
 // Percent and flow texts: six and five significant digits, a whole number keeps ".0".
-QString LinearizationSignificant(double value, int digits) { return FormatSignificantPoint(value, digits, false); }
+QString LinearizationSignificant(double value, int digits) { return FormatSignificant(value, digits, false); }
 
-QString LinearizationFixed(double value, int decimals) { return QString::asprintf("%.*f", decimals, value); }
+QString LinearizationFixed(double value, int decimals)
+{
+    return QString::asprintf("%.*f", decimals, value).replace(QLatin1Char('.'), GetDecimalSeparator());
+}
+
+// A flow in percent that marks a row without point.
+QString LinearizationNoPoint() { return LinearizationSignificant(-1, -1); }
 } // namespace
 
 CLinearizationTable::CLinearizationTable() = default;
@@ -111,20 +120,21 @@ bool CLinearizationTable::ConvertTableToPercent(bool compare)
         CHartControl* skt = Cell(row, ColumnSkt);
         const QString qText = q->GetGuiValue();
         const double p = qMax > 0 ? Number(qText) / qMax * 100.0 : -1.0;
-        q->SetGuiValue(qMax <= 0 || qText.isEmpty() || p < 0 ? LinearizationSignificant(-1, -1)
-                                                             : LinearizationSignificant(p, 6));
+        q->SetGuiValue(qMax <= 0 || qText.isEmpty() || p < 0 ? LinearizationNoPoint() : LinearizationSignificant(p, 6));
         const QString iText = current->GetGuiValue();
         const double c = (Number(iText) - 4.0) / 16.0 * 100.0;
         current->SetGuiValue(iText.isEmpty() || c < 0 ? LinearizationSignificant(0, -1)
                                                       : LinearizationSignificant(c, 6));
-        skt->SetGuiValue(LinearizationFixed(Number(skt->GetGuiValue()), 1));
+        if (m_sktInPercent)
+            skt->SetGuiValue(LinearizationFixed(Number(skt->GetGuiValue()), 1));
         if (compare)
         {
             compareCell(q);
-            if (q->GetGuiValue() != QLatin1String("-1.0"))
+            if (q->GetGuiValue() != LinearizationNoPoint())
             {
                 compareCell(current);
-                compareCell(skt);
+                if (m_sktInPercent)
+                    compareCell(skt);
             }
         }
     }
@@ -172,14 +182,14 @@ void CLinearizationTable::ConvertTableFromPercent(bool fromDevice)
         const double mA = percent * 16.0 / 100.0 + 4.0;
         const QString newI = iText.isEmpty() || flow < 0 || mA < 4 ? QString() : LinearizationFixed(mA, 2);
 
+        show(q, newQ);
+        show(current, newI);
+        if (!m_sktInPercent)
+            continue;
         const QString sktFixed = LinearizationFixed(Number(skt->GetGuiValue()), 1);
         if (fromDevice)
             skt->SetAuxText(sktFixed);
-        const QString newSkt = flow < 0 ? QString() : sktFixed;
-
-        show(q, newQ);
-        show(current, newI);
-        show(skt, newSkt);
+        show(skt, flow < 0 ? QString() : sktFixed);
     }
 }
 
@@ -273,7 +283,7 @@ void CLinearizationTable::MoveRestPointUp()
         TakeOverRow(row, RestPointRow);
         for (int column = 0; column < ColumnCount; ++column)
             Cell(RestPointRow, static_cast<Column>(column))->SetReadValue(QString());
-        Cell(RestPointRow, ColumnQ)->SetAuxText(QStringLiteral("-1.0"));
+        Cell(RestPointRow, ColumnQ)->SetAuxText(LinearizationNoPoint());
         SetISollText(RestPointRow, QString());
         break;
     }

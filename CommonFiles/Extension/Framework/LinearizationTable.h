@@ -83,6 +83,11 @@ public:
 
     bool IsPercent() const { return m_percent; }
     void SetPercent(bool percent) { m_percent = percent; }
+    // Whether the SKT column takes part in the percent conversions (re-formatted "%.01f", compared
+    // with the device's value, emptied with a row without flow). A family whose device table holds
+    // no scale divisions leaves it out; its SKT cells then stay as they are.
+    void SetSktInPercent(bool skt) { m_sktInPercent = skt; }
+    bool SktInPercent() const { return m_sktInPercent; }
 
     // The number of a cell text as the C library reads it (a decimal comma counts as a point;
     // an empty or unreadable text is 0).
@@ -150,4 +155,5 @@ private:
     bool m_percent = false;
     int m_flowAccessLevel = 3;
     bool m_sktEditable = true;
+    bool m_sktInPercent = true;
 };

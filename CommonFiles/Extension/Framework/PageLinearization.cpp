@@ -1,6 +1,7 @@
 #include "PageLinearization.h"
 
 #include "FormatText.h"
+#include "HartButtonCommand.h"
 #include "HartButtonRun.h"
 #include "HartComboBox.h"
 #include "HartDataTable.h"
@@ -62,29 +63,25 @@ constexpr int kLinearizationPseudoCommand = 248;
 QString LinearizationRowName(int row) { return row == CLinearizationTable::RestPointRow ? QStringLiteral("RP") : QString::number(row + 1); }
 } // namespace
 
-CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
-    : CHartPage(descriptor, module, parent)
+CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
+                                       const LinearizationPageProfile& profile)
+    : CHartPage(descriptor, module, parent), m_profile(profile)
 {
+    m_table.SetSktInPercent(m_profile.sktInPercent);
     BuildLayout();
-    for (int number : {kLinearizationIdentity, kLinearizationTag, kLinearizationTableStatusRead, kLinearizationConditionRead})
+    for (int number : m_profile.readsBefore)
         AddReadEntry(number, 1);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
-    {
-        AddReadEntry(kLinearizationDataRead, 0);
-        AddReadEntry(kLinearizationSktRead, 0);
-    }
-    for (int number : {kLinearizationDisplayRead, kLinearizationUniqueRead, kLinearizationFactoryStampRead,
-                       kLinearizationUserStampRead, kLinearizationUserCountRead, kLinearizationDisplayModeRead})
+        for (int number : m_profile.tableReads)
+            AddReadEntry(number, 0);
+    for (int number : m_profile.readsAfter)
         AddReadEntry(number, 1);
-    AddWriteEntry(kLinearizationTagWrite, 1);
+    for (int number : m_profile.writesBefore)
+        AddWriteEntry(number, 1);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
-    {
-        AddWriteEntry(kLinearizationDataWrite, 0);
-        AddWriteEntry(kLinearizationSktWrite, 0);
-    }
-    for (int number : {kLinearizationDisplayWrite, kLinearizationFactoryStampWrite, kLinearizationUserStampWrite,
-                       kLinearizationConditionWrite, kLinearizationTableStatusWrite, kLinearizationResetStatus,
-                       kLinearizationDisplayModeWrite})
+        for (int number : m_profile.tableWrites)
+            AddWriteEntry(number, 0);
+    for (int number : m_profile.writesAfter)
         AddWriteEntry(number, 1);
     m_messageMap.On(QStringLiteral("HART_TIMER_DATA_AVAILABLE"),
                     [this](WPARAM wParam, LPARAM lParam) { return OnTimerDataAvailable(wParam, lParam); });
@@ -189,7 +186,14 @@ void CPageLinearization::BuildLayout()
     int line = 0;
     for (const auto& r : conditionRows)
     {
-        conditionGrid->addWidget(NewLabel(r.labelId, QString::fromUtf8(r.label)), line, 0);
+        QLabel* label = NewLabel(r.labelId, QString::fromUtf8(r.label));
+        if (r.control == m_normReference && !m_profile.normReference)
+        {
+            label->hide();
+            m_normReference->ShowWindow(CHartComboBox::SW_HIDE);
+            continue;
+        }
+        conditionGrid->addWidget(label, line, 0);
         conditionGrid->addWidget(r.control, line++, 1);
     }
 
@@ -254,7 +258,14 @@ void CPageLinearization::BuildLayout()
 
     auto* right = new QVBoxLayout;
     right->addWidget(conditions);
-    right->addWidget(display);
+    if (m_profile.displaySettings)
+        right->addWidget(display);
+    else
+    {
+        display->hide();
+        for (CHartComboBox* combo : {m_viewDirection, m_language, m_displayMode})
+            combo->ShowWindow(CHartComboBox::SW_HIDE);
+    }
     right->addWidget(stamps);
     right->addStretch(1);
 
@@ -292,6 +303,8 @@ void CPageLinearization::ConnectControls()
     connect(m_clearTable, &QPushButton::clicked, this, [this] { OnBnClickedClearTable(); });
     connect(m_fieldNormal, &QRadioButton::clicked, this, [this] { OnBnClickedMagneticField(); });
     connect(m_fieldInverse, &QRadioButton::clicked, this, [this] { OnBnClickedMagneticField(); });
+    if (!m_profile.followsFlowType)
+        return;
     connect(m_flowReference, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowReference(); });
     connect(m_flowType, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowType(); });
     connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
@@ -327,11 +340,17 @@ void CPageLinearization::FillComboBoxes()
     FillFromResourceTable(m_pressureReference, TablePressureReference);
     FillFromResourceTable(m_densityReference, TableDensityReference);
     FillFromResourceTable(m_flowReference, TableFlowReference);
-    FillFromResourceTable(m_viewDirection, TableViewDirection);
-    FillFromResourceTable(m_normReference, TableNormReference);
-    FillFromResourceTable(m_language, TableLanguage);
-    FillFromResourceTable(m_displayMode, TableDisplayMode);
+    if (m_profile.displaySettings)
+    {
+        FillFromResourceTable(m_viewDirection, TableViewDirection);
+        FillFromResourceTable(m_language, TableLanguage);
+        FillFromResourceTable(m_displayMode, TableDisplayMode);
+    }
+    if (m_profile.normReference)
+        FillFromResourceTable(m_normReference, TableNormReference);
     FillFlowTypeCombo();
+    if (!m_profile.followsFlowType)
+        LoadAllFlowUnits();
 }
 
 void CPageLinearization::BindDataControls()
@@ -354,14 +373,19 @@ void CPageLinearization::BindDataControls()
         {m_manufacturerDate, "ManufacturerLinDate"},
     };
     for (const auto& key : keys)
+    {
+        if ((key.control == m_normReference && !m_profile.normReference) ||
+            (key.control == m_viewDirection && !m_profile.displaySettings))
+            continue;
         AddDataBoundControl(key.control, DataKey(kLinearizationPageGroup, QLatin1String(key.name)));
+    }
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
         AddDataBoundControl(m_skt[row], DataKey(kLinearizationPageGroup, QString::asprintf("SKT_%02d", row)));
         AddDataBoundControl(m_q[row], DataKey(kLinearizationPageGroup, QString::asprintf("Q_%02d", row)));
         AddDataBoundControl(m_current[row], DataKey(kLinearizationPageGroup, QString::asprintf("I_%02d", row)));
     }
-    if (HasCommand(kLinearizationDisplayModeRead))
+    if (m_profile.displaySettings && HasCommand(kLinearizationDisplayModeRead))
     {
         AddDataBoundControl(m_language, DataKey(kLinearizationPageGroup, QStringLiteral("Language")));
         AddDataBoundControl(m_displayMode, DataKey(kLinearizationPageGroup, QStringLiteral("DisplayMode")));
@@ -384,8 +408,9 @@ void CPageLinearization::BindCommandFields(CHartCommand& command, HartBindingLis
         bind(m_endUnit, "Calibration Unit Code");
         bind(m_flowType, "Unit System");
         bind(m_flowReference, "Flags.Bit5");
-        bind(m_normReference, "Flags.Bit6");
-        bind(m_pressureReference, "Flags.Bit2-3");
+        if (m_profile.normReference)
+            bind(m_normReference, "Flags.Bit6");
+        Bind(bindings, m_pressureReference, m_profile.pressureReferenceField);
         bind(m_densityReference, "Flags.Bit4");
         bind(m_aggregate, "Flags.Bit0");
         bind(m_aggregateReference, "Flags.Bit1");
@@ -498,7 +523,8 @@ void CPageLinearization::ReverseTable()
 void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
 {
     m_table.ConvertTableFromPercent(fromDevice);
-    ShowMagneticField();
+    if (m_profile.magneticField)
+        ShowMagneticField();
 }
 
 void CPageLinearization::UpdateTableValues()
@@ -582,7 +608,7 @@ int CPageLinearization::setData()
     FillFlowTypeCombo();
     int flowType = -1;
     int reference = -1;
-    if (CTqsTransmitterData* values = CurrentDeviceValues())
+    if (CTqsTransmitterData* values = m_profile.followsFlowType ? CurrentDeviceValues() : nullptr)
     {
         flowType = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowType"))).toInt();
         reference = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowReference"))).toInt();
@@ -599,10 +625,12 @@ int CPageLinearization::setData()
     m_cellChecks = true;
     CheckTable(true, true, true, isVisible());
     EnableTableRows();
-    OnFlowReferenceChanged();
+    if (m_profile.followsFlowType)
+        OnFlowReferenceChanged();
     if (CTqsData* document = GetTqsData(); document && document->m_Commission.WriteProtected)
         SetReadOnly(TRUE);
-    ShowReferenceControls();
+    if (m_profile.followsFlowType)
+        ShowReferenceControls();
     return TRUE;
 }
 
@@ -618,7 +646,7 @@ int CPageLinearization::getData()
 
 LRESULT CPageLinearization::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
 {
-    if (m_table.MissesRestPoint())
+    if (MissesRestPoint())
     {
         Warn(m_textIds.noRestPoint, m_textIds.warning, MB_ICONWARNING);
         return 1;
@@ -628,6 +656,16 @@ LRESULT CPageLinearization::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
     CHartPage::OnLeaveDialog(wParam, lParam);
     ClearMeanValue();
     return 0;
+}
+
+bool CPageLinearization::MissesRestPoint() const
+{
+    if (m_profile.leave == LinearizationLeave::EveryColumn)
+        return m_table.MissesRestPoint();
+    const int rest = CLinearizationTable::RestPointRow;
+    const bool firstRow = !m_q[0]->GetGuiValue().isEmpty() || !m_current[0]->GetGuiValue().isEmpty();
+    const bool restPoint = !m_q[rest]->GetGuiValue().isEmpty() && !m_current[rest]->GetGuiValue().isEmpty();
+    return firstRow && !restPoint;
 }
 
 // ---- read and write ----
@@ -640,6 +678,15 @@ void CPageLinearization::UpdateAfterRead()
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
+    if (!m_profile.followsFlowType)
+    {
+        SaveToData(GetTqsData());
+        UpdateTableCells();
+        m_cellChecks = checks;
+        ShowTableStatus();
+        EnableTableRows();
+        return;
+    }
     LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
     if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
     {
@@ -650,22 +697,35 @@ void CPageLinearization::UpdateAfterRead()
     SaveToData(GetTqsData());
     UpdateTableCells();
     m_cellChecks = checks;
+    ShowTableStatus();
+    OnFlowReferenceChanged();
+    ShowReferenceControls();
+    EnableTableRows();
+}
+
+void CPageLinearization::ShowTableStatus()
+{
     CHartCommand* status = FindCommand(kLinearizationTableStatusRead, TRUE);
+    QString table, configuration;
+    if (status)
+    {
+        status->GetValueText(QStringLiteral("Table Status"), table);
+        status->GetValueText(QStringLiteral("Configuration Status"), configuration);
+    }
+    if (m_profile.startBoxFromConfigurationStatus)
+    {
+        // The device's configuration state as it is, also one opened by another program; a
+        // failed read shows no open configuration.
+        m_start->setChecked(status && !status->HasError() && configuration == QLatin1String("1"));
+        return;
+    }
     if (!status)
     {
         m_start->setChecked(false);
         Warn(m_textIds.noTableStatus, GetHartTextIds().error, MB_ICONERROR);
+        return;
     }
-    else
-    {
-        QString table, configuration;
-        status->GetValueText(QStringLiteral("Table Status"), table);
-        status->GetValueText(QStringLiteral("Configuration Status"), configuration);
-        m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
-    }
-    OnFlowReferenceChanged();
-    ShowReferenceControls();
-    EnableTableRows();
+    m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
 }
 
 BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
@@ -704,19 +764,83 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         return FALSE;
     }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
+    const bool changedOnly = m_profile.write == LinearizationWrite::ChangedOnly;
+    const bool writesTable = changed || (!changedOnly && IsStarted());
     if (conditions)
     {
         conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
         conditions->m_stopRunOnFailure = 0;
-        if ((changed || IsStarted()) && std::find(list.begin(), list.end(), conditions) == list.end())
+        if (writesTable && std::find(list.begin(), list.end(), conditions) == list.end())
             list.push_back(conditions);
     }
-    if (!changed && !IsStarted())
+    if (!writesTable)
     {
         back();
         return TRUE;
     }
-    // The table, point by point.
+    const QDateTime now = QDateTime::currentDateTime();
+    CHartCommand* stamp = AppendTableAndStamp(list, now);
+    if (changedOnly)
+    {
+        // 167 resets the extended status right before 143 ends the configuration; the box
+        // shows what the next read of 142 reports.
+        CHartCommand* reset = FindCommand(kLinearizationResetStatus, FALSE);
+        if (reset)
+            list.push_back(reset);
+        if (CHartCommand* close = AppendTableClose(list); close && reset)
+            reset->executionpriority = close->executionpriority + 1;
+        back();
+        return TRUE;
+    }
+    const bool resetStatus = GetTqsData() && GetTqsData()->m_AccessLevel == 2;
+    // The device's date follows every write of a table.
+    bool dated = false;
+    for (CHartCommand* command : list)
+        if (command && command->number == kLinearizationTagWrite)
+        {
+            command->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+            dated = true;
+        }
+    if (!dated)
+        if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
+        {
+            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
+            {
+                QString text;
+                read->GetValueText(QStringLiteral("Tag"), text);
+                tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
+                read->GetValueText(QStringLiteral("Descriptor"), text);
+                tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
+            }
+            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+            list.push_back(tag);
+        }
+    CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
+    if (reset)
+        list.push_back(reset);
+    if (CHartCommand* close = AppendTableClose(list))
+    {
+        if (reset)
+            reset->executionpriority = close->executionpriority - 1;
+        if (stamp)
+            stamp->executionpriority = close->executionpriority - (reset ? 2 : 1);
+    }
+    back();
+    if (m_module && !m_module->HasIoModule())
+        if (auto it = std::find_if(list.begin(), list.end(),
+                                   [](const CHartCommand* c) { return c && c->number == kLinearizationDisplayWrite; });
+            it != list.end())
+            list.erase(it);
+    for (CHartCommand* command : list)
+        if (command && command->number == kLinearizationPseudoCommand)
+            command->SetInt8(QStringLiteral("Transaction Number"), 21);
+    m_start->setChecked(false);
+    return TRUE;
+}
+
+CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now)
+{
+    // The table, point by point: a row goes with flow and current (147), with flow and SKT (169).
     int g = 0;
     int h = 0;
     for (int i = 0; i < GetWriteCount(); ++i)
@@ -751,17 +875,14 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
             ++h;
         }
     }
-    // The calibration stamp.
+    // The calibration stamp: the manufacturer's from the family's level on, else the user's.
     QString calibrator = QStringLiteral("unknown");
     bool factory = false;
-    bool resetStatus = false;
     if (const CTqsData* document = GetTqsData())
     {
         calibrator = document->m_UserName;
-        factory = document->HasAccessLevel(2);
-        resetStatus = document->m_AccessLevel == 2;
+        factory = document->HasAccessLevel(m_profile.factoryStampLevel);
     }
-    const QDateTime now = QDateTime::currentDateTime();
     CHartCommand* stamp = FindCommand(factory ? kLinearizationFactoryStampWrite : kLinearizationUserStampWrite, FALSE);
     if (stamp)
     {
@@ -770,54 +891,20 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         stamp->SetValueText(QStringLiteral("Calibrator ID"), calibrator, TRUE);
         list.push_back(stamp);
     }
-    // The device's date follows every write of a table.
-    bool dated = false;
-    for (CHartCommand* command : list)
-        if (command && command->number == kLinearizationTagWrite)
-        {
-            command->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
-            dated = true;
-        }
-    if (!dated)
-        if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
-        {
-            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
-            {
-                QString text;
-                read->GetValueText(QStringLiteral("Tag"), text);
-                tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
-                read->GetValueText(QStringLiteral("Descriptor"), text);
-                tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
-            }
-            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
-            list.push_back(tag);
-        }
-    CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
-    if (reset)
-        list.push_back(reset);
-    if (CHartCommand* close = FindCommand(kLinearizationTableStatusWrite, FALSE))
-    {
-        close->SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"), TRUE);
-        close->SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"), TRUE);
-        close->m_stopRunOnFailure = 1;
-        close->m_checkAfterSuccess = 1;
-        list.push_back(close);
-        if (reset)
-            reset->executionpriority = close->executionpriority - 1;
-        if (stamp)
-            stamp->executionpriority = close->executionpriority - (reset ? 2 : 1);
-    }
-    back();
-    if (m_module && !m_module->HasIoModule())
-        if (auto it = std::find_if(list.begin(), list.end(),
-                                   [](const CHartCommand* c) { return c && c->number == kLinearizationDisplayWrite; });
-            it != list.end())
-            list.erase(it);
-    for (CHartCommand* command : list)
-        if (command && command->number == kLinearizationPseudoCommand)
-            command->SetInt8(QStringLiteral("Transaction Number"), 21);
-    m_start->setChecked(false);
-    return TRUE;
+    return stamp;
+}
+
+CHartCommand* CPageLinearization::AppendTableClose(std::vector<CHartCommand*>& list)
+{
+    CHartCommand* close = FindCommand(kLinearizationTableStatusWrite, FALSE);
+    if (!close)
+        return nullptr;
+    close->SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"), TRUE);
+    close->SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"), TRUE);
+    close->m_stopRunOnFailure = 1;
+    close->m_checkAfterSuccess = 1;
+    list.push_back(close);
+    return close;
 }
 
 // ---- operator actions ----
@@ -825,6 +912,11 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 void CPageLinearization::OnBnClickedStart()
 {
     m_start->setChecked(false);
+    if (m_profile.start == LinearizationStart::ResetThenOpen)
+    {
+        StartWithReset();
+        return;
+    }
     if (!m_module)
     {
         const HartTextIds& ids = GetHartTextIds();
@@ -832,6 +924,28 @@ void CPageLinearization::OnBnClickedStart()
         return;
     }
     m_module->StartLinearization(TRUE);
+}
+
+void CPageLinearization::StartWithReset()
+{
+    CHartButtonRun run(this);
+    if (!run.Ready())
+        return;
+    // Both definitions first: nothing goes into the module's list unless both can be sent.
+    CHartCommand reset, open;
+    if (!run.Load(kLinearizationResetStatus, reset) || !run.Load(kLinearizationTableStatusWrite, open))
+        return;
+    reset.executionpriority = 999999;
+    open.SetValueText(QStringLiteral("Table Status"), QStringLiteral("0"), TRUE);
+    open.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"), TRUE);
+    open.m_stopRunOnFailure = 1;
+    open.m_checkAfterSuccess = 0;
+    if (CHartButtonCommand::Run(m_module, {&reset, &open}) != 0)
+    {
+        CHartButtonCommand::ShowError(reset.GetErrorText() + QLatin1Char('\n') + open.GetErrorText(), this);
+        return;
+    }
+    m_start->setChecked(true);
 }
 
 double CPageLinearization::MeasureCurrent(bool* ok)
@@ -917,7 +1031,7 @@ LRESULT CPageLinearization::OnTimerDataAvailable(WPARAM, LPARAM)
 
 void CPageLinearization::OnBnClickedClearTable()
 {
-    const bool flowsToo = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    const bool flowsToo = m_profile.levelMeterRows && m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
         m_skt[row]->SetGuiValue(QString());
@@ -1039,6 +1153,19 @@ void CPageLinearization::LoadFlowUnits(int flowType, int reference)
     m_endUnit->SetGuiValue(shown);
 }
 
+void CPageLinearization::LoadAllFlowUnits()
+{
+    if (!m_module || !m_module->m_substanceDb)
+        return;
+    const QString shown = m_endUnit->GetGuiValue();
+    CHartDataTable units;
+    units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
+                           QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
+                           QStringLiteral("Dimension"), QStringLiteral("[$TABLE].[$IDX_FIELD]>=0"), FALSE);
+    units.FillComboBox(m_endUnit);
+    m_endUnit->SetGuiValue(shown);
+}
+
 void CPageLinearization::OnCbnSelendokFlowType()
 {
     if (!m_flowType->HasSelection())
@@ -1093,7 +1220,10 @@ void CPageLinearization::OnCbnSelendokFlowUnit()
 
 void CPageLinearization::OnFlowReferenceChanged() { ShowNormReference(m_flowReference->GetGuiValue() == QLatin1String("0")); }
 
-void CPageLinearization::ShowNormReference(bool show) { ShowControls({IDC_NORM_REFERENCE, IDC_NORM_REFERENCE_LABEL}, show); }
+void CPageLinearization::ShowNormReference(bool show)
+{
+    ShowControls({IDC_NORM_REFERENCE, IDC_NORM_REFERENCE_LABEL}, show && m_profile.normReference);
+}
 
 void CPageLinearization::ShowReferenceControls()
 {
@@ -1103,6 +1233,8 @@ void CPageLinearization::ShowReferenceControls()
                   IDC_DENSITY_REFERENCE_LABEL, IDC_FLOW_REFERENCE_LABEL, IDC_AGGREGATE_LABEL,
                   IDC_AGGREGATE_REFERENCE_LABEL, IDC_NORM_REFERENCE_LABEL},
                  show);
+    if (!m_profile.normReference)
+        ShowControls({IDC_NORM_REFERENCE, IDC_NORM_REFERENCE_LABEL}, false);
 }
 
 void CPageLinearization::UpdateControlState(int accessLevel)
@@ -1112,19 +1244,20 @@ void CPageLinearization::UpdateControlState(int accessLevel)
         m_q[row]->SetEditable(accessLevel > 1 ? TRUE : FALSE);
     // The display's settings need the I/O module where the family reports it; a family that does
     // not (HART 5) always has its view direction.
-    const bool io = m_module && (m_module->HasIoModule() != 0 || !m_module->GetProfile().readsIoModule);
+    const bool io = m_profile.displaySettings && m_module &&
+                    (m_module->HasIoModule() != 0 || !m_module->GetProfile().readsIoModule);
     ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, io);
     ShowControls({IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_LANGUAGE_LABEL, IDC_DISPLAY_MODE_LABEL},
                  io && HasCommand(kLinearizationDisplayModeRead));
     const CTqsData* document = GetTqsData();
-    const bool field = HasAccess(1) && !(document && document->m_Commission.WriteProtected);
+    const bool field = m_profile.displaySettings && HasAccess(1) && !(document && document->m_Commission.WriteProtected);
     m_fieldNormal->setEnabled(field);
     m_fieldInverse->setEnabled(field);
 }
 
 void CPageLinearization::EnableTableRows()
 {
-    const bool allRows = m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    const bool allRows = m_profile.levelMeterRows && m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
     const bool flowAccess = HasAccess(m_table.FlowAccessLevel());
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {

@@ -15,7 +15,12 @@
 #include "HartPage.h"
 #include "LinearizationTable.h"
 
+#include <QString>
+
+#include <vector>
+
 class CLineGraph;
+class QDateTime;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -38,6 +43,72 @@ struct LinearizationTextIds
     int sktRange = 1058;         // "%.01f" and "%.01f"
     int noTableStatus = 1059;
     int started = 1061;          // leaving a started, unfinished linearisation
+};
+
+// How the start box opens the device's table for configuration: through the module (143 alone),
+// or by the page itself, 167 resetting the extended status first, then 143.
+enum class LinearizationStart
+{
+    Module,
+    ResetThenOpen,
+};
+
+// Which write a family's page contributes.
+// - Standard: a started box writes the table also unchanged; the device's date (18), the display
+//   (182), the extended-status reset (167, for level 2) and the stamp follow 143; the box is cleared.
+// - ChangedOnly: only a changed table or condition is written (it needs the started box); the
+//   stamp, then 167 right before 143 end it; the box keeps what the device reports.
+enum class LinearizationWrite
+{
+    Standard,
+    ChangedOnly,
+};
+
+// What leaving the page needs of the rest point.
+// - EveryColumn: each column with a point in rows 1 to 12 has its rest point.
+// - FirstRowNeedsRestPoint: a first row with a flow or a current needs flow and current of the
+//   rest point.
+enum class LinearizationLeave
+{
+    EveryColumn,
+    FirstRowNeedsRestPoint,
+};
+
+// The family's page: its command lists and the behaviour that differs from the standard page.
+struct LinearizationPageProfile
+{
+    // Read list: these, thirteen times the table reads (flag 0, their "Index" the row), then these.
+    std::vector<int> readsBefore{0, 13, 142, 144};
+    std::vector<int> tableReads{146, 168};
+    std::vector<int> readsAfter{183, 190, 200, 202, 204, 235};
+    // Write list likewise.
+    std::vector<int> writesBefore{18};
+    std::vector<int> tableWrites{147, 169};
+    std::vector<int> writesAfter{182, 201, 203, 145, 143, 167, 231};
+    LinearizationStart start = LinearizationStart::Module;
+    LinearizationWrite write = LinearizationWrite::Standard;
+    // The access level from which the stamp is the manufacturer's (201) rather than the user's (203).
+    int factoryStampLevel = 2;
+    // The SKT column in the percent conversions (CLinearizationTable::SetSktInPercent).
+    bool sktInPercent = true;
+    // The magnetic-field radios follow command 190 after every conversion from percent.
+    bool magneticField = true;
+    // The display group (view direction, language, display mode, magnetic field).
+    bool displaySettings = true;
+    // The norm reference (bit 6 of the flags) beside the flow reference.
+    bool normReference = true;
+    QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+    // Flow type, flow reference and unit follow each other and reach the device, output-values and
+    // process-conditions pages; the unit list offers the units of the chosen flow type and
+    // reference; a level meter hides the references. Without, the unit list offers every unit of
+    // the transmitter once and a choice changes nothing but its own list.
+    bool followsFlowType = true;
+    // A level meter's rows are all open to a level-2 user, and clearing the table clears its flows.
+    bool levelMeterRows = true;
+    // The start box shows the device's "Configuration Status" of 142 after every read; otherwise
+    // the page judges both fields of 142 and reports a missing 142.
+    bool startBoxFromConfigurationStatus = false;
+    LinearizationLeave leave = LinearizationLeave::EveryColumn;
 };
 
 class CPageLinearization : public CHartPage
@@ -114,7 +185,8 @@ public:
     static constexpr int MeasureAverage = 2;
 
     CPageLinearization(CHartDeviceModule* module, QWidget* parent,
-                       const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Linearization));
+                       const HartPageDescriptor& descriptor = StandardDescriptor(HartPageRole::Linearization),
+                       const LinearizationPageProfile& profile = LinearizationPageProfile());
     ~CPageLinearization() override;
 
     void SetTextIds(const LinearizationTextIds& ids) { m_textIds = ids; }
@@ -132,6 +204,7 @@ public:
     void SaveToData(CTqsData* document) override;
 
     CLinearizationTable& Table() { return m_table; }
+    const LinearizationPageProfile& Profile() const { return m_profile; }
     bool IsStarted() const;
 
     // Table operations with the page's cells, I(soll) column and graph.
@@ -162,6 +235,9 @@ public:
 
     void FillFlowTypeCombo();
     void LoadFlowUnits(int flowType, int flowReference);
+    // Every flow unit the transmitter knows, once (a family whose unit list does not follow the
+    // flow type).
+    void LoadAllFlowUnits();
     void EnableTableRows();
     void ShowReferenceControls();
     void OnFlowReferenceChanged();
@@ -215,8 +291,18 @@ private:
     void UpdateTableValues();
     void UpdateTableCells();
     void ShowTableState();
+    // The start box's own run: 167, then 143 opening the table (both definitions checked first).
+    void StartWithReset();
+    // 143 ending the configuration, checked by the module after it; null without it.
+    CHartCommand* AppendTableClose(std::vector<CHartCommand*>& list);
+    // The table commands of the rows, the stamp of the user's level; the stamp sent.
+    CHartCommand* AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now);
     // The magnetic-field radios from the read command 190.
     void ShowMagneticField();
+    // The start box from the read command 142.
+    void ShowTableStatus();
+    // Whether leaving is refused for a missing rest point.
+    bool MissesRestPoint() const;
     void NotifyFlowTypeChanged(int flowType, int reference);
     // The selected item's data of a combo box (-1 without selection).
     static int SelectedData(const QComboBox* combo);
@@ -225,6 +311,7 @@ private:
     void Warn(int textId, int captionId, unsigned flags);
 
     CLinearizationTable m_table;
+    LinearizationPageProfile m_profile;
     LinearizationTextIds m_textIds;
     std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
                                            182, 183, 184, 185, 186, 187, 188, 189, 190};

@@ -24,18 +24,13 @@ bool LoadProtectionCodes(const QString& file, CTavorDXSimulatorProfile::Protecti
     return true;
 }
 
-std::unique_ptr<CHartCommunication> Start(CHartSimulator& simulator, CTavorDXSimulatorProfile& profile,
-                                          const CTavorDXSimulatorProfile::ProtectionCode codes[3],
-                                          const QByteArray& baseTable, QString* error)
+std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QByteArray& baseTable, QString* error)
 {
     auto fail = [error](const char* what) {
         if (error)
             *error = QLatin1String(what);
         return std::unique_ptr<CHartCommunication>();
     };
-    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-    if (!profile.Apply())
-        return fail("the simulator's tables do not load");
     if (!simulator.Start())
         return fail("the simulator does not start");
     auto port = std::make_unique<CHartCommunication>();
@@ -55,5 +50,19 @@ std::unique_ptr<CHartCommunication> Start(CHartSimulator& simulator, CTavorDXSim
         return fail("the device does not answer command 0");
     }
     return port;
+}
+
+std::unique_ptr<CHartCommunication> Start(CHartSimulator& simulator, CTavorDXSimulatorProfile& profile,
+                                          const CTavorDXSimulatorProfile::ProtectionCode codes[3],
+                                          const QByteArray& baseTable, QString* error)
+{
+    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+    if (!profile.Apply())
+    {
+        if (error)
+            *error = QStringLiteral("the simulator's tables do not load");
+        return nullptr;
+    }
+    return Connect(simulator, baseTable, error);
 }
 } // namespace SimulatedLink

@@ -15,8 +15,10 @@ namespace SimulatedLink
 // The three codes of the protection file (unlock to level 1, to level 2, lock); false with the
 // reason in *error.
 bool LoadProtectionCodes(const QString& file, CTavorDXSimulatorProfile::ProtectionCode codes[3], QString* error);
-// Applies the profile with those codes, starts the simulator and opens the port; command 0 of
-// the base table identifies the device. Null (and the reason in *error) when any step fails.
+// Starts the simulator (its tables already applied) and opens the port; command 0 of the base
+// table identifies the device. Null (and the reason in *error) when any step fails.
+std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QByteArray& baseTable, QString* error);
+// Applies the profile with those codes, then connects as above.
 std::unique_ptr<CHartCommunication> Start(CHartSimulator& simulator, CTavorDXSimulatorProfile& profile,
                                           const CTavorDXSimulatorProfile::ProtectionCode codes[3],
                                           const QByteArray& baseTable, QString* error);

@@ -4,6 +4,7 @@
 #include "HartDriver.h"
 #include "HartEdit.h"
 #include "HartProtectionCodes.h"
+#include "SimulatedLink.h"
 #include "TransmitterHartModule.h"
 
 #include <QApplication>
@@ -33,19 +34,8 @@ void TavorBXPlugin::SetUp()
         profile.SetProtectionCode(unlockClass, codes[unlockClass]);
     }
     ASSERT_TRUE(profile.Apply());
-    ASSERT_TRUE(simulator.Start());
-    port = std::make_unique<CHartCommunication>();
-    port->m_portNumber = simulator.PortNumber();
-    port->m_rwTimeout = 250;
-    port->m_gapTime = 15;
-    port->m_rtsDelay = 5;
-    ASSERT_TRUE(port->InitPort());
-    // The host's transmitter page identifies the device before a module takes the port.
-    CHartDriver identify(port.get(), FALSE);
-    ASSERT_TRUE(identify.LoadDriverDataFromText(CTavorBXSimulatorProfile::BaseTable(), QStringLiteral("en"), FALSE));
-    CHartCommand command0;
-    ASSERT_TRUE(identify.GetCommand(0, command0));
-    ASSERT_TRUE(identify.SendCommand(&command0, TRUE, 0, 3));
+    port = SimulatedLink::Connect(simulator, CTavorBXSimulatorProfile::BaseTable(), &error);
+    ASSERT_TRUE(port) << error.toStdString();
 
     const QString bin = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/..");
     ASSERT_EQ(programDb.GetDataSource()->OpenFromInitializationString(QStringLiteral("Provider=SQLite;Data Source=") + bin +

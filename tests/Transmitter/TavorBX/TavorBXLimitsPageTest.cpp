@@ -82,9 +82,9 @@ TEST_F(TavorBXLimits, EachSwitchIsReadWithItsWholeCommandAndItsStateByte)
     EXPECT_EQ(Selected(OutputLimitsPage, LimitsId::TypeB2), 2);
     EXPECT_EQ(Selected(OutputLimitsPage, LimitsId::FlowUnitB1), 138);
     EXPECT_EQ(Control<QPlainTextEdit>(OutputLimitsPage, LimitsId::StatusB1)->toPlainText(),
-              QStringLiteral("B1 active\nB1 Flow >= limit\n"));
+              QStringLiteral("B1 aktiv\nB1 Durchfluss >= Grenzwert\n"));
     EXPECT_EQ(Control<QPlainTextEdit>(OutputLimitsPage, LimitsId::StatusB2)->toPlainText(),
-              QStringLiteral("B2 Counter > limit\n"));
+              QStringLiteral("B2 Z\u00E4hler > Grenzwert\n"));
     // Flow allocation: limit, hysteresis and flow unit; nothing of the counter; no contact or pulses.
     for (int id : {LimitsId::FlowLimitB1, LimitsId::HysteresisB1, LimitsId::FlowUnitB1})
         EXPECT_TRUE(Editable(id)) << id;

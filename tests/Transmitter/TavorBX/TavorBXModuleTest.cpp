@@ -76,7 +76,7 @@ TEST_F(TavorBXPlugin, ShowsTheFactoryAndLogPagesFromAccessLevelOne)
 {
     const QStringList everybody = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
                                    QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Ausgangsgrenzen"),
-                                   QStringLiteral("Test")};
+                                   QStringLiteral("Test"), QStringLiteral("Linearisierung")};
     const QStringList level1 = everybody + QStringList{QStringLiteral("Factory"), QStringLiteral("Log")};
     for (int userLevel : {0, 1, 2, 3})
     {

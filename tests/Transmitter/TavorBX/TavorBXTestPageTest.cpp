@@ -3,6 +3,7 @@
 #include "TavorBXFixture.h"
 
 #include "DialogLayoutCheck.h"
+#include "HartDriver.h"
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
 
@@ -33,13 +34,13 @@ TEST_F(TavorBXPlugin, TestPageDecodesTheAdditionalStatus)
         const char* errors;
     } cases[] = {
         {{}, "Alle Tests waren erfolgreich", ""},
-        {{{"StatusByte 0", "3"}}, "no Zero calibration\nno FS calibration\n", ""},
-        {{{"StatusByte 1", "4"}}, "", "Linearization Table under configuration\n"},
-        {{{"Reserved 1", "65"}}, "Device is in Multidrop Mode\nNo prelinearization\n", ""},
+        {{{"StatusByte 0", "3"}}, "kein Nullpunktabgleich\nkein Endwertabgleich\n", ""},
+        {{{"StatusByte 1", "4"}}, "", "Linearisierungstabelle in Konfiguration\n"},
+        {{{"Reserved 1", "65"}}, "Ger\u00E4t im Multidrop-Betrieb\nkeine Vorlinearisierung\n", ""},
         {{{"Reserved 1", "128"}, {"StatusByte 2", "240"}, {"Reserved 0", "255"}}, "Alle Tests waren erfolgreich", ""},
         {{{"StatusByte 2", "9"}, {"StatusByte 3", "6"}, {"StatusByte 0", "132"}},
-         "B1 active\nB1 Counter > limit\nB2 Flow >= limit\nB2 Flow < limit\n",
-         "no Temperature Compensation\nRestart of Device\n"},
+         "B1 aktiv\nB1 Z\u00E4hler > Grenzwert\nB2 Durchfluss >= Grenzwert\nB2 Durchfluss < Grenzwert\n",
+         "keine Temperaturkompensation\nNeustart des Ger\u00E4tes\n"},
     };
     CreateModule(1);
     ShowPage(TestPage);
@@ -50,9 +51,9 @@ TEST_F(TavorBXPlugin, TestPageDecodesTheAdditionalStatus)
         for (const auto& [field, value] : c.fields)
             simulator.SetValueText(48, QLatin1String(field), QLatin1String(value));
         ASSERT_TRUE(module->ReadAll(Page(TestPage)));
-        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Warnings)->toPlainText(), QLatin1String(c.warnings))
+        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Warnings)->toPlainText(), QString::fromUtf8(c.warnings))
             << c.warnings;
-        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Errors)->toPlainText(), QLatin1String(c.errors)) << c.errors;
+        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Errors)->toPlainText(), QString::fromUtf8(c.errors)) << c.errors;
     }
     // A warning response heads the errors box even without a status bit.
     simulator.SetResponseCode(48, 8);
@@ -90,6 +91,36 @@ TEST_F(TavorBXPlugin, TestPageAcknowledgesWithTheResetAloneAndReadsTheStatusAgai
         {
             EXPECT_TRUE(answerer.asked[0].text.contains(QStringLiteral("In Write Protect Mode")));
         }
-        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Errors)->toPlainText(), QStringLiteral("Restart of Device\n"));
+        EXPECT_EQ(Control<QPlainTextEdit>(TestPage, TestPageId::Errors)->toPlainText(), QStringLiteral("Neustart des Ger\u00E4tes\n"));
     }
+}
+
+TEST(TavorBXStatusTexts, EveryStatusBitHasAGermanTextAndItsKeyInEnglish)
+{
+    // The keys of the status bits, byte by byte: what the English table shows unchanged.
+    const char* const keys[] = {
+        "no Zero calibration", "no FS calibration", "no Temperature Compensation", "no Output Linearization",
+        "Counter Value lost or Overflow", "FRAM Error", "ROM Error", "Restart of Device",
+        "no Linearization Table valid", "new Linearization Table bad", "Linearization Table under configuration",
+        "Conflict between Unit System and Unit Code", "too few Number of x y values", "x y values not increasing",
+        "first x value not 0%", "last y value not 100%", "B1 active", "B1 Flow >= limit", "B1 Flow < limit",
+        "B1 Counter > limit", "B2 active", "B2 Flow >= limit", "B2 Flow < limit", "B2 Counter > limit",
+        "Device is in Multidrop Mode", "Crystal failure", "Reference voltage failure", "Sensor A failure",
+        "Sensor B failure", "Memory corruption detected", "No prelinearization"};
+    CHartDriver german(nullptr, FALSE);
+    CHartDriver english(nullptr, FALSE);
+    ASSERT_TRUE(german.LoadDriverDataFromText(CTavorBXSimulatorProfile::DeviceTable(), QStringLiteral("de"), FALSE));
+    ASSERT_TRUE(english.LoadDriverDataFromText(CTavorBXSimulatorProfile::DeviceTable(), QStringLiteral("en"), FALSE));
+    QStringList germanTexts;
+    for (const char* key : keys)
+    {
+        const QString text = german.GetMessageText(QLatin1String(key));
+        EXPECT_NE(text, QLatin1String(key)) << key;
+        EXPECT_FALSE(text.isEmpty()) << key;
+        EXPECT_EQ(english.GetMessageText(QLatin1String(key)), QLatin1String(key));
+        germanTexts << text;
+    }
+    // No two bits share a German text.
+    germanTexts.removeDuplicates();
+    EXPECT_EQ(germanTexts.size(), static_cast<qsizetype>(std::size(keys)));
 }
