@@ -61,6 +61,9 @@ struct HartModuleServices
     // The operator is told that a command run is in progress (true) and that it has ended (false):
     // the wait cursor.
     std::function<void(bool)> busy;
+    // True while nobody sits at the program (the host's automation run): what would wait for the
+    // operator is written to the trace log instead.
+    std::function<bool()> unattended;
 };
 
 class CTransmitterHartModule : public CTransmitterModuleInterface

@@ -7,9 +7,12 @@
 #include "SubstanceDb.h"
 #include "SubstanceMinMaxDlg.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 #include "UserUnitList.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cmath>
@@ -137,6 +140,36 @@ int CSubstanceDlgHelper::SelectIn(QComboBox* list, Control slot, int value) cons
 }
 
 // --- Fixed lists ---------------------------------------------------------------------------------
+
+bool CSubstanceDlgHelper::MovesOnAsTab(QWidget* control, const QKeyEvent* key)
+{
+    const bool forward = key->modifiers() == Qt::NoModifier &&
+                         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
+    auto* combo = qobject_cast<QComboBox*>(control);
+    return forward && !(combo && combo->view() && combo->view()->isVisible());
+}
+
+void CSubstanceDlgHelper::SetUpLists()
+{
+    const struct
+    {
+        Control slot;
+        int quantity;
+    } units[] = {{FLOW_UNIT, 1}, {TEMPERATURE_UNIT, 3}, {PRESSURE_UNIT, 4}, {DENSITY_UNIT, 5}, {VISCOSITY_UNIT, 6}};
+    for (const auto& unit : units)
+        if (auto* list = dynamic_cast<CUnitComboBox*>(m_controls[unit.slot].data()))
+            list->m_nUnitType = unit.quantity;
+    FillAggregates();
+    FillTemperatureUnits();
+    FillPressureUnits();
+    FillPressureTypes();
+    FillDensityStates();
+    FillOtherDensityStates();
+    FillViscosityUnits();
+    FillFlowTypes();
+    FillFlowStates();
+    FillFlowUnits();
+}
 
 int CSubstanceDlgHelper::FillAggregates(QComboBox* list)
 {

@@ -7,8 +7,7 @@
 // user-defined units and opens the limits dialog. It creates and destroys no window.
 //
 // Set-up of an owner: attach the controls (AttachControls finds them by their ids), then
-// FillAggregates, FillTemperatureUnits, FillPressureUnits, FillPressureTypes, FillDensityStates,
-// FillOtherDensityStates, FillViscosityUnits, FillFlowTypes, FillFlowStates, FillFlowUnits. Then
+// SetUpLists. Then
 // the owner calls ApplyStandardSubstance when the aggregate selection changes to another value,
 // WriteControls after putting a record into m_currentSubstance and m_currentFlow, ReadControls and
 // UpdateConvertedValues when a value edit loses the focus or a unit or reference list's selection
@@ -30,6 +29,7 @@ class CSubstanceDb;
 class CTqsData;
 class CUserUnitList;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 
 class CSubstanceDlgHelper
@@ -112,6 +112,14 @@ public:
     QComboBox* GetList(Control slot) const;
     QLineEdit* GetEdit(Control slot) const;
 
+    // Once the controls are attached: each unit list learns its quantity (for the user-defined
+    // units it offers), then FillAggregates, FillTemperatureUnits, FillPressureUnits,
+    // FillPressureTypes, FillDensityStates, FillOtherDensityStates, FillViscosityUnits,
+    // FillFlowTypes, FillFlowStates and FillFlowUnits in this order.
+    void SetUpLists();
+    // Whether a key pressed in one of the owner's controls moves on to the next control as Tab
+    // does: Return, Enter and the Down arrow without modifiers, except in an open drop-down list.
+    static bool MovesOnAsTab(QWidget* control, const QKeyEvent* key);
     // The fixed lists (the attached one unless another is given); 1, or 0 without a list.
     int FillAggregates(QComboBox* list = nullptr);
     int FillPressureTypes(QComboBox* list = nullptr);

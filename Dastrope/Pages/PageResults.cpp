@@ -168,6 +168,8 @@ bool CPageResults::OnInitDialog()
         connect(filter, &QPushButton::clicked, this, &CPageResults::OnFilterButton);
     connect(m_list, &CResultListCtrl::resultSelected, this, &CPageResults::OnResultChanged);
     connect(m_list, &CResultListCtrl::resultRightClicked, this, &CPageResults::OnResultRightClick);
+    // The columns fill the room beside the vertical scroll bar, also after it came or went.
+    connect(m_list, &CResultListCtrl::viewportResized, this, &CPageResults::ResizeColumns);
     m_list->SetupColumns(Filter());
     CHoverButton* legends[] = {m_legendGreen, m_legendYellow, m_legendRed};
     for (int i = 0; i < 3; ++i)
@@ -311,24 +313,91 @@ void CPageResults::OnSize(int cx, int cy)
 
 void CPageResults::ResizeColumns()
 {
-    const int available = m_list->viewport()->width() - 25;
     const int sum = m_list->DesignWidthSum();
     if (sum <= 0)
         return;
-    const double factor = static_cast<double>(available) / sum;
+    // The columns fill the room beside the vertical scroll bar (the list refits them when it comes
+    // or goes).
+    const int available = m_list->viewport()->width();
+    struct Column
+    {
+        int index;
+        int design;
+        int need;
+        bool fixed;
+        int width;
+    };
+    // The header never makes a section narrower than this.
+    const int minimum = m_list->horizontalHeader()->minimumSectionSize();
+    std::vector<Column> columns;
+    int room = available;
     for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
     {
         const int column = m_list->ColumnOf(logical);
         if (column < 0)
             continue;
-        const int design = m_list->DesignWidth(logical);
-        // A title wider than its column (a larger font than the design's) widens the column.
-        const int width = logical == CResultListCtrl::COL_IMAGE
-                              ? CResultListCtrl::kImageColumnWidth
-                              : std::max({design, static_cast<int>(std::lround(design * factor)),
-                                          m_list->horizontalHeader()->sectionSizeHint(column)});
-        m_list->setColumnWidth(column, width);
+        if (logical == CResultListCtrl::COL_IMAGE)
+        {
+            const int image = std::max(CResultListCtrl::kImageColumnWidth, minimum);
+            room -= image;
+            columns.push_back({column, 0, 0, true, image});
+            continue;
+        }
+        // A title wider than its share (a larger font than the design's) widens its column at the
+        // others' cost, as long as they keep their own titles.
+        columns.push_back({column, m_list->DesignWidth(logical),
+                           m_list->horizontalHeader()->sectionSizeHint(column), false, 0});
     }
+    // Shares by design width; a column whose title needs more takes that and leaves the rest to the
+    // others, until every share holds its title or the titles do not fit at all (then the shares
+    // stay by design and long titles are shortened).
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        int freeRoom = room;
+        int freeDesign = 0;
+        for (const Column& c : columns)
+            if (c.fixed && c.design > 0)
+                freeRoom -= c.width;
+            else if (!c.fixed)
+                freeDesign += c.design;
+        if (freeDesign <= 0 || freeRoom <= 0)
+            break;
+        for (Column& c : columns)
+            if (!c.fixed && static_cast<long long>(c.design) * freeRoom / freeDesign < c.need)
+            {
+                c.fixed = true;
+                c.width = c.need;
+                changed = true;
+            }
+    }
+    int titled = 0, freeDesign = 0;
+    for (const Column& c : columns)
+        if (c.fixed && c.design > 0)
+            titled += c.width;
+        else if (!c.fixed)
+            freeDesign += c.design;
+    const bool titlesFit = freeDesign > 0 ? titled < room : titled <= room;
+    int left = room;
+    Column* last = nullptr;
+    for (Column& c : columns)
+    {
+        if (c.design <= 0)
+            continue;
+        if (!titlesFit)
+            c.width = static_cast<int>(static_cast<long long>(c.design) * room / (sum - CResultListCtrl::kImageColumnWidth));
+        else if (!c.fixed)
+            c.width = static_cast<int>(static_cast<long long>(c.design) * (room - titled) / freeDesign);
+        c.width = std::max(c.width, minimum);
+        left -= c.width;
+        if (!last || c.index > last->index)
+            last = &c;
+    }
+    // Rounding leaves a few pixels: the column shown last takes them.
+    if (last)
+        last->width = std::max(minimum, last->width + left);
+    for (const Column& c : columns)
+        m_list->setColumnWidth(c.index, c.width);
 }
 
 // ---- The run -----------------------------------------------------------------------------------------

@@ -275,25 +275,7 @@ bool CPageSubstance::OnInitDialog()
         for (int id : {IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY})
             AddAnchor(id, TOP_LEFT, TOP_LEFT);
     }
-    const struct
-    {
-        int id;
-        int quantity;
-    } units[] = {{IDC_FLOW_UNIT, 1}, {IDC_TEMPERATURE_UNIT, 3}, {IDC_PRESSURE_UNIT, 4}, {IDC_DENSITY_UNIT, 5},
-                 {IDC_VISCOSITY_UNIT, 6}};
-    for (const auto& unit : units)
-        if (auto* list = Platform::FindControl<CUnitComboBox>(this, unit.id))
-            list->m_nUnitType = unit.quantity;
-    m_helper.FillAggregates();
-    m_helper.FillTemperatureUnits();
-    m_helper.FillPressureUnits();
-    m_helper.FillPressureTypes();
-    m_helper.FillDensityStates();
-    m_helper.FillOtherDensityStates();
-    m_helper.FillViscosityUnits();
-    m_helper.FillFlowTypes();
-    m_helper.FillFlowStates();
-    m_helper.FillFlowUnits();
+    m_helper.SetUpLists();
     m_helper.SelectPressureType(PRESSURE_GAUGE);
     m_helper.SelectFlowType(2);
     m_helper.SelectFlowState(1);

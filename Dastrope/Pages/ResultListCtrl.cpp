@@ -458,6 +458,8 @@ bool CResultListCtrl::viewportEvent(QEvent* event)
 {
     if (m_toolTip)
         m_toolTip->RelayEvent(event);
+    if (event->type() == QEvent::Resize)
+        emit viewportResized();
     if (event->type() == QEvent::ToolTip)
     {
         auto* help = static_cast<QHelpEvent*>(event);

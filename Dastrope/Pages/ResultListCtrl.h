@@ -98,6 +98,8 @@ signals:
     // A row became the selection (its index), or the selection went (-1).
     void resultSelected(int row);
     void resultRightClicked(int row);
+    // The room for the rows changed (the list's size, or a scroll bar came or went).
+    void viewportResized();
 
 protected:
     bool viewportEvent(QEvent* event) override;

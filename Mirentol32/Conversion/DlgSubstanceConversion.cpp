@@ -153,24 +153,7 @@ void CDlgSubstanceConversion::OnInitDialog()
                   {COMPRESSIBILITY, 320}};
     for (const auto& a : attach)
         AttachControl(a.slot, Platform::FindControl(this, a.id));
-    const struct
-    {
-        int id;
-        int quantity;
-    } units[] = {{418, 1}, {468, 3}, {411, 4}, {343, 5}, {487, 6}};
-    for (const auto& u : units)
-        if (auto* list = Platform::FindControl<CUnitComboBox>(this, u.id))
-            list->m_nUnitType = u.quantity;
-    FillAggregates();
-    FillTemperatureUnits();
-    FillPressureUnits();
-    FillPressureTypes();
-    FillDensityStates();
-    FillOtherDensityStates();
-    FillViscosityUnits();
-    FillFlowTypes();
-    FillFlowStates();
-    FillFlowUnits();
+    SetUpLists();
     for (int id : kSubstConvValueEdits)
         if (auto* edit = Platform::FindControl<CNumericEdit>(this, id))
         {
@@ -239,10 +222,7 @@ bool CDlgSubstanceConversion::eventFilter(QObject* watched, QEvent* event)
     {
         // Return and the Down arrow move on as Tab does, except in an open drop-down list.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool forward = key->modifiers() == Qt::NoModifier &&
-                             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
-        auto* combo = qobject_cast<QComboBox*>(control);
-        if (forward && !(combo && combo->view() && combo->view()->isVisible()))
+        if (MovesOnAsTab(control, key))
         {
             focusNextChild();
             return true;

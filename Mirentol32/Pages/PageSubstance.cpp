@@ -184,24 +184,7 @@ bool CPageSubstance::OnInitDialog()
         for (int id : {466, 409, 341, 485})
             AddAnchor(id, TOP_LEFT, TOP_LEFT);
     }
-    const struct
-    {
-        int id;
-        int quantity;
-    } units[] = {{418, 1}, {468, 3}, {411, 4}, {343, 5}, {487, 6}};
-    for (const auto& u : units)
-        if (auto* list = Platform::FindControl<CUnitComboBox>(this, u.id))
-            list->m_nUnitType = u.quantity;
-    FillAggregates();
-    FillTemperatureUnits();
-    FillPressureUnits();
-    FillPressureTypes();
-    FillDensityStates();
-    FillOtherDensityStates();
-    FillViscosityUnits();
-    FillFlowTypes();
-    FillFlowStates();
-    FillFlowUnits();
+    SetUpLists();
     SelectPressureType(PRESSURE_GAUGE);
     SelectFlowType(2);
     SelectFlowState(2);
@@ -429,11 +412,7 @@ bool CPageSubstance::eventFilter(QObject* watched, QEvent* event)
     {
         // Return and the Down arrow go on to the next control, as Tab does; an open drop-down
         // takes its keys itself.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool forward = key->modifiers() == Qt::NoModifier &&
-                             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
-        auto* combo = qobject_cast<QComboBox*>(control);
-        if (forward && !(combo && combo->view() && combo->view()->isVisible()))
+        if (MovesOnAsTab(control, static_cast<QKeyEvent*>(event)))
         {
             focusNextChild();
             return true;

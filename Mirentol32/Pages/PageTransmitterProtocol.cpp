@@ -304,6 +304,10 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
     m_pModule = extension->CreateModule(0);
     if (!m_pModule)
         return;
+    // During the automation run the module has nobody to show its lists of failed commands to.
+    HartModuleServices services = m_pModule->GetServices();
+    services.unattended = [] { return CThreadDialog::IsAutomationDialogOpen(); };
+    m_pModule->SetServices(std::move(services));
     CWinAppEx* app = GetAppEx();
     m_pModule->SetLanguage(app ? app->GetLanguage() : QString());
     m_pModule->SetRecordText(app ? app->GetHelpFilePath() : QString(), app);

@@ -136,7 +136,9 @@ LinearizationPageProfile CLumoModule::LinearizationProfile()
     profile.unitField = QStringLiteral("Calibration Flow Unit Code");
     profile.flowAccessLevel = 2;
     profile.sktEditable = false;
+    profile.startWritesTable = false;
     profile.followsFlowType = false;
+    profile.unitsByFlowType = false;
     profile.levelMeterRows = false;
     profile.clearClearsFlows = true;
     profile.startBoxFromConfigurationStatus = true;
@@ -162,6 +164,8 @@ DevicePageProfile CLumoModule::DeviceProfile()
     profile.levelMeter = false;
     profile.ioModule = false;
     profile.unlockedCommands = {};
+    profile.identificationHeading = QStringLiteral("Hersteller Identifikation");
+    profile.meterHeading = QStringLiteral("Geräteausführung");
     return profile;
 }
 

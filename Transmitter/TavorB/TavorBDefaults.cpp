@@ -12,6 +12,8 @@
 namespace
 {
 const QString kTavorBModel = QStringLiteral("TavorB");
+// The transmitter's column in the unit tables.
+const QString kTavorBColumn = QStringLiteral("TavorII");
 const QString kTavorBDevice = QStringLiteral("Device");
 const QString kTavorBProcess = QStringLiteral("PocessConditions");
 const QString kTavorBLinearization = QStringLiteral("Linearization");
@@ -54,7 +56,7 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const FlowData& flow = calculation.Flow[0];
     CUnitTableReader* units = m_substanceDb;
     const auto convert = [&](const PhysicalValue& value, int referenceKind, const char* table) {
-        return CTqsData::ConvertUnit(value, referenceKind, units, QLatin1String(table), kTavorBModel, &flow, &substance);
+        return CTqsData::ConvertUnit(value, referenceKind, units, QLatin1String(table), kTavorBColumn, &flow, &substance);
     };
     const auto sendConverted = [&](const char* name, const PhysicalValue& converted, bool withText) {
         sender.Send(kTavorBProcess, QLatin1String(name), HartDefaultNumber(converted.Value));

@@ -1,7 +1,10 @@
 #include "TavorBModule.h"
 
 #include "PageLog.h"
+#include "PageTest.h"
 #include "TavorBApp.h"
+#include "TavorBDevicePage.h"
+#include "TavorBProcessPage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
 
@@ -27,21 +30,21 @@ HartPageDescriptor CTavorBModule::Descriptor(HartPageRole role)
     return descriptor;
 }
 
-DevicePageProfile CTavorBModule::DeviceProfile()
+TestPageProfile CTavorBModule::TestProfile()
 {
-    DevicePageProfile profile;
-    profile.readCommands = {0, 201, 202, 204};
-    profile.writeCommands = {6, 59, 209, 210, 212};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
-    profile.serialNoRead = -1;
-    profile.serialNoWrite = -1;
-    profile.productionOrderRead = -1;
-    profile.productionOrderWrite = -1;
-    profile.orderFromMessage = false;
-    profile.ioModule = false;
-    profile.layoutOnly = true;
-    profile.unlockedCommands.clear();
+    using Line = AdditionalStatusLine;
+    TestPageProfile profile;
+    profile.statusLines = {
+        {"StatusByte 0", 0, "no TK correction", Line::Warnings},
+        {"StatusByte 0", 1, "no ADC full scale", Line::Warnings},
+        {"StatusByte 0", 2, "no ADC zero scale", Line::Errors},
+        {"StatusByte 0", 3, "Internal timeout", Line::Errors},
+        {"StatusByte 0", 4, "Internal checksum error", Line::Errors},
+        {"StatusByte 0", 5, "No linearization", Line::Errors},
+        {"StatusByte 0", 6, "Initialization failed", Line::Errors},
+        {"StatusByte 0", 7, "Critical error", Line::Errors},
+    };
+    profile.hideStatusMapping = true;
     return profile;
 }
 
@@ -50,6 +53,7 @@ HartModuleProfile CTavorBModule::Profile()
     HartModuleProfile profile;
     profile.loggerName = "CTavorBModule";
     profile.modelName = QStringLiteral("TavorB");
+    profile.databaseColumn = QStringLiteral("TavorII");
     profile.baseTableId = BaseTable;
     profile.deviceTableId = DeviceTable;
     profile.deviceTypes = {DeviceType};
@@ -59,6 +63,8 @@ HartModuleProfile CTavorBModule::Profile()
     profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
+    // The fluid, its references and the flow unit are the device's own commands.
+    profile.absentCommands = {144, 151, 152, 156, 157};
     // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so
     // in the log.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
@@ -74,7 +80,20 @@ HartModuleProfile CTavorBModule::Profile()
     profile.pages = {
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, Descriptor(HartPageRole::Device), DeviceProfile());
+             return new CTavorBDevicePage(module, parent, Descriptor(HartPageRole::Device));
+         }},
+        {HartPageRole::ProcessConditions, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBProcessPage(module, parent, Descriptor(HartPageRole::ProcessConditions));
+         }},
+        {HartPageRole::Test, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             auto* page = new CPageTest(module, parent, Descriptor(HartPageRole::Test), TestProfile());
+             // The transmitter has no restart, default values or acknowledging of errors.
+             for (int id : {CPageTest::IDC_RESTART, CPageTest::IDC_SET_DEFAULTS, CPageTest::IDC_CLEAR_ERRORS})
+                 if (QWidget* button = Platform::FindControl(page, id))
+                     button->hide();
+             return page;
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -8,7 +8,7 @@
 
 #include "HartDeviceModule.h"
 #include "HartPage.h"
-#include "PageDevice.h"
+#include "PageTest.h"
 
 class CTavorBModule : public CHartDeviceModule
 {
@@ -42,6 +42,6 @@ public:
     static HartModuleProfile Profile();
     // Dialog, title and icon of a page in TavorB's resources.
     static HartPageDescriptor Descriptor(HartPageRole role);
-    // What the device page reads and writes.
-    static DevicePageProfile DeviceProfile();
+    // The status bits of the test page.
+    static TestPageProfile TestProfile();
 };

@@ -125,7 +125,9 @@ LinearizationPageProfile CTavorBXModule::LinearizationProfile()
     profile.displaySettings = false;
     profile.normReference = false;
     profile.pressureReferenceField = QStringLiteral("Flags.Bit2");
+    profile.startWritesTable = false;
     profile.followsFlowType = false;
+    profile.unitsByFlowType = false;
     profile.levelMeterRows = false;
     profile.startBoxFromConfigurationStatus = true;
     profile.leave = LinearizationLeave::FirstRowNeedsRestPoint;

@@ -37,6 +37,8 @@ ProcessConditionsProfile CTavorDModule::ProcessProfile()
 FactoryPageProfile CTavorDModule::FactoryProfile()
 {
     FactoryPageProfile profile;
+    // The manufacturer comes with the unique identifier; command 0 is not read.
+    profile.readsIdentity = false;
     profile.manufacturerField = QStringLiteral("Manufacturer ID");
     profile.deviceTypeField = QStringLiteral("Device Type");
     return profile;
@@ -50,53 +52,37 @@ OutputValuesProfile CTavorDModule::OutputProfile()
     return profile;
 }
 
+OutputLimitsProfile CTavorDModule::OutputLimitsPageProfile()
+{
+    OutputLimitsProfile profile;
+    profile.switchStatusFields[0] = profile.switchStatusFields[1] = QStringLiteral("Reserved 0");
+    profile.readsIoModule = true;
+    return profile;
+}
+
+LinearizationPageProfile CTavorDModule::LinearizationProfile()
+{
+    LinearizationPageProfile profile;
+    profile.readsIdentity = false;
+    profile.readsIoModule = true;
+    profile.startWritesTable = false;
+    profile.unitsByFlowType = false;
+    profile.startBoxFromOpenTable = true;
+    return profile;
+}
+
 TestPageProfile CTavorDModule::TestProfile()
 {
     using Box = AdditionalStatusLine::Box;
     TestPageProfile profile;
-    profile.statusLines = {
-        {"StatusByte 0", 0, "ROM Error", Box::Errors},
-        {"StatusByte 0", 1, "FRAM Error", Box::Errors},
-        {"StatusByte 0", 2, "Memory corruption detected", Box::Errors},
-        {"StatusByte 0", 3, "Crystal failure", Box::Errors},
-        {"StatusByte 0", 4, "invalid Drift between Digital and Reference voltage", Box::Errors},
-        {"StatusByte 0", 5, "Sensor A failure", Box::Errors},
-        {"StatusByte 0", 6, "Sensor B failure", Box::Errors},
-        {"StatusByte 0", 7, "Temperature Sensor failure", Box::Errors},
-        {"StatusByte 1", 0, "Internal communication failed", Box::Warnings},
-        {"StatusByte 1", 1, "Electronic Temperature out of range (-40\u00B0...+85\u00B0C)", Box::Warnings},
-        {"StatusByte 1", 2, "Primary variable out of upper limit (1,5 x FS)", Box::Warnings},
-        {"StatusByte 1", 3, "No pre linearization", Box::Warnings},
-        {"StatusByte 1", 4, "no Temperature Compensation", Box::Warnings},
-        {"StatusByte 1", 5, "no Output Linearization", Box::Warnings},
-        {"StatusByte 1", 6, "Temperature out of limits (-45\u00B0...+125\u00B0C)", Box::Warnings},
-        {"StatusByte 2", 0, "no Linearization Table valid", Box::Warnings},
-        {"StatusByte 2", 1, "new Linearization Table bad, use old Table", Box::Warnings},
-        {"StatusByte 2", 2, "Linearization Table under configuration", Box::Warnings},
-        {"StatusByte 2", 3, "Conflict between unit system and unit code", Box::Warnings},
-        {"StatusByte 2", 4, "too few Number of x y values", Box::Warnings},
-        {"StatusByte 2", 5, "x y values not monotonous increasing", Box::Warnings},
-        {"StatusByte 2", 6, "x value for first table index is not 0%", Box::Warnings},
-        {"StatusByte 2", 7, "y value for last table index is not 100%", Box::Warnings},
-        {"StatusByte 3", 0, "no Zero Calibration of analog current output", Box::Warnings},
-        {"StatusByte 3", 1, "no FS Calibration of analog current outpu", Box::Warnings},
-        {"StatusByte 3", 2, "Totalizer Value lost or Overflow", Box::Warnings},
-        {"StatusByte 3", 3, "restart of device", Box::Warnings},
-        {"StatusByte 3", 4, "loop test by local push-button activated", Box::Warnings},
-        {"StatusByte 3", 5, "local transmitter configuration activated", Box::Warnings},
-        {"Reserved 0", 0, "Binary Output B1 (IO Module) is activated", Box::Infos},
-        {"Reserved 0", 1, "PV >= PV switch point limit", Box::Infos},
-        {"Reserved 0", 2, "PV < (PV switch point limit-PV switch point hysteresis)", Box::Infos},
-        {"Reserved 0", 3, "SV >= SV switch point limit", Box::Infos},
-        {"Reserved 0", 4, "Binary Output B2 (IO Module) is activated", Box::Infos},
-        {"Reserved 0", 5, "PV >= PV switch point limit", Box::Infos},
-        {"Reserved 0", 6, "PV < (PV switch point limit-PV switch point hysteresis)", Box::Infos},
-        {"Reserved 0", 7, "SV >= SV switch point limit", Box::Infos},
-        {"Reserved 1", 0, "Binary Input B3 (IO Module) is activated", Box::Infos},
-        {"Reserved 1", 1, "Device is in Multi drop Mode", Box::Infos},
-        {"Reserved 1", 2, "extended module TavorD-IO detected", Box::Infos},
-        {"Reserved 1", 3, "extended module TavorD-Fieldbus detected", Box::Infos},
-    };
+    // HART 5 command 48: the last two bytes are named "Reserved 0" and "Reserved 1"; no bit for a
+    // flow outside the range or for the firmware of the I/O module; the modules carry TavorD's name.
+    profile.statusLines = TestPageProfile::ChangedStatusLines(
+        {{"StatusByte 4", "Reserved 0"}, {"StatusByte 5", "Reserved 1"}},
+        {{"StatusByte 1", 7, nullptr, Box::Warnings},
+         {"Reserved 1", 2, "extended module TavorD-IO detected", Box::Infos},
+         {"Reserved 1", 3, "extended module TavorD-Fieldbus detected", Box::Infos},
+         {"Reserved 1", 4, nullptr, Box::Infos}});
     profile.hideStatusMapping = true;
     return profile;
 }
@@ -133,13 +119,19 @@ HartModuleProfile CTavorDModule::Profile()
                                           OutputProfile());
          }},
         {HartPageRole::OutputLimits, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputLimits(module, parent); }},
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageOutputLimits(module, parent, CHartPage::StandardDescriptor(HartPageRole::OutputLimits),
+                                          OutputLimitsPageProfile());
+         }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
          }},
         {HartPageRole::Linearization, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLinearization(module, parent); }},
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CPageLinearization(module, parent, CHartPage::StandardDescriptor(HartPageRole::Linearization),
+                                           LinearizationProfile());
+         }},
         {HartPageRole::Factory, 3,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageFactory(module, parent, CHartPage::StandardDescriptor(HartPageRole::Factory), FactoryProfile());

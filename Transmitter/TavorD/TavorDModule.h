@@ -7,6 +7,8 @@
 #include "HartDeviceModule.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageLinearization.h"
+#include "PageOutputLimits.h"
 #include "PageOutputValues.h"
 #include "PageProcessConditions.h"
 #include "PageTest.h"
@@ -27,6 +29,11 @@ public:
     static ProcessConditionsProfile ProcessProfile();
     static FactoryPageProfile FactoryProfile();
     static OutputValuesProfile OutputProfile();
+    // HART 5 linearisation: no command 0, its own I/O-module read, a table written only when
+    // changed, every unit of the transmitter.
+    static LinearizationPageProfile LinearizationProfile();
+    // The switches' states in "Reserved 0" of command 48; the page's own I/O-module read.
+    static OutputLimitsProfile OutputLimitsPageProfile();
     // The HART 5 layout of command 48 in the test page's boxes, without status mapping.
     static TestPageProfile TestProfile();
 

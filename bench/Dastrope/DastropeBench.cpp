@@ -3,6 +3,7 @@
 // filled with 40 families with pictures (aimed at under 200 ms), a results run over every family of
 // the default selection database through the core server (aimed at under 1 s), and refilling a list
 // of 500 results after a filter change (aimed at under 30 ms).
+#include "../BenchSandbox.h"
 #include "DastropeApp.h"
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
@@ -41,11 +42,14 @@ struct DastropeBenchFolder
 {
     QTemporaryDir registry;
     QTemporaryDir folder;
+    // The core server's socket and locks, never the operator's.
+    QTemporaryDir runtime;
     Platform::CDefaultButtonAnswerer answerer;
 
     DastropeBenchFolder()
     {
         ::setenv("MIRENTOL_REGISTRY_ROOT", qPrintable(registry.path()), 1);
+        ::setenv("MIRENTOL_RUNTIME_DIR", qPrintable(runtime.path()), 1);
         const QString bin = QStringLiteral(MIRENTOL_BIN_DIR "/");
         for (const char* name :
              {"TQS32DB.mdb", "TQS32DB.udl", "Messstoffdatenbank.mdb", "Dastrope.mdb", "Dastrope"})
@@ -71,7 +75,16 @@ struct DastropeBenchFolder
 
 DastropeBenchFolder& BenchFolder()
 {
+    // Never destroyed: the program's objects use it up to the end. Its folders go at exit, once
+    // the core server it started has gone.
     static DastropeBenchFolder& folder = *new DastropeBenchFolder;
+    static const bool removedAtExit = std::atexit([] {
+        DastropeBenchFolder& made = BenchFolder();
+        BenchSandbox::RemoveAfterServers(made.runtime.path(), made.runtime.path());
+        made.registry.remove();
+        made.folder.remove();
+    }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 

@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 
@@ -455,6 +457,44 @@ TEST_F(DastropeResultList, ThePageShowsItsResults)
     QApplication::processEvents();
     EXPECT_EQ(m_page->ResultList()->RowCount(), 4);
     SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults"));
+}
+
+TEST_F(DastropeResultList, TheColumnsFitBesideTheScrollBarAndKeepTheirTitlesWhereThereIsRoom)
+{
+    const struct
+    {
+        int width;
+        int rows;
+        bool wholeTitles;
+    } cases[] = {{900, 4, false}, {900, 40, false}, {640, 40, false}, {1400, 4, true}, {1400, 40, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.rows << " rows");
+        std::vector<CFakeSelectionCore::Values> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back(FakeDeviceResult(i + 1, "VX72-" + std::to_string(i + 1), 50, 200, 4));
+        m_core->results["VX72*"] = rows;
+        m_page->resize(c.width, 420);
+        m_page->show();
+        m_page->CalculateResults();
+        m_page->ResizeColumns();
+        QApplication::processEvents();
+        CResultListCtrl& list = *m_page->ResultList();
+        ASSERT_EQ(list.RowCount(), c.rows);
+        EXPECT_EQ(list.verticalScrollBar()->isVisible(), c.rows > 10);
+        const int last = list.ColumnCount() - 1;
+        EXPECT_LE(list.columnViewportPosition(last) + list.columnWidth(last), list.viewport()->width());
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+        if (c.wholeTitles)
+        {
+            for (int column = list.ColumnOf(CResultListCtrl::COL_IMAGE) + 1; column <= last; ++column)
+            {
+                EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column)) << column;
+            }
+        }
+        if (c.rows > 10)
+            SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults_%1").arg(c.width));
+    }
 }
 
 TEST_F(DastropeResultList, ARightClickOpensTheFamilysDescription)

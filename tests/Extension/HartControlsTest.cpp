@@ -270,6 +270,36 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
     EXPECT_EQ(twin->GetReadValue(), QString());
 }
 
+TEST(HartComboBox, HiddenForItsTwinItKeepsItsRowHiddenForGoodItGivesItUp)
+{
+    // Three rows of a page: the combo box between two edits.
+    QWidget page;
+    auto* rows = new QVBoxLayout(&page);
+    auto* above = new CHartEdit(&page);
+    auto* combo = new CHartComboBox(&page);
+    auto* below = new CHartEdit(&page);
+    for (QWidget* row : std::initializer_list<QWidget*>{above, combo, below})
+        rows->addWidget(row);
+    rows->addStretch(1);
+    FillSwitchFunctions(*combo);
+    combo->CreateReadOnlyEdit(&page);
+    page.resize(300, 200);
+    page.show();
+    auto belowAt = [&] {
+        rows->activate();
+        QApplication::processEvents();
+        return below->y();
+    };
+    const int shown = belowAt();
+    combo->SetEditable(FALSE);
+    EXPECT_EQ(belowAt(), shown);
+    combo->ShowWindow(CHartComboBox::SW_HIDE);
+    EXPECT_LT(belowAt(), shown);
+    EXPECT_EQ(belowAt(), above->geometry().bottom() + 1 + rows->spacing());
+    combo->ShowWindow(CHartComboBox::SW_SHOW);
+    EXPECT_EQ(belowAt(), shown);
+}
+
 TEST(HartComboBox, ADeviceCodeOutsideTheListIsNeitherAChangeNorWrittenAsNothingSelected)
 {
     CHartComboBox combo;

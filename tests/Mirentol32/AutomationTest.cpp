@@ -329,12 +329,15 @@ TEST_F(AutomationSteps, AFullRunSavesTheRecordAndEndsTheProgramWithoutAQuestion)
         m_answerer.asked.clear();
         m_host.current = c.current;
         QString stateOnScreen;
+        QString stepOnScreen;
         bool layoutChecked = false;
         m_host.onCommand = [&](UINT id) {
-            if (id != CHochtankAutomation::ID_READ || layoutChecked)
+            if (id != CHochtankAutomation::ID_AUTO_DETECT || layoutChecked)
                 return;
             layoutChecked = true;
+            // The first line names the state, the second the step (with its countdown).
             stateOnScreen = Controls::GetDlgItemText(m_automation, CHochtankAutomation::IDC_STATE);
+            stepOnScreen = Controls::GetDlgItemText(m_automation, CHochtankAutomation::IDC_STEP);
             EXPECT_TRUE(m_automation->isVisible());
             EXPECT_EQ(m_automation->windowTitle(), QStringLiteral("Umrechnungs Assistent"));
             EXPECT_EQ(TestSupport::DialogLayoutProblems(m_automation), QStringList());
@@ -343,7 +346,8 @@ TEST_F(AutomationSteps, AFullRunSavesTheRecordAndEndsTheProgramWithoutAQuestion)
         CHochtankAutomation* automation = Begin(c.words);
         ASSERT_TRUE(RunToEnd());
         EXPECT_EQ(m_host.calls, c.calls);
-        EXPECT_EQ(stateOnScreen, QStringLiteral("reading transmitter"));
+        EXPECT_EQ(stateOnScreen, QStringLiteral("selecting HART device"));
+        EXPECT_TRUE(stepOnScreen.startsWith(QStringLiteral("auto-selecting transmitter"))) << qPrintable(stepOnScreen);
         EXPECT_TRUE(m_answerer.asked.isEmpty()) << qPrintable(BoxTexts().join('\n'));
         EXPECT_EQ(automation->result(), IDOK);
         EXPECT_EQ(automation->GetState(), CHochtankAutomation::StateSaving);

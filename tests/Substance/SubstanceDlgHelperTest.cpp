@@ -10,6 +10,7 @@
 #include "SubstanceDlgHelper.h"
 #include "SubstanceMinMaxDlg.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 #include "UserUnitList.h"
 #include "WinStyles.h"
 
@@ -129,6 +130,36 @@ protected:
     QDialog m_host;
     CSubstanceDlgHelper m_helper;
 };
+
+TEST_F(SubstanceControls, TheOwnersSetUpGivesEachUnitListItsQuantityAndFillsEveryListAsTheStepsDo)
+{
+    // A second dialog set up in one call against the fixture's, set up step by step.
+    QDialog other;
+    CreateDialogControls(&other, kControls);
+    CSubstanceDlgHelper helper;
+    helper.SetSubstanceDb(&m_db);
+    helper.SetUserUnits(&m_units);
+    ASSERT_EQ(helper.AttachControls(&other), Helper::CONTROL_COUNT);
+    helper.SetUpLists();
+    const struct
+    {
+        int id;
+        int quantity;
+    } units[] = {{418, 1}, {468, 3}, {411, 4}, {343, 5}, {487, 6}};
+    for (const auto& unit : units)
+    {
+        auto* list = Platform::FindControl<CUnitComboBox>(&other, unit.id);
+        ASSERT_NE(list, nullptr) << unit.id;
+        EXPECT_EQ(list->m_nUnitType, unit.quantity) << unit.id;
+    }
+    // The density units follow the aggregate state later (ApplyStandardSubstance).
+    for (int id : {304, 468, 411, 412, 344, 345, 487, 364, 492})
+    {
+        EXPECT_GT(List(&other, id)->count(), 0) << id;
+        EXPECT_EQ(List(&other, id)->count(), List(&m_host, id)->count()) << id;
+    }
+    EXPECT_GT(List(&other, 418)->count(), 0);
+}
 
 TEST_F(SubstanceControls, WaterAndAirAreFilledAndLocked)
 {

@@ -69,6 +69,10 @@ BOOL CHartComboBox::ShowWindow(int command)
 {
     const bool wasVisible = isVisible();
     m_showState = command;
+    // Hidden for its twin it keeps its place; hidden for good it gives its row up.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(command != SW_HIDE);
+    setSizePolicy(policy);
     if (HasReadOnlyEdit())
     {
         if (!isEnabled() && command == SW_SHOW)

@@ -2,6 +2,12 @@
 
 #include "DoubleFormat.h"
 #include "HartCommandHolder.h"
+#include "HartDeviceModule.h"
+#include "HartPage.h"
+#include "SubstanceDb.h"
+#include "TqsData.h"
+
+#include <cmath>
 
 CNamedValueEmitter::CNamedValueEmitter(const CHartCommandHolder* holder, QString model)
     : m_holder(holder), m_model(std::move(model))
@@ -92,4 +98,126 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
         sends.push_back({i, text});
     }
     return sends;
+}
+
+namespace
+{
+QString FlowMeterDefaultsRowName(const char* column, int row)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(row, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices)
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return FALSE;
+    CTqsData& data = *m_hostData;
+    const int deviceIndex = data.m_CurrentDevice;
+    const DeviceEntry& device = data.m_Devices[deviceIndex];
+    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    const DeviceData& selection = data.m_DeviceData;
+    const QString& model = choices.model;
+    const QString deviceGroup = QStringLiteral("Device");
+    const QString process = QStringLiteral("PocessConditions");
+    const QString linearization = QStringLiteral("Linearization");
+    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), model);
+    const QString orderPosition = data.GetDeviceCommissionNo(deviceIndex + 1);
+
+    // The selection: catalogue codes of the transmitter from the program database.
+    const QString special = QStringLiteral("M2Special");
+    sender.Send(deviceGroup, QStringLiteral("SerialNo"), choices.serialFromOrder ? orderPosition : device.LifetimeSerialNo);
+    sender.Send(deviceGroup, QStringLiteral("DeviceType"),
+                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
+    sender.Send(deviceGroup, QStringLiteral("Display"), selection.IndicatorId);
+    sender.Send(deviceGroup, QStringLiteral("ConeSize"), selection.ConeSize);
+    sender.Send(deviceGroup, QStringLiteral("ConeType"),
+                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(deviceGroup, QStringLiteral("FloatShape"),
+                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
+    sender.Send(deviceGroup, QStringLiteral("FloatMaterial"),
+                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
+                                QStringLiteral("FloatMaterialId"), special));
+    sender.Send(deviceGroup, QStringLiteral("TypeCode"),
+                choices.typeCodeWithIndicator ? TypeCodeText()
+                                              : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
+
+    // The operating fluid in the transmitter's units.
+    const SubstanceData& substance = calculation.Substance[0];
+    const FlowData& flow = calculation.Flow[0];
+    CUnitTableReader* units = m_substanceDb;
+    const auto convert = [&](const PhysicalValue& value, int reference, const char* table) {
+        return CTqsData::ConvertUnit(value, reference, units, QLatin1String(table), model, &flow, &substance);
+    };
+    const auto sendConverted = [&](const char* name, const PhysicalValue& converted) {
+        sender.Send(process, QLatin1String(name), HartDefaultNumber(converted.Value));
+        sender.Send(process, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
+    };
+    const int pressureReference = TableIndex(CHartPage::TablePressureReference, substance.PressureReference);
+    const int densityReference = TableIndex(CHartPage::TableDensityReference, substance.DensityReference);
+    const int flowType = TableIndex(CHartPage::TableFlowType, flow.FlowType);
+    const int flowReference = TableIndex(CHartPage::TableFlowReference, flow.VolumeReference);
+    sender.Send(process, QStringLiteral("SubstanceName"), substance.Name);
+    sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"));
+    sendConverted("Pressure", convert(substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure"));
+    sender.Send(process, QStringLiteral("PressureReference"), pressureReference);
+    sendConverted("Density", convert(substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity"));
+    sender.Send(process, QStringLiteral("DensityReference"), densityReference);
+    sendConverted("Viscosity", convert(substance.Viscosity, 0, "Key_MDB_Factor_UViscosity"));
+    sender.Send(process, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
+    sender.Send(process, QStringLiteral("FlowType"), flowType);
+    sender.Send(process, QStringLiteral("FlowReference"), flowReference);
+
+    // The tag number of the order: the first characters as tag, the rest as description.
+    const QString tag = device.Scale.Variables.value(QStringLiteral("TAG_NO"));
+    sender.Send(process, QStringLiteral("Tag"), tag.left(choices.tagLength));
+    sender.Send(process, QStringLiteral("Description"), tag.mid(choices.tagLength));
+    if (choices.messageWithOrder)
+        sender.Send(process, QStringLiteral("Message"), QStringLiteral("P/A: %1").arg(orderPosition));
+    else if (!device.LifetimeSerialNo.isEmpty()) // without one the device keeps its message
+        sender.Send(process, QStringLiteral("Message"), QStringLiteral("S/N: ") + device.LifetimeSerialNo);
+
+    // The upper range value in the transmitter's unit.
+    const PhysicalValue converted = convert(flow.MaxFlow, 0, "Key_MDB_Factor_UFlowRate");
+    sender.Send(linearization, QStringLiteral("FlowMax"), HartDefaultNumber(converted.Value, 5));
+    sender.Send(linearization, QStringLiteral("FlowUnit"), converted.UnitIndex);
+    sender.Send(linearization, QStringLiteral("FlowType"), flowType);
+    sender.Send(linearization, QStringLiteral("FlowReference"), flowReference);
+    sender.Send(linearization, QStringLiteral("PressureReference"), pressureReference);
+    sender.Send(linearization, QStringLiteral("DensityReference"), densityReference);
+    sender.Send(linearization, QStringLiteral("AggregateSubstance"),
+                TableIndex(CHartPage::TableAggregate, (calculation.Substance[0].Aggregate & 2) ? 2 : 1));
+    sender.Send(linearization, QStringLiteral("AggregateReference"),
+                TableIndex(CHartPage::TableAggregate, (calculation.Substance[1].Aggregate & 2) ? 2 : 1));
+
+    // The row flows are in the calculation's unit: where the transmitter's unit differs, they are
+    // scaled by the ratio of the two maxima (a zero converted maximum leaves them unscaled).
+    const double maximum = flow.MaxFlow.Value;
+    const bool withRatio = converted.Value != 0.0 && RoundSignificant(std::fabs(maximum - converted.Value), 4) > 0.0;
+    const double ratio = withRatio ? maximum / converted.Value : 1.0;
+    QList<double> points;
+    for (const ResultRow& row : calculation.Results.ResultData)
+        points << row.FlowSubstance;
+    for (const HartDefaultRow& row : FlowPointRows(points, converted.Value, withRatio, ratio))
+        sender.Send(linearization, FlowMeterDefaultsRowName("Q", row.index), row.text);
+    if (choices.scaleRows)
+    {
+        QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
+        restPoint.replace(QLatin1Char(','), QLatin1Char('.'));
+        for (const HartDefaultRow& row : PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint))
+            sender.Send(linearization, FlowMeterDefaultsRowName("SKT", row.index), row.text);
+    }
+    // The currents are carried over from the values last loaded or read, never computed.
+    const CTqsTransmitterData& values = device.Transmitter;
+    const auto current = [&values, &model](int i) {
+        const QString name = QStringLiteral("Linearization.") + FlowMeterDefaultsRowName("I", i);
+        const QString stored = values.GetSnapshotValue(model + QLatin1Char('.') + name);
+        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
+    };
+    for (const HartDefaultRow& row : CurrentRows(static_cast<int>(calculation.Results.ResultData.size()), current))
+        sender.Send(linearization, FlowMeterDefaultsRowName("I", row.index), row.text);
+
+    for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+        page->setData();
+    return TRUE;
 }

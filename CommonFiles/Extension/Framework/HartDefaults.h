@@ -1,7 +1,8 @@
 // What the device modules' production and host defaults share: the sender of named values (one
-// synchronous message per value to the window that stores them in the current device) and the
-// rows of the linearisation table that the defaults fill: scale values packed with the rest point,
-// currents of the flow points, and the flow points themselves.
+// synchronous message per value to the window that stores them in the current device), the
+// rows of the linearisation table that the defaults fill (scale values packed with the rest point,
+// currents of the flow points, and the flow points themselves) and the whole pass of the
+// flow-meter transmitters that differ only in a few choices.
 #pragma once
 
 #include <QList>
@@ -59,3 +60,23 @@ std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QStr
 // others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
+
+// The choices in which the flow-meter transmitters' production defaults differ; the pass itself is
+// CHartDeviceModule::LoadFlowMeterDefaults.
+struct FlowMeterDefaults
+{
+    // First part of every key ("<model>.<group>.<name>"), also the unit column of the conversions.
+    QString model;
+    // "Device.SerialNo": the order and position of the device (else its lifetime serial number).
+    bool serialFromOrder = false;
+    // "Device.TypeCode": the device type's description and the indicator's (else the type's alone).
+    bool typeCodeWithIndicator = true;
+    // "PocessConditions.Message": "P/A: " with order and position (else "S/N: " with the lifetime
+    // serial number, and nothing at all without one).
+    bool messageWithOrder = true;
+    // "Linearization.SKT_nn": the scale values packed with the rest point.
+    bool scaleRows = true;
+    // The transmitter's HART tag takes this many characters of the order's tag number, its
+    // descriptor the rest.
+    int tagLength = 8;
+};

@@ -437,6 +437,15 @@ void CHartDeviceModule::ShowErrors(int total, int failures)
     }
     dialog.SetCommandCount(total);
     dialog.SetErrorCount(failures);
+    // Nobody to close the list: the run goes on with the failure, and the log keeps the list.
+    if (GetServices().unattended && GetServices().unattended())
+    {
+        m_moduleLogger.Error("%s[%d] %d of %d HART commands failed", TRACE_FILE, __LINE__, failures, total);
+        for (const CHartErrorDialog::Error& error : dialog.GetErrors())
+            m_moduleLogger.Error("%s[%d] failed: %s: %s: %s", TRACE_FILE, __LINE__, qUtf8Printable(error.group),
+                                 qUtf8Printable(error.subject), qUtf8Printable(error.error));
+        return;
+    }
     // Owned by the window the plug-in's application names as active (none unless one was set).
     const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
     dialog.Show(application ? application->GetActiveWindow() : nullptr);

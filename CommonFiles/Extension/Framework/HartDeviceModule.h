@@ -27,6 +27,7 @@
 class CHartPage;
 class CPageLog;
 class CWinAppEx;
+struct FlowMeterDefaults;
 
 // The fixed places of a module's pages, in the order reads walk them.
 enum class HartPageRole : int
@@ -71,6 +72,9 @@ struct HartModuleProfile
     // The transmitter model: first word of the named values ("TavorDX.Device.SerialNo"), column of
     // the catalogue's extra-data tables and of the substance database's unit tables.
     QString modelName;
+    // Where the databases' column for the transmitter has another name than the model (empty: the
+    // model name).
+    QString databaseColumn;
     // Logger of the module ("CTavorDXModule").
     QByteArray loggerName;
     // The command tables in the plug-in's resources: base, then device commands on top of it.
@@ -171,6 +175,10 @@ protected:
     // What the defaults need: the device page as sender, a document with a current device and a
     // valid calculation; else the error text (1043 or 1042) and FALSE.
     BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The flow-meter production defaults: selection, operating fluid, tag, message and flow,
+    // current (and scale) rows sent as named values, then every page reloads; what differs between
+    // the transmitters comes from choices. FALSE with the error text of CheckDefaults.
+    BOOL LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices);
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in

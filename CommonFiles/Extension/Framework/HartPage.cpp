@@ -60,6 +60,12 @@ HartPageDescriptor CHartPage::StandardDescriptor(HartPageRole role)
     return {};
 }
 
+QString CHartPage::DatabaseColumn() const
+{
+    const QString column = m_module ? m_module->GetProfile().databaseColumn : QString();
+    return column.isEmpty() ? ModelName() : column;
+}
+
 QString CHartPage::ModelName() const
 {
     const QString name = m_module ? m_module->GetProfile().modelName : QString();
@@ -148,7 +154,7 @@ BOOL CHartPage::LoadUnitTable(CHartDataTable& units, const QString& table, const
     if (!m_module || !m_module->m_substanceDb)
         return FALSE;
     return units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb, table, idColumn,
-                                  ModelName(), QStringLiteral("Dimension"),
+                                  DatabaseColumn(), QStringLiteral("Dimension"),
                                   where.isEmpty() ? QStringLiteral("[$TABLE].[$IDX_FIELD]>=0") : where, append);
 }
 

@@ -89,6 +89,8 @@ public:
     QString ModelName() const;
     // The named value of a page group: model, group and name joined by dots.
     QString DataKey(const QString& group, const QString& name) const;
+    // The transmitter's column in the catalogue's extra-data tables and the unit tables.
+    QString DatabaseColumn() const;
     // The plug-in's application object (edition flag, translations); null without module.
     CTransmitterApp* GetTransmitterApp() const;
     CHartDriver* GetDriver() const;

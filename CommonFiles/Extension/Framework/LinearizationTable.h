@@ -160,7 +160,7 @@ private:
     std::vector<QPointF> m_currentOverFlow;
     std::vector<QPointF> m_currentOverSkt;
     bool m_percent = false;
+    bool m_sktInPercent = true;
     int m_flowAccessLevel = 3;
     bool m_sktEditable = true;
-    bool m_sktInPercent = true;
 };

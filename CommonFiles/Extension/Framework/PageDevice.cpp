@@ -186,7 +186,11 @@ void CPageDevice::BuildLayout()
     left->addLayout(meter);
     left->addWidget(cone);
     left->addWidget(floatGroup);
-    left->addWidget(level);
+    // A family without level meters never shows the rod, not even before its first read.
+    if (m_profile.levelMeter)
+        left->addWidget(level);
+    else
+        level->hide();
     left->addStretch(1);
 
     // The transmitter: identity, I/O module, link and protection.
@@ -218,10 +222,21 @@ void CPageDevice::BuildLayout()
     columns->addSpacing(12);
     columns->addLayout(right, 1);
 
+    auto heading = [this](int id, const QString& text) {
+        QLabel* label = NewLabel(id, text);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        return label;
+    };
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
+    if (!m_profile.identificationHeading.isEmpty())
+        page->addWidget(heading(IDC_IDENTIFICATION_HEADING, m_profile.identificationHeading));
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
+    if (!m_profile.meterHeading.isEmpty())
+        page->addWidget(heading(IDC_METER_HEADING, m_profile.meterHeading));
     page->addLayout(columns, 1);
     // A family without I/O module leaves no empty rows for it.
     if (!m_profile.ioModule)
@@ -240,7 +255,7 @@ void CPageDevice::FillFromCatalogue(CHartComboBox* combo, const QString& query, 
 {
     CHartDataTable table;
     if (m_module && m_module->m_programDb)
-        table.Load(m_module->m_programDb->GetSession(), query, ModelName(),
+        table.Load(m_module->m_programDb->GetSession(), query, DatabaseColumn(),
                    GetTransmitterApp() ? GetTransmitterApp()->GetLanguage() : QString(), FALSE);
     if (combo == m_deviceType)
         ApplyEditionMeterNames(&table);

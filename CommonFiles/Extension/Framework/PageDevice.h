@@ -55,6 +55,10 @@ struct DevicePageProfile
     bool layoutOnly = false;
     // The write commands a user of access level 2 (not 3) may send only unlocked.
     std::vector<int> unlockedCommands{150, 164, 171};
+    // Headings above the meter's identification (serial number and order) and above its make-up
+    // and transmitter (empty: none).
+    QString identificationHeading;
+    QString meterHeading;
 };
 
 class CPageDevice : public CHartPage
@@ -124,6 +128,8 @@ public:
         IDC_POSITION_LABEL = 1309,
         IDC_REVISION = 1354,
         IDC_REVISION_LABEL = 1355,
+        IDC_IDENTIFICATION_HEADING = 1203,
+        IDC_METER_HEADING = 1204,
     };
     // The linearisation page's upper range value and its unit, the rod-length defaults of a level
     // meter.

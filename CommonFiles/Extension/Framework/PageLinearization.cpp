@@ -59,6 +59,7 @@ constexpr int kLinearizationDisplayModeWrite = 231;
 constexpr int kLinearizationUniqueWrite = 155;
 constexpr int kLinearizationCurrentRead = 3;
 constexpr int kLinearizationPseudoCommand = 248;
+constexpr int kLinearizationIoModuleRead = 179;
 
 QString LinearizationRowName(int row) { return row == CLinearizationTable::RestPointRow ? QStringLiteral("RP") : QString::number(row + 1); }
 } // namespace
@@ -72,10 +73,13 @@ CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* paren
     m_table.SetSktEditable(m_profile.sktEditable);
     BuildLayout();
     for (int number : m_profile.readsBefore)
-        AddReadEntry(number, 1);
+        if (number != kLinearizationIdentity || m_profile.readsIdentity)
+            AddReadEntry(number, 1);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         for (int number : m_profile.tableReads)
             AddReadEntry(number, 0);
+    if (m_profile.readsIoModule)
+        AddReadEntry(kLinearizationIoModuleRead, 1);
     for (int number : m_profile.readsAfter)
         AddReadEntry(number, 1);
     for (int number : m_profile.writesBefore)
@@ -309,7 +313,8 @@ void CPageLinearization::ConnectControls()
         return;
     connect(m_flowReference, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowReference(); });
     connect(m_flowType, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowType(); });
-    connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
+    if (m_profile.unitsByFlowType)
+        connect(m_endUnit, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCbnSelendokFlowUnit(); });
 }
 
 bool CPageLinearization::OnInitDialog()
@@ -351,7 +356,7 @@ void CPageLinearization::FillComboBoxes()
     if (m_profile.normReference)
         FillFromResourceTable(m_normReference, TableNormReference);
     FillFlowTypeCombo();
-    if (!m_profile.followsFlowType)
+    if (!m_profile.unitsByFlowType)
         LoadAllFlowUnits();
 }
 
@@ -486,6 +491,13 @@ void CPageLinearization::Warn(int textId, int captionId, unsigned flags)
 
 bool CPageLinearization::IsStarted() const { return m_start->isChecked(); }
 
+bool CPageLinearization::HasIoModule() const
+{
+    if (m_profile.readsIoModule)
+        return m_ioModule;
+    return m_module && m_module->HasIoModule() != 0;
+}
+
 // ---- table ----
 
 void CPageLinearization::UpdateGraph()
@@ -565,7 +577,7 @@ void CPageLinearization::ShowMagneticField()
 bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
 {
     const CLinearizationTable::CheckResult result = m_table.CheckTable(skt, q, current);
-    if (report && isVisible())
+    if (report)
     {
         QString text;
         if (!result.sktOrder)
@@ -578,8 +590,13 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
         if (!result.current)
             text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
-        if (!text.isEmpty())
+        // A write from another page (or the unattended run) refuses the table without the page
+        // showing: the trace log keeps the reason.
+        if (!text.isEmpty() && isVisible())
             XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
+        else if (!text.isEmpty())
+            m_logger.Warn("%s[%d] linearization table refused: %s", TRACE_FILE, __LINE__,
+                          qUtf8Printable(text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
     }
     return result.Passed();
 }
@@ -610,7 +627,7 @@ int CPageLinearization::setData()
     FillFlowTypeCombo();
     int flowType = -1;
     int reference = -1;
-    if (CTqsTransmitterData* values = m_profile.followsFlowType ? CurrentDeviceValues() : nullptr)
+    if (CTqsTransmitterData* values = m_profile.unitsByFlowType ? CurrentDeviceValues() : nullptr)
     {
         flowType = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowType"))).toInt();
         reference = values->GetText(DataKey(kLinearizationPageGroup, QStringLiteral("FlowReference"))).toInt();
@@ -683,28 +700,33 @@ void CPageLinearization::UpdateAfterRead()
     ConvertTableFromPercent(true);
     if (!m_profile.sktInPercent)
         m_table.KeepSktOfPoints(shownSkt);
-    if (!m_profile.followsFlowType)
+    if (m_profile.unitsByFlowType)
     {
-        SaveToData(GetTqsData());
-        UpdateTableCells();
-        m_cellChecks = checks;
-        ShowTableStatus();
-        EnableTableRows();
-        return;
-    }
-    LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
-    if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
-    {
-        QString unit;
-        conditions->GetValueText(m_profile.unitField, unit);
-        m_endUnit->SetReadValue(unit);
+        LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
+        if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
+        {
+            QString unit;
+            conditions->GetValueText(m_profile.unitField, unit);
+            m_endUnit->SetReadValue(unit);
+        }
     }
     SaveToData(GetTqsData());
     UpdateTableCells();
     m_cellChecks = checks;
     ShowTableStatus();
-    OnFlowReferenceChanged();
-    ShowReferenceControls();
+    if (m_profile.readsIoModule)
+    {
+        QString io;
+        CHartCommand* module = FindCommand(kLinearizationIoModuleRead, TRUE);
+        m_ioModule = module && !module->HasError() && module->GetValueText(QStringLiteral("Status"), io) &&
+                     io == QLatin1String("1");
+        ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, m_ioModule && m_profile.displaySettings);
+    }
+    if (m_profile.followsFlowType)
+    {
+        OnFlowReferenceChanged();
+        ShowReferenceControls();
+    }
     EnableTableRows();
 }
 
@@ -730,7 +752,10 @@ void CPageLinearization::ShowTableStatus()
         Warn(m_textIds.noTableStatus, GetHartTextIds().error, MB_ICONERROR);
         return;
     }
-    m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
+    if (m_profile.startBoxFromOpenTable)
+        m_start->setChecked(!status->HasError() && table == QLatin1String("0") && configuration == QLatin1String("1"));
+    else
+        m_start->setChecked(table != QLatin1String("1") && configuration == QLatin1String("1"));
 }
 
 BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
@@ -768,17 +793,18 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         m_cellChecks = checks;
         return FALSE;
     }
-    CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
+    // What makes this write carry the table: a change, or with the family's rule the start box.
     const bool changedOnly = m_profile.write == LinearizationWrite::ChangedOnly;
-    const bool writesTable = changed || (!changedOnly && IsStarted());
+    const bool table = changed || (m_profile.startWritesTable && !changedOnly && IsStarted());
+    CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {
         conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
         conditions->m_stopRunOnFailure = 0;
-        if (writesTable && std::find(list.begin(), list.end(), conditions) == list.end())
+        if (table && std::find(list.begin(), list.end(), conditions) == list.end())
             list.push_back(conditions);
     }
-    if (!writesTable)
+    if (!table)
     {
         back();
         return TRUE;
@@ -831,7 +857,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
             stamp->executionpriority = close->executionpriority - (reset ? 2 : 1);
     }
     back();
-    if (m_module && !m_module->HasIoModule())
+    if (!HasIoModule())
         if (auto it = std::find_if(list.begin(), list.end(),
                                    [](const CHartCommand* c) { return c && c->number == kLinearizationDisplayWrite; });
             it != list.end())
@@ -1057,8 +1083,8 @@ void CPageLinearization::OnBnClickedMagneticField()
     const CTqsData* document = GetTqsData();
     const int userLevel = document ? document->GetTransmitterAccessLevel() : 0;
     if (!m_module->PrepareProtectionCommand(2, unlock) || !m_module->PrepareProtectionCommand(userLevel, relock) ||
-        !run.Load(kLinearizationIdentity, identity) || !run.Load(kLinearizationUniqueRead, unique) ||
-        !run.Load(kLinearizationUniqueWrite, write))
+        (m_profile.readsIdentity && !run.Load(kLinearizationIdentity, identity)) ||
+        !run.Load(kLinearizationUniqueRead, unique) || !run.Load(kLinearizationUniqueWrite, write))
     {
         if (unlock.number != 166 || relock.number != 166)
         {
@@ -1067,18 +1093,34 @@ void CPageLinearization::OnBnClickedMagneticField()
         }
         return;
     }
-    if (!run.Run({&identity, &unique}, unique))
-        return;
-    for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
-                             "Temperature Compensation Coefficient Alpha"})
+    if (m_profile.readsIdentity)
     {
-        QString text;
-        unique.GetValueText(QLatin1String(name), text);
-        write.SetValueText(QLatin1String(name), text, TRUE);
+        if (!run.Run({&identity, &unique}, unique))
+            return;
+        for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
+                                 "Temperature Compensation Coefficient Alpha"})
+        {
+            QString text;
+            unique.GetValueText(QLatin1String(name), text);
+            write.SetValueText(QLatin1String(name), text, TRUE);
+        }
+        QString manufacturer;
+        identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
+        write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
     }
-    QString manufacturer;
-    identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
-    write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
+    else
+    {
+        // The device's identity as it stands: every field of 190 that 155 has, by name.
+        if (!run.Run({&unique}, unique))
+            return;
+        const std::vector<HartCommandField> fields = unique.GetFields();
+        for (const HartCommandField& field : fields)
+        {
+            QString text;
+            if (unique.GetValueText(field.name, text))
+                write.SetValueText(field.name, text, TRUE);
+        }
+    }
     const QString bit = m_fieldNormal->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     write.SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
     // The factory page's later write of 155 keeps the orientation.
@@ -1143,7 +1185,7 @@ void CPageLinearization::LoadFlowUnits(int flowType, int reference)
     {
         CHartDataTable units;
         units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
-                               QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
+                               QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), DatabaseColumn(),
                                QStringLiteral("Dimension"), condition, FALSE);
         CHartDataTable kept;
         for (int i = 0; i < units.GetCount(); ++i)
@@ -1161,15 +1203,14 @@ void CPageLinearization::LoadFlowUnits(int flowType, int reference)
 
 void CPageLinearization::LoadAllFlowUnits()
 {
+    m_endUnit->ResetContent();
     if (!m_module || !m_module->m_substanceDb)
         return;
-    const QString shown = m_endUnit->GetGuiValue();
     CHartDataTable units;
     units.LoadFromDatabase(m_module->m_substanceDb->GetSession(), m_module->m_substanceDb,
                            QStringLiteral("Key_MDB_Factor_UFlowRate"), QStringLiteral("ID"), ModelName(),
                            QStringLiteral("Dimension"), QStringLiteral("[$TABLE].[$IDX_FIELD]>=0"), FALSE);
     units.FillComboBox(m_endUnit);
-    m_endUnit->SetGuiValue(shown);
 }
 
 void CPageLinearization::OnCbnSelendokFlowType()
@@ -1183,7 +1224,8 @@ void CPageLinearization::OnCbnSelendokFlowType()
     m_endUnit->SetGuiValue(QString::number(FlowTypeChangeUnit));
     EnableTableRows();
     ShowReferenceControls();
-    LoadFlowUnits(flowType, reference);
+    if (m_profile.unitsByFlowType)
+        LoadFlowUnits(flowType, reference);
     NotifyFlowTypeChanged(flowType, reference);
 }
 
@@ -1199,7 +1241,8 @@ void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
     if (auto* output = dynamic_cast<CPageOutputValues*>(m_module->GetRolePage(HartPageRole::OutputValues)))
     {
         output->UpdateLowFlowCutoffControls();
-        output->FillUnitCombos(flowType, reference, TRUE);
+        if (m_profile.unitsByFlowType)
+            output->FillUnitCombos(flowType, reference, TRUE);
         output->getData();
     }
     if (auto* process = dynamic_cast<CPageProcessConditions*>(m_module->GetRolePage(HartPageRole::ProcessConditions)))
@@ -1212,7 +1255,9 @@ void CPageLinearization::NotifyFlowTypeChanged(int flowType, int reference)
 void CPageLinearization::OnCbnSelendokFlowReference()
 {
     OnFlowReferenceChanged();
-    OnCbnSelendokFlowType();
+    // The units of the new reference.
+    if (m_profile.unitsByFlowType)
+        OnCbnSelendokFlowType();
 }
 
 void CPageLinearization::OnCbnSelendokFlowUnit()
@@ -1249,9 +1294,10 @@ void CPageLinearization::UpdateControlState(int accessLevel)
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_q[row]->SetEditable(accessLevel > 1 ? TRUE : FALSE);
     // The display's settings need the I/O module where the family reports it; a family that does
-    // not (HART 5) always has its view direction.
-    const bool io = m_profile.displaySettings && m_module &&
-                    (m_module->HasIoModule() != 0 || !m_module->GetProfile().readsIoModule);
+    // not (HART 5) always has its view direction unless the page reads the module itself; a family
+    // without the display settings has none.
+    const bool io = m_profile.displaySettings &&
+                    (HasIoModule() || (!m_profile.readsIoModule && m_module && !m_module->GetProfile().readsIoModule));
     ShowControls({IDC_VIEW_DIRECTION, IDC_VIEW_DIRECTION_LABEL}, io);
     ShowControls({IDC_LANGUAGE, IDC_DISPLAY_MODE, IDC_LANGUAGE_LABEL, IDC_DISPLAY_MODE_LABEL},
                  io && HasCommand(kLinearizationDisplayModeRead));

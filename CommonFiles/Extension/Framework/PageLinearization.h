@@ -53,10 +53,10 @@ enum class LinearizationStart
     ResetThenOpen,
 };
 
-// Which write a family's page contributes.
-// - Standard: a started box writes the table also unchanged; the device's date (18), the display
-//   (182), the extended-status reset (167, for level 2) and the stamp follow 143; the box is cleared.
-// - ChangedOnly: only a changed table or condition is written (it needs the started box); the
+// How a family's page ends the write of a table.
+// - Standard: the device's date (18), the display (182), the extended-status reset (167, for
+//   level 2) and the stamp follow 143; the box is cleared.
+// - ChangedOnly: only a changed table or condition is written (as without startWritesTable); the
 //   stamp, then 167 right before 143 end it; the box keeps what the device reports.
 enum class LinearizationWrite
 {
@@ -74,7 +74,8 @@ enum class LinearizationLeave
     FirstRowNeedsRestPoint,
 };
 
-// The family's page: its command lists and the behaviour that differs from the standard page.
+// What a family's page does differently from the TavorDX page (the defaults): its command lists
+// and behaviour.
 struct LinearizationPageProfile
 {
     // Read list: these, thirteen times the table reads (flag 0, their "Index" the row), then these.
@@ -85,6 +86,22 @@ struct LinearizationPageProfile
     std::vector<int> writesBefore{18};
     std::vector<int> tableWrites{147, 169};
     std::vector<int> writesAfter{182, 201, 203, 145, 143, 167, 231};
+    // The page reads command 0, and the magnetic-field write takes the manufacturer code from it
+    // and the identity fields of 190 that 155 carries; without it (HART 5) the write reads 190
+    // alone and copies every field of it into 155 by name.
+    bool readsIdentity = true;
+    // The page reads command 179 itself (after the table): its "Status" 1 shows the view direction
+    // and lets a table write send it (182); else the module's I/O-module state decides.
+    bool readsIoModule = false;
+    // A ticked start box by itself makes a write send the conditions and the table; else only a
+    // changed table or changed conditions do.
+    bool startWritesTable = true;
+    // The end-value units follow the flow type and reference (rebuilt on every change, a unit
+    // change selecting the output page's units); else every unit of the transmitter, loaded once.
+    bool unitsByFlowType = true;
+    // The start box after a read: ticked for any table status but 1 with configuration status 1;
+    // else only for an answered 142 with exactly what the start leaves (table 0, configuration 1).
+    bool startBoxFromOpenTable = false;
     LinearizationStart start = LinearizationStart::Module;
     LinearizationWrite write = LinearizationWrite::Standard;
     // The access level from which the stamp is the manufacturer's (201) rather than the user's (203).
@@ -106,10 +123,9 @@ struct LinearizationPageProfile
     // (CLinearizationTable::EditableCells).
     int flowAccessLevel = 3;
     bool sktEditable = true;
-    // Flow type, flow reference and unit follow each other and reach the device, output-values and
-    // process-conditions pages; the unit list offers the units of the chosen flow type and
-    // reference; a level meter hides the references. Without, the unit list offers every unit of
-    // the transmitter once and a choice changes nothing but its own list.
+    // Flow type and flow reference reach the device, output-values and process-conditions pages, a
+    // level meter hides the references and the flow reference shows the norm reference. Without,
+    // a choice changes nothing but its own list (set unitsByFlowType false as well).
     bool followsFlowType = true;
     // A level meter's rows are all open to a level-2 user, and clearing the table clears its flows.
     bool levelMeterRows = true;
@@ -214,8 +230,10 @@ public:
     void SaveToData(CTqsData* document) override;
 
     CLinearizationTable& Table() { return m_table; }
-    const LinearizationPageProfile& Profile() const { return m_profile; }
     bool IsStarted() const;
+    const LinearizationPageProfile& GetProfile() const { return m_profile; }
+    // Whether the transmitter has an I/O module: the page's own read of 179 or the module's state.
+    bool HasIoModule() const;
 
     // Table operations with the page's cells, I(soll) column and graph.
     void UpdateGraph();
@@ -245,8 +263,7 @@ public:
 
     void FillFlowTypeCombo();
     void LoadFlowUnits(int flowType, int flowReference);
-    // Every flow unit the transmitter knows, once (a family whose unit list does not follow the
-    // flow type).
+    // Every flow-rate unit of the substance database with a code of the transmitter.
     void LoadAllFlowUnits();
     void EnableTableRows();
     void ShowReferenceControls();
@@ -323,6 +340,8 @@ private:
     CLinearizationTable m_table;
     LinearizationPageProfile m_profile;
     LinearizationTextIds m_textIds;
+    // The page's own I/O-module flag (command 179 "Status" 1 at the last read).
+    bool m_ioModule = false;
     std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
                                            182, 183, 184, 185, 186, 187, 188, 189, 190};
     bool m_cellChecks = false;

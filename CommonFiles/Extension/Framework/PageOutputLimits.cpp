@@ -51,7 +51,9 @@ CPageOutputLimits::CPageOutputLimits(CHartDeviceModule* module, QWidget* parent,
     // occur once per limit switch with different request indices.
     const bool combined = m_profile.combinedSwitchCommand;
     const std::vector<int> reads = combined ? std::vector<int>{153, 153} : std::vector<int>{132, 140, 153, 153, 175, 175, 184, 184};
-    const std::vector<int> polled = combined ? std::vector<int>{3, 48} : std::vector<int>{48, 162, 148};
+    std::vector<int> polled = combined ? std::vector<int>{3, 48} : std::vector<int>{48, 162, 148};
+    if (m_profile.readsIoModule)
+        polled.insert(polled.end() - 1, 179);
     const std::vector<int> writes =
         combined ? std::vector<int>{154, 154} : std::vector<int>{133, 141, 154, 154, 174, 174, 181, 181, 189};
     for (int number : reads)
@@ -281,7 +283,7 @@ void CPageOutputLimits::UpdateLimitControls(int k)
     const int allocation = s.type->currentIndex() >= 0 ? s.type->itemData(s.type->currentIndex()).toInt() : -1;
     m_pulseFlags[k & 1] = allocation == kAllocationPulses;
     const bool writable = !IsDocumentReadOnly();
-    const bool contact = writable && m_module && m_module->HasIoModule();
+    const bool contact = writable && HasIoModule();
     const bool flow = allocation == kAllocationFlow;
     const bool counter = allocation == kAllocationCounter;
     s.contact->SetEditable((flow || counter) && contact);
@@ -303,7 +305,7 @@ void CPageOutputLimits::FillAllocationCombos()
     for (Switch& s : m_switches)
     {
         FillFromResourceTable(s.type, m_profile.allocationTable);
-        if (m_module && m_module->HasIoModule())
+        if (HasIoModule())
             continue;
         // An allocation no longer listed leaves the list without selection (not on a neighbour).
         const bool pulsesSelected = s.type->currentIndex() >= 0 && s.type->currentData().toInt() == kAllocationPulses;
@@ -323,6 +325,13 @@ BOOL CPageOutputLimits::UpdateBeforeRead()
     return CHartPage::UpdateBeforeRead();
 }
 
+bool CPageOutputLimits::HasIoModule() const
+{
+    if (m_profile.readsIoModule)
+        return m_ioModule;
+    return m_module && m_module->HasIoModule();
+}
+
 bool CPageOutputLimits::FirmwareHasAlarmSelection(const QString& firmware) const
 {
     return firmware.toLatin1() >= m_profile.alarmFirmware;
@@ -337,6 +346,12 @@ void CPageOutputLimits::UpdateAfterRead()
             continue;
         if (command->number == 48)
             GetLimitStatusText(command);
+        else if (command->number == 179 && m_profile.readsIoModule)
+        {
+            QString status;
+            m_ioModule = !command->HasError() && command->GetValueText(QStringLiteral("Status"), status) &&
+                         status == QLatin1String("1");
+        }
         else if (command->number == 148)
         {
             m_alarmSelectionFlag = false;
@@ -354,6 +369,9 @@ void CPageOutputLimits::UpdateAfterRead()
 void CPageOutputLimits::UpdateAlarmSelection()
 {
     ShowControls({IDC_ALARM_SELECTION, IDC_ALARM_SELECTION_LABEL}, m_alarmSelectionFlag);
+    // The current output's group holds nothing else.
+    if (!m_profile.combinedSwitchCommand)
+        ShowControls({IDC_GROUP_CURRENT}, m_alarmSelectionFlag);
     m_alarmSelection->SetEditable(m_alarmSelectionFlag && !IsDocumentReadOnly());
 }
 
@@ -412,6 +430,6 @@ int CPageOutputLimits::setData()
     UpdateAlarmSelection();
     UpdateLimitControls(0);
     UpdateLimitControls(1);
-    m_binaryInput->SetEditable(m_binaryInput->IsEditable() && m_module->HasIoModule());
+    m_binaryInput->SetEditable(m_binaryInput->IsEditable() && HasIoModule());
     return TRUE;
 }

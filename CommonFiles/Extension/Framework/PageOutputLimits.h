@@ -39,6 +39,9 @@ struct OutputLimitsProfile
     // in place of the separate pairs of the I/O module's transmitters, and without contact type,
     // pulse output, binary input and alarm selection.
     bool combinedSwitchCommand = false;
+    // The page reads command 179 itself: "Status" 1 (an I/O module) unlocks the contact types and
+    // keeps "Pulses" in the allocation lists; else the module's I/O-module state decides.
+    bool readsIoModule = false;
 
     // The families with the combined commands: B1's state in "StatusByte 2", B2's in "StatusByte 3",
     // bits 0 to 3 each ("B<n> active", "B<n> Flow >= limit", "B<n> Flow < limit", "B<n> Counter > limit").
@@ -138,6 +141,8 @@ public:
     bool FirmwareHasAlarmSelection(const QString& firmware) const;
     bool HasAlarmSelection() const { return m_alarmSelectionFlag; }
     bool IsPulseSwitch(int k) const { return m_pulseFlags[k & 1]; }
+    // Whether the transmitter has an I/O module: the page's own read of 179 or the module's state.
+    bool HasIoModule() const;
 
     Switch m_switches[2];
     CHartComboBox* m_binaryInput = nullptr;
@@ -159,4 +164,5 @@ private:
     OutputLimitsProfile m_profile;
     bool m_pulseFlags[2] = {false, false};
     bool m_alarmSelectionFlag = false;
+    bool m_ioModule = false;
 };

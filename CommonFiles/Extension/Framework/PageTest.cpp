@@ -70,6 +70,37 @@ std::vector<AdditionalStatusLine> TestPageProfile::StandardStatusLines()
     };
 }
 
+std::vector<AdditionalStatusLine>
+TestPageProfile::ChangedStatusLines(const std::vector<std::pair<const char*, const char*>>& renamedFields,
+                                    const std::vector<AdditionalStatusLine>& changes)
+{
+    std::vector<AdditionalStatusLine> lines = StandardStatusLines();
+    for (AdditionalStatusLine& line : lines)
+        for (const auto& [from, to] : renamedFields)
+            if (qstrcmp(line.field, from) == 0)
+            {
+                line.field = to;
+                break;
+            }
+    for (const AdditionalStatusLine& change : changes)
+    {
+        const auto same = [&change](const AdditionalStatusLine& line) {
+            return line.bit == change.bit && qstrcmp(line.field, change.field) == 0;
+        };
+        const auto it = std::find_if(lines.begin(), lines.end(), same);
+        if (!change.key)
+        {
+            if (it != lines.end())
+                lines.erase(it);
+        }
+        else if (it != lines.end())
+            *it = change;
+        else
+            lines.push_back(change);
+    }
+    return lines;
+}
+
 CPageTest::CPageTest(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
                      TestPageProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))

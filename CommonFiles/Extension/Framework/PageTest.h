@@ -42,6 +42,12 @@ struct TestPageProfile
     bool hideStatusMapping = false;
     bool acknowledgeResetOnly = false;
     static std::vector<AdditionalStatusLine> StandardStatusLines();
+    // The standard lines of a family whose command 48 differs a little: fields renamed first
+    // (from, to), then each change takes the place of the line of its field and bit, or is added;
+    // a change without key removes that line.
+    static std::vector<AdditionalStatusLine>
+    ChangedStatusLines(const std::vector<std::pair<const char*, const char*>>& renamedFields,
+                       const std::vector<AdditionalStatusLine>& changes);
 };
 
 class CPageTest : public CHartPage

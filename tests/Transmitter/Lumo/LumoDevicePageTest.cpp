@@ -3,13 +3,17 @@
 // settings after a read, and who may change what.
 #include "LumoTestSupport.h"
 
+#include "DialogLayoutCheck.h"
 #include "PageDevice.h"
 #include "ControlId.h"
 #include "RegisteredMessages.h"
 #include "Prompt.h"
 #include "XMessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -170,6 +174,51 @@ TEST_F(LumoDevicePage, WhoMayChangeWhatFollowsTheCommandsAccessClasses)
         EXPECT_TRUE(Edit(CPageDevice::IDC_HART_ID)->isReadOnly());
         Platform::SendMessage(Page(0), Platform::RegisterWindowMessage(QStringLiteral("DIALOG_PAGE_LEAVE")), 0, 0);
         module->SetProtectionLevel();
+        module->DestroyPages();
+        extension->DestroyModule(module);
+        module = nullptr;
+    }
+}
+TEST_F(LumoDevicePage, TheHeadingsStandAboveTheIdentificationAndTheMeterInEitherLanguage)
+{
+    const struct
+    {
+        const char* language;
+        const char* identification;
+        const char* meter;
+    } cases[] = {
+        {"de", "Hersteller Identifikation", "Ger\u00E4teausf\u00FChrung"},
+        {"en", "Manufacturer identification", "Meter type"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        extension->SetLanguage(QLatin1String(c.language));
+        CreateModule(3, false);
+        QWidget* page = Page(0);
+        page->setGeometry(0, 0, 760, 600);
+        page->show();
+        QApplication::processEvents();
+        page->layout()->activate();
+        const auto* identification = Platform::FindControl<QLabel>(page, CPageDevice::IDC_IDENTIFICATION_HEADING);
+        const auto* meter = Platform::FindControl<QLabel>(page, CPageDevice::IDC_METER_HEADING);
+        ASSERT_NE(identification, nullptr);
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(identification->text(), QString::fromUtf8(c.identification));
+        EXPECT_EQ(meter->text(), QString::fromUtf8(c.meter));
+        // Each heads its part: the serial number below the first, the separator line between the
+        // two, the meter's make-up below the second.
+        const QWidget* separator = Platform::FindControl(page, CHartPage::IDC_SEPARATOR_1);
+        ASSERT_NE(separator, nullptr);
+        EXPECT_LE(identification->geometry().bottom(), Edit(CPageDevice::IDC_SERIAL_NO)->geometry().top());
+        EXPECT_LE(Edit(CPageDevice::IDC_SERIAL_NO)->geometry().bottom(), separator->geometry().top());
+        EXPECT_LE(separator->geometry().bottom(), meter->geometry().top());
+        EXPECT_LE(meter->geometry().bottom(),
+                  Platform::FindControl(page, CPageDevice::IDC_MANUFACTURER)->mapTo(page, QPoint(0, 0)).y());
+        // Before any read: no level meter's rod.
+        EXPECT_FALSE(Platform::FindControl(page, CPageDevice::IDC_LEVEL_GROUP)->isVisible());
+        EXPECT_EQ(TestSupport::DialogLayoutProblems(page), QStringList());
+        EXPECT_TRUE(TestSupport::SaveScreenshot(page, QStringLiteral("LumoDevice-%1").arg(QLatin1String(c.language))));
         module->DestroyPages();
         extension->DestroyModule(module);
         module = nullptr;

@@ -1,14 +1,17 @@
 // The TavorB plug-in's extension and device module as the host drives them: identity, the two
 // command tables with the device's own attributes, the password unlock and lock, the device's
-// 3-byte floats and byte-reversed coefficients on the line, and the device page.
+// 3-byte floats and byte-reversed coefficients on the line, the pages by access level, the table
+// check and the test page's status bits.
 #include "TavorBFixture.h"
 
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
+#include "PageTest.h"
 #include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace TavorBTest;
 
@@ -52,13 +55,14 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
 
 TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)
 {
-    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Log")};
+    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"), QStringLiteral("Test"),
+                             QStringLiteral("Log")};
     const struct
     {
         int userLevel;
         QStringList made;
         int counted;
-    } levels[] = {{0, {all[0]}, 1}, {1, all, 1}, {2, all, 1}, {3, all, 2}};
+    } levels[] = {{0, {all[0], all[1], all[2]}, 3}, {1, all, 3}, {2, all, 3}, {3, all, 4}};
     for (const auto& l : levels)
     {
         CreateModule(l.userLevel, false);
@@ -218,4 +222,36 @@ TEST_F(TavorBPlugin, ShowsTheDevicePageAndReadsTheDeviceForIt)
         EXPECT_NE(std::find(commands.begin(), commands.end(), number), commands.end()) << number;
     ShowPage(device);
     TestSupport::SaveScreenshot(device, QStringLiteral("TavorBDevicePage"));
+}
+
+TEST_F(TavorBPlugin, TheTestPageTellsTheBitsOfItsOneStatusByte)
+{
+    const struct
+    {
+        const char* status;
+        const char* warnings;
+        const char* errors;
+    } cases[] = {{"0", "Alle Tests waren erfolgreich", ""},
+                 {"3", "no TK correction\nno ADC full scale\n", ""},
+                 {"132", "", "no ADC zero scale\nCritical error\n"}};
+    CreateModule(1);
+    CDialogPage* test = Page(QStringLiteral("Test"));
+    ASSERT_NE(test, nullptr);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(simulator.SetValueText(48, QStringLiteral("StatusByte 0"), QLatin1String(c.status)));
+        ASSERT_TRUE(module->ReadAll(test));
+        const auto* warnings = Platform::FindControl<QPlainTextEdit>(test, CPageTest::IDC_WARNINGS);
+        const auto* errors = Platform::FindControl<QPlainTextEdit>(test, CPageTest::IDC_ERRORS);
+        ASSERT_TRUE(warnings && errors);
+        EXPECT_EQ(warnings->toPlainText(), QString::fromUtf8(c.warnings)) << c.status;
+        EXPECT_EQ(errors->toPlainText(), QString::fromUtf8(c.errors)) << c.status;
+    }
+    // No device functions the transmitter lacks, no infos box and no status mapping.
+    ShowPage(test);
+    for (int id : {CPageTest::IDC_RESTART, CPageTest::IDC_SET_DEFAULTS, CPageTest::IDC_CLEAR_ERRORS,
+                   CPageTest::IDC_STATUS_BITMAPPING, CPageTest::IDC_INFOS})
+        EXPECT_FALSE(Platform::FindControl<QWidget>(test, id)->isVisible()) << id;
+    EXPECT_TRUE(Platform::FindControl<QWidget>(test, CPageTest::IDC_SELFTEST)->isVisible());
+    TestSupport::SaveScreenshot(test, QStringLiteral("TavorBTestPage"));
 }

@@ -27,6 +27,7 @@ enum : int
     EndValue = 1335,
     EndUnit = 1339,
     FlowType = 1188,
+    PressureReference = 1312,
     NormReference = 1191,
     ViewDirection = 1190,
     FieldNormal = 1459,
@@ -262,8 +263,11 @@ TEST_F(TavorBXLinearization, OnlyAChangedTableOrConditionIsWrittenAndOnlyAfterTh
                   QStringLiteral("200,0"));
     }
 
-    // A condition alone, started: the conditions, the whole table, the stamp, 167 and 143.
+    // A condition alone, started: the conditions, the whole table, the stamp, 167 and 143. The
+    // pressure reference is bit 2 of the flags alone: bit 3, which the device sets, is none of it.
+    simulator.SetValueText(144, QStringLiteral("Flags"), QStringLiteral("12"));
     ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
+    EXPECT_EQ(Selected(LinearizationPage, LinearizationId::PressureReference), 1);
     Start();
     Control<QComboBox>(LinearizationPage, LinearizationId::EndUnit)->setCurrentIndex(
         Control<QComboBox>(LinearizationPage, LinearizationId::EndUnit)->findData(75));
@@ -277,6 +281,7 @@ TEST_F(TavorBXLinearization, OnlyAChangedTableOrConditionIsWrittenAndOnlyAfterTh
     EXPECT_EQ(std::vector<int>(sent.end() - 3, sent.end()), (std::vector<int>{201, 167, 143}));
     EXPECT_EQ(Request(145, QString()).at(QStringLiteral("Calibration Unit Code")), QStringLiteral("75"));
     EXPECT_EQ(Request(145, QString()).at(QStringLiteral("Table Index")), QStringLiteral("3"));
+    EXPECT_EQ(Request(145, QString()).at(QStringLiteral("Flags")), QStringLiteral("4"));
     // The rest point goes to index 0, the points rise in percent.
     EXPECT_EQ(Request(147, QStringLiteral("0")).at(QStringLiteral("x Value")).toDouble(), 0.0);
     EXPECT_EQ(Request(147, QStringLiteral("3")).at(QStringLiteral("x Value")).toDouble(), 100.0);

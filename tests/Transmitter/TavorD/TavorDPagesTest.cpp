@@ -79,6 +79,10 @@ TEST_F(TavorDFixture, TheTestPageTellsTheHart5StatusInItsThreeBoxes)
         {"both switch points", "Reserved 0", "34", 0, "PV >= PV switch point limit\nPV >= PV switch point limit\n",
          "All tests were successful", ""},
         {"sensor", "StatusByte 0", "32", 0, "", "", "Sensor A failure\n"},
+        // Bits TavorD does not have, and its own module names.
+        {"no range bit", "StatusByte 1", "128", 0, "", "All tests were successful", ""},
+        {"I/O module", "Reserved 1", "4", 0, "extended module TavorD-IO detected\n", "All tests were successful", ""},
+        {"no firmware bit", "Reserved 1", "16", 0, "", "All tests were successful", ""},
         // No success from a status the device did not give.
         {"refused", nullptr, nullptr, 16, "", "", "Access Restricted\n\n"},
     };

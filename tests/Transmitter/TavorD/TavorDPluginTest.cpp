@@ -204,3 +204,48 @@ TEST_F(TavorDFixture, ProcessConditionsForwardOnlyAnsweredFactoryValues)
     EXPECT_FALSE(Control(kTavorDProcessPage, 1292)->isVisible());
     EXPECT_TRUE(TestSupport::SaveScreenshot(Page(kTavorDProcessPage), QStringLiteral("TavorD_ProcessConditions")));
 }
+
+TEST_F(TavorDFixture, ARefusedUnlockIsReportedAndLeavesTheDeviceAsItWas)
+{
+    // The device does not take the shipped code of class 2: a level-3 user opens the link with it,
+    // a level-2 user's write of the order is wrapped in it.
+    const struct
+    {
+        const char* name;
+        int userLevel;
+    } cases[] = {{"link start", 3}, {"level-2 wrap", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTavorDXSimulatorProfile::ProtectionCode wrong = codes[1];
+        wrong.password ^= 0x00A5A5A5;
+        profile.SetProtectionCodes(codes[0], wrong, codes[2]);
+        simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("4711.000"));
+        CreateModule(c.userLevel);
+        if (c.userLevel == 3)
+        {
+            // Tried again by the driver, refused each time.
+            const auto unlocks = profile.EventsOf(kTavorDProtection);
+            ASSERT_FALSE(unlocks.empty());
+            for (const auto& unlock : unlocks)
+                EXPECT_EQ(unlock.responseCode, CTavorDXSimulatorProfile::AccessRestricted);
+            EXPECT_EQ(profile.UnlockedLevel(), 0);
+        }
+        ASSERT_TRUE(module->ReadAll(Page(kTavorDDevicePage)));
+        Edit(kTavorDDevicePage, 1315)->setText(QStringLiteral("4711.999"));
+        bool errorShown = false;
+        TestSupport::OnceModalShown([&errorShown](QDialog* dialog) {
+            errorShown = true;
+            dialog->done(QDialog::Accepted);
+        });
+        profile.ClearEvents();
+        EXPECT_FALSE(module->WriteAll(Page(kTavorDDevicePage)));
+        EXPECT_TRUE(errorShown);
+        EXPECT_EQ(simulator.ValueText(149, QStringLiteral("Production Order")), QStringLiteral("4711.000"));
+        const auto writes = profile.EventsOf(150);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().responseCode, CTavorDXSimulatorProfile::AccessRestricted);
+        DestroyModule();
+        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+    }
+}

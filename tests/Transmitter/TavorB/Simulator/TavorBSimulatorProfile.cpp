@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace
 {
 QByteArray TavorBReadFile(const char* path)
@@ -48,7 +50,8 @@ bool CTavorBSimulatorProfile::Apply(BYTE deviceType)
     } values[] = {{201, "Year of Production", "19"}, {201, "Production Ordering", "123456"},
                   {201, "Unique Number", "007"},      {201, "Index of Change", "3"},
                   {201, "Polling Address", "0"},      {202, "Scale Factor Q", "0.0030517578"},
-                  {202, "Number of Calibration Points", "11"}, {204, "Device Selection", "ABCDEF"}};
+                  {202, "Number of Calibration Points", "11"}, {204, "Device Selection", "ABCDEF"},
+                  {13, "Date", "01.02.1949"}};
     for (const auto& v : values)
         m_simulator.SetValueText(v.command, QLatin1String(v.field), QLatin1String(v.value));
     m_simulator.SetRequestHook([this](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state) {
@@ -121,7 +124,13 @@ BYTE CTavorBSimulatorProfile::OnRequest(int number, CHartCommand& answer, const 
             if (!field.isinrequest)
                 continue;
             QByteArray bytes = TavorBFieldBytes(answer, field.name);
-            if (field.type == HART_FIELD_REV_INT16)
+            // A value the device takes least significant byte first but reads out most
+            // significant byte first (the coefficients) is turned; one it reads out as it takes
+            // it (the cut-off) is kept.
+            const auto& readFields = target.GetFields();
+            const auto readField = std::find_if(readFields.begin(), readFields.end(),
+                                                [&field](const HartCommandField& each) { return each.name == field.name; });
+            if (field.type == HART_FIELD_REV_INT16 && readField != readFields.end() && readField->type != HART_FIELD_REV_INT16)
                 std::swap(bytes[0], bytes[1]);
             target.SetFieldData(field.name, reinterpret_cast<const BYTE*>(bytes.constData()),
                                 static_cast<int>(bytes.size()), 0, FALSE);

@@ -3,7 +3,7 @@
 // device's own commands are refused with "Access Restricted" until 220 brought the configured
 // unlock code; the lock code closes the device again) and writes that feed the reads of the same
 // values (the coefficients arrive least significant byte first and are kept as the device reads
-// them out, most significant byte first).
+// them out, most significant byte first; the cut-off goes both ways least significant byte first).
 #pragma once
 
 #include "HartDriver.h"

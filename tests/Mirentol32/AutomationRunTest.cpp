@@ -1,0 +1,284 @@
+// Whole automation runs of the program, as an outside controller starts them: the program entry in
+// this process with the automation command line, on a production database of each engine, with the
+// TavorDX plug-in (its own protection codes) and the simulated TavorDX transmitter on a
+// pseudo-terminal named by "Hart.cfg"; the run's budgets are cut to fractions of a second.
+#include "DocCommandsFixture.h"
+
+#include "HochtankAutomation.h"
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+
+#include "HartSimulator.h"
+#include "TavorDXSimulatorProfile.h"
+#include "TqsData.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr int kAutomationRunPort = 11;
+const TqsOrderKey kAutomationRunOrder{QStringLiteral("471100"), QStringLiteral("081500"), 10, 0};
+// The codes of the test's own protection file: unlock to level 1, to level 2, lock.
+const CTavorDXSimulatorProfile::ProtectionCode kAutomationRunCodes[3] = {{1, 0x2C51E7A3}, {2, 0x7D0B3F19}, {0, 0x51A4C8E6}};
+
+CHochtankAutomation* RunningAutomation()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* automation = qobject_cast<CHochtankAutomation*>(widget))
+            return automation;
+    return nullptr;
+}
+} // namespace
+
+class AutomationRun : public DocCommandsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocCommandsFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The program runs as a bench user with both rights on the production records, whose level
+        // unlocks the transmitter.
+        CreateUserTable();
+        AddUserRow(Platform::UserName(), QStringLiteral("admin"), 1, 1);
+        ASSERT_TRUE(StoreSampleOrder());
+
+        ShellTest::ShellFolder& folder = ProgramFolder();
+        folder.Write(QStringLiteral("Mirentol32.cfg"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mirentol32-settings>\n"
+                     "  <tqs language=\"de\" dbconnection=\"Produktion\"/>\n</mirentol32-settings>\n");
+        folder.Write(QStringLiteral("Mirentol.logcfg"), "[Settings]\nLogLevel=debug\nFlushBuffers=1\n");
+        folder.Write(QStringLiteral("Hart.cfg"),
+                     QStringLiteral("<hartconfig>\n"
+                                    "  <port number=\"%1\" baud=\"1200\" parity=\"1\" databits=\"8\" stopbits=\"0\"/>\n"
+                                    "  <timeouts rwtimeout=\"250\" rtsdelay=\"5\" gaptime=\"15\"/>\n"
+                                    "  <preamble value=\"255\" size=\"5\" show=\"0\"/>\n"
+                                    "  <misc isprimarymaster=\"TRUE\" rtsbyport=\"TRUE\"/>\n"
+                                    "</hartconfig>\n")
+                         .arg(kAutomationRunPort)
+                         .toUtf8());
+        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Extensions/TavorDX.so"),
+                                folder.ExtensionsFolder() + QStringLiteral("TavorDX.so")));
+        QByteArray codes = "<protection>\n";
+        for (int i = 0; i < 3; ++i)
+            codes += QStringLiteral("  <%1 %2protectionlevel=\"%3\" password=\"0x%4\"/>\n")
+                         .arg(i < 2 ? QStringLiteral("unlock") : QStringLiteral("lock"),
+                              i < 2 ? QStringLiteral("level=\"%1\" ").arg(i + 1) : QString())
+                         .arg(kAutomationRunCodes[i].protectionLevel)
+                         .arg(kAutomationRunCodes[i].password, 8, 16, QLatin1Char('0'))
+                         .toUtf8();
+        const QString protection = folder.Write(QStringLiteral("Extensions/TavorDX.Protection.xml"), codes + "</protection>\n");
+        ASSERT_TRUE(QFile::setPermissions(protection, QFile::ReadOwner | QFile::WriteOwner));
+
+        m_profile.SetProtectionCodes(kAutomationRunCodes[0], kAutomationRunCodes[1], kAutomationRunCodes[2]);
+        ASSERT_TRUE(m_profile.Apply());
+        m_simulator.SetValueText(172, QStringLiteral("Serial Number"), QStringLiteral("SN-20931"));
+        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        ASSERT_TRUE(m_simulator.Start());
+
+        m_budgets = AutomationBudgets::Current();
+        AutomationBudgets::Current().tickMs = 200;
+        // The program of the run makes its own process-wide objects.
+        EndProcessObjects();
+    }
+    void TearDown() override
+    {
+        AutomationBudgets::Current() = m_budgets;
+        m_simulator.Stop();
+        DocCommandsFixture::TearDown();
+    }
+
+    // The order of two devices with what a calculation and the scale have left in it: the flows of
+    // the result rows and the scale marks falling from the full scale, as the linearisation table
+    // wants them.
+    bool StoreSampleOrder()
+    {
+        CTqsData doc;
+        doc.NewDocument(false);
+        doc.m_UserName = QStringLiteral("fixture");
+        CTqsProductionDb::SetOrderKey(doc, kAutomationRunOrder);
+        doc.AddDevice(nullptr);
+        CalculationData& calculation = doc.m_Calculations[doc.m_CurrentCalculation];
+        calculation.NeedsRecalculation = 0;
+        calculation.Flow[0].MaxFlow.Value = 100.0;
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        const double flows[] = {100.0, 80.0, 60.0, 40.0, 20.0};
+        InitResultRows(&calculation.Results, 5);
+        for (int i = 0; i < 5; ++i)
+            calculation.Results.ResultData[i].FlowSubstance = flows[i];
+        for (int i = 0; i < doc.m_Devices.size(); ++i)
+        {
+            DeviceEntry& device = doc.m_Devices[i];
+            device.TagNo = QStringLiteral("FT-%1").arg(i + 1);
+            device.Scale.ScaleData[0].SktValues = {95.0, 75.5, 55.0, 37.5, 18.0};
+            device.Scale.ScaleData[0].FlowValues = {100.0, 80.0, 60.0, 40.0, 20.0};
+            device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
+        }
+        return Db().SaveOrder(&doc) == SAVE_ORDER_OK;
+    }
+
+    struct RunResult
+    {
+        ShellTest::ProgramRun program;
+        bool endedByGuard = false;
+    };
+
+    // Runs the program with the automation line for the second device. whileRunning is called on
+    // the GUI thread every few milliseconds while the main window shows; the guard ends a run that
+    // has not ended after guardMs as an operator would: every open dialog cancelled, then the
+    // main window.
+    RunResult Run(const std::function<void()>& whileRunning = {}, int guardMs = 60000)
+    {
+        RunResult result;
+        const QString line = QStringLiteral("--automation --panumber=\"%1\" --vknumber=%2 --pos=%3 --device=2")
+                                 .arg(kAutomationRunOrder.BARC, kAutomationRunOrder.KOMN)
+                                 .arg(kAutomationRunOrder.POSI);
+        std::unique_ptr<QTimer> poll;
+        ShellTest::RunOptions options;
+        options.closeWhenShown = false;
+        options.beforeStart = [line](CMirentol32App& app) { app.SetCommandLine(line); };
+        options.whileShown = [&](CMirentol32App& app) {
+            QPointer<CMirentol32Dlg> window = app.m_pMainDlg;
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            poll = std::make_unique<QTimer>();
+            QObject::connect(poll.get(), &QTimer::timeout, [&, window, clock] {
+                if (whileRunning)
+                    whileRunning();
+                if (clock->elapsed() < guardMs)
+                    return;
+                result.endedByGuard = true;
+                if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window.data())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal))
+                        dialog->reject();
+                if (CHochtankAutomation* automation = RunningAutomation(); automation && automation->isVisible())
+                    automation->reject();
+                if (window)
+                    window->done(1);
+            });
+            poll->start(5);
+        };
+        result.program = ShellTest::RunProgram(ProgramFolder(), options);
+        poll.reset();
+        return result;
+    }
+
+    // The boxes and questions of the run as "caption: text", one a line.
+    std::string AskedTexts(const ShellTest::ProgramRun& run) const
+    {
+        QStringList texts;
+        for (const Platform::PromptRequest& request : run.asked)
+            texts << request.caption + QStringLiteral(": ") + request.text;
+        return texts.join(QLatin1Char('\n')).toStdString();
+    }
+    // The named transmitter values of the stored order, as "DeviceNo|VariableValue" joined by ";".
+    std::string StoredValues(const QString& name)
+    {
+        return Cli(QStringLiteral("SELECT DeviceNo, VariableValue FROM tqs_transmitters_variables WHERE VariableName = '%1' "
+                                  "ORDER BY DeviceNo")
+                       .arg(name))
+            .join(QLatin1Char(';'))
+            .toStdString();
+    }
+
+    CHartSimulator m_simulator{kAutomationRunPort};
+    CTavorDXSimulatorProfile m_profile{m_simulator};
+    AutomationBudgets m_budgets;
+};
+
+TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
+{
+    const RunResult run = Run();
+    EXPECT_FALSE(run.endedByGuard) << LogLinesWith(QStringLiteral("automation:")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.program.exitCode, 0);
+    EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: finishing automation")).size(), 1);
+
+    // The transmitter was read, written with the order's data and read back; its values are the
+    // second device's (number 1) in the saved record.
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-20931");
+    const QString written = m_simulator.ValueText(149, QStringLiteral("Production Order"));
+    EXPECT_EQ(written.toStdString(), "471100.002") << "the order's data went into the transmitter";
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.ProductionOrder")), "1|471100.002");
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.Q_01")), "1|80,0");
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.SKT_01")), "1|75,5");
+    EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
+}
+
+// A write that goes wrong stops the run with its box and leaves the program open with the record
+// locked for the operator, who then closes the program; nothing of the run is saved.
+TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
+{
+    const struct
+    {
+        const char* name;
+        const char* userLevel;
+        bool silentWrite; // the transmitter falls silent as soon as the write begins
+        int writeTicks;
+        const char* box;
+        const char* logged; // a trace line the failure leaves
+    } cases[] = {
+        {"a transmitter falling silent runs out of the write's budget", "admin", true, 10,
+         "Automation aborted: waiting for next step timed out", "automation: waiting for next step timed out"},
+        // A bench user without a level does not unlock the transmitter: the device page's
+        // production order and type are refused. Nobody is there to close the list of failed
+        // commands, so the run stops at once with the failure instead of waiting out its budget.
+        {"commands the transmitter refuses", "normal", false, 180, "Automation aborted: failed writing transmitter",
+         "Access Restricted"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE tqs_user SET user_level = '%1'").arg(QLatin1String(c.userLevel))));
+        AutomationBudgets::Current().ticks[AutomationBudgets::Write] = c.writeTicks;
+        // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
+        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        bool silenced = false;
+        bool stopped = false;
+        QStringList locksWhileOpen;
+        const RunResult run = Run([&] {
+            CHochtankAutomation* automation = RunningAutomation();
+            if (!automation || stopped)
+                return;
+            if (c.silentWrite && !silenced && automation->GetState() == CHochtankAutomation::StateWriting)
+            {
+                m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
+                silenced = true;
+            }
+            if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
+                return;
+            // The run has stopped: the operator finds the program open with the record locked,
+            // the transmitter answers again, and the operator closes the program.
+            stopped = true;
+            locksWhileOpen = LockRows();
+            m_simulator.ClearFaults();
+            QTimer::singleShot(0, [] {
+                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                    app->m_pMainDlg->done(1);
+            });
+        });
+        EXPECT_FALSE(run.endedByGuard);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(AskedTexts(run.program), c.box);
+        EXPECT_FALSE(LogLinesWith(QLatin1String(c.logged)).isEmpty());
+        EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
+                  "471100|081500|10|0|" + Platform::UserName().toStdString());
+        EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
+        // The exit released the lock.
+        EXPECT_EQ(LockRows(), QStringList());
+    }
+}
+
+MIRENTOL_DB_ENGINES(AutomationRun);
