@@ -3,6 +3,7 @@
 #include "LumoApp.h"
 #include "PageDevice.h"
 #include "PageFactory.h"
+#include "PageLinearization.h"
 #include "PageLog.h"
 #include "PageOutputLimits.h"
 #include "PageOutputValues.h"
@@ -81,6 +82,15 @@ HartModuleProfile CLumoModule::Profile()
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageTest(module, parent, descriptor(HartPageRole::Test), TestProfile());
          }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             auto* page = new CPageLinearization(module, parent, CHartPage::StandardDescriptor(HartPageRole::Linearization),
+                                                 LinearizationProfile());
+             LinearizationTextIds texts;
+             texts.started = 1059;
+             page->SetTextIds(texts);
+             return page;
+         }},
         {HartPageRole::Factory, 1,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              FactoryPageProfile factory;
@@ -102,6 +112,37 @@ HartModuleProfile CLumoModule::Profile()
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
     };
+    return profile;
+}
+
+LinearizationPageProfile CLumoModule::LinearizationProfile()
+{
+    LinearizationPageProfile profile;
+    profile.readsBefore = {142, 144};
+    profile.tableReads = {146};
+    profile.readsAfter = {200, 202, 204};
+    profile.writesBefore.clear();
+    profile.tableWrites = {147};
+    profile.writesAfter = {201, 203, 145, 143, 167};
+    profile.start = LinearizationStart::ResetThenOpen;
+    profile.write = LinearizationWrite::ChangedOnly;
+    profile.factoryStampLevel = 1;
+    profile.sktInPercent = false;
+    profile.magneticField = false;
+    profile.displaySettings = false;
+    profile.normReference = false;
+    profile.pressureReferenceField = QStringLiteral("Flags.Bit2");
+    profile.flowTypeField = QStringLiteral("Flow Type");
+    profile.unitField = QStringLiteral("Calibration Flow Unit Code");
+    profile.flowAccessLevel = 2;
+    profile.sktEditable = false;
+    profile.startWritesTable = false;
+    profile.followsFlowType = false;
+    profile.unitsByFlowType = false;
+    profile.levelMeterRows = false;
+    profile.clearClearsFlows = true;
+    profile.startBoxFromConfigurationStatus = true;
+    profile.leave = LinearizationLeave::FirstRowNeedsRestPoint;
     return profile;
 }
 

@@ -5,6 +5,7 @@
 #include "HartDeviceModule.h"
 
 struct DevicePageProfile;
+struct LinearizationPageProfile;
 struct TestPageProfile;
 
 class CLumoModule : public CHartDeviceModule
@@ -27,6 +28,9 @@ public:
     static DevicePageProfile DeviceProfile();
     // The test page's status lines: errors and warnings of command 48's status bytes 0 to 3.
     static TestPageProfile TestProfile();
+    // The linearisation page: the table without SKT in the device, started with 167 and 143, written
+    // only when changed; flows editable from access class 2.
+    static LinearizationPageProfile LinearizationProfile();
 
     // The transmitter values of the current device pre-filled from the document, the program and
     // substance databases and the calculation (LumoDefaults.cpp).

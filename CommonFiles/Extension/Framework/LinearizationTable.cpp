@@ -310,6 +310,30 @@ void CLinearizationTable::MoveLastPointToRestPoint()
     UpdateGraph();
 }
 
+CLinearizationTable::SktColumn CLinearizationTable::SktTexts() const
+{
+    SktColumn texts;
+    for (int row = 0; row < RowCount; ++row)
+        texts[static_cast<size_t>(row)] = Text(row, ColumnSkt);
+    return texts;
+}
+
+void CLinearizationTable::KeepSktOfPoints(const SktColumn& screen)
+{
+    int count = 0;
+    while (count < RowCount && !Text(count, ColumnQ).isEmpty())
+        ++count;
+    for (int row = 0; row < RowCount; ++row)
+    {
+        QString skt;
+        if (row + 1 < count)
+            skt = screen[static_cast<size_t>(row)];
+        else if (row + 1 == count)
+            skt = screen[RestPointRow];
+        Cell(row, ColumnSkt)->SetGuiValue(skt);
+    }
+}
+
 CLinearizationTable::CheckResult CLinearizationTable::CheckTable(bool skt, bool q, bool current) const
 {
     CheckResult result;

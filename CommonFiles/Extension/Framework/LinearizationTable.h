@@ -110,6 +110,13 @@ public:
     void MoveRestPointUp();
     // Document to screen: with an empty RP row, the last given row moves into it.
     void MoveLastPointToRestPoint();
+    // The SKT texts of rows 0 to 12.
+    using SktColumn = std::array<QString, RowCount>;
+    SktColumn SktTexts() const;
+    // For a device without SKT, after its table has been read into the falling order (RP the last
+    // point): each point takes the SKT its screen row had, the rest point the rest row's; rows
+    // without point none.
+    void KeepSktOfPoints(const SktColumn& screen);
     // The order of the chosen columns and the SKT range.
     CheckResult CheckTable(bool skt, bool q, bool current) const;
     // The highest row (12 down to 1) whose flow is given and not negative; 0 for none.

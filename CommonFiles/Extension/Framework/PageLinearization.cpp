@@ -69,6 +69,8 @@ CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* paren
     : CHartPage(descriptor, module, parent), m_profile(profile)
 {
     m_table.SetSktInPercent(m_profile.sktInPercent);
+    m_table.SetFlowAccessLevel(m_profile.flowAccessLevel);
+    m_table.SetSktEditable(m_profile.sktEditable);
     BuildLayout();
     for (int number : m_profile.readsBefore)
         if (number != kLinearizationIdentity || m_profile.readsIdentity)
@@ -410,8 +412,8 @@ void CPageLinearization::BindCommandFields(CHartCommand& command, HartBindingLis
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
     auto bindConditions = [&] {
         bind(m_endValue, "FS Calibration Value");
-        bind(m_endUnit, "Calibration Unit Code");
-        bind(m_flowType, "Unit System");
+        Bind(bindings, m_endUnit, m_profile.unitField);
+        Bind(bindings, m_flowType, m_profile.flowTypeField);
         bind(m_flowReference, "Flags.Bit5");
         if (m_profile.normReference)
             bind(m_normReference, "Flags.Bit6");
@@ -692,16 +694,19 @@ void CPageLinearization::UpdateAfterRead()
     FillFlowTypeCombo();
     const bool checks = m_cellChecks;
     m_cellChecks = false;
+    const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
+    if (!m_profile.sktInPercent)
+        m_table.KeepSktOfPoints(shownSkt);
     if (m_profile.unitsByFlowType)
     {
         LoadFlowUnits(m_flowType->GetGuiValue().toInt(), m_flowReference->GetGuiValue().toInt());
         if (CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE); conditions && !conditions->HasError())
         {
             QString unit;
-            conditions->GetValueText(QStringLiteral("Calibration Unit Code"), unit);
+            conditions->GetValueText(m_profile.unitField, unit);
             m_endUnit->SetReadValue(unit);
         }
     }
@@ -1057,7 +1062,8 @@ LRESULT CPageLinearization::OnTimerDataAvailable(WPARAM, LPARAM)
 
 void CPageLinearization::OnBnClickedClearTable()
 {
-    const bool flowsToo = m_profile.levelMeterRows && m_module && m_module->IsLevelMeter() == 1 && HasAccess(2);
+    const bool flowsToo = m_profile.clearClearsFlows ||
+                          (m_profile.levelMeterRows && m_module && m_module->IsLevelMeter() == 1 && HasAccess(2));
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
     {
         m_skt[row]->SetGuiValue(QString());

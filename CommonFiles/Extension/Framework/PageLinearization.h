@@ -106,7 +106,8 @@ struct LinearizationPageProfile
     LinearizationWrite write = LinearizationWrite::Standard;
     // The access level from which the stamp is the manufacturer's (201) rather than the user's (203).
     int factoryStampLevel = 2;
-    // The SKT column in the percent conversions (CLinearizationTable::SetSktInPercent).
+    // The SKT column in the percent conversions (CLinearizationTable::SetSktInPercent). Without,
+    // the device holds no SKT: a read leaves each point the SKT it had on screen.
     bool sktInPercent = true;
     // The magnetic-field radios follow command 190 after every conversion from percent.
     bool magneticField = true;
@@ -115,12 +116,21 @@ struct LinearizationPageProfile
     // The norm reference (bit 6 of the flags) beside the flow reference.
     bool normReference = true;
     QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
+    // The condition's fields of flow type and end-value unit (144 and 145).
+    QString flowTypeField = QStringLiteral("Unit System");
+    QString unitField = QStringLiteral("Calibration Unit Code");
+    // The access level from which a row's flow may be changed, and whether its SKT may be
+    // (CLinearizationTable::EditableCells).
+    int flowAccessLevel = 3;
+    bool sktEditable = true;
     // Flow type and flow reference reach the device, output-values and process-conditions pages, a
     // level meter hides the references and the flow reference shows the norm reference. Without,
     // a choice changes nothing but its own list (set unitsByFlowType false as well).
     bool followsFlowType = true;
     // A level meter's rows are all open to a level-2 user, and clearing the table clears its flows.
     bool levelMeterRows = true;
+    // The clear button empties the flows too (otherwise only a level meter's, as above).
+    bool clearClearsFlows = false;
     // The start box shows the device's "Configuration Status" of 142 after every read; otherwise
     // the page judges both fields of 142 and reports a missing 142.
     bool startBoxFromConfigurationStatus = false;

@@ -15,13 +15,13 @@ TEST_F(LumoPages, TheFactoryAndLogPagesAreForLoggedInUsersOnly)
 {
     const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
                              QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Ausgangsgrenzen"),
-                             QStringLiteral("Test"), QStringLiteral("Factory"),
+                             QStringLiteral("Test"), QStringLiteral("Linearisierung"), QStringLiteral("Factory"),
                              QStringLiteral("Log")};
     for (int login : {0, 1, 2, 3})
     {
         SCOPED_TRACE(login);
         CreateModule(login, false);
-        const QStringList expected = login == 0 ? all.mid(0, 5) : all;
+        const QStringList expected = login == 0 ? all.mid(0, 6) : all;
         ASSERT_EQ(module->GetPageCount(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ(Page(i)->GetPageName(QString()), expected[i]) << i;
@@ -29,7 +29,7 @@ TEST_F(LumoPages, TheFactoryAndLogPagesAreForLoggedInUsersOnly)
         // The log page takes no part in a read.
         if (login > 0)
         {
-            EXPECT_FALSE(module->ReadAll(Page(6)));
+            EXPECT_FALSE(module->ReadAll(Page(7)));
         }
         module->DestroyPages();
         extension->DestroyModule(module);

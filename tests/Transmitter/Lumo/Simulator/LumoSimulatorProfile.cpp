@@ -111,6 +111,9 @@ bool CLumoSimulatorProfile::Apply()
     for (const auto& v : values)
         if (!m_simulator.SetValueText(v.command, QLatin1String(v.field), QLatin1String(v.value)))
             return false;
+    // Its factory linearisation: the rest point and four points up to the end value.
+    if (!SetTable({{0, 0}, {25, 25}, {50, 50}, {75, 75}, {100, 100}}))
+        return false;
     m_simulator.SetRequestHook([this](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state) {
         return OnRequest(number, answer, state);
     });
