@@ -36,19 +36,8 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const DeviceData& selection = data.m_DeviceData;
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorBModel);
 
-    const QString special = QStringLiteral("M2Special");
     sender.Send(kTavorBDevice, QStringLiteral("SerialNo"), data.GetDeviceCommissionNo(deviceIndex + 1));
-    sender.Send(kTavorBDevice, QStringLiteral("DeviceType"),
-                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
-    sender.Send(kTavorBDevice, QStringLiteral("Display"), selection.IndicatorId);
-    sender.Send(kTavorBDevice, QStringLiteral("ConeSize"), selection.ConeSize);
-    sender.Send(kTavorBDevice, QStringLiteral("ConeType"),
-                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kTavorBDevice, QStringLiteral("FloatShape"),
-                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kTavorBDevice, QStringLiteral("FloatMaterial"),
-                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
-                                QStringLiteral("FloatMaterialId"), special));
+    SendCatalogueCodes(sender, kTavorBDevice, selection);
 
     // The operating fluid in the transmitter's units, with unit code and unit text.
     const SubstanceData& substance = calculation.Substance[0];

@@ -55,18 +55,7 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     sender.Send(kTavorDDevice, QStringLiteral("ProductionOrder"), data.GetDeviceCommissionNo(deviceIndex + 1));
     sender.Send(kTavorDDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
     const DeviceData& selection = data.m_DeviceData;
-    const QString special = QStringLiteral("M2Special");
-    sender.Send(kTavorDDevice, QStringLiteral("DeviceType"),
-                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
-    sender.Send(kTavorDDevice, QStringLiteral("Display"), selection.IndicatorId);
-    sender.Send(kTavorDDevice, QStringLiteral("ConeSize"), selection.ConeSize);
-    sender.Send(kTavorDDevice, QStringLiteral("ConeType"),
-                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kTavorDDevice, QStringLiteral("FloatShape"),
-                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kTavorDDevice, QStringLiteral("FloatMaterial"),
-                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
-                                QStringLiteral("FloatMaterialId"), special));
+    SendCatalogueCodes(sender, kTavorDDevice, selection);
     sender.Send(kTavorDDevice, QStringLiteral("TypeCode"), TypeCodeText());
 
     // The operating fluid in the transmitter's units.

@@ -57,18 +57,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
     if (!device.LifetimeSerialNo.isEmpty())
         sender.Send(kDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
     const DeviceData& selection = data.m_DeviceData;
-    const QString special = QStringLiteral("M2Special");
-    sender.Send(kDevice, QStringLiteral("DeviceType"),
-              LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
-    sender.Send(kDevice, QStringLiteral("Display"), selection.IndicatorId);
-    sender.Send(kDevice, QStringLiteral("ConeSize"), selection.ConeSize);
-    sender.Send(kDevice, QStringLiteral("ConeType"),
-              LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kDevice, QStringLiteral("FloatShape"),
-              LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(kDevice, QStringLiteral("FloatMaterial"),
-              LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
-                              QStringLiteral("FloatMaterialId"), special));
+    SendCatalogueCodes(sender, kDevice, selection);
 
     sender.Send(kDevice, QStringLiteral("TypeCode"), TypeCodeText());
 

@@ -125,19 +125,8 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     const QString orderPosition = data.GetDeviceCommissionNo(deviceIndex + 1);
 
     // The selection: catalogue codes of the transmitter from the program database.
-    const QString special = QStringLiteral("M2Special");
     sender.Send(deviceGroup, QStringLiteral("SerialNo"), choices.serialFromOrder ? orderPosition : device.LifetimeSerialNo);
-    sender.Send(deviceGroup, QStringLiteral("DeviceType"),
-                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
-    sender.Send(deviceGroup, QStringLiteral("Display"), selection.IndicatorId);
-    sender.Send(deviceGroup, QStringLiteral("ConeSize"), selection.ConeSize);
-    sender.Send(deviceGroup, QStringLiteral("ConeType"),
-                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(deviceGroup, QStringLiteral("FloatShape"),
-                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"), special));
-    sender.Send(deviceGroup, QStringLiteral("FloatMaterial"),
-                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
-                                QStringLiteral("FloatMaterialId"), special));
+    SendCatalogueCodes(sender, deviceGroup, selection);
     sender.Send(deviceGroup, QStringLiteral("TypeCode"),
                 choices.typeCodeWithIndicator ? TypeCodeText()
                                               : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
@@ -220,4 +209,23 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();
     return TRUE;
+}
+
+void CHartDeviceModule::SendCatalogueCodes(CNamedValueEmitter& sender, const QString& group,
+                                           const DeviceData& selection)
+{
+    const QString special = QStringLiteral("M2Special");
+    sender.Send(group, QStringLiteral("DeviceType"),
+                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
+    sender.Send(group, QStringLiteral("Display"), selection.IndicatorId);
+    sender.Send(group, QStringLiteral("ConeSize"), selection.ConeSize);
+    sender.Send(group, QStringLiteral("ConeType"),
+                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"),
+                                special));
+    sender.Send(group, QStringLiteral("FloatShape"),
+                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"),
+                                special));
+    sender.Send(group, QStringLiteral("FloatMaterial"),
+                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
+                                QStringLiteral("FloatMaterialId"), special));
 }

@@ -28,6 +28,8 @@ class CHartPage;
 class CPageLog;
 class CWinAppEx;
 struct FlowMeterDefaults;
+class CNamedValueEmitter;
+struct DeviceData;
 
 // The fixed places of a module's pages, in the order reads walk them.
 enum class HartPageRole : int
@@ -179,6 +181,9 @@ protected:
     // current (and scale) rows sent as named values, then every page reloads; what differs between
     // the transmitters comes from choices. FALSE with the error text of CheckDefaults.
     BOOL LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices);
+    // The device's catalogue selection under group: "DeviceType", "Display", "ConeSize",
+    // "ConeType", "FloatShape" and "FloatMaterial", each code from its "M2Special" column.
+    void SendCatalogueCodes(CNamedValueEmitter& sender, const QString& group, const DeviceData& selection);
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in
