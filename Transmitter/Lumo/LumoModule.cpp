@@ -28,14 +28,7 @@ HartModuleProfile CLumoModule::Profile()
     profile.startsLinearization = false;
     profile.protectionFileName = QStringLiteral("Lumo.Protection.xml");
     profile.tableStatusField = QStringLiteral("StatusByte 1");
-    profile.tableStatusKeys = {QStringLiteral("no Linearization Table valid"),
-                               QStringLiteral("new Linearization Table bad"),
-                               QStringLiteral("Linearization Table under configuration"),
-                               QStringLiteral("Conflict between Unit System and Unit Code"),
-                               QStringLiteral("too few Number of x y values"),
-                               QStringLiteral("x y values not increasing"),
-                               QStringLiteral("first x value not 0%"),
-                               QStringLiteral("last y value not 100%")};
+    profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.tableStatusLineEnd = QStringLiteral("\r\n");
     // Every page but the log page polls command 3 while it is shown; factory and log pages from
     // login level 1.

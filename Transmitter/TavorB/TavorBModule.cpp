@@ -68,14 +68,7 @@ HartModuleProfile CTavorBModule::Profile()
     // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so
     // in the log.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
-    profile.tableStatusKeys = {QStringLiteral("no Linearization Table valid"),
-                               QStringLiteral("new Linearization Table bad"),
-                               QStringLiteral("Linearization Table under configuration"),
-                               QStringLiteral("Conflict between Unit System and Unit Code"),
-                               QStringLiteral("too few Number of x y values"),
-                               QStringLiteral("x y values not increasing"),
-                               QStringLiteral("first x value not 0%"),
-                               QStringLiteral("last y value not 100%")};
+    profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.tableStatusLineEnd = QStringLiteral("\r\n");
     profile.pages = {
         {HartPageRole::Device, 0,

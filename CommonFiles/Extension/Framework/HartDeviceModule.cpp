@@ -154,6 +154,18 @@ void CHartDeviceModule::DestroyPages()
     SetWindow(nullptr);
 }
 
+QStringList HartModuleProfile::ShortTableStatusKeys()
+{
+    return {QStringLiteral("no Linearization Table valid"),
+            QStringLiteral("new Linearization Table bad"),
+            QStringLiteral("Linearization Table under configuration"),
+            QStringLiteral("Conflict between Unit System and Unit Code"),
+            QStringLiteral("too few Number of x y values"),
+            QStringLiteral("x y values not increasing"),
+            QStringLiteral("first x value not 0%"),
+            QStringLiteral("last y value not 100%")};
+}
+
 int CHartDeviceModule::GetPageCount()
 {
     return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(), [this](const HartPageEntry& entry) {

@@ -96,6 +96,8 @@ struct HartModuleProfile
     // its bits 0 to 7 (empty: the TavorDX keys).
     QString tableStatusField = QStringLiteral("StatusByte 2");
     QStringList tableStatusKeys;
+    // The shorter keys of the families whose command 48 reports the table in "StatusByte 1".
+    static QStringList ShortTableStatusKeys();
     // What ends each of their lines in the message.
     QString tableStatusLineEnd = QStringLiteral("\n");
     // Whether the family reports its I/O module through command 179.
