@@ -7,6 +7,10 @@
 #include "PluginBenchRig.h"
 #include "TavorBSimulatorProfile.h"
 
+#include "ControlId.h"
+#include "DialogPage.h"
+
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace
@@ -15,7 +19,8 @@ constexpr int kTavorBBenchPort = 12;
 // The page's cells (the framework's linearisation ids).
 constexpr int kTavorBBenchSktFirst = 1361;
 constexpr int kTavorBBenchCurrentFirst = 1213;
-constexpr int kTavorBBenchLinearizationPage = 4;
+constexpr int kTavorBBenchInitialValue = 1262;
+constexpr int kTavorBBenchScaleDivisions = 1302;
 
 // The device started for recording, with range 100 and scale "1:10".
 void TavorBBenchStartedDevice(CHartSimulator& simulator)
@@ -26,7 +31,7 @@ void TavorBBenchStartedDevice(CHartSimulator& simulator)
         const char* field;
         const char* value;
     } values[] = {{203, "Upper Flow Range", "100"}, {203, "Lower Flow Range", "10"}, {204, "Scale Selection", "10"},
-                  {202, "Linearization Flag", "0"},  {202, "Low Flow Cutoff", "0"}};
+                  {204, "Scale Graduation", "2"},    {202, "Linearization Flag", "0"},  {202, "Low Flow Cutoff", "0"}};
     for (const auto& v : values)
         simulator.SetValueText(v.command, QLatin1String(v.field), QLatin1String(v.value));
 }
@@ -48,7 +53,10 @@ void BM_TavorBLinearizationWrite(benchmark::State& state)
         return;
     }
     rig.module->InitHart(&rig.port);
-    CDialogPage* page = rig.module->GetPage(kTavorBBenchLinearizationPage);
+    CDialogPage* page = nullptr;
+    for (int i = 0; CDialogPage* each = rig.module->GetPage(i); ++i)
+        if (each->GetPageName(QStringLiteral("de")) == QLatin1String("Linearisierung"))
+            page = each;
     CHartDriver* driver = rig.module->GetDriver();
     if (!page || !driver)
     {
@@ -76,6 +84,12 @@ void BM_TavorBLinearizationWrite(benchmark::State& state)
             skt->setText(QStringLiteral("0"));
         if (auto* current = Platform::FindControl<QLineEdit>(page, kTavorBBenchCurrentFirst + 12))
             current->setText(QString::asprintf("%.2f", 4.1 + shift));
+
+        // A new initial value and sub-graduation: the range and the scale go as well.
+        if (auto* initial = Platform::FindControl<QLineEdit>(page, kTavorBBenchInitialValue))
+            initial->setText(QStringLiteral("20"));
+        if (auto* divisions = Platform::FindControl<QComboBox>(page, kTavorBBenchScaleDivisions))
+            divisions->setCurrentIndex(divisions->findData(4));
 
         rig.simulator.ResetStatistics();
         const auto start = std::chrono::steady_clock::now();
