@@ -7,6 +7,7 @@
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
 #include "PageLinearization.h"
+#include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
 
 #include <QCheckBox>
@@ -207,6 +208,8 @@ TEST_F(TavorBLinearizationPage, StartSwitchesTheDeviceToItsRawOutputAndTicksTheB
 TEST_F(TavorBLinearizationPage, WritesTheMeasuredTableWithItsSegmentsAndSwitchesTheLinearisationOn)
 {
     SetDevice(0, 0);
+    // (The plug-in's log goes where the host's went when the module was made.)
+    CTraceLogCapture capture(LOG_TRACE);
     CreateModule(2);
     ASSERT_TRUE(module->ReadAll(Linearization()));
     ASSERT_TRUE(StartBox()->isChecked());
@@ -225,8 +228,13 @@ TEST_F(TavorBLinearizationPage, WritesTheMeasuredTableWithItsSegmentsAndSwitches
     profile.ClearEvents();
     Platform::CDefaultButtonAnswerer answers;
     Platform::CPromptAnswererScope scope(&answers);
+    const qsizetype mark = capture.Mark();
     ASSERT_TRUE(module->WriteAll(Linearization()));
     EXPECT_TRUE(answers.asked.isEmpty());
+    // Each segment before and after its scaling for the device.
+    ExpectLogLines(capture, mark,
+                   {{"trace", "Lin 1\t m=1.142857\t b=-0.114286\t x=3072.000000"},
+                    {"trace", "Lin 1\t m=0.071429\t b=-14.628571"}});
 
     const auto events = WriteEvents();
     EXPECT_EQ(Numbers(events), (std::vector<int>{214, 200, 215, 200, 216, 200, 211, 200, 212, 200, 209, 200, 210, 200, 217}));
@@ -258,23 +266,34 @@ TEST_F(TavorBLinearizationPage, WritesWhatAChangeNeedsAndNothingElse)
 {
     SetDevice(0, 0);
     SetDeviceTable();
-    CreateModule(2);
+    CreateModule(3);
+    QComboBox* protection = Platform::FindControl<QComboBox>(Page(QStringLiteral("Ger\u00E4t")), 1442);
+    ASSERT_NE(protection, nullptr);
     const struct
     {
         const char* name;
         std::function<void()> change;
         std::vector<int> commands;
+        int flag; // the device's linearisation flag afterwards
     } cases[] = {
         {"a scale reading", [this] { SetCell(Ids::IDC_SKT_FIRST, 3, QStringLiteral("64")); },
-         {214, 200, 209, 200, 210, 200, 217}},
+         {214, 200, 209, 200, 210, 200, 217}, 96},
         {"the flow unit",
          [this] {
              QComboBox* unit = Combo(Ids::IDC_END_UNIT);
              ASSERT_GT(unit->count(), 1);
              unit->setCurrentIndex(unit->currentIndex() == 0 ? 1 : 0);
          },
-         {216, 200, 211, 200, 209, 200, 210, 200, 217}},
-        {"nothing", [] {}, {}},
+         {216, 200, 211, 200, 209, 200, 210, 200, 217}, 96},
+        // The device page's write protection goes in the same one command as the table's
+        // linearisation information.
+        {"a scale reading and the write protection",
+         [this, protection] {
+             SetCell(Ids::IDC_SKT_FIRST, 3, QStringLiteral("63"));
+             protection->setCurrentIndex(protection->findData(1));
+         },
+         {214, 200, 209, 200, 210, 200, 217}, 97},
+        {"nothing", [] {}, {}, 0},
     };
     for (const auto& c : cases)
     {
@@ -286,6 +305,7 @@ TEST_F(TavorBLinearizationPage, WritesWhatAChangeNeedsAndNothingElse)
         Platform::CPromptAnswererScope scope(&answers);
         module->WriteAll(Linearization());
         EXPECT_EQ(Numbers(WriteEvents()), c.commands) << c.name;
+        EXPECT_EQ(simulator.ValueText(202, QStringLiteral("Linearization Flag")).toInt(), c.flag) << c.name;
     }
 }
 
@@ -359,4 +379,31 @@ TEST_F(TavorBLinearizationPage, MeasuresTheCurrentAndKeepsThePageUntilTheRestPoi
     EXPECT_EQ(Linearization()->OnLeaveDialog(0, 0), 0);
     ASSERT_EQ(answers.asked.size(), 2);
     EXPECT_TRUE(answers.asked[1].text.startsWith(QStringLiteral("Die Linearisierung wurde gestartet")));
+}
+
+TEST_F(TavorBLinearizationPage, WarnsOfScaleReadingsOutsideTheRangeItChecks)
+{
+    SetDevice(0, 0);
+    CreateModule(2);
+    ASSERT_TRUE(module->ReadAll(Linearization()));
+    ShowPage(Linearization());
+    ASSERT_TRUE(Linearization()->setData());
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    const struct
+    {
+        const char* skt;
+        bool warns;
+    } cases[] = {{"115", false}, {"116", true}, {"-15", false}, {"-15.5", true}};
+    for (const auto& c : cases)
+    {
+        answers.asked.clear();
+        SetCell(Ids::IDC_SKT_FIRST, 0, QLatin1String(c.skt));
+        emit Edit(Ids::IDC_SKT_FIRST)->editingFinished();
+        ASSERT_EQ(answers.asked.size(), c.warns ? 1 : 0) << c.skt;
+        if (c.warns)
+        {
+            EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("-15.0 bis 115.0"))) << answers.asked[0].text.toStdString();
+        }
+    }
 }
