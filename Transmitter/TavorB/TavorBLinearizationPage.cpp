@@ -9,6 +9,7 @@
 #include "HartTextIds.h"
 #include "TavorBModule.h"
 #include "TavorBValues.h"
+#include "TavorBWrites.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
 
@@ -49,18 +50,6 @@ QString TavorBFieldText(const QString& cellText)
 {
     return cellText.trimmed().isEmpty() ? QStringLiteral("0")
                                         : QString::number(TavorBLinearization::Number(cellText), 'g', 9);
-}
-
-// The raw values of the equally named fields, from a read copy into a write copy.
-void TavorBCopyRaw(CHartCommand& from, CHartCommand& to, BOOL mark)
-{
-    for (const HartCommandField& field : to.GetFields())
-    {
-        BYTE* data = nullptr;
-        int size = 0;
-        if (from.GetFieldData(field.name, &data, &size) && data)
-            to.SetFieldData(field.name, data, size, 0, mark);
-    }
 }
 
 // A field of a successfully read command as a number; false when the command or field is missing.
@@ -432,7 +421,7 @@ void CTavorBLinearizationPage::OnBnClickedStart()
     if (!run.Run({&read}, read, true, true, true))
         return;
     // The device's linearisation information with the raw output: flag and cut-off 0.
-    TavorBCopyRaw(read, write, TRUE);
+    TavorBWrites::CopyReadFields(read, write);
     write.SetValueText(QStringLiteral("Linearization Flag"), QStringLiteral("0"));
     write.SetValueText(QStringLiteral("Low Flow Cutoff"), QStringLiteral("0"));
     write.executionpriority = 20;
@@ -526,22 +515,13 @@ BOOL CTavorBLinearizationPage::Refuse(int textId, const QString& detail)
     return FALSE;
 }
 
-CHartCommand* CTavorBLinearizationPage::MergedCopy(int readNumber, int writeNumber, std::vector<CHartCommand*>& list,
-                                                   size_t before)
+CHartCommand* CTavorBLinearizationPage::WriteCopy(int readNumber, int writeNumber)
 {
     CHartCommand* read = FindCommand(readNumber, TRUE);
     CHartCommand* write = FindCommand(writeNumber, FALSE);
     if (!read || !write)
         return nullptr;
-    TavorBCopyRaw(*read, *write, FALSE);
-    // The pages before this one: the later one's change wins, each change of theirs goes out in
-    // this one command.
-    for (size_t i = std::min(before, list.size()); i-- > 0;)
-        if (list[i] && list[i] != write && list[i]->number == writeNumber)
-        {
-            write->CopyFieldValues(list[i], TRUE, TRUE, TRUE);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    TavorBWrites::CopyReadFields(*read, *write);
     return write;
 }
 
@@ -581,11 +561,19 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
     if (!rows.isEmpty())
         return Refuse(TextTableGaps, rows.join(QStringLiteral(", ")));
 
+    // The commands run in the order they are added; one that another page has listed already
+    // carries this page's fields and takes its place in that order.
     int priority = 10000;
-    auto add = [&list, &priority](CHartCommand* command) {
+    auto listed = [&list](int number) -> CHartCommand* {
+        const auto it = std::find_if(list.begin(), list.end(), [number](const CHartCommand* c) { return c && c->number == number; });
+        return it == list.end() ? nullptr : *it;
+    };
+    auto add = [&list, &priority, &listed](CHartCommand* command) {
         command->executionpriority = priority;
+        TavorBWrites::Queue(list, command);
+        if (CHartCommand* carrier = listed(command->number))
+            carrier->executionpriority = priority;
         priority -= 10;
-        list.push_back(command);
     };
     UpdateTableValuesTavorB();
     CHartCommand* sktWrite = FindCommand(kTavorBSktWrite, FALSE);
@@ -619,7 +607,7 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
 
     const QString upper = TavorBFieldText(m_endValue->GetGuiValue());
     if (rangeChanged)
-        if (CHartCommand* fluid = MergedCopy(kTavorBFluidRead, kTavorBFluidWrite, list, before))
+        if (CHartCommand* fluid = WriteCopy(kTavorBFluidRead, kTavorBFluidWrite))
         {
             fluid->SetValueText(QStringLiteral("Flow Unit Code"), m_endUnit->GetGuiValue());
             fluid->SetValueText(QStringLiteral("Upper Flow Range"), upper);
@@ -629,22 +617,23 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
             add(fluid);
         }
     if (scaleChanged)
-        if (CHartCommand* program = MergedCopy(kTavorBProgramRead, kTavorBProgramWrite, list, before))
+        if (CHartCommand* program = WriteCopy(kTavorBProgramRead, kTavorBProgramWrite))
         {
             program->SetValueText(QStringLiteral("Scale Selection"), m_scaleSelection->GetGuiValue());
             program->SetValueText(QStringLiteral("Scale Graduation"), m_scaleDivisions->GetGuiValue());
             add(program);
         }
-    if (CHartCommand* info = MergedCopy(kTavorBInfoRead, kTavorBInfoWrite, list, before))
+    if (CHartCommand* info = WriteCopy(kTavorBInfoRead, kTavorBInfoWrite))
     {
         info->SetValueText(QStringLiteral("Date of Last Change"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
         add(info);
     }
-    if (CHartCommand* information = MergedCopy(kTavorBLinearizationRead, kTavorBLinearizationWrite, list, before))
+    if (CHartCommand* information = WriteCopy(kTavorBLinearizationRead, kTavorBLinearizationWrite))
     {
         // The write protection (bit 0) stays as the device or the device page has it.
         BYTE flag = 0;
-        information->GetInt8(QStringLiteral("Linearization Flag"), &flag);
+        CHartCommand* carrier = listed(kTavorBLinearizationWrite);
+        (carrier ? carrier : information)->GetInt8(QStringLiteral("Linearization Flag"), &flag);
         information->SetValueText(QStringLiteral("Scale Factor Q"), TavorBValues::ScaleFactorText(Number(upper)));
         information->SetValueText(QStringLiteral("Linearization Flag"), QString::number(FlagOn | (flag & 0x01)));
         information->SetValueText(QStringLiteral("Low Flow Cutoff"), QString::number(CutoffOn));

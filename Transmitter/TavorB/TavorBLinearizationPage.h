@@ -81,9 +81,8 @@ private:
     void ApplyMoves(const std::vector<TavorBLinearization::CellMove>& moves);
     // The set points the controls give.
     std::vector<double> SetPointsOfControls() const;
-    // The write copy with the read copy's values (unmarked), what earlier pages of this write
-    // changed in their copies of the command (theirs leave the list), then the page's own fields.
-    CHartCommand* MergedCopy(int readNumber, int writeNumber, std::vector<CHartCommand*>& list, size_t before);
+    // The write copy with the read copy's values, unmarked.
+    CHartCommand* WriteCopy(int readNumber, int writeNumber);
     BOOL Refuse(int textId, const QString& detail = QString());
     bool WasRead(int number) const { return m_readOk.count(number) > 0; }
 
