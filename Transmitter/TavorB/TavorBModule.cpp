@@ -4,6 +4,7 @@
 #include "PageTest.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
@@ -78,6 +79,10 @@ HartModuleProfile CTavorBModule::Profile()
         {HartPageRole::ProcessConditions, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CTavorBProcessPage(module, parent, Descriptor(HartPageRole::ProcessConditions));
+         }},
+        {HartPageRole::OutputValues, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBOutputPage(module, parent, Descriptor(HartPageRole::OutputValues));
          }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

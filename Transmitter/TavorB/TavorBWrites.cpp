@@ -1,0 +1,42 @@
+#include "TavorBWrites.h"
+
+#include <algorithm>
+
+namespace TavorBWrites
+{
+void CopyReadFields(CHartCommand& read, CHartCommand& write, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        BYTE* data = nullptr;
+        int size = 0;
+        if (read.GetFieldData(QLatin1String(name), &data, &size) && data)
+            write.SetFieldData(QLatin1String(name), data, size, 0, FALSE);
+    }
+}
+
+void Queue(std::vector<CHartCommand*>& list, CHartCommand* write)
+{
+    if (!write)
+        return;
+    const auto listed = std::find_if(list.begin(), list.end(),
+                                     [write](const CHartCommand* each) { return each && each->number == write->number; });
+    if (listed == list.end())
+    {
+        list.push_back(write);
+        return;
+    }
+    CHartCommand* carrier = *listed;
+    if (carrier == write)
+        return;
+    for (const HartCommandField& field : write->GetFields())
+    {
+        if (!field.isinrequest || !field.changed)
+            continue;
+        BYTE* data = nullptr;
+        int size = 0;
+        if (write->GetFieldData(field.name, &data, &size) && data)
+            carrier->SetFieldData(field.name, data, size, 0, TRUE);
+    }
+}
+} // namespace TavorBWrites
