@@ -4,6 +4,7 @@
 #include "PageTest.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBLinearizationPage.h"
 #include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
 
@@ -92,6 +93,10 @@ HartModuleProfile CTavorBModule::Profile()
                  if (QWidget* button = Platform::FindControl(page, id))
                      button->hide();
              return page;
+         }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBLinearizationPage(module, parent, Descriptor(HartPageRole::Linearization));
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
