@@ -6,6 +6,7 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBLayout.h"
+#include "TavorBWrites.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
@@ -29,11 +30,6 @@ void TavorBCopyField(CHartCommand& from, CHartCommand& to, const QString& name)
         to.SetFieldData(name, data, size);
 }
 
-void TavorBAppendOnce(std::vector<CHartCommand*>& list, CHartCommand* command)
-{
-    if (std::find(list.begin(), list.end(), command) == list.end())
-        list.push_back(command);
-}
 } // namespace
 
 CTavorBDevicePage::CTavorBDevicePage(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
@@ -224,21 +220,19 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
                                     command) != moduleList.end();
     };
 
-    // Write protection: the linearisation information goes back as read, with the new bit.
+    // Write protection: the linearisation information goes back as read, with the new bit (the
+    // only field marked, so that other pages' changes of the record go out with it).
     CHartCommand* linearizationRead = FindCommand(202, TRUE);
     CHartCommand* linearizationWrite = FindCommand(210, FALSE);
     if (m_writeProtection->IsModified(FALSE) && linearizationRead && linearizationWrite)
     {
         if (!WasRead(202))
             return RefuseUnread();
-        for (const char* name : {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff", "Number of Calibration Points"})
-        {
-            QString value;
-            if (linearizationRead->GetValueText(QLatin1String(name), value))
-                linearizationWrite->SetValueText(QLatin1String(name), value);
-        }
-        linearizationWrite->SetValueText(QStringLiteral("Linearization Flag.Bit0"), m_writeProtection->GetGuiValue());
-        TavorBAppendOnce(moduleList, linearizationWrite);
+        TavorBWrites::CopyReadFields(*linearizationRead, *linearizationWrite,
+                                     {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff",
+                                      "Number of Calibration Points"});
+        linearizationWrite->SetValueText(QStringLiteral("Linearization Flag.Bit0"), m_writeProtection->GetGuiValue(), TRUE);
+        TavorBWrites::Queue(moduleList, linearizationWrite);
     }
 
     // Device information: the year of production ends in the serial number's year digit; what the

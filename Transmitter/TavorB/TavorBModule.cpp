@@ -4,6 +4,8 @@
 #include "PageTest.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBLinearizationPage.h"
+#include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
 
 CTavorBModule::CTavorBModule() : CHartDeviceModule(&TavorBApp(), Profile()) {}
@@ -79,6 +81,10 @@ HartModuleProfile CTavorBModule::Profile()
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CTavorBProcessPage(module, parent, Descriptor(HartPageRole::ProcessConditions));
          }},
+        {HartPageRole::OutputValues, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBOutputPage(module, parent, Descriptor(HartPageRole::OutputValues));
+         }},
         {HartPageRole::Test, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              auto* page = new CPageTest(module, parent, Descriptor(HartPageRole::Test), TestProfile());
@@ -87,6 +93,10 @@ HartModuleProfile CTavorBModule::Profile()
                  if (QWidget* button = Platform::FindControl(page, id))
                      button->hide();
              return page;
+         }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBLinearizationPage(module, parent, Descriptor(HartPageRole::Linearization));
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -72,21 +72,31 @@ CPageOutputValues::CPageOutputValues(CHartDeviceModule* module, QWidget* parent,
       m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageOutputValues", LOG_PARENT))
 {
     BuildLayout();
-    for (int number : {3, 14, 15, 134, 144})
-        AddReadEntry(number, 1);
-    if (m_profile.thirdVariable)
-        AddReadEntry(191, 1);
-    for (int i = 0; m_profile.userUnits && i < 7; ++i)
-        AddReadEntry(247, 0);
-    for (int number : {34, 44, 53})
-        AddWriteEntry(number, 1);
-    if (m_profile.thirdVariable)
-        AddWriteEntry(53, 1);
-    AddWriteEntry(135, 1);
-    if (m_profile.userUnits)
+    if (!m_profile.readCommands.empty() || !m_profile.writeCommands.empty())
     {
-        AddWriteEntry(248, 0);
-        AddWriteEntry(248, 0);
+        for (int number : m_profile.readCommands)
+            AddReadEntry(number, 1);
+        for (int number : m_profile.writeCommands)
+            AddWriteEntry(number, 1);
+    }
+    else
+    {
+        for (int number : {3, 14, 15, 134, 144})
+            AddReadEntry(number, 1);
+        if (m_profile.thirdVariable)
+            AddReadEntry(191, 1);
+        for (int i = 0; m_profile.userUnits && i < 7; ++i)
+            AddReadEntry(247, 0);
+        for (int number : {34, 44, 53})
+            AddWriteEntry(number, 1);
+        if (m_profile.thirdVariable)
+            AddWriteEntry(53, 1);
+        AddWriteEntry(135, 1);
+        if (m_profile.userUnits)
+        {
+            AddWriteEntry(248, 0);
+            AddWriteEntry(248, 0);
+        }
     }
     connect(m_lfcOn, &QAbstractButton::clicked, this, &CPageOutputValues::OnBnClickedLowFlowCutoffOn);
     connect(m_lfcOff, &QAbstractButton::clicked, this, &CPageOutputValues::OnBnClickedLowFlowCutoffOff);

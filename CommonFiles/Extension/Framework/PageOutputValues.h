@@ -11,6 +11,7 @@
 #include "HartPage.h"
 
 #include <set>
+#include <vector>
 
 class CHartCheckButton;
 class QLineEdit;
@@ -46,6 +47,10 @@ struct OutputValuesProfile
     int cutoffCommand = 180;
     // The field of command 144 that gives the calibration's flow unit.
     QString calibrationUnitField = QStringLiteral("Calibration Unit Code");
+    // A family's own read and write lists (each entry mergeable) in place of the standard ones;
+    // both empty: the standard lists above.
+    std::vector<int> readCommands;
+    std::vector<int> writeCommands;
 };
 
 class CPageOutputValues : public CHartPage

@@ -55,14 +55,16 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
 
 TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)
 {
-    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"), QStringLiteral("Test"),
+    const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
+                             QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Test"), QStringLiteral("Linearisierung"),
                              QStringLiteral("Log")};
+    const QStringList first = all.mid(0, all.size() - 1);
     const struct
     {
         int userLevel;
         QStringList made;
         int counted;
-    } levels[] = {{0, {all[0], all[1], all[2]}, 3}, {1, all, 3}, {2, all, 3}, {3, all, 4}};
+    } levels[] = {{0, first, 5}, {1, all, 5}, {2, all, 5}, {3, all, 6}};
     for (const auto& l : levels)
     {
         CreateModule(l.userLevel, false);

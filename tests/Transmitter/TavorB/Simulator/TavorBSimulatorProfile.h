@@ -4,6 +4,8 @@
 // unlock code; the lock code closes the device again) and writes that feed the reads of the same
 // values (the coefficients arrive least significant byte first and are kept as the device reads
 // them out, most significant byte first; the cut-off goes both ways least significant byte first).
+// Making a new linearisation curve valid (217) keeps the device busy for a while: it answers every
+// request in that time with "Busy".
 #pragma once
 
 #include "HartDriver.h"
@@ -11,6 +13,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -27,6 +30,9 @@ public:
     };
 
     static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE Busy = 32;
+    // How long the device works on a new linearisation curve (the command table waits 2000 ms).
+    static constexpr int CurveValidMs = 1800;
 
     explicit CTavorBSimulatorProfile(CHartSimulator& simulator);
     ~CTavorBSimulatorProfile();
@@ -52,5 +58,6 @@ private:
     uint16_t m_unlock = 0;
     uint16_t m_lock = 0;
     bool m_unlocked = false;
+    std::chrono::steady_clock::time_point m_busyUntil{};
     std::vector<Event> m_events;
 };
