@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -406,4 +407,27 @@ TEST_F(TavorBLinearizationPage, WarnsOfScaleReadingsOutsideTheRangeItChecks)
             EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("-15.0 bis 115.0"))) << answers.asked[0].text.toStdString();
         }
     }
+}
+
+TEST_F(TavorBLinearizationPage, KeepsTheRecordedCurrentsWhenTheirReadFails)
+{
+    SetDevice(0, 0);
+    SetDeviceTable();
+    CreateModule(2);
+    ASSERT_TRUE(module->ReadAll(Linearization()));
+    SetCell(Ids::IDC_CURRENT_FIRST, 2, QStringLiteral("16.65"));
+    SetCell(Ids::IDC_CURRENT_FIRST, 12, QStringLiteral("4.05"));
+    ASSERT_TRUE(simulator.SetFloat(206, QStringLiteral("01"), 96.0f));
+    simulator.SetResponseCode(207, CTavorBSimulatorProfile::AccessRestricted);
+    // The read reports the failure in its error summary, which the operator closes.
+    TestSupport::OnceModalShown([](QDialog* dialog) { dialog->accept(); });
+    EXPECT_FALSE(module->ReadAll(Linearization()));
+    simulator.SetResponseCode(207, 0);
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 2), QStringLiteral("16.65"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 12), QStringLiteral("4.05"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 9), QStringLiteral("5.50"));
+    EXPECT_TRUE(Cell(Ids::IDC_CURRENT_FIRST, 10).isEmpty());
+    // The scale readings that came are shown.
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 0), QStringLiteral("96.0"));
+    EXPECT_EQ(Stored(QStringLiteral("TavorB.Linearization.I_10")), QStringLiteral("4.05"));
 }
