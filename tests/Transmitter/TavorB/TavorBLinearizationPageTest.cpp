@@ -7,6 +7,7 @@
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
 #include "PageLinearization.h"
+#include "TqsTransmitterData.h"
 #include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
 
@@ -430,4 +431,38 @@ TEST_F(TavorBLinearizationPage, KeepsTheRecordedCurrentsWhenTheirReadFails)
     // The scale readings that came are shown.
     EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 0), QStringLiteral("96.0"));
     EXPECT_EQ(Stored(QStringLiteral("TavorB.Linearization.I_10")), QStringLiteral("4.05"));
+}
+
+TEST_F(TavorBLinearizationPage, ShowsTheDocumentsTableWithTheRestPointLast)
+{
+    // The production defaults leave the table in the device's order, the rest point after the
+    // last set point.
+    CreateModule(2, false);
+    CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    const auto key = [](const QString& name) { return QStringLiteral("TavorB.Linearization.") + name; };
+    // (A new name is appended; the setter answers true only for one that was there.)
+    const auto set = [&](const QString& name, const QString& value) { values.SetString(key(name), value); };
+    set(QStringLiteral("FlowMax"), QStringLiteral("100"));
+    set(QStringLiteral("FlowMin"), QStringLiteral("10"));
+    set(QStringLiteral("ScaleSelection"), QStringLiteral("10"));
+    for (int row = 0; row < 10; ++row)
+    {
+        set(QString::asprintf("SKT_%02d", row), QString::number(95 - 10 * row));
+        set(QString::asprintf("I_%02d", row), QString::asprintf("%.2f", 19.9 - 1.6 * row));
+    }
+    set(QStringLiteral("SKT_10"), QStringLiteral("0"));
+    set(QStringLiteral("I_10"), QStringLiteral("4.1"));
+    ASSERT_TRUE(Linearization()->setData());
+    EXPECT_EQ(Cell(Ids::IDC_Q_FIRST, 0), QStringLiteral("100.0"));
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 9), QStringLiteral("5"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 9), QStringLiteral("5.50"));
+    for (int id : {Ids::IDC_SKT_FIRST, Ids::IDC_Q_FIRST, Ids::IDC_CURRENT_FIRST})
+        EXPECT_TRUE(Cell(id, 10).isEmpty()) << id;
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 12), QStringLiteral("0"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 12), QStringLiteral("4.1"));
+    EXPECT_EQ(Cell(Ids::IDC_ISOLL_FIRST, 9), QStringLiteral("5.60"));
+    // Stored back unchanged.
+    ASSERT_TRUE(Linearization()->getData());
+    EXPECT_EQ(Stored(key(QStringLiteral("I_10"))), QStringLiteral("4.1"));
+    EXPECT_EQ(Stored(key(QStringLiteral("I_12"))), QString());
 }
