@@ -4,6 +4,7 @@
 #include "PageTest.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBFactoryPage.h"
 #include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
 
@@ -93,6 +94,11 @@ HartModuleProfile CTavorBModule::Profile()
                      button->hide();
              return page;
          }},
+        {HartPageRole::Factory, 1,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBFactoryPage(module, parent, Descriptor(HartPageRole::Factory));
+         },
+         FullCountLevel},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageLog(module, parent, LogDialog, LogEdit);
