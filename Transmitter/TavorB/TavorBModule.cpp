@@ -5,6 +5,7 @@
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
 #include "TavorBFactoryPage.h"
+#include "TavorBLinearizationPage.h"
 #include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
 
@@ -93,6 +94,10 @@ HartModuleProfile CTavorBModule::Profile()
                  if (QWidget* button = Platform::FindControl(page, id))
                      button->hide();
              return page;
+         }},
+        {HartPageRole::Linearization, 0,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBLinearizationPage(module, parent, Descriptor(HartPageRole::Linearization));
          }},
         {HartPageRole::Factory, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {

@@ -4,15 +4,27 @@
 
 namespace TavorBWrites
 {
+namespace
+{
+void TavorBCopyReadField(CHartCommand& read, CHartCommand& write, const QString& name)
+{
+    BYTE* data = nullptr;
+    int size = 0;
+    if (read.GetFieldData(name, &data, &size) && data)
+        write.SetFieldData(name, data, size, 0, FALSE);
+}
+} // namespace
+
 void CopyReadFields(CHartCommand& read, CHartCommand& write, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-    {
-        BYTE* data = nullptr;
-        int size = 0;
-        if (read.GetFieldData(QLatin1String(name), &data, &size) && data)
-            write.SetFieldData(QLatin1String(name), data, size, 0, FALSE);
-    }
+        TavorBCopyReadField(read, write, QLatin1String(name));
+}
+
+void CopyReadFields(CHartCommand& read, CHartCommand& write)
+{
+    for (const HartCommandField& field : write.GetFields())
+        TavorBCopyReadField(read, write, field.name);
 }
 
 void Queue(std::vector<CHartCommand*>& list, CHartCommand* write)

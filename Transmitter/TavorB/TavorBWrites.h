@@ -16,6 +16,8 @@ namespace TavorBWrites
 // The raw bytes of the named fields from the read copy into the write copy, unmarked; a field
 // either command lacks is left alone.
 void CopyReadFields(CHartCommand& read, CHartCommand& write, std::initializer_list<const char*> names);
+// The same for every field of the write copy.
+void CopyReadFields(CHartCommand& read, CHartCommand& write);
 
 // Puts the write into the list. When the list holds a command of the same number already (another
 // page's), the write's marked fields go into that one, marked, and the write itself stays out.

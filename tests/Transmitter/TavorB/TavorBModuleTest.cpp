@@ -56,15 +56,15 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
 TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)
 {
     const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
-                             QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Test"), QStringLiteral("Factory"),
-                             QStringLiteral("Log")};
+                             QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Test"), QStringLiteral("Linearisierung"),
+                             QStringLiteral("Factory"), QStringLiteral("Log")};
     const QStringList first = all.mid(0, all.size() - 2);
     const struct
     {
         int userLevel;
         QStringList made;
         int counted;
-    } levels[] = {{0, first, 4}, {1, all, 4}, {2, all, 4}, {3, all, 6}};
+    } levels[] = {{0, first, 5}, {1, all, 5}, {2, all, 5}, {3, all, 7}};
     for (const auto& l : levels)
     {
         CreateModule(l.userLevel, false);

@@ -106,7 +106,12 @@ BYTE CTavorBSimulatorProfile::OnRequest(int number, CHartCommand& answer, const 
         if (field.isinrequest)
             event.request[field.name] = TavorBFieldBytes(answer, field.name);
     BYTE code = 0;
-    if (number == 220)
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_busyUntil)
+        code = Busy;
+    else if (number == 217)
+        m_busyUntil = now + std::chrono::milliseconds(CurveValidMs);
+    else if (number == 220)
     {
         WORD password = 0;
         answer.GetInt16(QStringLiteral("Password"), &password);

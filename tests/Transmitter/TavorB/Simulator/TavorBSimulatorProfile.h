@@ -6,6 +6,8 @@
 // them out, most significant byte first; the cut-off goes both ways least significant byte first).
 // The serial-number and service commands (194, 197 to 199) are taken only with the firmware's two
 // guard bytes between the command byte and the byte count; other requests of theirs go unanswered.
+// Making a new linearisation curve valid (217) keeps the device busy for a while: it answers every
+// request in that time with "Busy".
 #pragma once
 
 #include "HartDriver.h"
@@ -13,6 +15,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -29,6 +32,9 @@ public:
     };
 
     static constexpr BYTE AccessRestricted = 16;
+    static constexpr BYTE Busy = 32;
+    // How long the device works on a new linearisation curve (the command table waits 2000 ms).
+    static constexpr int CurveValidMs = 1800;
 
     explicit CTavorBSimulatorProfile(CHartSimulator& simulator);
     ~CTavorBSimulatorProfile();
@@ -58,5 +64,6 @@ private:
     uint16_t m_unlock = 0;
     uint16_t m_lock = 0;
     bool m_unlocked = false;
+    std::chrono::steady_clock::time_point m_busyUntil{};
     std::vector<Event> m_events;
 };
