@@ -97,7 +97,9 @@ public:
     void SetTimerCommand(CHartCommand* command, QObject* notifyWnd);
     void StopTimer(int line, const char* caller);
     // Copies a timer command as the polling thread left it (the notify window reads its values
-    // this way after "HART_TIMER_DATA_AVAILABLE").
+    // this way after "HART_TIMER_DATA_AVAILABLE"). FALSE for a timer command the device has not
+    // answered since it was set: it holds no readings, and a notice still queued from before the
+    // timer was set again must not pass its empty values for them.
     BOOL ReadTimerCommand(const CHartCommand* command, CHartCommand& copy) const;
 
     // The polling thread's access to the timer slots.
@@ -129,6 +131,8 @@ private:
     mutable std::mutex m_timerMutex;
     QPointer<QObject> pTimerNotifyWnd;
     CHartCommand* pTimerCommand[2] = {nullptr, nullptr};
+    // Whether the slot's command holds an answer of the device (since it was set).
+    bool m_timerAnswered[2] = {false, false};
     BYTE m_transmit[BufferSize] = {};
     BYTE m_receive[BufferSize] = {};
     BYTE m_status[2] = {};

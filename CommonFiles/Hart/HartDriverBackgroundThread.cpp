@@ -6,6 +6,7 @@
 #include "RegisteredMessages.h"
 #include "TransmitterHartModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -73,7 +74,11 @@ BOOL CHartDriverBackgroundThread::Start()
             if (InitInstance())
                 Run();
             ExitInstance();
-            m_running.store(false);
+            {
+                std::lock_guard<std::mutex> lock(m_echoMutex);
+                m_running.store(false);
+            }
+            m_echoChanged.notify_all();
         });
     }
     catch (const std::system_error&)
@@ -136,12 +141,7 @@ int CHartDriverBackgroundThread::EndThreadLoop()
     {
         m_endFlag.store(1);
         HartDriverShared::LoopBreakEvent().Pulse();
-        for (int check = 0; check < 120 && m_running.load(); ++check)
-        {
-            if (check > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            HartDriverShared::LoopBreakEvent().Pulse();
-        }
+        PulseUntil([this] { return !m_running.load(); }, EndTimeoutMs);
         // The object must not be freed while the thread runs: a turn still in a transaction is
         // waited for.
         if (m_thread.joinable())
@@ -160,10 +160,11 @@ int CHartDriverBackgroundThread::Run()
     {
         bool idle = true;
         const int mayRun = mayLoopRun.load();
-        loopEcho.store(mayRun);
+        StoreLoopEcho(mayRun);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Turn(mayRun, idle, alternate, work);
-        if (idle && m_endFlag.load() == 0)
+        // A pause or resume asked for during the turn is acknowledged at once, not after the pause.
+        if (idle && m_endFlag.load() == 0 && mayLoopRun.load() == mayRun)
         {
             m_logger.Trace("%s[%d] pause START", TRACE_FILE, __LINE__);
             HartDriverShared::LoopBreakEvent().Wait(PauseMs);
@@ -179,6 +180,41 @@ int CHartDriverBackgroundThread::Run()
     mayLoopRun.store(0);
     m_logger.Debug("%s[%d] CHartDriverBackgroundThread is ending 0x%08X", TRACE_FILE, __LINE__, TraceAddress(this));
     return 0;
+}
+
+void CHartDriverBackgroundThread::StoreLoopEcho(int mayRun)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_echoMutex);
+        loopEcho.store(mayRun);
+    }
+    m_echoChanged.notify_all();
+}
+
+bool CHartDriverBackgroundThread::PulseUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(m_echoMutex);
+    while (!done())
+    {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        if (m_echoChanged.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(RepulseMs)), done))
+            return true;
+        // A pulse that came while the loop was busy, not yet in its pause, is lost: pulse again.
+        lock.unlock();
+        HartDriverShared::LoopBreakEvent().Pulse();
+        lock.lock();
+    }
+    return true;
+}
+
+bool CHartDriverBackgroundThread::WaitForLoopEcho(int want, int timeoutMs)
+{
+    PulseUntil([this, want] { return loopEcho.load() == want || !m_running.load(); }, timeoutMs);
+    return loopEcho.load() == want;
 }
 
 void CHartDriverBackgroundThread::Turn(int mayRun, bool& idle, bool& alternate, CHartCommand& work)

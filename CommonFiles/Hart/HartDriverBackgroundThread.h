@@ -16,6 +16,8 @@
 #include "WinTypes.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +27,10 @@ class CHartDriverBackgroundThread
 {
 public:
     static constexpr int PauseMs = 500;
+    // How long the driver waits for the loop to acknowledge a pause or resume, and for the thread
+    // to end.
+    static constexpr int EchoTimeoutMs = 3450;
+    static constexpr int EndTimeoutMs = 6000;
     static constexpr const char* LoopBreakEventName = "CHartDriverBackgroundThread::loopBreakEvent";
 
     CHartDriverBackgroundThread();
@@ -57,12 +63,26 @@ public:
     // thread waits for the turn in progress).
     void Interrupt(bool on);
 
+    // Waits until the loop echoes want (it began a turn with mayLoopRun at want), at most timeoutMs,
+    // and pulses the loop's event again while it waits: a pulse that came while the loop was busy
+    // would otherwise be lost and leave the loop in its pause. True when the echo came; false
+    // at once when the thread has ended.
+    bool WaitForLoopEcho(int want, int timeoutMs);
+
     // 1 when the loop may send; written by the driver's SuspendTimer only.
     std::atomic<int> mayLoopRun{0};
     // mayLoopRun as the thread saw it at the start of its last turn.
     std::atomic<int> loopEcho{0};
 
 private:
+    // How often a waiter pulses the loop's event again while it waits.
+    static constexpr int RepulseMs = 10;
+
+    // Stores the echo at the start of a turn and wakes the waiters.
+    void StoreLoopEcho(int mayRun);
+    // Waits until done() holds (checked under m_echoMutex), at most timeoutMs, pulsing the loop's
+    // event every RepulseMs; true when it held.
+    bool PulseUntil(const std::function<bool()>& done, int timeoutMs);
     void Turn(int mayRun, bool& idle, bool& alternate, CHartCommand& work);
     void PollTimerCommand(CHartDriver* driver, bool& idle, bool& alternate, CHartCommand& work);
     void Reidentify(CHartDriver* driver, bool& idle, CHartCommand& work);
@@ -75,6 +95,10 @@ private:
     int m_references = 1;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
+    // Guards the changes of loopEcho and m_running that the waiters of WaitForLoopEcho and
+    // EndThreadLoop are woken for.
+    std::mutex m_echoMutex;
+    std::condition_variable m_echoChanged;
     // Device type and judging module last reported as "HART_DEVICE_WRONG_MODULE" (-1: none since
     // the device changed).
     int m_lastWrongType = -1;

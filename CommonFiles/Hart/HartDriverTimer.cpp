@@ -6,9 +6,6 @@
 #include "RegisteredMessages.h"
 #include "TransmitterHartModule.h"
 
-#include <chrono>
-#include <thread>
-
 using HartDriverShared::TraceAddress;
 
 BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand, QObject* notifyWnd, int line,
@@ -29,6 +26,7 @@ BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand,
         pTimerNotifyWnd = notifyWnd;
         pTimerCommand[0] = command;
         pTimerCommand[1] = secondCommand;
+        m_timerAnswered[0] = m_timerAnswered[1] = false;
     }
     SuspendTimer(FALSE, line, sourceFile);
     return TRUE;
@@ -47,13 +45,9 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
         {
             thread->mayLoopRun.store(want);
             HartDriverShared::LoopBreakEvent().Pulse();
-            for (int check = 0; check < 70; ++check)
-            {
-                if (check > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (thread->loopEcho.load() != (suspend ? 1 : 0))
-                    break;
-            }
+            // Returns when the loop has begun a turn with the new state: a paused loop sends
+            // nothing more, a resumed one is polling again.
+            thread->WaitForLoopEcho(want, CHartDriverBackgroundThread::EchoTimeoutMs);
         }
         outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
     });
@@ -81,6 +75,7 @@ void CHartDriver::SetTimerCommand(CHartCommand* command, QObject* notifyWnd)
         pTimerNotifyWnd = notifyWnd;
         pTimerCommand[0] = command;
         pTimerCommand[1] = nullptr;
+        m_timerAnswered[0] = m_timerAnswered[1] = false;
     }
     if (wasRunning)
         SuspendTimer(FALSE, __LINE__, TRACE_FILE);
@@ -103,6 +98,9 @@ BOOL CHartDriver::ReadTimerCommand(const CHartCommand* command, CHartCommand& co
     if (!command)
         return FALSE;
     std::lock_guard<std::mutex> lock(m_timerMutex);
+    for (int slot = 0; slot < 2; ++slot)
+        if (command == pTimerCommand[slot] && !m_timerAnswered[slot])
+            return FALSE;
     copy.CopyFrom(*command);
     return TRUE;
 }
@@ -127,7 +125,10 @@ void CHartDriver::StoreTimerSlot(int slot, const CHartCommand& result)
 {
     std::lock_guard<std::mutex> lock(m_timerMutex);
     if (slot >= 0 && slot <= 1 && pTimerCommand[slot] && pTimerCommand[slot]->number == result.number)
+    {
         pTimerCommand[slot]->CopyFrom(result);
+        m_timerAnswered[slot] = true;
+    }
 }
 
 QPointer<QObject> CHartDriver::GetTimerNotifyWnd() const

@@ -75,13 +75,22 @@ CTavorBLinearizationPage::CTavorBLinearizationPage(CHartDeviceModule* module, QW
     QWidget* conditions = m_endValue->parentWidget();
     if (auto* grid = qobject_cast<QGridLayout*>(conditions ? conditions->layout() : nullptr))
     {
+        // Upper range value, initial value, unit, scale and sub-graduation, one below the other.
+        QWidget* unitLabel = Platform::FindControl(this, IDC_END_UNIT_LABEL);
         const int last = grid->rowCount();
         grid->addWidget(NewLabel(IDC_Q_MIN_LABEL, QStringLiteral("Anfangswert")), last, 0);
         grid->addWidget(m_qMin, last, 1);
-        grid->addWidget(NewLabel(IDC_SCALE_SELECTION_LABEL, QStringLiteral("Skala")), last + 1, 0);
-        grid->addWidget(m_scaleSelection, last + 1, 1);
-        grid->addWidget(NewLabel(IDC_SCALE_DIVISIONS_LABEL, QStringLiteral("Unterteilung")), last + 2, 0);
-        grid->addWidget(m_scaleDivisions, last + 2, 1);
+        if (unitLabel)
+        {
+            grid->removeWidget(unitLabel);
+            grid->addWidget(unitLabel, last + 1, 0);
+        }
+        grid->removeWidget(m_endUnit);
+        grid->addWidget(m_endUnit, last + 1, 1);
+        grid->addWidget(NewLabel(IDC_SCALE_SELECTION_LABEL, QStringLiteral("Skala")), last + 2, 0);
+        grid->addWidget(m_scaleSelection, last + 2, 1);
+        grid->addWidget(NewLabel(IDC_SCALE_DIVISIONS_LABEL, QStringLiteral("Unterteilung")), last + 3, 0);
+        grid->addWidget(m_scaleDivisions, last + 3, 1);
     }
     const struct
     {

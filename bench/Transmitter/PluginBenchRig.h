@@ -1,7 +1,7 @@
 // What the transmitter plug-in benchmarks share: the real plug-in in the test host, its module with
 // all its pages for a user of a given level, on the link to the simulated transmitter at real
-// 1200-baud line pacing; and the two measurements, InitHart (goal: under 20 ms apart from the wire
-// time of its transactions) and a ReadAll of every page (budget: the wire time of every request and
+// 1200-baud line pacing; and the two measurements, InitHart (goal: under 20 ms apart from the time
+// its transactions keep the line busy) and a ReadAll of every page (budget: the wire time of every request and
 // answer, plus the port's delays, the device's turnaround and 20 ms per transaction). Counters
 // report the figures and whether the goal was kept; a benchmark never fails on time.
 #pragma once
@@ -82,6 +82,16 @@ struct Rig
         }
         delaysMs = static_cast<double>(sent.size()) * (port.m_rtsDelay + port.m_gapTime + TurnaroundMs);
     }
+    // The time the line was busy since the last reset, as the device saw it: each request from its
+    // first byte to the last byte of the answer, then the port's gap time, by which the driver
+    // knows the answer is complete. (The RTS delay runs while the request is still on the line.)
+    double LineBusyMs() const
+    {
+        double ms = 0;
+        for (const CHartSimulator::Exchange& exchange : simulator.Exchanges())
+            ms += std::chrono::duration<double, std::milli>(exchange.end - exchange.start).count() + port.m_gapTime;
+        return ms;
+    }
     ~Rig()
     {
         if (module)
@@ -105,10 +115,13 @@ struct Rig
     CTransmitterHartModule* module = nullptr;
 };
 
+// The overhead is the time InitHart took beyond the line's busy time, the worst of the iterations
+// (the first starts with the polling paused, the others with it running).
 template <class Profile>
 void MeasureInitHart(benchmark::State& state, Rig<Profile>& rig)
 {
-    double overheadMs = 0;
+    double overheadMs = 0, lineMs = 0;
+    bool first = true;
     for (auto _ : state)
     {
         rig.simulator.ResetStatistics();
@@ -116,10 +129,15 @@ void MeasureInitHart(benchmark::State& state, Rig<Profile>& rig)
         rig.module->InitHart(&rig.port);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);
-        double wire = 0, delays = 0;
-        rig.Line(wire, delays);
-        overheadMs = ms - wire - delays;
+        const double busy = rig.LineBusyMs();
+        if (first || ms - busy > overheadMs)
+        {
+            overheadMs = ms - busy;
+            lineMs = busy;
+        }
+        first = false;
     }
+    state.counters["line_ms"] = lineMs;
     state.counters["overhead_ms"] = overheadMs;
     state.counters["within_20ms"] = overheadMs < 20.0 ? 1 : 0;
 }

@@ -225,6 +225,28 @@ TEST_F(HartPolling, PauseHandshake)
     EXPECT_FALSE(polling->HasTimerSlot(0));
 }
 
+TEST_F(HartPolling, ATimerCommandGivesNoReadingBeforeItsFirstAnswer)
+{
+    // The device does not answer the first turn: nothing to read yet, though a notice of an earlier
+    // timer may still be on its way to the window.
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    simulator.InjectFault(CHartSimulator::Fault::Silence, 1);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    CHartCommand copy;
+    EXPECT_FALSE(polling->ReadTimerCommand(&c, copy));
+    ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    EXPECT_TRUE(polling->ReadTimerCommand(&c, copy));
+    // Set again while paused: its old values are no reading either.
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    polling->SetTimerCommand(&c, &notifyWindow);
+    EXPECT_FALSE(polling->ReadTimerCommand(&c, copy));
+    CHartCommand other;
+    polling->GetCommand(2, other);
+    EXPECT_TRUE(polling->ReadTimerCommand(&other, copy)) << "a command of no timer slot is copied as it is";
+    polling->StopTimer(__LINE__, TRACE_FILE);
+}
+
 TEST_F(HartPolling, StartTimerNeedsWindowAndCommand)
 {
     CHartCommand c;

@@ -336,10 +336,17 @@ QByteArray CHartSimulator::LastRequest() const
     return m_lastRequest;
 }
 
+std::vector<CHartSimulator::Exchange> CHartSimulator::Exchanges() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_exchanges;
+}
+
 void CHartSimulator::ResetStatistics()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.clear();
+    m_exchanges.clear();
     m_lastRequest.clear();
 }
 
@@ -374,8 +381,8 @@ void CHartSimulator::Loop()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Babble();
         QByteArray frame;
-        Clock::time_point end;
-        while (TakeFrame(frame, end))
+        Clock::time_point start, end;
+        while (TakeFrame(frame, start, end))
         {
             bool silent = false, vanish = false;
             QByteArray answer;
@@ -396,13 +403,14 @@ void CHartSimulator::Loop()
                 Unplug();
                 break;
             }
-            if (!silent)
-                WriteAnswer(answer, end);
+            const Clock::time_point lineFree = silent ? end : WriteAnswer(answer, end);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_exchanges.push_back({start, lineFree});
         }
     }
 }
 
-bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& end)
+bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& frameStart, Clock::time_point& end)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Drop everything before the preambles and delimiter of a request.
@@ -442,6 +450,8 @@ bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& end)
             frame.clear();
             for (size_t k = d; k < total; ++k)
                 frame.append(static_cast<char>(m_input[k].byte));
+            // The preambles stand at the front: everything before them was dropped.
+            frameStart = m_input.front().at;
             end = m_input[total - 1].at + (m_paced ? ByteTime() : std::chrono::microseconds(0));
             m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(total));
             return true;
@@ -650,7 +660,7 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     return answer;
 }
 
-void CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point requestEnd)
+Clock::time_point CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point requestEnd)
 {
     bool paced;
     std::chrono::microseconds byteTime;
@@ -665,7 +675,7 @@ void CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point req
     std::this_thread::sleep_until(at);
     const int master = m_master.load();
     if (master < 0)
-        return;
+        return Clock::now();
     if (!paced)
     {
         int done = 0;
@@ -673,10 +683,10 @@ void CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point req
         {
             const ssize_t n = ::write(master, answer.constData() + done, static_cast<size_t>(answer.size() - done));
             if (n <= 0)
-                return;
+                break;
             done += static_cast<int>(n);
         }
-        return;
+        return Clock::now();
     }
     for (int i = 0; i < answer.size(); ++i)
     {
@@ -684,6 +694,7 @@ void CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point req
         at += byteTime;
         std::this_thread::sleep_until(at);
         if (::write(master, answer.constData() + i, 1) != 1 || m_stop.load())
-            return;
+            break;
     }
+    return Clock::now();
 }

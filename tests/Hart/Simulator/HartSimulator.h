@@ -126,6 +126,15 @@ public:
     // Waits until at least count requests have arrived.
     bool WaitForRequests(int count, int timeoutMs) const;
     QByteArray LastRequest() const;
+    // One request and its answer as they were on the line: from the first byte of the request to
+    // the last byte of the answer (to the end of the request when it went unanswered).
+    struct Exchange
+    {
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::time_point end;
+    };
+    // The exchanges since the last reset, in order.
+    std::vector<Exchange> Exchanges() const;
     void ResetStatistics();
 
 private:
@@ -139,10 +148,14 @@ private:
     void ClosePty();
     void Loop();
     // Takes one whole request frame from the input, if there is one.
-    bool TakeFrame(QByteArray& frame, std::chrono::steady_clock::time_point& end);
+    // frameStart: when its first byte arrived.
+    bool TakeFrame(QByteArray& frame, std::chrono::steady_clock::time_point& frameStart,
+                   std::chrono::steady_clock::time_point& end);
     QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish);
     CHartCommand& State(int number);
-    void WriteAnswer(const QByteArray& answer, std::chrono::steady_clock::time_point requestEnd);
+    // Returns when the last byte was written.
+    std::chrono::steady_clock::time_point WriteAnswer(const QByteArray& answer,
+                                                      std::chrono::steady_clock::time_point requestEnd);
     // Writes the noise bytes that are due while the device babbles.
     void Babble();
 
@@ -171,6 +184,7 @@ private:
     int m_turnaroundMs = 0;
     int m_responsePreambles = 5;
     std::vector<int> m_received;
+    std::vector<Exchange> m_exchanges;
     QByteArray m_lastRequest;
 
     std::vector<Arrival> m_input;

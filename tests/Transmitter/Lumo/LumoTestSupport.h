@@ -3,14 +3,9 @@
 // the plug-in's extension for a logged-in user of a given level.
 #pragma once
 
-#include "ExtensionTestHost.h"
-#include "HartCommunication.h"
-#include "HartSimulator.h"
-#include "LumoSimulatorProfile.h"
-#include "SubstanceDb.h"
-#include "Tqs32Db.h"
 #include "DialogPage.h"
-#include "TransmitterHartModule.h"
+#include "LumoSimulatorProfile.h"
+#include "PluginTestFixture.h"
 
 #include <QString>
 
@@ -34,37 +29,24 @@ QString BinFolder();
 // Whether the commands come in the requests in this order (others may stand between them).
 bool InOrder(const std::vector<int>& requests, const std::vector<int>& commands);
 
-class LumoFixture : public ::testing::Test
+class LumoFixture : public PluginTestFixture
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    LumoFixture();
+    void PrepareDevice() override;
+    QByteArray BaseTable() const override;
+    // The requests of a module's link start are taken.
+    void LinkStarted() override;
 
-    // The module of the plug-in for a user of that login level, its pages and (unless told
-    // otherwise) its link to the simulated transmitter.
-    void CreateModule(int userLevel, bool initHart = true);
-    // Requests the device received since the last call, in order.
-    std::vector<int> TakeRequests();
     // The page of the module at that index (null when there is none).
     CDialogPage* Page(int index) const;
     // The last value the host received under the name; "<none>" when none came.
     QString Received(const QString& name) const;
     int ReceivedCount(const QString& name) const;
 
-    CHartSimulator simulator{11};
     CLumoSimulatorProfile profile{simulator};
-    std::unique_ptr<CHartCommunication> port;
-    std::unique_ptr<CExtensionTestHost> host;
-    CTransmitterExtension* extension = nullptr;
-    CTransmitterHartModule* module = nullptr;
     // The shipped codes: unlock for classes 0, 1, 2, and the lock.
     CLumoSimulatorProfile::ProtectionCode classes[3];
     CLumoSimulatorProfile::ProtectionCode lock;
-    // The embedded catalogues, lent to the host.
-    Tqs32Db programDb;
-    CSubstanceDb substanceDb;
-
-private:
-    size_t m_seen = 0;
 };
 } // namespace LumoTest

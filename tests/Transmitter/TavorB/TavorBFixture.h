@@ -5,9 +5,7 @@
 
 #include "ControlId.h"
 #include "DialogPage.h"
-#include "ExtensionTestHost.h"
-#include "HartCommunication.h"
-#include "HartSimulator.h"
+#include "PluginTestFixture.h"
 #include "Prompt.h"
 #include "TavorBSimulatorProfile.h"
 
@@ -25,32 +23,25 @@ namespace TavorBTest
 {
 QString PluginPath();
 
-class TavorBPlugin : public ::testing::Test
+class TavorBPlugin : public PluginTestFixture
 {
 protected:
+    TavorBPlugin();
     void SetUp() override;
     void TearDown() override;
+    void PrepareDevice() override;
+    QByteArray BaseTable() const override;
+    // The events of a module's link start are dropped.
+    void LinkStarted() override;
 
-    // The module for a logged-in user of that access level, its pages and (unless not wanted) its
-    // link; the requests of the start are taken.
-    void CreateModule(int userLevel, bool initHart = true);
     // The page with that German title; null without one.
     CDialogPage* Page(const QString& title) const;
-    // Shows the page in the host as the transmitter page does.
-    void ShowPage(CDialogPage* page);
 
-    CHartSimulator simulator{7};
     CTavorBSimulatorProfile profile{simulator};
-    std::unique_ptr<CHartCommunication> port;
-    std::unique_ptr<CExtensionTestHost> host;
-    CTransmitterExtension* extension = nullptr;
-    CTransmitterHartModule* module = nullptr;
     Platform::CDefaultButtonAnswerer answerer;
     Platform::CPromptAnswerer* previousAnswerer = nullptr;
     // The codes the plug-in ships.
     uint16_t unlockCode = 0;
     uint16_t lockCode = 0;
-    Tqs32Db programDb;
-    CSubstanceDb substanceDb;
 };
 } // namespace TavorBTest

@@ -1,27 +1,37 @@
 #include "TavorBXFixture.h"
 
 #include "HartComboBox.h"
-#include "HartDriver.h"
 #include "HartEdit.h"
 #include "HartProtectionCodes.h"
-#include "SimulatedLink.h"
-#include "TransmitterHartModule.h"
 
-#include <QApplication>
-#include <QLayout>
 #include <QTest>
 
 namespace TavorBXTest
 {
 QString PluginPath() { return QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorBX.so"); }
 
+TavorBXPlugin::TavorBXPlugin() : PluginTestFixture({.simulatorNumber = 6, .plugin = QStringLiteral("TavorBX")}) {}
+
 void TavorBXPlugin::SetUp()
 {
     previousAnswerer = Platform::InstallPromptAnswerer(&answerer);
+    ASSERT_NO_FATAL_FAILURE(PluginTestFixture::SetUp());
+    profile.ClearEvents();
+    TakeRequests();
+}
+
+void TavorBXPlugin::TearDown()
+{
+    PluginTestFixture::TearDown();
+    Platform::InstallPromptAnswerer(previousAnswerer);
+}
+
+void TavorBXPlugin::PrepareDevice()
+{
     // The device accepts the codes the plug-in ships.
     CHartProtectionCodes shipped;
     QString error;
-    ASSERT_TRUE(shipped.Load(QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorBX.Protection.xml"), &error))
+    ASSERT_TRUE(shipped.Load(ExtensionsFolder() + QStringLiteral("/TavorBX.Protection.xml"), &error))
         << error.toStdString();
     for (int unlockClass = 0; unlockClass < 4; ++unlockClass)
     {
@@ -34,63 +44,12 @@ void TavorBXPlugin::SetUp()
         profile.SetProtectionCode(unlockClass, codes[unlockClass]);
     }
     ASSERT_TRUE(profile.Apply());
-    port = SimulatedLink::Connect(simulator, CTavorBXSimulatorProfile::BaseTable(), &error);
-    ASSERT_TRUE(port) << error.toStdString();
-
-    const QString bin = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/..");
-    ASSERT_EQ(programDb.GetDataSource()->OpenFromInitializationString(QStringLiteral("Provider=SQLite;Data Source=") + bin +
-                                                                       QStringLiteral("/TQS32DB.mdb")),
-              S_OK);
-    ASSERT_EQ(programDb.GetSession()->Open(*programDb.GetDataSource()), S_OK);
-    ASSERT_TRUE(substanceDb.Open(bin + QStringLiteral("/Messstoffdatenbank.mdb"), false, &error)) << error.toStdString();
-
-    host = std::make_unique<CExtensionTestHost>();
-    host->m_programDb = &programDb;
-    host->m_substanceDb = &substanceDb;
-    host->resize(760, 600);
-    ASSERT_TRUE(host->Load(PluginPath(), &error)) << error.toStdString();
-    extension = host->FindHartExtension(QStringLiteral("TavorBX"));
-    ASSERT_NE(extension, nullptr);
-    profile.ClearEvents();
-    TakeRequests();
 }
 
-void TavorBXPlugin::TearDown()
-{
-    if (module)
-    {
-        module->SetProtectionLevel();
-        module->DestroyPages();
-        extension->DestroyModule(module);
-        module = nullptr;
-    }
-    if (host)
-        host->UnloadAll();
-    host.reset();
-    if (port)
-        port->CleanUpPort();
-    port.reset();
-    simulator.Stop();
-    programDb.Close();
-    Platform::InstallPromptAnswerer(previousAnswerer);
-}
+QByteArray TavorBXPlugin::BaseTable() const { return CTavorBXSimulatorProfile::BaseTable(); }
 
-void TavorBXPlugin::CreateModule(int userLevel, bool initHart)
+void TavorBXPlugin::LinkStarted()
 {
-    if (module)
-    {
-        module->DestroyPages();
-        extension->DestroyModule(module);
-    }
-    host->m_data.m_UserName = QStringLiteral("tester");
-    host->m_data.m_AccessLevel = userLevel;
-    module = extension->CreateModule(0);
-    ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(module->CreatePages(host.get(), QRect(0, 0, 760, 600)));
-    if (initHart)
-    {
-        ASSERT_TRUE(module->InitHart(port.get()));
-    }
     TakeRequests();
     profile.ClearEvents();
 }
@@ -144,24 +103,5 @@ void TavorBXPlugin::Type(int pageIndex, int id, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-void TavorBXPlugin::ShowPage(int index)
-{
-    QWidget* page = Page(index);
-    ASSERT_NE(page, nullptr);
-    host->show();
-    page->setGeometry(0, 0, 760, 600);
-    page->show();
-    QApplication::processEvents();
-    if (page->layout())
-        page->layout()->activate();
-    QApplication::processEvents();
-}
-
-std::vector<int> TavorBXPlugin::TakeRequests()
-{
-    const std::vector<int> all = simulator.ReceivedCommands();
-    std::vector<int> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_seen, all.size())), all.end());
-    m_seen = all.size();
-    return fresh;
-}
+void TavorBXPlugin::ShowPage(int index) { PluginTestFixture::ShowPage(Page(index)); }
 } // namespace TavorBXTest

@@ -6,9 +6,7 @@
 
 #include "ControlId.h"
 #include "DialogPage.h"
-#include "ExtensionTestHost.h"
-#include "HartCommunication.h"
-#include "HartSimulator.h"
+#include "PluginTestFixture.h"
 #include "Prompt.h"
 #include "TavorBXSimulatorProfile.h"
 
@@ -41,15 +39,17 @@ enum PageIndex
 
 QString PluginPath();
 
-class TavorBXPlugin : public ::testing::Test
+class TavorBXPlugin : public PluginTestFixture
 {
 protected:
+    TavorBXPlugin();
     void SetUp() override;
     void TearDown() override;
+    void PrepareDevice() override;
+    QByteArray BaseTable() const override;
+    // The requests and events of a module's link start are taken.
+    void LinkStarted() override;
 
-    // The module for a logged-in user of that access level, its pages and (unless not wanted) its
-    // link; the requests of the start are taken.
-    void CreateModule(int userLevel, bool initHart = true);
     CDialogPage* Page(int index) const;
     // Whether the control shows on its page: a disabled combo box shows as its read-only twin.
     bool Shown(int pageIndex, int id) const;
@@ -63,24 +63,12 @@ protected:
     void Type(int pageIndex, int id, const QString& text);
     // Shows the page in the host as the transmitter page does.
     void ShowPage(int index);
-    // Commands the device received since the last call.
-    std::vector<int> TakeRequests();
 
-    CHartSimulator simulator{6};
     CTavorBXSimulatorProfile profile{simulator};
-    std::unique_ptr<CHartCommunication> port;
-    std::unique_ptr<CExtensionTestHost> host;
-    CTransmitterExtension* extension = nullptr;
-    CTransmitterHartModule* module = nullptr;
     Platform::CDefaultButtonAnswerer answerer;
     Platform::CPromptAnswerer* previousAnswerer = nullptr;
     // The shipped codes by class (0, 1, 2, lock).
     CTavorBXSimulatorProfile::ProtectionCode codes[4];
-    Tqs32Db programDb;
-    CSubstanceDb substanceDb;
-
-private:
-    size_t m_seen = 0;
 };
 
 template <typename T>

@@ -6,18 +6,14 @@
 #include "SimulatedLink.h"
 #include "TestSupport.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QLayout>
 #include <QLineEdit>
 
 namespace TavorDTest
 {
 namespace
 {
-const QString kTavorDPlugin = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorD.so");
-
 QByteArray TavorDTableFile(const char* name)
 {
     QFile file(QStringLiteral(MIRENTOL_HART_TABLES "/") + QLatin1String(name));
@@ -45,69 +41,30 @@ CTavorDXSimulatorProfile::Model TavorDModel()
     return model;
 }
 
-void TavorDFixture::SetUp()
+TavorDFixture::TavorDFixture()
+    : PluginTestFixture({.simulatorNumber = 7, .plugin = QStringLiteral("TavorD"), .language = QStringLiteral("en")})
+{
+}
+
+void TavorDFixture::PrepareDevice()
 {
     QString error;
-    ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(
-        QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorDX.Protection.xml"), codes, &error))
+    ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(ExtensionsFolder() + QStringLiteral("/TavorDX.Protection.xml"), codes,
+                                                   &error))
         << error.toStdString();
-    port = SimulatedLink::Start(simulator, profile, codes, TavorDModel().baseTable, &error);
-    ASSERT_TRUE(port) << error.toStdString();
-    const QString bin = QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/..");
-    ASSERT_EQ(programDb.GetDataSource()->OpenFromInitializationString(QStringLiteral("Provider=SQLite;Data Source=") + bin +
-                                                                      QStringLiteral("/TQS32DB.mdb")),
-              S_OK);
-    ASSERT_EQ(programDb.GetSession()->Open(*programDb.GetDataSource()), S_OK);
-    ASSERT_TRUE(substanceDb.Open(bin + QStringLiteral("/Messstoffdatenbank.mdb"), false, &error)) << error.toStdString();
-    host = std::make_unique<CExtensionTestHost>();
-    host->resize(760, 600);
-    host->m_programDb = &programDb;
-    host->m_substanceDb = &substanceDb;
-    host->m_language = QStringLiteral("en");
-    ASSERT_TRUE(host->Load(kTavorDPlugin, &error)) << error.toStdString();
-    extension = host->FindHartExtension(QStringLiteral("TavorD"));
-    ASSERT_NE(extension, nullptr);
+    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+    ASSERT_TRUE(profile.Apply());
 }
 
-void TavorDFixture::TearDown()
-{
-    DestroyModule();
-    if (host)
-        host->UnloadAll();
-    host.reset();
-    if (port)
-        port->CleanUpPort();
-    port.reset();
-    simulator.Stop();
-    programDb.Close();
-}
+QByteArray TavorDFixture::BaseTable() const { return TavorDModel().baseTable; }
 
-void TavorDFixture::CreateModule(int userLevel, bool initHart)
+void TavorDFixture::ModuleCreated()
 {
-    DestroyModule();
-    host->m_data.m_UserName = QStringLiteral("tester");
-    host->m_data.m_AccessLevel = userLevel;
-    module = extension->CreateModule(0);
-    ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(module->CreatePages(host.get(), QRect(0, 0, 760, 600)));
     TakeRequests();
     profile.ClearEvents();
-    if (initHart)
-    {
-        ASSERT_TRUE(module->InitHart(port.get()));
-    }
-    host->m_received.clear();
 }
 
-void TavorDFixture::DestroyModule()
-{
-    if (!module)
-        return;
-    module->SetProtectionLevel();
-    module->DestroyPages();
-    extension->DestroyModule(module);
-    module = nullptr;
-}
+void TavorDFixture::LinkStarted() { host->m_received.clear(); }
 
 CDialogPage* TavorDFixture::Page(int index) const { return module ? module->GetPage(index) : nullptr; }
 
@@ -121,26 +78,7 @@ QLineEdit* TavorDFixture::Edit(int page, int id) const { return qobject_cast<QLi
 
 QComboBox* TavorDFixture::Combo(int page, int id) const { return qobject_cast<QComboBox*>(Control(page, id)); }
 
-void TavorDFixture::ShowPage(int index)
-{
-    QWidget* page = Page(index);
-    ASSERT_NE(page, nullptr);
-    host->show();
-    page->setGeometry(0, 0, 760, 600);
-    page->show();
-    QApplication::processEvents();
-    if (page->layout())
-        page->layout()->activate();
-    QApplication::processEvents();
-}
-
-std::vector<int> TavorDFixture::TakeRequests()
-{
-    const std::vector<int> all = simulator.ReceivedCommands();
-    std::vector<int> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_seen, all.size())), all.end());
-    m_seen = all.size();
-    return fresh;
-}
+void TavorDFixture::ShowPage(int index) { PluginTestFixture::ShowPage(Page(index)); }
 
 QString TavorDFixture::Stored(const QString& key) const
 {

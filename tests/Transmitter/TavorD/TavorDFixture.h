@@ -4,11 +4,8 @@
 #pragma once
 
 #include "DialogPage.h"
-#include "ExtensionTestHost.h"
-#include "HartCommunication.h"
-#include "HartSimulator.h"
+#include "PluginTestFixture.h"
 #include "TavorDXSimulatorProfile.h"
-#include "TransmitterHartModule.h"
 
 #include <QString>
 
@@ -27,16 +24,17 @@ namespace TavorDTest
 // The command tables of the TavorD transmitter and its identity (manufacturer 69, type 214).
 CTavorDXSimulatorProfile::Model TavorDModel();
 
-class TavorDFixture : public ::testing::Test
+class TavorDFixture : public PluginTestFixture
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    TavorDFixture();
+    void PrepareDevice() override;
+    QByteArray BaseTable() const override;
+    // A module's link starts with the requests and events before it taken; the values the host
+    // received during the start are dropped.
+    void ModuleCreated() override;
+    void LinkStarted() override;
 
-    // The plug-in's module with its pages for a user of that access level, on the link unless
-    // initHart is false; the requests before it was made are taken.
-    void CreateModule(int userLevel, bool initHart = true);
-    void DestroyModule();
     // The module's page of that tab index and a control on it (null when missing).
     CDialogPage* Page(int index) const;
     QWidget* Control(int page, int id) const;
@@ -44,22 +42,10 @@ protected:
     QComboBox* Combo(int page, int id) const;
     // Shows the page at the host's page size.
     void ShowPage(int index);
-    // The requests the device received since the last call, in order.
-    std::vector<int> TakeRequests();
     // The value of a named transmitter value of the current device ("<none>" when missing).
     QString Stored(const QString& key) const;
 
-    CHartSimulator simulator{7};
     CTavorDXSimulatorProfile profile{simulator, TavorDModel()};
     CTavorDXSimulatorProfile::ProtectionCode codes[3];
-    std::unique_ptr<CHartCommunication> port;
-    std::unique_ptr<CExtensionTestHost> host;
-    Tqs32Db programDb;
-    CSubstanceDb substanceDb;
-    CTransmitterExtension* extension = nullptr;
-    CTransmitterHartModule* module = nullptr;
-
-private:
-    size_t m_seen = 0;
 };
 } // namespace TavorDTest

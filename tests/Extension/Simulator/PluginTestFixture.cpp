@@ -1,0 +1,111 @@
+#include "PluginTestFixture.h"
+
+#include "SimulatedLink.h"
+
+#include <QApplication>
+#include <QLayout>
+
+#include <algorithm>
+
+PluginTestFixture::PluginTestFixture(const PluginTestSetup& setup)
+    : simulator(setup.simulatorNumber), m_setup(setup)
+{
+}
+
+QString PluginTestFixture::BinFolder()
+{
+    return QStringLiteral(MIRENTOL_BIN_DIR);
+}
+
+QString PluginTestFixture::ExtensionsFolder()
+{
+    return BinFolder() + QStringLiteral("/Extensions");
+}
+
+void PluginTestFixture::SetUp()
+{
+    QString error;
+    ASSERT_EQ(
+        programDb.GetDataSource()->OpenFromInitializationString(
+            QStringLiteral("Provider=SQLite;Data Source=") + BinFolder() + QStringLiteral("/TQS32DB.mdb")),
+        S_OK);
+    ASSERT_EQ(programDb.GetSession()->Open(*programDb.GetDataSource()), S_OK);
+    ASSERT_TRUE(substanceDb.Open(BinFolder() + QStringLiteral("/Messstoffdatenbank.mdb"), false, &error))
+        << error.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(PrepareDevice());
+    port = SimulatedLink::Connect(simulator, BaseTable(), &error);
+    ASSERT_TRUE(port) << error.toStdString();
+
+    host = std::make_unique<CExtensionTestHost>();
+    host->resize(m_setup.pageSize);
+    host->m_programDb = &programDb;
+    host->m_substanceDb = &substanceDb;
+    host->m_language = m_setup.language;
+    host->m_data.m_UserName = QStringLiteral("tester");
+    ASSERT_TRUE(
+        host->Load(ExtensionsFolder() + QLatin1Char('/') + m_setup.plugin + QStringLiteral(".so"), &error))
+        << error.toStdString();
+    extension = host->FindHartExtension(m_setup.plugin);
+    ASSERT_NE(extension, nullptr);
+}
+
+void PluginTestFixture::TearDown()
+{
+    DestroyModule();
+    if (host)
+        host->UnloadAll();
+    host.reset();
+    if (port)
+        port->CleanUpPort();
+    port.reset();
+    simulator.Stop();
+    programDb.Close();
+}
+
+void PluginTestFixture::CreateModule(int userLevel, bool initHart)
+{
+    DestroyModule();
+    host->m_data.m_UserName = QStringLiteral("tester");
+    host->m_data.m_AccessLevel = userLevel;
+    module = extension->CreateModule(0);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->CreatePages(host.get(), QRect(QPoint(0, 0), m_setup.pageSize)));
+    ModuleCreated();
+    if (initHart)
+    {
+        ASSERT_TRUE(module->InitHart(port.get()));
+    }
+    LinkStarted();
+}
+
+void PluginTestFixture::DestroyModule()
+{
+    if (!module)
+        return;
+    module->SetProtectionLevel();
+    module->DestroyPages();
+    extension->DestroyModule(module);
+    module = nullptr;
+}
+
+void PluginTestFixture::ShowPage(CDialogPage* page)
+{
+    ASSERT_NE(page, nullptr);
+    host->show();
+    page->setGeometry(QRect(QPoint(0, 0), m_setup.pageSize));
+    page->show();
+    QApplication::processEvents();
+    if (page->layout())
+        page->layout()->activate();
+    QApplication::processEvents();
+}
+
+std::vector<int> PluginTestFixture::TakeRequests()
+{
+    const std::vector<int> all = simulator.ReceivedCommands();
+    std::vector<int> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_seen, all.size())),
+                           all.end());
+    m_seen = all.size();
+    return fresh;
+}

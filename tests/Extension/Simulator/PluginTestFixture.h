@@ -1,0 +1,86 @@
+// What every test of a real plug-in shares: the simulated transmitter on a pseudo-terminal, the port
+// that identified it as the host's transmitter page does, the embedded program and substance
+// databases, the test host with the plug-in "<name>.so" of the build's extension folder loaded, and
+// the module the host makes through the plug-in's extension for a logged-in user of some level.
+// A plug-in's fixture gives its simulator profile the plug-in's shipped codes (PrepareDevice), names
+// the command table that identifies the device (BaseTable) and says what it clears around the
+// start of a module's link (ModuleCreated, LinkStarted).
+#pragma once
+
+#include "DialogPage.h"
+#include "ExtensionTestHost.h"
+#include "HartCommunication.h"
+#include "HartSimulator.h"
+#include "SubstanceDb.h"
+#include "Tqs32Db.h"
+#include "TransmitterHartModule.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Which plug-in a fixture loads and how the host lends it.
+struct PluginTestSetup
+{
+    // The simulator's pseudo-terminal number.
+    int simulatorNumber = 0;
+    // The plug-in's module name: "<plugin>.so" in the extension folder.
+    QString plugin;
+    // The rectangle the host gives the module's pages.
+    QSize pageSize = QSize(760, 600);
+    // The language the host hands the plug-in.
+    QString language = QStringLiteral("de");
+};
+
+class PluginTestFixture : public ::testing::Test
+{
+protected:
+    explicit PluginTestFixture(const PluginTestSetup& setup);
+
+    // The folder of the built programs with their embedded databases, and its plug-in folder.
+    static QString BinFolder();
+    static QString ExtensionsFolder();
+
+    // Opens the databases, prepares the device, starts the link and loads the plug-in into a new
+    // host.
+    void SetUp() override;
+    // Locks and destroys the module, unloads the plug-in, closes the port and stops the device.
+    void TearDown() override;
+
+    // The device's tables and the plug-in's shipped codes, before the simulator starts (may assert).
+    virtual void PrepareDevice() = 0;
+    // The table whose command 0 identifies the device.
+    virtual QByteArray BaseTable() const = 0;
+    // Around the start of the link of a module made by CreateModule: after its pages are made, and
+    // after InitHart (or where it would have run).
+    virtual void ModuleCreated() {}
+    virtual void LinkStarted() {}
+
+    // Replaces the module by the plug-in's module for a logged-in user of that access level, with
+    // its pages and (unless not wanted) its link.
+    void CreateModule(int userLevel, bool initHart = true);
+    // Locks the device as the host does when it closes the module, then destroys the module.
+    void DestroyModule();
+    // Shows the page in the host at the host's page size, as the transmitter page does.
+    void ShowPage(CDialogPage* page);
+    // The requests the device received since the last call, in order.
+    std::vector<int> TakeRequests();
+
+    CHartSimulator simulator;
+    std::unique_ptr<CHartCommunication> port;
+    std::unique_ptr<CExtensionTestHost> host;
+    CTransmitterExtension* extension = nullptr;
+    CTransmitterHartModule* module = nullptr;
+    // The embedded catalogues, lent to the host.
+    Tqs32Db programDb;
+    CSubstanceDb substanceDb;
+
+private:
+    PluginTestSetup m_setup;
+    size_t m_seen = 0;
+};
