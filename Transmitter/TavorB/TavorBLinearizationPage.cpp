@@ -461,12 +461,23 @@ void CTavorBLinearizationPage::UpdateAfterRead()
         qmin = -1;
     const bool scaleRead =
         TavorBReadNumber(FindCommand(kTavorBProgramRead, TRUE), QStringLiteral("Scale Selection"), selection);
+    // A column whose read failed keeps what the operator has (in device order, like the rest).
+    CHartCommand* skt = FindCommand(kTavorBSktRead, TRUE);
+    CHartCommand* currents = FindCommand(kTavorBCurrentRead, TRUE);
+    const bool keepSkt = skt && skt->HasError();
+    const bool keepCurrents = currents && currents->HasError();
+    if (keepSkt || keepCurrents)
+    {
+        std::vector<CellMove> moves = ScreenToDeviceMoves(TableTexts(), static_cast<int>(SetPointsOfControls().size()));
+        std::erase_if(moves, [keepSkt, keepCurrents](const CellMove& move) {
+            return !((move.column == ColumnSkt && keepSkt) || (move.column == ColumnCurrent && keepCurrents));
+        });
+        ApplyMoves(moves);
+    }
     const int points = ApplyScaleSelection(qmax, qmin, scaleRead ? static_cast<int>(selection) - 1 : -1);
 
     // The scale readings and currents as the device holds them, in device order. Beyond the set
     // points only the first value of no more than 0 (the rest point) is shown.
-    CHartCommand* skt = FindCommand(kTavorBSktRead, TRUE);
-    CHartCommand* currents = FindCommand(kTavorBCurrentRead, TRUE);
     bool firstBeyond = true;
     for (int n = 1; n <= RowCount; ++n)
     {
@@ -488,11 +499,17 @@ void CTavorBLinearizationPage::UpdateAfterRead()
                     text.clear();
             }
         }
-        m_skt[row]->SetReadValue(text);
+        if (keepSkt)
+            m_skt[row]->SetState(CHartControlTexts::StateError, skt->GetErrorText());
+        else
+            m_skt[row]->SetReadValue(text);
         text.clear();
         if (TavorBReadNumber(currents, field, value) && value > 0)
             text = QString::asprintf("%.02f", value).replace(QLatin1Char('.'), GetDecimalSeparator());
-        m_current[row]->SetReadValue(text);
+        if (keepCurrents)
+            m_current[row]->SetState(CHartControlTexts::StateError, currents->GetErrorText());
+        else
+            m_current[row]->SetReadValue(text);
     }
 
     // Ticked exactly while the device is started for recording (flag and cut-off 0).

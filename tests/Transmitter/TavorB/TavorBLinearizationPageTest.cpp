@@ -7,11 +7,13 @@
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
 #include "PageLinearization.h"
+#include "TqsTransmitterData.h"
 #include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -406,4 +408,61 @@ TEST_F(TavorBLinearizationPage, WarnsOfScaleReadingsOutsideTheRangeItChecks)
             EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("-15.0 bis 115.0"))) << answers.asked[0].text.toStdString();
         }
     }
+}
+
+TEST_F(TavorBLinearizationPage, KeepsTheRecordedCurrentsWhenTheirReadFails)
+{
+    SetDevice(0, 0);
+    SetDeviceTable();
+    CreateModule(2);
+    ASSERT_TRUE(module->ReadAll(Linearization()));
+    SetCell(Ids::IDC_CURRENT_FIRST, 2, QStringLiteral("16.65"));
+    SetCell(Ids::IDC_CURRENT_FIRST, 12, QStringLiteral("4.05"));
+    ASSERT_TRUE(simulator.SetFloat(206, QStringLiteral("01"), 96.0f));
+    simulator.SetResponseCode(207, CTavorBSimulatorProfile::AccessRestricted);
+    // The read reports the failure in its error summary, which the operator closes.
+    TestSupport::OnceModalShown([](QDialog* dialog) { dialog->accept(); });
+    EXPECT_FALSE(module->ReadAll(Linearization()));
+    simulator.SetResponseCode(207, 0);
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 2), QStringLiteral("16.65"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 12), QStringLiteral("4.05"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 9), QStringLiteral("5.50"));
+    EXPECT_TRUE(Cell(Ids::IDC_CURRENT_FIRST, 10).isEmpty());
+    // The scale readings that came are shown.
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 0), QStringLiteral("96.0"));
+    EXPECT_EQ(Stored(QStringLiteral("TavorB.Linearization.I_10")), QStringLiteral("4.05"));
+}
+
+TEST_F(TavorBLinearizationPage, ShowsTheDocumentsTableWithTheRestPointLast)
+{
+    // The production defaults leave the table in the device's order, the rest point after the
+    // last set point.
+    CreateModule(2, false);
+    CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    const auto key = [](const QString& name) { return QStringLiteral("TavorB.Linearization.") + name; };
+    // (A new name is appended; the setter answers true only for one that was there.)
+    const auto set = [&](const QString& name, const QString& value) { values.SetString(key(name), value); };
+    set(QStringLiteral("FlowMax"), QStringLiteral("100"));
+    set(QStringLiteral("FlowMin"), QStringLiteral("10"));
+    set(QStringLiteral("ScaleSelection"), QStringLiteral("10"));
+    for (int row = 0; row < 10; ++row)
+    {
+        set(QString::asprintf("SKT_%02d", row), QString::number(95 - 10 * row));
+        set(QString::asprintf("I_%02d", row), QString::asprintf("%.2f", 19.9 - 1.6 * row));
+    }
+    set(QStringLiteral("SKT_10"), QStringLiteral("0"));
+    set(QStringLiteral("I_10"), QStringLiteral("4.1"));
+    ASSERT_TRUE(Linearization()->setData());
+    EXPECT_EQ(Cell(Ids::IDC_Q_FIRST, 0), QStringLiteral("100.0"));
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 9), QStringLiteral("5"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 9), QStringLiteral("5.50"));
+    for (int id : {Ids::IDC_SKT_FIRST, Ids::IDC_Q_FIRST, Ids::IDC_CURRENT_FIRST})
+        EXPECT_TRUE(Cell(id, 10).isEmpty()) << id;
+    EXPECT_EQ(Cell(Ids::IDC_SKT_FIRST, 12), QStringLiteral("0"));
+    EXPECT_EQ(Cell(Ids::IDC_CURRENT_FIRST, 12), QStringLiteral("4.1"));
+    EXPECT_EQ(Cell(Ids::IDC_ISOLL_FIRST, 9), QStringLiteral("5.60"));
+    // Stored back unchanged.
+    ASSERT_TRUE(Linearization()->getData());
+    EXPECT_EQ(Stored(key(QStringLiteral("I_10"))), QStringLiteral("4.1"));
+    EXPECT_EQ(Stored(key(QStringLiteral("I_12"))), QString());
 }
