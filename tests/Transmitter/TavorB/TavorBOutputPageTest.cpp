@@ -133,9 +133,10 @@ TEST_F(TavorBOutputPage, ShowsTheDevicesRangesAndFollowsTheLiveFlowWhileShown)
     EXPECT_EQ(Selected(page, CPageOutputValues::IDC_FLOW_UNIT), QStringLiteral("19"));
     TestSupport::SaveScreenshot(page, QStringLiteral("TavorBOutputPage"));
     page->OnLeaveDialog(0, 0);
-    QTest::qWait(300);
+    // A poll already on the line may still end; then the line stays quiet.
+    QTest::qWait(500);
     const int polled = simulator.RequestCount();
-    QTest::qWait(600);
+    QTest::qWait(1000);
     EXPECT_EQ(simulator.RequestCount(), polled);
 }
 
@@ -249,4 +250,34 @@ TEST_F(TavorBOutputPage, OneWriteKeepsTheDevicePagesProtectionAndThisPagesCutoff
     EXPECT_EQ(after.at(QStringLiteral("Low Flow Cutoff")), LeastSignificantFirst(819));
     for (const char* field : {"Scale Factor Q", "Number of Calibration Points"})
         EXPECT_EQ(after.at(QLatin1String(field)), before.at(QLatin1String(field))) << field;
+}
+
+TEST_F(TavorBOutputPage, TheRecordRunsAtItsOwnPriorityAgainAfterAnotherPageMovedIt)
+{
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(Device()));
+    // A page that carried its fields in the device page's record gave it a place of its own run.
+    IHartCommandHolder* holder = module->GetPageInfo(0);
+    ASSERT_NE(holder, nullptr);
+    CHartCommand* record = nullptr;
+    for (CHartCommand* command : holder->GetWriteCommands())
+        if (command && command->number == 210)
+            record = command;
+    ASSERT_NE(record, nullptr);
+    record->executionpriority = 1;
+    // The protection and the polling address: the record before the address (210 above 6).
+    auto* protection = Platform::FindControl<QComboBox>(Device(), CPageDevice::IDC_WRITE_PROTECTION);
+    ASSERT_NE(protection, nullptr);
+    protection->setCurrentIndex(protection->findData(1));
+    Type(Device(), CPageDevice::IDC_POLLING_ADDRESS, QStringLiteral("0"));
+    Type(Device(), CPageDevice::IDC_POLLING_ADDRESS, QStringLiteral("1"));
+    profile.ClearEvents();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    module->WriteAll(Device());
+    const std::vector<int> commands = profile.Commands();
+    const auto record210 = std::find(commands.begin(), commands.end(), 210);
+    const auto address6 = std::find(commands.begin(), commands.end(), 6);
+    ASSERT_TRUE(record210 != commands.end() && address6 != commands.end()) << ::testing::PrintToString(commands);
+    EXPECT_LT(record210, address6) << ::testing::PrintToString(commands);
 }
