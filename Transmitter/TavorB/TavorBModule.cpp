@@ -4,6 +4,7 @@
 #include "PageTest.h"
 #include "TavorBApp.h"
 #include "TavorBDevicePage.h"
+#include "TavorBFactoryPage.h"
 #include "TavorBLinearizationPage.h"
 #include "TavorBOutputPage.h"
 #include "TavorBProcessPage.h"
@@ -98,6 +99,11 @@ HartModuleProfile CTavorBModule::Profile()
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CTavorBLinearizationPage(module, parent, Descriptor(HartPageRole::Linearization));
          }},
+        {HartPageRole::Factory, 1,
+         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+             return new CTavorBFactoryPage(module, parent, Descriptor(HartPageRole::Factory));
+         },
+         FullCountLevel},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageLog(module, parent, LogDialog, LogEdit);

@@ -49,9 +49,11 @@ CPageFactory::CPageFactory(CHartDeviceModule* module, QWidget* parent, const Har
     if (m_profile.readsIdentity)
         AddReadEntry(kFactoryIdentity, 1);
     for (int number : {kFactoryUnique, kFactoryHartStatistics, kFactoryDeviceStatistics})
-        AddReadEntry(number, 1);
+        if (!m_profile.identityOnly)
+            AddReadEntry(number, 1);
     for (int number : {kFactoryDefaults, kFactoryUniqueWrite})
-        AddWriteEntry(number, 1);
+        if (!m_profile.identityOnly)
+            AddWriteEntry(number, 1);
     m_messageMap.On(QStringLiteral("HART_TIMER_DATA_AVAILABLE"),
                     [this](WPARAM wParam, LPARAM lParam) { return OnTimerDataAvailable(wParam, lParam); });
 }
@@ -170,6 +172,15 @@ void CPageFactory::BuildLayout()
     }
     connect(m_resetLinearization, &QPushButton::clicked, this, [this] { OnBnClickedResetLinearization(); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { OnBnClickedRefresh(); });
+    if (m_profile.identityOnly)
+    {
+        for (QWidget* widget : {static_cast<QWidget*>(temperature), static_cast<QWidget*>(functions),
+                                static_cast<QWidget*>(hart), static_cast<QWidget*>(device),
+                                static_cast<QWidget*>(m_refresh)})
+            widget->hide();
+        // Without statistics the left column takes the page.
+        page->setStretch(1, 0);
+    }
     connect(m_startStopLog, &QPushButton::clicked, this, [this] { OnBnClickedStartStopLog(); });
 }
 

@@ -39,6 +39,10 @@ struct FactoryPageProfile
     // The log's lines: the status of PV and TV of the cyclic command 191, or the local time with
     // the loop current, PV and SV of command 3.
     bool logDynamicVariables = false;
+    // A transmitter that names only its identity in command 0: no unique identifier (190, 155),
+    // statistics, temperature test, functions or refresh; the family adds its own commands and
+    // actions.
+    bool identityOnly = false;
 };
 
 class CPageFactory : public CHartPage

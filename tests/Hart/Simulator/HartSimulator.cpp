@@ -252,6 +252,21 @@ void CHartSimulator::SetResponseCode(int command, BYTE code)
     m_responseCodes[command] = code;
 }
 
+void CHartSimulator::SetGuardBytes(int command, const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (bytes.isEmpty())
+        m_guardBytes.erase(command);
+    else
+        m_guardBytes[command] = bytes;
+}
+
+int CHartSimulator::GuardFailures() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_guardFailures;
+}
+
 void CHartSimulator::SetDeviceStatus(BYTE status)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -416,7 +431,12 @@ bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& frameStart,
         {
             const size_t d = i;
             const size_t addressLength = delimiter == 0x82 ? 5 : 1;
-            const size_t countPos = d + 1 + addressLength + 1;
+            const size_t commandPos = d + 1 + addressLength;
+            if (commandPos >= m_input.size())
+                return false;
+            // The byte count stands behind the guard bytes the device expects for the command.
+            const auto guard = m_guardBytes.find(m_input[commandPos].byte);
+            const size_t countPos = commandPos + 1 + (guard != m_guardBytes.end() ? guard->second.size() : 0);
             if (countPos >= m_input.size())
                 return false;
             const size_t total = countPos + 1 + m_input[countPos].byte + 1; // data and checksum
@@ -470,6 +490,18 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
         pos += 1;
     }
     const BYTE commandByte = frame[pos++];
+    if (const auto guard = m_guardBytes.find(commandByte); guard != m_guardBytes.end())
+    {
+        const QByteArray bytes = frameText.mid(pos, guard->second.size());
+        pos += static_cast<int>(guard->second.size());
+        if (bytes != guard->second)
+        {
+            // The firmware drops a request whose guard it does not recognise.
+            ++m_guardFailures;
+            m_lastRequest = frameText;
+            return {};
+        }
+    }
     const int count = frame[pos++];
     const BYTE* data = frame + pos;
     int dataLength = count;

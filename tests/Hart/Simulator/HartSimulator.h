@@ -92,6 +92,12 @@ public:
     void SetAnswerValue(int command, const QString& field, const QString& text);
     // Response code for every answer to a command (0 = success).
     void SetResponseCode(int command, BYTE code);
+    // Bytes the device expects between the command byte and the byte count of the command's
+    // requests (not counted, covered by the checksum); a request with other bytes there gets no
+    // answer. Empty: none (the default).
+    void SetGuardBytes(int command, const QByteArray& bytes);
+    // Requests that were dropped for their guard bytes.
+    int GuardFailures() const;
     // Field device status byte of every answer.
     void SetDeviceStatus(BYTE status);
 
@@ -167,6 +173,8 @@ private:
     std::optional<Identity> m_nextIdentity;
     std::map<int, CHartCommand> m_state;
     std::map<int, BYTE> m_responseCodes;
+    std::map<int, QByteArray> m_guardBytes;
+    int m_guardFailures = 0;
     std::map<int, std::map<QString, QString>> m_answerValues;
     RequestHook m_requestHook;
     BYTE m_deviceStatus = 0;

@@ -57,14 +57,14 @@ TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevel
 {
     const QStringList all = {QStringLiteral("Ger\u00E4t"), QStringLiteral("Prozessbedingungen"),
                              QStringLiteral("Ausgangsgr\u00F6\u00DFen"), QStringLiteral("Test"), QStringLiteral("Linearisierung"),
-                             QStringLiteral("Log")};
-    const QStringList first = all.mid(0, all.size() - 1);
+                             QStringLiteral("Factory"), QStringLiteral("Log")};
+    const QStringList first = all.mid(0, all.size() - 2);
     const struct
     {
         int userLevel;
         QStringList made;
         int counted;
-    } levels[] = {{0, first, 5}, {1, all, 5}, {2, all, 5}, {3, all, 6}};
+    } levels[] = {{0, first, 5}, {1, all, 5}, {2, all, 5}, {3, all, 7}};
     for (const auto& l : levels)
     {
         CreateModule(l.userLevel, false);

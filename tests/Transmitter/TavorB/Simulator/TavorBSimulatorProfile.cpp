@@ -25,6 +25,8 @@ CTavorBSimulatorProfile::CTavorBSimulatorProfile(CHartSimulator& simulator) : m_
 
 CTavorBSimulatorProfile::~CTavorBSimulatorProfile() { m_simulator.SetRequestHook(nullptr); }
 
+QByteArray CTavorBSimulatorProfile::GuardBytes() { return QByteArray::fromHex("5AA5"); }
+
 QByteArray CTavorBSimulatorProfile::BaseTable() { return TavorBReadFile(MIRENTOL_TAVORB_BASE_TABLE); }
 
 QByteArray CTavorBSimulatorProfile::DeviceTable() { return TavorBReadFile(MIRENTOL_TAVORB_DEVICE_TABLE); }
@@ -42,6 +44,8 @@ bool CTavorBSimulatorProfile::Apply(BYTE deviceType)
     identity.deviceId[1] = 0xE2;
     identity.deviceId[2] = 0x40;
     m_simulator.SetIdentity(identity);
+    for (int command : GuardedCommands)
+        m_simulator.SetGuardBytes(command, GuardBytes());
     const struct
     {
         int command;

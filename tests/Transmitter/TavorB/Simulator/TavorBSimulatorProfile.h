@@ -4,6 +4,8 @@
 // unlock code; the lock code closes the device again) and writes that feed the reads of the same
 // values (the coefficients arrive least significant byte first and are kept as the device reads
 // them out, most significant byte first; the cut-off goes both ways least significant byte first).
+// The serial-number and service commands (194, 197 to 199) are taken only with the firmware's two
+// guard bytes between the command byte and the byte count; other requests of theirs go unanswered.
 // Making a new linearisation curve valid (217) keeps the device busy for a while: it answers every
 // request in that time with "Busy".
 #pragma once
@@ -46,6 +48,10 @@ public:
     std::vector<Event> Events() const;
     std::vector<int> Commands() const;
     void ClearEvents();
+
+    // The guard bytes the firmware expects, and the commands that carry them.
+    static QByteArray GuardBytes();
+    static constexpr int GuardedCommands[] = {194, 197, 198, 199};
 
     static QByteArray BaseTable();
     static QByteArray DeviceTable();
