@@ -47,9 +47,10 @@ protected:
     }
 };
 
-TEST_F(TavorBFactoryPage, ServiceCommandsAreOfferedFromAccessLevelThree)
+TEST_F(TavorBFactoryPage, ServiceCommandsAndTheSerialNumberAreOfferedFromAccessLevelThree)
 {
-    // user level -> service buttons enabled
+    // user level -> service buttons enabled, serial number editable (its command needs the
+    // transmitter class of level 3)
     const struct
     {
         int userLevel;
@@ -65,6 +66,8 @@ TEST_F(TavorBFactoryPage, ServiceCommandsAreOfferedFromAccessLevelThree)
             ASSERT_NE(Button(s.button), nullptr) << s.button;
             EXPECT_EQ(Button(s.button)->isEnabled(), l.enabled) << l.userLevel << " " << s.button;
         }
+        ASSERT_NE(Edit(CPageFactory::IDC_SERIAL_NO), nullptr);
+        EXPECT_EQ(Edit(CPageFactory::IDC_SERIAL_NO)->isReadOnly(), !l.enabled) << l.userLevel;
     }
     ASSERT_TRUE(module->ReadAll(Factory()));
     ShowPage(Factory());
