@@ -77,6 +77,40 @@ TEST_F(DeviceModule, PagesFollowTheUsersAccessLevel)
     }
 }
 
+TEST_F(DeviceModule, APageIsCountedFromTheHigherOfItsLevelAndItsCountLevel)
+{
+    // The linearisation page is made for everybody but counted from level 1; the log page's count
+    // level lies below its own level 2, which still decides; the debug page's equals its own.
+    HartModuleProfile profile = NinePageProfile();
+    for (HartPageEntry& entry : profile.pages)
+    {
+        if (entry.role == HartPageRole::Linearization || entry.role == HartPageRole::Log)
+            entry.countLevel = 1;
+        else if (entry.role == HartPageRole::Debug)
+            entry.countLevel = 3;
+    }
+    const struct
+    {
+        int userLevel;
+        int count;
+        int made;
+    } cases[] = {{0, 5, 6}, {1, 6, 6}, {2, 7, 7}, {3, 9, 9}};
+    for (const auto& c : cases)
+    {
+        host->m_data.m_AccessLevel = c.userLevel;
+        CHartDeviceModule made(&App(), profile);
+        made.SetHostData(&host->m_data);
+        made.CreatePages(host.get(), QRect(0, 0, 600, 400));
+        EXPECT_EQ(made.GetPageCount(), c.count) << c.userLevel;
+        int pages = 0;
+        while (made.GetPage(pages))
+            ++pages;
+        EXPECT_EQ(pages, c.made) << c.userLevel;
+        EXPECT_NE(made.GetRolePage(HartPageRole::Linearization), nullptr) << "made below its count level too";
+        made.DestroyPages();
+    }
+}
+
 TEST_F(DeviceModule, ReadAllFillsTheControlsAndTheDocumentWithRequestIndices)
 {
     simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("PA-4711"));

@@ -168,8 +168,10 @@ QStringList HartModuleProfile::ShortTableStatusKeys()
 
 int CHartDeviceModule::GetPageCount()
 {
+    // Access grows with the level: a user with the higher of the page's two levels has both (an
+    // unset count level, -1, is never the higher).
     return static_cast<int>(std::count_if(m_profile.pages.begin(), m_profile.pages.end(), [this](const HartPageEntry& entry) {
-        return HasAccess(entry.accessLevel) && HasAccess(entry.countLevel < 0 ? entry.accessLevel : entry.countLevel);
+        return HasAccess(std::max(entry.accessLevel, entry.countLevel));
     }));
 }
 
