@@ -232,6 +232,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
                                      {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff",
                                       "Number of Calibration Points"});
         linearizationWrite->SetValueText(QStringLiteral("Linearization Flag.Bit0"), m_writeProtection->GetGuiValue(), TRUE);
+        TavorBWrites::RestoreDefinedPriority(GetDriver(), *linearizationWrite);
         TavorBWrites::Queue(moduleList, linearizationWrite);
     }
 

@@ -142,6 +142,7 @@ BOOL CTavorBOutputPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     TavorBWrites::CopyReadFields(*read, *write,
                                  {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff", "Number of Calibration Points"});
     write->SetRevInt16(kTavorBOutputCutoff, cutoff, TRUE);
+    TavorBWrites::RestoreDefinedPriority(GetDriver(), *write);
     TavorBWrites::Queue(moduleList, write);
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "TavorBWrites.h"
 
+#include "HartDriver.h"
+
 #include <algorithm>
 
 namespace TavorBWrites
@@ -50,5 +52,12 @@ void Queue(std::vector<CHartCommand*>& list, CHartCommand* write)
         if (write->GetFieldData(field.name, &data, &size) && data)
             carrier->SetFieldData(field.name, data, size, 0, TRUE);
     }
+}
+
+void RestoreDefinedPriority(CHartDriver* driver, CHartCommand& write)
+{
+    CHartCommand definition;
+    if (driver && driver->GetCommand(write.number, definition))
+        write.executionpriority = definition.executionpriority;
 }
 } // namespace TavorBWrites

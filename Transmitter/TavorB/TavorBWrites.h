@@ -8,6 +8,8 @@
 
 #include "HartCommand.h"
 
+class CHartDriver;
+
 #include <initializer_list>
 #include <vector>
 
@@ -22,4 +24,8 @@ void CopyReadFields(CHartCommand& read, CHartCommand& write);
 // Puts the write into the list. When the list holds a command of the same number already (another
 // page's), the write's marked fields go into that one, marked, and the write itself stays out.
 void Queue(std::vector<CHartCommand*>& list, CHartCommand* write);
+// The write's priority back at that of its definition in the driver's table: a later page that
+// carried its fields in this copy may have moved it for its own run. Unchanged without driver or
+// definition.
+void RestoreDefinedPriority(CHartDriver* driver, CHartCommand& write);
 } // namespace TavorBWrites

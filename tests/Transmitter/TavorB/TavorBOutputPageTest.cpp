@@ -250,3 +250,33 @@ TEST_F(TavorBOutputPage, OneWriteKeepsTheDevicePagesProtectionAndThisPagesCutoff
     for (const char* field : {"Scale Factor Q", "Number of Calibration Points"})
         EXPECT_EQ(after.at(QLatin1String(field)), before.at(QLatin1String(field))) << field;
 }
+
+TEST_F(TavorBOutputPage, TheRecordRunsAtItsOwnPriorityAgainAfterAnotherPageMovedIt)
+{
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(Device()));
+    // A page that carried its fields in the device page's record gave it a place of its own run.
+    IHartCommandHolder* holder = module->GetPageInfo(0);
+    ASSERT_NE(holder, nullptr);
+    CHartCommand* record = nullptr;
+    for (CHartCommand* command : holder->GetWriteCommands())
+        if (command && command->number == 210)
+            record = command;
+    ASSERT_NE(record, nullptr);
+    record->executionpriority = 1;
+    // The protection and the polling address: the record before the address (210 above 6).
+    auto* protection = Platform::FindControl<QComboBox>(Device(), CPageDevice::IDC_WRITE_PROTECTION);
+    ASSERT_NE(protection, nullptr);
+    protection->setCurrentIndex(protection->findData(1));
+    Type(Device(), CPageDevice::IDC_POLLING_ADDRESS, QStringLiteral("0"));
+    Type(Device(), CPageDevice::IDC_POLLING_ADDRESS, QStringLiteral("1"));
+    profile.ClearEvents();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    module->WriteAll(Device());
+    const std::vector<int> commands = profile.Commands();
+    const auto record210 = std::find(commands.begin(), commands.end(), 210);
+    const auto address6 = std::find(commands.begin(), commands.end(), 6);
+    ASSERT_TRUE(record210 != commands.end() && address6 != commands.end()) << ::testing::PrintToString(commands);
+    EXPECT_LT(record210, address6) << ::testing::PrintToString(commands);
+}
