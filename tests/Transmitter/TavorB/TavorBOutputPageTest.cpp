@@ -133,9 +133,10 @@ TEST_F(TavorBOutputPage, ShowsTheDevicesRangesAndFollowsTheLiveFlowWhileShown)
     EXPECT_EQ(Selected(page, CPageOutputValues::IDC_FLOW_UNIT), QStringLiteral("19"));
     TestSupport::SaveScreenshot(page, QStringLiteral("TavorBOutputPage"));
     page->OnLeaveDialog(0, 0);
-    QTest::qWait(300);
+    // A poll already on the line may still end; then the line stays quiet.
+    QTest::qWait(500);
     const int polled = simulator.RequestCount();
-    QTest::qWait(600);
+    QTest::qWait(1000);
     EXPECT_EQ(simulator.RequestCount(), polled);
 }
 
