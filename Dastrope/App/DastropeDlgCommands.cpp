@@ -234,7 +234,10 @@ QString CDastropeDlg::SaveTemporaryDocument()
     const QString path = file.fileName();
     file.close();
     if (!SaveAsXml(path, false))
+    {
+        QFile::remove(path);
         return {};
+    }
     if (CDastropeApp* app = GetDastropeApp())
         app->m_tempFiles.append(path);
     return path;

@@ -26,6 +26,8 @@ HartModuleProfile CLumoModule::Profile()
     profile.readsIoModule = false;
     profile.readsUnitSystem = false;
     profile.startsLinearization = false;
+    // Logins 1 and 2 read the factory page, whose identifier and statistics need class 2.
+    profile.readsAboveAccessClass = true;
     profile.protectionFileName = QStringLiteral("Lumo.Protection.xml");
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();

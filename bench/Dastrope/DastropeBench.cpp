@@ -3,7 +3,7 @@
 // filled with 40 families with pictures (aimed at under 200 ms), a results run over every family of
 // the default selection database through the core server (aimed at under 1 s), and refilling a list
 // of 500 results after a filter change (aimed at under 30 ms).
-#include "../BenchSandbox.h"
+#include "../../tests/Support/ServerSandbox.h"
 #include "DastropeApp.h"
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
@@ -80,7 +80,7 @@ DastropeBenchFolder& BenchFolder()
     static DastropeBenchFolder& folder = *new DastropeBenchFolder;
     static const bool removedAtExit = std::atexit([] {
         DastropeBenchFolder& made = BenchFolder();
-        BenchSandbox::RemoveAfterServers(made.runtime.path(), made.runtime.path());
+        ServerSandbox::RemoveAfterServers(made.runtime.path(), made.runtime.path());
         made.registry.remove();
         made.folder.remove();
     }) == 0;

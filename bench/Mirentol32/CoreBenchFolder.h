@@ -2,7 +2,7 @@
 // core server, a registry root and runtime folder of the benchmark's own, and water as substance.
 #pragma once
 
-#include "../BenchSandbox.h"
+#include "../../tests/Support/ServerSandbox.h"
 #include "NormValues.h"
 #include "ProcessObjects.h"
 #include "ProgramInfo.h"
@@ -40,7 +40,7 @@ public:
     {
         Platform::OverrideExecutablePath(QString());
         // The core server this benchmark started must not bring the runtime folder back.
-        BenchSandbox::RemoveAfterServers(m_dir.path() + QStringLiteral("/runtime"), m_dir.path());
+        ServerSandbox::RemoveAfterServers(m_dir.path() + QStringLiteral("/runtime"), m_dir.path());
     }
     QString Path(const QString& name) const { return m_dir.path() + QStringLiteral("/bin/") + name; }
     bool IsReady() const { return m_ready; }

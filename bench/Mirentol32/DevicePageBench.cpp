@@ -19,14 +19,13 @@ namespace
 {
 struct DevicePageBenchWorld
 {
-    QTemporaryDir registry;
     // Never destroyed: at exit the Qt SQL module's globals go before a static database object.
     Tqs32Db& db = *new Tqs32Db;
     CTqsData data;
 
-    DevicePageBenchWorld()
+    explicit DevicePageBenchWorld(const QString& registry)
     {
-        ::setenv("MIRENTOL_REGISTRY_ROOT", qPrintable(registry.path()), 1);
+        ::setenv("MIRENTOL_REGISTRY_ROOT", qPrintable(registry), 1);
         Platform::OverrideExecutablePath(QStringLiteral(MIRENTOL_BIN_DIR "/Mirentol"));
         Controls::SetLanguage(QStringLiteral("de"));
         if (db.Open(1) != S_OK)
@@ -38,7 +37,9 @@ struct DevicePageBenchWorld
 
 DevicePageBenchWorld& World()
 {
-    static DevicePageBenchWorld& world = *new DevicePageBenchWorld;
+    // The registry folder (with the store's lock file) goes at exit; the world itself stays.
+    static QTemporaryDir registry;
+    static DevicePageBenchWorld& world = *new DevicePageBenchWorld(registry.path());
     return world;
 }
 

@@ -1,9 +1,10 @@
 // What the transmitter plug-in benchmarks share: the real plug-in in the test host, its module with
 // all its pages for a user of a given level, on the link to the simulated transmitter at real
-// 1200-baud line pacing; and the two measurements, InitHart (goal: under 20 ms apart from the time
-// its transactions keep the line busy) and a ReadAll of every page (budget: the wire time of every request and
-// answer, plus the port's delays, the device's turnaround and 20 ms per transaction). Counters
-// report the figures and whether the goal was kept; a benchmark never fails on time.
+// 1200-baud line pacing; and the measurements, InitHart (goal: under 20 ms apart from the time
+// its transactions keep the line busy), a ReadAll of every page (budget: the wire time of every
+// request and answer, plus the port's delays, the device's turnaround and 20 ms per transaction),
+// and a WriteAll from one page with the read after it (the same budget plus the run's own waits).
+// Counters report the figures and whether the goal was kept; a benchmark never fails on time.
 #pragma once
 
 #include "ExtensionTestHost.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -142,6 +144,22 @@ void MeasureInitHart(benchmark::State& state, Rig<Profile>& rig)
     state.counters["within_20ms"] = overheadMs < 20.0 ? 1 : 0;
 }
 
+// The counters of a measured run: the mean time against the wire time and delays of the
+// transactions, 20 ms per transaction and the fixed waits of the run (fixedMs).
+inline void ReportBudget(benchmark::State& state, double totalMs, double wireMs, double delaysMs, double transactions,
+                         int64_t failures, double fixedMs = 0)
+{
+    const double meanMs = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0;
+    const double budgetMs = wireMs + delaysMs + fixedMs + 20.0 * transactions;
+    state.counters["transactions"] = transactions;
+    state.counters["wire_ms"] = wireMs;
+    state.counters["delays_ms"] = delaysMs;
+    state.counters["mean_ms"] = meanMs;
+    state.counters["budget_ms"] = budgetMs;
+    state.counters["within_budget"] = meanMs <= budgetMs ? 1 : 0;
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
 template <class Profile>
 void MeasureReadAll(benchmark::State& state, Rig<Profile>& rig)
 {
@@ -160,14 +178,35 @@ void MeasureReadAll(benchmark::State& state, Rig<Profile>& rig)
         rig.Line(wireMs, delaysMs);
         transactions = static_cast<double>(rig.simulator.ReceivedCommands().size());
     }
-    const double meanMs = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0;
-    const double budgetMs = wireMs + delaysMs + 20.0 * transactions;
-    state.counters["transactions"] = transactions;
-    state.counters["wire_ms"] = wireMs;
-    state.counters["delays_ms"] = delaysMs;
-    state.counters["mean_ms"] = meanMs;
-    state.counters["budget_ms"] = budgetMs;
-    state.counters["within_budget"] = meanMs <= budgetMs ? 1 : 0;
-    state.counters["failures"] = static_cast<double>(failures);
+    ReportBudget(state, totalMs, wireMs, delaysMs, transactions, failures);
+}
+
+// A WriteAll from the page, with the read that follows it; prepare (untimed) makes each round's
+// change. fixedMs: the run's own waits (the table check's 500 ms after a linearisation table).
+// Counts the requests of the command number counted in "counted".
+template <class Profile>
+void MeasureWriteAll(benchmark::State& state, Rig<Profile>& rig, CDialogPage* page, const std::function<void(int64_t)>& prepare,
+                     double fixedMs, int counted)
+{
+    double totalMs = 0, wireMs = 0, delaysMs = 0, transactions = 0, countedRequests = 0;
+    int64_t failures = 0;
+    int64_t round = 0;
+    for (auto _ : state)
+    {
+        prepare(round++);
+        rig.simulator.ResetStatistics();
+        const auto begin = std::chrono::steady_clock::now();
+        if (!rig.module->WriteAll(page))
+            ++failures;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        totalMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+        rig.Line(wireMs, delaysMs);
+        const std::vector<int> sent = rig.simulator.ReceivedCommands();
+        transactions = static_cast<double>(sent.size());
+        countedRequests = static_cast<double>(std::count(sent.begin(), sent.end(), counted));
+    }
+    ReportBudget(state, totalMs, wireMs, delaysMs, transactions, failures, fixedMs);
+    state.counters["counted_requests"] = countedRequests;
 }
 } // namespace PluginBench

@@ -176,6 +176,21 @@ TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
 
 TEST_F(DastropeDocumentCommands, TheTemporaryCopyIsPrivate)
 {
+    // Without a chosen device no copy is made, and no empty file stays behind (in a temporary
+    // folder of this test's own).
+    const QString temporary = m_folder->File(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    ListResult(true, false);
+    EXPECT_TRUE(m_main->SaveTemporaryDocument().isEmpty());
+    EXPECT_EQ(QDir(temporary).entryList(QDir::Files), QStringList());
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+    TakeBoxes();
+
     ListResult(true, true);
     const QString path = m_main->SaveTemporaryDocument();
     ASSERT_FALSE(path.isEmpty());

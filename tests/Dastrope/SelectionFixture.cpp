@@ -2,7 +2,9 @@
 
 #include "DastropeApp.h"
 #include "DastropeObjects.h"
+#include "DastropeSubstanceTexts.h"
 #include "DpxDb.h"
+#include "SubstanceControls.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -78,6 +80,8 @@ void SelectionFixture::SetUp()
     app.SetDefaultLanguage(QStringLiteral("de"));
     app.InitFramework();
     app.SetLanguage(QStringLiteral("de"));
+    // As the program's start does: the shared substance lists and messages in this program's texts.
+    InstallDastropeSubstanceTexts();
     g_data->m_pUserUnits = g_userUnits;
     g_data->NewDocument(false);
     ASSERT_GE(g_substanceDb->Open(1), 0);
@@ -87,6 +91,7 @@ void SelectionFixture::SetUp()
 
 void SelectionFixture::TearDown()
 {
+    SubstanceUi::SetTextSource(nullptr);
     m_objects.reset();
     m_scope.reset();
     m_folder.reset();

@@ -407,6 +407,29 @@ TEST_F(DastropeSelection, MainDialogButtonsMenuAndScreenshots)
     QApplication::processEvents();
     EXPECT_TRUE(SaveScreenshot(&dialog, QStringLiteral("Dastrope_MainDialog_Substance")));
     EXPECT_TRUE(SaveScreenshot(dialog.SubstancePage(), QStringLiteral("Dastrope_PageSubstance")));
+    // Its lists speak in this program's own texts.
+    const struct
+    {
+        int id;
+        QStringList entries;
+    } lists[] = {
+        {CPageSubstance::IDC_AGGREGATE,
+         {QStringLiteral("flüssig"), QStringLiteral("gasförmig"), QStringLiteral("flüssig (Standard)"),
+          QStringLiteral("gasförmig (Standard)")}},
+        {CPageSubstance::IDC_PRESSURE_REFERENCE, {QStringLiteral("über"), QStringLiteral("abs."), QStringLiteral("unter")}},
+        {CPageSubstance::IDC_DENSITY_REFERENCE, {QStringLiteral("normal"), QStringLiteral("betrieb")}},
+        {CPageSubstance::IDC_FLOW_TYPE, {QStringLiteral("Massedurchfluss"), QStringLiteral("Volumendurchfluss")}},
+        {CPageSubstance::IDC_FLOW_REFERENCE, {QStringLiteral("normal"), QStringLiteral("betrieb")}},
+    };
+    for (const auto& list : lists)
+    {
+        auto* combo = Controls::GetDlgItem<QComboBox>(dialog.SubstancePage(), list.id);
+        ASSERT_NE(combo, nullptr) << list.id;
+        QStringList entries;
+        for (int i = 0; i < combo->count(); ++i)
+            entries << combo->itemText(i);
+        EXPECT_EQ(entries, list.entries) << list.id;
+    }
     // The hand-over button shows no page.
     dialog.OnCommand(Dastrope::ID_HANDOVER);
     EXPECT_EQ(dialog.CurrentPage(), static_cast<CDastropePage*>(dialog.SubstancePage()));

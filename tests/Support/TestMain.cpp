@@ -4,6 +4,7 @@
 
 #include "DoubleFormat.h"
 #include "Prompt.h"
+#include "ServerSandbox.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@ QString TestSupport::ProcessTempRoot() { return g_root; }
 int main(int argc, char** argv)
 {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/mirentol-testproc-XXXXXX"));
+    // Removed at the end, after the core servers that the tests activated.
+    root.setAutoRemove(false);
     g_root = root.path();
     QDir().mkpath(g_root + QStringLiteral("/registry"));
     QDir().mkpath(g_root + QStringLiteral("/runtime"));
@@ -55,5 +58,6 @@ int main(int argc, char** argv)
     Platform::InstallPromptAnswerer(&answerer);
     const int result = RUN_ALL_TESTS();
     Platform::InstallPromptAnswerer(nullptr);
+    ServerSandbox::RemoveAfterServers(g_root + QStringLiteral("/runtime"), g_root);
     return result;
 }

@@ -438,12 +438,23 @@ std::vector<CHartPage*> CHartDeviceModule::WritePages() const
     return pages;
 }
 
+bool CHartDeviceModule::IsRestrictedForUser(const CHartCommand* command) const
+{
+    constexpr BYTE accessRestricted = 16;
+    if (!m_profile.readsAboveAccessClass || !command || !command->HasError() || !m_driver ||
+        command->minaccesslevel <= TransmitterLevel())
+        return false;
+    const auto& responses = command->GetResponses();
+    const auto it = responses.find(accessRestricted);
+    return it != responses.end() && command->GetErrorText() == m_driver->GetMessageText(it->second.text);
+}
+
 void CHartDeviceModule::ShowErrors(int total, int failures)
 {
     CHartErrorDialog dialog;
     for (CHartCommand* command : m_commandList)
     {
-        if (!command || !command->HasError())
+        if (!command || !command->HasError() || IsRestrictedForUser(command))
             continue;
         QString pageName, fieldNames;
         LookupText(command, pageName, fieldNames);
@@ -488,12 +499,25 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
         const auto& commands = p->GetReadCommands();
         m_commandList.insert(m_commandList.end(), commands.begin(), commands.end());
     }
+    // Errors of an earlier run must not stand for commands this run does not reach.
+    for (CHartCommand* command : m_commandList)
+        if (command)
+            command->ClearErrors();
     int total = 0;
-    const int failures = ExecuteCommands(TRUE, TRUE, TRUE, &total, 0);
+    int failures = ExecuteCommands(TRUE, TRUE, TRUE, &total, 0);
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : readPages)
         p->UpdateAfterRead();
+    // What the user may not read (a lower login on the factory page) is no failure of the read;
+    // copies of one command went out as one transaction.
+    std::set<int> restricted;
+    for (const CHartCommand* command : m_commandList)
+        if (IsRestrictedForUser(command) && restricted.insert(command->number).second)
+            m_moduleLogger.Info("%s[%d] command %d not readable at access class %d", TRACE_FILE, __LINE__,
+                                command->number, TransmitterLevel());
+    if (failures > 0)
+        failures = std::max(0, failures - static_cast<int>(restricted.size()));
     if (failures > 0)
         ShowErrors(total, failures);
     if (m_driver)

@@ -111,6 +111,10 @@ struct HartModuleProfile
     // Whether the transmitter has a linearisation start (command 143); without one,
     // StartLinearization only writes that it is not implemented and fails.
     bool startsLinearization = true;
+    // Whether reads above the user's access class are part of every read (the factory page of a
+    // lower login): the device's "Access Restricted" to them shows in their controls only, and
+    // the read cycle neither counts nor lists it.
+    bool readsAboveAccessClass = false;
 };
 
 class CHartDeviceModule : public CTransmitterHartModule
@@ -176,6 +180,9 @@ protected:
     bool HasAccess(int level) const;
     // Shows the failed commands of the last run in the HART error dialog.
     void ShowErrors(int total, int failures);
+    // With readsAboveAccessClass: a read the user's access class does not reach, refused by the
+    // device with "Access Restricted".
+    bool IsRestrictedForUser(const CHartCommand* command) const;
     // What the defaults need: the device page as sender, a document with a current device and a
     // valid calculation; else the error text (1043 or 1042) and FALSE.
     BOOL CheckDefaults(int calculationIndex, QString& errorText) const;

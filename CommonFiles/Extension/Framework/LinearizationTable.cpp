@@ -201,24 +201,16 @@ void CLinearizationTable::ReverseTable()
     {
         CHartControl* q = Cell(row, ColumnQ);
         CHartControl* current = Cell(row, ColumnCurrent);
-        CHartControl* skt = Cell(row, ColumnSkt);
         const double flow = RoundSignificant(Number(q->GetGuiValue()), FlowDigits);
         const double mA = RoundSignificant(Number(current->GetGuiValue()), CurrentDigits);
         if (flow < 0 || mA < 0 || current->GetGuiValue().isEmpty())
             continue;
         moved[static_cast<size_t>(row)] = true;
-        points.push_front({skt->GetTexts(), skt->GetGuiValue(), q->GetTexts(), q->GetGuiValue(), current->GetTexts(),
-                           current->GetGuiValue(), ISollText(row)});
+        points.push_front(RowPoint(row));
     }
     const int count = static_cast<int>(points.size());
     for (int row = 0; row < count; ++row)
-    {
-        const LinearizationPoint& point = points[static_cast<size_t>(row)];
-        TakeOver(Cell(row, ColumnSkt), point.sktValue, point.sktTexts);
-        TakeOver(Cell(row, ColumnQ), point.qValue, point.qTexts);
-        TakeOver(Cell(row, ColumnCurrent), point.iCalValue, point.iCalTexts);
-        SetISollText(row, point.iSollText);
-    }
+        SetRowPoint(row, points[static_cast<size_t>(row)]);
     // Below the points nothing may be taken for one: not a point that stood below an invalid row
     // and has moved up, and not a flow whose current is missing (it would go out as 4 mA).
     for (int row = count; row < RowCount; ++row)
@@ -308,6 +300,39 @@ void CLinearizationTable::MoveLastPointToRestPoint()
         }
     }
     UpdateGraph();
+}
+
+LinearizationPoint CLinearizationTable::RowPoint(int row) const
+{
+    CHartControl* skt = Cell(row, ColumnSkt);
+    CHartControl* q = Cell(row, ColumnQ);
+    CHartControl* current = Cell(row, ColumnCurrent);
+    return {skt->GetTexts(), skt->GetGuiValue(), q->GetTexts(), q->GetGuiValue(), current->GetTexts(),
+            current->GetGuiValue(), ISollText(row)};
+}
+
+void CLinearizationTable::SetRowPoint(int row, const LinearizationPoint& point)
+{
+    TakeOver(Cell(row, ColumnSkt), point.sktValue, point.sktTexts);
+    TakeOver(Cell(row, ColumnQ), point.qValue, point.qTexts);
+    TakeOver(Cell(row, ColumnCurrent), point.iCalValue, point.iCalTexts);
+    SetISollText(row, point.iSollText);
+}
+
+CLinearizationTable::Copy CLinearizationTable::TakeCopy() const
+{
+    Copy copy;
+    copy.percent = m_percent;
+    for (int row = 0; row < RowCount; ++row)
+        copy.rows[static_cast<size_t>(row)] = RowPoint(row);
+    return copy;
+}
+
+void CLinearizationTable::RestoreCopy(const Copy& copy)
+{
+    m_percent = copy.percent;
+    for (int row = 0; row < RowCount; ++row)
+        SetRowPoint(row, copy.rows[static_cast<size_t>(row)]);
 }
 
 CLinearizationTable::SktColumn CLinearizationTable::SktTexts() const

@@ -110,6 +110,16 @@ public:
     void MoveRestPointUp();
     // Document to screen: with an empty RP row, the last given row moves into it.
     void MoveLastPointToRestPoint();
+    // Every row as the screen shows it (cells with their text records, I(soll)) and the percent
+    // form: what a write puts back once its commands are filled, also rows that never go to the
+    // device (a flow not yet measured).
+    struct Copy
+    {
+        std::array<LinearizationPoint, RowCount> rows;
+        bool percent = false;
+    };
+    Copy TakeCopy() const;
+    void RestoreCopy(const Copy& copy);
     // The SKT texts of rows 0 to 12.
     using SktColumn = std::array<QString, RowCount>;
     SktColumn SktTexts() const;
@@ -151,6 +161,8 @@ private:
     // Takes over another row's three cells (value and text record) and the I(soll) text.
     void TakeOverRow(int target, int source);
     void EmptyRow(int row);
+    LinearizationPoint RowPoint(int row) const;
+    void SetRowPoint(int row, const LinearizationPoint& point);
     // Rows 0 to 11 with any text move up, in their order, over empty rows.
     void CloseGaps();
 

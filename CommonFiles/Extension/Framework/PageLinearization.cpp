@@ -541,6 +541,14 @@ void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
         ShowMagneticField();
 }
 
+void CPageLinearization::RestoreTable(const CLinearizationTable::Copy& copy)
+{
+    m_table.RestoreCopy(copy);
+    if (m_profile.magneticField)
+        ShowMagneticField();
+    UpdateGraph();
+}
+
 void CPageLinearization::UpdateTableValues()
 {
     m_table.MoveRestPointUp();
@@ -764,10 +772,11 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (!CheckTable(true, true, true, true))
         return FALSE;
     m_cellChecks = false;
+    // The commands take their values from the cells in the device's order; the screen then comes
+    // back from this copy, with the rows the device never gets.
+    const CLinearizationTable::Copy screen = m_table.TakeCopy();
     auto back = [&] {
-        ReverseTable();
-        ConvertTableFromPercent(false);
-        UpdateTableCells();
+        RestoreTable(screen);
         SaveToData(GetTqsData());
         m_cellChecks = checks;
     };
@@ -783,14 +792,10 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     changed = changed || list.size() > before;
     if (changed && !IsStarted())
     {
-        ConvertTableFromPercent(false);
-        ReverseTable();
-        UpdateTableCells();
-        SaveToData(GetTqsData());
+        back();
         // Nothing of this page is sent, also not what the holder picked.
         list.resize(before);
         XMessageBox(this, HartText(m_textIds.notStarted), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
-        m_cellChecks = checks;
         return FALSE;
     }
     // What makes this write carry the table: a change, or with the family's rule the start box.

@@ -315,6 +315,8 @@ private:
     // The table's layouts with the page's I(soll) column and graph following.
     void ConvertTableFromPercent(bool fromDevice);
     void ReverseTable();
+    // The screen as it was before a write's moves and conversions.
+    void RestoreTable(const CLinearizationTable::Copy& copy);
     void UpdateTableValues();
     void UpdateTableCells();
     void ShowTableState();

@@ -5,6 +5,7 @@
 
 #include "ControlId.h"
 #include "DialogLayoutCheck.h"
+#include "HartControl.h"
 #include "HartDriver.h"
 #include "PageFactory.h"
 #include "Prompt.h"
@@ -47,21 +48,37 @@ protected:
 
 TEST_F(LumoFactoryPage, ShowsTheUniqueIdentifierAndOnlyTheHighestLevelWritesIt)
 {
-    for (int login : {1, 3})
+    for (int login : {1, 2, 3})
     {
         SCOPED_TRACE(login);
         CreateModule(login);
         ASSERT_NE(FactoryPage(), nullptr);
-        // The identifier and the statistics need the highest class: below it the read reports
-        // their three commands as failed.
-        bool reported = false;
-        if (login != 3)
+        // The identifier and the statistics need the highest class: below it the device refuses
+        // their three commands, the controls show it, and the read of the rest succeeds without
+        // an error list.
+        int reported = 0;
+        const auto closeErrorList = [&reported] {
             TestSupport::OnceModalShown([&reported](QDialog* dialog) {
-                reported = true;
+                ++reported;
                 dialog->done(QDialog::Accepted);
             });
-        EXPECT_EQ(module->ReadAll(Page(0)), login == 3 ? TRUE : FALSE);
-        EXPECT_EQ(reported, login != 3);
+        };
+        closeErrorList();
+        EXPECT_TRUE(module->ReadAll(Page(0)));
+        EXPECT_EQ(reported, 0);
+        QApplication::processEvents();
+        for (int id : {CPageFactory::IDC_SERIAL_NO, CPageFactory::IDC_RECEIVED_FRAMES, CPageFactory::IDC_TOTAL_TIME})
+        {
+            SCOPED_TRACE(id);
+            const auto* control = dynamic_cast<CHartControl*>(Platform::FindControl(FactoryPage(), id));
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->GetState() == CHartControlTexts::StateError, login != 3);
+            if (login != 3)
+            {
+                EXPECT_TRUE(control->GetStateText().contains(QStringLiteral("Access Restricted")))
+                    << control->GetStateText().toStdString();
+            }
+        }
         if (login == 3)
         {
             EXPECT_EQ(Edit(CPageFactory::IDC_SERIAL_NO)->text(), QStringLiteral("12345"));
@@ -70,6 +87,13 @@ TEST_F(LumoFactoryPage, ShowsTheUniqueIdentifierAndOnlyTheHighestLevelWritesIt)
             EXPECT_EQ(Edit(CPageFactory::IDC_RECEIVED_FRAMES)->text(), QStringLiteral("1520"));
             EXPECT_EQ(Edit(CPageFactory::IDC_TOTAL_TIME)->text(), QStringLiteral("98765"));
         }
+        // A failure the user's class does not explain is still listed.
+        if (reported > 0)
+            closeErrorList();
+        simulator.SetResponseCode(148, 5);
+        EXPECT_FALSE(module->ReadAll(Page(0)));
+        EXPECT_GE(reported, 1);
+        simulator.SetResponseCode(148, 0);
         // The default values are the highest level's only.
         EXPECT_EQ(Button(CPageFactory::IDC_SET_DEFAULT)->isEnabled(), login == 3);
         EXPECT_FALSE(Platform::FindControl(FactoryPage(), CPageFactory::IDC_RESET_LINEARIZATION)->isVisibleTo(FactoryPage()));

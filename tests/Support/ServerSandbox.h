@@ -1,8 +1,8 @@
-// The end of a benchmark's own folders (registry root, runtime folder, program folder). A core
-// server that a benchmark activated ends on its own shortly after its last client went, and only
-// then removes its socket from the runtime folder, under a lock file it opens there: a folder
-// removed before that comes back with the lock file in it. So the folders go once no socket is
-// left in the runtime folder.
+// The end of a test's or benchmark's own folders (registry root, runtime folder, program folder).
+// A core server that the process activated ends on its own shortly after its last client went,
+// and only then removes its socket from the runtime folder, under a lock file it opens there: a
+// folder removed before that comes back with the lock file in it. So the folders go once no
+// socket is left in the runtime folder.
 #pragma once
 
 #include <QDir>
@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-namespace BenchSandbox
+namespace ServerSandbox
 {
 // Whether a socket is left in the folder.
 inline bool HasSocket(const QString& folder)
@@ -44,4 +44,4 @@ inline bool RemoveAfterServers(const QString& runtimeFolder, const QString& fold
     QDir(folder).removeRecursively();
     return gone;
 }
-} // namespace BenchSandbox
+} // namespace ServerSandbox
