@@ -126,8 +126,6 @@ CTavorBLinearizationPage::CTavorBLinearizationPage(CHartDeviceModule* module, QW
     {
         disconnect(range, &QLineEdit::textEdited, this, nullptr);
         connect(range, &QLineEdit::textEdited, this, [this] {
-            UpdateGraph();
-            CheckTable(false, true, false, false);
             ApplyScaleSelection(-1, -1, -1);
             UpdateGraph();
         });
