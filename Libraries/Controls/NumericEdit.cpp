@@ -34,6 +34,17 @@ void CNumericEdit::ReadDecimalSeparator()
     m_chLocaleSeparator = printed.size() > 1 ? printed.at(1) : QLatin1Char('.');
 }
 
+QString CNumericEdit::PointText(const QString& text) const
+{
+    if (!m_bNumeric || m_strSeparators.isEmpty())
+        return text;
+    // A decimal edit holds no other separator than the decimal one, whichever the language.
+    QString result = text;
+    result.replace(QLatin1Char(','), QLatin1Char('.'));
+    result.replace(m_chLocaleSeparator, QLatin1Char('.'));
+    return result;
+}
+
 void CNumericEdit::SetAllowedChars(const QString& allowed)
 {
     m_bNumeric = false;

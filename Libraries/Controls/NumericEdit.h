@@ -32,6 +32,9 @@ public:
     bool IsCharAllowed(QChar& ch, QString text, bool takeWindowText);
     // Reads the decimal separator of the current language.
     void ReadDecimalSeparator();
+    // The text with a point as decimal separator, the form files and commands keep, for an edit of
+    // decimal numbers; any other edit's text unchanged.
+    QString PointText(const QString& text) const;
 
     bool IsNumeric() const { return m_bNumeric; }
     const QString& AllowedChars() const { return m_strAllowed; }

@@ -52,6 +52,18 @@ CTransmitterApp& App()
 
 QString ResourceFolder() { return QStringLiteral(MIRENTOL_TAVORDX_RESOURCES); }
 
+GermanNumbersScope::GermanNumbersScope() : m_language(App().GetLanguage())
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    App().SetLanguage(QStringLiteral("de"));
+}
+
+GermanNumbersScope::~GermanNumbersScope()
+{
+    App().SetLanguage(m_language);
+    QLocale::setDefault(m_locale);
+}
+
 CTestHartPage::CTestHartPage(CHartDeviceModule* module, QWidget* parent, int dialogId, int titleId,
                              std::vector<TestField> fields)
     : CHartPage(dialogId, module, parent), m_fields(std::move(fields))

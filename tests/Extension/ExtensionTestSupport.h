@@ -14,6 +14,7 @@
 #include "TransmitterApp.h"
 
 #include <QDialog>
+#include <QLocale>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,21 @@ namespace ExtensionTest
 CTransmitterApp& App();
 // Folder of the TavorDX plug-in's resource files in the source tree.
 QString ResourceFolder();
+
+// The test program in German for the scope's life: texts, default locale and the number locale
+// edits show (a comma as decimal separator); the language before comes back at the end.
+class GermanNumbersScope
+{
+public:
+    GermanNumbersScope();
+    ~GermanNumbersScope();
+    GermanNumbersScope(const GermanNumbersScope&) = delete;
+    GermanNumbersScope& operator=(const GermanNumbersScope&) = delete;
+
+private:
+    QString m_language;
+    QLocale m_locale;
+};
 
 // One field a test page shows: read and write command (-1 none), field, control kind, enumeration
 // table of a combo box, document key, and for commands listed per limit switch the count and the

@@ -165,6 +165,51 @@ TEST(HartControl, EditTypingReevaluatesAndPackedAsciiTakesItsCharacterSet)
     EXPECT_EQ(CHartEdit::PackedAsciiCharacters().size(), 64);
 }
 
+TEST(HartControl, ADecimalEditComparesNumbersWhicheverSeparatorTheyCarry)
+{
+    ExtensionTest::GermanNumbersScope german;
+    CHartEdit decimal;
+    decimal.SetNumericDecimal(true, true);
+    CHartEdit ascii;
+    ascii.SetAllowedChars(QStringLiteral("0123456789.,AB"));
+    const struct
+    {
+        CHartEdit* edit;
+        const char* read;
+        const char* shown;
+        bool modified;
+        const char* document;
+    } cases[] = {
+        // A value read with a point shows with the language's comma and is no change.
+        {&decimal, "10.5", "10,5", false, "10.5"},
+        {&decimal, "10,5", "10,5", false, "10.5"},
+        {&decimal, "-0.25", "-0,25", false, "-0.25"},
+        {&decimal, "7", "7", false, "7"},
+        // A text edit keeps its characters: comma and point differ.
+        {&ascii, "A.B", "A,B", true, "A,B"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.read);
+        c.edit->SetReadValue(QString::fromLatin1(c.read));
+        if (c.edit == &ascii)
+            c.edit->setText(QString::fromLatin1(c.shown));
+        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(c.edit->IsModified(TRUE), c.modified ? TRUE : FALSE);
+        EXPECT_EQ(c.edit->GetState(), c.modified ? CHartControlTexts::StateChanged : CHartControlTexts::StateNormal);
+        EXPECT_EQ(c.edit->NormalizeValue(c.edit->GetGuiValue()), QString::fromLatin1(c.document));
+    }
+    // A value written with a comma and read back with a point is the same value.
+    decimal.SetReadValue(QStringLiteral("1.0"));
+    decimal.SetWrittenValue(QStringLiteral("2,5"));
+    decimal.SetReadValue(QStringLiteral("2.5"));
+    EXPECT_EQ(decimal.GetState(), CHartControlTexts::StateNormal);
+    // A different value read back still marks the mismatch.
+    decimal.SetWrittenValue(QStringLiteral("2,5"));
+    decimal.SetReadValue(QStringLiteral("2.6"));
+    EXPECT_EQ(decimal.GetState(), CHartControlTexts::StateError);
+}
+
 TEST(HartControl, CheckButtonComparesItsValueTextsExactly)
 {
     CHartCheckButton check;

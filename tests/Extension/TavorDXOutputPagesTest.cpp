@@ -8,6 +8,7 @@
 #include "HartCheckButton.h"
 #include "HartComboBox.h"
 #include "HartEdit.h"
+#include "HartTextIds.h"
 #include "PageOutputLimits.h"
 #include "PageOutputValues.h"
 #include "PageTest.h"
@@ -24,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <set>
 
 using namespace ExtensionTest;
 
@@ -465,6 +468,61 @@ TEST_F(TavorDXOutputPages, AWriteOfAllPagesIsReadBackEqual)
         EXPECT_FALSE(control->IsModified(FALSE));
 
     ExpectLayoutAndSave(values, QStringLiteral("TavorDXOutputValuesPage"));
+}
+
+TEST_F(TavorDXOutputPages, UnderACommaLanguageOnlyAChangedDecimalValueIsWrittenAndKeptWithAPoint)
+{
+    GermanNumbersScope german;
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    simulator.SetValueText(15, QStringLiteral("PV Damping Value"), QStringLiteral("1.5"));
+    CreateOutputModule();
+    ReadAll();
+    CPageOutputValues* values = Values();
+    CPageOutputLimits* limits = Limits();
+    ASSERT_EQ(values->m_damping->text(), QStringLiteral("1,5"));
+    // Read values shown with a comma are not changes.
+    for (CHartEdit* edit : {values->m_damping, values->m_userUnitFactor, limits->m_switches[0].flowLimit})
+    {
+        SCOPED_TRACE(edit->text().toStdString());
+        EXPECT_FALSE(edit->IsModified(FALSE));
+        EXPECT_EQ(edit->GetState(), CHartControlTexts::StateNormal);
+    }
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(module->GetPage(0)));
+    EXPECT_TRUE(profile.EventsOf(34).empty());
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(GetHartTextIds().noCommandsToSend));
+
+    // One value changed: that one goes out, as a number the device reads back.
+    values->m_damping->SetGuiValue(QStringLiteral("2.25"));
+    EXPECT_EQ(values->m_damping->text(), QStringLiteral("2,25"));
+    EXPECT_TRUE(values->m_damping->IsModified(FALSE));
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetPage(0)));
+    const auto damping = profile.EventsOf(34);
+    ASSERT_EQ(damping.size(), 1u);
+    // The simulator's texts of numbers follow the language.
+    const auto number = [](QString text) { return text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    EXPECT_DOUBLE_EQ(number(damping[0].request.at(QStringLiteral("PV Damping Value"))), 2.25);
+    EXPECT_DOUBLE_EQ(number(simulator.ValueText(15, QStringLiteral("PV Damping Value"))), 2.25);
+    // No other write of the pages went out.
+    std::set<int> writes;
+    for (int i = 0; i < module->GetPageCount(); ++i)
+        if (IHartCommandHolder* holder = module->GetPageInfo(i))
+            for (const CHartCommand* command : holder->GetWriteCommands())
+                writes.insert(command->number);
+    ASSERT_TRUE(writes.count(34));
+    for (const auto& event : profile.Events())
+        EXPECT_TRUE(event.command == 34 || !writes.count(event.command)) << event.command;
+    // Read back, the value is neither changed nor a mismatch of read and write.
+    EXPECT_EQ(values->m_damping->text(), QStringLiteral("2,25"));
+    EXPECT_EQ(values->m_damping->GetState(), CHartControlTexts::StateNormal);
+    // The document keeps the point.
+    const QString key = values->m_damping->GetDataKey();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(key), QStringLiteral("2.25"));
 }
 
 TEST_F(TavorDXOutputPages, WithoutATotaliserTheCounterUnitIsNotWrittenToTheFlowVariable)

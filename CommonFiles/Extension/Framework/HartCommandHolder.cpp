@@ -289,7 +289,7 @@ BOOL CHartCommandHolder::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleLis
             {
                 if (binding.control->IsModified(TRUE))
                     changed = true;
-                value = binding.control->GetGuiValue();
+                value = binding.control->NormalizeValue(binding.control->GetGuiValue());
                 HartCommandField field;
                 if (binding.control->IsEditable() && command->GetFieldInfo(binding.fieldName, field) &&
                     field.type == HART_FIELD_DATE && !IsValidDate(value))
@@ -399,7 +399,8 @@ void CHartCommandHolder::LoadToGui(CTqsData* document)
     for (CHartControl* control : m_dataControls)
     {
         const QString value = values.GetText(control->GetDataKey());
-        if (control->GetState() == CHartControlTexts::StateError && value == control->GetWrittenValue())
+        if (control->GetState() == CHartControlTexts::StateError &&
+            control->NormalizeValue(value) == control->NormalizeValue(control->GetWrittenValue()))
             continue;
         control->SetGuiValue(value);
         control->IsModified(TRUE);
@@ -419,7 +420,7 @@ void CHartCommandHolder::SaveToData(CTqsData*)
     {
         TransmitterVariable variable;
         variable.name = control->GetDataKey();
-        variable.value = control->GetGuiValue();
+        variable.value = control->NormalizeValue(control->GetGuiValue());
         variable.tqsid = control->GetTqsId();
         variable.type = TRANSMITTER_TYPE_STRING;
         Platform::SendMessage(m_guiParent.data(), message, 0, reinterpret_cast<LPARAM>(&variable));

@@ -51,6 +51,8 @@ int CHartControl::GetTqsId() { return -1; }
 
 QString CHartControl::GetEmptyValue() { return QString(); }
 
+QString CHartControl::NormalizeValue(const QString& value) { return value; }
+
 QString CHartControl::FormatValue(const QString& value) { return value; }
 
 void CHartControl::SetReadValue(const QString& value)
@@ -60,7 +62,7 @@ void CHartControl::SetReadValue(const QString& value)
     const QString empty = GetEmptyValue();
     if (!m_texts.writtenValue.isEmpty() && m_texts.writtenValue != empty)
     {
-        if (m_texts.readValue != m_texts.writtenValue)
+        if (NormalizeValue(m_texts.readValue) != NormalizeValue(m_texts.writtenValue))
             SetState(CHartControlTexts::StateError, QStringLiteral("read!=write"));
         // A value written is compared with the first read after it, once.
         SetWrittenValue(empty);
@@ -72,7 +74,7 @@ QString CHartControl::GetWriteValue() { return GetGuiValue(); }
 BOOL CHartControl::IsModified(BOOL update)
 {
     const QString shown = GetGuiValue();
-    const BOOL modified = shown != m_texts.readValue ? TRUE : FALSE;
+    const BOOL modified = NormalizeValue(shown) != NormalizeValue(m_texts.readValue) ? TRUE : FALSE;
     if (!update)
         return modified;
     if (modified)

@@ -44,6 +44,9 @@ public:
     // The catalogue id of the value shown; -1 when it has none.
     virtual int GetTqsId();
     virtual QString GetEmptyValue();
+    // The value in the form the document and the command fields keep (a decimal edit's number with
+    // a point, whatever separator the language shows); read, written and shown values compare in it.
+    virtual QString NormalizeValue(const QString& value);
     // The value as the operator reads it (a combo box shows its item text).
     virtual QString FormatValue(const QString& value);
     virtual void SetEditable(BOOL editable) = 0;

@@ -43,6 +43,8 @@ BOOL CHartEdit::SetGuiValue(const QString& value)
     return TRUE;
 }
 
+QString CHartEdit::NormalizeValue(const QString& value) { return PointText(value); }
+
 void CHartEdit::SetEditable(BOOL editable) { setReadOnly(!editable); }
 
 BOOL CHartEdit::IsEditable() { return isReadOnly() ? FALSE : TRUE; }

@@ -21,6 +21,7 @@ public:
     void Redraw() override;
     QString GetGuiValue() override;
     BOOL SetGuiValue(const QString& value) override;
+    QString NormalizeValue(const QString& value) override;
     void SetEditable(BOOL editable) override;
     BOOL IsEditable() override;
     QWidget* Widget() override { return this; }
