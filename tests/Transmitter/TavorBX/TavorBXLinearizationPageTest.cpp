@@ -130,11 +130,12 @@ TEST_F(TavorBXLinearization, AReadShowsTheDevicesPercentTableInFlowAndMilliamper
         EXPECT_EQ(Cell(LinearizationId::Q, s.row), QLatin1String(s.q)) << s.row;
         EXPECT_EQ(Cell(LinearizationId::Current, s.row), QLatin1String(s.current)) << s.row;
     }
-    // The document gets flows and mA, the rest point right after the last point.
+    // The document gets flows and mA (with a point, whatever the language shows), the rest point
+    // right after the last point.
     const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
-    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.Q_00")), QStringLiteral("250,0"));
-    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.I_01")), QStringLiteral("10,00"));
-    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.Q_02")), QStringLiteral("0,0"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.Q_00")), QStringLiteral("250.0"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.I_01")), QStringLiteral("10.00"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorBX.Linearization.Q_02")), QStringLiteral("0.0"));
     // The device's configuration state shows in the box: closed, then opened by someone else.
     EXPECT_FALSE(StartBox()->isChecked());
     simulator.SetValueText(142, QStringLiteral("Configuration Status"), QStringLiteral("1"));
@@ -260,7 +261,7 @@ TEST_F(TavorBXLinearization, OnlyAChangedTableOrConditionIsWrittenAndOnlyAfterTh
         EXPECT_EQ(Cell(LinearizationId::Q, 0), QStringLiteral("200,0"));
         EXPECT_EQ(Cell(LinearizationId::Q, 12), QStringLiteral("0,0"));
         EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(QStringLiteral("TavorBX.Linearization.Q_00")),
-                  QStringLiteral("200,0"));
+                  QStringLiteral("200.0"));
     }
 
     // A condition alone, started: the conditions, the whole table, the stamp, 167 and 143. The
