@@ -425,6 +425,32 @@ TEST_F(LinearizationOrdersTest, RowsMoveWholeBetweenScreenDocumentAndDevice)
         while (!back.empty() && back.back().empty())
             back.pop_back();
         EXPECT_EQ(Rows13(), back) << "back";
+
+        // A write takes a copy before its moves and conversions and puts it back afterwards: the
+        // screen as it was, the unmeasured flows included, every cell with its own text record.
+        Fill(c.screen);
+        std::vector<CHartControlTexts> records;
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+            for (int column = 0; column < CLinearizationTable::ColumnCount; ++column)
+            {
+                cells[row][column].SetReadValueText(QString::asprintf("read %d %d", row, column));
+                cells[row][column].SetAuxText(QString::asprintf("aux %d %d", row, column));
+                records.push_back(cells[row][column].GetTexts());
+            }
+        const CLinearizationTable::Copy copy = table.TakeCopy();
+        table.MoveRestPointUp();
+        table.ReverseTable();
+        table.ConvertTableToPercent(true);
+        table.RestoreCopy(copy);
+        std::vector<std::string> screen = Strings(c.screen);
+        while (!screen.empty() && screen.back().empty())
+            screen.pop_back();
+        EXPECT_EQ(Rows13(), screen) << "restored";
+        EXPECT_FALSE(table.IsPercent());
+        for (int row = 0; row < CLinearizationTable::RowCount; ++row)
+            for (int column = 0; column < CLinearizationTable::ColumnCount; ++column)
+                EXPECT_EQ(cells[row][column].GetTexts(), records[static_cast<size_t>(row * CLinearizationTable::ColumnCount + column)])
+                    << row << " " << column;
     }
 }
 
