@@ -22,9 +22,12 @@ CTraceLogger PageLogger()
     return root ? root->GetLogger("CDialogPage", LOG_PARENT) : CTraceLogger();
 }
 
-// Sets an edit control read-only or writable; false when the widget is no edit control.
+// Sets an edit control read-only or writable; false when the widget is no edit control. An edit
+// that only shows another control's value (property "alwaysReadOnly") stays read-only.
 bool SetEditReadOnly(QWidget* widget, bool readOnly)
 {
+    if (widget->property("alwaysReadOnly").toBool())
+        return true;
     if (auto* line = qobject_cast<QLineEdit*>(widget))
         line->setReadOnly(readOnly);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))

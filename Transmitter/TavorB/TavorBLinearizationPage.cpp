@@ -65,7 +65,8 @@ bool TavorBReadNumber(CHartCommand* command, const QString& field, double& value
 
 CTavorBLinearizationPage::CTavorBLinearizationPage(CHartDeviceModule* module, QWidget* parent,
                                                    const HartPageDescriptor& descriptor)
-    : CPageLinearization(module, parent, descriptor, Profile())
+    : CPageLinearization(module, parent, descriptor, Profile()),
+      m_pageLogger(CTraceLog::GetInstance()->GetLogger("CPageLinearization", LOG_PARENT))
 {
     SetTextIds(TextIds());
     // The range beside the upper range value, and the scale.
@@ -616,8 +617,8 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
         {
             const TavorBValues::Segment& segment = segments[i];
             const int s = static_cast<int>(i) + 1;
-            m_logger.Trace("Lin %d\t m=%f\t b=%f\t x=%f", s, segment.m, segment.b, segment.x);
-            m_logger.Trace("Lin %d\t m=%f\t b=%f", s, segment.m / 16.0, segment.b * 128.0);
+            m_pageLogger.Trace("Lin %d\t m=%f\t b=%f\t x=%f", s, segment.m, segment.b, segment.x);
+            m_pageLogger.Trace("Lin %d\t m=%f\t b=%f", s, segment.m / 16.0, segment.b * 128.0);
             coefficients->SetFloat24(QString::asprintf("m%02d", s), segment.deviceM);
             coefficients->SetRevInt16(QString::asprintf("x%02d", s), static_cast<WORD>(segment.deviceX));
             coefficients->SetRevInt16(QString::asprintf("b%02d", s), static_cast<WORD>(segment.deviceB));

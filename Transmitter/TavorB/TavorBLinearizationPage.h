@@ -13,6 +13,7 @@
 
 #include "PageLinearization.h"
 #include "TavorBLinearizationTable.h"
+#include "TraceLog.h"
 
 #include <set>
 
@@ -88,4 +89,6 @@ private:
 
     int m_setPoints = 0;
     std::set<int> m_readOk;
+    // The page's own trace lines (the segments of a write).
+    CTraceLogger m_pageLogger;
 };

@@ -88,7 +88,15 @@ void CTavorBOutputPage::BindCommandFields(CHartCommand& command, HartBindingList
     Bind(bindings, m_calibrationUnit, QStringLiteral("Flow Unit Code"));
 }
 
-int CTavorBOutputPage::setData() { return CHartPage::setData(); }
+int CTavorBOutputPage::setData()
+{
+    const int result = CHartPage::setData();
+    // Entering the page opens every edit for the access level; the live flow is the device's alone.
+    m_flow->SetEditable(FALSE);
+    m_flowUnit->SetEditable(FALSE);
+    m_flowUnit->setEnabled(false);
+    return result;
+}
 
 void CTavorBOutputPage::ShowLiveFlow()
 {

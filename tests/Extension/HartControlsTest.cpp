@@ -1,6 +1,8 @@
 // The HART-bound controls and the tip window: states and their colours, the value read compared
 // with the value written, the value forms of edit, check button and combo box, the combo box's
 // read-only twin, packed ASCII input, and where and when the tip shows.
+#include "ControlId.h"
+#include "DialogPage.h"
 #include "ExtensionTestSupport.h"
 
 #include "HartCheckButton.h"
@@ -343,6 +345,27 @@ TEST(HartComboBox, HiddenForItsTwinItKeepsItsRowHiddenForGoodItGivesItUp)
     EXPECT_EQ(belowAt(), above->geometry().bottom() + 1 + rows->spacing());
     combo->ShowWindow(CHartComboBox::SW_SHOW);
     EXPECT_EQ(belowAt(), shown);
+}
+
+TEST(HartComboBox, ATwinStaysReadOnlyWhenItsPageIsOpenedForTyping)
+{
+    CDialogPage page(0, nullptr);
+    page.resize(300, 100);
+    auto* combo = new CHartComboBox(&page);
+    auto* edit = new CHartEdit(&page);
+    Platform::SetControlId(combo, 1001);
+    Platform::SetControlId(edit, 1002);
+    FillSwitchFunctions(*combo);
+    combo->CreateReadOnlyEdit(&page);
+    page.show();
+    combo->SetEditable(FALSE);
+    edit->SetEditable(FALSE);
+    for (int readOnly : {TRUE, FALSE})
+    {
+        page.SetReadOnly(readOnly);
+        EXPECT_TRUE(combo->GetReadOnlyEdit()->isReadOnly()) << readOnly;
+        EXPECT_EQ(edit->isReadOnly(), readOnly != FALSE) << readOnly;
+    }
 }
 
 TEST(HartComboBox, ADeviceCodeOutsideTheListIsNeitherAChangeNorWrittenAsNothingSelected)

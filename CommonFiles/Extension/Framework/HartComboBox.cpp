@@ -19,6 +19,8 @@ CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CH
     policy.setRetainSizeWhenHidden(true);
     setSizePolicy(policy);
     m_twin->setReadOnly(true);
+    // Opening a page for typing leaves the twin as it is: it only shows the selection.
+    m_twin->setProperty("alwaysReadOnly", true);
     SetTextsAll(kEmptyValue);
     // A selection by the operator (mouse or keys) re-evaluates the state at once.
     connect(this, &QComboBox::activated, this, [this] { IsModified(TRUE); });

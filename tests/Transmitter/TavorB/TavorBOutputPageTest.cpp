@@ -123,7 +123,13 @@ TEST_F(TavorBOutputPage, ShowsTheDevicesRangesAndFollowsTheLiveFlowWhileShown)
     EXPECT_EQ(stored.replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("10.0"));
 
     // Shown, the page polls the flow; left, it stops.
+    ASSERT_TRUE(page->setData());
     ShowPage(page);
+    // Entered, the page lets only the cut-off be typed; the live flow and its unit are the device's.
+    for (int id : {CPageOutputValues::IDC_CALIBRATION_VALUE, CPageOutputValues::IDC_FLOW, CPageOutputValues::IDC_DAMPING})
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(Platform::FindControl(page, id))->isReadOnly()) << id;
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(Platform::FindControl(page, kCutoff))->isReadOnly());
+    EXPECT_FALSE(Platform::FindControl(page, CPageOutputValues::IDC_FLOW_UNIT)->isEnabled());
     ASSERT_EQ(page->OnEnterDialog(0, 0), 0);
     QElapsedTimer wait;
     wait.start();
