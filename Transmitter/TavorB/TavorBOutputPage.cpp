@@ -118,8 +118,7 @@ void CTavorBOutputPage::UpdateAfterRead()
     // Only a cut-off the device gave is shown; after a failed read the edit keeps its mark.
     WORD cutoff = 0;
     if (m_informationRead && information->GetRevInt16(kTavorBOutputCutoff, &cutoff))
-        // In the separator the edit shows (the operator's), so that the value read is no change.
-        m_lowFlowCutoff->SetReadValue(m_lowFlowCutoff->FilterText(TavorBValues::CutoffPercentText(cutoff)));
+        m_lowFlowCutoff->SetReadValue(TavorBValues::CutoffPercentText(cutoff));
     CHartPage::UpdateAfterRead();
 }
 
