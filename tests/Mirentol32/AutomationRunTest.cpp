@@ -212,8 +212,9 @@ TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
     const QString written = m_simulator.ValueText(149, QStringLiteral("Production Order"));
     EXPECT_EQ(written.toStdString(), "471100.002") << "the order's data went into the transmitter";
     EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.ProductionOrder")), "1|471100.002");
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.Q_01")), "1|80,0");
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.SKT_01")), "1|75,5");
+    // The record keeps numbers with a point, whatever separator the German pages show.
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.Q_01")), "1|80.0");
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.SKT_01")), "1|75.5");
     EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
 }
 
