@@ -168,10 +168,7 @@ void CTavorBDevicePage::UpdateAfterRead()
     for (CHartControl* control :
          std::initializer_list<CHartControl*>{m_pollingAddress, m_preambles, m_serialNo, m_writeProtection})
         control->SetState(CHartControlTexts::StateError, notSent);
-    m_readOk.clear();
-    for (int number : {201, 202, 204})
-        if (CHartCommand* command = FindCommand(number, TRUE); command && !command->HasError())
-            m_readOk.insert(number);
+    NoteReadSuccess({201, 202, 204});
 
     // The year digit of the serial number: the device's year of production, else this year's.
     QString prefix;

@@ -8,7 +8,6 @@
 
 #include "PageDevice.h"
 
-#include <set>
 
 class CTavorBDevicePage : public CPageDevice
 {
@@ -58,10 +57,6 @@ protected:
 private:
     // The last digit of the current year and "/".
     static QString CurrentYearPrefix();
-    // Whether the last read brought the command's values.
-    bool WasRead(int number) const { return m_readOk.count(number) > 0; }
     // Refuses a write that would send a command built on values that were never read.
     BOOL RefuseUnread();
-
-    std::set<int> m_readOk;
 };

@@ -441,10 +441,7 @@ void CTavorBLinearizationPage::OnBnClickedStart()
 
 void CTavorBLinearizationPage::UpdateAfterRead()
 {
-    m_readOk.clear();
-    for (int number : {kTavorBInfoRead, kTavorBLinearizationRead, kTavorBFluidRead, kTavorBProgramRead})
-        if (CHartCommand* command = FindCommand(number, TRUE); command && !command->HasError())
-            m_readOk.insert(number);
+    NoteReadSuccess({kTavorBInfoRead, kTavorBLinearizationRead, kTavorBFluidRead, kTavorBProgramRead});
     // The set points of the device's range and scale.
     double qmax = -1;
     double qmin = -1;

@@ -15,7 +15,6 @@
 #include "TavorBLinearizationTable.h"
 #include "TraceLog.h"
 
-#include <set>
 
 class CTavorBLinearizationPage : public CPageLinearization
 {
@@ -85,10 +84,8 @@ private:
     // The write copy with the read copy's values, unmarked.
     CHartCommand* WriteCopy(int readNumber, int writeNumber);
     BOOL Refuse(int textId, const QString& detail = QString());
-    bool WasRead(int number) const { return m_readOk.count(number) > 0; }
 
     int m_setPoints = 0;
-    std::set<int> m_readOk;
     // The page's own trace lines (the segments of a write).
     CTraceLogger m_pageLogger;
 };

@@ -114,10 +114,10 @@ void CTavorBOutputPage::UpdateAfterRead()
 {
     m_lowFlowCutoff->SetState(CHartControlTexts::StateError, HartText(GetHartTextIds().commandNotSent));
     CHartCommand* information = FindCommand(kTavorBOutputInformationRead, TRUE);
-    m_informationRead = information && !information->HasError();
+    NoteReadSuccess({kTavorBOutputInformationRead});
     // Only a cut-off the device gave is shown; after a failed read the edit keeps its mark.
     WORD cutoff = 0;
-    if (m_informationRead && information->GetRevInt16(kTavorBOutputCutoff, &cutoff))
+    if (WasRead(kTavorBOutputInformationRead) && information->GetRevInt16(kTavorBOutputCutoff, &cutoff))
         m_lowFlowCutoff->SetReadValue(TavorBValues::CutoffPercentText(cutoff));
     CHartPage::UpdateAfterRead();
 }
@@ -133,7 +133,7 @@ BOOL CTavorBOutputPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (!read || !write)
         return TRUE;
     // The rest of the record goes back as the device gave it: never values of a failed read.
-    if (!m_informationRead)
+    if (!WasRead(kTavorBOutputInformationRead))
     {
         XMessageBox(this, HartText(TextNotRead), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
         return FALSE;

@@ -39,6 +39,4 @@ protected:
 private:
     // The polled flow and its unit.
     void ShowLiveFlow();
-
-    bool m_informationRead = false;
 };

@@ -222,6 +222,14 @@ void CHartCommandHolder::ApplyAccessLevel(CTqsData* document, CDialogPage* page)
 
 BOOL CHartCommandHolder::UpdateBeforeRead() { return TRUE; }
 
+void CHartCommandHolder::NoteReadSuccess(std::initializer_list<int> numbers)
+{
+    m_readOk.clear();
+    for (int number : numbers)
+        if (CHartCommand* command = FindCommand(number, TRUE); command && !command->HasError())
+            m_readOk.insert(number);
+}
+
 void CHartCommandHolder::UpdateAfterRead()
 {
     m_logger.Trace("UpdateAfterRead");

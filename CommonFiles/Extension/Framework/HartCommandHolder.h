@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <vector>
@@ -123,6 +124,12 @@ public:
     // A whole copy of cyclic command 0 or 1 as the polling thread left it; FALSE for none.
     BOOL ReadTimerCommand(int which, CHartCommand& copy) const;
 
+    // Notes which read copies of these numbers came back without error from the read just ended.
+    // A write that takes the rest of a record from its read copy asks WasRead first: a failed or
+    // never-run read holds no values of the device.
+    void NoteReadSuccess(std::initializer_list<int> numbers);
+    bool WasRead(int number) const { return m_readOk.contains(number); }
+
     void SetReadErrorFormat(const QString& format) { m_readErrorFormat = format; }
     void SetWriteErrorFormat(const QString& format) { m_writeErrorFormat = format; }
     const QString& GetReadErrorFormat() const { return m_readErrorFormat; }
@@ -141,6 +148,8 @@ protected:
     CTraceLogger m_logger;
 
 private:
+    // The read copies noted as answered by the device (NoteReadSuccess).
+    std::set<int> m_readOk;
     void LoadList(CHartDriver* driver, const std::vector<HartCommandEntry>& entries,
                   std::vector<std::unique_ptr<CHartCommand>>& commands, std::vector<HartBindingList>& bindings,
                   std::vector<CHartCommand*>& pointers);
