@@ -31,6 +31,8 @@ struct PluginTestSetup
     int simulatorNumber = 0;
     // The plug-in's module name: "<plugin>.so" in the extension folder.
     QString plugin;
+    // The HART module name in the plug-in's device type, when it is not the plug-in's name.
+    QString moduleName = QString();
     // The rectangle the host gives the module's pages.
     QSize pageSize = QSize(760, 600);
     // The language the host hands the plug-in.
@@ -70,6 +72,11 @@ protected:
     void ShowPage(CDialogPage* page);
     // The requests the device received since the last call, in order.
     std::vector<int> TakeRequests();
+    // Every page of the module of a user of that level after a read of the device, once the host's
+    // page area has grown past the rectangle the pages were made in (the operator's window is
+    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name.
+    // The pictures go under "<shotPrefix><level>_<page index>".
+    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix);
 
     CHartSimulator simulator;
     std::unique_ptr<CHartCommunication> port;

@@ -128,17 +128,11 @@ TEST_F(TavorDFixture, AcknowledgingSendsTheResetThenTheFlagAndReadsTheStatusEven
     }
 }
 
-TEST_F(TavorDFixture, EveryPageOfALevelThreeUserAfterARead)
+TEST_F(TavorDFixture, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
-    CreateModule(3);
-    ASSERT_TRUE(module->ReadAll(Page(0)));
-    const char* names[] = {"Device", "ProcessConditions", "OutputValues", "OutputLimits", "Test",
-                           "Linearization", "Factory", "Log", "Debug"};
-    ASSERT_EQ(module->GetPageCount(), 9);
-    for (int i = 0; i < 9; ++i)
-    {
-        ShowPage(i);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(Page(i), QStringLiteral("TavorD_Level3_") + QLatin1String(names[i])));
-        Page(i)->hide();
-    }
+    // Level 3 has all nine pages: device, process conditions, output values and limits, test,
+    // linearisation, factory, log and debug.
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorD_Level")), QStringList()) << level;
+    EXPECT_EQ(module->GetPageCount(), 9);
 }
