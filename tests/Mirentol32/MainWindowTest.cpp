@@ -41,9 +41,12 @@ constexpr int kOrder = 15;
 constexpr int kSubstance = 26;
 constexpr int kDevice = 5;
 constexpr int kScale = 19;
+constexpr int kConfig = 4;
+constexpr int kCalculation = 3;
 
 // Ids of the page buttons.
 constexpr int kOrderButton = 16129;
+constexpr int kCalculationButton = 16130;
 constexpr int kSubstanceButton = 16131;
 constexpr int kReferenceButton = 16132;
 constexpr int kDeviceButton = 16133;
@@ -75,6 +78,16 @@ QStringList MainTestCommands(QMenu* menu)
         if (!action->isSeparator())
             commands << QStringLiteral("%1 %2").arg(Platform::GetControlId(action)).arg(action->text());
     return commands;
+}
+
+// The tool-bar buttons that look pressed.
+QSet<int> PressedButtons(const CMirentol32Dlg& dlg)
+{
+    QSet<int> pressed;
+    for (const DynamicToolBarButton& button : dlg.m_toolBarButtons)
+        if (dlg.m_toolBar.IsButtonChecked(button.nCommandId))
+            pressed << button.nCommandId;
+    return pressed;
 }
 
 QMenu* MainTestPopup(QMenuBar* bar, const QString& title)
@@ -118,6 +131,11 @@ TEST_F(MainWindowFixture, PageSwitchesKeepTheOldPageWhenEitherPageRefuses)
          kSubstance, kSubstanceButton},
         {"the device page agrees", kDeviceButton, {}, {}, {"26 PAGE_LEAVE", "5 PAGE_ENTER"}, kDevice, kDeviceButton},
         {"an id in the page range without a button", 16148, {}, {}, {}, kDevice, kDeviceButton},
+        // The configuration button stands apart in the tool bar: the page left still lets go.
+        {"the configuration page", kConfigButton, {}, {}, {"5 PAGE_LEAVE", "4 PAGE_ENTER"}, kConfig, kConfigButton},
+        {"the calculation page, whose button drops down", kCalculationButton, {}, {}, {"4 PAGE_LEAVE", "3 PAGE_ENTER"},
+         kCalculation, kCalculationButton},
+        {"back to the device page", kDeviceButton, {}, {}, {"3 PAGE_LEAVE", "5 PAGE_ENTER"}, kDevice, kDeviceButton},
     };
     for (const auto& s : steps)
     {
@@ -127,7 +145,8 @@ TEST_F(MainWindowFixture, PageSwitchesKeepTheOldPageWhenEitherPageRefuses)
         m_dlg->OnCommand(static_cast<WPARAM>(s.command), 0);
         EXPECT_EQ(m_probe.received, s.messages) << s.step;
         EXPECT_EQ(ActiveId(*m_dlg), s.active) << s.step;
-        EXPECT_TRUE(m_dlg->m_toolBar.IsButtonChecked(s.checked)) << s.step;
+        // Only the active page's button looks pressed.
+        EXPECT_EQ(PressedButtons(*m_dlg), QSet<int>{s.checked}) << s.step;
         // Exactly the active page shows.
         for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageSubstance),
                                   static_cast<CDialogPage*>(&m_dlg->m_pageDevice)})

@@ -258,8 +258,14 @@ TEST_F(TransmitterPage, StartsTheLinkAtTheLastAddressAndShowsTheModulesPages)
     EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
     ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterPage_TavorDX")));
     // Back on the protocol page by its button.
+    const int devicePageButton = module->GetDevicePage()->GetPageInfo().nCommandId;
+    EXPECT_TRUE(Page().GetToolBar().IsButtonChecked(devicePageButton));
     Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
     EXPECT_EQ(Page().GetCurrentPage(), &Protocol());
+    // Only the button of the page shown looks pressed, though the read and write buttons stand
+    // between them.
+    EXPECT_TRUE(Page().GetToolBar().IsButtonChecked(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON));
+    EXPECT_FALSE(Page().GetToolBar().IsButtonChecked(devicePageButton));
     ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterProtocolPage_TavorDX")));
     // A new document unloads the module and closes the port.
     Page().ResetForNewDocument();
