@@ -711,6 +711,16 @@ TEST_F(MainWindowFixture, WindowWithBothBarsRendersWithoutOverlaps)
     EXPECT_FALSE(page.intersects(tool));
     EXPECT_FALSE(menu.intersects(tool));
     EXPECT_EQ(status.bottom(), m_dlg->height() - 1);
+    // The navigation bar and its two lines run to the window's right edge (less the lines' margin
+    // of one dialog unit).
+    EXPECT_EQ(navigation.right(), m_dlg->width() - 1);
+    for (int id : {CNavigationBar::IDC_TOP_LINE, CNavigationBar::IDC_BOTTOM_LINE})
+    {
+        QWidget* line = Platform::FindControl(&m_dlg->m_navigationBar, id);
+        ASSERT_NE(line, nullptr) << id;
+        EXPECT_GE(line->geometry().right(), navigation.width() - 1 - 2 * Controls::CDialogUnits(m_dlg->m_navigationBar.font()).XToPixels(1))
+            << id;
+    }
     EXPECT_GE(page.width(), m_dlg->m_minPageRect.width());
     EXPECT_GE(page.height(), m_dlg->m_minPageRect.height());
     // Every tool-bar button is inside the bar.
