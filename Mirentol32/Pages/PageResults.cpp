@@ -1,6 +1,7 @@
 #include "PageResults.h"
 
 #include "CoreTexts.h"
+#include "DisplayNumber.h"
 #include "DoubleFormat.h"
 #include "DynamicRecordSetOleDb.h"
 #include "GridCell.h"
@@ -170,7 +171,12 @@ QString PageResultsCaption(int kindId)
     return PageResultsText(IDS_PROGRAM_NAME) + QLatin1String(": ") + PageResultsText(kindId);
 }
 
-QString PageResultsFormat(const char* format, double value) { return QString::asprintf(format, value); }
+// A fixed-point number of the table or a label, with the language's decimal separator as the flows
+// have it.
+QString PageResultsFormat(const char* format, double value)
+{
+    return FormatDisplayMessage(QString::fromLatin1(format), {value});
+}
 
 // Draws the selected thumbnail with a blue frame and a highlighted caption instead of the list's
 // own selection colour; every other thumbnail gets a white frame that wipes an earlier one.

@@ -5,6 +5,7 @@
 
 #include "CoreTexts.h"
 #include "DialogLayoutCheck.h"
+#include "DoubleFormat.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
 #include "Mirentol32Dlg.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QLocale>
 
 #include <cmath>
 
@@ -127,6 +129,34 @@ TEST_F(ResultsPage, ATenPercentRunComputesBothSidesAndStampsTheCalculation)
         EXPECT_EQ(table.m_column3[i], r.FlowReferenceUncorrected);
         EXPECT_EQ(table.m_column4[i], 0.0);
     }
+}
+
+TEST_F(ResultsPage, TheTableAndItsLabelsWriteNumbersWithTheLanguagesSeparatorOnly)
+{
+    const struct
+    {
+        QLocale locale;
+        QChar separator;
+        QChar other;
+    } languages[] = {{QLocale(QLocale::German, QLocale::Germany), QLatin1Char(','), QLatin1Char('.')},
+                     {QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char('.'), QLatin1Char(',')}};
+    for (const auto& language : languages)
+    {
+        SetNumberLocale(language.locale);
+        Tick(CPageResults::IDC_TEN_PERCENT);
+        ASSERT_EQ(DataRows(), 10);
+        // Flows, current, delta, scale length and both alphas: one separator in every column.
+        for (int row = 0; row < DataRows(); ++row)
+            for (int column = 0; column < Grid().GetColumnCount(); ++column)
+                EXPECT_FALSE(Cell(row, column).contains(language.other))
+                    << language.separator.toLatin1() << " row " << row << " column " << column << ": "
+                    << Cell(row, column).toStdString();
+        EXPECT_EQ(Cell(9, 2), QStringLiteral("5") + language.separator + QStringLiteral("60"))
+            << language.separator.toLatin1();
+        EXPECT_TRUE(Text(CPageResults::IDC_SCALE_LENGTH).endsWith(QStringLiteral(": 250") + language.separator + QStringLiteral("00")))
+            << Text(CPageResults::IDC_SCALE_LENGTH).toStdString();
+    }
+    SetNumberLocale(QLocale::c());
 }
 
 TEST_F(ResultsPage, TheManualSeriesTakesTheTypedValuesLargestFirstUpToTheFirstZero)
