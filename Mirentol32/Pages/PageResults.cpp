@@ -187,7 +187,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // The item's own picture and caption: the frame goes round the picture.
         QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
         const bool selected = option.state & QStyle::State_Selected;
         plain.state &= ~QStyle::State_Selected;
         plain.state &= ~QStyle::State_HasFocus;

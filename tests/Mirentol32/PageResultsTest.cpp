@@ -17,7 +17,9 @@
 #include "ValueTable4.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QLocale>
 
 #include <cmath>
@@ -512,10 +514,38 @@ TEST(ResultsPageHtml, WarningCodesAndNotes)
             << n.value;
 }
 
+TEST_F(ResultsPage, TheChosenSeriesAloneIsFramedInBlue)
+{
+    m_dlg->show();
+    Page().show();
+    Enter();
+    Page().SelectSeries(3);
+    QApplication::processEvents();
+    QListWidget* list = Page().SeriesList();
+    ASSERT_GE(list->count(), 2);
+    const QImage picture = list->viewport()->grab().toImage();
+    auto bluePixels = [&](int item) {
+        const QRect rect = list->visualItemRect(list->item(item)) & picture.rect();
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += picture.pixelColor(x, y) == QColor(0, 0, 200);
+        return count;
+    };
+    // The frame goes round the whole picture of series 3 (the list's second item).
+    const int frame = bluePixels(1);
+    EXPECT_GT(frame, 2 * (list->iconSize().width() + list->iconSize().height()));
+    EXPECT_EQ(bluePixels(0), 0);
+}
+
 TEST_F(ResultsPage, Pictures)
 {
+    // As the operator sees it: the page shown (the series list lays its thumbnails out when shown).
+    m_dlg->show();
+    Page().show();
     Enter();
     Click(CPageResults::IDC_TEN_PERCENT);
+    QApplication::processEvents();
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageResults")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
 
