@@ -623,6 +623,32 @@ TEST_F(ScalePageTest, OutputToTheMarkingControllerIsTakenByThePeer)
     EXPECT_TRUE(m_answerer->asked[0].text.contains(QStringLiteral("System is busy")));
 }
 
+TEST_F(ScalePageTest, TheLaserOutputSaysOneThing)
+{
+    // Here the laser program's interface never starts; a scale with a "*" in a text is refused before.
+    g_settings->m_fobaRenderer.HideModule = false;
+    g_settings->m_general.DefaultScalePrinter = 177;
+    const struct
+    {
+        const char* tag;
+        const char* message;
+    } cases[] = {{"FIC-100", "Die Foba-Schnittstelle konnte nicht initialisiert werden."},
+                 {"FIC*100", "Der Text 'FIC*100' enthält das Zeichen '*'"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        g_data->m_Devices[0].Scale.Variables[QStringLiteral("TAG_NO")] = QString::fromLatin1(c.tag);
+        g_data->m_Devices[0].TagNo = QString::fromLatin1(c.tag);
+        Enter();
+        m_answerer->asked.clear();
+        Editor().OnOutput();
+        ASSERT_EQ(m_answerer->asked.size(), 1);
+        EXPECT_TRUE(m_answerer->asked[0].text.startsWith(QString::fromUtf8(c.message)))
+            << m_answerer->asked[0].text.toStdString();
+        Leave();
+    }
+}
+
 TEST_F(ScalePageTest, PrintGoesToAPdf)
 {
     g_settings->m_general.DefaultScalePrinter = 180;
