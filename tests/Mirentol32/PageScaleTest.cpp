@@ -21,6 +21,7 @@
 #include "ScaleRendererHpgl.h"
 #include "ScaleRendererMarkUs.h"
 #include "ScaleTestSupport.h"
+#include "SerialDriverScope.h"
 #include "ScaleText.h"
 #include "TqsData.h"
 
@@ -647,6 +648,28 @@ TEST_F(ScalePageTest, TheLaserOutputSaysOneThing)
             << m_answerer->asked[0].text.toStdString();
         Leave();
     }
+}
+
+TEST_F(ScalePageTest, APlotterPortThatKeepsOtherSettingsGetsNothing)
+{
+    ScaleTest::CPtyPlotter plotter(46);
+    ASSERT_TRUE(plotter.Ok());
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_folder.Path()).constData());
+    HpglRendererSettings& s = g_settings->m_hpglRenderer;
+    s.ComPort = 46;
+    s.DataBits = 7;
+    s.DataBlockDelay = 0;
+    g_settings->m_general.DefaultScalePrinter = 321;
+    Enter();
+    {
+        TestSupport::SerialDriverScope driver(TestSupport::KeepEightDataBits);
+        Editor().OnOutput();
+    }
+    ASSERT_EQ(m_answerer->asked.size(), 2);
+    EXPECT_EQ(m_answerer->asked[0].text, QStringLiteral("Wollen Sie die Umrandung zuerst plotten?"));
+    EXPECT_TRUE(m_answerer->asked[1].text.startsWith(QStringLiteral("Die Daten konnten nicht zum Plotter übertragen werden!")));
+    QThread::msleep(100);
+    EXPECT_TRUE(plotter.Received().isEmpty()) << plotter.Received().size();
 }
 
 TEST_F(ScalePageTest, PrintGoesToAPdf)
