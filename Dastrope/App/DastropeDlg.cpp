@@ -309,6 +309,10 @@ void CDastropeDlg::OnCommand(unsigned int command)
         if (app)
             app->OnShowChangeLog();
         break;
+    case ID_FILE_PRINT_SETUP:
+        if (app)
+            app->OnFilePrintSetup();
+        break;
     case ID_APP_EXIT:
         close();
         break;
