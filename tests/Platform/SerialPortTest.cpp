@@ -108,15 +108,16 @@ TEST(SerialPort, SettingsTheDeviceDidNotTakeAreRefused)
 TEST(SerialPort, APurgeDiscardsUnreadInputAndNothingThatWasSent)
 {
     PseudoTerminal terminal;
-    Platform::CSerialPort port;
-    ASSERT_TRUE(port.Open(terminal.Path()));
-    ASSERT_TRUE(port.Configure(9600, 8, Platform::CSerialPort::NoParity, Platform::CSerialPort::OneStopBit));
-    // Each block is followed at once by the purge of the next one.
+    // As the plotter sends: each block on a port opened and purged for it, then closed.
     const uint8_t block[] = {'P', 'A', '1', ';'};
     for (int i = 0; i < 50; ++i)
     {
-        ASSERT_EQ(port.Write(block, 4, 1000), 4);
+        Platform::CSerialPort port;
+        ASSERT_TRUE(port.Open(terminal.Path()));
         ASSERT_TRUE(port.Purge(true, true));
+        ASSERT_TRUE(port.Configure(9600, 8, Platform::CSerialPort::NoParity, Platform::CSerialPort::OneStopBit));
+        ASSERT_EQ(port.Write(block, 4, 1000), 4);
+        port.WaitOutputDrained(1000);
     }
     QByteArray received;
     char buffer[512];
@@ -129,6 +130,8 @@ TEST(SerialPort, APurgeDiscardsUnreadInputAndNothingThatWasSent)
     }
     EXPECT_EQ(received, QByteArray("PA1;").repeated(50));
     // The plotter's answer nobody read goes.
+    Platform::CSerialPort port;
+    ASSERT_TRUE(port.Open(terminal.Path()));
     ASSERT_EQ(::write(terminal.Master(), "stale", 5), 5);
     ::usleep(50000);
     ASSERT_TRUE(port.Purge(true, true));
