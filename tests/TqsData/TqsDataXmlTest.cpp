@@ -80,7 +80,7 @@ TEST(TqsDataXml, BlanksInRemarksAndNamesComeBackByteForByte)
     const QString first = dir.File("first.xml");
     const QString second = dir.File("second.xml");
     QString error;
-    ASSERT_EQ(1, doc.WriteXml(first, false, false, &error)) << error.toStdString();
+    ASSERT_EQ(1, doc.WriteXml(first, false, true, &error)) << error.toStdString();
     CTqsData back;
     ASSERT_EQ(1, back.ReadXml(first, &error)) << error.toStdString();
     EXPECT_EQ(back.m_Commission.Remarks, doc.m_Commission.Remarks);
@@ -89,7 +89,7 @@ TEST(TqsDataXml, BlanksInRemarksAndNamesComeBackByteForByte)
     EXPECT_EQ(back.m_DeviceData.DeviceTypeName, doc.m_DeviceData.DeviceTypeName);
     EXPECT_EQ(back.m_Devices[0].TagNo, doc.m_Devices[0].TagNo);
     ExpectSameContent(doc, back);
-    ASSERT_EQ(1, back.WriteXml(second, false, false, &error)) << error.toStdString();
+    ASSERT_EQ(1, back.WriteXml(second, false, true, &error)) << error.toStdString();
     EXPECT_EQ(TestSupport::ReadFile(second), TestSupport::ReadFile(first));
 }
 
