@@ -2,6 +2,7 @@
 #include "RegularFile.h"
 #include "XmlText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QResource>
@@ -149,6 +150,19 @@ void CModuleResources::UnloadLanguageLibrary()
     m_stringCache.remove(m_languageRoot);
     m_languagePath.clear();
     m_languageRoot.clear();
+}
+
+QList<QByteArray> CModuleResources::LanguageLibraryTexts() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> texts;
+    if (m_languageRoot.isEmpty())
+        return texts;
+    const QString folder = m_languageRoot + QStringLiteral("/texts/");
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        texts.append(ReadResource(folder + name));
+    return texts;
 }
 
 QString CModuleResources::LanguageLibraryVersion() const
