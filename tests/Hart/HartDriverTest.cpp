@@ -3,6 +3,7 @@
 #include "HartTestFixture.h"
 
 #include "NamedMutex.h"
+#include "TraceLogCapture.h"
 
 #include <QElapsedTimer>
 
@@ -303,6 +304,67 @@ TEST_F(HartDriverTavorDX, ExtendedCommand523)
     c.GetValueText(QStringLiteral("Data"), data);
     EXPECT_EQ(data, QStringLiteral("01 02 03"));
     EXPECT_EQ(simulator.LastRequest().mid(6, 6).toHex(' '), QByteArray("1f 04 02 0b 05 10"));
+}
+
+// A transaction takes only the answer to its own request: another command number, or a read
+// whose echoed index names another point, is no answer (the try fails and is repeated), and the
+// trace log says why it was discarded.
+TEST_F(HartDriverTavorDX, AnswersToAnotherRequestAreDiscarded)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
+        BYTE index = 0;
+        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
+            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
+        return 0;
+    });
+    const struct
+    {
+        const char* name;
+        int command;
+        std::function<void()> device; // what the device does wrong
+        int wrongAnswers;             // answers it gives that way
+        bool answered;
+        const char* discarded;        // the trace line of a discarded answer
+    } cases[] = {
+        {"the device echoes another index", 146,
+         [this] { simulator.SetAnswerValue(146, QStringLiteral("Index"), QStringLiteral("5")); }, 3, false,
+         "answer discarded: command 146 answers 'Index' = 05, the request asked for 02"},
+        {"one answer to another command, then the right one", 146,
+         [this] { simulator.InjectFault(CHartSimulator::Fault::OtherCommand); }, 1, true,
+         "answer discarded: it answers command 147, the request was command 146"},
+        {"an extended command answered as another one", 523,
+         [this] { simulator.InjectFault(CHartSimulator::Fault::OtherCommand, 3); }, 3, false,
+         "answer discarded: it answers command 524, the request was command 523"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTraceLogCapture capture;
+        simulator.ResetStatistics();
+        c.device();
+        CHartCommand command = Get(c.command);
+        command.SetInt8(QString::fromLatin1(c.command == 146 ? "Index" : "Starting Status Map Index"), 2);
+        const int errorsBefore = driver->consecutiveErrors.load();
+        EXPECT_EQ(driver->SendCommand(&command, FALSE, -1, 3) != FALSE, c.answered) << command.GetErrorText().toStdString();
+        EXPECT_EQ(simulator.RequestCount(), c.answered ? c.wrongAnswers + 1 : 3) << "each discarded answer is a failed try";
+        EXPECT_FALSE(capture.Find(0, "warn", QString::fromLatin1(c.discarded)).isEmpty())
+            << capture.Lines().join(QLatin1Char('\n')).toStdString();
+        if (c.answered)
+        {
+            float x = 0;
+            ASSERT_TRUE(command.GetFloat(QStringLiteral("x Value"), &x));
+            EXPECT_FLOAT_EQ(x, 21.0f) << "the value of the point asked for";
+            EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(command.GetErrorText(), QStringLiteral("ERROR_READ_NO_DATA"));
+            EXPECT_EQ(driver->consecutiveErrors.load(), errorsBefore + 1);
+        }
+        simulator.ClearFaults();
+        simulator.SetAnswerValue(146, QStringLiteral("Index"), QString());
+    }
 }
 
 TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
