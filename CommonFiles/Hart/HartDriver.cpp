@@ -1,6 +1,8 @@
 // Transactions of the driver: frames, the modem lock, retries and address learning.
 #include "HartDriver.h"
 
+#include "BusyWork.h"
+
 #include "HartCommunication.h"
 #include "HartConversions.h"
 #include "HartDriverBackgroundThread.h"
@@ -128,6 +130,13 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
 }
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
+{
+    BOOL result = FALSE;
+    Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
+    return result;
+}
+
+BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
     if (!command)
         return FALSE;

@@ -76,6 +76,8 @@ public:
     // answer to the request is taken: the command's number, the address asked and, for a read that
     // names what it reads (an index in request and answer), the same selection; any other answer
     // is discarded and counts as none.
+    // On the GUI thread the transaction runs on a worker while the windows go on painting
+    // (Platform::BusyWork).
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     // The longest a transaction of the command with that many tries may take on this port: each
     // try's write, first-byte time-out and the longest answer at the line's speed.
@@ -128,6 +130,7 @@ public:
     std::atomic<int> consecutiveErrors{0};
 
 private:
+    BOOL Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     void LogKey(const char* key, int level = LOG_ERROR);
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();

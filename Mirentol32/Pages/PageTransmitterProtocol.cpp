@@ -1,5 +1,7 @@
 #include "PageTransmitterProtocol.h"
 
+#include "BusyWork.h"
+
 #include "ExtensionManager.h"
 #include "HartCommand.h"
 #include "HartConfigDlg.h"
@@ -422,7 +424,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     }
     CWaitCursor waitCursor;
     if (wait)
-        QThread::msleep(static_cast<unsigned long>(m_settleMs));
+        Platform::BusyWork::Sleep(m_settleMs);
     m_pDriver->SetModule(m_pModule);
     m_hartComm.m_pollingAddress = 0;
     CHartCommand command;

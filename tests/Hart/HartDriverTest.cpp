@@ -2,10 +2,14 @@
 // retries, faults survived, address learning and a port that vanishes.
 #include "HartTestFixture.h"
 
+#include "BusyWork.h"
 #include "NamedMutex.h"
+#include "RegisteredMessages.h"
 #include "TraceLogCapture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -365,6 +369,44 @@ TEST_F(HartDriverTavorDX, AnswersToAnotherRequestAreDiscarded)
         simulator.ClearFaults();
         simulator.SetAnswerValue(146, QStringLiteral("Index"), QString());
     }
+}
+
+// A transaction at the line's pace takes most of a second. The GUI thread that asked for it goes
+// on meanwhile (its timers fire, its windows paint), but nothing may start more work on top of it:
+// a message posted meanwhile to a window waits until the line is free, then arrives once.
+TEST_F(HartDriverLink, TheGuiThreadGoesOnWhileTheLineIsBusy)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetPacing(true, 1200);
+    port->m_rwTimeout = 700;
+    port->m_gapTime = 250;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    MessageRecorder window;
+    const QString probe = QStringLiteral("HART_TEST_LINE_BUSY_PROBE");
+    bool busyMeanwhile = false;
+    int deliveredMeanwhile = -1;
+    QTimer::singleShot(20, [&] { Platform::PostMessage(&window, Platform::RegisterWindowMessage(probe), 7, 0); });
+    QTimer::singleShot(120, [&] {
+        busyMeanwhile = Platform::BusyWork::IsBusy();
+        deliveredMeanwhile = window.Count(probe);
+    });
+    CHartCommand c = Get(1);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    const qint64 elapsed = clock.elapsed();
+    timer.stop();
+    ASSERT_GT(elapsed, 200) << "the line's pace";
+    EXPECT_GE(ticks, 3) << "the timer fired " << ticks << " times in " << elapsed << " ms";
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_EQ(deliveredMeanwhile, 0) << "the message waited";
+    EXPECT_FALSE(Platform::BusyWork::IsBusy());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.Count(probe), 1);
+    EXPECT_EQ(window.Entries().front().wParam, 7u);
 }
 
 TEST_F(HartDriverLink, PacedLineTakesItsWireTime)

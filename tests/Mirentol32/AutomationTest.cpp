@@ -155,6 +155,7 @@ public:
         calls << QStringLiteral("linearize");
         return linearizationStarts;
     }
+    void EndInterruptedRun() override { calls << QStringLiteral("end interrupted run"); }
     // The commands are posted: the page takes them once the run's handler has returned.
     void PostProtocolCommand(UINT id) override
     {
