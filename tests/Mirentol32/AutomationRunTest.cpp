@@ -248,16 +248,23 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;
         bool stopped = false;
+        int operatorLevel = -1;
         QStringList locksWhileOpen;
         const RunResult run = Run([&] {
             CHochtankAutomation* automation = RunningAutomation();
             if (!automation || stopped)
                 return;
-            if (c.silentWrite && !silenced && automation->GetState() == CHochtankAutomation::StateWriting)
+            if (automation->GetState() == CHochtankAutomation::StateReading)
+                operatorLevel = m_profile.UnlockedLevel();
+            // Silent once the write has begun (its budget runs), until the run has given up.
+            const bool writing = automation->GetState() == CHochtankAutomation::StateWriting;
+            if (c.silentWrite && !silenced && writing && automation->IsStepTimerRunning())
             {
                 m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
                 silenced = true;
             }
+            if (silenced && writing && !automation->IsStepTimerRunning())
+                m_simulator.ClearFaults();
             if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
                 return;
             // The run has stopped: the operator finds the program open with the record locked,
@@ -277,6 +284,9 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
                   "471100|081500|10|0|" + Platform::UserName().toStdString());
         EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
+        // Before its box the run left the device as the operator's link leaves it.
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
+        EXPECT_EQ(m_profile.UnlockedLevel(), operatorLevel) << "protected again at the operator's level";
         // The exit released the lock.
         EXPECT_EQ(LockRows(), QStringList());
     }
