@@ -249,6 +249,8 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         bool silenced = false;
         bool stopped = false;
         int operatorLevel = -1;
+        int levelWhenStopped = -2;
+        bool tableOpenWhenStopped = true;
         QStringList locksWhileOpen;
         const RunResult run = Run([&] {
             CHochtankAutomation* automation = RunningAutomation();
@@ -270,6 +272,8 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
             // The run has stopped: the operator finds the program open with the record locked,
             // the transmitter answers again, and the operator closes the program.
             stopped = true;
+            levelWhenStopped = m_profile.UnlockedLevel();
+            tableOpenWhenStopped = m_profile.IsTableConfigurationOpen();
             locksWhileOpen = LockRows();
             m_simulator.ClearFaults();
             QTimer::singleShot(0, [] {
@@ -285,8 +289,8 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
                   "471100|081500|10|0|" + Platform::UserName().toStdString());
         EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
         // Before its box the run left the device as the operator's link leaves it.
-        EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
-        EXPECT_EQ(m_profile.UnlockedLevel(), operatorLevel) << "protected again at the operator's level";
+        EXPECT_FALSE(tableOpenWhenStopped) << "the table configuration was closed";
+        EXPECT_EQ(levelWhenStopped, operatorLevel) << "protected again at the operator's level";
         // The exit released the lock.
         EXPECT_EQ(LockRows(), QStringList());
     }

@@ -437,7 +437,12 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
         EXPECT_EQ(automation->result(), IDCANCEL);
         EXPECT_EQ(automation->GetState(), c.state);
         EXPECT_FALSE(automation->IsStepTimerRunning());
-        EXPECT_EQ(m_host.calls.isEmpty() ? QString() : m_host.calls.last(), c.lastCall);
+        // The device is left as the operator's link leaves it, once, as the run stops.
+        QStringList calls = m_host.calls;
+        EXPECT_EQ(calls.count(QStringLiteral("end interrupted run")), 1);
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), QStringLiteral("end interrupted run"));
+        calls.removeAll(QStringLiteral("end interrupted run"));
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), c.lastCall);
         EXPECT_FALSE(m_host.calls.contains(QStringLiteral("quit")));
         EXPECT_TRUE(CThreadDialog::IsAutomationDialogOpen());
         CThreadDialog::CloseAllThreadDialogs();
@@ -451,7 +456,7 @@ TEST_F(AutomationSteps, AStartWithoutStateTenStopsAtOnce)
     m_automation->StartThread();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("unknown starting state [0]")});
-    EXPECT_TRUE(m_host.calls.isEmpty());
+    EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("end interrupted run")});
 }
 
 TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
