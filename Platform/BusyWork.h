@@ -15,6 +15,7 @@
 
 #include "PlatformExport.h"
 
+#include <QEvent>
 #include <QObject>
 
 #include <functional>
@@ -37,6 +38,10 @@ PLATFORM_EXPORT void DisallowInput(QObject* window);
 // taken back once the program is no longer busy.
 PLATFORM_EXPORT void RequestCancel();
 PLATFORM_EXPORT bool IsCancelRequested();
+
+// Whether an event of the type is the operator's input (keys, mouse buttons and moves, wheel,
+// touch, context menu, shortcuts): what a busy program withholds from its other windows.
+PLATFORM_EXPORT bool IsUserInput(QEvent::Type type);
 
 // Calls fn on context's thread once no work of Run() is in progress (soon, when none is).
 PLATFORM_EXPORT void WhenFree(QObject* context, std::function<void()> fn);
