@@ -53,7 +53,11 @@ private:
 
 svProgressDialog::svProgressDialog() : QDialog(nullptr) {}
 
-svProgressDialog::~svProgressDialog() { delete m_pTemplate; }
+svProgressDialog::~svProgressDialog()
+{
+    Platform::BusyWork::DisallowInput(this);
+    delete m_pTemplate;
+}
 
 int svProgressDialog::Create(const QString& caption, const QString& text, int upper, int showCancel)
 {
@@ -87,6 +91,8 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
+    // It paints and its cancel button answers also while slow work (a HART transaction) runs.
+    Platform::BusyWork::AllowInput(this);
     return 1;
 }
 
@@ -143,6 +149,7 @@ void svProgressDialog::ShowCancelButton(int show)
 
 void svProgressDialog::Close()
 {
+    Platform::BusyWork::DisallowInput(this);
     done(1);
     m_bWindowCreated = false;
 }

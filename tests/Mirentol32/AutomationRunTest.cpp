@@ -297,7 +297,13 @@ TEST_P(AutomationRun, CalibratesTheDeviceAtTheLinesPace)
         if (e.command == 147 || e.command == 169)
             sentTwice += ++writes[{e.command, e.request.count(QStringLiteral("Index")) ? e.request.at(QStringLiteral("Index")) : QString()}] > 1;
     EXPECT_EQ(sentTwice, 0) << "each point written once";
-    EXPECT_TRUE(LogLinesWith(QStringLiteral("answer discarded")).isEmpty());
+    // Every answer belonged to its request: what came before a discarded one shows why.
+    const QStringList log = LogLinesWith(QString());
+    QStringList around;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (log[i].contains(QLatin1String("answer discarded")))
+            around << log.mid(std::max<qsizetype>(0, i - 14), 16) << QStringLiteral("----");
+    EXPECT_TRUE(around.isEmpty()) << around.join(QLatin1Char('\n')).toStdString();
 }
 
 // An order whose device has flows and scale marks but no measured current has no point to write:
