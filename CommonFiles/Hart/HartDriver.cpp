@@ -815,7 +815,7 @@ void CHartDriver::WaitForSilentLine()
         discarded += n;
     }
     if (discarded > 0 || !silent)
-        LogMessage(QStringLiteral("line %1 after %2 ms: %3 bytes of an earlier answer discarded")
+        LogMessage(QStringLiteral("line %1 after %2 ms: %3 bytes of an earlier answer dropped")
                        .arg(silent ? QStringLiteral("silent") : QStringLiteral("still busy"))
                        .arg(elapsed())
                        .arg(discarded),

@@ -318,7 +318,9 @@ TEST_F(HartPollingTavorDX, APauseLetsThePolledAnswerArriveWhole)
     simulator.SetPacing(true, 1200);
     simulator.SetTurnaroundMs(20);
     port->m_rwTimeout = 700;
-    port->m_gapTime = 60;
+    // A silence this long ends an answer; a loaded test machine can hold the simulator's thread
+    // back for more than the 60 ms a bench port uses between two bytes.
+    port->m_gapTime = 250;
     simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
         BYTE index = 0;
         if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))

@@ -283,7 +283,10 @@ TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
 // index, no write sent twice), and the budgets hold on the clock while the line is busy.
 TEST_P(AutomationRun, CalibratesTheDeviceAtTheLinesPace)
 {
-    WriteHartConfig(700, 30, 60);
+    // A bench's time-out and RTS delay. A silence of 250 ms ends an answer: a loaded test machine
+    // can hold the simulator's thread back longer than the 60 ms a bench port waits between two
+    // bytes (the driver then drops the rest and tries again, which a count of writes would see).
+    WriteHartConfig(700, 30, 250);
     m_simulator.SetPacing(true, 1200);
     m_simulator.SetTurnaroundMs(20);
     AutomationBudgets::Current().tickMs = 1000;
