@@ -384,6 +384,13 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     host->m_data.m_Devices[0].TagNo = QStringLiteral("FT-2001");
     MakeModule(3, true);
     ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+    // The currents measured on the bench for the four points and the rest point: the table has
+    // points to write.
+    CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
+    const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
+    for (int i = 0; i < 5; ++i)
+        measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
+    measured.TakeSnapshot();
     const CTqsTransmitterData read = host->m_data.m_Devices[0].Transmitter;
     ASSERT_TRUE(Defaults());
     const CTqsTransmitterData defaults = host->m_data.m_Devices[0].Transmitter;

@@ -205,6 +205,58 @@ TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingO
     }
 }
 
+// Flows set up for the points but no current measured yet (the order's data, before the
+// calibration): there is no point to write. The started table is not closed as a valid empty one,
+// nothing of it is sent, and the page and the document keep the flows and scale marks.
+TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
+{
+    SetDeviceTable({}, "100");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    const char* flows[] = {"100.0", "80.0", "60.0", "40.0", "20.0"};
+    const char* marks[] = {"95.0", "75.5", "55.0", "37.5", "18.0"};
+    for (int row = 0; row < 5; ++row)
+    {
+        page->m_q[row]->SetGuiValue(QLatin1String(flows[row]));
+        page->m_skt[row]->SetGuiValue(QLatin1String(marks[row]));
+    }
+    page->m_q[12]->SetGuiValue(QStringLiteral("0.0"));
+    page->m_skt[12]->SetGuiValue(QStringLiteral("2.0"));
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(page));
+    const std::vector<int> sent = Sent();
+    for (int command : {145, 147, 169, 143})
+        EXPECT_EQ(Count(sent, command), 0) << command << " in " << testing::PrintToString(sent);
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(1082));
+    const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    for (int row = 0; row < 5; ++row)
+    {
+        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(flows[row])) << row;
+        EXPECT_EQ(page->m_skt[row]->GetGuiValue(), QLatin1String(marks[row])) << row;
+        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.Q_%02d", row)), QLatin1String(flows[row])) << row;
+        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", row)), QLatin1String(marks[row])) << row;
+    }
+
+    // With one measured point beside the rest point the table goes out: the two points only,
+    // none of the flows still waiting for their current.
+    page->m_current[0]->SetGuiValue(QStringLiteral("20.00"));
+    page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
+    profile.ClearEvents();
+    module->WriteAll(page);
+    const std::vector<int> written = Sent();
+    const std::vector<int> table(written.begin(), std::find(written.begin(), written.end(), 143));
+    EXPECT_EQ(Count(table, 147), 2) << testing::PrintToString(written);
+    EXPECT_EQ(Count(table, 169), 2);
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("1"));
+}
+
 TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheBoxOnlyWhenBothCommandsSucceed)
 {
     Platform::CDefaultButtonAnswerer answers;

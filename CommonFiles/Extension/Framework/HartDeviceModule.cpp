@@ -27,6 +27,7 @@ namespace
 constexpr int kModuleProtectionCommand = 166;
 constexpr int kModulePasswordCommand = 220;
 constexpr int kModuleTableStatusCommand = 143;
+constexpr int kModuleTableStatusReadCommand = 142;
 constexpr int kModuleAdditionalStatusCommand = 48;
 constexpr int kModuleLinearizationConditionCommand = 144;
 constexpr int kModuleIoModuleCommand = 179;
@@ -602,6 +603,43 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
         if (auto* started = Platform::FindControl<QAbstractButton>(page, m_profile.linearizationStartedId))
             started->setChecked(true);
     return TRUE;
+}
+
+BOOL CHartDeviceModule::EndInterruptedRun()
+{
+    if (!m_driver)
+        return FALSE;
+    BOOL ok = TRUE;
+    // A table still under configuration is closed as the page's write closes it: the device then
+    // judges the table and keeps its old one when the new one is not valid.
+    CHartCommand status;
+    BYTE configuring = 0;
+    if (m_profile.startsLinearization && m_driver->GetCommand(kModuleTableStatusReadCommand, status) &&
+        m_driver->SendCommand(&status, FALSE, -1, 3) && status.GetInt8(QStringLiteral("Configuration Status"), &configuring) &&
+        configuring == 1)
+    {
+        CHartCommand close;
+        if (m_driver->GetCommand(kModuleTableStatusCommand, close))
+        {
+            close.SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"));
+            close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
+            m_commandList.assign(1, &close);
+            ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
+            m_commandList.clear();
+            m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run", TRACE_FILE, __LINE__);
+        }
+    }
+    // Commands that unlocked the device for one write may have been left without their relock.
+    if (m_profile.unlock == HartUnlockKind::ProtectionClass && PrepareProtectionCommand(TransmitterLevel(), m_protectionRun))
+    {
+        m_commandList.assign(1, &m_protectionRun);
+        ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
+        m_commandList.clear();
+        m_moduleLogger.Info("%s[%d] device protected at access class %d after an interrupted run", TRACE_FILE, __LINE__,
+                            TransmitterLevel());
+    }
+    ClearProtectionCommands();
+    return ok;
 }
 
 BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)

@@ -141,6 +141,7 @@ public:
     BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) override;
     void WriteLog(const QString& line) override;
     IHartCommandHolder* GetPageInfo(int index) override;
+    BOOL EndInterruptedRun() override;
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;

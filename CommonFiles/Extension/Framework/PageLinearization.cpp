@@ -523,15 +523,16 @@ void CPageLinearization::ShowTableState()
         m_table.SetISollText(row, m_iSoll[row]->text());
 }
 
-void CPageLinearization::ReverseTable()
+int CPageLinearization::ReverseTable()
 {
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     ShowTableState();
-    m_table.ReverseTable();
+    const int points = m_table.ReverseTable();
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_iSoll[row]->setText(m_table.ISollText(row));
     m_cellChecks = checks;
+    return points;
 }
 
 void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
@@ -781,7 +782,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         m_cellChecks = checks;
     };
     UpdateTableValues();
-    ReverseTable();
+    const int points = ReverseTable();
     bool changed = m_table.ConvertTableToPercent(true);
     const size_t before = list.size();
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -801,10 +802,24 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // What makes this write carry the table: a change, or with the family's rule the start box.
     const bool changedOnly = m_profile.write == LinearizationWrite::ChangedOnly;
     const bool table = changed || (m_profile.startWritesTable && !changedOnly && IsStarted());
+    if (table && points == 0)
+    {
+        // A table without one point of flow and current would be closed as valid and empty, and
+        // the read after the write would take the flows of the document away with it.
+        back();
+        list.resize(before);
+        m_logger.Error("%s[%d] linearisation table not written: it holds no point with a flow and a current",
+                       TRACE_FILE, __LINE__);
+        const HartModuleServices* services = GetModule() ? &GetModule()->GetServices() : nullptr;
+        if (!services || !services->unattended || !services->unattended())
+            XMessageBox(this, HartText(m_textIds.noPoints), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {
-        conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
+        conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex(points)),
+                                 TRUE);
         conditions->m_stopRunOnFailure = 0;
         if (table && std::find(list.begin(), list.end(), conditions) == list.end())
             list.push_back(conditions);
@@ -815,7 +830,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         return TRUE;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    CHartCommand* stamp = AppendTableAndStamp(list, now);
+    CHartCommand* stamp = AppendTableAndStamp(list, now, points);
     if (changedOnly)
     {
         // 167 resets the extended status right before 143 ends the configuration; the box
@@ -874,7 +889,8 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     return TRUE;
 }
 
-CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now)
+CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now,
+                                                      int points)
 {
     // The table, point by point: a row goes with flow and current (147), with flow and SKT (169).
     int g = 0;
@@ -884,7 +900,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
         CHartCommand* command = GetWriteCommand(i);
         if (!command)
             continue;
-        if (command->number == kLinearizationDataWrite && g < CLinearizationTable::RowCount)
+        if (command->number == kLinearizationDataWrite && g < points)
         {
             const QString x = m_q[g]->GetGuiValue();
             const QString y = m_current[g]->GetGuiValue();
@@ -897,7 +913,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             }
             ++g;
         }
-        else if (command->number == kLinearizationSktWrite && h < CLinearizationTable::RowCount)
+        else if (command->number == kLinearizationSktWrite && h < points)
         {
             const QString x = m_q[h]->GetGuiValue();
             const QString y = m_skt[h]->GetGuiValue();
