@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -407,6 +408,23 @@ TEST_F(MainWindowFixture, AltWithAMenusLetterOpensTheMenuOnEveryPage)
             Settle();
             EXPECT_EQ(QApplication::activePopupWidget(), MainTestPopup(bar, QLatin1String(m.title)));
             EXPECT_NE(QApplication::focusWidget(), print) << "the page's button does not take the focus";
+            // For people to look at: the file menu with its database extras opened.
+            if (page == &m_dlg->m_pageResults && m.key == Qt::Key_D)
+            {
+                QMenu* file = MainTestPopup(bar, QLatin1String(m.title));
+                QMenu* extras = MainTestSubmenu(file, QStringLiteral("Datenbank &Zusatzfunktionen"));
+                ASSERT_TRUE(extras);
+                file->setActiveAction(extras->menuAction());
+                Settle();
+                QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
+                QImage picture(file->width() + extras->sizeHint().width(), file->height(), QImage::Format_ARGB32);
+                picture.fill(Qt::white);
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, file->grab());
+                painter.drawPixmap(file->width(), file->actionGeometry(extras->menuAction()).top(), extras->grab());
+                painter.end();
+                EXPECT_TRUE(picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/Mirentol32_MenuFile.png")));
+            }
             EXPECT_TRUE(m_answerer.asked.isEmpty()) << "nothing ran";
             // Escape closes the menu, a second one leaves the menu bar.
             for (int i = 0; i < 2; ++i)
