@@ -56,16 +56,6 @@ const Language& FindLanguage(const QString& text)
     return kLanguages[std::size(kLanguages) - 1];
 }
 
-// The process's arguments as one command line, as the operating system would hand it over.
-QString JoinedArguments()
-{
-    QStringList words = QCoreApplication::arguments().mid(1);
-    for (QString& word : words)
-        if (word.isEmpty() || word.contains(QLatin1Char(' ')))
-            word = QLatin1Char('"') + word + QLatin1Char('"');
-    return words.join(QLatin1Char(' '));
-}
-
 // Resources of languages other than the current one, by application object and language code.
 struct OtherLanguageResources
 {
@@ -147,7 +137,9 @@ int CWinAppEx::InitFramework()
     SetResourceBaseName();
     SetLanguageDllVersionParts(4);
     SetLanguage();
-    m_commandLineWords = SplitCommandLine(m_commandLineSet ? m_commandLine : JoinedArguments());
+    // The system hands the program its words one by one: they are taken as they come, empty ones
+    // and ones holding quotes and blanks alike. Only a line given as text is split.
+    m_commandLineWords = m_commandLineSet ? SplitCommandLine(m_commandLine) : QCoreApplication::arguments().mid(1);
     return 1;
 }
 

@@ -82,8 +82,8 @@ public:
     // any folder) has asked the same before and still runs.
     bool IsOtherInstanceRunning(bool folderFree);
 
-    // The words of the command line. Without SetCommandLine, the process's arguments are joined
-    // into one line (words with blanks quoted), as the operating system hands it to a program.
+    // The words of the command line. Without SetCommandLine, the process's arguments as the system
+    // handed them over (every argument one word, as it is); with it, that line split into words.
     void SetCommandLine(const QString& line);
     const QStringList& GetCommandLineWords() const { return m_commandLineWords; }
     // Splits a command line: a word ends at a blank; a word in double quotes may hold blanks; two

@@ -192,6 +192,39 @@ TEST(WinAppEx, CommandLineWords)
     EXPECT_EQ(app.GetCommandLineWords(), QStringList({"file.xml", "DPX"}));
 }
 
+namespace
+{
+// Arguments as a shell or a controller hands them over: an empty one, one with quotes and blanks,
+// an automation word and a file name with a blank.
+const QStringList kHandedOverWords = {"", "say \"hi there\"", "--panumber=\"4711\"", "Auftrag 7.xml"};
+} // namespace
+
+// Runs only as a child of the test below, with the words as its arguments.
+TEST(WinAppExChild, WordsAsHandedOver)
+{
+    if (qEnvironmentVariableIsEmpty("APPBASE_WORDS_CHILD"))
+        GTEST_SKIP() << "runs only as a child process of the command-line test";
+    CWinAppEx app(kAppBaseTestModule);
+    app.InitFramework();
+    EXPECT_EQ(app.GetCommandLineWords(), kHandedOverWords);
+}
+
+TEST(WinAppEx, ArgumentsAreTheWordsAsTheSystemHandsThemOver)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPBASE_WORDS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--gtest_filter=WinAppExChild.WordsAsHandedOver")} + kHandedOverWords);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
 TEST(WinAppEx, ProgramFolder)
 {
     const struct

@@ -224,6 +224,10 @@ TEST_P(SubstanceCatalogue, SearchFindsTheLongestPrefixInTheCurrentLanguage)
         {"Medium", "Water", 1, "Wasser", "Wasser", "H2O"}, // "Water" is only English
         {"Medium", "Xylol", 3, "", "Xylol", ""},
         {"Medium", "D'O", 1, "D'Olive-Öl", "D'Olive-Öl", "C18H34O2"},
+        // A later row that agrees only at the next position does not take the lead: "Glykol" has
+        // the "l" of "Dl" second, "H2O" the "o" of "c2o" third.
+        {"Medium", "Dl", 1, "D'Olive-Öl", "D'Olive-Öl", "C18H34O2"},
+        {"Chem_Formel", "c2o", 1, "Glykol", "Glykol", "C2H6O2"},
         {"Chem_Formel", "n2", 2, "Stickstoff", "Stickstoff", "N2"},
         {"Chem_Formel", "H2", 3, "Wasserstoff", "Wasserstoff", "H2"},
         {"Chem_Formel", "Q9", 1, "", "", "Q9"},
