@@ -165,6 +165,13 @@ public:
     // such entry or the commands cannot be prepared.
     BOOL AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list);
     void ClearProtectionCommands();
+    // For a user who may unlock the device for a write (access level 2, not 3): wraps every
+    // command of the list whose table level lies above the level the link opened the device to,
+    // and that is not wrapped yet, as AddProtectionCommands does with level 2.
+    void WrapProtectedWrites(std::vector<CHartCommand*>& list);
+    // Whether the last write sent every command of its list without failure (pages ask in
+    // UpdateAfterWrite).
+    bool WasWriteComplete() const { return m_writeComplete; }
     int ReadUnitSystem();
     int ReadIoModuleState();
 
@@ -222,6 +229,7 @@ private:
     CHartCommand m_protectionRun;
     int m_levelMeter = 0;
     int m_ioModule = 0;
+    bool m_writeComplete = false;
     QString m_protectionFile;
     CHartProtectionCodes m_codes;
     bool m_codesTried = false;

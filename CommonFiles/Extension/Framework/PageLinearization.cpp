@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -598,15 +599,25 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
         if (!result.current)
             text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
-        // A write from another page (or the unattended run) refuses the table without the page
-        // showing: the trace log keeps the reason.
+        // A write from another page checks the table without the page showing: the trace log
+        // keeps the reason and the operator is told once the write is over.
         if (!text.isEmpty() && isVisible())
             XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
         else if (!text.isEmpty())
+        {
             m_logger.Warn("%s[%d] linearization table refused: %s", TRACE_FILE, __LINE__,
                           qUtf8Printable(text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
+            m_deferredReport = text;
+        }
     }
     return result.Passed();
+}
+
+void CPageLinearization::ShowDeferredMessages()
+{
+    const QString text = std::exchange(m_deferredReport, QString());
+    if (!text.isEmpty())
+        XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
 }
 
 // ---- document ----
@@ -703,6 +714,7 @@ void CPageLinearization::UpdateAfterRead()
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
+    NoteReadSuccess({kLinearizationTag});
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
@@ -840,16 +852,22 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (!dated)
         if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
         {
-            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
+            // 18 rewrites tag and descriptor too: without the device's own (an answered 13) the
+            // date stays as it is rather than the tag being erased.
+            CHartCommand* read = FindCommand(kLinearizationTag, TRUE);
+            if (read && WasRead(kLinearizationTag))
             {
                 QString text;
                 read->GetValueText(QStringLiteral("Tag"), text);
                 tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
                 read->GetValueText(QStringLiteral("Descriptor"), text);
                 tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
+                tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+                list.push_back(tag);
             }
-            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
-            list.push_back(tag);
+            else
+                m_logger.Warn("command %d left out of the table write: tag and descriptor not read (command %d)",
+                              kLinearizationTagWrite, kLinearizationTag);
         }
     CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
     if (reset)
@@ -1131,7 +1149,10 @@ void CPageLinearization::OnBnClickedMagneticField()
     // The factory page's later write of 155 keeps the orientation.
     if (CHartPage* factory = m_module->GetRolePage(HartPageRole::Factory))
         if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE))
+        {
             read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
+            factory->NoteAnswered(kLinearizationUniqueRead);
+        }
     if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
         read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
     unlock.executionpriority = write.executionpriority + 1;
