@@ -627,7 +627,13 @@ TEST_F(TavorDXLinearizationPages, AfterALinkStartWhoseReadWasRefusedTheDeviceKee
     simulator.SetResponseCode(190, CTavorDXSimulatorProfile::AccessRestricted);
     Platform::CDefaultButtonAnswerer answers;
     Platform::CPromptAnswererScope scope(&answers);
-    Create(3);
+    // Without the process page, whose tag and date (unread, empty) would refuse the write on
+    // their own, the table write is the one that takes the tag from 13.
+    HartModuleProfile pages = LinearizationPagesProfile();
+    pages.pages.erase(std::remove_if(pages.pages.begin(), pages.pages.end(),
+                                     [](const HartPageEntry& e) { return e.role == HartPageRole::ProcessConditions; }),
+                      pages.pages.end());
+    CreatePagesModule(3, &pages);
     OnNextModal([](QDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(module->ReadAll(module->GetDevicePage()));
     simulator.SetResponseCode(13, 0);

@@ -280,29 +280,38 @@ TEST_F(TavorBDevicePage, WritesTheProtectionBitWithTheLinearisationInformationAs
 
 TEST_F(TavorBDevicePage, TheDeviceKeepsItsYearOfProductionThroughTheDefaultsAndAnAddressChange)
 {
-    // A meter of 2015; the production defaults give order and position only ("4711.001").
+    // A meter of 2015.
     ASSERT_TRUE(simulator.SetValueText(201, QStringLiteral("Year of Production"), QStringLiteral("15")));
     host->m_data.m_Commission.PaNo = QStringLiteral("4711");
     host->m_data.m_CurrentDevice = 0;
     CreateModule(3);
     ASSERT_TRUE(module->ReadAll(Device()));
-    QString error;
-    ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
-    EXPECT_EQ(Text(CPageDevice::IDC_SERIAL_NO), QStringLiteral("5/4711.001"));
+    {
+        // The production defaults give order and position only ("4711.001"): shown with the
+        // device's year digit, not one read from the order.
+        QString error;
+        ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
+        EXPECT_EQ(Text(CPageDevice::IDC_SERIAL_NO), QStringLiteral("5/4711.001"));
+    }
     Platform::CDefaultButtonAnswerer answers;
     Platform::CPromptAnswererScope scope(&answers);
     const struct
     {
         const char* name;
-        std::function<void()> change;
+        int control;
+        const char* text;
     } cases[] = {
-        {"defaults", [] {}},
-        {"polling address", [this] { Type(CPageDevice::IDC_POLLING_ADDRESS, QStringLiteral("2")); }},
+        // A serial number typed without year digit, as the defaults give it.
+        {"serial without year digit", CPageDevice::IDC_SERIAL_NO, "654321.0073"},
+        // Only the polling address: 209 goes for its address field.
+        {"polling address", CPageDevice::IDC_POLLING_ADDRESS, "2"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        c.change();
+        CreateModule(3);
+        ASSERT_TRUE(module->ReadAll(Device()));
+        Type(c.control, QLatin1String(c.text));
         profile.ClearEvents();
         answers.asked.clear();
         module->WriteAll(Device());
