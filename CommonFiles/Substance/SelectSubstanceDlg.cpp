@@ -629,8 +629,7 @@ void CSelectSubstanceDlg::accept()
     for (const auto& r : required)
         if (GetDlgItemText(this, r.edit).isEmpty())
         {
-            ShowMessage(this, Text(IDS_ENTER_VALUE_IN_FIELD).trimmed() + QLatin1Char(' ') + Text(r.name), Text(IDS_WARNING),
-                        kWarningStyle);
+            ShowMessage(this, Text(IDS_ENTER_VALUE_IN_FIELD) + Text(r.name), Text(IDS_WARNING), kWarningStyle);
             return;
         }
     Calculate();

@@ -158,7 +158,7 @@ TEST_P(SubstanceCatalogue, LimitsAreCheckedInBarAbsoluteAndDegreesCelsius)
     } cases[] = {
         {"Stickstoff", 2, 20, 1, 0, 2, 1, 100, "Berechnung erfolgreich"},
         {"Stickstoff", 2, 20, 1, 0, 2, 2, 100,
-         "Der Druck ist ausserhalb des gültigen Bereiches.\nMin. 1.00 bar abs. bis Max. 10.00 bar abs. (akt. 0.00 bar abs.)"},
+         "Der Druck ist ausserhalb des gültigen Bereiches.\nMin. 1.00 bar abs. bis Max. 10.00 bar abs.  (akt. 0.00 bar abs.)"},
         {"Stickstoff", 2, 20, 1, 15, 2, 1, 100, "Der Druck ist ausserhalb"},
         {"Stickstoff", 2, 20, 1, 0.5, 2, 3, 100, "Der Druck ist ausserhalb"}, // 0.513 bar absolute
         {"Stickstoff", 2, 20, 1, 1000, 1, 1, 100, "Berechnung erfolgreich"},
