@@ -702,3 +702,36 @@ TEST_F(TavorDXLinearizationPages, ATableRefusedWhileItsPageIsHiddenIsExplainedOn
     for (const auto& asked : answers.asked)
         EXPECT_NE(asked.text, refusal);
 }
+
+TEST_F(TavorDXLinearizationPages, ARefusedPointOrCloseStopsTheTableWriteBeforeTheResetAndTheStamp)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+    const struct
+    {
+        int refused;
+        bool closeSent;
+    } cases[] = {{147, false}, {143, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.refused);
+        Create(2);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        CPageLinearization* page = Linearization();
+        page->OnBnClickedStart();
+        ASSERT_TRUE(page->m_start->isChecked());
+        simulator.SetResponseCode(c.refused, CTavorDXSimulatorProfile::AccessRestricted);
+        profile.ClearEvents();
+        OnNextModal([](QDialog* dialog) { dialog->reject(); });
+        EXPECT_FALSE(module->WriteAll(page));
+        simulator.SetResponseCode(c.refused, 0);
+        const std::vector<int> sent = Sent();
+        // The refused command is tried again by the driver; nothing goes after it.
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.refused) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 143) > 0, c.closeSent) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 167), 0) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 201), 0) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 203), 0) << testing::PrintToString(sent);
+        module.reset();
+    }
+}

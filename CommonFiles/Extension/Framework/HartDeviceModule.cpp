@@ -245,12 +245,28 @@ bool CHartDeviceModule::EnsureProtectionCodes()
     if (!m_codesTried)
     {
         m_codesTried = true;
-        QString error;
-        if (!m_codes.Load(m_protectionFile, &error))
+        m_codesError.clear();
+        if (!m_codes.Load(m_protectionFile, &m_codesError))
             m_moduleLogger.Error("%s[%d] protection codes not available: %s", TRACE_FILE, __LINE__,
-                                 error.toUtf8().constData());
+                                 m_codesError.toUtf8().constData());
     }
     return m_codes.IsLoaded();
+}
+
+QString CHartDeviceModule::ProtectionCodesError()
+{
+    return EnsureProtectionCodes() ? QString() : m_codesError;
+}
+
+BOOL CHartDeviceModule::ReportProtectionCodes(QWidget* owner)
+{
+    const QString why = ProtectionCodesError();
+    if (why.isEmpty())
+        return TRUE;
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(owner, FormatText(HartText(ids.protectionCodesMissing), {why}), HartText(ids.error),
+                MB_OK | MB_ICONERROR);
+    return FALSE;
 }
 
 BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& command)
@@ -418,6 +434,12 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
             page->UpdateControlState(level);
         }
     const bool password = m_profile.unlock == HartUnlockKind::Password;
+    // Without its codes the link cannot open the device: protected writes will be refused, and
+    // the operator learns why now rather than from each refusal.
+    CHartCommand protection;
+    if (m_driver->GetCommand(password ? kModulePasswordCommand : kModuleProtectionCommand, protection) &&
+        !EnsureProtectionCodes())
+        ReportProtectionCodes(nullptr);
     if (password ? PreparePasswordCommand(true, m_protectionRun) : PrepareProtectionCommand(level, m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);

@@ -175,6 +175,10 @@ public:
     int ReadUnitSystem();
     int ReadIoModuleState();
 
+    // Why the protection codes cannot serve (the file and the reason); empty when they can.
+    QString ProtectionCodesError();
+    // Tells the operator (text 1082) why protected writes will fail; FALSE when it had to.
+    BOOL ReportProtectionCodes(QWidget* owner);
     // The protection codes' file (default: the profile's name beside the plug-in).
     void SetProtectionFile(const QString& path);
     QString GetProtectionFile() const { return m_protectionFile; }
@@ -233,6 +237,7 @@ private:
     QString m_protectionFile;
     CHartProtectionCodes m_codes;
     bool m_codesTried = false;
+    QString m_codesError;
     // The log page as the polling thread's log lines reach it.
     std::mutex m_logPageMutex;
     QObject* m_logPage = nullptr;

@@ -911,6 +911,9 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                // A point the device refused leaves the table incomplete: nothing after it (the
+                // close, the status reset, the stamp) may claim a table.
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++g;
@@ -924,6 +927,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++h;
@@ -1114,6 +1118,9 @@ void CPageLinearization::OnBnClickedMagneticField()
             const HartTextIds& ids = GetHartTextIds();
             XMessageBox(this, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
         }
+        else
+            // The protection commands are there, their codes are not: say which file and why.
+            m_module->ReportProtectionCodes(this);
         return;
     }
     if (m_profile.readsIdentity)
