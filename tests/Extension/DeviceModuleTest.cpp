@@ -42,6 +42,18 @@ int ListIndexOf(const std::vector<int>& list, int value)
 
 class DeviceModule : public ModuleFixture
 {
+protected:
+    // A level-3 module after a read, with the production order typed and switch B2 set to flow.
+    void ReadThenChangeOrderAndSecondSwitch(const QString& orderText, CHartEdit*& order, CHartComboBox*& secondSwitch)
+    {
+        CreateModule(3);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        TakeRequests();
+        order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
+        order->setText(orderText);
+        secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
+        secondSwitch->SetCurSel(secondSwitch->findData(1));
+    }
 };
 
 TEST_F(DeviceModule, PagesFollowTheUsersAccessLevel)
@@ -160,14 +172,10 @@ TEST_F(DeviceModule, WriteWithoutChangeShowsTheNoteAndSendsNothing)
 
 TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
 {
-    CreateModule(3);
-    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
-    TakeRequests();
-    auto* order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
-    order->setText(QStringLiteral("PA-0815"));
+    CHartEdit* order = nullptr;
+    CHartComboBox* secondSwitch = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(QStringLiteral("PA-0815"), order, secondSwitch));
     EXPECT_EQ(order->GetState(), CHartControlTexts::StateChanged);
-    auto* secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
-    secondSwitch->SetCurSel(secondSwitch->findData(1));
     ASSERT_TRUE(module->WriteAll(module->GetDevicePage()));
     const std::vector<int> sent = TakeRequests();
     // Only the two changed commands are written, then every page is read again.
@@ -186,13 +194,9 @@ TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
 
 TEST_F(DeviceModule, AWriteTheDeviceRefusesIsListedMarkedAndNotReadBack)
 {
-    CreateModule(3);
-    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
-    TakeRequests();
-    auto* order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
-    order->setText(QStringLiteral("PA-0816"));
-    auto* secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
-    secondSwitch->SetCurSel(secondSwitch->findData(1));
+    CHartEdit* order = nullptr;
+    CHartComboBox* secondSwitch = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(QStringLiteral("PA-0816"), order, secondSwitch));
     // The device refuses the order ("Access Restricted") and takes the switch.
     simulator.SetResponseCode(150, 16);
     int records = -1;
