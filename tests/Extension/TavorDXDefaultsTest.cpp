@@ -42,7 +42,8 @@ TEST(HartDefaultRows, ScaleValuesArePackedWithTheRestPointBehindThem)
         int first;  // index of the first later row
     } cases[] = {
         {{10, 0, 30}, QStringLiteral("5"), {{0, "10"}, {1, ""}, {1, "30"}, {2, ""}, {2, "5"}, {3, ""}}, 4},
-        {{10, 20}, QString(), {{0, "10"}, {1, "20"}, {2, "0"}}, 3},
+        // An empty rest point of the order stays empty.
+        {{10, 20}, QString(), {{0, "10"}, {1, "20"}, {2, ""}}, 3},
         {{0, 0}, QStringLiteral("2.5"), {{0, ""}, {1, ""}, {0, "2.5"}, {2, ""}}, 3},
         {{}, QStringLiteral("7"), {{0, "7"}}, 1},
     };

@@ -288,6 +288,12 @@ void CPageFactory::UpdateControlState(int accessLevel)
         control->SetEditable(full ? TRUE : FALSE);
 }
 
+void CPageFactory::UpdateAfterRead()
+{
+    NoteReadSuccess({kFactoryUnique});
+    CHartPage::UpdateAfterRead();
+}
+
 BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 {
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -299,13 +305,20 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     CHartCommand* unique = *write;
     if (!m_profile.protectedIdentity)
         return TRUE;
-    // The magnetic-field orientation has no control here; the device gets back what it gave.
-    if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
+    // The magnetic-field orientation has no control here; the device gets back what it gave (or
+    // what the linearisation page set). Without either, 155 would turn the field back: it stays
+    // out of the write.
+    CHartCommand* read = FindCommand(kFactoryUnique, TRUE);
+    if (!read || !WasRead(kFactoryUnique))
     {
-        QString bit;
-        read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
-        unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
+        m_logger.Warn("command %d left out of the write: magnetic field not read (command %d)", kFactoryUniqueWrite,
+                      kFactoryUnique);
+        list.erase(write);
+        return TRUE;
     }
+    QString bit;
+    read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
+    unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
     const CTqsData* document = GetTqsData();
     if (document && document->HasAccessLevel(3))
         return TRUE;

@@ -118,6 +118,7 @@ public:
 
     int setData() override;
     void UpdateControlState(int accessLevel) override;
+    void UpdateAfterRead() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
 
     void OnBnClickedSetDefault();

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -599,15 +600,25 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
         if (!result.current)
             text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
-        // A write from another page (or the unattended run) refuses the table without the page
-        // showing: the trace log keeps the reason.
+        // A write from another page checks the table without the page showing: the trace log
+        // keeps the reason and the operator is told once the write is over.
         if (!text.isEmpty() && isVisible())
             XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
         else if (!text.isEmpty())
+        {
             m_logger.Warn("%s[%d] linearization table refused: %s", TRACE_FILE, __LINE__,
                           qUtf8Printable(text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
+            m_deferredReport = text;
+        }
     }
     return result.Passed();
+}
+
+void CPageLinearization::ShowDeferredMessages()
+{
+    const QString text = std::exchange(m_deferredReport, QString());
+    if (!text.isEmpty())
+        XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
 }
 
 // ---- document ----
@@ -704,6 +715,7 @@ void CPageLinearization::UpdateAfterRead()
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
+    NoteReadSuccess({kLinearizationTag});
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
@@ -855,16 +867,22 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (!dated)
         if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
         {
-            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
+            // 18 rewrites tag and descriptor too: without the device's own (an answered 13) the
+            // date stays as it is rather than the tag being erased.
+            CHartCommand* read = FindCommand(kLinearizationTag, TRUE);
+            if (read && WasRead(kLinearizationTag))
             {
                 QString text;
                 read->GetValueText(QStringLiteral("Tag"), text);
                 tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
                 read->GetValueText(QStringLiteral("Descriptor"), text);
                 tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
+                tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+                list.push_back(tag);
             }
-            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
-            list.push_back(tag);
+            else
+                m_logger.Warn("command %d left out of the table write: tag and descriptor not read (command %d)",
+                              kLinearizationTagWrite, kLinearizationTag);
         }
     CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
     if (reset)
@@ -909,6 +927,9 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                // A point the device refused leaves the table incomplete: nothing after it (the
+                // close, the status reset, the stamp) may claim a table.
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++g;
@@ -922,6 +943,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++h;
@@ -1112,6 +1134,9 @@ void CPageLinearization::OnBnClickedMagneticField()
             const HartTextIds& ids = GetHartTextIds();
             XMessageBox(this, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
         }
+        else
+            // The protection commands are there, their codes are not: say which file and why.
+            m_module->ReportProtectionCodes(this);
         return;
     }
     if (m_profile.readsIdentity)
@@ -1147,7 +1172,10 @@ void CPageLinearization::OnBnClickedMagneticField()
     // The factory page's later write of 155 keeps the orientation.
     if (CHartPage* factory = m_module->GetRolePage(HartPageRole::Factory))
         if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE))
+        {
             read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
+            factory->NoteAnswered(kLinearizationUniqueRead);
+        }
     if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
         read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
     unlock.executionpriority = write.executionpriority + 1;

@@ -227,6 +227,7 @@ public:
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void ShowDeferredMessages() override;
     void LoadToGui(CTqsData* document) override;
     void SaveToData(CTqsData* document) override;
 
@@ -350,6 +351,8 @@ private:
     std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
                                            182, 183, 184, 185, 186, 187, 188, 189, 190};
     bool m_cellChecks = false;
+    // The table check's report of a write started while the page was hidden.
+    QString m_deferredReport;
     bool m_averaging = false;
     int m_meanCount = 0;
     double m_meanSum = 0;
