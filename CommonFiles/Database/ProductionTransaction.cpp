@@ -49,5 +49,8 @@ void CProductionTransaction::Rollback()
 void CProductionTransaction::LogFailure(int line, const char* what)
 {
     const QString text = m_session.IsOpen() ? m_session.GetDatabase().lastError().text() : QStringLiteral("session not open");
+    // The first failure is the cause; a failing rollback after it adds nothing to that.
+    if (m_error.isEmpty())
+        m_error = text;
     m_logger.SetLocation(line, TRACE_FILE).Error("%s FAILED: %s", what, qUtf8Printable(text));
 }

@@ -24,6 +24,8 @@ public:
     bool OutcomeUnknown() const { return m_outcomeUnknown; }
     // Rolls back now; nothing when not active.
     void Rollback();
+    // What the database said when starting, committing or rolling back failed.
+    const QString& ErrorText() const { return m_error; }
 
 private:
     void LogFailure(int line, const char* what);
@@ -32,4 +34,5 @@ private:
     CTraceLogger& m_logger;
     bool m_active = false;
     bool m_outcomeUnknown = false;
+    QString m_error;
 };

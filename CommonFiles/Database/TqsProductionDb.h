@@ -137,6 +137,7 @@ public:
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
     bool IsOpen() const { return m_Session.IsOpen(); }
+    // What the last failed open, statement or transaction said (the database's own message).
     const QString& GetErrorText() const { return m_Error; }
     CSession& GetSession() { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }

@@ -66,7 +66,10 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     // them; a revision that another user holds is not stored.
     CProductionTransaction transaction(m_Session, m_Logger);
     if (!transaction.IsActive())
+    {
+        m_Error = transaction.ErrorText();
         return SAVE_ORDER_FAILED;
+    }
     QString holder;
     switch (ReleaseLockForSave(key, data->m_UserName, holder))
     {
@@ -83,7 +86,10 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
         return SAVE_ORDER_FAILED;
     SaveCalibrationPoints(*data);
     if (!transaction.Commit())
+    {
+        m_Error = transaction.ErrorText();
         return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
+    }
     for (DeviceEntry& device : data->m_Devices)
         device.Transmitter.TakeSnapshot();
     return SAVE_ORDER_OK;

@@ -194,10 +194,10 @@ BOOL CScaleRendererFoba::Output(CScale* scale, int)
     RenderScale(scale);
     if (!m_starValue.isEmpty())
     {
-        // Nothing is handed over: the rest of the value would reach the laser as commands.
+        // Nothing is handed over: the rest of the value would reach the laser as commands. The
+        // caller tells the operator (GetRefusal).
         m_refusal = FobaStarMessage(m_starValue);
         m_log.Error("%s[%d] output refused: '%s' holds a '*'", TRACE_FILE, __LINE__, qUtf8Printable(m_starValue));
-        ShowProgramMessage(m_refusal, ScaleCaption(kTextError), kPromptErrorStyle);
         return FALSE;
     }
     const QString copy = ScaleOutput::TempFilePath(QString::fromLatin1(kCopyFileName));

@@ -1,10 +1,11 @@
 #include "DastropeSettings.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "WinAppEx.h"
+#include "XmlText.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 
 #include <tinyxml.h>
@@ -82,20 +83,22 @@ QString CDastropeSettings::FilePath(const QString& path) const
 bool CDastropeSettings::Load(const QString& path)
 {
     SetDefaults(false);
-    QFile file(FilePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!Platform::ReadWholeRegularFile(FilePath(path), Platform::MaxSettingsFileBytes, text))
         return false;
-    const QByteArray text = file.readAll();
     TiXmlDocument document;
-    document.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!Platform::ParseXmlText(document, text))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "dastrope-settings")
         return false;
     if (const TiXmlElement* dpx = root->FirstChildElement("dpx"))
     {
+        // Missing, it is an empty text (which the start-up takes as English), not none (the
+        // desktop's language).
         m_language = SettingsAttribute(dpx, "language");
+        if (m_language.isNull())
+            m_language = QLatin1String("");
         m_tqsPath = SettingsAttribute(dpx, "tqspath");
         m_emailRecipient = SettingsAttribute(dpx, "emailrecipient");
         m_reportExtraText = SettingsAttribute(dpx, "reportextratext");

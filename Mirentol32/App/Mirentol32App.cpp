@@ -104,9 +104,10 @@ bool CMirentol32App::InitInstance()
     if (!AskToGoOnWithoutLanguageLibrary(SetLanguage(language), language))
         return false;
 
-    // 9. The help file, by the language.
+    // 9. The help file, by the language: the operator's help as a web page, which the desktop's
+    // browser shows.
     SetHelpFilePath(GetAppFolder() + GetString(IDS_PROGRAM_NAME) + QLatin1Char('_') + GetLanguage() +
-                    QStringLiteral(".hlp"));
+                    QStringLiteral(".html"));
 
     // 10. No skin: this platform answers as NT 6 or later.
     // 11. The splash window: the start-up picture (bitmap 1) with the version and the status lines.

@@ -211,6 +211,9 @@ public:
     int m_nLastPositionNo = 0;
     TqsOrderKey m_LockedRecordKey;
     int m_bProductionDbAvailable = 0;
+    // 1 when the last open found the production database read-only (nothing can be saved there;
+    // the write right is withheld while it is).
+    int m_bProductionDbReadOnly = 0;
     // The mail session; logged on by the first support mail, off at the end.
     CMapiSession m_mapiSession;
 
@@ -220,8 +223,13 @@ private:
     void PrintDeviceProtocols(const QString& reportFile);
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
-    // The main window's menu and status panes follow the user's rights (while it exists).
+    // The main window's menu and status panes follow the user's rights (while it exists); the
+    // message pane says once that the production database is read-only.
     void ShowRightsInMainWindow();
+    // Notes whether the opened production database is read-only; a change is logged.
+    void NoteProductionDbReadOnly(bool readOnly, const QString& dataLink);
+    // 1 while the main window's message pane shows that the database is read-only.
+    int m_bReadOnlyNoticeShown = 0;
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

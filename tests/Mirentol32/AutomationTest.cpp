@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,11 @@ public:
     void ActivateTransmitterPage() override
     {
         calls << QStringLiteral("activate");
+        // The page switch counts as command 0 once the run's handler has returned.
+        QTimer::singleShot(0, [this] {
+            if (onCommand)
+                onCommand(0);
+        });
         if (otherPages > 0)
         {
             // Other pages show first, one each few ticks.
@@ -155,6 +161,12 @@ public:
         calls << QStringLiteral("linearize");
         return linearizationStarts;
     }
+    void EndInterruptedRun() override
+    {
+        calls << QStringLiteral("end interrupted run");
+        if (onEndInterrupted)
+            onEndInterrupted();
+    }
     // The commands are posted: the page takes them once the run's handler has returned.
     void PostProtocolCommand(UINT id) override
     {
@@ -181,6 +193,7 @@ public:
     LPARAM readStartedTransfer = 0;
     // Called when a command arrives, before the page answers.
     std::function<void(UINT)> onCommand;
+    std::function<void()> onEndInterrupted;
     int otherPages = 0;
     bool mainWindowReady = true;
     bool transmitterPageActive = false;
@@ -429,7 +442,12 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
         EXPECT_EQ(automation->result(), IDCANCEL);
         EXPECT_EQ(automation->GetState(), c.state);
         EXPECT_FALSE(automation->IsStepTimerRunning());
-        EXPECT_EQ(m_host.calls.isEmpty() ? QString() : m_host.calls.last(), c.lastCall);
+        // The device is left as the operator's link leaves it, once, as the run stops.
+        QStringList calls = m_host.calls;
+        EXPECT_EQ(calls.count(QStringLiteral("end interrupted run")), 1);
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), QStringLiteral("end interrupted run"));
+        calls.removeAll(QStringLiteral("end interrupted run"));
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), c.lastCall);
         EXPECT_FALSE(m_host.calls.contains(QStringLiteral("quit")));
         EXPECT_TRUE(CThreadDialog::IsAutomationDialogOpen());
         CThreadDialog::CloseAllThreadDialogs();
@@ -443,7 +461,7 @@ TEST_F(AutomationSteps, AStartWithoutStateTenStopsAtOnce)
     m_automation->StartThread();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("unknown starting state [0]")});
-    EXPECT_TRUE(m_host.calls.isEmpty());
+    EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("end interrupted run")});
 }
 
 TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
@@ -473,6 +491,76 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
     EXPECT_LT(first, 120);
     EXPECT_GT(first, second);
     EXPECT_GT(second, 100);
+}
+
+// The read's budget is measured on the clock: a program kept busy past it (the GUI thread
+// blocked, its timer ticks lost) stops the run at the next tick, and the device is left as the
+// operator's link leaves it before the box.
+TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
+{
+    AutomationBudgets::Current().tickMs = 50;
+    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
+    m_host.answers[32773] = PageAnswer::Silence;
+    int budgetAfterBlock = -1;
+    m_host.onCommand = [&](UINT id) {
+        if (id != CHochtankAutomation::ID_READ)
+            return;
+        QTimer::singleShot(0, m_automation, [&] {
+            QThread::msleep(600);
+            budgetAfterBlock = m_automation->GetStepBudget();
+        });
+    };
+    qsizetype boxesBeforeEnd = -1;
+    m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
+    Begin();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
+    EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
+    EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
+}
+
+// Each step waits for its page as long as its budget says, counted in ticks from the command on:
+// the page switch 10, the module detection 60, the read 120, the transfer 10, the linearisation and
+// write 180, taking the values back 30.
+TEST_F(AutomationSteps, EachStepHasItsOwnBudget)
+{
+    // No tick comes within the test: the budget stands as the step set it.
+    AutomationBudgets::Current().tickMs = 600000;
+    const struct
+    {
+        UINT command; // 0: the page switch
+        int budget;
+        int state;
+    } steps[] = {
+        {0, 10, CHochtankAutomation::StateLoading},
+        {CHochtankAutomation::ID_AUTO_DETECT, 60, CHochtankAutomation::StateSelectDevice},
+        {CHochtankAutomation::ID_READ, 120, CHochtankAutomation::StateReading},
+        {CHochtankAutomation::ID_TO_TRANSMITTER, 10, CHochtankAutomation::StateUpdating},
+        {CHochtankAutomation::ID_WRITE, 180, CHochtankAutomation::StateWriting},
+        {CHochtankAutomation::ID_TO_DOCUMENT, 30, CHochtankAutomation::StateSaving},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.command);
+        m_host = AutomationFakeHost();
+        m_host.answers[step.command] = PageAnswer::Silence;
+        int budget = -1;
+        int state = -1;
+        m_host.onCommand = [&](UINT id) {
+            if (id != step.command)
+                return;
+            budget = m_automation->GetStepBudget();
+            state = m_automation->GetState();
+            EXPECT_TRUE(m_automation->IsStepTimerRunning());
+            m_automation->EndDialog(IDCANCEL);
+        };
+        Begin();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(budget, step.budget);
+        EXPECT_EQ(state, step.state);
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }
 
 TEST_F(AutomationSteps, PagesThatStartTheNextStepThemselvesGetNoCommandForIt)

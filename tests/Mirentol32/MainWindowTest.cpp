@@ -28,7 +28,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 
@@ -94,6 +96,14 @@ QMenu* MainTestPopup(QMenuBar* bar, const QString& title)
 {
     for (QAction* action : bar->actions())
         if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QMenu* MainTestSubmenu(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+        if (action->menu() && action->text() == title)
             return action->menu();
     return nullptr;
 }
@@ -181,6 +191,29 @@ TEST_F(MainWindowFixture, DocumentLoadsReachEveryPageOnceInButtonOrder)
         expected << page + QStringLiteral(" AFTER_DATA_LOADED");
     EXPECT_EQ(m_probe.received, expected);
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
+}
+
+// A new document empties the scale editor of the old one first: the new document's scale data keep
+// their defaults (no subdivisions chosen) and are saved so.
+TEST_F(MainWindowFixture, ANewDocumentKeepsItsScaleDefaults)
+{
+    CreateWindow();
+    ScaleSettings& old = g_data->m_Devices[0].Scale;
+    old.ScaleDefinitionFile = QStringLiteral("QR52.ska");
+    old.ScaleData[0].NumSubdivisions = 5;
+    old.ScaleData[1].NumSubdivisions = 2;
+    App().NewDocument(0);
+    ASSERT_EQ(g_data->m_Devices.size(), 1);
+    for (const ScaleData& data : g_data->m_Devices[0].Scale.ScaleData)
+        EXPECT_EQ(data.NumSubdivisions, -1);
+    EXPECT_TRUE(g_data->m_Devices[0].Scale.ScaleDefinitionFile.isEmpty());
+
+    const QString path = m_folder->File(QStringLiteral("neu.xml"));
+    ASSERT_EQ(g_data->WriteXml(path, false, false), 1);
+    CTqsData saved;
+    ASSERT_TRUE(saved.ReadXml(path));
+    for (const ScaleData& data : saved.m_Devices[0].Scale.ScaleData)
+        EXPECT_EQ(data.NumSubdivisions, -1);
 }
 
 TEST_F(MainWindowFixture, CommandsForPagesGoToTheirPages)
@@ -321,12 +354,16 @@ TEST_F(MainWindowFixture, MenusStayInOrderOverRepeatedRebuilds)
               QStringList({"16129 Auftrag", "16130 Umrechnung", "16131 Messstoff", "16132 Referenzstoff", "16133 Gerät",
                            "16134 Ergebnisse", "16135 Skala", "16136 Transmitter", "16137 Einstellungen"}));
 
-    // The script command went at level 0 and does not come back at level 3.
+    // The script command went at level 0 and does not come back at level 3; deleting a record
+    // stays in the database's extra functions, not at the top of the file menu.
     QMenu* file = MainTestPopup(bar, QStringLiteral("&Datei"));
     QStringList all;
     for (QAction* action : file->findChildren<QAction*>())
         all << QString::number(Platform::GetControlId(action));
     EXPECT_FALSE(all.contains(QStringLiteral("32810")));
+    EXPECT_FALSE(MainTestCommands(file).contains(QStringLiteral("32783 Datensatz löschen")));
+    EXPECT_EQ(MainTestCommands(MainTestSubmenu(file, QStringLiteral("Datenbank &Zusatzfunktionen"))),
+              QStringList{QStringLiteral("32783 Datensatz löschen")});
 
     // The production database's commands follow the rights.
     m_dlg->UpdateMenuState(1, 0);
@@ -378,10 +415,68 @@ TEST_F(MainWindowFixture, AnAdministratorKeepsTheScriptCommand)
     CreateWindow();
     g_data->m_AccessLevel = 3;
     m_dlg->UpdateMenuState(1, 1);
-    QStringList all;
-    for (QAction* action : MainTestPopup(m_dlg->m_pMenuBar, QStringLiteral("&Datei"))->findChildren<QAction*>())
-        all << QString::number(Platform::GetControlId(action));
-    EXPECT_TRUE(all.contains(QStringLiteral("32810")));
+    EXPECT_EQ(MainTestCommands(MainTestSubmenu(MainTestPopup(m_dlg->m_pMenuBar, QStringLiteral("&Datei")),
+                                               QStringLiteral("Datenbank &Zusatzfunktionen"))),
+              QStringList({QStringLiteral("32783 Datensatz löschen"), QStringLiteral("32810 Datenbank-Skript ausführen")}));
+}
+
+// Alt with the letter of a menu opens that menu on every page, also where a control of the page
+// carries the same letter ("&Drucken" on the results page): the control neither takes the focus
+// nor runs.
+TEST_F(MainWindowFixture, AltWithAMenusLetterOpensTheMenuOnEveryPage)
+{
+    CreateWindow();
+    QApplication::setActiveWindow(m_dlg.get());
+    QMenuBar* bar = m_dlg->m_pMenuBar;
+    QWidget* print = Platform::FindControl(&m_dlg->m_pageResults, 414);
+    ASSERT_TRUE(print);
+    const struct
+    {
+        Qt::Key key;
+        const char* title;
+    } menus[] = {{Qt::Key_D, "&Datei"}, {Qt::Key_H, "&Hilfe"}, {Qt::Key_A, "&Ansicht"}};
+    for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageResults),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageDevice), static_cast<CDialogPage*>(&m_dlg->m_pageConfig)})
+    {
+        m_dlg->ActivatePage(page);
+        Settle();
+        for (const auto& m : menus)
+        {
+            SCOPED_TRACE(std::to_string(page->GetDialogId()) + " " + m.title);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            m_probe.received.clear();
+            QTest::keyClick(focus, m.key, Qt::AltModifier);
+            Settle();
+            EXPECT_EQ(QApplication::activePopupWidget(), MainTestPopup(bar, QLatin1String(m.title)));
+            EXPECT_NE(QApplication::focusWidget(), print) << "the page's button does not take the focus";
+            // For people to look at: the file menu with its database extras opened.
+            if (page == &m_dlg->m_pageResults && m.key == Qt::Key_D)
+            {
+                QMenu* file = MainTestPopup(bar, QLatin1String(m.title));
+                QMenu* extras = MainTestSubmenu(file, QStringLiteral("Datenbank &Zusatzfunktionen"));
+                ASSERT_TRUE(extras);
+                file->setActiveAction(extras->menuAction());
+                Settle();
+                QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
+                QImage picture(file->width() + extras->sizeHint().width(), file->height(), QImage::Format_ARGB32);
+                picture.fill(Qt::white);
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, file->grab());
+                painter.drawPixmap(file->width(), file->actionGeometry(extras->menuAction()).top(), extras->grab());
+                painter.end();
+                EXPECT_TRUE(picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/Mirentol32_MenuFile.png")));
+            }
+            EXPECT_TRUE(m_answerer.asked.isEmpty()) << "nothing ran";
+            // Escape closes the menu, a second one leaves the menu bar.
+            for (int i = 0; i < 2; ++i)
+            {
+                QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar, Qt::Key_Escape);
+                Settle();
+            }
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
+    }
 }
 
 TEST_F(MainWindowFixture, ViewCommandsGiveTheBarsSpaceToThePages)

@@ -12,11 +12,16 @@
 #include "ProgramInfo.h"
 #include "WinAppEx.h"
 
+#include "CommitAnswerCutter.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -190,25 +195,189 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     EXPECT_EQ(App().m_LockedRecordKey, kSecond) << "the program's own lock stays";
 }
 
-// A store the database refuses: the box by its code, and the document kept beside the program
-// under a name from the typed numbers that stays inside the program folder.
-TEST_P(RecordCommands, FailedStoreWritesTheCopy)
+// The checks before a save, in both modes: order numbers too short for the setting or both missing,
+// or a calculation changed since it was last calculated, give their box and nothing is written, no
+// record, no lock and no copy beside the program.
+TEST_P(RecordCommands, SaveChecksComeBeforeAnythingIsWritten)
 {
-    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10")));
-    const TqsOrderKey key{QStringLiteral("10/20"), QStringLiteral("300400"), 10, 0};
-    CTqsProductionDb::SetOrderKey(*g_data, key);
+    const QString paTooShort = QStringLiteral(
+        "Die PA-Nummer muss 6stellig sein.\nBitte korrigieren Sie die PA-Nummer in der Karteikarte 'Auftrag'.");
+    const QString vkTooShort = QStringLiteral(
+        "Die VK-Nummer muss 6stellig sein.\nBitte korrigieren Sie die VK-Nummer in der Karteikarte 'Auftrag'.");
+    const QString noNumbers = QStringLiteral("Bitte geben Sie eine gültige VK oder PA Nummer ein.");
+    const struct
+    {
+        const char* name;
+        const char* paNo;
+        const char* vkNo;
+        int minLength;
+        bool changedCalculation;
+        QString box;
+    } cases[] = {
+        {"PA number one digit short", "10020", "300400", 6, false, paTooShort},
+        {"VK number one digit short", "100200", "30040", 6, false, vkTooShort},
+        {"a shorter setting, and still too short", "100", "300400", 4, false, paTooShort},
+        {"PA number 0, VK number empty", "0", "", 6, false, noNumbers},
+        {"both empty", "", "", 6, false, noNumbers},
+        {"a calculation not calculated again", "100200", "300400", 6, true,
+         QStringLiteral("Folgende Umrechnungen enthalten veränderte Daten, wurden aber nicht erneut berechnet:\n\n"
+                        "Dichte 850\n\nBitte führen Sie eine Berechnung durch, damit die Ergebnisse zu den Daten passen.")},
+    };
+    for (const auto& c : cases)
+        for (int interactive : {1, 0})
+        {
+            SCOPED_TRACE(std::string(c.name) + (interactive ? ", interactive" : ", quiet"));
+            g_data->NewDocument(false);
+            g_data->m_Commission.PaNo = QString::fromUtf8(c.paNo);
+            g_data->m_Commission.VkNo = QString::fromUtf8(c.vkNo);
+            g_data->m_Commission.PositionNo = 10;
+            g_data->m_Calculations[0].Name = QStringLiteral("Dichte 850");
+            g_data->m_Calculations[0].NeedsRecalculation = c.changedCalculation ? 1 : 0;
+            g_settings->m_general.MinPavkLength = c.minLength;
+            EXPECT_EQ(App().SaveRecord(interactive), 0);
+            EXPECT_EQ(TakeAsked(), QStringList{c.box});
+            EXPECT_EQ(Cli(QStringLiteral("SELECT COUNT(*) FROM tqs_orders")), QStringList{QStringLiteral("0")});
+            EXPECT_TRUE(LockRows().isEmpty());
+            EXPECT_TRUE(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*_0010.xml")}).isEmpty());
+        }
+
+    // Five digits are enough when the setting asks for four.
+    g_data->NewDocument(false);
+    CTqsProductionDb::SetOrderKey(*g_data, {QStringLiteral("10020"), QStringLiteral("30040"), 10, 0});
     g_settings->m_general.MinPavkLength = 4;
-    const int revisionsBefore = g_data->m_Security.Revisions.size();
-    App().m_strLastVkNo = key.KOMN;
-    App().m_nLastPositionNo = key.POSI;
-    EXPECT_EQ(App().SaveRecord(1), 0);
-    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.\nFehler im SQL.")});
+    EXPECT_EQ(App().SaveRecord(0), 1);
+    EXPECT_TRUE(TakeAsked().isEmpty());
+}
+
+// The revision list belongs to the order it was loaded or saved with: saving under another VK or
+// position number starts it afresh, saving the same order adds to it.
+TEST_P(RecordCommands, RevisionsStayWithTheirOrder)
+{
+    const QString me = g_data->m_UserName;
+    const struct
+    {
+        const char* name;
+        const char* lastVkNo;
+        int lastPositionNo;
+        QStringList stored;
+    } cases[] = {
+        {"the same order", "300400", 10, {QStringLiteral("meyer"), QStringLiteral("jung"), me}},
+        {"another VK number", "300401", 10, {me}},
+        {"another position", "300400", 20, {me}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"tqs_orders", "tqs_orders_revisions", "tqs_record_locks"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        App().m_LockedRecordKey.Clear();
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        g_data->m_Security.Revisions.clear();
+        for (const char* user : {"meyer", "jung"})
+        {
+            RevisionEntry earlier;
+            earlier.User = QLatin1String(user);
+            g_data->m_Security.Revisions.append(earlier);
+        }
+        App().m_strLastVkNo = QString::fromUtf8(c.lastVkNo);
+        App().m_nLastPositionNo = c.lastPositionNo;
+        ASSERT_EQ(App().SaveRecord(0), 1);
+        EXPECT_EQ(Cli(QStringLiteral("SELECT RevisionName FROM tqs_orders_revisions ORDER BY RevisionNo")), c.stored);
+        // The order saved is now the one the list belongs to.
+        EXPECT_EQ(App().m_strLastVkNo, kFirst.KOMN);
+        EXPECT_EQ(App().m_nLastPositionNo, kFirst.POSI);
+    }
+}
+
+// A store the database does not take: one box that says why and where the document went instead,
+// and the document kept beside the program under a name from the typed numbers that stays inside
+// the program folder.
+TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
+{
+    const TqsOrderKey key{QStringLiteral("10/20"), QStringLiteral("300400"), 10, 0};
     const QString copy = ProgramFolder().File(QStringLiteral("10_20_300400_0010.xml"));
+    const QString copyLine = QStringLiteral("\n\nDie Daten wurden in die Datei %1 geschrieben.").arg(copy);
+    const QString notSaved = QStringLiteral("Die Daten konnten nicht gespeichert werden.\n");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        QString begins; // the box's text, before the line about the copy
+        QString contains;
+    };
+    const Case cases[] = {
+        {"refused by the database: its own words",
+         [this] { ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10"))); },
+         notSaved + QStringLiteral("Fehler im SQL.\n"), QStringLiteral("injected failure")},
+        {"a read-only database",
+         [this] {
+             QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+             ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             link.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Mode=Read;\r\n").arg(Database().InitString())));
+         },
+         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}},
+        // A new record, so no lock is looked at before the store; the store finds the lock.
+        {"another bench's lock found by the store", [this, key] { ForeignLock(key, QStringLiteral("schulz")); },
+         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7")},
+    };
+    g_settings->m_general.MinPavkLength = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS fail_tqs_orders_insert"));
+        Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
+        Database().WriteDataLink(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+        QFile::remove(copy);
+        c.prepare();
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, key);
+        g_data->m_Commission.Remarks = QStringLiteral("nicht gespeichert");
+        const int revisionsBefore = g_data->m_Security.Revisions.size();
+        App().m_strLastVkNo = key.KOMN;
+        App().m_nLastPositionNo = key.POSI;
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(c.begins)) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].contains(c.contains)) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].endsWith(copyLine)) << qPrintable(asked[0]);
+        CTqsData kept;
+        ASSERT_TRUE(kept.ReadXml(copy));
+        EXPECT_EQ(kept.m_Commission.Remarks, QStringLiteral("nicht gespeichert"));
+        EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
+        EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
+        EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
+    }
+}
+
+// The server committed but its answer was lost: the record may be stored, and the operator is
+// told to load it again and look; the copy is kept all the same.
+TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
+{
+    if (GetEngine() == DbTest::Engine::SQLite)
+        GTEST_SKIP() << "a commit's answer is lost only on the way from a server";
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(cutter.Port(), 0);
+    // The program's data link leads through the cutter (later keys win).
+    QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    link.write(DbTest::Utf16LeWithBom(
+        QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n").arg(Database().InitString()).arg(cutter.Port())));
+    link.close();
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("vielleicht");
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    EXPECT_TRUE(cutter.Cut());
+    const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"));
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Verbindung zur Produktionsdatenbank brach beim Speichern ab. "
+                                                      "Ob die Daten gespeichert wurden, ist nicht bekannt.\n"
+                                                      "Bitte laden Sie den Datensatz neu und prüfen Sie ihn."
+                                                      "\n\nDie Daten wurden in die Datei %1 geschrieben.")
+                                           .arg(copy)});
     EXPECT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
-    EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
-    EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
-    EXPECT_TRUE(LockRows().isEmpty());
+    EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")), QStringList{QStringLiteral("vielleicht")})
+        << "the server did store it";
 }
 
 TEST(OrderFileName, TypedNumbersStayAFileName)

@@ -180,8 +180,8 @@ TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
     EXPECT_FALSE(renderer.Output(&scale, 0));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("TQS_FOBA.bia"))));
-    ASSERT_EQ(answerer.asked.size(), 1);
-    EXPECT_EQ(answerer.asked[0].text, renderer.GetRefusal());
+    // The refusal is the caller's to show (once).
+    EXPECT_TRUE(answerer.asked.isEmpty());
     EXPECT_TRUE(renderer.GetRefusal().contains(QStringLiteral("'1*po=0,0*'")));
 }
 

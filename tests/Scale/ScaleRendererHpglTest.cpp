@@ -8,6 +8,7 @@
 #include "ScaleLayer.h"
 #include "ScaleLine.h"
 #include "ScaleTestSupport.h"
+#include "SerialDriverScope.h"
 #include "ScaleText.h"
 
 #include "SerialPort.h"
@@ -142,6 +143,17 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
     ASSERT_TRUE(Platform::SetSerialDevicePath(43, dir.File(QStringLiteral("nothing-here"))));
     EXPECT_FALSE(renderer.SendToPort(43, 9600, 8, 0, 0));
     Platform::SetSerialDevicePath(43, QString());
+    // A port whose driver keeps 8 data bits where 7 are asked: not a byte is sent.
+    {
+        ScaleTest::CPtyPlotter plotter(44);
+        ASSERT_TRUE(plotter.Ok());
+        {
+            TestSupport::SerialDriverScope driver(TestSupport::KeepEightDataBits);
+            EXPECT_FALSE(renderer.SendToPort(44, 9600, 7, 0, 0));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(plotter.Received().isEmpty()) << plotter.Received().size();
+    }
 }
 
 namespace
