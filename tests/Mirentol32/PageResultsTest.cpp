@@ -160,6 +160,7 @@ TEST_F(ResultsPage, TheTableAndItsLabelsWriteNumbersWithTheLanguagesSeparatorOnl
             << language.separator.toLatin1();
         EXPECT_TRUE(Text(CPageResults::IDC_SCALE_LENGTH).endsWith(QStringLiteral(": 250") + language.separator + QStringLiteral("00")))
             << Text(CPageResults::IDC_SCALE_LENGTH).toStdString();
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageResults_") + language.locale.bcp47Name()));
     }
     SetNumberLocale(QLocale::c());
 }
