@@ -191,8 +191,14 @@ int CMirentol32App::SaveRecord(int interactive)
         AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER), MB_OK | MB_ICONERROR);
         break;
     case SAVE_ORDER_FAILED:
-        AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_SQL_ERROR), MB_OK | MB_ICONERROR);
+    {
+        // The database's own words tell the operator and the service engineer why.
+        QString text = GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_SQL_ERROR);
+        if (!db.GetErrorText().isEmpty())
+            text += QStringLiteral("\n\n") + db.GetErrorText();
+        AppMessageBox(text, MB_OK | MB_ICONERROR);
         break;
+    }
     default:
         AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
         break;
