@@ -20,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +189,46 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
     CMarkUsSocket unconnected;
     EXPECT_FALSE(unconnected.LoadJob(QStringLiteral("a.mjb")));
     EXPECT_EQ(unconnected.GetErrorText(), QStringLiteral("Es wurde eine ungültige Antwort '' der Länge -1 empfangen."));
+}
+
+TEST(MarkUsSocket, NeitherADrippingControllerNorASilentResolverHoldsTheProgram)
+{
+    // A controller that sends its reply one byte every quarter second, for a minute.
+    CMarkUsPeer peer;
+    CMarkUsPeer::Script dripping;
+    for (char c : QByteArray("LOADJOB:1") + QByteArray(231, ' '))
+        dripping.reply.append({QByteArray(1, c), 250});
+    ASSERT_TRUE(peer.Start(dripping)) << "no loopback address with a free port 3000";
+    {
+        CMarkUsSocket socket;
+        // The pause that ends a reply is longer than the drip's: only the deadline ends it.
+        socket.SetTimeouts(2000, 3000, 1000);
+        ASSERT_TRUE(socket.Create() && socket.Connect(peer.Address(), CMarkUsSocket::kPort));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
+        EXPECT_LT(timer.elapsed(), 20000) << "the reply's time limit holds for the whole reply";
+        EXPECT_TRUE(socket.GetErrorText().startsWith(QStringLiteral("Es wurde eine ungültige Antwort 'LOADJOB")))
+            << socket.GetErrorText().toStdString();
+    }
+
+    // A name whose lookup does not come back: the connect time-out ends the wait.
+    static std::atomic<int> lookups{0};
+    CMarkUsSocket::SetNameLookup([](const char*, const char*, const addrinfo*, addrinfo**) {
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return EAI_AGAIN;
+    });
+    CMarkUsSocket socket;
+    socket.SetTimeouts(1000, 1000, 100);
+    ASSERT_TRUE(socket.Create());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(socket.Connect(QStringLiteral("marking-controller.example"), CMarkUsSocket::kPort));
+    EXPECT_LT(timer.elapsed(), 20000) << "the name lookup counts against the connect time-out";
+    EXPECT_EQ(socket.GetLastError(), ETIMEDOUT);
+    EXPECT_EQ(lookups, 1);
+    CMarkUsSocket::SetNameLookup(nullptr);
 }
 
 TEST(ScaleRendererMarkUs, JobElements)
