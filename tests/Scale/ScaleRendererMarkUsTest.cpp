@@ -289,7 +289,7 @@ TEST(ScaleRendererMarkUs, JobElements)
 TEST(ScaleRendererMarkUs, OutputWritesSendsAndCleansUp)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     dir.Write(QStringLiteral("default.mjb"), kMarkUsTemplate);
     const QString jobs = dir.Path() + QStringLiteral("/jobs");
     QDir().mkpath(jobs);
@@ -305,7 +305,7 @@ TEST(ScaleRendererMarkUs, OutputWritesSendsAndCleansUp)
     renderer.SetSocketTimeouts(2000, 2000);
     renderer.SetLoadPath(QStringLiteral("D:\\Jobs"));
 
-    // Not open, then no save path: errors after the copy in the temporary folder was written.
+    // Not open, then no save path: errors after the copy in the runtime folder was written.
     const QString copy = dir.File(QStringLiteral("TQS_MARKUS.mjb"));
     EXPECT_FALSE(renderer.Output(&scale, 0));
     EXPECT_EQ(renderer.GetErrors(), QStringLiteral("Das MarkUs-System ist nicht initialisiert."));
