@@ -1,6 +1,7 @@
 #include "ModuleResources.h"
 #include "XmlText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QResource>
@@ -134,6 +135,19 @@ void CModuleResources::UnloadLanguageLibrary()
     m_stringCache.remove(m_languageRoot);
     m_languagePath.clear();
     m_languageRoot.clear();
+}
+
+QList<QByteArray> CModuleResources::LanguageLibraryTexts() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> texts;
+    if (m_languageRoot.isEmpty())
+        return texts;
+    const QString folder = m_languageRoot + QStringLiteral("/texts/");
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        texts.append(ReadResource(folder + name));
+    return texts;
 }
 
 QString CModuleResources::LanguageLibraryVersion() const

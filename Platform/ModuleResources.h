@@ -6,12 +6,16 @@
 //   :/<Module>/data/<name>     named data resources (pictures of report definitions)
 // A language resource library is a binary resource file ("<Base>_<lang>.rcc") with the same layout
 // and a "version" entry ("1.2.3.4"); while it is loaded, strings and data are looked up in it first.
+// It also carries the texts of the module's dialogs, pages and menus in its language:
+//   <Module>/texts/<name>.xml  translation XML (Libraries/Translator) whose keyed strings map the
+//                              module's own texts to the library's language
 #pragma once
 
 #include "PlatformExport.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -45,6 +49,8 @@ public:
     bool LoadLanguageLibrary(const QString& path);
     void UnloadLanguageLibrary();
     bool HasLanguageLibrary() const { return !m_languagePath.isEmpty(); }
+    // The dialog and menu text files of the loaded library, in name order; empty without one.
+    QList<QByteArray> LanguageLibraryTexts() const;
     // Version text of the loaded library ("1.2.3.4"), or of a library file not loaded.
     QString LanguageLibraryVersion() const;
     static QString ReadLanguageLibraryVersion(const QString& path);

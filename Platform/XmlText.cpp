@@ -112,6 +112,11 @@ bool ParseChecked(TiXmlDocument& document, const QByteArray& text)
     padded.reserve(text.size() + kSpareZeros);
     padded.append(text);
     padded.append(kSpareZeros, '\0');
+    // Text content is read as it was written: blanks in remarks, names and messages belong to
+    // them. The parser's default condenses runs of blanks and trims both ends of every text; its
+    // switch is one for the whole process (the parser library is shared), and every parse of the
+    // system comes through here.
+    TiXmlBase::SetCondenseWhiteSpace(false);
     document.Parse(padded.constData(), nullptr, TIXML_ENCODING_UTF8);
     return !document.Error();
 }

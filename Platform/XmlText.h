@@ -18,7 +18,9 @@ namespace Platform
 // The deepest element nesting a text may have.
 constexpr int MaxXmlDepth = 256;
 
-// Parses UTF-8 text into the document; true when it parsed without error. TinyXML trusts the
+// Parses UTF-8 text into the document; true when it parsed without error. Text content keeps its
+// blanks exactly (leading, trailing and runs of them); only a text of blanks alone between
+// elements is dropped. TinyXML trusts the
 // length a UTF-8 lead byte announces and steps over the end of a text that stops inside such a
 // sequence, so the text is parsed from a copy with a few terminating zero bytes to spare. A text
 // nested deeper than MaxXmlDepth is not parsed: the document then reports the error

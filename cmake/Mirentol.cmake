@@ -189,12 +189,14 @@ function(mirentol_skin_bitmap out)
 endfunction()
 
 # mirentol_language_library(TARGET <target> BASE <base name> LANGUAGE <code> MODULE <module>
-#                           STRINGS <file> [DATA <id> <file> ...] [VERSION a.b.c.d] [DESTINATION <folder>])
+#                           STRINGS <file> [TEXTS <file> ...] [DATA <id> <file> ...] [VERSION a.b.c.d]
+#                           [DESTINATION <folder>])
 # A language resource library: the binary resource file "<base>_<code>.rcc" (by default in build/bin
-# beside the programs) with a "version" entry and the module's translated string table and data
+# beside the programs) with a "version" entry and the module's translated string table, the texts of
+# its dialogs, pages and menus (translation XML files, "<module>/texts/<file name>") and data
 # resources under "<module>/", built by the custom target <target>.
 function(mirentol_language_library)
-  cmake_parse_arguments(L "" "TARGET;BASE;LANGUAGE;MODULE;STRINGS;VERSION;DESTINATION" "DATA" ${ARGN})
+  cmake_parse_arguments(L "" "TARGET;BASE;LANGUAGE;MODULE;STRINGS;VERSION;DESTINATION" "DATA;TEXTS" ${ARGN})
   if(NOT L_VERSION)
     set(L_VERSION ${PROJECT_VERSION})
   endif()
@@ -208,6 +210,11 @@ function(mirentol_language_library)
   set(entries "    <file alias=\"version\">${dir}/version</file>\n")
   get_filename_component(strings ${L_STRINGS} ABSOLUTE)
   string(APPEND entries "    <file alias=\"${L_MODULE}/strings.xml\">${strings}</file>\n")
+  foreach(file IN LISTS L_TEXTS)
+    get_filename_component(file ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME)
+    string(APPEND entries "    <file alias=\"${L_MODULE}/texts/${name}\">${file}</file>\n")
+  endforeach()
   while(L_DATA)
     list(POP_FRONT L_DATA id file)
     get_filename_component(file ${file} ABSOLUTE)

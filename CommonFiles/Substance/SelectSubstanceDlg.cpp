@@ -274,7 +274,10 @@ void CSelectSubstanceDlg::FillMedia()
         // The first row, in list order, that shares the longest prefix with the search text.
         const QString candidate =
             WithoutLeadingBlanks(byName ? medium : rs.GetStringByName(sortColumn).left(kSelectSubstanceNameLength)).toLower();
-        while (matched < search.size() && candidate.size() > matched && candidate[matched] == search[matched])
+        // A row takes the lead only when it shares the whole prefix matched so far and one more
+        // character: a later row that merely agrees at that one position does not.
+        while (matched < search.size() && candidate.size() > matched &&
+               QStringView(candidate).left(matched + 1) == QStringView(search).left(matched + 1))
         {
             ++matched;
             best = items.size() - 1;
@@ -626,8 +629,7 @@ void CSelectSubstanceDlg::accept()
     for (const auto& r : required)
         if (GetDlgItemText(this, r.edit).isEmpty())
         {
-            ShowMessage(this, Text(IDS_ENTER_VALUE_IN_FIELD).trimmed() + QLatin1Char(' ') + Text(r.name), Text(IDS_WARNING),
-                        kWarningStyle);
+            ShowMessage(this, Text(IDS_ENTER_VALUE_IN_FIELD) + Text(r.name), Text(IDS_WARNING), kWarningStyle);
             return;
         }
     Calculate();

@@ -1,5 +1,6 @@
 #include "WinAppEx.h"
 #include "LanguageLocale.h"
+#include "QtTranslations.h"
 
 #include "DoubleFormat.h"
 #include "SplashWnd.h"
@@ -56,16 +57,6 @@ const Language& FindLanguage(const QString& text)
     return kLanguages[std::size(kLanguages) - 1];
 }
 
-// The process's arguments as one command line, as the operating system would hand it over.
-QString JoinedArguments()
-{
-    QStringList words = QCoreApplication::arguments().mid(1);
-    for (QString& word : words)
-        if (word.isEmpty() || word.contains(QLatin1Char(' ')))
-            word = QLatin1Char('"') + word + QLatin1Char('"');
-    return words.join(QLatin1Char(' '));
-}
-
 // Resources of languages other than the current one, by application object and language code.
 struct OtherLanguageResources
 {
@@ -120,7 +111,7 @@ CWinAppEx::CWinAppEx(const QString& moduleName)
     : m_log(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CWinAppEx", LOG_PARENT))),
       m_skinLog(std::make_unique<CTraceLogger>(CTraceLog::GetInstance()->GetLogger("CSkinManager", LOG_PARENT))),
       m_locale(QLocale::c()), m_resources(moduleName), m_translator(std::make_unique<CTranslator>()),
-      m_splash(std::make_unique<CSplashWnd>(&m_resources))
+      m_libraryTexts(std::make_unique<CTranslator>()), m_splash(std::make_unique<CSplashWnd>(&m_resources))
 {
     if (!g_appEx)
         g_appEx = this;
@@ -147,7 +138,9 @@ int CWinAppEx::InitFramework()
     SetResourceBaseName();
     SetLanguageDllVersionParts(4);
     SetLanguage();
-    m_commandLineWords = SplitCommandLine(m_commandLineSet ? m_commandLine : JoinedArguments());
+    // The system hands the program its words one by one: they are taken as they come, empty ones
+    // and ones holding quotes and blanks alike. Only a line given as text is split.
+    m_commandLineWords = m_commandLineSet ? SplitCommandLine(m_commandLine) : QCoreApplication::arguments().mid(1);
     return 1;
 }
 
@@ -188,14 +181,18 @@ QStringList CWinAppEx::SplitCommandLine(const QString& line)
     return words;
 }
 
+void CWinAppEx::UseLanguage(const QString& code)
+{
+    m_language = code;
+    m_locale = QLocale(FindLanguage(code).locale);
+    // Display texts of numbers follow the language; file and database forms keep the point.
+    SetNumberLocale(m_locale);
+}
+
 int CWinAppEx::SetLanguage(const QString& requested)
 {
     const QString text = (requested.isNull() ? Platform::UserLanguageName() : requested).trimmed().toLower();
-    const Language& language = FindLanguage(text);
-    m_language = QString::fromLatin1(language.code);
-    m_locale = QLocale(language.locale);
-    // Display texts of numbers follow the language; file and database forms keep the point.
-    SetNumberLocale(m_locale);
+    UseLanguage(QString::fromLatin1(FindLanguage(text).code));
     if (m_useTranslator)
     {
         m_translator->SetCurrentLanguage(m_language);
@@ -204,24 +201,47 @@ int CWinAppEx::SetLanguage(const QString& requested)
 
     const QString library = GetAppFolder() + m_resourceBaseName + QLatin1Char('_') + m_language + QStringLiteral(".rcc");
     m_resources.UnloadLanguageLibrary();
-    if (m_language == m_defaultLanguage)
-        return 0; // the module's own resources serve
-    if (!m_resources.LoadLanguageLibrary(library))
+    int result = 0;
+    if (m_language != m_defaultLanguage)
     {
-        m_log->Warn("%s[%d] language library '%s' not loaded", TRACE_FILE, __LINE__, qUtf8Printable(library));
-        return 2;
+        if (!m_resources.LoadLanguageLibrary(library))
+        {
+            m_log->Warn("%s[%d] language library '%s' not loaded", TRACE_FILE, __LINE__, qUtf8Printable(library));
+            result = 2;
+        }
+        else
+        {
+            const QString libraryVersion = m_resources.LanguageLibraryVersion();
+            const uint64_t executableVersion = ReadFileVersion(GetExePath());
+            if (m_versionParts >= 1 && m_versionParts <= 4 &&
+                CompareVersions(ParseVersionText(libraryVersion), executableVersion, m_versionParts) != 0)
+            {
+                m_log->Warn("%s[%d] language library '%s' has version %s, the program %s", TRACE_FILE, __LINE__,
+                            qUtf8Printable(library), qUtf8Printable(libraryVersion),
+                            qUtf8Printable(GetFileVersion()));
+                m_resources.UnloadLanguageLibrary();
+                result = 11;
+            }
+        }
+        // Without its library a language would show the module's own texts beside catalogue names,
+        // numbers and Qt's dialogs in that language: the module speaks its own language throughout.
+        if (result != 0 && !m_defaultLanguage.isEmpty())
+            UseLanguage(m_defaultLanguage);
     }
-    const QString libraryVersion = m_resources.LanguageLibraryVersion();
-    const uint64_t executableVersion = ReadFileVersion(GetExePath());
-    if (m_versionParts >= 1 && m_versionParts <= 4 &&
-        CompareVersions(ParseVersionText(libraryVersion), executableVersion, m_versionParts) != 0)
-    {
-        m_log->Warn("%s[%d] language library '%s' has version %s, the program %s", TRACE_FILE, __LINE__,
-                    qUtf8Printable(library), qUtf8Printable(libraryVersion), qUtf8Printable(GetFileVersion()));
-        m_resources.UnloadLanguageLibrary();
-        return 11;
-    }
-    return 0;
+    LoadLibraryTexts();
+    InstallQtTranslations(m_locale);
+    return result;
+}
+
+void CWinAppEx::LoadLibraryTexts()
+{
+    m_libraryTexts->Clear();
+    for (const QByteArray& texts : m_resources.LanguageLibraryTexts())
+        if (!m_libraryTexts->ParseText(texts, 1, QStringLiteral("language library of %1").arg(GetModuleName())))
+            m_log->Warn("%s[%d] texts of the language library of %s not read", TRACE_FILE, __LINE__,
+                        qUtf8Printable(GetModuleName()));
+    m_libraryTexts->SetCurrentLanguage(m_language);
+    m_libraryTexts->SetDefaultLanguage(m_defaultLanguage);
 }
 
 QString CWinAppEx::GetLanguage() const
@@ -279,7 +299,12 @@ QString CWinAppEx::GetStringForLanguage(int stringId, const QString& language) c
 
 QString CWinAppEx::TranslateText(const QString& text, const QString& language) const
 {
-    return m_useTranslator ? m_translator->TranslateText(text, language) : text;
+    if (m_useTranslator)
+        return m_translator->TranslateText(text, language);
+    // The library holds the current language only; another language's text is its own.
+    if (!language.isEmpty() && FindLanguage(language.trimmed().toLower()).code != m_language)
+        return text;
+    return m_libraryTexts->TranslateText(text);
 }
 
 void CWinAppEx::EnableTranslator(int enable) { m_useTranslator = enable; }
@@ -295,18 +320,24 @@ void CWinAppEx::TranslateDialog(int dialogId, QWidget* dialog)
 {
     if (m_useTranslator)
         m_translator->TranslateDialog(dialogId, dialog);
+    else
+        m_libraryTexts->TranslateTexts(dialog);
 }
 
 void CWinAppEx::TranslateMenu(int menuId, QWidget* menu)
 {
     if (m_useTranslator)
         m_translator->TranslateMenu(menuId, menu);
+    else
+        m_libraryTexts->TranslateMenuTexts(menu);
 }
 
 void CWinAppEx::TranslateControl(int dialogId, QWidget* control)
 {
     if (m_useTranslator)
         m_translator->TranslateControl(dialogId, control);
+    else
+        m_libraryTexts->TranslateTexts(control, true);
 }
 
 QString CWinAppEx::GetFileVersion(const QString& fileName) const

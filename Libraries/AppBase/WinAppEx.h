@@ -40,7 +40,9 @@ public:
 
     // Language: a code or English name of the language table ("de", "german"; letter case and
     // surrounding blanks do not matter), or empty for the user's language. 0 when done, 2 when the
-    // language library could not be loaded, 11 when its version does not match the executable's.
+    // language library could not be loaded, 11 when its version does not match the executable's;
+    // then the module speaks its default language, wholly (texts, locale, catalogue names), as its
+    // own resources do. A program also has Qt's own dialogs speak the language.
     int SetLanguage(const QString& language = QString());
     QString GetLanguage() const;
     // The language of the module's own resources (two letters; a longer code is cut).
@@ -59,12 +61,18 @@ public:
     // ("?" when missing).
     QString GetString(int stringId) const;
     QString GetStringForLanguage(int stringId, const QString& language) const;
+    // The text in the current language of one of the module's own texts: with the translator
+    // switched on, its keyed strings; otherwise the texts of the language library. The text itself
+    // when it has no other.
     QString TranslateText(const QString& text, const QString& language = QString()) const;
 
     void EnableTranslator(int enable);
     // Module none: the application's own module.
     int LoadTranslationResource(int resourceId, int keep, const Platform::CModuleResources* module = nullptr);
     int LoadTranslationFile(const QString& path, int keep);
+    // With the translator switched on, by the translator's tables of the ids; otherwise the dialog's,
+    // menu's or control's texts are taken from the language library (its texts keyed by the
+    // module's own), so that a window of the module's own resources speaks the library's language.
     void TranslateDialog(int dialogId, QWidget* dialog);
     void TranslateMenu(int menuId, QWidget* menu);
     void TranslateControl(int dialogId, QWidget* control);
@@ -82,8 +90,8 @@ public:
     // any folder) has asked the same before and still runs.
     bool IsOtherInstanceRunning(bool folderFree);
 
-    // The words of the command line. Without SetCommandLine, the process's arguments are joined
-    // into one line (words with blanks quoted), as the operating system hands it to a program.
+    // The words of the command line. Without SetCommandLine, the process's arguments as the system
+    // handed them over (every argument one word, as it is); with it, that line split into words.
     void SetCommandLine(const QString& line);
     const QStringList& GetCommandLineWords() const { return m_commandLineWords; }
     // Splits a command line: a word ends at a blank; a word in double quotes may hold blanks; two
@@ -119,6 +127,8 @@ public:
 
 private:
     void DestroySkinManager();
+    void LoadLibraryTexts();
+    void UseLanguage(const QString& code);
     friend QString GetAppFolder();
 
     std::unique_ptr<CTraceLogger> m_log;
@@ -133,6 +143,8 @@ private:
     QString m_resourceBaseName;
     int m_versionParts = 4;
     std::unique_ptr<CTranslator> m_translator;
+    // The language library's texts of the module's dialogs, pages and menus, keyed by the module's own.
+    std::unique_ptr<CTranslator> m_libraryTexts;
     // Made after the translator and deleted before it.
     std::unique_ptr<CSplashWnd> m_splash;
     QString m_helpFilePath;

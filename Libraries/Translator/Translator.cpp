@@ -5,10 +5,18 @@
 #include "TraceLog.h"
 #include "XmlText.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaProperty>
+#include <QTabBar>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -327,6 +335,114 @@ void CTranslator::TranslateMenuEntry(const MenuEntry& entry, QWidget* menu) cons
         if (child != entry.children.end())
             action->setText(Choose(child->second->caption, QString()));
     }
+}
+
+bool CTranslator::KeyedText(const QString& text, QString& translated) const
+{
+    if (text.isEmpty())
+        return false;
+    const auto it = m_stringsByText.constFind(text);
+    if (it == m_stringsByText.constEnd())
+        return false;
+    translated = Choose(*it, QString());
+    return !translated.isEmpty() && translated != text;
+}
+
+bool CTranslator::HasKeyedTexts() const
+{
+    QReadLocker lock(&m_lock);
+    return !m_stringsByText.isEmpty();
+}
+
+void CTranslator::TranslateActionTexts(const QList<QAction*>& actions) const
+{
+    QString translated;
+    for (QAction* action : actions)
+    {
+        if (action->isSeparator())
+            continue;
+        if (KeyedText(action->text(), translated))
+            action->setText(translated);
+        if (KeyedText(action->toolTip(), translated))
+            action->setToolTip(translated);
+        if (QMenu* submenu = action->menu())
+        {
+            if (KeyedText(submenu->title(), translated))
+                submenu->setTitle(translated);
+            TranslateActionTexts(submenu->actions());
+        }
+    }
+}
+
+void CTranslator::TranslateWidgetTexts(QWidget* widget) const
+{
+    QString translated;
+    // Captions: what the operator reads on labels, buttons and group boxes; the contents of edit
+    // fields and lists are data, never translated.
+    if (auto* label = qobject_cast<QLabel*>(widget))
+    {
+        if (KeyedText(label->text(), translated))
+            label->setText(translated);
+    }
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    {
+        if (KeyedText(button->text(), translated))
+            button->setText(translated);
+    }
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+    {
+        if (KeyedText(group->title(), translated))
+            group->setTitle(translated);
+    }
+    if (KeyedText(widget->toolTip(), translated))
+        widget->setToolTip(translated);
+    if (auto* tabs = qobject_cast<QTabBar*>(widget))
+        for (int i = 0; i < tabs->count(); ++i)
+        {
+            if (KeyedText(tabs->tabText(i), translated))
+                tabs->setTabText(i, translated);
+            if (KeyedText(tabs->tabToolTip(i), translated))
+                tabs->setTabToolTip(i, translated);
+        }
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        if (QAbstractItemModel* model = view->model())
+            for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical})
+            {
+                const int sections = orientation == Qt::Horizontal ? model->columnCount() : model->rowCount();
+                for (int section = 0; section < sections; ++section)
+                    if (KeyedText(model->headerData(section, orientation).toString(), translated))
+                        model->setHeaderData(section, orientation, translated);
+            }
+    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget) || qobject_cast<QToolBar*>(widget))
+        TranslateActionTexts(widget->actions());
+}
+
+void CTranslator::TranslateTexts(QWidget* window, bool widgetOnly) const
+{
+    if (!window)
+        return;
+    QReadLocker lock(&m_lock);
+    if (m_stringsByText.isEmpty())
+        return;
+    TranslateWidgetTexts(window);
+    if (widgetOnly)
+        return;
+    QString translated;
+    if (KeyedText(window->windowTitle(), translated))
+        window->setWindowTitle(translated);
+    QList<QWidget*> controls;
+    CollectControls(window, controls);
+    for (QWidget* control : controls)
+        TranslateWidgetTexts(control);
+}
+
+void CTranslator::TranslateMenuTexts(QWidget* menu) const
+{
+    if (!menu)
+        return;
+    QReadLocker lock(&m_lock);
+    if (!m_stringsByText.isEmpty())
+        TranslateActionTexts(menu->actions());
 }
 
 void CTranslator::SetCurrentLanguage(const QString& language)

@@ -14,6 +14,11 @@
 //
 // Dialog controls and menu commands are found by their control ids (Platform/ControlId.h); a
 // submenu is found by its position in its parent menu.
+//
+// The keyed strings ("strid") also translate whole windows by their texts: every caption, label,
+// button, group title, tab, list header, tool tip and menu text of a window that is a key gets its
+// text in the current language. A language resource library of a program carries its dialogs'
+// and menus' texts so, keyed by the module's own (German) texts.
 #pragma once
 
 #include <QHash>
@@ -25,6 +30,7 @@
 #include <memory>
 #include <unordered_map>
 
+class QAction;
 class QWidget;
 class TiXmlDocument;
 class TiXmlElement;
@@ -47,6 +53,8 @@ public:
     int LoadResource(int resourceId, int keep, const Platform::CModuleResources* module);
     // Reads a translation XML file; 0 when it cannot be read or parsed.
     int LoadFile(const QString& path, int keep);
+    // Reads a translation XML text; 0 when it cannot be parsed. source names it in the log.
+    int ParseText(const QByteArray& xml, int keep, const QString& source);
     // Reads a parsed document; without keep the tables are emptied first. 1 when the root
     // "translator" was found.
     int ParseXml(const TiXmlDocument& document, int keep);
@@ -65,6 +73,16 @@ public:
     void TranslateMenu(int menuId, QWidget* menu) const;
     // Sets the text of one control of the dialog id.
     void TranslateControl(int dialogId, QWidget* control) const;
+
+    // Replaces every text of the window (its title) and of its controls (captions, tool tips, tab
+    // texts, list and table headers, tool bar and menu actions) that is a key of the keyed strings
+    // by its text in the current language. Controls inside other dialogs or windows are left to
+    // them. With widget only set, just that one control's texts.
+    void TranslateTexts(QWidget* window, bool widgetOnly = false) const;
+    // The same for a menu bar or menu: every action's text and tool tip, submenus included.
+    void TranslateMenuTexts(QWidget* menu) const;
+    // True when no keyed string is held.
+    bool HasKeyedTexts() const;
 
     void SetCurrentLanguage(const QString& language);
     QString GetCurrentLanguage() const;
@@ -92,7 +110,10 @@ private:
     static void ReadMenu(const TiXmlElement* element, MenuEntry& entry);
     QString Choose(const TextList& list, const QString& language) const;
     void TranslateMenuEntry(const MenuEntry& entry, QWidget* menu) const;
-    int ParseText(const QByteArray& xml, int keep, const QString& source);
+    // The text of a key in the current language; false when the text is not a key or reads the same.
+    bool KeyedText(const QString& text, QString& translated) const;
+    void TranslateWidgetTexts(QWidget* widget) const;
+    void TranslateActionTexts(const QList<QAction*>& actions) const;
     void ClearLocked();
 
     QHash<int, DialogEntry> m_dialogs;

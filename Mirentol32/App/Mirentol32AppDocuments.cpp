@@ -20,7 +20,12 @@ void CMirentol32App::NewDocument(int ask)
     if (ask && (AppMessageBox(IDS_DISCARD_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
         return;
     if (m_pMainDlg)
+    {
         m_pMainDlg->UpdatePageData(0, nullptr);
+        // The scale editor empties the old document's scale data; the new one keeps its defaults
+        // (no subdivisions chosen).
+        m_pMainDlg->ResetScaleEditor();
+    }
     g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
     if (m_pMainDlg)
     {
@@ -33,7 +38,7 @@ void CMirentol32App::NewDocument(int ask)
     if (m_pMainDlg)
     {
         m_pMainDlg->UpdateTitle(QString());
-        m_pMainDlg->ResetPagesForNewDocument();
+        m_pMainDlg->ResetTransmitterPage();
         const QString blank = QStringLiteral(" ");
         Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, reinterpret_cast<LPARAM>(&blank));
     }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Controls;
 using namespace WinStyle;
@@ -170,37 +171,45 @@ int CDlgSubstanceConversion::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
+void CDlgSubstanceConversion::KeepingRange(const std::function<bool()>& change)
+{
+    // The range has no controls here: whatever the fields do to the flow record, q max and q min
+    // keep their numbers, and their norm values follow the new substance and unit.
+    const double maxFlow = m_currentFlow.MaxFlow.Value;
+    const double minFlow = m_currentFlow.MinFlow;
+    if (!change())
+        return;
+    m_currentFlow.MaxFlow.Value = maxFlow;
+    m_currentFlow.MinFlow = minFlow;
+    UpdateConvertedValues();
+}
+
 void CDlgSubstanceConversion::OnAggregateChanged()
 {
     const int aggregate = SubstanceUi::SelectedData(GetList(AGGREGATE));
     if (aggregate == m_currentSubstance.Aggregate)
         return;
-    ClearControls();
-    ApplyStandardSubstance(1);
+    // Clearing the fields resets the flow record too.
+    KeepingRange([this] {
+        ClearControls();
+        ApplyStandardSubstance(1);
+        return true;
+    });
 }
 
 void CDlgSubstanceConversion::OnValueChanged()
 {
-    // The range has no controls here: it keeps its numbers whatever the lists say.
-    const double maxFlow = m_currentFlow.MaxFlow.Value;
-    const double minFlow = m_currentFlow.MinFlow;
-    ReadControls(0);
-    m_currentFlow.MaxFlow.Value = maxFlow;
-    m_currentFlow.MinFlow = minFlow;
-    UpdateConvertedValues();
+    KeepingRange([this] {
+        ReadControls(0);
+        return true;
+    });
 }
 
 void CDlgSubstanceConversion::SearchSubstance(const QString& sortColumn, Control searchEdit)
 {
     // The selection dialog gives the density at the entered temperature and pressure: an
     // operating density.
-    const double maxFlow = m_currentFlow.MaxFlow.Value;
-    const double minFlow = m_currentFlow.MinFlow;
-    if (!CSubstanceDlgHelper::SearchSubstance(this, sortColumn, searchEdit, g_data, 2))
-        return;
-    m_currentFlow.MaxFlow.Value = maxFlow;
-    m_currentFlow.MinFlow = minFlow;
-    UpdateConvertedValues();
+    KeepingRange([&] { return CSubstanceDlgHelper::SearchSubstance(this, sortColumn, searchEdit, g_data, 2); });
 }
 
 bool CDlgSubstanceConversion::eventFilter(QObject* watched, QEvent* event)

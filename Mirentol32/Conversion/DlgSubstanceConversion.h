@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class CDlgSubstanceConversion : public QDialog, public CSubstanceDlgHelper
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ protected:
 private:
     void OnAggregateChanged();
     void OnValueChanged();
+    // Runs the change (false: nothing changed) and gives the flow record its range back.
+    void KeepingRange(const std::function<bool()>& change);
 
     bool m_bInitialised = false;
 };

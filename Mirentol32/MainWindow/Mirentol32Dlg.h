@@ -128,8 +128,11 @@ public:
     void UpdateTitle(const QString& path);
     void PostDeviceDisplayUpdate();
     int UpdateNavigationBar(int deviceIndex, int showMessages);
-    // After a new document: the scale editor and the transmitter page start afresh.
-    void ResetPagesForNewDocument();
+    // Empties the scale editor's fields in the current document's device and resets its scale; a
+    // new document is made after it, so that the new document keeps its own defaults.
+    void ResetScaleEditor();
+    // After a new document: the transmitter page unloads its module and closes its port.
+    void ResetTransmitterPage();
     void ActivateOrderPage() { ActivatePage(&m_pageOrder); }
     void ActivateDevicePage() { ActivatePage(&m_pageDevice); }
 

@@ -225,11 +225,9 @@ int CMirentol32Dlg::UpdateNavigationBar(int deviceIndex, int showMessages)
     return m_navigationBar.SelectDevice(deviceIndex, showMessages);
 }
 
-void CMirentol32Dlg::ResetPagesForNewDocument()
-{
-    MainWindowPages::ResetScaleEditor(m_pageScale);
-    MainWindowPages::ResetTransmitter(m_pageTransmitter);
-}
+void CMirentol32Dlg::ResetScaleEditor() { MainWindowPages::ResetScaleEditor(m_pageScale); }
+
+void CMirentol32Dlg::ResetTransmitterPage() { MainWindowPages::ResetTransmitter(m_pageTransmitter); }
 
 // ---- Menu and title ---------------------------------------------------------------------------------
 

@@ -104,11 +104,8 @@ bool CFlowRangeHelperDlg::OnInitDialog()
     else
         m_logger.Error("%s[%d] open failed= %s", "FlowRangeHelperDlg.cpp", __LINE__, qPrintable(sql));
     rs.Close();
-    // "Messbereiche für " ends in a blank, which the string table does not keep.
-    QString rangesFor = SubstanceUi::Text(IDS_FLOW_RANGE_RANGES_FOR);
-    if (!rangesFor.isEmpty() && !rangesFor.endsWith(QLatin1Char(' ')))
-        rangesFor += QLatin1Char(' ');
-    title += rangesFor + SubstanceUi::Text(m_nLiquid ? IDS_FLOW_RANGE_WATER : IDS_FLOW_RANGE_AIR);
+    title += SubstanceUi::Text(IDS_FLOW_RANGE_RANGES_FOR) +
+             SubstanceUi::Text(m_nLiquid ? IDS_FLOW_RANGE_WATER : IDS_FLOW_RANGE_AIR);
     setWindowTitle(title);
     if (QWidget* owner = parentWidget())
         move(owner->window()->geometry().center() - rect().center());

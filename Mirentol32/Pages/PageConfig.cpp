@@ -6,6 +6,7 @@
 #include "DisplayNumber.h"
 #include "DoubleFormat.h"
 #include "ExternalProgramList.h"
+#include "FillText.h"
 #include "GridCell.h"
 #include "GridCellCombo.h"
 #include "GridCtrl.h"
@@ -58,6 +59,7 @@ constexpr int IDS_CONFIG_COLUMN_QUANTITY = 284;
 constexpr int IDS_CONFIG_MULTIPLY_DENSITY = 325;
 constexpr int IDS_CONFIG_NO_FLAGS = 326;
 constexpr int IDS_CONFIG_AUTO_LOGIN_OFF = 389;
+constexpr int IDS_CONFIG_FILES_NOT_WRITTEN = 4571;
 // The quantity texts of the unit groups 1 to 6.
 constexpr int kPageConfigQuantities[] = {279, 275, 277, 276, 274, 278};
 // The default scale outputs: each entry's item data is its string id.
@@ -348,10 +350,12 @@ int CPageConfig::getData()
             grid->EndEditing();
     ReadUnitGrid();
     ReadProgramGrid();
+    // Every file is written that can be; one that cannot keeps the operator on the page.
+    QStringList unwritten;
     if (m_pUserUnits && !m_pUserUnits->Save(CUserUnitList::DefaultPath()))
-        m_logger.Error("%s[%d] user units not saved", TRACE_FILE, __LINE__);
+        unwritten << CUserUnitList::DefaultPath();
     if (m_pPrograms && !m_pPrograms->Save(CExternalProgramList::DefaultPath()))
-        m_logger.Error("%s[%d] external programs not saved", TRACE_FILE, __LINE__);
+        unwritten << CExternalProgramList::DefaultPath();
 
     CMirentol32App* app = GetMirentol32App();
     if (m_pSettings)
@@ -370,8 +374,7 @@ int CPageConfig::getData()
         CAutoUpdate update;
         update.SetTraceLog(&m_logger);
         if (!update.SaveSettingsToFile(m_pAutoUpdateDlg->GetSettings(), AutoUpdateSettingsPath(), FALSE))
-            m_logger.Error("%s[%d] auto-update settings not saved", TRACE_FILE, __LINE__);
-        m_pAutoUpdateDlg->hide();
+            unwritten << AutoUpdateSettingsPath();
     }
     if (m_pSettings)
     {
@@ -384,7 +387,7 @@ int CPageConfig::getData()
         if (auto* box = Platform::FindControl<QCheckBox>(this, IDC_CONVERT_UNIT_LABELS))
             m_pSettings->m_general.ConvertUnitLabels = box->isChecked();
         if (!m_pSettings->Save(CProgramSettings::DefaultPath()))
-            m_logger.Error("%s[%d] settings not saved", TRACE_FILE, __LINE__);
+            unwritten << CProgramSettings::DefaultPath();
     }
     if (app)
     {
@@ -392,7 +395,21 @@ int CPageConfig::getData()
         if (app->m_pMainDlg)
             app->m_pMainDlg->UpdateMenuState(g_bCanReadData, g_bCanWriteData);
     }
+    if (!unwritten.isEmpty())
+    {
+        ReportUnwrittenFiles(unwritten);
+        return 0;
+    }
+    if (m_pAutoUpdateDlg)
+        m_pAutoUpdateDlg->hide();
     return 1;
+}
+
+void CPageConfig::ReportUnwrittenFiles(const QStringList& paths)
+{
+    m_logger.Error("%s[%d] not written: %s", TRACE_FILE, __LINE__, qUtf8Printable(paths.join(QStringLiteral(", "))));
+    XMessageBox(this, FillText(GetAppString(IDS_CONFIG_FILES_NOT_WRITTEN), {paths.join(QLatin1Char('\n'))}),
+                GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_ERROR), MB_OK | MB_ICONERROR);
 }
 
 // ---- the user-unit grid ---------------------------------------------------------------------------
@@ -582,7 +599,12 @@ void CPageConfig::OnLanguageChanged()
     if (code.isEmpty() || code == GetAppLanguage())
         return;
     m_pSettings->m_general.Language = code;
-    m_pSettings->Save(CProgramSettings::DefaultPath());
+    if (!m_pSettings->Save(CProgramSettings::DefaultPath()))
+    {
+        // Nothing will change at the next start: no notice that it would.
+        ReportUnwrittenFiles({CProgramSettings::DefaultPath()});
+        return;
+    }
     XMessageBox(this, GetAppString(IDS_CONFIG_LANGUAGE_NOTICE),
                 GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_INFORMATION),
                 MB_OK | MB_ICONINFORMATION);

@@ -104,6 +104,8 @@ private:
     int ScaledWidth(int pixels) const;
     QString SelectedConnection() const;
     uint32_t MessageBox(int textId, uint32_t style);
+    // The error box that names the files that could not be written (one path a line).
+    void ReportUnwrittenFiles(const QStringList& paths);
 
     CTraceLogger m_logger;
     CTqsData* m_pData = nullptr;

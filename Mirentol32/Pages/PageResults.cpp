@@ -3,6 +3,7 @@
 #include "CoreTexts.h"
 #include "DoubleFormat.h"
 #include "DynamicRecordSetOleDb.h"
+#include "FillText.h"
 #include "GridCell.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
@@ -652,6 +653,20 @@ int CPageResults::CalculateOperatingSide()
     return 1;
 }
 
+bool CPageResults::SwitchReferenceUnit(int unitId, PhysicalValue& value)
+{
+    const PhysicalValue before = value;
+    if (m_pSubstanceDb->ReadFlowRateUnit(unitId, &value, true) && value.ConversionFactor != 0.0 &&
+        before.ConversionFactor != 0.0)
+        return true;
+    value = before;
+    m_logger.SetLocation(__LINE__, TRACE_FILE)
+        .Error("flow unit %d not switched to: the reference flow stays in unit %d '%s'", unitId, before.UnitIndex,
+               qUtf8Printable(before.UnitName));
+    PageMessage(FillText(PageResultsText(IDS_UNIT_NOT_SWITCHED), {QString::number(unitId), before.UnitName}), IDS_WARNING);
+    return false;
+}
+
 int CPageResults::CalculateReferenceSide()
 {
     m_strReferenceMessage.clear();
@@ -710,30 +725,33 @@ int CPageResults::CalculateReferenceSide()
         r.FlowReferenceUncorrected = RoundSignificant(ReadDouble("MaxMinFlow"), 4);
         if (row == 0 && standardReference && m_pSubstanceDb)
         {
-            bool switched = false;
+            int target = 0;
             if (referenceMax.UnitIndex == kPageResultsSmallFlowUnit && r.FlowReferenceUncorrected >= 10000.0)
-            {
-                if (m_pSubstanceDb->ReadFlowRateUnit(kPageResultsLargeFlowUnit, &referenceMax, true) &&
-                    referenceMax.ConversionFactor != 0.0)
-                {
-                    r.FlowReferenceUncorrected /= referenceMax.ConversionFactor;
-                    switched = true;
-                }
-            }
+                target = kPageResultsLargeFlowUnit;
             else if (referenceMax.UnitIndex == kPageResultsLargeFlowUnit && r.FlowReferenceUncorrected < 10.0)
+                target = kPageResultsSmallFlowUnit;
+            // The new unit is read into a copy, and the core must take its factor for the following
+            // rows: the value and the unit change together, or neither does.
+            PhysicalValue switchedMax = referenceMax;
+            if (target != 0 && SwitchReferenceUnit(target, switchedMax))
             {
-                r.FlowReferenceUncorrected *= referenceMax.ConversionFactor;
-                switched = m_pSubstanceDb->ReadFlowRateUnit(kPageResultsSmallFlowUnit, &referenceMax, true) != 0;
-            }
-            if (switched)
-            {
-                value = CVariant(referenceMax.ConversionFactor);
+                value = CVariant(switchedMax.ConversionFactor);
                 hr = core->SetInputVariable("QFactor", &value);
                 if (FAILED(hr))
                 {
                     m_logger.SetLocation(__LINE__, TRACE_FILE).Error("SetInputVariable(%s)=0x%08x", "QFactor", static_cast<unsigned>(hr));
                     PageMessage(PageResultsText(IDS_RESULTS_INPUT_NOT_SET).replace(QLatin1String("%s"), QLatin1String("QFactor")),
                                 IDS_WARNING);
+                }
+                else
+                {
+                    // From the small unit the value is divided by the large unit's factor; back from
+                    // the large unit it is multiplied by the factor it had.
+                    if (target == kPageResultsLargeFlowUnit)
+                        r.FlowReferenceUncorrected /= switchedMax.ConversionFactor;
+                    else
+                        r.FlowReferenceUncorrected *= referenceMax.ConversionFactor;
+                    referenceMax = switchedMax;
                 }
             }
         }

@@ -41,6 +41,7 @@ class QListWidget;
 class Tqs32Db;
 struct CalculationData;
 struct CalculationResults;
+struct PhysicalValue;
 
 class CPageResults : public CDialogPage
 {
@@ -89,6 +90,8 @@ public:
     static constexpr COLORREF kNoteColour = RGB(255, 20, 20);
     // The box shown when the core cannot convert its results into the user's units.
     static constexpr int IDS_CONVERT_FAILED = 4501;
+    // The box shown when the reference flow cannot be switched to the other flow unit.
+    static constexpr int IDS_UNIT_NOT_SWITCHED = 4572;
 
     // The page works on the program's document, databases and settings and on the main window's
     // core; tests may hand in others before the page is created.
@@ -195,6 +198,10 @@ private:
     void EnableSeriesControls(bool list, bool manual, bool tenPercent);
     void SetMessageLine(int id, const QString& html);
     QString Language() const;
+    // The reference maximum flow in the flow unit with that id: true when the unit was read and
+    // both it and the unit before carry a conversion factor; otherwise the value stays as it was,
+    // and the page logs and shows why.
+    bool SwitchReferenceUnit(int unitId, PhysicalValue& value);
     // Message boxes of the page: the text, the kind (string 92 error, 290 warning).
     void PageMessage(const QString& text, int kindId);
     void PageMessage(int textId, int kindId);

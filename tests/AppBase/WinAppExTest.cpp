@@ -6,6 +6,14 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,30 +67,37 @@ TEST_F(ProgramFolder, LanguageLibrariesAndTheirVersions)
     app.SetDefaultLanguage(QStringLiteral("de"));
     ScopedEnv all("LC_ALL", "en_US.UTF-8");
     EXPECT_EQ(app.InitFramework(), 1);
-    EXPECT_EQ(app.GetLanguage(), QStringLiteral("en"));
-    EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich")) << "1.2.3.9 differs on the fourth part";
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("de")) << "1.2.3.9 differs on the fourth part: German throughout";
+    EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich"));
 
     app.SetLanguageDllVersionParts(3);
+    // A language whose library is missing or of another version is spoken by nothing: the module
+    // falls back wholly to its own language (texts, locale and the code that catalogues and
+    // plug-ins are asked in).
     const struct
     {
         const char* language;
         int result;
+        const char* code;
+        QLocale::Language locale;
         const char* text160;
         const char* text161;
     } table[] = {
-        {"en", 0, "Measuring range", "?"},     // the library's string table replaces the module's
-        {"fr", 11, "Messbereich", "Nur im Modul"}, // 1.2.4.4 differs on the third part
-        {"en", 0, "Measuring range", "?"},
-        {"it", 2, "Messbereich", "Nur im Modul"}, // no resource file
-        {"en", 0, "Measuring range", "?"},
-        {"pl", 2, "Messbereich", "Nur im Modul"}, // missing
-        {"en", 0, "Measuring range", "?"},
-        {"de", 0, "Messbereich", "Nur im Modul"}, // the default: no library at all
+        {"en", 0, "en", QLocale::English, "Measuring range", "?"}, // the library's string table replaces the module's
+        {"fr", 11, "de", QLocale::German, "Messbereich", "Nur im Modul"}, // 1.2.4.4 differs on the third part
+        {"en", 0, "en", QLocale::English, "Measuring range", "?"},
+        {"it", 2, "de", QLocale::German, "Messbereich", "Nur im Modul"}, // no resource file
+        {"en", 0, "en", QLocale::English, "Measuring range", "?"},
+        {"pl", 2, "de", QLocale::German, "Messbereich", "Nur im Modul"}, // missing
+        {"en", 0, "en", QLocale::English, "Measuring range", "?"},
+        {"de", 0, "de", QLocale::German, "Messbereich", "Nur im Modul"}, // the default: no library at all
     };
     for (const auto& row : table)
     {
         EXPECT_EQ(app.SetLanguage(QLatin1String(row.language)), row.result) << row.language;
-        EXPECT_EQ(app.GetLanguage(), QLatin1String(row.language));
+        EXPECT_EQ(app.GetLanguage(), QLatin1String(row.code)) << row.language;
+        EXPECT_EQ(GetAppLanguage(), QLatin1String(row.code)) << row.language;
+        EXPECT_EQ(app.GetLocale().language(), row.locale) << row.language;
         EXPECT_EQ(app.GetString(160), QString::fromUtf8(row.text160)) << row.language;
         EXPECT_EQ(app.GetString(161), QString::fromUtf8(row.text161)) << row.language;
     }
@@ -90,9 +105,79 @@ TEST_F(ProgramFolder, LanguageLibrariesAndTheirVersions)
 
     app.SetLanguageDllVersionParts(0); // no check
     EXPECT_EQ(app.SetLanguage(QStringLiteral("fr")), 0);
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("fr"));
     app.SetResourceBaseName(QStringLiteral("Other"));
     EXPECT_EQ(app.SetLanguage(QStringLiteral("en")), 2);
     EXPECT_EQ(app.GetString(160), QStringLiteral("Messbereich"));
+    EXPECT_EQ(app.GetLanguage(), QStringLiteral("de"));
+}
+
+// The library carries the texts of the module's dialogs and menus, keyed by the module's own:
+// a window built with the module's own texts speaks the library's language once translated, and
+// Qt's own dialogs and buttons speak the language too.
+TEST_F(ProgramFolder, LibraryTextsReachDialogsMenusAndQtsOwnTexts)
+{
+    CWinAppEx app(kAppBaseTestModule);
+    app.SetDefaultLanguage(QStringLiteral("de"));
+    ScopedEnv all("LC_ALL", "de_DE.UTF-8");
+    app.InitFramework();
+    app.SetLanguageDllVersionParts(3);
+
+    const auto build = [](QWidget& dialog, QMenuBar*& bar) {
+        dialog.setWindowTitle(QStringLiteral("Gerät"));
+        auto* group = new QGroupBox(QStringLiteral("Gerät"), &dialog);
+        auto* label = new QLabel(QStringLiteral("Messbereich:"), group);
+        label->setToolTip(QStringLiteral("Messbereich:"));
+        new QPushButton(QStringLiteral("&Abbrechen"), &dialog);
+        new QLineEdit(QStringLiteral("Messbereich:"), &dialog); // the operator's data
+        auto* list = new QTreeWidget(&dialog);
+        list->setHeaderLabels({QStringLiteral("Gerät"), QStringLiteral("Messbereich:")});
+        bar = new QMenuBar(&dialog);
+        QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
+        file->addAction(QStringLiteral("Ö&ffnen"))->setToolTip(QStringLiteral("Gerät"));
+    };
+    const auto texts = [](QWidget& dialog) {
+        QStringList shown{dialog.windowTitle(), dialog.findChild<QGroupBox*>()->title(),
+                          dialog.findChild<QLabel*>()->text(), dialog.findChild<QLabel*>()->toolTip(),
+                          dialog.findChild<QPushButton*>()->text(), dialog.findChild<QLineEdit*>()->text()};
+        const QTreeWidgetItem* header = dialog.findChild<QTreeWidget*>()->headerItem();
+        shown << header->text(0) << header->text(1);
+        const QMenu* file = dialog.findChild<QMenuBar*>()->actions().first()->menu();
+        shown << file->title() << file->actions().first()->text() << file->actions().first()->toolTip();
+        return shown;
+    };
+    const struct
+    {
+        const char* language;
+        QStringList texts;
+        const char* cancel;
+    } table[] = {
+        {"en", {"Device", "Device", "Measuring range:", "Measuring range:", "&Cancel", "Messbereich:", "Device",
+                "Measuring range:", "&File", "&Open", "Device"}, "Cancel"},
+        {"de", {"Gerät", "Gerät", "Messbereich:", "Messbereich:", "&Abbrechen", "Messbereich:", "Gerät",
+                "Messbereich:", "&Datei", "Ö&ffnen", "Gerät"}, "Abbrechen"},
+        // No library that fits: German throughout, Qt's dialogs too.
+        {"fr", {"Gerät", "Gerät", "Messbereich:", "Messbereich:", "&Abbrechen", "Messbereich:", "Gerät",
+                "Messbereich:", "&Datei", "Ö&ffnen", "Gerät"}, "Abbrechen"},
+    };
+    for (const auto& row : table)
+    {
+        app.SetLanguage(QLatin1String(row.language));
+        QDialog dialog;
+        QMenuBar* bar = nullptr;
+        build(dialog, bar);
+        app.TranslateDialog(100, &dialog);
+        app.TranslateMenu(101, bar);
+        EXPECT_EQ(texts(dialog), row.texts) << row.language;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QLatin1String(row.cancel)) << row.language;
+    }
+    ASSERT_EQ(app.SetLanguage(QStringLiteral("en")), 0);
+    EXPECT_EQ(TranslateAppText(QStringLiteral("Gerät")), QStringLiteral("Device"));
+    EXPECT_EQ(TranslateAppText(QStringLiteral("Unbekannt")), QStringLiteral("Unbekannt"));
+    EXPECT_EQ(app.TranslateText(QStringLiteral("Gerät"), QStringLiteral("de")), QStringLiteral("Gerät"));
+    QLabel single(QStringLiteral("Gerät"));
+    app.TranslateControl(100, &single);
+    EXPECT_EQ(single.text(), QStringLiteral("Device"));
 }
 
 // Texts of another language come from its library while the module keeps its language; a library
@@ -190,6 +275,39 @@ TEST(WinAppEx, CommandLineWords)
     app.SetCommandLine(QStringLiteral("file.xml DPX"));
     app.InitFramework();
     EXPECT_EQ(app.GetCommandLineWords(), QStringList({"file.xml", "DPX"}));
+}
+
+namespace
+{
+// Arguments as a shell or a controller hands them over: an empty one, one with quotes and blanks,
+// an automation word and a file name with a blank.
+const QStringList kHandedOverWords = {"", "say \"hi there\"", "--panumber=\"4711\"", "Auftrag 7.xml"};
+} // namespace
+
+// Runs only as a child of the test below, with the words as its arguments.
+TEST(WinAppExChild, WordsAsHandedOver)
+{
+    if (qEnvironmentVariableIsEmpty("APPBASE_WORDS_CHILD"))
+        GTEST_SKIP() << "runs only as a child process of the command-line test";
+    CWinAppEx app(kAppBaseTestModule);
+    app.InitFramework();
+    EXPECT_EQ(app.GetCommandLineWords(), kHandedOverWords);
+}
+
+TEST(WinAppEx, ArgumentsAreTheWordsAsTheSystemHandsThemOver)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPBASE_WORDS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--gtest_filter=WinAppExChild.WordsAsHandedOver")} + kHandedOverWords);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 TEST(WinAppEx, ProgramFolder)

@@ -116,6 +116,11 @@ public:
     void ActivateTransmitterPage() override
     {
         calls << QStringLiteral("activate");
+        // The page switch counts as command 0 once the run's handler has returned.
+        QTimer::singleShot(0, [this] {
+            if (onCommand)
+                onCommand(0);
+        });
         if (otherPages > 0)
         {
             // Other pages show first, one each few ticks.
@@ -473,6 +478,49 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
     EXPECT_LT(first, 120);
     EXPECT_GT(first, second);
     EXPECT_GT(second, 100);
+}
+
+// Each step waits for its page as long as its budget says, counted in ticks from the command on:
+// the page switch 10, the module detection 60, the read 120, the transfer 10, the linearisation and
+// write 180, taking the values back 30.
+TEST_F(AutomationSteps, EachStepHasItsOwnBudget)
+{
+    // No tick comes within the test: the budget stands as the step set it.
+    AutomationBudgets::Current().tickMs = 600000;
+    const struct
+    {
+        UINT command; // 0: the page switch
+        int budget;
+        int state;
+    } steps[] = {
+        {0, 10, CHochtankAutomation::StateLoading},
+        {CHochtankAutomation::ID_AUTO_DETECT, 60, CHochtankAutomation::StateSelectDevice},
+        {CHochtankAutomation::ID_READ, 120, CHochtankAutomation::StateReading},
+        {CHochtankAutomation::ID_TO_TRANSMITTER, 10, CHochtankAutomation::StateUpdating},
+        {CHochtankAutomation::ID_WRITE, 180, CHochtankAutomation::StateWriting},
+        {CHochtankAutomation::ID_TO_DOCUMENT, 30, CHochtankAutomation::StateSaving},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.command);
+        m_host = AutomationFakeHost();
+        m_host.answers[step.command] = PageAnswer::Silence;
+        int budget = -1;
+        int state = -1;
+        m_host.onCommand = [&](UINT id) {
+            if (id != step.command)
+                return;
+            budget = m_automation->GetStepBudget();
+            state = m_automation->GetState();
+            EXPECT_TRUE(m_automation->IsStepTimerRunning());
+            m_automation->EndDialog(IDCANCEL);
+        };
+        Begin();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(budget, step.budget);
+        EXPECT_EQ(state, step.state);
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }
 
 TEST_F(AutomationSteps, PagesThatStartTheNextStepThemselvesGetNoCommandForIt)

@@ -118,6 +118,36 @@ TEST_F(ConversionDialogs, NewSubstanceKeysAndRecords)
     EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MaxFlow.Value, 100.0);
 }
 
+// Another aggregate empties the substance fields, but the range (which has no fields here) stays:
+// the converter must never hand the core a maximum flow of 0.
+TEST_F(ConversionDialogs, AnAggregateChangeKeepsTheRange)
+{
+    const struct
+    {
+        const char* name;
+        int aggregate;
+    } cases[] = {{"gas", AGGREGATE_GAS},
+                 {"water", AGGREGATE_LIQUID | AGGREGATE_STANDARD},
+                 {"air", AGGREGATE_GAS | AGGREGATE_STANDARD}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDlgSubstanceConversion dialog(nullptr);
+        dialog.m_currentSubstance = Calculation().Substance[0];
+        dialog.m_currentFlow = Calculation().Flow[0];
+        dialog.OnInitDialog();
+        auto* aggregate = Platform::FindControl<QComboBox>(&dialog, 304);
+        ASSERT_TRUE(aggregate);
+        aggregate->setCurrentIndex(aggregate->findData(c.aggregate));
+        emit aggregate->activated(aggregate->currentIndex());
+        EXPECT_EQ(dialog.m_currentSubstance.Aggregate, c.aggregate);
+        EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MaxFlow.Value, 100.0);
+        EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MinFlow, 10.0);
+        EXPECT_EQ(dialog.m_currentFlow.MaxFlow.UnitName, QStringLiteral("kg/h"));
+        EXPECT_NEAR(dialog.m_currentFlow.MaxFlow.NormValue, 100.0, 1e-9) << "a mass flow in kg/h";
+    }
+}
+
 TEST_F(ConversionDialogs, SearchTakesTheMediumAtOperatingConditionsAndKeepsTheRange)
 {
     // Nitrogen at 20 C and 5 bar absolute, 10 m3/h: the table's density holds at these conditions,

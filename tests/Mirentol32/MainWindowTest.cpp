@@ -166,6 +166,29 @@ TEST_F(MainWindowFixture, DocumentLoadsReachEveryPageOnceInButtonOrder)
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
 }
 
+// A new document empties the scale editor of the old one first: the new document's scale data keep
+// their defaults (no subdivisions chosen) and are saved so.
+TEST_F(MainWindowFixture, ANewDocumentKeepsItsScaleDefaults)
+{
+    CreateWindow();
+    ScaleSettings& old = g_data->m_Devices[0].Scale;
+    old.ScaleDefinitionFile = QStringLiteral("QR52.ska");
+    old.ScaleData[0].NumSubdivisions = 5;
+    old.ScaleData[1].NumSubdivisions = 2;
+    App().NewDocument(0);
+    ASSERT_EQ(g_data->m_Devices.size(), 1);
+    for (const ScaleData& data : g_data->m_Devices[0].Scale.ScaleData)
+        EXPECT_EQ(data.NumSubdivisions, -1);
+    EXPECT_TRUE(g_data->m_Devices[0].Scale.ScaleDefinitionFile.isEmpty());
+
+    const QString path = m_folder->File(QStringLiteral("neu.xml"));
+    ASSERT_EQ(g_data->WriteXml(path, false, false), 1);
+    CTqsData saved;
+    ASSERT_TRUE(saved.ReadXml(path));
+    for (const ScaleData& data : saved.m_Devices[0].Scale.ScaleData)
+        EXPECT_EQ(data.NumSubdivisions, -1);
+}
+
 TEST_F(MainWindowFixture, CommandsForPagesGoToTheirPages)
 {
     CreateWindow();

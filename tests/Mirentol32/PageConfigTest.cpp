@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -295,6 +296,47 @@ TEST_F(ConfigPage, LanguageChangeIsSavedAndTakesEffectAfterARestart)
     // Back to the running language: nothing to tell.
     Choose(CPageConfig::IDC_LANGUAGE, 0);
     EXPECT_EQ(m_answerer.asked.size(), 1);
+}
+
+// A file that cannot be written (a folder stands in its place) is named in an error box and keeps
+// the operator on the page; the other files are written all the same, and once the place is free
+// the page is left without a word.
+TEST_F(ConfigPage, AFileThatCannotBeWrittenIsNamedAndKeepsThePage)
+{
+    const QString paths[] = {CUserUnitList::DefaultPath(), CExternalProgramList::DefaultPath(),
+                             CPageConfig::AutoUpdateSettingsPath(), CProgramSettings::DefaultPath()};
+    const QString box = QStringLiteral("Folgende Dateien konnten nicht geschrieben werden:\n\n%1\n\nDie Änderungen "
+                                       "darin sind nicht gespeichert.");
+    for (const QString& blocked : paths)
+    {
+        SCOPED_TRACE(blocked.toStdString());
+        for (const QString& path : paths)
+            QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        ASSERT_EQ(Enter(), 0);
+        Choose(CPageConfig::IDC_SCALE_OUTPUT, 2);
+        m_answerer.asked.clear();
+        EXPECT_NE(Leave(), 0);
+        EXPECT_EQ(AskedTexts(), QStringList{box.arg(blocked)});
+        EXPECT_EQ(m_answerer.asked.value(0).caption, "MIRENTOL: Fehler");
+        EXPECT_FALSE(Page().AutoUpdateSettingsDialog()->isHidden()) << "the page stays as it is";
+        for (const QString& path : paths)
+            EXPECT_EQ(QFileInfo(path).isFile(), path != blocked) << qPrintable(path);
+
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        m_answerer.asked.clear();
+        EXPECT_EQ(Leave(), 0);
+        EXPECT_TRUE(m_answerer.asked.isEmpty()) << qPrintable(AskedTexts().join('\n'));
+        EXPECT_TRUE(QFileInfo(blocked).isFile());
+    }
+
+    // A language whose setting cannot be written gives no restart notice.
+    ASSERT_TRUE(QFile::remove(CProgramSettings::DefaultPath()));
+    ASSERT_TRUE(QDir().mkpath(CProgramSettings::DefaultPath()));
+    m_answerer.asked.clear();
+    Choose(CPageConfig::IDC_LANGUAGE, 1);
+    EXPECT_EQ(AskedTexts(), QStringList{box.arg(CProgramSettings::DefaultPath())});
+    ASSERT_TRUE(QDir(CProgramSettings::DefaultPath()).removeRecursively());
 }
 
 TEST_F(ConfigPage, UserUnitsAndExternalProgramsRoundTripThroughTheirFiles)

@@ -5,9 +5,11 @@
 
 #include "CoreTexts.h"
 #include "DialogLayoutCheck.h"
+#include "DynamicRecordSetOleDb.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
 #include "Mirentol32Dlg.h"
+#include "NormValues.h"
 #include "PageResults.h"
 #include "ProcessObjects.h"
 #include "ProgramSettings.h"
@@ -19,6 +21,7 @@
 #include <QListWidget>
 
 #include <cmath>
+#include <functional>
 
 using Controls::GetDlgItemText;
 
@@ -210,36 +213,147 @@ TEST_F(ResultsPage, ErrorsEmptyTheirRowsAndTheFirstErrorStays)
     EXPECT_EQ(Grid().GetItemTextColor(1, 0), CPageResults::kNoteColour);
 }
 
-TEST_F(ResultsPage, AStandardReferenceSwitchesToTheLargerUnitFrom10000On)
+// A standard reference switches from l/h (2) to m³/h (7) from a first flow of 10000 on and back
+// below 10; a unit that cannot be read, or that has no factor, leaves value and unit as they were.
+TEST_F(ResultsPage, AStandardReferenceSwitchesItsUnitOnlyWhenTheNewUnitIsRead)
 {
+    const QString notSwitched = QStringLiteral("Die Durchflusseinheit %1 konnte nicht aus der Messstoff-Datenbank gelesen "
+                                               "werden.\nDer Referenzdurchfluss bleibt in der Einheit \"%2\".");
     const struct
     {
+        const char* name;
         double maxFlow;
         int unit;
+        const char* change; // of the unit table before the run
+        int unitAfter;
         double firstUncorrected;
-    } cases[] = {{12000.0, 7, 12.0}, {9999.0, 2, 9999.0}};
+        QString box;
+    } cases[] = {
+        {"12000 l/h", 12000.0, 2, "", 7, 12.0, QString()},
+        {"9999 l/h", 9999.0, 2, "", 2, 9999.0, QString()},
+        {"5 m³/h", 5000.0, 7, "", 2, 5000.0, QString()},
+        {"m³/h not offered", 12000.0, 2, "Mirentol=0 WHERE ID=7", 2, 12000.0, notSwitched.arg(7).arg("l/h")},
+        {"m³/h without factor", 12000.0, 2, "Factor_UFlowRate=0 WHERE ID=7", 2, 12000.0, notSwitched.arg(7).arg("l/h")},
+        {"l/h not offered", 5000.0, 7, "Mirentol=0 WHERE ID=2", 7, 5.0, notSwitched.arg(2).arg("m³/h")},
+        {"l/h without factor", 5000.0, 7, "Factor_UFlowRate=0 WHERE ID=2", 7, 5.0, notSwitched.arg(2).arg("m³/h")},
+    };
+    ASSERT_EQ(g_substanceDb->Open(0), S_OK);
+    const auto unitTable = [](const QString& set) {
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(*g_substanceDb->GetSession(), QStringLiteral("UPDATE Key_MDB_Factor_UFlowRate SET ") + set))
+            << set.toStdString();
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.maxFlow);
+        SCOPED_TRACE(c.name);
         Water(0, c.maxFlow);
         Water(1, c.maxFlow);
+        ASSERT_EQ(g_substanceDb->ReadFlowRateUnit(c.unit, &Calculation().Flow[1].MaxFlow, true), 1);
+        UpdateNormValues(&Calculation());
         Calculation().Substance[1].Aggregate = AGGREGATE_LIQUID | AGGREGATE_STANDARD;
         Calculation().Results.Reset();
         m_core->Forget();
+        ForgetBoxes();
+        if (*c.change)
+            unitTable(QString::fromUtf8(c.change));
         Enter();
         Tick(CPageResults::IDC_TEN_PERCENT);
+        unitTable(QStringLiteral("Mirentol=-1, Factor_UFlowRate=CASE ID WHEN 7 THEN 1000 WHEN 2 THEN 1 "
+                                 "ELSE Factor_UFlowRate END WHERE ID IN (2, 7)"));
         ASSERT_EQ(Results().ResultData.size(), 10);
         const PhysicalValue& referenceMax = Calculation().Flow[1].MaxFlow;
-        EXPECT_EQ(referenceMax.UnitIndex, c.unit);
+        PhysicalValue expected;
+        ASSERT_EQ(g_substanceDb->ReadFlowRateUnit(c.unitAfter, &expected, true), 1);
+        EXPECT_EQ(referenceMax.UnitIndex, c.unitAfter);
+        EXPECT_EQ(referenceMax.UnitName, expected.UnitName);
+        EXPECT_DOUBLE_EQ(referenceMax.ConversionFactor, expected.ConversionFactor);
         EXPECT_NEAR(Results().ResultData[0].FlowReferenceUncorrected, c.firstUncorrected, 1e-9);
-        // The following rows come back in the new unit.
+        // The following rows come back in the unit the first one is in.
         EXPECT_NEAR(Results().ResultData[1].FlowReferenceUncorrected, c.firstUncorrected * 0.9, c.firstUncorrected * 1e-4);
         size_t qFactors = 0;
         for (const CRecordingCore::Call& call : m_core->CallsOf("SetInputVariable"))
             qFactors += call.name == "QFactor";
         // Twice by the inputs of the two passes, once more after a switch.
-        EXPECT_EQ(qFactors, c.unit == 7 ? 3u : 2u);
+        EXPECT_EQ(qFactors, c.unitAfter != c.unit ? 3u : 2u);
+        EXPECT_EQ(Boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
     }
+}
+
+// What each failing step of the core does to a run: the computing calls and a standard device stop
+// it with their box, a result that cannot be read and a refused "QFactor" warn and let it go on, a
+// transmitter range that cannot be asked stops it without a box. A stopped run leaves the
+// calculation needing a recalculation and the grid empty.
+TEST_F(ResultsPage, EveryFailingCoreStepStopsOrWarnsAsItShould)
+{
+    const QString error = QStringLiteral("MIRENTOL: Fehler");
+    const QString warning = QStringLiteral("MIRENTOL: Warnung");
+    const QString flowFailed = QStringLiteral("Beim Berechnen des Durchflusses gab das Kernmodul einen Fehler zurück.");
+    const QString tcFailed = QStringLiteral("Beim Berechnen der Temperaturkorrektur gab das Kernmodul einen Fehler zurück.");
+    const QString ruppel = QStringLiteral("Die Ergebnisvariable \"Ruppel\" konnte nicht gelesen werden.");
+    const QString outputRange = QStringLiteral("TQS_ElectricOutputSignal_Extra_Data");
+    const struct
+    {
+        const char* name;
+        std::function<void(CRecordingCore&)> arrange;
+        int result;
+        QStringList boxes; // caption, then text, for each box
+        int referenceUnit; // after a run that went on
+    } cases[] = {
+        {"the device calculation fails", [](CRecordingCore& c) { c.failing = {"CalculateSingleDevice"}; }, 0,
+         {error, flowFailed}, 0},
+        {"a point's calculation fails", [](CRecordingCore& c) { c.failing = {"CalculateSingleFlow"}; }, 0,
+         {error, flowFailed}, 0},
+        {"the temperature filter fails", [](CRecordingCore& c) { c.failing = {"FilterResults"}; }, 0, {error, tcFailed}, 0},
+        {"the table's temperature correction fails", [](CRecordingCore& c) { c.failing = {"PerformCalculation"}; }, 0,
+         {error, tcFailed}, 0},
+        {"Ruppel cannot be read on either side", [](CRecordingCore& c) { c.failing = {"GetResultVariable:Ruppel"}; }, 1,
+         {warning, ruppel, warning, ruppel}, 7},
+        {"the new unit's factor is refused",
+         [](CRecordingCore& c) {
+             c.refuseInput = [](const std::string& name, const CVariant& value) {
+                 return name == "QFactor" && value.GetDouble() == 1000.0;
+             };
+         },
+         1, {warning, QStringLiteral("Der Eingabe Parameter 'QFactor' konnte nicht gesetzt werden.")}, 2},
+        {"a standard device", [](CRecordingCore& c) { c.StandardDevice = true; }, 0,
+         {warning, QStringLiteral("Das gewählte Gerät ist ein Standard-Gerät.\nEine Berechnung kann deshalb nicht "
+                                  "durchgeführt werden.")},
+         0},
+        {"the transmitter's range cannot be asked",
+         [&](CRecordingCore&) { ProgramSql(QStringLiteral("ALTER TABLE %1 RENAME TO Gone").arg(outputRange)); }, 0, {}, 0},
+    };
+    Enter();
+    Tick(CPageResults::IDC_TEN_PERCENT);
+    ASSERT_EQ(DataRows(), 10);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A standard reference whose first flow (12000 l/h) switches it to m³/h.
+        Water(0, 12000.0);
+        Water(1, 12000.0);
+        Calculation().Substance[1].Aggregate = AGGREGATE_LIQUID | AGGREGATE_STANDARD;
+        Calculation().Results.Reset();
+        Calculation().NeedsRecalculation = 1;
+        m_core->failing.clear();
+        m_core->refuseInput = nullptr;
+        m_core->StandardDevice = false;
+        ForgetBoxes();
+        c.arrange(*m_core);
+        EXPECT_EQ(Page().RecalculateValues(), c.result);
+        QStringList boxes;
+        for (const Platform::PromptRequest& box : m_answerer.asked)
+            boxes << box.caption << box.text;
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(Calculation().NeedsRecalculation, c.result ? 0 : 1);
+        EXPECT_EQ(DataRows(), c.result ? 10 : 0);
+        if (c.result)
+        {
+            // Every row in the unit the reference maximum flow has.
+            EXPECT_EQ(Calculation().Flow[1].MaxFlow.UnitIndex, c.referenceUnit);
+            EXPECT_NEAR(Results().ResultData[1].FlowReferenceUncorrected, c.referenceUnit == 7 ? 10.8 : 10800.0, 1e-6);
+        }
+    }
+    ProgramSql(QStringLiteral("ALTER TABLE Gone RENAME TO %1").arg(outputRange));
 }
 
 TEST_F(ResultsPage, DampingFollowsTheWarningUnlessChosenByHand)

@@ -190,6 +190,101 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     EXPECT_EQ(App().m_LockedRecordKey, kSecond) << "the program's own lock stays";
 }
 
+// The checks before a save, in both modes: order numbers too short for the setting or both missing,
+// or a calculation changed since it was last calculated, give their box and nothing is written, no
+// record, no lock and no copy beside the program.
+TEST_P(RecordCommands, SaveChecksComeBeforeAnythingIsWritten)
+{
+    const QString paTooShort = QStringLiteral(
+        "Die PA-Nummer muss 6stellig sein.\nBitte korrigieren Sie die PA-Nummer in der Karteikarte 'Auftrag'.");
+    const QString vkTooShort = QStringLiteral(
+        "Die VK-Nummer muss 6stellig sein.\nBitte korrigieren Sie die VK-Nummer in der Karteikarte 'Auftrag'.");
+    const QString noNumbers = QStringLiteral("Bitte geben Sie eine gültige VK oder PA Nummer ein.");
+    const struct
+    {
+        const char* name;
+        const char* paNo;
+        const char* vkNo;
+        int minLength;
+        bool changedCalculation;
+        QString box;
+    } cases[] = {
+        {"PA number one digit short", "10020", "300400", 6, false, paTooShort},
+        {"VK number one digit short", "100200", "30040", 6, false, vkTooShort},
+        {"a shorter setting, and still too short", "100", "300400", 4, false, paTooShort},
+        {"PA number 0, VK number empty", "0", "", 6, false, noNumbers},
+        {"both empty", "", "", 6, false, noNumbers},
+        {"a calculation not calculated again", "100200", "300400", 6, true,
+         QStringLiteral("Folgende Umrechnungen enthalten veränderte Daten, wurden aber nicht erneut berechnet:\n\n"
+                        "Dichte 850\n\nBitte führen Sie eine Berechnung durch, damit die Ergebnisse zu den Daten passen.")},
+    };
+    for (const auto& c : cases)
+        for (int interactive : {1, 0})
+        {
+            SCOPED_TRACE(std::string(c.name) + (interactive ? ", interactive" : ", quiet"));
+            g_data->NewDocument(false);
+            g_data->m_Commission.PaNo = QString::fromUtf8(c.paNo);
+            g_data->m_Commission.VkNo = QString::fromUtf8(c.vkNo);
+            g_data->m_Commission.PositionNo = 10;
+            g_data->m_Calculations[0].Name = QStringLiteral("Dichte 850");
+            g_data->m_Calculations[0].NeedsRecalculation = c.changedCalculation ? 1 : 0;
+            g_settings->m_general.MinPavkLength = c.minLength;
+            EXPECT_EQ(App().SaveRecord(interactive), 0);
+            EXPECT_EQ(TakeAsked(), QStringList{c.box});
+            EXPECT_EQ(Cli(QStringLiteral("SELECT COUNT(*) FROM tqs_orders")), QStringList{QStringLiteral("0")});
+            EXPECT_TRUE(LockRows().isEmpty());
+            EXPECT_TRUE(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*_0010.xml")}).isEmpty());
+        }
+
+    // Five digits are enough when the setting asks for four.
+    g_data->NewDocument(false);
+    CTqsProductionDb::SetOrderKey(*g_data, {QStringLiteral("10020"), QStringLiteral("30040"), 10, 0});
+    g_settings->m_general.MinPavkLength = 4;
+    EXPECT_EQ(App().SaveRecord(0), 1);
+    EXPECT_TRUE(TakeAsked().isEmpty());
+}
+
+// The revision list belongs to the order it was loaded or saved with: saving under another VK or
+// position number starts it afresh, saving the same order adds to it.
+TEST_P(RecordCommands, RevisionsStayWithTheirOrder)
+{
+    const QString me = g_data->m_UserName;
+    const struct
+    {
+        const char* name;
+        const char* lastVkNo;
+        int lastPositionNo;
+        QStringList stored;
+    } cases[] = {
+        {"the same order", "300400", 10, {QStringLiteral("meyer"), QStringLiteral("jung"), me}},
+        {"another VK number", "300401", 10, {me}},
+        {"another position", "300400", 20, {me}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"tqs_orders", "tqs_orders_revisions", "tqs_record_locks"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        App().m_LockedRecordKey.Clear();
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        g_data->m_Security.Revisions.clear();
+        for (const char* user : {"meyer", "jung"})
+        {
+            RevisionEntry earlier;
+            earlier.User = QLatin1String(user);
+            g_data->m_Security.Revisions.append(earlier);
+        }
+        App().m_strLastVkNo = QString::fromUtf8(c.lastVkNo);
+        App().m_nLastPositionNo = c.lastPositionNo;
+        ASSERT_EQ(App().SaveRecord(0), 1);
+        EXPECT_EQ(Cli(QStringLiteral("SELECT RevisionName FROM tqs_orders_revisions ORDER BY RevisionNo")), c.stored);
+        // The order saved is now the one the list belongs to.
+        EXPECT_EQ(App().m_strLastVkNo, kFirst.KOMN);
+        EXPECT_EQ(App().m_nLastPositionNo, kFirst.POSI);
+    }
+}
+
 // A store the database refuses: the box by its code, and the document kept beside the program
 // under a name from the typed numbers that stays inside the program folder.
 TEST_P(RecordCommands, FailedStoreWritesTheCopy)

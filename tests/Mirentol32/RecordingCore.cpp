@@ -37,7 +37,7 @@ std::vector<std::string> CRecordingCore::Sequence() const
 HRESULT CRecordingCore::SetInputVariable(const std::string& szVar, CVariant* var)
 {
     Record("SetInputVariable", szVar, var ? *var : CVariant());
-    if (refusedInputs.count(szVar))
+    if (refusedInputs.count(szVar) || (refuseInput && refuseInput(szVar, var ? *var : CVariant())))
         return E_INVALIDARG;
     if (var)
         inputs[szVar] = *var;

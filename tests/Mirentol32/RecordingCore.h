@@ -62,6 +62,8 @@ public:
     // for one result).
     std::set<std::string> refusedInputs;
     std::set<std::string> failing;
+    // Refuses an input by its name and value as well, when set.
+    std::function<bool(const std::string& name, const CVariant& value)> refuseInput;
     // The inputs as they stand now.
     std::map<std::string, CVariant> inputs;
 

@@ -424,10 +424,10 @@ TEST_F(TransmitterPage, ShowsThePolledValueAndCurrent)
         int value, current;
         const char* text;
     } cases[] = {
-        {123, 4000, "Wert=0.123 Strom=4.000 mA"},
-        {2500, 12345, "Wert=2.500 Strom=12.345 mA"},
-        {-1500, 3800, "Wert=-1.500 Strom=3.800 mA"},
-        {-456, 0, "Wert=-0.456 Strom=0.000 mA"},
+        {123, 4000, "Wert=0.123  Strom=4.000 mA"},
+        {2500, 12345, "Wert=2.500  Strom=12.345 mA"},
+        {-1500, 3800, "Wert=-1.500  Strom=3.800 mA"},
+        {-456, 0, "Wert=-0.456  Strom=0.000 mA"},
         {0, 0, ""},
     };
     for (const auto& c : cases)

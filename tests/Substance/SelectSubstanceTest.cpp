@@ -158,7 +158,7 @@ TEST_P(SubstanceCatalogue, LimitsAreCheckedInBarAbsoluteAndDegreesCelsius)
     } cases[] = {
         {"Stickstoff", 2, 20, 1, 0, 2, 1, 100, "Berechnung erfolgreich"},
         {"Stickstoff", 2, 20, 1, 0, 2, 2, 100,
-         "Der Druck ist ausserhalb des gültigen Bereiches.\nMin. 1.00 bar abs. bis Max. 10.00 bar abs. (akt. 0.00 bar abs.)"},
+         "Der Druck ist ausserhalb des gültigen Bereiches.\nMin. 1.00 bar abs. bis Max. 10.00 bar abs.  (akt. 0.00 bar abs.)"},
         {"Stickstoff", 2, 20, 1, 15, 2, 1, 100, "Der Druck ist ausserhalb"},
         {"Stickstoff", 2, 20, 1, 0.5, 2, 3, 100, "Der Druck ist ausserhalb"}, // 0.513 bar absolute
         {"Stickstoff", 2, 20, 1, 1000, 1, 1, 100, "Berechnung erfolgreich"},
@@ -224,6 +224,10 @@ TEST_P(SubstanceCatalogue, SearchFindsTheLongestPrefixInTheCurrentLanguage)
         {"Medium", "Water", 1, "Wasser", "Wasser", "H2O"}, // "Water" is only English
         {"Medium", "Xylol", 3, "", "Xylol", ""},
         {"Medium", "D'O", 1, "D'Olive-Öl", "D'Olive-Öl", "C18H34O2"},
+        // A later row that agrees only at the next position does not take the lead: "Glykol" has
+        // the "l" of "Dl" second, "H2O" the "o" of "c2o" third.
+        {"Medium", "Dl", 1, "D'Olive-Öl", "D'Olive-Öl", "C18H34O2"},
+        {"Chem_Formel", "c2o", 1, "Glykol", "Glykol", "C2H6O2"},
         {"Chem_Formel", "n2", 2, "Stickstoff", "Stickstoff", "N2"},
         {"Chem_Formel", "H2", 3, "Wasserstoff", "Wasserstoff", "H2"},
         {"Chem_Formel", "Q9", 1, "", "", "Q9"},

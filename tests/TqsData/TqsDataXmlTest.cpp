@@ -64,6 +64,35 @@ TEST(TqsDataXml, DocumentsComeBackFieldForField)
     }
 }
 
+// What operators type keeps its blanks: leading, trailing and doubled ones in the remarks (the
+// commission's text content) and in the names, through a save, a load and a second save.
+TEST(TqsDataXml, BlanksInRemarksAndNamesComeBackByteForByte)
+{
+    TempDir dir;
+    CTqsData doc;
+    SampleDocument::Fill(doc, 2, 2, 3);
+    doc.m_Commission.Remarks = QStringLiteral("  Kunde:  Müller\n  Zeile  2 \t Ende  ");
+    doc.m_Calculations[0].Name = QStringLiteral(" Kalibrierung  1 ");
+    doc.m_Calculations[1].Substance[0].Name = QStringLiteral("  Wasser  entsalzt ");
+    doc.m_DeviceData.DeviceTypeName = QStringLiteral(" VX  100 ");
+    doc.m_Devices[0].TagNo = QStringLiteral("  FT  101 ");
+    doc.m_Devices[1].Transmitter.SetString(QStringLiteral("TavorDX.Device.Message"), QStringLiteral(" Tank  3  "));
+    const QString first = dir.File("first.xml");
+    const QString second = dir.File("second.xml");
+    QString error;
+    ASSERT_EQ(1, doc.WriteXml(first, false, true, &error)) << error.toStdString();
+    CTqsData back;
+    ASSERT_EQ(1, back.ReadXml(first, &error)) << error.toStdString();
+    EXPECT_EQ(back.m_Commission.Remarks, doc.m_Commission.Remarks);
+    EXPECT_EQ(back.m_Calculations[0].Name, doc.m_Calculations[0].Name);
+    EXPECT_EQ(back.m_Calculations[1].Substance[0].Name, doc.m_Calculations[1].Substance[0].Name);
+    EXPECT_EQ(back.m_DeviceData.DeviceTypeName, doc.m_DeviceData.DeviceTypeName);
+    EXPECT_EQ(back.m_Devices[0].TagNo, doc.m_Devices[0].TagNo);
+    ExpectSameContent(doc, back);
+    ASSERT_EQ(1, back.WriteXml(second, false, true, &error)) << error.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(second), TestSupport::ReadFile(first));
+}
+
 TEST(TqsDataXml, FileLayout)
 {
     CTqsData doc;

@@ -1,0 +1,334 @@
+#include "LanguageCheck.h"
+
+#include "ControlId.h"
+#include "GridCtrl.h"
+#include "HoverButton.h"
+#include "ModuleResources.h"
+#include "Translator.h"
+#include "XmlText.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace TestSupport
+{
+namespace
+{
+QString PlainText(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+QStringList Words(const QString& text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text + QLatin1Char(' '))
+    {
+        if (c.isLetter())
+        {
+            word += c.toLower();
+            continue;
+        }
+        if (word.size() >= 2)
+            words << word;
+        word.clear();
+    }
+    return words;
+}
+
+bool HasLetters(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+QString Normal(const QString& text) { return Platform::StripMnemonic(PlainText(text)).trimmed(); }
+
+void AddActions(const QList<QAction*>& actions, QStringList& texts)
+{
+    for (QAction* action : actions)
+    {
+        if (action->isSeparator())
+            continue;
+        texts << action->text() << action->toolTip();
+        if (QMenu* menu = action->menu())
+        {
+            texts << menu->title();
+            AddActions(menu->actions(), texts);
+        }
+    }
+}
+
+void AddWidgetTexts(QWidget* widget, QStringList& texts)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        texts << label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        texts << button->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        texts << group->title();
+    else if (auto* hover = qobject_cast<CHoverButton*>(widget))
+        texts << hover->GetText();
+    texts << widget->toolTip();
+    if (auto* tabs = qobject_cast<QTabBar*>(widget))
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i) << tabs->tabToolTip(i);
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        if (const QAbstractItemModel* model = view->model())
+        {
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->headerData(column, Qt::Horizontal).toString();
+            if (qobject_cast<QTableView*>(view))
+                for (int row = 0; row < model->rowCount(); ++row)
+                    texts << model->headerData(row, Qt::Vertical).toString();
+        }
+    if (auto* grid = qobject_cast<CGridCtrl*>(widget))
+        for (int row = 0; row < grid->GetRowCount(); ++row)
+            for (int column = 0; column < grid->GetColumnCount(); ++column)
+                if (row < grid->GetFixedRowCount() || column < grid->GetFixedColumnCount())
+                    texts << grid->GetItemText(row, column);
+    AddActions(widget->actions(), texts);
+}
+
+void Walk(QWidget* parent, QStringList& texts)
+{
+    for (QObject* child : parent->children())
+    {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        AddWidgetTexts(widget, texts);
+        Walk(widget, texts);
+    }
+}
+
+// A caption wider (or, wrapped, higher) than the room it has.
+bool DoesNotFit(const QFontMetrics& metrics, const QString& text, int width, int height, bool wrap)
+{
+    if (wrap)
+        return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height() > height;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest > width || int(lines.size()) * metrics.lineSpacing() > height + metrics.leading() + 2;
+}
+} // namespace
+
+LanguageTexts::LanguageTexts(const QString& language) : m_language(language) {}
+
+void LanguageTexts::AddText(const QString& text)
+{
+    const QString normal = Normal(CTranslator::ResolveEscapes(text));
+    if (normal.isEmpty())
+        return;
+    m_texts.insert(normal);
+    for (const QString& word : Words(normal))
+        m_words.insert(word);
+}
+
+void LanguageTexts::AddStringTable(const QString& path)
+{
+    QFile file(path);
+    QHash<int, QString> table;
+    if (!file.open(QIODevice::ReadOnly) || !Platform::ParseStringTable(file.readAll(), table))
+        qWarning("string table '%s' not read", qUtf8Printable(path));
+    for (const QString& text : table)
+        AddText(text);
+}
+
+void LanguageTexts::AddTranslation(const QString& path)
+{
+    QFile file(path);
+    TiXmlDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !Platform::ParseXmlText(document, file.readAll()))
+    {
+        qWarning("translation '%s' not read", qUtf8Printable(path));
+        return;
+    }
+    const TiXmlElement* root = document.FirstChildElement("translator");
+    if (!root)
+        return;
+    const QByteArray language = m_language.toUtf8();
+    // Every language element of the language, wherever it stands.
+    std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* element) {
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        {
+            if (language == child->Value())
+            {
+                if (child->FirstChild() && child->FirstChild()->ToText())
+                    AddText(QString::fromUtf8(child->FirstChild()->Value()));
+                continue;
+            }
+            walk(child);
+        }
+    };
+    walk(root);
+    if (const TiXmlElement* table = root->FirstChildElement("stringtable"))
+        if (language == (table->Attribute("defaultlanguage") ? table->Attribute("defaultlanguage") : ""))
+            for (const TiXmlElement* string = table->FirstChildElement("string"); string;
+                 string = string->NextSiblingElement("string"))
+                if (const char* key = string->Attribute("strid"))
+                    AddText(QString::fromUtf8(key));
+}
+
+QString LanguageTexts::Problem(const QString& shown) const
+{
+    const QString text = Normal(shown);
+    if (!HasLetters(text) || m_texts.contains(text) || LanguageExceptions().contains(text))
+        return {};
+    if (m_language == QLatin1String("en"))
+        for (const QChar c : text)
+            if (QStringLiteral("äöüßÄÖÜ").contains(c))
+                return QStringLiteral("holds a German letter");
+    QStringList unknown;
+    for (const QString& word : Words(text))
+        if (!m_words.contains(word) && !LanguageExceptions().contains(word, Qt::CaseInsensitive))
+            unknown << word;
+    if (unknown.isEmpty())
+        return {};
+    return QStringLiteral("has no %1 form (%2)").arg(m_language == QLatin1String("en") ? QStringLiteral("English")
+                                                                                          : QStringLiteral("German"),
+                                                      unknown.join(QLatin1Char(' ')));
+}
+
+QStringList LanguageTexts::ForeignTexts(QWidget* window, const QString& where) const
+{
+    QStringList problems;
+    for (const QString& text : ShownTexts(window))
+        if (const QString problem = Problem(text); !problem.isEmpty())
+            problems << QStringLiteral("%1: '%2' %3").arg(where, text, problem);
+    return problems;
+}
+
+LanguageTexts LanguageTexts::OfProgram(const QString& language, const QString& resources, const QString& commonTexts)
+{
+    LanguageTexts texts(language);
+    texts.AddStringTable(resources + (language == QLatin1String("en") ? QStringLiteral("/strings_en.xml")
+                                                                      : QStringLiteral("/strings.xml")));
+    texts.AddTranslation(resources + QStringLiteral("/texts_en.xml"));
+    texts.AddTranslation(commonTexts);
+    return texts;
+}
+
+QStringList ShownTexts(QWidget* window)
+{
+    QStringList texts;
+    if (!window)
+        return texts;
+    if (window->isWindow())
+        texts << window->windowTitle();
+    AddWidgetTexts(window, texts);
+    Walk(window, texts);
+    QStringList shown;
+    for (const QString& text : texts)
+    {
+        const QString normal = Normal(text);
+        if (!normal.isEmpty())
+            shown << normal;
+    }
+    shown.removeDuplicates();
+    return shown;
+}
+
+QStringList ClippedCaptions(QWidget* window)
+{
+    QStringList clipped;
+    if (!window)
+        return clipped;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+    {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0 || widget->window() != window->window())
+            continue;
+        const QFontMetrics metrics(widget->font());
+        QString text;
+        bool doesNotFit = false;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+        {
+            text = PlainText(label->text());
+            if (text.isEmpty() || !label->pixmap().isNull())
+                continue;
+            const QRect room = label->contentsRect();
+            doesNotFit = DoesNotFit(metrics, Platform::StripMnemonic(text), room.width(), room.height(), label->wordWrap());
+        }
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        {
+            text = Platform::StripMnemonic(button->text());
+            if (text.isEmpty())
+                continue;
+            int indicator = 0;
+            if (qobject_cast<QCheckBox*>(button))
+                indicator = button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                            button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else if (qobject_cast<QRadioButton*>(button))
+                indicator = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                            button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+            else if (qobject_cast<QPushButton*>(button))
+                indicator = 4; // the frame on both sides
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            const bool textBesideIcon = !tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+            if (!button->icon().isNull() && textBesideIcon)
+                indicator += button->iconSize().width();
+            doesNotFit = DoesNotFit(metrics, text, button->width() - indicator, button->height(), false);
+        }
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        {
+            text = Platform::StripMnemonic(group->title());
+            doesNotFit = !text.isEmpty() && metrics.horizontalAdvance(text) + 12 > group->width();
+        }
+        if (doesNotFit)
+            clipped << QStringLiteral("%1 %2 '%3'")
+                           .arg(QLatin1String(widget->metaObject()->className()))
+                           .arg(Platform::GetControlId(widget))
+                           .arg(text);
+    }
+    return clipped;
+}
+
+const QStringList& LanguageExceptions()
+{
+    // Names of the programs, plug-ins, products and firms, and units: the same in every language.
+    static const QStringList exceptions = {
+        // names of the programs, their parts and catalogues, the maker and its products
+        QStringLiteral("MIRENTOL"), QStringLiteral("Mirentol"), QStringLiteral("DASTROPE"), QStringLiteral("Dastrope"),
+        QStringLiteral("TQS"), QStringLiteral("TQS32DB"), QStringLiteral("TERVAN"), QStringLiteral("Tervan"),
+        QStringLiteral("PENLOVAR"), QStringLiteral("Brisa"), QStringLiteral("TavorDX"), QStringLiteral("TavorD"),
+        QStringLiteral("TavorBX"), QStringLiteral("TavorB"), QStringLiteral("Lumo"), QStringLiteral("Foba"),
+        QStringLiteral("MarkUs"), QStringLiteral("Ruppel"),
+        // abbreviations and protocols
+        QStringLiteral("HART"), QStringLiteral("PA"), QStringLiteral("VK"), QStringLiteral("SKT"), QStringLiteral("RTS"),
+        QStringLiteral("COM"), QStringLiteral("EPS"), QStringLiteral("HPGL"), QStringLiteral("XML"), QStringLiteral("DB"),
+        QStringLiteral("ID"), QStringLiteral("VAR_NAME"), QStringLiteral("VAR"), QStringLiteral("OK"),
+        // units
+        QStringLiteral("mA"), QStringLiteral("mm"), QStringLiteral("kg"), QStringLiteral("mPa"), QStringLiteral("mbar"),
+        QStringLiteral("bar"), QStringLiteral("abs"), QStringLiteral("ms"), QStringLiteral("Byte"), QStringLiteral("cm"),
+        QStringLiteral("Nm"), QStringLiteral("°C"),
+    };
+    return exceptions;
+}
+} // namespace TestSupport

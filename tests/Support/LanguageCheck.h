@@ -1,0 +1,57 @@
+// Whether the windows of a module speak one language throughout: the texts a window shows (its
+// title, labels, buttons, group titles, tabs, list and grid headers, tool tips, tool bar and menu
+// texts) are compared with the texts of that language in the module's libraries (string tables and
+// translation XML). A shown text belongs to the language when it is one of its texts, or when each
+// of its words occurs in one of them (texts put together from pieces, numbers and names filled in);
+// an English text never holds a German letter (ä, ö, ü, ß). Names and units that read the same in
+// both languages are listed once, in the table of exceptions (LanguageExceptions).
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace TestSupport
+{
+class LanguageTexts
+{
+public:
+    // language: "de" or "en".
+    explicit LanguageTexts(const QString& language);
+    // The texts of a program in the language: its string table of the language and the texts of
+    // its dialogs and menus (the English library's, keyed by the German ones) in the folder
+    // resources, with the texts of the dialogs that both programs share.
+    static LanguageTexts OfProgram(const QString& language, const QString& resources, const QString& commonTexts);
+
+    const QString& Language() const { return m_language; }
+    // A string table ("stringtable" with "string" elements): all its texts are of the language.
+    void AddStringTable(const QString& path);
+    // A translation XML ("translator"): its language elements of the language, and for the
+    // language of its keys ("defaultlanguage" of the string table) the keys as well.
+    void AddTranslation(const QString& path);
+    void AddText(const QString& text);
+
+    // Why the text does not belong to the language; empty when it does.
+    QString Problem(const QString& text) const;
+    // The texts of the window that do not belong to the language, as "<where>: '<text>' <why>".
+    QStringList ForeignTexts(QWidget* window, const QString& where) const;
+
+private:
+    QString m_language;
+    QSet<QString> m_texts;
+    QSet<QString> m_words;
+};
+
+// The table of exceptions: names and units that are the same in every language.
+const QStringList& LanguageExceptions();
+
+// The static texts a window shows (mnemonic marks removed), the window's own and those of every
+// control and menu inside it, windows of their own excepted.
+QStringList ShownTexts(QWidget* window);
+
+// The captions of the window's visible labels, buttons and group boxes that do not fit the room
+// they have, as "<class> <id> '<text>'".
+QStringList ClippedCaptions(QWidget* window);
+} // namespace TestSupport
