@@ -297,7 +297,11 @@ TEST_P(RecordCommands, FailedStoreWritesTheCopy)
     App().m_strLastVkNo = key.KOMN;
     App().m_nLastPositionNo = key.POSI;
     EXPECT_EQ(App().SaveRecord(1), 0);
-    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.\nFehler im SQL.")});
+    // The box gives the database's reason under the program's words.
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nFehler im SQL.\n\n"))) << qPrintable(asked[0]);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("injected failure"))) << qPrintable(asked[0]);
     const QString copy = ProgramFolder().File(QStringLiteral("10_20_300400_0010.xml"));
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
