@@ -63,27 +63,19 @@ bool ReadAdministratorFile(const QString& path, QByteArray& data, QString* why, 
             return fail(number, reason);
     }
     struct stat info{};
-    if (::lstat(name.constData(), &info) != 0)
-    {
-        const int number = errno;
-        return fail(number, number == ENOENT ? QStringLiteral("does not exist")
-                                             : QStringLiteral("cannot be examined: %1").arg(SystemText(number)));
-    }
-    if (S_ISLNK(info.st_mode))
+    if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
         return fail(EPERM, QStringLiteral("is a symbolic link"));
-    if (!S_ISREG(info.st_mode))
-        return fail(EINVAL, QStringLiteral("is not a regular file"));
-    if (info.st_uid != 0)
-        return fail(EPERM, QStringLiteral("does not belong to root"));
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
-        return fail(EPERM, QStringLiteral("may be written by others than root"));
+    // Owner and mode are checked on the very file whose bytes are read.
     QByteArray content;
     QString reason;
     int number = 0;
-    if (!ReadRegularFile(path, content, &reason, maxBytes + 1, &number))
+    RegularFileStatus status;
+    if (!ReadWholeRegularFile(path, maxBytes, content, &reason, &number, &status))
         return fail(number, reason);
-    if (content.size() > maxBytes)
-        return fail(EFBIG, QStringLiteral("is larger than %1 bytes").arg(maxBytes));
+    if (status.owner != 0)
+        return fail(EPERM, QStringLiteral("does not belong to root"));
+    if (status.mode & (S_IWGRP | S_IWOTH))
+        return fail(EPERM, QStringLiteral("may be written by others than root"));
     data = content;
     return true;
 }

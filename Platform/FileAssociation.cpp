@@ -1,7 +1,8 @@
 #include "FileAssociation.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -33,13 +34,13 @@ QStringList DataFolders()
 // The desktop entries named for the type in a mimeapps.list, in their order.
 QStringList DefaultEntries(const QString& listFile, const QString& mimeType)
 {
-    QFile file(listFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    if (!ReadWholeRegularFile(listFile, MaxSettingsFileBytes, content))
         return {};
     bool inDefaults = false;
-    while (!file.atEnd())
+    for (const QByteArray& raw : content.split('\n'))
     {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('[')))
         {
             inDefaults = line == QLatin1String("[Default Applications]");
@@ -57,13 +58,13 @@ QStringList DefaultEntries(const QString& listFile, const QString& mimeType)
 // The words of a desktop entry's "Exec=" line, quoting undone and field codes ("%f", "%U" ...) left out.
 QStringList ExecWords(const QString& entryFile)
 {
-    QFile file(entryFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    if (!ReadWholeRegularFile(entryFile, MaxSettingsFileBytes, content))
         return {};
     bool inEntry = false;
-    while (!file.atEnd())
+    for (const QByteArray& raw : content.split('\n'))
     {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('[')))
             inEntry = line == QLatin1String("[Desktop Entry]");
         else if (inEntry && line.startsWith(QLatin1String("Exec=")))

@@ -1,6 +1,7 @@
 #include "FileVersion.h"
 
 #include "ProgramInfo.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QMutex>
@@ -80,7 +81,7 @@ bool ReadFileVersionParts(const QString& path, FileVersionParts& parts)
     parts = FileVersionParts();
     if (path.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
     FileVersionParts read;

@@ -1,4 +1,5 @@
 #include "ModuleResources.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
 #include <QDir>
@@ -9,11 +10,25 @@
 #include <atomic>
 #include <tinyxml.h>
 
+#include <unistd.h>
+
 namespace Platform
 {
 namespace
 {
 std::atomic<int> g_languageRootCounter{0};
+
+// A language library is registered only when it is a regular file of a library's size (Qt would
+// wait on a pipe for ever and read a device without end).
+bool IsLanguageLibraryFile(const QString& path)
+{
+    RegularFileStatus status;
+    const int fd = OpenRegularFile(path, nullptr, nullptr, &status);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return status.size <= MaxDocumentFileBytes;
+}
 
 QByteArray ReadResource(const QString& path)
 {
@@ -117,7 +132,7 @@ bool CModuleResources::LoadLanguageLibrary(const QString& path)
 {
     UnloadLanguageLibrary();
     const QString root = QStringLiteral("/language-%1-%2").arg(m_module).arg(++g_languageRootCounter);
-    if (!QFile::exists(path) || !QResource::registerResource(path, root))
+    if (!IsLanguageLibraryFile(path) || !QResource::registerResource(path, root))
         return false;
     QMutexLocker lock(&m_mutex);
     m_languagePath = path;
@@ -162,7 +177,7 @@ QString CModuleResources::LanguageLibraryVersion() const
 QString CModuleResources::ReadLanguageLibraryVersion(const QString& path)
 {
     const QString root = QStringLiteral("/language-probe-%1").arg(++g_languageRootCounter);
-    if (!QResource::registerResource(path, root))
+    if (!IsLanguageLibraryFile(path) || !QResource::registerResource(path, root))
         return {};
     // The version entry sits beside the module folder at the top of the library.
     const QString version =

@@ -138,22 +138,19 @@ bool ParseXmlText(TiXmlDocument& document, const QByteArray& text)
     return false;
 }
 
-bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString& source, QString* error)
+bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, QString* why)
 {
     int line = 0;
     if (XmlNestingDepth(text, MaxXmlDepth, &line) > MaxXmlDepth)
     {
         RefuseTooDeep(document);
-        if (error)
-            *error = QStringLiteral("'%1' is nested deeper than %2 elements (line %3): not read")
-                         .arg(source)
-                         .arg(MaxXmlDepth)
-                         .arg(line);
+        if (why)
+            *why = QStringLiteral("is nested deeper than %1 elements (line %2): not read").arg(MaxXmlDepth).arg(line);
         return false;
     }
     if (ParseChecked(document, text))
         return true;
-    if (error)
+    if (why)
     {
         // Without a tab size the parser keeps no place of its fault: the text is parsed once more
         // for it.
@@ -165,11 +162,21 @@ bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString
             ParseChecked(located, text);
             report = &located;
         }
-        *error = QStringLiteral("'%1' is not valid XML: %2 (line %3, column %4)")
-                     .arg(source, QString::fromUtf8(report->ErrorDesc()))
-                     .arg(report->ErrorRow())
-                     .arg(report->ErrorCol());
+        *why = QStringLiteral("is not valid XML: %1 (line %2, column %3)")
+                   .arg(QString::fromUtf8(report->ErrorDesc()))
+                   .arg(report->ErrorRow())
+                   .arg(report->ErrorCol());
     }
+    return false;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString& source, QString* error)
+{
+    QString why;
+    if (ParseXmlText(document, text, error ? &why : nullptr))
+        return true;
+    if (error)
+        *error = QStringLiteral("'%1' %2").arg(source, why);
     return false;
 }
 } // namespace Platform

@@ -26,9 +26,13 @@ constexpr int MaxXmlDepth = 256;
 // nested deeper than MaxXmlDepth is not parsed: the document then reports the error
 // TIXML_ERROR_PARSING_ELEMENT.
 PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text);
-// The same; on failure error (when given) says why, naming source (the file or resource the text
-// came from): "'<source>' is nested deeper than 256 elements (line 12): not read" or
-// "'<source>' is not valid XML: <parser's description> (line 3, column 7)".
+// The same; on failure why (when given) says what is wrong with the text, for a sentence that names
+// it first: "is nested deeper than 256 elements (line 12): not read" or "is not valid XML: <parser's
+// description> (line 3, column 7)". The document's own description of a text nested too deep is
+// only the parser's generic one: readers that report the fault take it from here.
+PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, QString* why);
+// The same, naming source (the file or resource the text came from): "'<source>' is nested deeper
+// than 256 elements (line 12): not read" or "'<source>' is not valid XML: ... (line 3, column 7)".
 PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString& source,
                                   QString* error);
 

@@ -4,6 +4,7 @@
 
 #include "ModuleResources.h"
 #include "ProductionTransaction.h"
+#include "RegularFile.h"
 #include "SqlDialect.h"
 #include "XmlText.h"
 
@@ -206,16 +207,16 @@ bool CTqsProductionDb::LoadSchemaResource(int id)
 
 bool CTqsProductionDb::LoadSchemaFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString error;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text, &error))
     {
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("schema file '%s' not read: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+            .Error("schema file '%s' not read: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
     TiXmlDocument doc;
-    QString error;
-    const TiXmlElement* root = SchemaRoot(doc, file.readAll(), path, &error);
+    const TiXmlElement* root = SchemaRoot(doc, text, path, &error);
     if (!root && !error.isEmpty())
         m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("schema file %s", qUtf8Printable(error));
     return root && ParseSchema(root);

@@ -2,6 +2,7 @@
 #include "GridCtrl.h"
 
 #include "NumericEdit.h"
+#include "RegularFile.h"
 #include "TraceLog.h"
 
 #include <QApplication>
@@ -691,16 +692,17 @@ BOOL CGridCtrl::Load(const QString& strFileName, QChar chSeparator)
 {
     if (m_bVirtualMode)
         return FALSE;
-    QFile file(strFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(strFileName, Platform::MaxDocumentFileBytes, content, &why))
     {
         Logger().Error("%s[%d] cannot open '%s': %s", __FILE__, __LINE__, strFileName.toUtf8().constData(),
-                       file.errorString().toUtf8().constData());
+                       why.toUtf8().constData());
         ShowMessage(QStringLiteral("Unable to load grid data"));
         return FALSE;
     }
     DeleteAllItems();
-    QTextStream in(&file);
+    QTextStream in(content);
     bool firstLine = true;
     while (!in.atEnd())
     {

@@ -1,13 +1,17 @@
 #include "HartCommunication.h"
 
 #include "HartConversions.h"
+#include "RegularFile.h"
 #include "TraceLog.h"
 #include "XmlText.h"
 
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <thread>
 
@@ -17,11 +21,32 @@ namespace
 {
 CTraceLogger Logger() { return CTraceLog::GetInstance()->GetLogger("CHartCommunication", LOG_PARENT); }
 
+// The number the attribute begins with (0 when it has none); one beyond the range of int is taken
+// as its nearest end, so that the range checks of the settings see it.
 int IntAttribute(const TiXmlElement* e, const char* name)
 {
     const char* text = e->Attribute(name);
-    return text ? std::atoi(text) : 0;
+    if (!text)
+        return 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
+
+// The ranges of the settings the port and the driver rely on: a value outside keeps its default.
+struct HartSettingRange
+{
+    const char* name;
+    int CHartCommunication::*member;
+    int low;
+    int high;
+};
+const HartSettingRange kHartSettingRanges[] = {
+    {"port number", &CHartCommunication::m_portNumber, 1, 256},
+    {"rwtimeout", &CHartCommunication::m_rwTimeout, 1, 60000},
+    {"rtsdelay", &CHartCommunication::m_rtsDelay, 1, 60000},
+    {"gaptime", &CHartCommunication::m_gapTime, 1, 60000},
+    {"preamble size", &CHartCommunication::m_preambleCount, 0, 255},
+};
 } // namespace
 
 QString GetLastErrorText(DWORD code) { return QStringLiteral("[%1] %2").arg(code).arg(GetSystemErrorText(code)); }
@@ -152,17 +177,28 @@ void CHartCommunication::UnlockPort() { Unlock(); }
 
 BOOL CHartCommunication::LoadSettings(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxSettingsFileBytes, text, &why))
+    {
+        if (QFile::exists(path))
+            Logger().Error("%s[%d] '%s' %s: not read", TRACE_FILE, __LINE__, qUtf8Printable(path), qUtf8Printable(why));
         return FALSE;
+    }
     TiXmlDocument doc;
-    if (!Platform::ParseXmlText(doc, file.readAll()))
+    if (!Platform::ParseXmlText(doc, text, path, &why))
+    {
+        Logger().Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
         return FALSE;
+    }
     const TiXmlElement* root = doc.FirstChildElement("hartconfig");
     // The full reset also forgets the device's addresses; an open port stays open.
     SetDefaults(TRUE);
     if (!root)
         return FALSE;
+    int defaults[std::size(kHartSettingRanges)];
+    for (size_t i = 0; i < std::size(kHartSettingRanges); ++i)
+        defaults[i] = this->*kHartSettingRanges[i].member;
     if (const TiXmlElement* e = root->FirstChildElement("port"))
     {
         m_portNumber = IntAttribute(e, "number");
@@ -191,6 +227,16 @@ BOOL CHartCommunication::LoadSettings(const QString& path)
         m_isNT = (rts && QString::fromUtf8(rts).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
         if (const char* users = e->Attribute("cancelusers"))
             m_cancelUsers = QString::fromUtf8(users);
+    }
+    for (size_t i = 0; i < std::size(kHartSettingRanges); ++i)
+    {
+        const HartSettingRange& range = kHartSettingRanges[i];
+        int& value = this->*range.member;
+        if (value >= range.low && value <= range.high)
+            continue;
+        Logger().Error("%s[%d] '%s': %s %d lies outside %d to %d: refused, %d is used", TRACE_FILE, __LINE__,
+                       qUtf8Printable(path), range.name, value, range.low, range.high, defaults[i]);
+        value = defaults[i];
     }
     return TRUE;
 }

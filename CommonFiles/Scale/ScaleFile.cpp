@@ -9,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "CodePage.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
 #include <QFile>
@@ -79,25 +80,23 @@ bool CScale::Save(const QString& path) const
 
 bool CScale::Load(const QString& path, bool keepVariables, const QString& languageCode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, content, &why))
     {
         m_log.LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "scale file '%s' not read: %s", qUtf8Printable(path),
-                    qUtf8Printable(file.errorString()));
+                    qUtf8Printable(why));
         return false;
     }
     // Definitions of older installations are in the Windows Western code page.
-    const QByteArray text = Platform::LegacyTextToUtf8(file.readAll());
+    const QByteArray text = Platform::LegacyTextToUtf8(content);
     TiXmlDocument doc;
     // Without a tab size the parser keeps no line and column on the way; a faulty file is parsed
     // again for the place of its fault.
     doc.SetTabSize(0);
-    if (!Platform::ParseXmlText(doc, text))
+    if (!Platform::ParseXmlText(doc, text, &why))
     {
-        doc.SetTabSize(4);
-        Platform::ParseXmlText(doc, text);
-        m_log.LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "scale file '%s' is no XML: %s (line %d, column %d)",
-                    qUtf8Printable(path), doc.ErrorDesc(), doc.ErrorRow(), doc.ErrorCol());
+        m_log.LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "scale file '%s' %s", qUtf8Printable(path), qUtf8Printable(why));
         return false;
     }
     const TiXmlElement* scale = doc.FirstChildElement("scale");

@@ -2,6 +2,7 @@
 
 #include "DoubleFormat.h"
 #include "MarkUsSocket.h"
+#include "RegularFile.h"
 #include "Scale.h"
 #include "ScaleCircle.h"
 #include "ScaleLine.h"
@@ -9,6 +10,7 @@
 #include "ScaleText.h"
 #include "ScaleTexts.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -133,14 +135,16 @@ BOOL CScaleRendererMarkUs::ReadTemplate(const CScale& scale, QByteArray& tail)
     const QString name =
         scale.GetMarkingTemplate().isEmpty() ? QString::fromLatin1(kDefaultTemplate) : scale.GetMarkingTemplate();
     const QString path = WithSeparator(m_templatePath) + name;
-    QFile file(path);
-    if (!IsPlainTemplateName(name) || !file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (!IsPlainTemplateName(name) || !Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, content))
     {
         QString message = ScaleString(kTextMarkUsTemplate);
         message.replace(QLatin1String("TEMPLATE"), QDir::toNativeSeparators(path));
         Fail(message, __LINE__);
         return FALSE;
     }
+    QBuffer file(&content);
+    file.open(QIODevice::ReadOnly);
     bool inScaleSet = false;
     bool inTail = false;
     while (!file.atEnd())

@@ -8,15 +8,14 @@
 
 #include "TraceLog.h"
 #include "CodePage.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace
@@ -35,20 +34,6 @@ double ClampZoom(double zoom)
     if (!(zoom > 0.0))
         return kMinZoom;
     return zoom > kMaxZoom ? kMaxZoom : zoom;
-}
-
-// The symbol file's path inside the scale's folder; empty when the name is absolute or leads out.
-QString ResolveInFolder(const QString& filename, const QString& folder)
-{
-    QString name = filename;
-    name.replace(u'\\', u'/');
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    if (name.isEmpty() || name.startsWith(u'/') || drive.match(name).hasMatch())
-        return QString();
-    const QDir base(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QString root = QDir::cleanPath(base.absolutePath());
-    const QString path = QDir::cleanPath(base.absoluteFilePath(name));
-    return path.startsWith(root + u'/') ? path : QString();
 }
 } // namespace
 
@@ -160,19 +145,27 @@ void CScaleSymbol::Place(CScaleObject& object) const
 
 BOOL CScaleSymbol::LoadSymbolFile(const QString& filename, const QString& folder, BOOL sort)
 {
-    const QString path = ResolveInFolder(filename, folder);
+    // The symbol file's path inside the scale's folder; empty when the name is absolute or leads out.
+    const QString path = Platform::PathInsideFolder(filename, folder);
     if (path.isEmpty())
     {
         SymbolLogger().Warn("%s[%d] symbol file '%s' lies outside the scale folder '%s': symbol left out", TRACE_FILE,
                       __LINE__, qUtf8Printable(filename), qUtf8Printable(folder));
         return FALSE;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString why;
+    int error = 0;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text, &why, &error))
+    {
+        if (error != ENOENT)
+            SymbolLogger().Warn("%s[%d] symbol file '%s' %s: symbol left out", TRACE_FILE, __LINE__,
+                                qUtf8Printable(path), qUtf8Printable(why));
         return FALSE;
+    }
     TiXmlDocument doc;
     doc.SetTabSize(0); // no line and column bookkeeping
-    if (!Platform::ParseXmlText(doc, Platform::LegacyTextToUtf8(file.readAll())))
+    if (!Platform::ParseXmlText(doc, Platform::LegacyTextToUtf8(text)))
         return FALSE;
     const TiXmlElement* root = doc.RootElement();
     if (!root || QByteArray(root->Value()) != "scalesymbol")

@@ -4,9 +4,9 @@
 #include "TraceLog.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <tinyxml.h>
@@ -32,13 +32,12 @@ QString WithSlash(const QString& folder)
 // "all" is written back as the two packages of the maker's programs.
 bool PackagesMarkPartner(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxSettingsFileBytes, text))
         return false;
     TiXmlDocument document;
-    if (!Platform::ParseXmlText(document, file.readAll()))
+    if (!Platform::ParseXmlText(document, text))
         return false;
-    file.close();
     TiXmlElement* settings = nullptr;
     if (TiXmlElement* root = document.FirstChildElement("autoupdate"))
         settings = root->FirstChildElement("settings");

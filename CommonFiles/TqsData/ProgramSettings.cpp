@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "FileNumber.h"
 #include "ProgramInfo.h"
+#include "RegularFile.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
 #include "XmlText.h"
@@ -417,27 +418,24 @@ bool CProgramSettings::Load(const QString& path)
     const QString file = path.isEmpty() ? DefaultPath() : path;
     SetDefaults();
 
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(file, Platform::MaxSettingsFileBytes, content, &why))
     {
         // Normal on a first start: the defaults serve.
         SettingsLogger().Info("%s[%d] Settings file '%s' not read (%s): defaults in use", TRACE_FILE,
-                              __LINE__, LocalPath(file).constData(),
-                              in.errorString().toLocal8Bit().constData());
+                              __LINE__, LocalPath(file).constData(), why.toLocal8Bit().constData());
         return false;
     }
     // Files of older installations may be in the Windows Western code page.
-    const QByteArray text = Platform::LegacyTextToUtf8(in.readAll());
-    in.close();
+    const QByteArray text = Platform::LegacyTextToUtf8(content);
 
     TiXmlDocument doc;
-    Platform::ParseXmlText(doc, text);
+    Platform::ParseXmlText(doc, text, &why);
     const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement(kRootElement);
     if (!root)
     {
-        const QByteArray problem = doc.Error() ? QByteArray("is not valid XML (") + doc.ErrorDesc() +
-                                                     ", line " + QByteArray::number(doc.ErrorRow()) +
-                                                     ", column " + QByteArray::number(doc.ErrorCol()) + ")"
+        const QByteArray problem = doc.Error() ? why.toUtf8()
                                                : QByteArray("has no root element '") + kRootElement + "'";
         // The next save replaces the file: keep what it held for the service engineer.
         const QString copy = file + QLatin1String(kRejectedSuffix);

@@ -5,6 +5,7 @@
 #include "DoubleFormat.h"
 #include "FileNumber.h"
 #include "ProgramEnvironment.h"
+#include "RegularFile.h"
 #include "TqsData.h"
 #include "TraceLog.h"
 #include "XmlTextWriter.h"
@@ -764,14 +765,10 @@ CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& tar
     // Without a tab size the parser keeps no line and column on the way; a faulty file is parsed
     // again for the place of its fault.
     doc.SetTabSize(0);
-    if (!Platform::ParseXmlText(doc, text))
+    QString why;
+    if (!Platform::ParseXmlText(doc, text, &why))
     {
-        doc.SetTabSize(4);
-        Platform::ParseXmlText(doc, text);
-        error = QStringLiteral("the file is not valid XML: %1 (line %2, column %3)")
-                    .arg(QString::fromUtf8(doc.ErrorDesc()))
-                    .arg(doc.ErrorRow())
-                    .arg(doc.ErrorCol());
+        error = QStringLiteral("the file ") + why;
         return ReadResult::Malformed;
     }
     CTqsData fresh;
@@ -800,12 +797,12 @@ int CTqsData::WriteXml(QString path, bool recordRevision, bool takeSnapshots, QS
 int CTqsData::ReadXml(QString path, QString* error)
 {
     QString reason;
-    QFile file(path);
+    QByteArray content;
     CTqsDataXml::ReadResult result = CTqsDataXml::ReadResult::Malformed;
-    if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, content, &reason))
+        reason = QStringLiteral("the file ") + reason;
     else
-        result = CTqsDataXml::Read(file.readAll(), *this, reason);
+        result = CTqsDataXml::Read(content, *this, reason);
     // A file that is missing or no XML at all is told to the operator here; the callers tell the
     // other refusals.
     if (result == CTqsDataXml::ReadResult::Malformed)

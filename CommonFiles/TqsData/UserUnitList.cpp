@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "FileNumber.h"
 #include "ProgramEnvironment.h"
+#include "RegularFile.h"
 #include "TqsData.h"
 #include "TraceLog.h"
 #include "XmlText.h"
@@ -112,19 +113,18 @@ QString CUserUnitList::DefaultPath()
 bool CUserUnitList::Load(const QString& path, QString* error)
 {
     const QString file = path.isEmpty() ? DefaultPath() : path;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(file, Platform::MaxSettingsFileBytes, content, &why))
     {
-        SetError(error, QStringLiteral("'%1' cannot be read: %2").arg(file, in.errorString()));
+        SetError(error, QStringLiteral("'%1' cannot be read: %2").arg(file, why));
         return false;
     }
-    const QByteArray text = Platform::LegacyTextToUtf8(in.readAll());
+    const QByteArray text = Platform::LegacyTextToUtf8(content);
     TiXmlDocument doc;
-    if (!Platform::ParseXmlText(doc, text))
+    if (!Platform::ParseXmlText(doc, text, file, error ? &why : nullptr))
     {
-        SetError(error, QStringLiteral("'%1' is not valid XML: %2 (line %3)")
-                            .arg(file, QString::fromUtf8(doc.ErrorDesc()))
-                            .arg(doc.ErrorRow()));
+        SetError(error, why);
         return false;
     }
 

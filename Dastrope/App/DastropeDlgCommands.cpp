@@ -12,9 +12,12 @@
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
+#include "CodePage.h"
+#include "RegularFile.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
+#include "XmlText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +26,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
-#include <QXmlStreamReader>
+
+#include <tinyxml.h>
 
 using namespace Dastrope;
 
@@ -62,13 +66,10 @@ QString CommandXmlFilter()
 
 bool CommandIsWellFormedXml(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
+    QByteArray text;
+    TiXmlDocument document;
+    return Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text) &&
+           Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(text));
 }
 
 QString CommandFileName(const QString& path)
@@ -247,8 +248,8 @@ void CDastropeDlg::OnHelp()
 {
     const QString path =
         GetAppFolder() + QStringLiteral("Help/Dastrope_Help_") + GetAppLanguage() + QStringLiteral(".htm");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!Platform::OpenRegularFile(file, path))
     {
         XMessageBox(this, GetAppString(IDS_COMMAND_NO_HELP), GetAppString(IDS_ERROR), MB_OK | MB_ICONERROR);
         return;

@@ -1,10 +1,11 @@
 #include "DastropeSettings.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "WinAppEx.h"
+#include "XmlText.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 
 #include <tinyxml.h>
@@ -82,13 +83,11 @@ QString CDastropeSettings::FilePath(const QString& path) const
 bool CDastropeSettings::Load(const QString& path)
 {
     SetDefaults(false);
-    QFile file(FilePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!Platform::ReadWholeRegularFile(FilePath(path), Platform::MaxSettingsFileBytes, text))
         return false;
-    const QByteArray text = file.readAll();
     TiXmlDocument document;
-    document.Parse(text.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    if (!Platform::ParseXmlText(document, text))
         return false;
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "dastrope-settings")

@@ -9,6 +9,7 @@
 #include "FileVersion.h"
 #include "ProgramInfo.h"
 #include "RegisteredMessages.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,11 +22,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace
 {
 QString g_autoUpdateProgramFolder;
+qint64 g_autoUpdateMaxListBytes = CAutoUpdate::DefaultMaxListBytes;
+qint64 g_autoUpdateMaxFileBytes = CAutoUpdate::DefaultMaxFileBytes;
 
 // The wait cursor for the time of a blocking step (only where a GUI runs).
 class CAutoUpdateWaitCursor
@@ -181,10 +185,28 @@ QString CAutoUpdate::GetProgramFolder()
     return folder;
 }
 
+qint64 CAutoUpdate::MaxListBytes() { return g_autoUpdateMaxListBytes; }
+
+qint64 CAutoUpdate::MaxFileBytes() { return g_autoUpdateMaxFileBytes; }
+
+void CAutoUpdate::SetSizeBounds(qint64 listBytes, qint64 fileBytes)
+{
+    g_autoUpdateMaxListBytes = listBytes > 0 ? listBytes : DefaultMaxListBytes;
+    g_autoUpdateMaxFileBytes = fileBytes > 0 ? fileBytes : DefaultMaxFileBytes;
+}
+
+qint64 CAutoUpdate::FileLimit(int sizeKb)
+{
+    if (sizeKb <= 0)
+        return MaxFileBytes();
+    return std::min((qint64(sizeKb) + 1) * 1024, MaxFileBytes());
+}
+
 QString CAutoUpdate::GetFileHash(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a pipe in its place would never end.
+    QFile file;
+    if (!Platform::OpenRegularFile(file, path))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(&file);

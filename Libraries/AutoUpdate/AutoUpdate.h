@@ -107,10 +107,28 @@ public:
     const QStringList& GetLockedEntryIds() const { return m_lockedEntryIds; }
     const QStringList& GetChangeLogFiles() const { return m_changeLogFiles; }
 
-    // Sources: the path of a local file with the fetched content, empty on failure.
+    // Sources: the path of a local file with the fetched content, empty on failure. A download is
+    // broken off beyond FileLimit(sizeKb) bytes (the list's bound while the list is fetched); a file
+    // of the folder source is the file itself, found in the source folder (through links, too) or
+    // not at all.
     QString GetHttpFile(const QString& fileName, int sizeKb);
     QString GetFtpFile(const QString& fileName, int sizeKb);
     QString GetFileFromFolder(const QString& fileName, int sizeKb);
+
+    // Bounds of what an update takes in: the update list, and each file, downloaded or unpacked.
+    static constexpr qint64 DefaultMaxListBytes = qint64(16) << 20;
+    static constexpr qint64 DefaultMaxFileBytes = qint64(256) << 20;
+    static qint64 MaxListBytes();
+    static qint64 MaxFileBytes();
+    // Replaces the two bounds (tests; 0 restores a default).
+    static void SetSizeBounds(qint64 listBytes, qint64 fileBytes);
+    // The most bytes a file may have whose list entry announces sizeKb kilobytes (the announcement
+    // rounded either way, so one kilobyte more), never more than MaxFileBytes; without an
+    // announcement (0 or less) MaxFileBytes.
+    static qint64 FileLimit(int sizeKb);
+    // The certificate authorities HTTPS sources are checked against in place of the system's
+    // (tests: the one of a local server; empty: the system's).
+    static void SetCertificateAuthorities(const QString& file);
 
     // Helpers.
     static QString GetErrorText(int code);
@@ -138,9 +156,12 @@ private:
     QString FetchByProtocol(const QString& fileName, int sizeKb, const char* caller);
     void DeleteIfTemporary(const QString& path);
     bool ReadUpdateList(const QString& localPath, QString* error);
-    bool IsConfinedDestination(const QString& path) const;
+    // The folder the destination really lies in, links resolved, followed by its name; empty when
+    // the destination is a link, or (resolved) outside the program folder and the user's folders
+    // that may receive files (why says which).
+    QString ConfinedDestination(const QString& path, QString* why) const;
     bool IsLockedByProcess(const QString& path) const;
-    bool UnpackFirstEntry(const QString& archive, const QString& target);
+    bool UnpackFirstEntry(const QString& archive, const QString& target, bool& tooLarge);
     bool InstallFile(const QString& file, const QString& destination);
     QString TransferFile(const QString& url, const QString& fileName, int sizeKb, bool ftp);
     void PostStart(const QString& fileName, int sizeKb);
@@ -169,4 +190,8 @@ private:
     BOOL m_changeLogPresent = FALSE;
     QStringList m_changeLogFiles;
     std::unique_ptr<QTemporaryDir> m_tempDir;
+    // The bound of the fetches under way when it is not that of a file (the update list's).
+    qint64 m_fetchBound = 0;
+    // The last fetch was broken off at its bound.
+    bool m_fetchTooLarge = false;
 };

@@ -4,6 +4,7 @@
 #include "TraceLog.h"
 
 #include "CeDevice.h"
+#include "RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -160,12 +161,14 @@ int CAutoUpdate::CopyCeFile(UpdateEntry entry, const QString& localPath)
                              qUtf8Printable(devicePath), code, qUtf8Printable(m_pCeDevice->ErrorText(code)));
         return UPDATE_RESULT_DEVICE_FILE | UPDATE_RESULT_ERROR;
     }
-    QFile local(localPath);
-    if (!local.open(QIODevice::ReadOnly))
+    QFile local;
+    QString why;
+    int error = 0;
+    if (!Platform::OpenRegularFile(local, localPath, &why, &error))
     {
         if (m_pLogger)
             m_pLogger->Error("%s[%d] Datei '%s' konnte nicht gelesen werden [%d] %s", TRACE_FILE, __LINE__,
-                             qUtf8Printable(localPath), int(local.error()), qUtf8Printable(local.errorString()));
+                             qUtf8Printable(localPath), error, qUtf8Printable(why));
         m_pCeDevice->Close(handle);
         return UPDATE_RESULT_LOCAL_READ | UPDATE_RESULT_ERROR;
     }

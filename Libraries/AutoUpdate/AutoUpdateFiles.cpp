@@ -9,6 +9,7 @@
 #include "TraceLog.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
 #include <QCryptographicHash>
@@ -112,6 +113,30 @@ bool AutoUpdateIsUnder(const QString& path, const QString& folder)
         root += QLatin1Char('/');
     return path.startsWith(root);
 }
+
+// An absolute path with the links of its existing part resolved: the real place of the deepest
+// folder of it that exists, followed by the names below it that do not exist yet. Empty when that
+// folder cannot be resolved (a link that leads nowhere).
+QString AutoUpdateRealPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    for (;;)
+    {
+        const QFileInfo info(existing);
+        if (info.exists() || info.isSymLink())
+            break;
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QString();
+        rest.prepend(existing.mid(slash));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty())
+        return QString();
+    return real == QLatin1String("/") && !rest.isEmpty() ? rest : real + rest;
+}
 } // namespace
 
 int CAutoUpdate::ParseUpdateList(const QByteArray& text, QList<UpdateEntry>& entries, QString* error)
@@ -183,13 +208,14 @@ QString CAutoUpdate::FetchByProtocol(const QString& fileName, int sizeKb, const 
 
 bool CAutoUpdate::ReadUpdateList(const QString& localPath, QString* error)
 {
-    QFile file(localPath);
-    if (localPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (localPath.isEmpty() || !Platform::ReadWholeRegularFile(localPath, MaxListBytes(), text, error))
     {
-        *error = localPath.isEmpty() ? QStringLiteral("not fetched") : file.errorString();
+        if (localPath.isEmpty())
+            *error = QStringLiteral("not fetched");
         return false;
     }
-    const int read = ParseUpdateList(file.readAll(), m_updateEntries, error);
+    const int read = ParseUpdateList(text, m_updateEntries, error);
     if (read == 2)
         *error = QStringLiteral("no <autoupdate> tag");
     return read == 0;
@@ -210,6 +236,8 @@ BOOL CAutoUpdate::LoadUpdateList()
         return FALSE;
     }
     QString error;
+    // The list has a bound of its own, whatever it announces.
+    m_fetchBound = MaxListBytes();
     QString localPath = FetchByProtocol(m_updateListName, 0, "LoadUpdateList");
     if (!ReadUpdateList(localPath, &error))
     {
@@ -219,6 +247,7 @@ BOOL CAutoUpdate::LoadUpdateList()
         DeleteIfTemporary(localPath);
         m_updateListName = QStringLiteral("AutoUpdateList.xml");
         localPath = FetchByProtocol(m_updateListName, 0, "LoadUpdateList");
+        m_fetchBound = 0;
         if (!ReadUpdateList(localPath, &error))
         {
             if (m_pLogger)
@@ -229,6 +258,7 @@ BOOL CAutoUpdate::LoadUpdateList()
             return FALSE;
         }
     }
+    m_fetchBound = 0;
     if (m_pLogger)
         m_pLogger->Info("%s[%d] CAutoUpdate::LoadUpdateList loaded %s", TRACE_FILE, __LINE__,
                         qUtf8Printable(localPath));
@@ -269,17 +299,45 @@ QString CAutoUpdate::ExpandDestination(const QString& source, const QString& des
     return result;
 }
 
-bool CAutoUpdate::IsConfinedDestination(const QString& path) const
+QString CAutoUpdate::ConfinedDestination(const QString& path, QString* why) const
 {
+    const auto refuse = [why](const QString& reason) {
+        *why = reason;
+        return QString();
+    };
     for (const AutoUpdateMacro& macro : kAutoUpdateMacros)
         if (path.contains(QLatin1String(macro.name)))
-            return false;
-    if (AutoUpdateIsUnder(path, AutoUpdateCurrentDir()))
-        return true;
+            return refuse(QStringLiteral("nennt einen Ordner, den es hier nicht gibt"));
+    // Written is the real file: a link in its place would take the content elsewhere.
+    if (QFileInfo(path).isSymLink())
+        return refuse(QStringLiteral("ist ein Link"));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? AutoUpdateRealPath(path.left(slash)) : QString();
+    if (folder.isEmpty())
+        return refuse(QStringLiteral("liegt in keinem erreichbaren Ordner"));
+    const QString real = folder + path.mid(slash);
+    if (AutoUpdateIsUnder(real, AutoUpdateRealPath(AutoUpdateCurrentDir())))
+        return real;
+    // The user's folders, unless one of them is (or holds) the home folder: then the update could
+    // write the user's start-up files and keys.
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    QString reason = QStringLiteral("liegt nicht im Programmordner oder einem Benutzerordner");
     for (const AutoUpdateMacro& macro : kAutoUpdateMacros)
-        if (macro.hasFolder && AutoUpdateIsUnder(path, AutoUpdateFolderOf(macro.location)))
-            return true;
-    return false;
+    {
+        if (!macro.hasFolder)
+            continue;
+        const QString root = AutoUpdateRealPath(AutoUpdateFolderOf(macro.location));
+        if (!AutoUpdateIsUnder(real, root))
+            continue;
+        if (root == QLatin1String("/") || home == root || AutoUpdateIsUnder(home, root))
+        {
+            reason = QStringLiteral("liegt in %1 = '%2', dem Heimordner: kein Ziel eines Updates")
+                         .arg(QLatin1String(macro.name), root);
+            continue;
+        }
+        return real;
+    }
+    return refuse(reason);
 }
 
 bool CAutoUpdate::IsLockedByProcess(const QString& path) const
@@ -323,18 +381,22 @@ BOOL CAutoUpdate::NeedsUpdate(UpdateEntry entry, QString& destination, int& resu
     destination = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     if (m_pLogger)
         m_pLogger->Info("%s[%d] Bearbeite Datei %s", TRACE_FILE, __LINE__, qUtf8Printable(destination));
-    if (!IsConfinedDestination(destination))
+    QString why;
+    const QFileInfo info(destination);
+    // A file replaces only a file (a pipe or a device in its place would not even let itself be
+    // compared).
+    if ((entry.flags & UPDATE_FLAG_FILE) && info.exists() && !info.isFile() && !info.isSymLink())
+        why = QStringLiteral("ist keine Datei");
+    if (!why.isEmpty() || ConfinedDestination(destination, &why).isEmpty())
     {
         if (m_pLogger)
-            m_pLogger->Error("%s[%d] CAutoUpdate::NeedsUpdate Ziel '%s' liegt nicht im Programmordner oder einem "
-                             "Benutzerordner: nicht installiert",
-                             TRACE_FILE, __LINE__, qUtf8Printable(destination));
+            m_pLogger->Error("%s[%d] CAutoUpdate::NeedsUpdate Ziel '%s' %s: nicht installiert", TRACE_FILE, __LINE__,
+                             qUtf8Printable(destination), qUtf8Printable(why));
         result |= UPDATE_RESULT_ERROR;
         return FALSE;
     }
 
-    const QFileInfo info(destination);
-    const bool exists = info.exists() || info.isSymLink();
+    const bool exists = info.exists();
     QString localHash;
     int localVersion[4] = {0, 0, 0, 0};
     if (!exists)
@@ -412,18 +474,30 @@ BOOL CAutoUpdate::NeedsUpdate(UpdateEntry entry, QString& destination, int& resu
     return needed ? TRUE : FALSE;
 }
 
-bool CAutoUpdate::UnpackFirstEntry(const QString& archive, const QString& target)
+bool CAutoUpdate::UnpackFirstEntry(const QString& archive, const QString& target, bool& tooLarge)
 {
+    tooLarge = false;
     unzFile zip = unzOpen64(QFile::encodeName(archive).constData());
     if (!zip)
         return false;
-    bool ok = unzGoToFirstFile(zip) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
+    unz_file_info64 info{};
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK &&
+              unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+    // An entry is unpacked up to the bound of a file and never beyond the size it declares.
+    const qint64 bound = MaxFileBytes();
+    if (ok && info.uncompressed_size > quint64(bound))
+    {
+        tooLarge = true;
+        ok = false;
+    }
+    ok = ok && unzOpenCurrentFile(zip) == UNZ_OK;
     if (ok)
     {
         // The entry's own name is not used: the file goes to the target whatever the archive calls it.
         QFile out(target);
         ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         char buffer[65536];
+        quint64 written = 0;
         while (ok)
         {
             const int read = unzReadCurrentFile(zip, buffer, sizeof buffer);
@@ -431,6 +505,11 @@ bool CAutoUpdate::UnpackFirstEntry(const QString& archive, const QString& target
                 ok = false;
             else if (read == 0)
                 break;
+            else if ((written += quint64(read)) > info.uncompressed_size || written > quint64(bound))
+            {
+                tooLarge = written > quint64(bound);
+                ok = false;
+            }
             else if (out.write(buffer, read) != read)
                 ok = false;
         }
@@ -446,8 +525,8 @@ bool CAutoUpdate::UnpackFirstEntry(const QString& archive, const QString& target
 bool CAutoUpdate::InstallFile(const QString& file, const QString& destination)
 {
     // Never written in place: a temporary file beside the destination, renamed over it when whole.
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!Platform::OpenRegularFile(in, file))
         return false;
     const bool existed = QFileInfo::exists(destination);
     QDir().mkpath(QFileInfo(destination).absolutePath());
@@ -534,10 +613,15 @@ int CAutoUpdate::UpdateFiles()
                 if (m_pLogger)
                     m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles Download fehlgeschalgen %s", TRACE_FILE, __LINE__,
                                      qUtf8Printable(entry.source));
-                result |= UPDATE_RESULT_FETCH | UPDATE_RESULT_ERROR;
+                result |= UPDATE_RESULT_FETCH | UPDATE_RESULT_ERROR | (m_fetchTooLarge ? UPDATE_RESULT_TOO_LARGE : 0);
                 continue;
             }
-            if (!QFileInfo(fetched).isFile())
+            // Only a regular file is taken, within the bound of its entry (a file of the folder
+            // source is not copied before).
+            Platform::RegularFileStatus found;
+            QString why;
+            const int fd = Platform::OpenRegularFile(fetched, &why, nullptr, &found);
+            if (fd < 0)
             {
                 if (m_pLogger)
                     m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles Datei nicht gefunden %s", TRACE_FILE, __LINE__,
@@ -545,18 +629,36 @@ int CAutoUpdate::UpdateFiles()
                 result |= UPDATE_RESULT_NOT_FOUND | UPDATE_RESULT_ERROR;
                 continue;
             }
+            ::close(fd);
+            if (found.size > FileLimit(entry.sizeKb))
+            {
+                if (m_pLogger)
+                    m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles %s ist größer als %lld Bytes: nicht installiert",
+                                     TRACE_FILE, __LINE__, qUtf8Printable(entry.source),
+                                     static_cast<long long>(FileLimit(entry.sizeKb)));
+                result |= UPDATE_RESULT_FETCH | UPDATE_RESULT_TOO_LARGE | UPDATE_RESULT_ERROR;
+                DeleteIfTemporary(fetched);
+                continue;
+            }
             QString file = fetched;
             if (zipped)
             {
                 const QString unpacked = TemporaryPath(entry.source);
-                const bool ok = !unpacked.isEmpty() && unpacked != fetched && UnpackFirstEntry(fetched, unpacked);
+                bool tooLarge = false;
+                const bool ok =
+                    !unpacked.isEmpty() && unpacked != fetched && UnpackFirstEntry(fetched, unpacked, tooLarge);
                 DeleteIfTemporary(fetched);
                 if (!ok)
                 {
+                    if (m_pLogger && tooLarge)
+                        m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles %s entpackt größer als %lld Bytes: "
+                                         "abgebrochen",
+                                         TRACE_FILE, __LINE__, qUtf8Printable(entry.source),
+                                         static_cast<long long>(MaxFileBytes()));
                     if (m_pLogger)
                         m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles Datei konnte nicht entpackt werden %s",
                                          TRACE_FILE, __LINE__, qUtf8Printable(entry.source));
-                    result |= UPDATE_RESULT_UNPACK | UPDATE_RESULT_ERROR;
+                    result |= UPDATE_RESULT_UNPACK | UPDATE_RESULT_ERROR | (tooLarge ? UPDATE_RESULT_TOO_LARGE : 0);
                     DeleteIfTemporary(unpacked);
                     continue;
                 }
@@ -595,7 +697,17 @@ int CAutoUpdate::UpdateFiles()
                 if (m_pLogger)
                     m_pLogger->Info("%s[%d] Kopiere '%s' nach '%s'", TRACE_FILE, __LINE__, qUtf8Printable(file),
                                     qUtf8Printable(destination));
-                if (InstallFile(file, destination))
+                // Checked once more right before the write: the real folder is written, and only
+                // when it still lies where it may.
+                const QString target = ConfinedDestination(destination, &why);
+                if (target.isEmpty())
+                {
+                    if (m_pLogger)
+                        m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles Ziel '%s' %s: nicht installiert", TRACE_FILE,
+                                         __LINE__, qUtf8Printable(destination), qUtf8Printable(why));
+                    result |= UPDATE_RESULT_ERROR;
+                }
+                else if (InstallFile(file, target))
                 {
                     if (!m_settingsReplaced && destination == ownSettings)
                         m_settingsReplaced = TRUE;
@@ -648,7 +760,15 @@ int CAutoUpdate::UpdateFiles()
             }
             else
             {
-                QDir().mkpath(destination);
+                QString why;
+                const QString target = ConfinedDestination(destination, &why);
+                if (!target.isEmpty())
+                    QDir().mkpath(target);
+                else if (m_pLogger)
+                    m_pLogger->Error("%s[%d] CAutoUpdate::UpdateFiles Ordner '%s' %s: nicht angelegt", TRACE_FILE,
+                                     __LINE__, qUtf8Printable(destination), qUtf8Printable(why));
+                if (target.isEmpty())
+                    result |= UPDATE_RESULT_ERROR;
             }
         }
     }
@@ -719,15 +839,15 @@ void CAutoUpdate::LoadSharedFiles()
     m_lockedEntryIds.clear();
     m_lockedDestinations.clear();
     const QString path = GetProgramFolder() + QStringLiteral("SharedFiles.tmp");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxSettingsFileBytes, content))
     {
         if (m_pLogger)
             m_pLogger->Error("could not open '%s'", qUtf8Printable(path));
         return;
     }
     QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (const QByteArray& line : content.split('\n'))
     {
         const QString id = QString::fromUtf8(line).trimmed();
         if (id.isEmpty())

@@ -7,6 +7,7 @@
 #include "TraceLog.h"
 
 #include "Registry.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
 #include <QFile>
@@ -61,17 +62,17 @@ AutoUpdateSettings CAutoUpdate::LoadSettingsFromFile(const QString& path)
 {
     m_settingsReplaced = FALSE;
     AutoUpdateSettings settings;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString error;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxSettingsFileBytes, text, &error))
     {
         if (m_pLogger)
-            m_pLogger->Error("%s[%d] CAutoUpdate::LoadSettingsFromFile failed opening %s", TRACE_FILE, __LINE__,
-                             qUtf8Printable(path));
+            m_pLogger->Error("%s[%d] CAutoUpdate::LoadSettingsFromFile failed opening %s: %s", TRACE_FILE, __LINE__,
+                             qUtf8Printable(path), qUtf8Printable(error));
         return settings;
     }
     TiXmlDocument document;
-    QString error;
-    if (!Platform::ParseXmlText(document, file.readAll(), path, &error))
+    if (!Platform::ParseXmlText(document, text, path, &error))
     {
         if (m_pLogger)
             m_pLogger->Error("%s[%d] CAutoUpdate::LoadSettingsFromFile failed parsing %s ErrorMessage=%s", TRACE_FILE,

@@ -5,13 +5,18 @@
 
 #include "TraceLog.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 namespace
 {
+QString g_autoUpdateCertificateAuthorities;
+
 struct CAutoUpdateTransfer
 {
     CURL* curl = nullptr;
@@ -19,8 +24,10 @@ struct CAutoUpdateTransfer
     long status = 0;
     QFile* file = nullptr;
     qint64 bytes = 0;
+    qint64 bound = 0;
     qint64 lastKb = -1;
     bool writeFailed = false;
+    bool tooLarge = false;
     std::function<void(qint64, qint64&)> progress;
 };
 
@@ -34,6 +41,12 @@ size_t AutoUpdateWriteBody(char* data, size_t size, size_t count, void* user)
         curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &transfer->status);
         if (transfer->status != 200)
             return 0;
+    }
+    // A source that sends more than the file may have is not read on.
+    if (transfer->bytes + length > transfer->bound)
+    {
+        transfer->tooLarge = true;
+        return 0;
     }
     if (transfer->file->write(data, length) != length)
     {
@@ -69,6 +82,8 @@ QString CAutoUpdate::GetHttpFile(const QString& fileName, int sizeKb)
         m_pLogger->Trace("%s[%d] CAutoUpdate::GetHttpFile(%s)", TRACE_FILE, __LINE__, url.constData());
     return TransferFile(QString::fromUtf8(url), fileName, sizeKb, false);
 }
+
+void CAutoUpdate::SetCertificateAuthorities(const QString& file) { g_autoUpdateCertificateAuthorities = file; }
 
 QString CAutoUpdate::GetFtpFile(const QString& fileName, int sizeKb)
 {
@@ -119,6 +134,8 @@ QString CAutoUpdate::TransferFile(const QString& url, const QString& fileName, i
     transfer.curl = curl;
     transfer.http = !ftp;
     transfer.file = &file;
+    transfer.bound = m_fetchBound > 0 ? m_fetchBound : FileLimit(sizeKb);
+    m_fetchTooLarge = false;
     transfer.progress = [this](qint64 bytes, qint64& lastKb) { PostKilobytes(bytes, lastKb); };
     const QByteArray urlText = url.toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -133,6 +150,11 @@ QString CAutoUpdate::TransferFile(const QString& url, const QString& fileName, i
     // A transfer that stalls below 1 byte/s for a minute is broken off.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A size announced beyond the bound ends the transfer before its body.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.bound));
+    const QByteArray authorities = QFile::encodeName(g_autoUpdateCertificateAuthorities);
+    if (!authorities.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.constData());
     curl_slist* headers = nullptr;
     QByteArray user;
     QByteArray password;
@@ -150,9 +172,12 @@ QString CAutoUpdate::TransferFile(const QString& url, const QString& fileName, i
     else
     {
         // Proxy settings come from the environment (http_proxy, https_proxy, no_proxy); redirects
-        // are followed, to HTTP and HTTPS only; certificates are checked.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // are followed, to HTTP and HTTPS only, and from an HTTPS source to HTTPS only, so that
+        // nothing of it travels unprotected; certificates are checked.
+        const char* const protocols =
+            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ? "https" : "http,https";
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
@@ -173,7 +198,17 @@ QString CAutoUpdate::TransferFile(const QString& url, const QString& fileName, i
     file.close();
 
     QString failure;
-    if (!ftp && status != 0 && status != 200)
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    {
+        if (m_pLogger)
+            m_pLogger->Error("%s[%d] CAutoUpdate::%s (%s) größer als %lld Bytes: abgebrochen", TRACE_FILE, __LINE__,
+                             caller, urlText.constData(), static_cast<long long>(transfer.bound));
+        m_fetchTooLarge = true;
+        failure = QStringLiteral("size");
+    }
+    // An answer other than 200 ends the transfer at its body (a write error); a redirect that may
+    // not be followed ends it with an error of its own, told below.
+    else if (!ftp && status != 0 && status != 200 && (code == CURLE_OK || code == CURLE_WRITE_ERROR))
     {
         if (m_pLogger)
             m_pLogger->Error("%s[%d] CAutoUpdate::GetHttpFile httpStatusCode = %ld (%s)", TRACE_FILE, __LINE__, status,
@@ -235,7 +270,22 @@ QString CAutoUpdate::TransferFile(const QString& url, const QString& fileName, i
 QString CAutoUpdate::GetFileFromFolder(const QString& fileName, int sizeKb)
 {
     PostStart(fileName, sizeKb);
-    QString path = m_settings.baseDir + fileName;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    m_fetchTooLarge = false;
+    QString base = m_settings.baseDir;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A name may not lead out of the source folder, neither by ".." nor through a link: the file
+    // is taken from where it really lies, which must be inside the folder's real place.
+    const QString path = Platform::PathInsideFolder(fileName, base);
+    QString folder = QFileInfo(base.isEmpty() ? QStringLiteral(".") : base).canonicalFilePath();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString real = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    if (path.isEmpty() || (!real.isEmpty() && (folder.isEmpty() || !real.startsWith(folder))))
+    {
+        if (m_pLogger)
+            m_pLogger->Error("%s[%d] CAutoUpdate::GetFileFromFolder '%s' liegt nicht im Quellordner '%s'", TRACE_FILE,
+                             __LINE__, qUtf8Printable(fileName), qUtf8Printable(base));
+        return QString();
+    }
+    return real.isEmpty() ? path : real;
 }

@@ -26,6 +26,8 @@ enum UpdateResultBit : int
     UPDATE_RESULT_UNPACK = 0x80,
     UPDATE_RESULT_NO_DEVICE = 0x100,
     UPDATE_RESULT_LOCAL_READ = 0x200,
+    // A download or an unpacked file was larger than it may be (with the bit of the failed step).
+    UPDATE_RESULT_TOO_LARGE = 0x400,
     UPDATE_RESULT_NEW_FILE = 0x10000000
 };
 

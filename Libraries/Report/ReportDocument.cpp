@@ -8,9 +8,9 @@
 #include "PrinterSettings.h"
 #include "ProgramInfo.h"
 #include "Prompt.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
@@ -90,11 +90,11 @@ BOOL CReportDocument::LoadFromFile(const QString& path)
 {
     if (path.isEmpty())
         return FALSE;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text))
         return FALSE;
     TiXmlDocument xml;
-    if (!Platform::ParseXmlText(xml, Platform::LegacyTextToUtf8(file.readAll())))
+    if (!Platform::ParseXmlText(xml, Platform::LegacyTextToUtf8(text)))
         return FALSE;
     const TiXmlElement* report = xml.FirstChildElement("report");
     if (!report)

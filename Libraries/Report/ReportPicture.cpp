@@ -1,10 +1,10 @@
 #include "ReportPicture.h"
 
 #include "ModuleResources.h"
+#include "RegularFile.h"
 #include "ReportDocument.h"
 #include "ReportValues.h"
 
-#include <QFile>
 #include <QPainter>
 
 namespace
@@ -74,14 +74,19 @@ BOOL CReportPicture::Load()
                 .LoadNamedData(name);
         return !data.isEmpty() && LoadFromMemory(data);
     }
-    // Definitions name files in their folder; a "\" of a definition written elsewhere is a "/".
+    // Definitions name files in their folder; a "\" of a definition written elsewhere is a "/". The
+    // name follows the folder's text directly, and whatever it names must lie in the folder.
     const CReportDocument* document = GetDocument();
     QString path = (document ? document->GetDefinitionFolder() : QString()) + m_fileName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QFile file(path);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const qsizetype folderEnd = document ? document->GetDefinitionFolder().size() : 0;
+    const qsizetype slash = path.left(folderEnd).lastIndexOf(QLatin1Char('/'));
+    path = Platform::PathInsideFolder(path.mid(slash + 1), path.left(slash + 1));
+    QByteArray data;
+    if (m_fileName.isEmpty() || path.isEmpty() ||
+        !Platform::ReadWholeRegularFile(path, Platform::MaxPictureFileBytes, data))
         return FALSE;
-    return LoadFromMemory(file.readAll());
+    return LoadFromMemory(data);
 }
 
 BOOL CReportPicture::LoadFromMemory(const QByteArray& data)

@@ -1,6 +1,7 @@
 #include "DibSection.h"
 
 #include "LittleEndian.h"
+#include "RegularFile.h"
 
 #include <QFile>
 
@@ -325,10 +326,10 @@ BOOL CDibSection::SetBitmap(const QImage& source, const QList<QRgb>* palette)
 
 BOOL CDibSection::Load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray file;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxPictureFileBytes, file))
         return FALSE;
-    return SetBitmapFromFileData(file.readAll());
+    return SetBitmapFromFileData(file);
 }
 
 BOOL CDibSection::Save(const QString& path) const

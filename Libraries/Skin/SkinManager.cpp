@@ -1,9 +1,9 @@
 #include "SkinManager.h"
 
 #include "HtmlColor.h"
+#include "RegularFile.h"
 #include "XmlText.h"
 
-#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -171,17 +171,17 @@ BOOL CSkinManager::LoadSkinResource(const QString& name, int definitionId, int b
 BOOL CSkinManager::LoadSkinFile(const QString& name, const QString& path)
 {
     RemoveSkin(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray definition;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, definition))
         return FALSE;
-    const QByteArray definition = file.readAll();
     auto skin = std::make_shared<SkinDefinition>();
     if (!ParseSkinDefinition(*skin, definition, path) || skin->bitmapFile.isEmpty())
         return FALSE;
-    QFile bitmap(QFileInfo(path).dir().filePath(skin->bitmapFile));
-    if (!bitmap.open(QIODevice::ReadOnly))
+    QByteArray bitmap;
+    if (!Platform::ReadWholeRegularFile(QFileInfo(path).dir().filePath(skin->bitmapFile), Platform::MaxPictureFileBytes,
+                                        bitmap))
         return FALSE;
-    return LoadSkinData(name, definition, bitmap.readAll());
+    return LoadSkinData(name, definition, bitmap);
 }
 
 BOOL CSkinManager::LoadSkinData(const QString& name, const QByteArray& definition, const QByteArray& bitmap)

@@ -6,6 +6,7 @@
 
 #include "FileVersion.h"
 #include "ProgramInfo.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -168,9 +169,11 @@ int LoadConfigLocked(CTraceLogPrivate& d, const char* path, int level)
         return 0;
     TraceLogConfig config;
     std::string problem;
-    if (!f.open(QIODevice::ReadOnly))
-        problem = "it cannot be read";
-    else if (ParseTraceLogConfig(f.readAll(), level, config, problem))
+    QByteArray text;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(file, Platform::MaxSettingsFileBytes, text, &why))
+        problem = "it " + why.toStdString();
+    else if (ParseTraceLogConfig(text, level, config, problem))
     {
         d.globalLevel.store(config.globalLevel, std::memory_order_relaxed);
         if (!config.format.empty())

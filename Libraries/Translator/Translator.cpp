@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "ModuleResources.h"
+#include "RegularFile.h"
 #include "TraceLog.h"
 #include "XmlText.h"
 
@@ -9,7 +10,6 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -194,10 +194,11 @@ int CTranslator::ParseXml(const TiXmlDocument& document, int keep)
 int CTranslator::ParseText(const QByteArray& xml, int keep, const QString& source)
 {
     TiXmlDocument document;
-    if (!Platform::ParseXmlText(document, xml))
+    QString why;
+    if (!Platform::ParseXmlText(document, xml, &why))
     {
-        Log().Error("%s[%d] translation %s not loaded: %s (line %d)", TRACE_FILE, __LINE__, qUtf8Printable(source),
-                    document.ErrorDesc(), document.ErrorRow());
+        Log().Error("%s[%d] translation %s not loaded: it %s", TRACE_FILE, __LINE__, qUtf8Printable(source),
+                    qUtf8Printable(why));
         return 0;
     }
     const int result = ParseXml(document, keep);
@@ -220,14 +221,15 @@ int CTranslator::LoadResource(int resourceId, int keep, const Platform::CModuleR
 
 int CTranslator::LoadFile(const QString& path, int keep)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text, &why))
     {
-        Log().Error("%s[%d] translation file '%s' not loaded: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
-                    qUtf8Printable(file.errorString()));
+        Log().Error("%s[%d] translation file '%s' not loaded: it %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
+                    qUtf8Printable(why));
         return 0;
     }
-    return ParseText(file.readAll(), keep, QStringLiteral("file '%1'").arg(path));
+    return ParseText(text, keep, QStringLiteral("file '%1'").arg(path));
 }
 
 void CTranslator::Clear()

@@ -13,9 +13,8 @@
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 
+#include "RegularFile.h"
 #include "XMessageBox.h"
-
-#include <QFile>
 
 namespace
 {
@@ -49,11 +48,10 @@ int CMirentol32App::RunSqlScript(const QString& path)
         return 0;
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Lines end at "\n"; a "\r" before it goes with the blanks that every line loses.
+    QByteArray content;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, content))
         return fail(__LINE__, SqlScriptMessage("Could not open the SQL file '%1'", path));
-    const QByteArray content = file.readAll();
-    file.close();
 
     CSqlScript script;
     switch (script.Parse(content))

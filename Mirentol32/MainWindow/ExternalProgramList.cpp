@@ -4,12 +4,12 @@
 #include "WinAppEx.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "XmlText.h"
-
-#include <QFile>
 
 #include <tinyxml.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,12 +40,18 @@ QString CExternalProgramList::DefaultPath() { return GetAppFolder() + QLatin1Str
 int CExternalProgramList::Load(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultPath() : path;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return 0;
-    TiXmlDocument document;
+    QByteArray text;
     QString error;
-    if (!Platform::ParseXmlText(document, input.readAll(), file, &error))
+    int missing = 0;
+    if (!Platform::ReadWholeRegularFile(file, Platform::MaxSettingsFileBytes, text, &error, &missing))
+    {
+        if (missing != ENOENT)
+            ExternalProgramsLogger().LogAt(LOG_WARN, __LINE__, TRACE_FILE, "'%s' %s: not read", qUtf8Printable(file),
+                                           qUtf8Printable(error));
+        return 0;
+    }
+    TiXmlDocument document;
+    if (!Platform::ParseXmlText(document, text, file, &error))
     {
         ExternalProgramsLogger().LogAt(LOG_WARN, __LINE__, TRACE_FILE, "%s", qUtf8Printable(error));
         return 0;

@@ -4,6 +4,7 @@
 #include "ScrambleText.h"
 #include "UpdateServers.h"
 
+#include "DesktopFolders.h"
 #include "TestSupport.h"
 #include "TraceLogCapture.h"
 
@@ -440,6 +441,196 @@ TEST_P(AutoUpdateEngine, UpdateReplacingItsOwnSettingsKeepsThem)
     EXPECT_TRUE(engine.IsSettingsReplaced());
     EXPECT_TRUE(engine.SaveSettingsToFile(engine.GetSettings(), own, FALSE));
     EXPECT_EQ(TestSupport::ReadFile(own), shippedText);
+}
+
+TEST_P(AutoUpdateEngine, DestinationsAreJudgedWhereTheyReallyLie)
+{
+    // Beside the program folder: a folder and a file of someone else's that links lead to.
+    const QString outside = m_dir.File(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    m_dir.Write(QStringLiteral("outside/victim.dat"), "victim");
+    QDir().mkpath(m_program + QStringLiteral("versions/2"));
+    ASSERT_TRUE(QFile::link(outside, m_program + QStringLiteral("linked")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.dat"), m_program + QStringLiteral("tool.dat")));
+    ASSERT_TRUE(QFile::link(m_program + QStringLiteral("versions/2"), m_program + QStringLiteral("current")));
+
+    // A desktop and a documents folder that are the home folder itself.
+    TestSupport::DesktopFolders desktop;
+    const QString home = m_dir.File(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/.ssh"));
+    TestSupport::ScopedEnv homeVariable("HOME", QFile::encodeName(home).constData());
+    desktop.Write(QStringLiteral("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\n");
+
+    const QByteArray data = "new content\n";
+    Source(QStringLiteral("data.dat"), data);
+    const QString hash = EngineTestMd5(data);
+    const struct
+    {
+        const char* name;
+        QByteArray entry;
+        QString written; // where the content lands; empty: nowhere
+        QStringList untouched;
+    } cases[] = {
+        {"a file through a linked folder", EngineTestEntry("data.dat", "%CURRENTDIR%linked\\evil.dat", "FILE", hash),
+         QString(), {outside + QStringLiteral("/evil.dat")}},
+        {"a folder through a linked folder", EngineTestEntry("x", "%CURRENTDIR%linked\\made", "DIR"), QString(),
+         {outside + QStringLiteral("/made")}},
+        {"a destination that is a link", EngineTestEntry("data.dat", "%CURRENTDIR%tool.dat", "FILE|UPDATE_EXISTING|IGNORE_VERSION", hash),
+         QString(), {}},
+        {"the desktop as home folder", EngineTestEntry("data.dat", "%DESKTOP%\\.bashrc", "FILE", hash), QString(),
+         {home + QStringLiteral("/.bashrc")}},
+        {"the documents as home folder",
+         EngineTestEntry("data.dat", "%MYDOCUMENTS%\\.ssh\\authorized_keys", "FILE", hash), QString(),
+         {home + QStringLiteral("/.ssh/authorized_keys")}},
+        {"a linked folder that stays inside", EngineTestEntry("data.dat", "%CURRENTDIR%current\\data.dat", "FILE", hash),
+         m_program + QStringLiteral("versions/2/data.dat"), {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        List(c.entry);
+        CAutoUpdate engine;
+        const int result = Run(engine, Settings());
+        EXPECT_EQ(result & (UPDATE_RESULT_ERROR | UPDATE_RESULT_DONE), c.written.isEmpty() ? 0x4 : 0x1)
+            << QString::number(result, 16).toStdString();
+        for (const QString& path : c.untouched)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        if (!c.written.isEmpty())
+        {
+            EXPECT_EQ(TestSupport::ReadFile(c.written), data);
+        }
+    }
+    EXPECT_EQ(TestSupport::ReadFile(outside + QStringLiteral("/victim.dat")), "victim");
+    EXPECT_TRUE(QFileInfo(m_program + QStringLiteral("tool.dat")).isSymLink());
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral(".ssh")});
+    EXPECT_TRUE(QDir(home + QStringLiteral("/.ssh")).isEmpty());
+
+    // With a desktop of its own the user's desktop receives files again.
+    desktop.Write(QStringLiteral("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    List(EngineTestEntry("data.dat", "%DESKTOP%\\readme.dat", "FILE", hash));
+    CAutoUpdate engine;
+    EXPECT_EQ(Run(engine, Settings()), 0x10000001);
+    EXPECT_EQ(TestSupport::ReadFile(home + QStringLiteral("/Desktop/readme.dat")), data);
+}
+
+TEST_P(AutoUpdateEngine, FilesBeyondTheirBoundAreRefused)
+{
+    // Bounds small enough for a test: 64 KiB for the list, 256 KiB for a file.
+    CAutoUpdate::SetSizeBounds(64 * 1024, 256 * 1024);
+    struct Restore
+    {
+        ~Restore() { CAutoUpdate::SetSizeBounds(0, 0); }
+    } restore;
+    EXPECT_EQ(CAutoUpdate::FileLimit(0), 256 * 1024);
+    EXPECT_EQ(CAutoUpdate::FileLimit(1), 2048);
+    EXPECT_EQ(CAutoUpdate::FileLimit(1000), 256 * 1024);
+
+    // A file that announces 1 kB and holds 3000 bytes; one that announces nothing and exceeds the
+    // bound; an archive whose single entry unpacks to 4 MiB of zeros.
+    const QByteArray small(3000, 's');
+    const QByteArray large(300 * 1024, 'l');
+    Source(QStringLiteral("small.dat"), small);
+    Source(QStringLiteral("large.dat"), large);
+    Source(QStringLiteral("zeros.dat"), QByteArray(4 << 20, '\0'));
+    QProcess zip;
+    zip.setWorkingDirectory(s_source->Path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("bomb.dat.zip"), QStringLiteral("zeros.dat")});
+    ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0) << "zip is needed";
+    QFile::remove(s_source->File(QStringLiteral("zeros.dat")));
+    ASSERT_LT(QFileInfo(s_source->File(QStringLiteral("bomb.dat.zip"))).size(), 64 * 1024);
+    const QByteArray fitting(2000, 'f');
+    Source(QStringLiteral("fitting.dat"), fitting);
+
+    CTraceLogCapture capture;
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("AutoUpdateEngineTest", LOG_PARENT);
+    const struct
+    {
+        const char* name;
+        QByteArray entry;
+        int result;
+        const char* line;
+    } cases[] = {
+        {"more than announced", EngineTestEntry("small.dat", "", "FILE", EngineTestMd5(small), "sizekb=\"1\""),
+         0x10000424, "größer als 2048 Bytes"},
+        {"beyond the bound", EngineTestEntry("large.dat", "", "FILE", EngineTestMd5(large)), 0x10000424,
+         "größer als 262144 Bytes"},
+        {"zip bomb", EngineTestEntry("bomb.dat", "", "FILE|COMPRESSION_ZIP", EngineTestMd5("?")), 0x10000484,
+         "bomb.dat entpackt größer als 262144 Bytes: abgebrochen"},
+        {"within the announcement", EngineTestEntry("fitting.dat", "", "FILE", EngineTestMd5(fitting), "sizekb=\"2\""),
+         0x10000001, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QDir(m_program).removeRecursively();
+        QDir().mkpath(m_program);
+        List(c.entry);
+        CAutoUpdate engine;
+        engine.SetTraceLog(&logger);
+        const qsizetype mark = capture.Mark();
+        const int result = Run(engine, Settings());
+        EXPECT_EQ(result, c.result) << QString::number(result, 16).toStdString();
+        EXPECT_EQ(QDir(m_program).entryList(QDir::Files), c.line ? QStringList() : QStringList{QStringLiteral("fitting.dat")});
+        if (c.line)
+        {
+            EXPECT_TRUE(capture.Lines(mark).join(QLatin1Char('\n')).contains(QString::fromUtf8(c.line)))
+                << capture.Lines(mark).join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    // A list beyond its bound is not read, under either name.
+    Source(QStringLiteral("AutoUpdateList.1.0.0.0.xml"),
+           "<autoupdate>" + EngineTestEntry("fitting.dat", "", "FILE").repeated(2000) + "</autoupdate>");
+    Source(QStringLiteral("AutoUpdateList.xml"), TestSupport::ReadFile(s_source->File(QStringLiteral("AutoUpdateList.1.0.0.0.xml"))));
+    ASSERT_GT(QFileInfo(s_source->File(QStringLiteral("AutoUpdateList.xml"))).size(), 64 * 1024);
+    CAutoUpdate engine;
+    engine.SetTraceLog(&logger);
+    const qsizetype mark = capture.Mark();
+    EXPECT_EQ(Run(engine, Settings()), -1);
+    EXPECT_TRUE(engine.GetUpdateEntries().isEmpty());
+    EXPECT_TRUE(capture.Lines(mark).join(QLatin1Char('\n')).contains(QStringLiteral("65536")));
+}
+
+TEST(AutoUpdateFolderSource, GivesOnlyFilesInsideItsFolder)
+{
+    TestSupport::TempDir dir;
+    const QString source = dir.File(QStringLiteral("source"));
+    const QString program = dir.File(QStringLiteral("prog/"));
+    QDir().mkpath(program);
+    dir.Write(QStringLiteral("secret/key.dat"), "secret");
+    dir.Write(QStringLiteral("source/real.dat"), "real");
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("secret")), source + QStringLiteral("/linked")));
+    ASSERT_TRUE(QFile::link(source + QStringLiteral("/real.dat"), source + QStringLiteral("/alias.dat")));
+    CAutoUpdate::SetProgramFolder(program);
+    const struct
+    {
+        const char* source;
+        int result;
+        QByteArray installed;
+    } cases[] = {
+        {"../secret/key.dat", 0x10000024, QByteArray()},
+        {"linked/key.dat", 0x10000024, QByteArray()},
+        {"linked\\key.dat", 0x10000024, QByteArray()},
+        {"alias.dat", 0x10000001, "real"}, // a link that stays inside
+    };
+    for (const auto& c : cases)
+    {
+        QDir(program).removeRecursively();
+        QDir().mkpath(program);
+        dir.Write(QStringLiteral("source/AutoUpdateList.1.0.0.0.xml"),
+                  "<autoupdate>" +
+                      EngineTestEntry(QString::fromLatin1(c.source), QStringLiteral("%CURRENTDIR%copy.dat"), "FILE|IGNORE_HASH") +
+                      "</autoupdate>");
+        AutoUpdateSettings settings;
+        settings.protocol = AUTOUPDATE_PROTOCOL_FILE;
+        settings.baseDir = source + QLatin1Char('/');
+        CAutoUpdate engine;
+        ASSERT_TRUE(engine.Init(settings));
+        ASSERT_TRUE(engine.LoadUpdateList());
+        EXPECT_EQ(engine.UpdateFiles(), c.result) << c.source;
+        EXPECT_EQ(TestSupport::ReadFile(program + QStringLiteral("copy.dat")), c.installed) << c.source;
+    }
+    CAutoUpdate::SetProgramFolder(QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, AutoUpdateEngine,

@@ -146,6 +146,51 @@ TEST_F(AutoUpdateSources, FtpEmptyFileAndWrongPassword)
     EXPECT_FALSE(engine.LoadUpdateList());
 }
 
+TEST_F(AutoUpdateSources, AnHttpsSourceIsFollowedOnlyToHttps)
+{
+    // The plain server holds a list as well: a redirect to it would deliver one.
+    m_source.Write(QStringLiteral("AutoUpdateList.1.0.0.0.xml"), "<autoupdate/>");
+    CLocalUpdateServer plain(CLocalUpdateServer::Http, m_source.Path());
+    if (!plain.Started())
+        MIRENTOL_SKIP_OR_FAIL_UNDER_CI("no local HTTP server: " << plain.Why().toStdString());
+    CRedirectingHttpsServer secure(plain.BaseUrl());
+    if (!secure.Started())
+        MIRENTOL_SKIP_OR_FAIL_UNDER_CI("no local HTTPS server: " << secure.Why().toStdString());
+    CAutoUpdate::SetCertificateAuthorities(secure.Certificate());
+    struct Restore
+    {
+        ~Restore() { CAutoUpdate::SetCertificateAuthorities(QString()); }
+    } restore;
+    CTraceLogCapture capture;
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("AutoUpdateSourcesTest", LOG_PARENT);
+    const struct
+    {
+        QString base;
+        bool loaded;
+    } cases[] = {
+        {secure.BaseUrl() + QStringLiteral("secure/"), true},
+        {secure.BaseUrl() + QStringLiteral("plain/"), false},
+        {plain.BaseUrl(), true},
+    };
+    for (const auto& c : cases)
+    {
+        AutoUpdateSettings settings;
+        settings.protocol = AUTOUPDATE_PROTOCOL_HTTP;
+        settings.baseDir = c.base;
+        CAutoUpdate engine;
+        engine.SetTraceLog(&logger);
+        ASSERT_TRUE(engine.Init(settings));
+        const qsizetype mark = capture.Mark();
+        EXPECT_EQ(engine.LoadUpdateList() != FALSE, c.loaded) << c.base.toStdString();
+        // Refused as a protocol not allowed (libcurl's code 1), not as a failed connection.
+        if (!c.loaded)
+        {
+            EXPECT_TRUE(capture.Lines(mark).join(QLatin1Char('\n')).contains(CAutoUpdate::GetErrorText(1)))
+                << capture.Lines(mark).join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 TEST(AutoUpdateInit, UnknownProtocolsAreRefused)
 {
     for (int protocol : {int(AUTOUPDATE_PROTOCOL_NONE), 4, -1})

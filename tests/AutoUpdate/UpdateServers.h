@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 class CLocalUpdateServer
 {
@@ -30,6 +31,31 @@ public:
 
 private:
     Kind m_kind;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_why;
+};
+
+// An HTTPS server on a loopback port with a certificate of its own (made with openssl, the
+// authority a test hands the engine): "/files/<name>" answers a small update list,
+// "/secure/<name>" redirects to "/files/<name>" on itself, "/plain/<name>" to <plainBase><name>.
+class CRedirectingHttpsServer
+{
+public:
+    explicit CRedirectingHttpsServer(const QString& plainBase);
+    ~CRedirectingHttpsServer();
+    CRedirectingHttpsServer(const CRedirectingHttpsServer&) = delete;
+    CRedirectingHttpsServer& operator=(const CRedirectingHttpsServer&) = delete;
+
+    bool Started() const { return m_port > 0; }
+    const QString& Why() const { return m_why; }
+    // "https://127.0.0.1:port/"
+    QString BaseUrl() const;
+    // The certificate that the server's is checked against.
+    QString Certificate() const;
+
+private:
+    QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;
     QString m_why;

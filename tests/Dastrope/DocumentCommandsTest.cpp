@@ -17,6 +17,7 @@
 #include "DialogLayoutCheck.h"
 #include "FakeMailProgram.h"
 #include "HandOverChannel.h"
+#include "OutsideFiles.h"
 #include "PdfTools.h"
 #include "PrinterSettings.h"
 #include "TestSupport.h"
@@ -172,6 +173,18 @@ TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
     }
     EXPECT_FALSE(m_main->LoadFromXml(m_folder->File(QStringLiteral("fehlt.xml"))));
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+    // Nor a document nested far too deep, a pipe or a device under the document's name.
+    for (TestSupport::OutsideFile kind :
+         {TestSupport::OutsideFile::DeepXml, TestSupport::OutsideFile::Pipe, TestSupport::OutsideFile::EndlessDevice})
+    {
+        const QString path = m_folder->File(QStringLiteral("fremd.xml"));
+        TestSupport::PlaceOutsideFile(kind, path);
+        bool loaded = true;
+        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(kind, path, [&] { loaded = m_main->LoadFromXml(path); }))
+            << TestSupport::OutsideFileName(kind);
+        EXPECT_FALSE(loaded) << TestSupport::OutsideFileName(kind);
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << TestSupport::OutsideFileName(kind);
+    }
 }
 
 TEST_F(DastropeDocumentCommands, TheTemporaryCopyIsPrivate)

@@ -2,6 +2,7 @@
 // cannot write.
 #include "DastropeSettings.h"
 
+#include "OutsideFiles.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -66,6 +67,27 @@ TEST(DastropeSettings, ReadsEachFormOfTheFile)
         EXPECT_EQ(settings.m_filter.AutoCorrectSmall, c.autoSmall);
         EXPECT_EQ(settings.m_filter.HideLarge, c.hideLarge);
         EXPECT_EQ(settings.m_filter.HideSmall, c.hideSmall);
+    }
+}
+
+TEST(DastropeSettings, AFileNestedTooDeepAPipeOrADeviceLeavesTheDefaults)
+{
+    // Nested 100,000 deep the file overflowed the parser's stack at start; a pipe held the start up.
+    for (TestSupport::OutsideFile kind :
+         {TestSupport::OutsideFile::DeepXml, TestSupport::OutsideFile::Pipe, TestSupport::OutsideFile::EndlessDevice})
+    {
+        TempDir dir;
+        CDastropeSettings settings;
+        settings.SetProgramFolder(dir.Path());
+        const QString path = dir.File(QStringLiteral("Dastrope.cfg"));
+        TestSupport::PlaceOutsideFile(kind, path);
+        const QString localeDefault = settings.m_language;
+        bool loaded = true;
+        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(kind, path, [&] { loaded = settings.Load(); }))
+            << TestSupport::OutsideFileName(kind);
+        EXPECT_FALSE(loaded) << TestSupport::OutsideFileName(kind);
+        EXPECT_EQ(settings.m_language, localeDefault);
+        EXPECT_EQ(settings.m_tqsPath, dir.Path() + QStringLiteral("/Mirentol"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "HartSimulator.h"
 #include "SerialPort.h"
 #include "TestSupport.h"
+#include "TraceLogCapture.h"
 
 #include <QElapsedTimer>
 
@@ -59,6 +60,59 @@ TEST(HartCommunication, SettingsFile)
     EXPECT_FALSE(unchanged.LoadSettings(dir.File(QStringLiteral("missing.cfg"))));
     EXPECT_FALSE(unchanged.LoadSettings(dir.Write(QStringLiteral("broken.cfg"), "<hartconfig><port")));
     EXPECT_EQ(unchanged.m_baud, 9600) << "a missing or broken file changes nothing";
+}
+
+TEST(HartCommunication, SettingsOutsideTheirRangeAreRefused)
+{
+    TestSupport::TempDir dir;
+    CTraceLogCapture capture;
+    const struct
+    {
+        const char* xml;
+        int port, rw, rts, gap, preambles;
+        const char* line; // the error line; none when everything is in range
+    } cases[] = {
+        {"<hartconfig><port number='256'/><timeouts rwtimeout='60000' rtsdelay='60000' gaptime='60000'/>"
+         "<preamble size='255'/></hartconfig>",
+         256, 60000, 60000, 60000, 255, nullptr},
+        {"<hartconfig><port number='0'/></hartconfig>", 1, 700, 30, 60, 5, "port number 0 lies outside 1 to 256: refused, 1 is used"},
+        {"<hartconfig><port number='257' baud='9600'/></hartconfig>", 1, 700, 30, 60, 5, "port number 257 lies outside 1 to 256"},
+        {"<hartconfig><port number='-3'/></hartconfig>", 1, 700, 30, 60, 5, "port number -3 lies outside"},
+        {"<hartconfig><port number='99999999999'/></hartconfig>", 1, 700, 30, 60, 5, "port number 2147483647 lies outside"},
+        {"<hartconfig><timeouts rwtimeout='2147483647' rtsdelay='40' gaptime='50'/></hartconfig>", 1, 700, 40, 50, 5,
+         "rwtimeout 2147483647 lies outside 1 to 60000: refused, 700 is used"},
+        {"<hartconfig><timeouts rwtimeout='800' rtsdelay='60001' gaptime='50'/></hartconfig>", 1, 800, 30, 50, 5,
+         "rtsdelay 60001 lies outside 1 to 60000: refused, 30 is used"},
+        {"<hartconfig><timeouts rwtimeout='800' rtsdelay='40' gaptime='100000'/></hartconfig>", 1, 800, 40, 60, 5,
+         "gaptime 100000 lies outside 1 to 60000: refused, 60 is used"},
+        {"<hartconfig><preamble size='2147483647'/></hartconfig>", 1, 700, 30, 60, 5,
+         "preamble size 2147483647 lies outside 0 to 255: refused, 5 is used"},
+    };
+    for (const auto& c : cases)
+    {
+        CHartCommunication port;
+        const QString path = dir.Write(QStringLiteral("Hart.cfg"), c.xml);
+        const qsizetype mark = capture.Mark();
+        EXPECT_TRUE(port.LoadSettings(path)) << c.xml;
+        EXPECT_EQ(port.m_portNumber, c.port) << c.xml;
+        EXPECT_EQ(port.m_rwTimeout, c.rw) << c.xml;
+        EXPECT_EQ(port.m_rtsDelay, c.rts) << c.xml;
+        EXPECT_EQ(port.m_gapTime, c.gap) << c.xml;
+        EXPECT_EQ(port.m_preambleCount, c.preambles) << c.xml;
+        if (c.line)
+        {
+            EXPECT_FALSE(capture.Find(mark, "error", QString::fromLatin1(c.line)).isEmpty())
+                << c.xml << "\n" << capture.Lines(mark).join(QLatin1Char('\n')).toStdString();
+        }
+        else
+        {
+            EXPECT_TRUE(capture.Find(mark, "error", QStringLiteral("lies outside")).isEmpty()) << c.xml;
+        }
+    }
+    // The other values of a file with a refused one are taken as they stand.
+    CHartCommunication port;
+    ASSERT_TRUE(port.LoadSettings(dir.Write(QStringLiteral("Hart.cfg"), "<hartconfig><port number='257' baud='9600'/></hartconfig>")));
+    EXPECT_EQ(port.m_baud, 9600);
 }
 
 TEST(HartCommunication, SaveAndLoadAgain)

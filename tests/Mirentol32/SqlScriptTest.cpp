@@ -6,6 +6,7 @@
 #include "DocumentFileDialog.h"
 #include "DynamicRecordSetOleDb.h"
 #include "Mirentol32App.h"
+#include "OutsideFiles.h"
 #include "ProcessObjects.h"
 #include "SqlScript.h"
 #include "SubstanceDb.h"
@@ -182,6 +183,13 @@ TEST_F(SqlScriptCommand, RefusesScriptsBeforeAnyStatementRuns)
     GetMirentol32App()->OnRunSqlScript();
     ASSERT_EQ(m_answerer.asked.size(), 1);
     EXPECT_EQ(m_answerer.asked[0].text, "Could not open the SQL file '" + m_path + "'");
+    // Nor is a pipe or a device: neither holds the program up.
+    m_path = m_folder.File(QStringLiteral("outside.sql"));
+    TestSupport::ExpectEachRefused("the SQL script", m_path, false, [this](const QString& path) {
+        m_answerer.asked.clear();
+        GetMirentol32App()->OnRunSqlScript();
+        return m_answerer.asked.size() == 1 && m_answerer.asked[0].text == "Could not open the SQL file '" + path + "'";
+    });
     m_path.clear();
     m_answerer.asked.clear();
     GetMirentol32App()->OnRunSqlScript();

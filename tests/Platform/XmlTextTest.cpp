@@ -70,6 +70,12 @@ TEST(XmlText, TextsNestedTooDeepAreRefusedBeforeParsing)
                          .arg(MaxXmlDepth)
                          .arg(MaxXmlDepth + 2));
     EXPECT_TRUE(document.Error());
+    // The document itself knows only the parser's generic description; the reason for a reader's
+    // own sentence says what is wrong.
+    QString why;
+    TiXmlDocument unnamed;
+    EXPECT_FALSE(Platform::ParseXmlText(unnamed, deep, &why));
+    EXPECT_EQ(why, QString("is nested deeper than %1 elements (line %2): not read").arg(MaxXmlDepth).arg(MaxXmlDepth + 2));
 
     // Other faults keep the parser's own description, with the place of the fault.
     TiXmlDocument broken;

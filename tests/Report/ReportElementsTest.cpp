@@ -1,5 +1,6 @@
 // The drawing elements: escape sequences, pictures and their geometry, clamping into cells, table
 // cells and their borders, the designer aids; pages drawn into images.
+#include "OutsideFiles.h"
 #include "ReportColumn.h"
 #include "ReportDocument.h"
 #include "ReportFixture.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -151,6 +153,12 @@ TEST(ReportPicture, FilesInTheDefinitionFolderAndProgramResources)
     dir.Write(QStringLiteral("Bilder/logo.bmp"),
               TestSupport::ReadFile(QStringLiteral(MIRENTOL_REPORT_TEST_RESOURCES "/logo.bmp")));
     const QString absolute = dir.File(QStringLiteral("Bilder/logo.bmp"));
+    // A picture beside the definition's folder, and what else a name could reach from it.
+    TestSupport::TempDir beside;
+    beside.Write(QStringLiteral("logo.bmp"), TestSupport::ReadFile(QStringLiteral(MIRENTOL_REPORT_TEST_RESOURCES "/logo.bmp")));
+    const QString besideName = QStringLiteral("../") + QFileInfo(beside.Path()).fileName() + QStringLiteral("/logo.bmp");
+    TestSupport::PlaceOutsideFile(TestSupport::OutsideFile::Pipe, dir.File(QStringLiteral("Bilder/pipe.bmp")));
+    TestSupport::PlaceOutsideFile(TestSupport::OutsideFile::EndlessDevice, dir.File(QStringLiteral("Bilder/zero.bmp")));
     const struct
     {
         QString fileName;
@@ -158,8 +166,15 @@ TEST(ReportPicture, FilesInTheDefinitionFolderAndProgramResources)
     } cases[] = {
         {QStringLiteral("Bilder/logo.bmp"), true},
         {QStringLiteral("Bilder\\logo.bmp"), true}, // written on Windows
+        {QStringLiteral("Bilder/../Bilder/logo.bmp"), true},
         {QStringLiteral("Bilder/fehlt.bmp"), false},
         {absolute, false}, // appended to the definition folder
+        // Only what lies in the definition's folder.
+        {besideName, false},
+        {QStringLiteral("..\\") + besideName.mid(3), false},
+        {QStringLiteral("../../dev/zero"), false},
+        {QStringLiteral("Bilder/pipe.bmp"), false},
+        {QStringLiteral("Bilder/zero.bmp"), false},
         {QStringLiteral("$logo"), true},
         {QStringLiteral("$$logo"), true},
         {QStringLiteral("$nichtda"), false},
@@ -174,7 +189,10 @@ TEST(ReportPicture, FilesInTheDefinitionFolderAndProgramResources)
                                "'/>"
                                "<rectangle x='100' y='400' width='100' height='100'/></page></report>";
         CReportDocument doc;
-        ASSERT_TRUE(doc.LoadFromFile(dir.Write(QStringLiteral("def.xml"), xml)));
+        const QString definition = dir.Write(QStringLiteral("def.xml"), xml);
+        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(TestSupport::OutsideFile::Pipe, dir.File(QStringLiteral("Bilder/pipe.bmp")),
+                                                  [&] { ASSERT_TRUE(doc.LoadFromFile(definition)); }))
+            << c.fileName.toStdString();
         const auto* picture = dynamic_cast<const CReportPicture*>(doc.GetTemplate(0)->GetElements()[0].get());
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->HasPicture(), c.found) << c.fileName.toStdString();

@@ -1,3 +1,4 @@
+#include "OutsideFiles.h"
 #include "TraceLogTestSupport.h"
 
 #include "TraceLineFormat.h"
@@ -270,6 +271,19 @@ TEST_F(TraceLogFixture, MalformedConfigurationFallsBackWithOneLine)
     m_dir.Write(QStringLiteral("Prog.logcfg"), QByteArray("[Settings]\nLogLevel=info\0\x01\x02", 27));
     ASSERT_EQ(Open(), 1);
     EXPECT_TRUE(Lines().last().endsWith(QStringLiteral("it is not a text file")));
+
+    // A pipe or a device in the configuration's place is not waited on or read without end.
+    for (TestSupport::OutsideFile kind : {TestSupport::OutsideFile::Pipe, TestSupport::OutsideFile::EndlessDevice})
+    {
+        m_root->CloseLogFile();
+        const QString config = m_dir.File(QStringLiteral("Prog.logcfg"));
+        TestSupport::PlaceOutsideFile(kind, config);
+        int opened = 0;
+        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(kind, config, [&] { opened = Open(); }))
+            << TestSupport::OutsideFileName(kind);
+        ASSERT_EQ(opened, 1);
+        EXPECT_TRUE(Lines().last().endsWith(QStringLiteral("it is not a regular file"))) << Lines().last().toStdString();
+    }
 }
 
 TEST_F(TraceLogFixture, UnopenableFileDropsEverything)

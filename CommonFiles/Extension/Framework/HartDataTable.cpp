@@ -5,6 +5,7 @@
 #include "FormatText.h"
 #include "HartComboBox.h"
 #include "ModuleResources.h"
+#include "RegularFile.h"
 #include "SubstanceDb.h"
 #include "TraceLog.h"
 #include "XmlText.h"
@@ -52,10 +53,14 @@ BOOL CHartDataTable::LoadFromFile(const QString& path, const QString& language, 
 {
     if (!append)
         Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString why;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text, &why))
+    {
+        HartDataTableLogger().Error("harttable '%s' %s: not read", qUtf8Printable(path), qUtf8Printable(why));
         return FALSE;
-    return LoadFromText(file.readAll(), language, append);
+    }
+    return LoadFromText(text, language, append);
 }
 
 BOOL CHartDataTable::LoadFromText(const QByteArray& xml, const QString& language, BOOL append)
@@ -64,9 +69,10 @@ BOOL CHartDataTable::LoadFromText(const QByteArray& xml, const QString& language
         Clear();
     // Tables written by hand may come in the Western code page without an encoding declaration.
     TiXmlDocument document("InternalResource.xml");
-    if (!Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(xml)))
+    QString why;
+    if (!Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(xml), &why))
     {
-        HartDataTableLogger().Error("harttable does not parse: %s", document.ErrorDesc());
+        HartDataTableLogger().Error("harttable does not parse: %s", qUtf8Printable(why));
         return FALSE;
     }
     return ParseEntries(document.FirstChildElement("harttable"), language, append);

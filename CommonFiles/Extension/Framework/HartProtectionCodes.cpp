@@ -1,5 +1,6 @@
 #include "HartProtectionCodes.h"
 
+#include "RegularFile.h"
 #include "XmlText.h"
 
 #include <QFile>
@@ -57,17 +58,18 @@ BOOL CHartProtectionCodes::Load(const QString& path, QString* error)
             *error = reason;
         return FALSE;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1").arg(path));
-    struct stat info{};
-    if (::fstat(file.handle(), &info) != 0)
-        return fail(QStringLiteral("cannot inspect %1").arg(path));
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    // The owner is checked on the file whose bytes are read; a pipe or a device in its place is
+    // never opened for a blocking read.
+    QByteArray text;
+    QString why;
+    Platform::RegularFileStatus info;
+    if (!Platform::ReadWholeRegularFile(path, Platform::MaxSettingsFileBytes, text, &why, nullptr, &info))
+        return fail(QStringLiteral("%1 %2").arg(path, why));
+    if (info.owner != ::geteuid() || (info.mode & (S_IRWXG | S_IRWXO)) != 0)
         return fail(QStringLiteral("%1 must belong to the user and be closed to group and others (mode 0600)").arg(path));
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    if (!Platform::ParseXmlText(document, file.readAll()) || !(root = document.FirstChildElement("protection")))
+    if (!Platform::ParseXmlText(document, text) || !(root = document.FirstChildElement("protection")))
         return fail(QStringLiteral("%1 is no protection settings file").arg(path));
     Code levels[3];
     bool have[3] = {false, false, false};

@@ -4,6 +4,7 @@
 #include "HartDeviceModule.h"
 #include "HartTextIds.h"
 #include "ProgramInfo.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -53,8 +54,8 @@ void CPageLog::RefreshLog()
 {
     if (!m_module || m_module->HartLog().Path().isEmpty())
         return;
-    QFile file(m_module->HartLog().Path());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!Platform::OpenRegularFile(file, m_module->HartLog().Path()))
         return;
     if (file.size() > TailBytes)
         file.seek(file.size() - TailBytes);
