@@ -64,6 +64,7 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     // The old rows of the revision go and the new ones come in one transaction: whatever fails,
     // the stored revision stays as it was. The saving user's own lock of the revision goes with
     // them; a revision that another user holds is not stored.
+    m_Error.clear();
     CProductionTransaction transaction(m_Session, m_Logger);
     if (!transaction.IsActive())
     {
@@ -90,6 +91,7 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
         m_Error = transaction.ErrorText();
         return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
     }
+    m_Error.clear();
     for (DeviceEntry& device : data->m_Devices)
         device.Transmitter.TakeSnapshot();
     return SAVE_ORDER_OK;

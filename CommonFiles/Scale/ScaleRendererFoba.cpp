@@ -200,9 +200,9 @@ BOOL CScaleRendererFoba::Output(CScale* scale, int)
         m_log.Error("%s[%d] output refused: '%s' holds a '*'", TRACE_FILE, __LINE__, qUtf8Printable(m_starValue));
         return FALSE;
     }
-    const QString copy = ScaleOutput::TempFilePath(QString::fromLatin1(kCopyFileName));
+    QString copy;
     QString error;
-    if (!ScaleOutput::WriteTextFile(copy, m_commandText, &error))
+    if (!ScaleOutput::WriteTempCopy(QString::fromLatin1(kCopyFileName), m_commandText, &copy, &error))
         m_log.Error("%s[%d] the copy '%s' could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(copy),
                     qUtf8Printable(error));
     if (!m_open || !m_document)

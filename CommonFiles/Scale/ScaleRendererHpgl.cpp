@@ -249,9 +249,9 @@ BOOL CScaleRendererHpgl::Output(CScale* scale, int)
     AddCommand("SP0", TRUE);
     AddMove("PU", m_maxWidth, m_maxHeight);
 
-    const QString path = ScaleOutput::TempFilePath(QString::fromLatin1(kPlotFileName));
+    QString path;
     QString error;
-    if (!ScaleOutput::WriteTextFile(path, GetDocument(), &error))
+    if (!ScaleOutput::WriteTempCopy(QString::fromLatin1(kPlotFileName), GetDocument(), &path, &error))
         m_log.Error("%s[%d] the plot file '%s' could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
                     qUtf8Printable(error));
     return TRUE;

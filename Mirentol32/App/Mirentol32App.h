@@ -56,8 +56,10 @@ public:
     // The clean-up of the program's end, done at most once however often it is called; the exit
     // code.
     virtual int ExitInstance();
-    // The desktop session ends while the program runs (log-out, shut-down, SIGTERM): clean up now,
-    // as the process may be ended at any moment, and close the main window without a question.
+    // The desktop session ends while the program runs (log-out, shut-down, SIGTERM, SIGHUP): clean
+    // up now, as the process may be ended at any moment; then no question is asked any more, every
+    // open box and dialog ends as if cancelled, the main window closes without its question and
+    // every event loop returns, so that the program ends by its exit path.
     void OnEndSession();
 
     // Decides the partner edition from the markers in the program folder.

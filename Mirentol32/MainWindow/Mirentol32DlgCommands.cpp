@@ -293,8 +293,12 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
     activateWindow();
     if (!noQuestion)
     {
+        if (m_bHandOverQuestionOpen)
+            return 1;
+        m_bHandOverQuestionOpen = true;
         const uint32_t answer = XMessageBox(this, CommandsText(IDS_COMMANDS_HAND_OVER_QUESTION),
                                             CommandsText(IDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
+        m_bHandOverQuestionOpen = false;
         if ((answer & 0xFFFF) != IDYES)
             return 1;
     }

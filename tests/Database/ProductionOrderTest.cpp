@@ -8,10 +8,18 @@
 #include "TraceLog.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +207,7 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     changed.m_Devices.last().Scale.Layers.append({999, 1, 1});
     ASSERT_TRUE(FailingTrigger("tqs_scales_layers", "INSERT", "NEW.LayerId = 999"));
     EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    EXPECT_TRUE(Db().GetErrorText().contains(QStringLiteral("injected failure"))) << qPrintable(Db().GetErrorText());
     EXPECT_EQ(OrderRows(), rows);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
     // The document records the attempt and keeps its transmitter values unsaved.
@@ -218,6 +227,82 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     EXPECT_EQ(OrderRows(), rows);
     ASSERT_TRUE(Load(doc, stored));
     EXPECT_TRUE(stored.HasSameContent(expected));
+}
+
+TEST_P(ProductionOrders, ASaveWaitsWhileAnotherBenchWritesLongerThanTheBusyTimeOut)
+{
+    if (GetEngine() != DbTest::Engine::SQLite)
+        GTEST_SKIP() << "one writer at a time holds the whole database only on SQLite";
+    // Another bench holds the write lock for 7 s, beyond the connection's busy time-out of 5 s.
+    const QString file = Session().GetDatabase().databaseName();
+    std::atomic<int> held{0};
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-bench"));
+            db.setDatabaseName(file);
+            QSqlQuery query(db);
+            held = db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE")) ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::seconds(7));
+            query.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-bench"));
+    });
+    while (held == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+    other.join();
+    CTqsData stored;
+    EXPECT_TRUE(Load(doc, stored));
+}
+
+TEST_P(ProductionOrders, BenchesSavingAndLoadingAtOnceAllSucceed)
+{
+    // Four benches save their orders and two read them, each a process of its own, all at once.
+    constexpr int Savers = 4;
+    constexpr int Loaders = 2;
+    constexpr int Rounds = 60;
+    for (int bench = 0; bench < Savers; ++bench)
+    {
+        CTqsData doc;
+        ProductionSample::Fill(doc, 2, 2, 10);
+        doc.m_Commission.VkNo = QStringLiteral("K-%1").arg(bench);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    std::vector<std::unique_ptr<QProcess>> benches;
+    for (int i = 0; i < Savers + Loaders; ++i)
+    {
+        auto bench = std::make_unique<QProcess>();
+        bench->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bench->start(QStringLiteral(MIRENTOL_SAVE_RACER),
+                     {DataLinkFile(), i < Savers ? "save" : "load", QString::number(i), QString::number(Savers),
+                      QString::number(Rounds)});
+        ASSERT_TRUE(bench->waitForStarted(10000));
+        ASSERT_TRUE(bench->waitForReadyRead(30000));
+        ASSERT_EQ(bench->readLine().trimmed(), "ready");
+        benches.push_back(std::move(bench));
+    }
+    for (auto& bench : benches)
+    {
+        bench->write("go\n");
+        bench->closeWriteChannel();
+    }
+    for (int i = 0; i < Savers + Loaders; ++i)
+    {
+        QProcess& bench = *benches[i];
+        ASSERT_TRUE(bench.waitForFinished(600000)) << "bench " << i;
+        const QByteArray output = bench.readAllStandardOutput();
+        EXPECT_TRUE(output.endsWith("done 0\n")) << (i < Savers ? "saver " : "loader ") << i << ":\n"
+                                                   << output.toStdString();
+    }
+    CTqsData stored;
+    stored.m_Commission.PaNo = QStringLiteral("4711");
+    stored.m_Commission.VkNo = QStringLiteral("K-0");
+    stored.m_Commission.PositionNo = 7;
+    ASSERT_TRUE(Db().LoadOrder(&stored));
+    EXPECT_EQ(stored.m_Commission.Remarks, QStringLiteral("round %1").arg(Rounds - 1));
 }
 
 TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)

@@ -34,6 +34,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace
@@ -782,6 +784,37 @@ TEST_F(MainWindowFixture, DecliningAHandOverKeepsTheDocument)
     m_folder->Remove(QStringLiteral("Dastrope_Transfer.xml"));
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 0);
     EXPECT_EQ(no.asked.size(), 1) << "no file, no question";
+}
+
+TEST_F(MainWindowFixture, HandOversWhileTheQuestionIsOpenAskNoSecondQuestion)
+{
+    CreateWindow();
+    WriteDocument(QStringLiteral("Dastrope_Transfer.xml"), QStringLiteral("78"), 1);
+    // While the question waits, more hand-overs arrive (their messages run in its event loop).
+    struct Answerer : ShellTest::RecordingAnswerer
+    {
+        CMirentol32Dlg* dlg = nullptr;
+        bool arrived = false;
+        uint32_t Answer(const Platform::PromptRequest& request) override
+        {
+            if (!std::exchange(arrived, true))
+            {
+                for (int i = 0; i < 5; ++i)
+                {
+                    EXPECT_EQ(dlg->OnLoadHandOverFile(0, 0), 1);
+                }
+            }
+            return RecordingAnswerer::Answer(request);
+        }
+    } answerer;
+    answerer.dlg = m_dlg.get();
+    Platform::CPromptAnswererScope scope(&answerer);
+    EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
+    EXPECT_EQ(answerer.asked.size(), 1);
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("78")) << "the open question loads the file";
+    // Once answered, the next hand-over asks again.
+    EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
+    EXPECT_EQ(answerer.asked.size(), 2);
 }
 
 // ---- Screenshot ---------------------------------------------------------------------------------------

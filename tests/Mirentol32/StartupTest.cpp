@@ -268,6 +268,7 @@ TEST(Exit, LogOutWhileTheMainWindowIsOpenCleansUpOnce)
     EXPECT_EQ(CountLines(log, QStringLiteral("Exiting application")), 2)
         << "the program entry's own exit afterwards only says that it exits";
     g_bSystemShutdown = 0;
+    Platform::EndPrompts(false);
 }
 
 TEST(Startup, AutoUpdateStepShowsTheNoticeOrReportsItsFailure)

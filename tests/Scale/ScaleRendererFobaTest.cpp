@@ -134,7 +134,7 @@ TEST(ScaleRendererFoba, CommandText)
 TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     CScale scale;
     scale.SetSize(1000, 1000);
     scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);
@@ -167,7 +167,7 @@ TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
 TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     QList<FobaCall> calls;
     FobaStandInScope standIn(calls);
     Platform::CDefaultButtonAnswerer answerer;
@@ -188,7 +188,7 @@ TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
 TEST(ScaleRendererFoba, WithoutTheLaserProgramBeginFailsAndTheFileIsWritten)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     CScale scale;
     scale.SetSize(1000, 1000);
     scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);
