@@ -526,11 +526,20 @@ LRESULT CHochtankAutomation::OnUpdatedActiveDialog(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CHochtankAutomation::OnLoadedTransmitter(WPARAM wParam, LPARAM)
+LRESULT CHochtankAutomation::OnLoadedTransmitter(WPARAM wParam, LPARAM lParam)
 {
     if (!Expects(StateSelectDevice, "MSG_LOADED_TRANSMITTER"))
         return 0;
     StopStepTimer();
+    // The page found no transmitter it could use: nothing more will come of this step.
+    if (const int reason = LoadedTransmitterFailure::Reason(lParam))
+    {
+        const int address = LoadedTransmitterFailure::PollingAddress(lParam);
+        Abort(reason == LoadedTransmitterFailure::NoDevice
+                  ? QStringLiteral("no transmitter at address %1").arg(address)
+                  : QStringLiteral("no module supports the transmitter at address %1").arg(address));
+        return 0;
+    }
     LogStep(QStringLiteral("loaded transmitter module"));
     // 0: the page has started the read itself.
     if (wParam != 0)

@@ -421,4 +421,36 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
     }
 }
 
+// No transmitter answers at the address the run asks: nobody is there for the question of a
+// search, so none is asked; the run stops at once with the reason, long before its detection
+// budget, and the program stays open for the operator.
+TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion)
+{
+    CHartSimulator::Identity identity = m_simulator.GetIdentity();
+    identity.pollingAddress = 9;
+    m_simulator.SetIdentity(identity);
+    // A budget the run would wait out for a minute.
+    AutomationBudgets::Current().tickMs = 1000;
+    bool stopped = false;
+    const RunResult run = Run(
+        [&] {
+            CHochtankAutomation* automation = RunningAutomation();
+            if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateSelectDevice ||
+                automation->isVisible())
+                return;
+            stopped = true;
+            QTimer::singleShot(0, [] {
+                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                    app->m_pMainDlg->done(1);
+            });
+        },
+        50000);
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: no transmitter at address 0");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: no transmitter at address 0")).size(), 1);
+    EXPECT_TRUE(LogLinesWith(QStringLiteral("automation: waiting for next step timed out")).isEmpty());
+    EXPECT_EQ(LockRows(), QStringList());
+}
+
 MIRENTOL_DB_ENGINES(AutomationRun);

@@ -189,6 +189,8 @@ public:
     std::map<UINT, PageAnswer> answers;
     // wParam of "MSG_LOADED_TRANSMITTER": 1, the run reads; 0, the page has started the read.
     WPARAM loadedNeedsRead = 1;
+    // lParam of "MSG_LOADED_TRANSMITTER" when the detection fails (LoadedTransmitterFailure).
+    LPARAM detectionFailure = 0;
     // lParam of "MSG_READ_TRANSMITTER": 1, the page has started the transfer itself.
     LPARAM readStartedTransfer = 0;
     // Called when a command arrives, before the page answers.
@@ -219,7 +221,9 @@ private:
         switch (id)
         {
         case CHochtankAutomation::ID_AUTO_DETECT:
-            Post(MirentolMessage::LoadedTransmitter, loadedNeedsRead, 0);
+            Post(MirentolMessage::LoadedTransmitter, loadedNeedsRead, detectionFailure);
+            if (detectionFailure != 0)
+                break;
             // Without the run's command the page reads on its own.
             if (loadedNeedsRead == 0)
                 Respond(CHochtankAutomation::ID_READ);
@@ -405,6 +409,15 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
          DefaultWords(), timedOut, 40, QStringLiteral("activate")},
         {"no module found", [](AutomationFakeHost& h) { h.answers[310] = PageAnswer::Silence; }, DefaultWords(),
          timedOut, 50, QStringLiteral("protocol 310")},
+        // The page reports a failed detection at once: the run stops without waiting out its budget.
+        {"no transmitter answers",
+         [](AutomationFakeHost& h) { h.detectionFailure = LoadedTransmitterFailure::Make(LoadedTransmitterFailure::NoDevice, 0); },
+         DefaultWords(), QStringLiteral("no transmitter at address 0"), 50, QStringLiteral("protocol 310")},
+        {"no module supports the transmitter",
+         [](AutomationFakeHost& h) {
+             h.detectionFailure = LoadedTransmitterFailure::Make(LoadedTransmitterFailure::UnsupportedDevice, 3);
+         },
+         DefaultWords(), QStringLiteral("no module supports the transmitter at address 3"), 50, QStringLiteral("protocol 310")},
         {"the read fails", [](AutomationFakeHost& h) { h.answers[32773] = PageAnswer::Failure; }, DefaultWords(),
          QStringLiteral("failed reading transmitter"), 60, QStringLiteral("transmitter 32773")},
         {"the read never ends", [](AutomationFakeHost& h) { h.answers[32773] = PageAnswer::Silence; }, DefaultWords(),
