@@ -72,6 +72,8 @@ bool DecodeRequest(std::string_view payload, Request& request)
 struct CHandOverListener::Connection
 {
     int fd = -1;
+    uint64_t serial = 0; // accept order
+    bool dropping = false;
     std::string buffer;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> deadline;
@@ -131,13 +133,19 @@ void CHandOverListener::AcceptWaiting()
                 continue;
             return;
         }
+        // A full table makes room by closing the connection that has waited longest: connections
+        // that send nothing cannot keep a sender's request out, they are the first to go.
         if (m_connections.size() >= static_cast<size_t>(HandOver::MaxConnections))
         {
-            ::close(fd);
-            continue;
+            auto oldest = m_connections.begin();
+            for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+                if (it->second->serial < oldest->second->serial)
+                    oldest = it;
+            m_connections.erase(oldest);
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->serial = ++m_acceptCount;
         connection->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(connection->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { ReadFrom(fd); });
         connection->deadline = std::make_unique<QTimer>();
@@ -150,16 +158,25 @@ void CHandOverListener::AcceptWaiting()
 
 void CHandOverListener::Drop(int fd)
 {
-    // Not from inside the connection's own notifier call: it is deleted with the connection.
-    QTimer::singleShot(0, this, [this, fd] { m_connections.erase(fd); });
-    if (auto it = m_connections.find(fd); it != m_connections.end())
-        it->second->notifier->setEnabled(false);
+    const auto it = m_connections.find(fd);
+    if (it == m_connections.end() || it->second->dropping)
+        return;
+    Connection& connection = *it->second;
+    connection.dropping = true;
+    connection.notifier->setEnabled(false);
+    connection.deadline->stop();
+    // Not from inside the connection's own notifier call: it is deleted with the connection. By
+    // then the connection may have made room for another one under the same descriptor.
+    QTimer::singleShot(0, this, [this, fd, serial = connection.serial] {
+        if (const auto found = m_connections.find(fd); found != m_connections.end() && found->second->serial == serial)
+            m_connections.erase(found);
+    });
 }
 
 void CHandOverListener::ReadFrom(int fd)
 {
     const auto it = m_connections.find(fd);
-    if (it == m_connections.end())
+    if (it == m_connections.end() || it->second->dropping)
         return;
     Connection& connection = *it->second;
     char chunk[256];

@@ -41,7 +41,8 @@ enum Request : uint8_t
 // How long a sender waits for an answer, and a listener for a request.
 constexpr int ReplyTimeoutMs = 3000;
 constexpr int RequestTimeoutMs = 5000;
-// Connections a listener serves at the same time; further ones are closed at once.
+// Connections a listener serves at the same time; a further one takes the place of the one that
+// has waited longest.
 constexpr int MaxConnections = 8;
 
 // The socket in the user's runtime folder; empty when that folder is refused.
@@ -81,6 +82,7 @@ private:
     QString m_programFolder;
     std::function<void()> m_onLoad;
     std::map<int, std::unique_ptr<Connection>> m_connections;
+    uint64_t m_acceptCount = 0;
 };
 
 // The selection program's end.

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <utility>
 
 namespace Platform
@@ -14,6 +15,9 @@ namespace
 QMutex g_promptMutex;
 CPromptAnswerer* g_installed = nullptr;
 CPromptAnswerer* g_default = nullptr;
+std::atomic<bool> g_promptsEnded{false};
+// What closing a box answers (WinTypes.h IDCANCEL).
+constexpr uint32_t kClosedAnswer = 2;
 } // namespace
 
 int PromptRequest::ButtonId(const QString& buttonText) const
@@ -52,8 +56,14 @@ CPromptAnswerer* InstalledPromptAnswerer()
     return g_installed;
 }
 
+void EndPrompts(bool ended) { g_promptsEnded = ended; }
+
+bool PromptsEnded() { return g_promptsEnded; }
+
 uint32_t Prompt(const PromptRequest& request, CPromptAnswerer* interactive)
 {
+    if (g_promptsEnded)
+        return request.escapeResult ? static_cast<uint32_t>(request.escapeResult) : kClosedAnswer;
     CPromptAnswerer* answerer = nullptr;
     {
         QMutexLocker lock(&g_promptMutex);

@@ -80,8 +80,15 @@ PLATFORM_EXPORT CPromptAnswerer* SetDefaultPromptAnswerer(CPromptAnswerer* answe
 PLATFORM_EXPORT CPromptAnswerer* InstalledPromptAnswerer();
 
 // Asks the question: the installed answerer when there is one, otherwise the caller's interactive
-// answerer, otherwise the default one. With nobody to ask, the answer is the default button.
+// answerer, otherwise the default one. With nobody to ask, the answer is the default button. Once
+// questions have ended nobody is asked: the answer is what closing the box gives (the escape
+// result, else IDCANCEL 2), never a button that says yes.
 PLATFORM_EXPORT uint32_t Prompt(const PromptRequest& request, CPromptAnswerer* interactive = nullptr);
+
+// The program is ending (its session ended, it was told to stop): from now on no question of the
+// process waits for anybody. False undoes it (tests).
+PLATFORM_EXPORT void EndPrompts(bool ended = true);
+PLATFORM_EXPORT bool PromptsEnded();
 
 // Installs an answerer for the lifetime of the object and restores the previous one afterwards.
 class PLATFORM_EXPORT CPromptAnswererScope

@@ -70,7 +70,9 @@ bool PostMessage(QObject* receiver, UINT message, WPARAM wParam, LPARAM lParam, 
 {
     if (!receiver || message == 0)
         return false;
-    QCoreApplication::postEvent(receiver, new CMessageEvent(message, wParam, lParam, payload));
+    auto* event = new CMessageEvent(message, wParam, lParam, payload);
+    event->posted = true;
+    QCoreApplication::postEvent(receiver, event);
     return true;
 }
 

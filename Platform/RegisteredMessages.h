@@ -39,6 +39,8 @@ public:
     QByteArray payload;
     // Answer of the handler, returned by SendMessage.
     LRESULT result = 0;
+    // Set for a posted message (nobody waits for its answer), clear for a sent one.
+    bool posted = false;
 };
 
 // Posts the message to the receiver's thread; false when the receiver is null or the id is 0.

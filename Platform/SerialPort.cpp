@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -50,6 +51,21 @@ void SetError(int* error, int value)
         *error = value;
 }
 
+int WriteSettingsToDevice(int fd, const termios& settings) { return ::tcsetattr(fd, TCSANOW, &settings); }
+
+// A device without modem lines and line settings of its own (a pseudo-terminal).
+bool WithoutLine(int fd)
+{
+    int lines = 0;
+    return ::ioctl(fd, TIOCMGET, &lines) != 0 && (errno == ENOTTY || errno == EINVAL);
+}
+
+SerialSettingsWriterFunction& InstalledSerialSettingsWriter()
+{
+    static SerialSettingsWriterFunction writer = WriteSettingsToDevice;
+    return writer;
+}
+
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline)
@@ -75,6 +91,15 @@ bool SetSerialDevicePath(int portNumber, const QString& path)
         return true;
     }
     return CRegistry::WriteString(RegHive::LocalMachine, kSerialMapKey, PortName(portNumber), path);
+}
+
+const SerialSettingsWriterFunction& SerialSettingsWriter() { return InstalledSerialSettingsWriter(); }
+
+SerialSettingsWriterFunction InstallSerialSettingsWriter(SerialSettingsWriterFunction writer)
+{
+    if (!writer)
+        writer = WriteSettingsToDevice;
+    return std::exchange(InstalledSerialSettingsWriter(), std::move(writer));
 }
 
 QString SystemErrorText(int error)
@@ -185,18 +210,38 @@ bool CSerialPort::Configure(int baud, int dataBits, int parity, int stopBits, in
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+    // A device takes what it can and says so only when it took nothing at all: what it did take
+    // is read back, and a port that would send in another framing than asked is refused before
+    // anything is sent.
+    const int failure = SerialSettingsWriter()(fd, tio) != 0 ? errno : 0;
+    if (failure != 0 && failure != EINVAL)
     {
-        const int failure = errno;
-        // A pseudo-terminal takes every setting but parity, and the C library reports that as
-        // EINVAL after applying the rest: such a device has no parity, which is not a failure.
-        termios applied{};
-        const tcflag_t kept = CSIZE | CSTOPB | CREAD | CLOCAL;
-        if (failure == EINVAL && parity != NoParity && ::tcgetattr(fd, &applied) == 0 &&
-            (applied.c_cflag & kept) == (tio.c_cflag & kept) && ::cfgetospeed(&applied) == speed &&
-            !(applied.c_cflag & PARENB))
-            return true;
         SetError(error, failure);
+        return false;
+    }
+    termios applied{};
+    if (::tcgetattr(fd, &applied) != 0)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    const tcflag_t framing = CSIZE | CSTOPB | CREAD | CLOCAL;
+    const tcflag_t parityBits = PARENB | PARODD | CMSPAR;
+    const speed_t input = ::cfgetispeed(&applied);
+    bool taken = (applied.c_cflag & framing) == (tio.c_cflag & framing) && ::cfgetospeed(&applied) == speed &&
+                 (input == speed || input == B0);
+    if ((applied.c_cflag & parityBits) != (tio.c_cflag & parityBits))
+    {
+        // A pseudo-terminal has no line and so no parity: it drops it, which is no failure there.
+        taken = taken && WithoutLine(fd) && !(applied.c_cflag & PARENB);
+    }
+    else if (failure != 0)
+    {
+        taken = false; // refused, though what it refused does not show
+    }
+    if (!taken)
+    {
+        SetError(error, failure != 0 ? failure : EINVAL);
         return false;
     }
     return true;
@@ -210,6 +255,10 @@ bool CSerialPort::Purge(bool input, bool output, int* error)
         SetError(error, EBADF);
         return false;
     }
+    // What a pseudo-terminal was given has left it at once: discarding its output would discard
+    // what the other side has not read yet.
+    if (output && WithoutLine(fd))
+        output = false;
     if (!input && !output)
         return true;
     const int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);

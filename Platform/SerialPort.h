@@ -15,6 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+
+struct termios;
 
 namespace Platform
 {
@@ -26,6 +29,13 @@ PLATFORM_EXPORT bool SetSerialDevicePath(int portNumber, const QString& path);
 
 // The system's text for an errno value, white space trimmed.
 PLATFORM_EXPORT QString SystemErrorText(int error);
+
+// How a port's settings reach its device: tcsetattr (0, or -1 with errno). A test stands in for a
+// device driver that takes less than it is asked for; the port reads back what was taken.
+using SerialSettingsWriterFunction = std::function<int(int fd, const termios& settings)>;
+PLATFORM_EXPORT const SerialSettingsWriterFunction& SerialSettingsWriter();
+// Installs a writer (none: tcsetattr again); the one installed before.
+PLATFORM_EXPORT SerialSettingsWriterFunction InstallSerialSettingsWriter(SerialSettingsWriterFunction writer);
 
 class PLATFORM_EXPORT CSerialPort
 {
@@ -65,12 +75,14 @@ public:
     int Handle() const { return m_fd.load(); }
     const QString& Path() const { return m_path; }
 
-    // Raw 8-bit line with the given speed, data bits (5..8), parity and stop bits, receiver on,
-    // parity checking on, no flow control; false with errno in *error (EINVAL for a speed the
-    // system does not know).
+    // Raw line with the given speed, data bits (5..8), parity and stop bits, receiver on, parity
+    // checking on, no flow control; false with errno in *error (EINVAL for a speed the system does
+    // not know, and for a setting the device did not take: the settings are read back). A device
+    // without a line (a pseudo-terminal) may drop the parity.
     bool Configure(int baud, int dataBits, int parity, int stopBits, int* error = nullptr);
 
-    // Discards unread input and/or unsent output.
+    // Discards unread input and/or unsent output (a pseudo-terminal has none of the latter: what
+    // was written to it waits on the other side, which is left alone).
     bool Purge(bool input, bool output, int* error = nullptr);
 
     LineResult SetRts(bool on, int* error = nullptr);

@@ -1,13 +1,51 @@
 #include "ProductionTransaction.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace
+{
+// SQLite's answer while another connection holds the lock (SQLITE_BUSY, SQLITE_LOCKED).
+bool IsBusy(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+} // namespace
 
 CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger)
     : m_session(session), m_logger(logger)
 {
-    m_active = SUCCEEDED(m_session.StartTransaction());
-    if (!m_active)
+    m_active = Begin();
+}
+
+bool CProductionTransaction::Begin()
+{
+    if (m_session.GetEngine() != Platform::DataLinkEngine::SQLite || !m_session.IsOpen())
+    {
+        if (SUCCEEDED(m_session.StartTransaction()))
+            return true;
         LogFailure(__LINE__, "StartTransaction");
+        return false;
+    }
+    // Each attempt waits the connection's busy time-out; a long save of another bench may need a
+    // few of them.
+    const QDeadlineTimer deadline(WriteLockWaitMs);
+    for (;;)
+    {
+        QSqlQuery begin(m_session.GetDatabase());
+        if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return true;
+        const QSqlError error = begin.lastError();
+        if (!IsBusy(error) || deadline.hasExpired())
+        {
+            LogFailure(__LINE__, "StartTransaction", error.text());
+            return false;
+        }
+        QThread::msleep(20);
+    }
 }
 
 CProductionTransaction::~CProductionTransaction() { Rollback(); }
@@ -46,8 +84,13 @@ void CProductionTransaction::Rollback()
         LogFailure(__LINE__, "Abort");
 }
 
-void CProductionTransaction::LogFailure(int line, const char* what)
+void CProductionTransaction::LogFailure(int line, const char* what, const QString& text)
 {
-    const QString text = m_session.IsOpen() ? m_session.GetDatabase().lastError().text() : QStringLiteral("session not open");
-    m_logger.SetLocation(line, TRACE_FILE).Error("%s FAILED: %s", what, qUtf8Printable(text));
+    const QString cause = !text.isEmpty()      ? text
+                          : m_session.IsOpen() ? m_session.GetDatabase().lastError().text()
+                                               : QStringLiteral("session not open");
+    // The first failure is the cause; a failing rollback after it adds nothing to that.
+    if (m_error.isEmpty())
+        m_error = cause;
+    m_logger.SetLocation(line, TRACE_FILE).Error("%s FAILED: %s", what, qUtf8Printable(cause));
 }

@@ -1,6 +1,11 @@
 // One transaction on the production database's session for the span of a scope: started on
 // construction, rolled back on destruction unless committed. Writes of several rows (a save, a
 // delete) run inside one, so a failure part-way leaves the stored rows as they were.
+//
+// On SQLite, where one writer at a time holds the whole file, the transaction takes the write lock
+// when it begins and waits for it while other benches write (up to WriteLockWaitMs): a
+// transaction that took it only at its first write could be refused there at once, however long
+// the connection would wait, when another bench's writer waits for this one's reads to end.
 #pragma once
 
 #include "Session.h"
@@ -9,6 +14,9 @@
 class CProductionTransaction
 {
 public:
+    // How long a transaction waits for SQLite's write lock while other benches hold it.
+    static constexpr int WriteLockWaitMs = 30000;
+
     CProductionTransaction(CSession& session, CTraceLogger& logger);
     ~CProductionTransaction();
     CProductionTransaction(const CProductionTransaction&) = delete;
@@ -24,12 +32,16 @@ public:
     bool OutcomeUnknown() const { return m_outcomeUnknown; }
     // Rolls back now; nothing when not active.
     void Rollback();
+    // What the database said when starting, committing or rolling back failed.
+    const QString& ErrorText() const { return m_error; }
 
 private:
-    void LogFailure(int line, const char* what);
+    bool Begin();
+    void LogFailure(int line, const char* what, const QString& text = QString());
 
     CSession& m_session;
     CTraceLogger& m_logger;
     bool m_active = false;
     bool m_outcomeUnknown = false;
+    QString m_error;
 };

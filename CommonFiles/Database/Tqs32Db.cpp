@@ -6,6 +6,8 @@
 #include "SqlDialect.h"
 #include "TranslationAccessor.h"
 
+#include <QSqlDatabase>
+
 #include <cstdarg>
 
 using Platform::CRegistry;
@@ -127,8 +129,15 @@ HRESULT Tqs32Db::OpenDirect(const QString& mode)
 HRESULT Tqs32Db::CheckFile()
 {
     QString damage;
-    if (Platform::CDataLink::QuickCheck(m_dataSource.GetDatabase(), damage))
-        return S_OK;
+    const QSqlDatabase& db = m_dataSource.GetDatabase();
+    if (Platform::CDataLink::QuickCheck(db, damage))
+    {
+        // An empty file (0 bytes, or a database without tables) is no catalogue: it would answer
+        // every question with nothing, as the core server refuses it.
+        if (!db.tables(QSql::Tables).isEmpty())
+            return S_OK;
+        damage = QStringLiteral("The database %1 holds no tables").arg(db.databaseName());
+    }
     m_dataSource.Close();
     AddError(damage);
     return E_FAIL;

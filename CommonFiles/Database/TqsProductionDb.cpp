@@ -237,8 +237,9 @@ bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString
 {
     if (rs.Open(m_Session, sql, params))
         return true;
+    m_Error = rs.GetErrorText();
     m_Logger.SetLocation(line, TRACE_FILE)
-        .Error("Open FAILED 0x%08X\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
+        .Error("Open FAILED 0x%08X\n%s\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql), qUtf8Printable(m_Error));
     return false;
 }
 

@@ -137,6 +137,8 @@ public:
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
     bool IsOpen() const { return m_Session.IsOpen(); }
+    // Why the last Open failed, or the database's reason of the last failed statement (after a
+    // save that failed: what refused it, e.g. "database is locked").
     const QString& GetErrorText() const { return m_Error; }
     CSession& GetSession() { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }

@@ -64,9 +64,13 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     // The old rows of the revision go and the new ones come in one transaction: whatever fails,
     // the stored revision stays as it was. The saving user's own lock of the revision goes with
     // them; a revision that another user holds is not stored.
+    m_Error.clear();
     CProductionTransaction transaction(m_Session, m_Logger);
     if (!transaction.IsActive())
+    {
+        m_Error = transaction.ErrorText();
         return SAVE_ORDER_FAILED;
+    }
     QString holder;
     switch (ReleaseLockForSave(key, data->m_UserName, holder))
     {
@@ -83,7 +87,11 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
         return SAVE_ORDER_FAILED;
     SaveCalibrationPoints(*data);
     if (!transaction.Commit())
+    {
+        m_Error = transaction.ErrorText();
         return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
+    }
+    m_Error.clear();
     for (DeviceEntry& device : data->m_Devices)
         device.Transmitter.TakeSnapshot();
     return SAVE_ORDER_OK;

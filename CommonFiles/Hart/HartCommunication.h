@@ -56,6 +56,11 @@ public:
     BOOL IsPortInUse() const { return (IsPortOpen() || IsPortLost()) ? TRUE : FALSE; }
     // Closes a port whose device has gone and remembers to reopen it.
     void MarkPortLost();
+    // The line may still carry bytes of an answer nobody waits for any more (a read was broken
+    // off, an answer was not taken): the next request first waits for the line to fall silent.
+    void MarkLineUnsettled() { m_unsettled.store(true); }
+    // Whether the next request must wait for silence; the mark is taken away.
+    bool TakeLineUnsettled() { return m_unsettled.exchange(false); }
     // Reopens a lost port once; TRUE when it is open again.
     BOOL ReopenLostPort();
 
@@ -103,6 +108,7 @@ private:
     BOOL OpenPort(int attempts);
 
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_unsettled{false};
 };
 
 // "[%d] %s": the code and the system's text for it.

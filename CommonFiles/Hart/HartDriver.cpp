@@ -1,6 +1,8 @@
 // Transactions of the driver: frames, the modem lock, retries and address learning.
 #include "HartDriver.h"
 
+#include "BusyWork.h"
+
 #include "HartCommunication.h"
 #include "HartConversions.h"
 #include "HartDriverBackgroundThread.h"
@@ -129,6 +131,13 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
+    BOOL result = FALSE;
+    Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
+    return result;
+}
+
+BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
+{
     if (!command)
         return FALSE;
     if (!pHartComm || !pHartComm->IsPortInUse())
@@ -136,7 +145,10 @@ BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollin
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_NO_COM_PORT")));
         return FALSE;
     }
-    Platform::CNamedMutexLock modem(HartDriverShared::ModemMutex(), ModemMutexTimeoutMs);
+    // A transaction of the polling loop in progress is waited for to its end, as long as its own
+    // time-out allows: its answer is not cut off.
+    const int modemWait = std::max(ModemMutexTimeoutMs, HartDriverShared::PolledTransactionTimeLeft() + PortLockTimeoutMs);
+    Platform::CNamedMutexLock modem(HartDriverShared::ModemMutex(), modemWait);
     if (!modem.IsLocked())
     {
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
@@ -195,8 +207,8 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     }
     m_portVanished = false;
     m_readStopped = false;
-    // A polling loop asked to pause or end sends no request whose answer it would not wait for.
-    if (CHartDriverBackgroundThread::CallerMustStop())
+    // A polling loop asked to pause or end sends no new request.
+    if (CHartDriverBackgroundThread::CallerMustNotStart())
     {
         m_readStopped = true;
         command->AddError(GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")), TRUE);
@@ -213,6 +225,7 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
             text += QStringLiteral(", written=WRITTEN");
         text.replace(QLatin1String("WRITTEN"), QString::number(written));
         AddAndLog(command, text);
+        pHartComm->MarkLineUnsettled();
         portLost = m_portVanished;
         return FALSE;
     }
@@ -220,11 +233,19 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     if (dataLength < 0)
     {
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));
+        // The answer may still be on its way, or the rest of one nobody waits for.
+        pHartComm->MarkLineUnsettled();
         portLost = m_portVanished;
         return FALSE;
     }
     if (!EvaluateResponse(command, TRUE))
         return FALSE;
+    if (!AnswerMatchesRequest(command, dataLength))
+    {
+        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));
+        pHartComm->MarkLineUnsettled();
+        return FALSE;
+    }
     const int expected = command->GetResponseLength();
     const bool fits = command->HasDynamicField() ? dataLength >= expected : dataLength == expected;
     if (!fits)
@@ -345,8 +366,11 @@ int CHartDriver::WriteFrame(int length)
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
 
     CSerialPort& serial = port.Port();
+    if (port.TakeLineUnsettled())
+        WaitForSilentLine();
     int error = 0;
-    if (!serial.Purge(false, true, &error))
+    // What is still in the input came before this request and answers none of it.
+    if (!serial.Purge(true, true, &error))
     {
         m_logger.Trace("purging port 0x%04x before write failed", serial.Handle());
         LogWinError(GetMessageText(QStringLiteral("ERROR_PURGE_COMM")), error);
@@ -449,8 +473,10 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
         }
         if (m_readStopped)
         {
-            // What is still on its way belongs to no later transaction.
+            // What is still on its way belongs to no later transaction: the next request waits
+            // for the line to fall silent.
             serial.Purge(true, false);
+            port.MarkLineUnsettled();
             LogMessage(QStringLiteral("read stopped after %1 bytes: the polling loop pauses or ends").arg(count), LOG_INFO);
             break;
         }
@@ -552,6 +578,7 @@ int CHartDriver::ParseFrame(int number, int received)
             if (number != 0 && !same)
             {
                 LogKey("ERROR_READ_DEVICEID");
+                LogMessage(QStringLiteral("answer discarded: it comes from another device"), LOG_WARN);
                 break;
             }
         }
@@ -566,6 +593,10 @@ int CHartDriver::ParseFrame(int number, int received)
             if (number != 0 && (address & MaxPollingAddress) != m_requestPollingAddress)
             {
                 LogKey("ERROR_READ_DEVICEID");
+                LogMessage(QStringLiteral("answer discarded: it comes from polling address %1, the request went to %2")
+                               .arg(address & MaxPollingAddress)
+                               .arg(m_requestPollingAddress),
+                           LOG_WARN);
                 break;
             }
         }
@@ -581,6 +612,10 @@ int CHartDriver::ParseFrame(int number, int received)
             LogMessage(GetMessageText(QStringLiteral("ERROR_WRONG_COMMAND")) +
                            QString::asprintf(" (%03d != %03d)", expectedCommand, commandByte),
                        LOG_ERROR);
+            LogMessage(QStringLiteral("answer discarded: it answers command %1, the request was command %2")
+                           .arg(commandByte)
+                           .arg(expectedCommand),
+                       LOG_WARN);
             break;
         }
         if (pos >= received)
@@ -610,6 +645,10 @@ int CHartDriver::ParseFrame(int number, int received)
                 LogMessage(GetMessageText(QStringLiteral("ERROR_WRONG_COMMAND")) +
                                QString::asprintf(" (%03d != %03d)", number, extended),
                            LOG_ERROR);
+                LogMessage(QStringLiteral("answer discarded: it answers command %1, the request was command %2")
+                               .arg(extended)
+                               .arg(number),
+                           LOG_WARN);
                 break;
             }
             dataLength -= 2;
@@ -736,4 +775,92 @@ void CHartDriver::GetDeviceStatusText(BYTE status, BOOL log, QString* errorText,
         line += warnings;
         LogMessage(line, errors.isEmpty() ? LOG_WARN : LOG_ERROR);
     }
+}
+
+double CHartDriver::ByteTimeMs() const
+{
+    const int baud = pHartComm && pHartComm->m_baud > 0 ? pHartComm->m_baud : 1200;
+    return 11000.0 / baud;
+}
+
+int CHartDriver::TransactionTimeoutMs(const CHartCommand& command, int tries) const
+{
+    const int firstByte = (pHartComm ? pHartComm->m_rwTimeout : 700) + std::max(0, command.extratimeout);
+    const int gap = pHartComm ? pHartComm->m_gapTime : 60;
+    const int answer = static_cast<int>(LongestAnswerBytes * ByteTimeMs()) + gap;
+    return std::max(1, tries) * (WriteTimeoutMs + firstByte + answer);
+}
+
+void CHartDriver::WaitForSilentLine()
+{
+    CSerialPort& serial = pHartComm->Port();
+    const int gap = std::max(1, pHartComm->m_gapTime);
+    const int limit = static_cast<int>(LongestAnswerBytes * ByteTimeMs()) + gap;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto elapsed = [&start] {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    int discarded = 0;
+    BYTE scratch[256];
+    bool silent = false;
+    while (elapsed() < limit)
+    {
+        const int n = serial.Read(scratch, sizeof scratch, std::min(gap, limit - elapsed()));
+        if (n <= 0)
+        {
+            silent = n == 0;
+            break;
+        }
+        discarded += n;
+    }
+    if (discarded > 0 || !silent)
+        LogMessage(QStringLiteral("line %1 after %2 ms: %3 bytes of an earlier answer dropped")
+                       .arg(silent ? QStringLiteral("silent") : QStringLiteral("still busy"))
+                       .arg(elapsed())
+                       .arg(discarded),
+                   LOG_INFO);
+}
+
+bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, int dataLength)
+{
+    const auto& fields = command->GetFields();
+    // Only a read that names what it reads echoes a selection: a command with fields that come
+    // back in the answer without being sent. A write's echo may differ from the request where the
+    // device corrected a value.
+    const bool reads = std::any_of(fields.begin(), fields.end(),
+                                   [](const HartCommandField& f) { return f.isinresponse && !f.isinrequest; });
+    if (!reads)
+        return true;
+    // A device that answers with a response code (a warning such as "set to nearest possible
+    // value") may echo the selection it used.
+    if (m_status[0] != 0)
+        return true;
+    int pos = 0;
+    for (const HartCommandField& field : fields)
+    {
+        if (!field.isinresponse)
+            continue;
+        if (field.type == HART_FIELD_DYNAMIC)
+            break;
+        if (field.isinrequest && pos + field.size <= dataLength)
+        {
+            BYTE* asked = nullptr;
+            int size = 0;
+            if (command->GetFieldData(field.name, &asked, &size) && size == field.size &&
+                std::memcmp(asked, m_receive + pos, static_cast<size_t>(size)) != 0)
+            {
+                const bool secret = m_secretData;
+                LogMessage(QStringLiteral("answer discarded: command %1 answers '%2' = %3, the request asked for %4")
+                               .arg(command->number)
+                               .arg(field.name)
+                               .arg(secret ? QStringLiteral("**") : FormatHex(m_receive + pos, size, ' '))
+                               .arg(secret ? QStringLiteral("**") : FormatHex(asked, size, ' ')),
+                           LOG_WARN);
+                return false;
+            }
+        }
+        pos += field.size;
+    }
+    return true;
 }

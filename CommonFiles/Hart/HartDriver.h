@@ -72,8 +72,19 @@ public:
     // Numbers of the commands in the table, ascending.
     std::vector<int> GetCommandNumbers() const;
 
-    // One transaction (tries at least 1); TRUE when the device answered successfully.
+    // One transaction (tries at least 1); TRUE when the device answered successfully. Only an
+    // answer to the request is taken: the command's number, the address asked and, for a read that
+    // names what it reads (an index in request and answer), the same selection; any other answer
+    // is discarded and counts as none.
+    // On the GUI thread the transaction runs on a worker while the windows go on painting
+    // (Platform::BusyWork).
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
+    // The longest a transaction of the command with that many tries may take on this port: each
+    // try's write, first-byte time-out and the longest answer at the line's speed.
+    int TransactionTimeoutMs(const CHartCommand& command, int tries) const;
+    // The most bytes a response frame can have (preambles, delimiter, long address, command, byte
+    // count, 255 data bytes, checksum).
+    static constexpr int LongestAnswerBytes = 20 + 1 + 5 + 1 + 1 + 255 + 1;
     // Builds the request frame of the command into the transmit buffer; its length, or 0 when the
     // request does not fit or a short frame's polling address is above 63.
     int BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingAddress);
@@ -119,12 +130,22 @@ public:
     std::atomic<int> consecutiveErrors{0};
 
 private:
+    BOOL Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     void LogKey(const char* key, int level = LOG_ERROR);
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();
     BOOL RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddress, int try_, bool& portLost);
     void ApplySuccess(CHartCommand* command, BOOL shortFrame, int pollingAddress, int dataLength);
     void SwitchModemLines(bool sending);
+    // Whether the answer in the receive buffer echoes what the command's request selected (its
+    // request fields that come back in the answer, in a command that also reads other fields);
+    // otherwise logs why it is discarded.
+    bool AnswerMatchesRequest(CHartCommand* command, int dataLength);
+    // Discards what comes in until the line has been silent for the gap time (at most the time
+    // of the longest answer).
+    void WaitForSilentLine();
+    // Time of one byte on the line (start bit, 8 data bits, parity, stop bit) in ms.
+    double ByteTimeMs() const;
 
     CTraceLogger m_logger;
     std::atomic<CTransmitterHartModule*> m_module{nullptr};

@@ -19,13 +19,27 @@ UINT Message(const char* name) { return Platform::RegisterWindowMessage(QString:
 
 // The polling thread object of the calling thread (null on every other thread).
 thread_local const CHartDriverBackgroundThread* t_pollingThread = nullptr;
+
 } // namespace
+
+bool CHartDriverBackgroundThread::CallerMustNotStart()
+{
+    const CHartDriverBackgroundThread* self = t_pollingThread;
+    return self && (self->mayLoopRun.load() == 0 || CallerMustStop());
+}
 
 bool CHartDriverBackgroundThread::CallerMustStop()
 {
     const CHartDriverBackgroundThread* self = t_pollingThread;
-    return self && (self->m_endFlag.load() != 0 || self->mayLoopRun.load() == 0 || self->m_interrupts.load() > 0);
+    return self && (self->m_endFlag.load() != 0 || self->m_interrupts.load() > 0);
 }
+
+void CHartDriverBackgroundThread::SetTransactionTimeout(int timeoutMs)
+{
+    HartDriverShared::SetPolledTransactionTimeout(timeoutMs);
+}
+
+int CHartDriverBackgroundThread::TransactionTimeLeft() const { return HartDriverShared::PolledTransactionTimeLeft(); }
 
 void CHartDriverBackgroundThread::Interrupt(bool on)
 {
@@ -213,7 +227,20 @@ bool CHartDriverBackgroundThread::PulseUntil(const std::function<bool()>& done, 
 
 bool CHartDriverBackgroundThread::WaitForLoopEcho(int want, int timeoutMs)
 {
-    PulseUntil([this, want] { return loopEcho.load() == want || !m_running.load(); }, timeoutMs);
+    const auto done = [this, want] { return loopEcho.load() == want || !m_running.load(); };
+    // A transaction in progress ends as it would without the pause: the answer on its way arrives
+    // whole, so that no later transaction reads its rest. Only when it outlasts its own time-out
+    // (a device that does not stop sending) is its read broken off.
+    if (PulseUntil(done, std::max(timeoutMs, TransactionTimeLeft())))
+        return true;
+    if (loopEcho.load() != want && m_running.load())
+    {
+        m_logger.Warn("%s[%d] the polling transaction outlasts its time-out: its read is broken off", TRACE_FILE,
+                      __LINE__);
+        Interrupt(true);
+        PulseUntil(done, timeoutMs);
+        Interrupt(false);
+    }
     return loopEcho.load() == want;
 }
 
@@ -250,7 +277,10 @@ void CHartDriverBackgroundThread::PollTimerCommand(CHartDriver* driver, bool& id
     idle = false;
     CTransmitterHartModule* module = driver->GetModule();
     QObject* moduleWindow = module ? module->GetWindow() : nullptr;
-    if (driver->SendCommand(&work, FALSE, -1, 1))
+    SetTransactionTimeout(driver->TransactionTimeoutMs(work, 1));
+    const BOOL answered = driver->SendCommand(&work, FALSE, -1, 1);
+    SetTransactionTimeout(-1);
+    if (answered)
     {
         driver->StoreTimerSlot(slot, work);
         m_lastWrongType = -1;
@@ -279,7 +309,14 @@ void CHartDriverBackgroundThread::PollTimerCommand(CHartDriver* driver, bool& id
 void CHartDriverBackgroundThread::Reidentify(CHartDriver* driver, bool& idle, CHartCommand& work)
 {
     m_logger.Trace("%s[%d] consecutiveErrors=%d", TRACE_FILE, __LINE__, driver->consecutiveErrors.load());
-    if (!driver->GetCommand(0, work) || !driver->SendCommand(&work, TRUE, -1, 1))
+    bool answered = false;
+    if (driver->GetCommand(0, work))
+    {
+        SetTransactionTimeout(driver->TransactionTimeoutMs(work, 1));
+        answered = driver->SendCommand(&work, TRUE, -1, 1) != FALSE;
+        SetTransactionTimeout(-1);
+    }
+    if (!answered)
     {
         // No device answers: a device that answers later is a new one.
         m_lastWrongType = -1;

@@ -27,8 +27,8 @@ class CHartDriverBackgroundThread
 {
 public:
     static constexpr int PauseMs = 500;
-    // How long the driver waits for the loop to acknowledge a pause or resume, and for the thread
-    // to end.
+    // How long the driver waits for the loop to acknowledge a pause or resume (at least: a
+    // transaction in progress is waited for up to its own time-out), and for the thread to end.
     static constexpr int EchoTimeoutMs = 3450;
     static constexpr int EndTimeoutMs = 6000;
     static constexpr const char* LoopBreakEventName = "CHartDriverBackgroundThread::loopBreakEvent";
@@ -57,11 +57,22 @@ public:
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
 
     // True on a polling thread whose loop has been asked to pause or end, or whose driver is going
-    // away: a transaction of that thread breaks off its read (false on every other thread).
+    // away: it sends no new request (false on every other thread).
+    static bool CallerMustNotStart();
+    // True on a polling thread that is stopped: its loop ends, its driver goes away, or a pause
+    // has waited out the transaction's own time-out. Only then does a transaction of that thread
+    // break off its read; a pause lets the answer on its way arrive (false on every other thread).
     static bool CallerMustStop();
     // While held, the loop's transaction in progress breaks off its read (a driver leaving the
     // thread waits for the turn in progress).
     void Interrupt(bool on);
+
+    // The loop's transaction in progress must be over within timeoutMs (a negative value: none
+    // runs).
+    void SetTransactionTimeout(int timeoutMs);
+    // Milliseconds until the loop's transaction in progress reaches its own time-out; 0 when none
+    // runs (or it is past its time-out).
+    int TransactionTimeLeft() const;
 
     // Waits until the loop echoes want (it began a turn with mayLoopRun at want), at most timeoutMs,
     // and pulses the loop's event again while it waits: a pulse that came while the loop was busy

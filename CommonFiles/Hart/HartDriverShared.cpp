@@ -4,6 +4,9 @@
 #include "HartDriverBackgroundThread.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +15,14 @@ namespace HartDriverShared
 namespace
 {
 std::recursive_mutex g_threadMutex;
+// Steady-clock time (ms) by which the polled transaction in progress ends at the latest; 0: none.
+std::atomic<long long> g_polledDeadline{0};
+
+long long SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 CHartDriverBackgroundThread* g_thread = nullptr;
 // Drivers holding a reference to the thread, in the order they were built.
 std::vector<CHartDriver*>& PollingDrivers()
@@ -75,6 +86,19 @@ void DetachPollingDriver(CHartDriver* driver)
         delete g_thread;
         g_thread = nullptr;
     }
+}
+
+int PolledTransactionTimeLeft()
+{
+    const long long deadline = g_polledDeadline.load();
+    if (deadline == 0)
+        return 0;
+    return static_cast<int>(std::clamp<long long>(deadline - SteadyNowMs(), 0, INT_MAX));
+}
+
+void SetPolledTransactionTimeout(int timeoutMs)
+{
+    g_polledDeadline.store(timeoutMs < 0 ? 0 : SteadyNowMs() + timeoutMs);
 }
 
 void WithThread(const std::function<void(CHartDriverBackgroundThread*)>& fn)

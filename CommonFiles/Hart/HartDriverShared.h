@@ -26,6 +26,12 @@ void AttachPollingDriver(CHartDriver* driver, CTraceLogger& logger);
 // deletes the thread.
 void DetachPollingDriver(CHartDriver* driver);
 
+// Milliseconds until the polling thread's transaction in progress reaches its own time-out; 0
+// when none runs. Read without any lock (the thread writes it around each transaction).
+int PolledTransactionTimeLeft();
+// Set by the polling thread: its transaction must be over within timeoutMs (negative: none runs).
+void SetPolledTransactionTimeout(int timeoutMs);
+
 // Runs fn with the deliverable's polling thread (null when there is none) while no driver can
 // end it.
 void WithThread(const std::function<void(CHartDriverBackgroundThread*)>& fn);

@@ -1,6 +1,8 @@
 // The driver's side of the polling protocol: timer commands, notify window and the pause switch.
 #include "HartDriver.h"
 
+#include "BusyWork.h"
+
 #include "HartDriverBackgroundThread.h"
 #include "HartDriverShared.h"
 #include "RegisteredMessages.h"
@@ -37,6 +39,8 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
     const char* file = caller ? caller : "";
     m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", TraceAddress(this));
     const char* outcome = "NULL";
+    // A pause waits for a polled transaction to end: the windows go on painting meanwhile.
+    Platform::BusyWork::Run([&] {
     HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
         if (!thread)
             return;
@@ -50,6 +54,7 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
             thread->WaitForLoopEcho(want, CHartDriverBackgroundThread::EchoTimeoutMs);
         }
         outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
+    });
     });
     m_logger.Debug("%s[%d] SuspendTimer(%s) %s [0x%08X] END", file, line, suspend ? "TRUE" : "FALSE", outcome,
                    TraceAddress(this));

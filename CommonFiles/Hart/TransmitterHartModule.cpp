@@ -1,5 +1,7 @@
 #include "TransmitterHartModule.h"
 
+#include "BusyWork.h"
+
 #include "HartCommunication.h"
 #include "HartDriver.h"
 #include "DynamicRecordSetOleDb.h"
@@ -239,7 +241,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             const BOOL ok = ExecuteCommand(command, tries);
             if (ok && command->m_checkAfterSuccess)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                Platform::BusyWork::Sleep(500);
                 stopped = !CheckLinearizationTable(command);
             }
             if (!ok)
@@ -263,6 +265,15 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         {
             progress->SetPos(i);
             cancelled = progress->IsCancelled() != FALSE;
+        }
+        // The run stops after this command when the program asks for it (its automation run
+        // ends).
+        if (Platform::BusyWork::IsCancelRequested() && i + 1 < n && !cancelled)
+        {
+            m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i + 1, n);
+            cancelled = true;
+            ++i;
+            break;
         }
     }
     const auto elapsed =
@@ -306,7 +317,7 @@ BOOL CTransmitterHartModule::ExecuteCommand(CHartCommand* command, int tries)
     {
         m_logger.Debug("%s[%d] waiting extra %d ms before executing next command", TRACE_FILE, __LINE__,
                        command->extrawait);
-        std::this_thread::sleep_for(std::chrono::milliseconds(command->extrawait));
+        Platform::BusyWork::Sleep(command->extrawait);
     }
     if (command->sendaftersuccess >= 0)
     {

@@ -87,6 +87,10 @@ public:
     virtual BOOL IsReadOfferEnabled() { return TRUE; }
     virtual BOOL CanProceed() { return TRUE; }
     virtual IHartCommandHolder* GetPageInfo(int index) = 0;
+    // After a run of the host that failed or was broken off: the device is left as the operator's
+    // link leaves it, a table configuration it opened is closed as a write closes it, and the
+    // device is protected again at the operator's level. TRUE when every command went through.
+    virtual BOOL EndInterruptedRun() { return TRUE; }
 
     void SetHostData(CTqsData* data) { m_hostData = data; }
     void SetProgramDb(Tqs32Db* db) { m_programDb = db; }

@@ -5,8 +5,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,7 +34,27 @@ const char* const kMarkUsStatusTexts[][2] = {
     {"-6", ""},
     {"-100", "An undefined internal error has occurred."},
 };
+
+std::atomic<CMarkUsSocket::NameLookup> g_markUsNameLookup{nullptr};
+
+int SystemNameLookup(const char* host, const char* service, const addrinfo* hints, addrinfo** result)
+{
+    return ::getaddrinfo(host, service, hints, result);
+}
+
+// One name lookup on a thread of its own. The client waits for it only until its deadline; a
+// lookup that ends later frees its own answer.
+struct PendingLookup
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    addrinfo* found = nullptr;
+};
 } // namespace
+
+void CMarkUsSocket::SetNameLookup(NameLookup lookup) { g_markUsNameLookup = lookup; }
 
 CMarkUsSocket::CMarkUsSocket() : m_log(CTraceLog::GetInstance()->GetLogger("CMarkUsSocket", LOG_PARENT)) {}
 
@@ -84,22 +110,73 @@ int CMarkUsSocket::WaitFor(short events, int timeoutMs)
     }
 }
 
+addrinfo* CMarkUsSocket::LookUp(const QByteArray& host, const QByteArray& service, const QDeadlineTimer& deadline)
+{
+    auto pending = std::make_shared<PendingLookup>();
+    NameLookup lookup = g_markUsNameLookup.load();
+    if (!lookup)
+        lookup = SystemNameLookup;
+    try
+    {
+        std::thread([pending, host, service, lookup] {
+            addrinfo hints{};
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            if (lookup(host.constData(), service.constData(), &hints, &found) != 0)
+                found = nullptr;
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            if (pending->abandoned)
+            {
+                if (found)
+                    ::freeaddrinfo(found);
+                return;
+            }
+            pending->found = found;
+            pending->done = true;
+            pending->finished.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        return nullptr; // no thread to be had
+    }
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(pending->mutex);
+            const auto slice = std::chrono::milliseconds(std::min<qint64>(kMarkUsPollSliceMs, deadline.remainingTime()));
+            pending->finished.wait_for(lock, slice, [&pending] { return pending->done; });
+            if (pending->done)
+                return pending->found;
+            if (deadline.hasExpired())
+            {
+                pending->abandoned = true;
+                return nullptr;
+            }
+        }
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
 BOOL CMarkUsSocket::Connect(const QString& address, int port)
 {
     if (m_fd < 0)
         return FALSE;
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
+    // The name lookup counts against the connect time-out: a resolver that does not answer must not
+    // hold the operator.
+    QDeadlineTimer deadline(std::max(0, m_connectTimeoutMs));
     const QByteArray host = address.trimmed().toUtf8();
-    const QByteArray service = QByteArray::number(port);
-    if (host.isEmpty() || ::getaddrinfo(host.constData(), service.constData(), &hints, &found) != 0 || !found)
+    addrinfo* found = host.isEmpty() ? nullptr : LookUp(host, QByteArray::number(port), deadline);
+    if (!found)
     {
-        m_lastError = EHOSTUNREACH;
+        m_lastError = deadline.hasExpired() ? ETIMEDOUT : EHOSTUNREACH;
+        if (!host.isEmpty())
+            m_log.Error("%s[%d] the marking controller's name '%s' %s", TRACE_FILE, __LINE__, host.constData(),
+                        m_lastError == ETIMEDOUT ? "was not found in time" : "is unknown");
         return FALSE;
     }
-    QDeadlineTimer deadline(std::max(0, m_connectTimeoutMs));
     bool connected = false;
     for (addrinfo* entry = found; entry && !connected && !deadline.hasExpired(); entry = entry->ai_next)
     {
@@ -183,12 +260,17 @@ void CMarkUsSocket::Fail(const QString& message)
     m_log.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(message));
 }
 
-int CMarkUsSocket::ReceiveReply(QByteArray& buffer)
+int CMarkUsSocket::ReceiveReply(QByteArray& buffer, const QDeadlineTimer& deadline, bool& expired)
 {
     buffer.clear();
-    int waitMs = m_replyTimeoutMs;
+    expired = false;
     for (;;)
     {
+        // Until the first bytes the whole time left; after them a short pause ends the reply, but
+        // never beyond the deadline: a controller sending a byte now and then cannot hold the
+        // program.
+        const qint64 left = deadline.remainingTime();
+        const int waitMs = static_cast<int>(buffer.isEmpty() ? left : std::min<qint64>(m_pauseMs, left));
         const int ready = WaitFor(POLLIN, waitMs);
         if (ready < 0)
         {
@@ -196,7 +278,11 @@ int CMarkUsSocket::ReceiveReply(QByteArray& buffer)
             return buffer.isEmpty() ? -1 : static_cast<int>(buffer.size());
         }
         if (ready == 0)
-            break; // nothing (more) in time
+        {
+            // Nothing (more) in time. A reply cut off by the deadline is no reply.
+            expired = !buffer.isEmpty() && deadline.hasExpired();
+            break;
+        }
         char chunk[kMarkUsReplyCapacity];
         const qsizetype room = kMarkUsReplyCapacity - buffer.size();
         const ssize_t n = ::recv(m_fd, chunk, static_cast<size_t>(room), 0);
@@ -212,8 +298,11 @@ int CMarkUsSocket::ReceiveReply(QByteArray& buffer)
         buffer.append(chunk, n);
         if (buffer.contains('\n') || buffer.contains('\r') || buffer.size() >= kMarkUsReplyCapacity)
             break;
-        // More of the same reply follows at once, or not at all.
-        waitMs = m_pauseMs;
+        if (deadline.hasExpired())
+        {
+            expired = true;
+            break;
+        }
     }
     return static_cast<int>(buffer.size());
 }
@@ -223,6 +312,8 @@ bool CMarkUsSocket::LoadJob(const QString& jobPath)
     const QByteArray command = QByteArray(kCommand) + ':' + EscapePath(jobPath);
     const QByteArray request = command + "\r\n";
     const QString commandText = QString::fromLatin1(command);
+    // The request and the whole reply within the reply time-out.
+    const QDeadlineTimer deadline(std::max(0, m_replyTimeoutMs));
 
     qsizetype sent = 0;
     while (m_fd >= 0 && sent < request.size())
@@ -233,7 +324,8 @@ bool CMarkUsSocket::LoadJob(const QString& jobPath)
             sent += n;
             continue;
         }
-        if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(POLLOUT, m_replyTimeoutMs) > 0)))
+        if (n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                      WaitFor(POLLOUT, static_cast<int>(deadline.remainingTime())) > 0)))
             continue;
         m_lastError = n < 0 ? errno : ETIMEDOUT;
         break;
@@ -250,10 +342,11 @@ bool CMarkUsSocket::LoadJob(const QString& jobPath)
     }
 
     QByteArray received;
-    const int n = ReceiveReply(received);
+    bool expired = false;
+    const int n = ReceiveReply(received, deadline, expired);
     const qsizetype zero = received.indexOf('\0');
     const QString text = QString::fromLatin1(zero >= 0 ? received.left(zero) : received);
-    if (n < 4)
+    if (n < 4 || expired)
     {
         QString message = ScaleString(kTextMarkUsBadReply);
         message.replace(QLatin1String("LENGTH"), QString::number(n));

@@ -1,17 +1,22 @@
 // The client of the marking controller's line protocol on TCP: it asks the controller to load a job
 // file ("LOADJOB:<path>" CR LF) and turns the one-line reply into success or a readable error.
 //
-// Waiting never freezes the window: while the client connects or waits for the reply it keeps
-// the application's paint and timer events flowing (user input waits). Connecting gives up after
-// the connect time-out (5 s), the reply after the reply time-out (30 s). A reply ends at its line
-// end, when the controller closes the connection, or when nothing more arrives for a short pause
-// after the first bytes.
+// Waiting never freezes the window: while the client looks the controller's name up, connects or
+// waits for the reply it keeps the application's paint and timer events flowing (user input
+// waits). Connecting, name lookup included, gives up after the connect time-out (5 s); the request
+// and the whole reply must be through within the reply time-out (30 s), however slowly the
+// controller sends. A reply ends at its line end, when the controller closes the connection, or
+// when nothing more arrives for a short pause after the first bytes; one still arriving when the
+// time is up counts as an invalid reply.
 #pragma once
 
 #include "TraceLog.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
+
+struct addrinfo;
 
 class CMarkUsSocket
 {
@@ -50,12 +55,21 @@ public:
     // The system's error number of the last failed socket call (0: none).
     int GetLastError() const { return m_lastError; }
 
+    // How names are looked up: the system's getaddrinfo; a test hands in a resolver that does not
+    // answer. Null restores the system's.
+    using NameLookup = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** result);
+    static void SetNameLookup(NameLookup lookup);
+
 private:
     // Waits until the socket is ready for the events or the time is up, keeping the window alive;
     // the poll result (0 on time-out, -1 on failure).
     int WaitFor(short events, int timeoutMs);
-    // Reads the reply into buffer (at most 1024 bytes); the number received, negative on failure.
-    int ReceiveReply(QByteArray& buffer);
+    // Looks the host up within the deadline, keeping the window alive; null when the name is
+    // unknown or the time ran out (a lookup still running is left to end on its own).
+    addrinfo* LookUp(const QByteArray& host, const QByteArray& service, const QDeadlineTimer& deadline);
+    // Reads the reply into buffer (at most 1024 bytes) until the deadline; the number received,
+    // negative on failure. expired: the deadline ended the reply while it was still arriving.
+    int ReceiveReply(QByteArray& buffer, const QDeadlineTimer& deadline, bool& expired);
     void Fail(const QString& message);
 
     CTraceLogger m_log;

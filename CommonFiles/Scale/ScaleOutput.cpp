@@ -4,10 +4,12 @@
 #include "ScaleXmlValues.h"
 
 #include "AtomicFile.h"
+#include "ProgramInfo.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <charconv>
@@ -166,7 +168,25 @@ QByteArray WithCrLf(const QByteArray& text)
 
 QString TempFilePath(const QString& name)
 {
-    return QDir(QDir::tempPath()).filePath(name);
+    const QString folder = Platform::RuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+bool WriteTempCopy(const QString& name, const QByteArray& text, QString* path, QString* error)
+{
+    QString why;
+    const QString file = TempFilePath(name);
+    if (path)
+        *path = file;
+    if (file.isEmpty())
+        Platform::RuntimeFolder(&why);
+    else if (QFileInfo(file).isSymLink())
+        why = QStringLiteral("a symbolic link stands at its name");
+    else if (WriteTextFile(file, text, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 bool WriteTextFile(const QString& path, const QByteArray& text, QString* error)

@@ -1,6 +1,6 @@
 // What the file and device outputs of a scale share: the placement of the scale in the output area,
 // the parallel strokes that lay a wide line with a thin pen or beam, numbers with a decimal point
-// whatever the locale, and the files they write (CR LF line ends, the temporary folder).
+// whatever the locale, and the files they write (CR LF line ends, the copies in the user's own folder).
 #pragma once
 
 #include <QByteArray>
@@ -50,8 +50,13 @@ void AppendFixed(QByteArray& text, double value, int decimals);
 
 // Line feeds turned into CR LF.
 QByteArray WithCrLf(const QByteArray& text);
-// The file in the system's temporary folder.
+// Where an output keeps the copy of what it sent ("TQS_PLOT.hgl", "TQS_MARKUS.mjb",
+// "TQS_FOBA.bia"): the user's own runtime folder, which nobody else can write, so that no other
+// user can plant the name. Empty when that folder is refused.
 QString TempFilePath(const QString& name);
+// Writes such a copy as WriteTextFile does, never through a symbolic link at its name. False with
+// the reason in *error; *path (when given) gets where it went or was meant to go.
+bool WriteTempCopy(const QString& name, const QByteArray& text, QString* path = nullptr, QString* error = nullptr);
 // Writes the text with CR LF line ends so that readers never see half a file; false with the
 // reason in *error.
 bool WriteTextFile(const QString& path, const QByteArray& text, QString* error = nullptr);

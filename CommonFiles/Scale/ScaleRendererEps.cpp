@@ -166,7 +166,8 @@ void CScaleRendererEps::AppendHeader(const CScale& scale)
     m_document += QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toLatin1();
     m_document += "\n%%Pages: 1\n%%BoundingBox:";
     // Filled in by EndScale, when the widest stroke is known.
-    m_boundingBoxAt = m_document.size();    m_document += "\n%%LanguageLevel: 1\n%%EndComments\n%%Page: 1 1\n\n";
+    m_boundingBoxAt = m_document.size();
+    m_document += "\n%%LanguageLevel: 1\n%%EndComments\n%%Page: 1 1\n\n";
     m_document += kEpsReencodeProcedure;
 
     QList<QByteArray> fonts;
@@ -203,21 +204,29 @@ void CScaleRendererEps::BeginScale(const CScale& scale)
     AppendHeader(scale);
 }
 
-void CScaleRendererEps::EndScale(const CScale&)
+void CScaleRendererEps::EndScale(const CScale& scale)
 {
     m_document += "grestore\n\n%%Trailer\n%%EOF\n";
-    // The output area (maximum size less the zero point the caller set; the placement moves the
-    // scale inside it) in points, rounded outwards, and grown by half the widest stroke: lines on
-    // the area's edges are drawn whole.
+    // The output area (from the origin: the maximum size less the zero point the caller set) and
+    // the scale where it is placed (offsets and placement in the area moved it; it may lie partly
+    // outside the area), in points rounded outwards, grown by half the widest stroke: whatever
+    // places the file keeps the scale's place on the area and cuts no ink.
     const QPoint zero = m_callerZeroPoint;
+    const double areaRight = static_cast<double>(m_maxWidth) - std::abs(static_cast<double>(zero.x()));
+    const double areaTop = static_cast<double>(m_maxHeight) - std::abs(static_cast<double>(zero.y()));
+    const double scaleLeft = std::min(TransformX(0), TransformX(scale.GetWidth()));
+    const double scaleRight = std::max(TransformX(0), TransformX(scale.GetWidth()));
+    const double scaleBottom = std::min(TransformY(0), TransformY(scale.GetHeight()));
+    const double scaleTop = std::max(TransformY(0), TransformY(scale.GetHeight()));
     const double pad = m_widestStroke / 2.0;
     const auto points = [](double units) { return units * 72.0 / 2540.0; };
-    const long long left = static_cast<long long>(std::floor(points(-pad) + 1e-9));
-    const long long right = static_cast<long long>(std::ceil(
-        points(static_cast<double>(m_maxWidth) - std::abs(static_cast<double>(zero.x())) + pad) - 1e-9));
-    const long long top = static_cast<long long>(std::ceil(
-        points(static_cast<double>(m_maxHeight) - std::abs(static_cast<double>(zero.y())) + pad) - 1e-9));
-    m_document.insert(m_boundingBoxAt, QByteArray::number(left) + ' ' + QByteArray::number(left) + ' ' +
+    const auto down = [&](double units) { return static_cast<long long>(std::floor(points(units - pad) + 1e-9)); };
+    const auto up = [&](double units) { return static_cast<long long>(std::ceil(points(units + pad) - 1e-9)); };
+    const long long left = down(std::min(0.0, scaleLeft));
+    const long long bottom = down(std::min(0.0, scaleBottom));
+    const long long right = up(std::max(areaRight, scaleRight));
+    const long long top = up(std::max(areaTop, scaleTop));
+    m_document.insert(m_boundingBoxAt, QByteArray::number(left) + ' ' + QByteArray::number(bottom) + ' ' +
                                            QByteArray::number(right) + ' ' + QByteArray::number(top));
 }
 

@@ -2,9 +2,9 @@
 // the whole document in memory; Output writes it in one go (CR LF line ends).
 //
 // Drawing commands are in hundredths of a millimetre times the zoom; the document scales them to
-// points with 72/2540. The bounding box is the output area (maximum size less the zero point) in
-// points, rounded up. Texts are shown in their font re-encoded to ISO Latin-1; characters outside
-// Latin-1 become "?".
+// points with 72/2540. The bounding box holds the output area (from the origin, maximum size less
+// the zero point) and the scale where it is placed, in points rounded outwards. Texts are shown in
+// their font re-encoded to ISO Latin-1; characters outside Latin-1 become "?".
 #pragma once
 
 #include "ScaleOutputRenderer.h"

@@ -194,15 +194,15 @@ BOOL CScaleRendererFoba::Output(CScale* scale, int)
     RenderScale(scale);
     if (!m_starValue.isEmpty())
     {
-        // Nothing is handed over: the rest of the value would reach the laser as commands.
+        // Nothing is handed over: the rest of the value would reach the laser as commands. The
+        // caller tells the operator (GetRefusal).
         m_refusal = FobaStarMessage(m_starValue);
         m_log.Error("%s[%d] output refused: '%s' holds a '*'", TRACE_FILE, __LINE__, qUtf8Printable(m_starValue));
-        ShowProgramMessage(m_refusal, ScaleCaption(kTextError), kPromptErrorStyle);
         return FALSE;
     }
-    const QString copy = ScaleOutput::TempFilePath(QString::fromLatin1(kCopyFileName));
+    QString copy;
     QString error;
-    if (!ScaleOutput::WriteTextFile(copy, m_commandText, &error))
+    if (!ScaleOutput::WriteTempCopy(QString::fromLatin1(kCopyFileName), m_commandText, &copy, &error))
         m_log.Error("%s[%d] the copy '%s' could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(copy),
                     qUtf8Printable(error));
     if (!m_open || !m_document)

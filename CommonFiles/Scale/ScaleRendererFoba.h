@@ -1,6 +1,6 @@
 // The scale handed to the laser-marking program as one text of its marking commands ("*po=",
 // "*li=", "*mi=", "*tt=", "*param="), through its automation object "Foba.Document". A copy of the
-// text goes to "TQS_FOBA.bia" in the temporary folder.
+// text goes to "TQS_FOBA.bia" in the user's runtime folder.
 //
 // A "*" ends a command in that language: a scale whose texts (or parameter set or font) hold one
 // would let its text become marking commands, so such an output is refused with a message before

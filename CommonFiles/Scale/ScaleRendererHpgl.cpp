@@ -249,9 +249,9 @@ BOOL CScaleRendererHpgl::Output(CScale* scale, int)
     AddCommand("SP0", TRUE);
     AddMove("PU", m_maxWidth, m_maxHeight);
 
-    const QString path = ScaleOutput::TempFilePath(QString::fromLatin1(kPlotFileName));
+    QString path;
     QString error;
-    if (!ScaleOutput::WriteTextFile(path, GetDocument(), &error))
+    if (!ScaleOutput::WriteTempCopy(QString::fromLatin1(kPlotFileName), GetDocument(), &path, &error))
         m_log.Error("%s[%d] the plot file '%s' could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
                     qUtf8Printable(error));
     return TRUE;
@@ -276,12 +276,14 @@ BOOL CScaleRendererHpgl::SendBlock(const QByteArray& block, int port, int baud, 
                     qUtf8Printable(Platform::SystemErrorText(error)));
         return FALSE;
     }
-    // Stale input of the plotter goes; output there is none: the previous block was drained before
-    // its port was closed (purging output would lose it where the device drains early).
-    serial.Purge(true, false);
+    // Both directions start empty: stale input of the plotter, and output that nobody sent (the
+    // previous block left before its port was closed).
+    serial.Purge(true, true);
+    // A setting the port did not take refuses the block before a byte of it is sent.
     if (!serial.Configure(baud, dataBits, parity, stopBits, &error))
     {
-        m_log.Error("%s[%d] SetCommState failed lastError=%d", TRACE_FILE, __LINE__, error);
+        m_log.Error("%s[%d] SetCommState failed lastError=%d (%s)", TRACE_FILE, __LINE__, error,
+                    qUtf8Printable(Platform::SystemErrorText(error)));
         return FALSE;
     }
     // Time for the bytes at the port's speed (about ten bits each), twice over, and a second more.

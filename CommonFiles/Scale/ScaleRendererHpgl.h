@@ -1,6 +1,6 @@
 // The scale for a pen plotter that speaks HP-GL. The document scales the plotter so that one user
 // unit is 0.01 mm; it is cut into data blocks of whole commands, written to "TQS_PLOT.hgl" in the
-// temporary folder, and sent block by block to a serial port with a pause after each block.
+// user's runtime folder, and sent block by block to a serial port with a pause after each block.
 // Colours map to pens through the pen table (pen 1 when a colour has none); lines wider than the
 // pen can be drawn as parallel strokes; label texts pass through the character replacement table
 // and end with the label terminator (ETX).

@@ -341,8 +341,8 @@ BOOL CScaleRendererMarkUs::Output(CScale* scale, int)
         return FALSE;
 
     QString error;
-    const QString copy = ScaleOutput::TempFilePath(QString::fromLatin1(kCopyFileName));
-    if (!ScaleOutput::WriteTextFile(copy, m_job, &error))
+    QString copy;
+    if (!ScaleOutput::WriteTempCopy(QString::fromLatin1(kCopyFileName), m_job, &copy, &error))
         m_log.Error("%s[%d] the copy '%s' could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(copy),
                     qUtf8Printable(error));
     if (!m_open)

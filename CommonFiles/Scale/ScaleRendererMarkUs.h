@@ -2,7 +2,7 @@
 // copied as they stand, with one element per stroke and per text inserted into the template's mark
 // set "Scale"; the job is written into the controller's job folder under a name of its own, the
 // controller is asked to load it (CMarkUsSocket, port 3000) and the file is deleted afterwards when
-// so configured. A copy of every job goes to "TQS_MARKUS.mjb" in the temporary folder.
+// so configured. A copy of every job goes to "TQS_MARKUS.mjb" in the user's runtime folder.
 //
 // Errors are collected as texts (GetErrors) for one message to the operator and go to the trace
 // log as well.

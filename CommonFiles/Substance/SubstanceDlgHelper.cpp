@@ -799,10 +799,10 @@ int CSubstanceDlgHelper::ShowMinMaxDialog()
 }
 
 int CSubstanceDlgHelper::SearchSubstance(QWidget* owner, const QString& sortColumn, Control searchEdit,
-                                         CTqsData* document, int densityState)
+                                         CTqsData* document, int densityState, int dialogId)
 {
     using namespace SubstanceUi;
-    CSelectSubstanceDlg dialog(owner);
+    CSelectSubstanceDlg dialog(owner, dialogId > 0 ? dialogId : CSelectSubstanceDlg::IDD);
     dialog.SetSubstanceDb(GetSubstanceDb());
     dialog.SetDocument(document);
     UpdateConvertedValues();

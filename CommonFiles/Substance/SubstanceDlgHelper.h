@@ -198,9 +198,10 @@ public:
     // The substance search of the "?" buttons: the selection dialog over the owner, sorted by the
     // column ("Medium", "Chem_Formel") and started at the search edit's text; a chosen substance
     // fills the controls (its density as of the given reference state) and the current record.
-    // 1 when a substance was chosen.
+    // A program with a template of its own for the dialog names it (0: the dialog's own). 1 when a
+    // substance was chosen.
     int SearchSubstance(QWidget* owner, const QString& sortColumn, Control searchEdit, CTqsData* document,
-                        int densityState);
+                        int densityState, int dialogId = 0);
 
     // The unit of a list's selection into the value: a user unit of a fitting group (its
     // conversion, UnitIndex 0), else the database unit. False when nothing is selected or the unit

@@ -14,6 +14,7 @@
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
 #include "PartnerEdition.h"
+#include "PrinterSettings.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
 
 using namespace Dastrope;
@@ -427,6 +429,14 @@ void CDastropeApp::OnAppAbout()
 {
     CDastropeAboutDlg about(m_pMainDlg);
     about.exec();
+}
+
+void CDastropeApp::OnFilePrintSetup()
+{
+    if (!CPrinterSettings::RunSetup(GetString(IDS_PROGRAM_NAME)))
+        return;
+    if (const QPrinter* printer = CPrinterSettings::GetDefault())
+        m_logger.Info("%s[%d] printer: %s", TRACE_FILE, __LINE__, qUtf8Printable(CPrinterSettings::Describe(*printer)));
 }
 
 QString CDastropeApp::ApplyEditionName(int code, const QString& language) const

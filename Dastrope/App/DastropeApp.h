@@ -47,6 +47,8 @@ public:
     QString GetChangeLogPath() const;
     void OnShowChangeLog();
     void OnAppAbout();
+    // "Drucker&einrichtung...": the printer that the prints of this program use from now on.
+    void OnFilePrintSetup();
     // The core's error text and warning texts, with the partner firm's name in the partner edition.
     QString ApplyEditionName(int code, const QString& language) const;
     QString ApplyEditionNameFmt(unsigned int warnings, const QString& language) const;

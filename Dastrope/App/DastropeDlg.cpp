@@ -22,8 +22,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -307,6 +309,10 @@ void CDastropeDlg::OnCommand(unsigned int command)
         if (app)
             app->OnShowChangeLog();
         break;
+    case ID_FILE_PRINT_SETUP:
+        if (app)
+            app->OnFilePrintSetup();
+        break;
     case ID_APP_EXIT:
         close();
         break;
@@ -349,6 +355,9 @@ bool CDastropeDlg::PreTranslateKey(QKeyEvent* event, QWidget* focus)
         return true;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
     {
+        // A multi-line edit that its page left the key to starts a new line with it.
+        if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))
+            return false;
         focusNextChild();
         return true;
     }

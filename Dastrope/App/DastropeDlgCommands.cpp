@@ -13,6 +13,8 @@
 #include "ResultListCtrl.h"
 
 #include "CodePage.h"
+#include "DesktopOpen.h"
+#include "DocumentFileDialog.h"
 #include "RegularFile.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
@@ -22,8 +24,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -45,23 +45,16 @@ QString CommandCaption(int kindId)
     return GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(kindId);
 }
 
-// The stored filter "XML Dateien (*.xml)|*.xml|Alle Dateien (*.*)|*.*||" (quoted as the table keeps
-// it) as the file dialog's filter list.
-QString CommandXmlFilter()
+// The file dialog of the document commands: "xml" is its own extension, added before it asks
+// whether an existing file is to be replaced.
+QString CommandAskXmlFile(QWidget* owner, bool save)
 {
-    QString stored = GetAppString(IDS_COMMAND_XML_FILTER);
-    stored.remove(QLatin1Char('"'));
-    const QStringList parts = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-    {
-        QString name = parts[i];
-        // The name carries the pattern already ("XML Dateien (*.xml)").
-        if (!name.contains(QLatin1Char('(')))
-            name += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-        filters << name;
-    }
-    return filters.join(QStringLiteral(";;"));
+    DocumentFileRequest request;
+    request.save = save;
+    request.defaultExtension = QStringLiteral("xml");
+    // The table keeps the filter between double quotes.
+    request.filter = GetAppString(IDS_COMMAND_XML_FILTER).remove(QLatin1Char('"'));
+    return AskDocumentFile(owner, request);
 }
 
 bool CommandIsWellFormedXml(const QString& path)
@@ -125,11 +118,9 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
     QString path = givenPath;
     if (path.isEmpty())
     {
-        path = QFileDialog::getSaveFileName(this, QString(), QString(), CommandXmlFilter());
+        path = CommandAskXmlFile(this, true);
         if (path.isEmpty())
             return false;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".xml");
     }
     // The document carries the chosen range as the operating flow range, and no result rows.
     CalculationData& calculation = g_data->m_Calculations[0];
@@ -165,15 +156,16 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     QString path = givenPath;
     if (path.isEmpty())
     {
-        path = QFileDialog::getOpenFileName(this, QString(), QString(), CommandXmlFilter());
+        path = CommandAskXmlFile(this, false);
         if (path.isEmpty())
             return false;
     }
     if (!g_data)
         return false;
     // A file that is no XML at all is refused here, so that the operator gets this program's one
-    // message and not the document reader's as well.
-    if (!CommandIsWellFormedXml(path) || !g_data->ReadXml(path))
+    // message and not the document reader's as well. A document without a calculation has no
+    // selection to show.
+    if (!CommandIsWellFormedXml(path) || !g_data->ReadXml(path) || g_data->m_Calculations.isEmpty())
     {
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
@@ -189,10 +181,13 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     ResultRow high;
     high.FlowSubstance = calculation.Flow[0].MaxFlow.Value;
     calculation.Results.ResultData = {low, high};
+    // Taken before the current page shows the document: the results page, entered, calculates
+    // anew and forgets the document's device.
+    const int savedDevice = g_data->m_DeviceData.DeviceDataId;
     if (CDastropePage* page = CurrentPage())
         page->OnEnterPage();
     SetActivePage(m_pageDevice);
-    g_preselectedDeviceId = g_data->m_DeviceData.DeviceDataId;
+    g_preselectedDeviceId = savedDevice;
     if (m_pageDevice->FloatMaterials()->count() > 0)
         m_pageDevice->FloatMaterials()->setCurrentIndex(0);
     // The families that build the document's device type: each piece of the TypeId list up to ";"
@@ -268,6 +263,7 @@ void CDastropeDlg::OnUpdateWebPage()
 {
     CDastropeApp* app = GetDastropeApp();
     const QString url = app ? app->GetMessageText(QStringLiteral("Update_URL"), GetAppLanguage()) : QString();
-    if (!url.isEmpty() && app)
-        app->ShowFile(url);
+    // An address, not a file: the desktop's browser opens it, as the update notice's link does.
+    if (!url.isEmpty() && !Controls::OpenWithDesktop(url))
+        CTraceLog::GetInstance()->GetLogger("CDastropeDlg").Warn("%s[%d] web page '%s' not opened", TRACE_FILE, __LINE__, qUtf8Printable(url));
 }

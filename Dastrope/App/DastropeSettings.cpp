@@ -94,7 +94,11 @@ bool CDastropeSettings::Load(const QString& path)
         return false;
     if (const TiXmlElement* dpx = root->FirstChildElement("dpx"))
     {
+        // Missing, it is an empty text (which the start-up takes as English), not none (the
+        // desktop's language).
         m_language = SettingsAttribute(dpx, "language");
+        if (m_language.isNull())
+            m_language = QLatin1String("");
         m_tqsPath = SettingsAttribute(dpx, "tqspath");
         m_emailRecipient = SettingsAttribute(dpx, "emailrecipient");
         m_reportExtraText = SettingsAttribute(dpx, "reportextratext");

@@ -316,21 +316,25 @@ void CPageResults::ResizeColumns()
     const int sum = m_list->DesignWidthSum();
     if (sum <= 0)
         return;
-    // The columns fill the room beside the vertical scroll bar (the list refits them when it comes
-    // or goes).
+    // Every column keeps at least its design width, so that device numbers, cones and floats are
+    // never cut; in a window narrower than that the list scrolls sideways. The room beside the
+    // vertical scroll bar beyond the design widths (the list refits the columns when the bar comes
+    // or goes) goes first to the titles that need more than their column, then to every column by
+    // its design width. A title that still does not fit is cut.
     const int available = m_list->viewport()->width();
     struct Column
     {
         int index;
-        int design;
-        int need;
-        bool fixed;
+        int design; // 0: the image column, which keeps its width
+        int need;   // what its title needs beyond the design width
         int width;
     };
     // The header never makes a section narrower than this.
     const int minimum = m_list->horizontalHeader()->minimumSectionSize();
     std::vector<Column> columns;
-    int room = available;
+    int used = 0;
+    long long designs = 0;
+    long long needs = 0;
     for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
     {
         const int column = m_list->ColumnOf(logical);
@@ -339,63 +343,38 @@ void CPageResults::ResizeColumns()
         if (logical == CResultListCtrl::COL_IMAGE)
         {
             const int image = std::max(CResultListCtrl::kImageColumnWidth, minimum);
-            room -= image;
-            columns.push_back({column, 0, 0, true, image});
+            columns.push_back({column, 0, 0, image});
+            used += image;
             continue;
         }
-        // A title wider than its share (a larger font than the design's) widens its column at the
-        // others' cost, as long as they keep their own titles.
-        columns.push_back({column, m_list->DesignWidth(logical),
-                           m_list->horizontalHeader()->sectionSizeHint(column), false, 0});
+        const int design = std::max(m_list->DesignWidth(logical), minimum);
+        const int need = std::max(0, m_list->horizontalHeader()->sectionSizeHint(column) - design);
+        columns.push_back({column, design, need, design});
+        used += design;
+        designs += design;
+        needs += need;
     }
-    // Shares by design width; a column whose title needs more takes that and leaves the rest to the
-    // others, until every share holds its title or the titles do not fit at all (then the shares
-    // stay by design and long titles are shortened).
-    for (bool changed = true; changed;)
+    const int surplus = available - used;
+    if (surplus > 0 && designs > 0)
     {
-        changed = false;
-        int freeRoom = room;
-        int freeDesign = 0;
-        for (const Column& c : columns)
-            if (c.fixed && c.design > 0)
-                freeRoom -= c.width;
-            else if (!c.fixed)
-                freeDesign += c.design;
-        if (freeDesign <= 0 || freeRoom <= 0)
-            break;
+        int left = surplus;
+        const long long toTitles = std::min<long long>(needs, surplus);
+        const long long rest = surplus - toTitles;
+        Column* last = nullptr;
         for (Column& c : columns)
-            if (!c.fixed && static_cast<long long>(c.design) * freeRoom / freeDesign < c.need)
-            {
-                c.fixed = true;
-                c.width = c.need;
-                changed = true;
-            }
+        {
+            if (c.design <= 0)
+                continue;
+            const int more = static_cast<int>((needs > 0 ? c.need * toTitles / needs : 0) + c.design * rest / designs);
+            c.width += more;
+            left -= more;
+            if (!last || c.index > last->index)
+                last = &c;
+        }
+        // Rounding leaves a few pixels: the column shown last takes them.
+        if (last)
+            last->width += left;
     }
-    int titled = 0, freeDesign = 0;
-    for (const Column& c : columns)
-        if (c.fixed && c.design > 0)
-            titled += c.width;
-        else if (!c.fixed)
-            freeDesign += c.design;
-    const bool titlesFit = freeDesign > 0 ? titled < room : titled <= room;
-    int left = room;
-    Column* last = nullptr;
-    for (Column& c : columns)
-    {
-        if (c.design <= 0)
-            continue;
-        if (!titlesFit)
-            c.width = static_cast<int>(static_cast<long long>(c.design) * room / (sum - CResultListCtrl::kImageColumnWidth));
-        else if (!c.fixed)
-            c.width = static_cast<int>(static_cast<long long>(c.design) * (room - titled) / freeDesign);
-        c.width = std::max(c.width, minimum);
-        left -= c.width;
-        if (!last || c.index > last->index)
-            last = &c;
-    }
-    // Rounding leaves a few pixels: the column shown last takes them.
-    if (last)
-        last->width = std::max(minimum, last->width + left);
     for (const Column& c : columns)
         m_list->setColumnWidth(c.index, c.width);
 }

@@ -9,11 +9,9 @@
 #include "Resource.h"
 
 #include "DialogTemplate.h"
-#include "DoubleFormat.h"
 #include "NormValues.h"
 #include "NumericEdit.h"
 #include "PageDevice.h"
-#include "SelectSubstanceDlg.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
@@ -448,34 +446,12 @@ int CPageSubstance::OnLeavePage(int wParam)
 
 void CPageSubstance::OnSelectSubstance(const QString& column)
 {
-    CSelectSubstanceDlg dialog(this, IDD_SELECT_SUBSTANCE);
-    dialog.SetSubstanceDb(g_substanceDb);
-    dialog.SetDocument(g_data);
-    m_helper.UpdateConvertedValues();
-    const SubstanceData& s = m_helper.m_currentSubstance;
-    const QString search = ControlText(column == QLatin1String("Medium") ? IDC_NAME : IDC_FORMULA);
-    if (dialog.Select(column, search, s.Aggregate, s.Temperature.Value, s.Temperature.UnitIndex, s.Pressure.Value,
-                      s.Pressure.UnitIndex, s.PressureReference, s.Concentration) != CSelectSubstanceDlg::SELECT_CHOSEN)
-        return;
-    SetControlText(IDC_NAME, dialog.m_strMedium);
-    SetControlText(IDC_FORMULA, dialog.m_strFormula);
-    m_helper.SelectAggregate(dialog.m_nAggregate);
-    m_nLastAggregate = dialog.m_nAggregate;
-    m_helper.ApplyStandardSubstance(1);
-    SetControlText(IDC_TEMPERATURE, FormatSignificant(dialog.m_dTemperature, -1, true));
-    m_helper.SelectTemperatureUnit(dialog.m_nTemperatureUnit);
-    SetControlText(IDC_PRESSURE, FormatSignificant(dialog.m_dPressure, -1, true));
-    m_helper.SelectPressureUnit(dialog.m_nPressureUnit);
-    m_helper.SelectPressureType(dialog.m_nPressureReference);
-    SetControlText(IDC_VISCOSITY, dialog.m_strViscosity);
-    m_helper.SelectViscosityUnit(1);
-    SetControlText(IDC_DENSITY, dialog.m_strDensity);
-    m_helper.SelectDensityUnit(CSubstanceDlgHelper::UNIT_DENSITY_GAS);
-    m_helper.SelectDensityState(1);
-    SetControlText(IDC_COMPRESSIBILITY, dialog.m_strCompressibility);
-    m_helper.ReadControls(0);
-    m_helper.m_currentSubstance.Concentration = dialog.m_dConcentration;
-    m_helper.UpdateConvertedValues();
+    // The table's density holds at the entered temperature and pressure: an operating density, so
+    // that neither the page nor the core converts it once more as a normal one.
+    const CSubstanceDlgHelper::Control search =
+        column == QLatin1String("Medium") ? CSubstanceDlgHelper::NAME : CSubstanceDlgHelper::FORMULA;
+    if (m_helper.SearchSubstance(this, column, search, g_data, 2, IDD_SELECT_SUBSTANCE))
+        m_nLastAggregate = SubstanceUi::SelectedData(m_helper.GetList(CSubstanceDlgHelper::AGGREGATE), 1);
 }
 
 void CPageSubstance::OnClearSubstance()

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 #include <cmath>
 #include <vector>
@@ -160,9 +161,40 @@ public:
     std::vector<bool> right;
 };
 
+namespace
+{
+// The titles of the list: a title longer than its column (which keeps its design width) is cut
+// with an ellipsis where it is drawn; its size hint stays the whole title's.
+class CResultListHeader : public QHeaderView
+{
+public:
+    explicit CResultListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        m_painting = true;
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        m_painting = false;
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (!m_painting)
+            return;
+        const int room = sectionSize(logicalIndex) - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
+    }
+
+private:
+    mutable bool m_painting = false;
+};
+} // namespace
+
 CResultListCtrl::CResultListCtrl(QWidget* parent) : QTableView(parent), m_model(new CResultListModel(this))
 {
     m_columns.fill(-1);
+    setHorizontalHeader(new CResultListHeader(this));
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

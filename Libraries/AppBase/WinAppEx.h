@@ -82,7 +82,7 @@ public:
     QString GetFileVersion(const QString& fileName = QString()) const;
 
     // The program's help file (empty: none set; the message box's Help then looks for the
-    // executable's name with ".hlp").
+    // executable's name with ".html").
     void SetHelpFilePath(const QString& path) { m_helpFilePath = path; }
     const QString& GetHelpFilePath() const { return m_helpFilePath; }
 

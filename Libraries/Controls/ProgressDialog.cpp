@@ -1,5 +1,7 @@
 #include "ProgressDialog.h"
 
+#include "BusyWork.h"
+
 #include "ControlsLanguage.h"
 #include "DialogTemplate.h"
 #include "DynamicDialog.h"
@@ -19,24 +21,6 @@ constexpr int IDC_TEXT2 = 1001;
 constexpr int IDC_PROGRESS = 1002;
 constexpr int IDC_CANCEL = 1003;
 
-bool IsInputEvent(QEvent::Type type)
-{
-    switch (type)
-    {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // While the dialog pumps: input for the dialog passes when its cancel button is shown, all other
 // input is discarded.
 class CPumpFilter : public QObject
@@ -47,7 +31,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!IsInputEvent(event->type()))
+        if (!Platform::BusyWork::IsUserInput(event->type()))
             return false;
         return !(m_dialogInput && BelongsToDialog(watched));
     }
@@ -69,7 +53,11 @@ private:
 
 svProgressDialog::svProgressDialog() : QDialog(nullptr) {}
 
-svProgressDialog::~svProgressDialog() { delete m_pTemplate; }
+svProgressDialog::~svProgressDialog()
+{
+    Platform::BusyWork::DisallowInput(this);
+    delete m_pTemplate;
+}
 
 int svProgressDialog::Create(const QString& caption, const QString& text, int upper, int showCancel)
 {
@@ -103,6 +91,8 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
+    // It paints and its cancel button answers also while slow work (a HART transaction) runs.
+    Platform::BusyWork::AllowInput(this);
     return 1;
 }
 
@@ -159,6 +149,7 @@ void svProgressDialog::ShowCancelButton(int show)
 
 void svProgressDialog::Close()
 {
+    Platform::BusyWork::DisallowInput(this);
     done(1);
     m_bWindowCreated = false;
 }

@@ -398,15 +398,15 @@ private:
             return;
         case IDHELPBUTTON:
         {
-            // The program's help file as the application names it, else its path with ".hlp" in
-            // place of the extension.
+            // The program's help file as the application names it, else its path with ".html" in
+            // place of the extension: a web page that the desktop's browser shows.
             QString path = GetAppEx() ? GetAppEx()->GetHelpFilePath() : QString();
             if (path.isEmpty())
             {
                 path = Platform::ExecutablePath();
                 const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
                 const int slash = static_cast<int>(path.lastIndexOf(QLatin1Char('/')));
-                path = (dot > slash ? path.left(dot) : path) + QStringLiteral(".hlp");
+                path = (dot > slash ? path.left(dot) : path) + QStringLiteral(".html");
             }
             if (QFileInfo::exists(path))
                 QDesktopServices::openUrl(QUrl::fromLocalFile(path));

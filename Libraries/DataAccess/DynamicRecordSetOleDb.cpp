@@ -532,8 +532,10 @@ int CDynamicRecordSetOleDb::GetBool(DBORDINAL ordinal, int convert) const
         return 0;
     const DBTYPE type = m_columns[ordinal - 1].type;
     const QVariant& v = CurrentValue(ordinal - 1);
+    // Booleans are written as -1, but SQLite's and MariaDB's own TRUE is 1: every value but 0 is
+    // true, so that a row written with the engine's own tools grants what it says.
     if (type == DBTYPE_BOOL)
-        return v.toLongLong() == -1 ? 1 : 0;
+        return v.toLongLong() != 0 ? 1 : 0;
     // Other types with the flag: the value as GetLong gives it (a double truncated, 0.5 is false).
     return convert ? GetLong(ordinal, convert) : 0;
 }

@@ -25,6 +25,12 @@ public:
     HRESULT Commit();
     HRESULT Abort();
 
+    // True when nothing can be written through the session: an SQLite database opened read-only
+    // (the data link's "Mode=Read", or a file that this user may not write), a MariaDB session
+    // that is read only (the data link's "Mode=Read"). False when the session is not open. A
+    // server that refuses writes for want of privileges shows it only when a write fails.
+    bool IsReadOnly() const;
+
     Platform::DataLinkEngine GetEngine() const { return m_engine; }
     QSqlDatabase& GetDatabase() { return m_db; }
 

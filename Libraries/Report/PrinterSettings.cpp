@@ -1,8 +1,13 @@
 #include "PrinterSettings.h"
 
+#include "PrintDialogAnswerer.h"
+#include "ReportDocument.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace
 {
@@ -48,4 +53,32 @@ void CPrinterSettings::CopySettings(const QPrinter& from, QPrinter& to)
     to.setColorMode(from.colorMode());
     to.setDuplex(from.duplex());
     to.setFullPage(from.fullPage());
+}
+
+bool CPrinterSettings::RunSetup(const QString& programName)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (const QPrinter* current = GetDefault())
+        CopySettings(*current, *printer);
+    ReportPrintDialogData data;
+    data.flags = PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS;
+    data.printer = printer.get();
+    if (!RunPrintDialog(programName, data))
+        return false;
+    // Without a printer the prints go into a PDF file.
+    if (printer->outputFormat() != QPrinter::PdfFormat && printer->printerName().isEmpty())
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty())
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer->setOutputFileName((folder.isEmpty() ? QDir::homePath() : folder) + QLatin1Char('/') + programName +
+                                   QStringLiteral(".pdf"));
+    }
+    SetDefault(std::move(printer));
+    return true;
+}
+
+QString CPrinterSettings::Describe(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
 }

@@ -1,5 +1,6 @@
 #include "AccessLevelPasswords.h"
 
+#include "AdministratorFile.h"
 #include "Registry.h"
 #include "TraceLog.h"
 
@@ -8,6 +9,10 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <array>
+#include <cerrno>
+
+const char* const CAccessLevelPasswords::DefaultFile = "/etc/mirentol/LevelPasswords";
 const char* const CAccessLevelPasswords::RegistryKey = "SOFTWARE\\Tervan\\Mirentol32\\Login";
 
 namespace
@@ -21,6 +26,12 @@ const char* const kShippedLevelHashes[3] = {
 constexpr int kHashBytes = 32;
 // Far more rounds than any setting needs; a larger number is refused rather than waited for.
 constexpr int kMaxIterations = 10000000;
+// Three lines of hashes and their comments.
+constexpr qint64 kMaxLevelFileBytes = 64 * 1024;
+
+QString g_levelFile = QString::fromLatin1(CAccessLevelPasswords::DefaultFile);
+
+CTraceLogger Log() { return CTraceLog::GetInstance()->GetLogger("CAccessLevelPasswords", LOG_PARENT); }
 
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -38,12 +49,42 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
     return difference == 0;
 }
 
-QString LevelHash(int level)
+// The hashes in force for the levels 1 to 3; a null text takes no password.
+std::array<QString, 3> LevelHashes()
 {
-    QString hash = QString::fromLatin1(kShippedLevelHashes[level - 1]);
-    Platform::CRegistry::ReadString(Platform::RegHive::LocalMachine, QString::fromLatin1(CAccessLevelPasswords::RegistryKey),
-                                    QStringLiteral("Level%1").arg(level), hash);
-    return hash;
+    for (int level = 1; level <= 3; ++level)
+        if (Platform::CRegistry::ValueExists(Platform::RegHive::LocalMachine,
+                                             QString::fromLatin1(CAccessLevelPasswords::RegistryKey),
+                                             QStringLiteral("Level%1").arg(level)))
+            Log().Warn("%s[%d] the password of level %d in the registry store is ignored: the operator can change it; "
+                       "the administrator sets it in %s",
+                       TRACE_FILE, __LINE__, level, qUtf8Printable(g_levelFile));
+    std::array<QString, 3> hashes;
+    for (int level = 1; level <= 3; ++level)
+        hashes[level - 1] = QString::fromLatin1(kShippedLevelHashes[level - 1]);
+    QByteArray content;
+    QString why;
+    int error = 0;
+    if (!Platform::ReadAdministratorFile(g_levelFile, content, &why, kMaxLevelFileBytes, &error))
+    {
+        if (error == ENOENT)
+            return hashes;
+        Log().Error("%s[%d] the level passwords of %s are not used: the file %s; no level password is accepted",
+                    TRACE_FILE, __LINE__, qUtf8Printable(g_levelFile), qUtf8Printable(why));
+        return {};
+    }
+    for (const QByteArray& raw : content.split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        for (int level = 1; level <= 3; ++level)
+            if (name.compare(QStringLiteral("Level%1").arg(level), Qt::CaseInsensitive) == 0)
+                hashes[level - 1] = line.mid(eq + 1).trimmed();
+    }
+    return hashes;
 }
 } // namespace
 
@@ -81,29 +122,45 @@ bool CAccessLevelPasswords::Matches(const QString& password, const QString& hash
     return SameBytes(Derive(password, parsed.salt, parsed.iterations), parsed.expected);
 }
 
-bool CAccessLevelPasswords::IsPasswordOfLevel(const QString& password, int level)
+namespace
+{
+bool MatchesLevel(const QString& password, int level, const std::array<QString, 3>& hashes)
 {
     if (level < 1 || level > 3)
         return false;
-    const QString hash = LevelHash(level);
+    const QString& hash = hashes[level - 1];
+    if (hash.isNull())
+        return false; // the file was refused, and said so
     PasswordHash parsed;
     if (!ParsePasswordHash(hash, parsed))
     {
-        CTraceLog::GetInstance()
-            ->GetLogger("CAccessLevelPasswords", LOG_PARENT)
-            .Warn("%s[%d] the password setting of level %d cannot be read: the level takes no password", TRACE_FILE,
-                  __LINE__, level);
+        Log().Warn("%s[%d] the password setting of level %d cannot be read: the level takes no password", TRACE_FILE,
+                   __LINE__, level);
         return false;
     }
     return SameBytes(Derive(password, parsed.salt, parsed.iterations), parsed.expected);
 }
+} // namespace
+
+bool CAccessLevelPasswords::IsPasswordOfLevel(const QString& password, int level)
+{
+    return level >= 1 && level <= 3 && MatchesLevel(password, level, LevelHashes());
+}
 
 int CAccessLevelPasswords::LevelOfPassword(const QString& password)
 {
+    const std::array<QString, 3> hashes = LevelHashes();
     for (int level = 1; level <= 3; ++level)
-        if (IsPasswordOfLevel(password, level))
+        if (MatchesLevel(password, level, hashes))
             return level;
     return 0;
+}
+
+QString CAccessLevelPasswords::File() { return g_levelFile; }
+
+void CAccessLevelPasswords::SetFile(const QString& path)
+{
+    g_levelFile = path.isEmpty() ? QString::fromLatin1(DefaultFile) : path;
 }
 
 QString CAccessLevelPasswords::MakeHash(const QString& password, int iterations)

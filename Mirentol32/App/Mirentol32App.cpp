@@ -21,9 +21,11 @@
 
 #include "ComActivation.h"
 #include "ProgramInfo.h"
+#include "Prompt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 
 #include <fcntl.h>
@@ -104,9 +106,10 @@ bool CMirentol32App::InitInstance()
     if (!AskToGoOnWithoutLanguageLibrary(SetLanguage(language), language))
         return false;
 
-    // 9. The help file, by the language.
+    // 9. The help file, by the language: the operator's help as a web page, which the desktop's
+    // browser shows.
     SetHelpFilePath(GetAppFolder() + GetString(IDS_PROGRAM_NAME) + QLatin1Char('_') + GetLanguage() +
-                    QStringLiteral(".hlp"));
+                    QStringLiteral(".html"));
 
     // 10. No skin: this platform answers as NT 6 or later.
     // 11. The splash window: the start-up picture (bitmap 1) with the version and the status lines.
@@ -268,13 +271,28 @@ void CMirentol32App::OnEndSession()
 {
     m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
     g_bSystemShutdown = 1;
+    // From here on nothing waits for the operator: questions still to come are answered as if
+    // their boxes were closed.
+    Platform::EndPrompts();
     if (!m_bExitDone)
         ExitInstance();
+    // Every box and dialog that is open ends as if cancelled, whatever start-up step or command
+    // opened it; then the main window closes without its question.
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+    {
+        if (window == m_pMainDlg || !window->isVisible() || !window->isModal())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->done(QDialog::Rejected);
+        else
+            window->close();
+    }
     if (m_pMainDlg)
         m_pMainDlg->close();
-    // A login that still waits ends start-up.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits("CLoginDlg"))
-        modal->close();
+    // And every wait that still runs its own event loop ends, so that the program leaves by its
+    // exit path: start-up returns, the exit routine runs, the process-wide objects go.
+    QCoreApplication::exit(0);
 }
 
 void CMirentol32App::DetectPartnerEdition()

@@ -56,8 +56,10 @@ public:
     // The clean-up of the program's end, done at most once however often it is called; the exit
     // code.
     virtual int ExitInstance();
-    // The desktop session ends while the program runs (log-out, shut-down, SIGTERM): clean up now,
-    // as the process may be ended at any moment, and close the main window without a question.
+    // The desktop session ends while the program runs (log-out, shut-down, SIGTERM, SIGHUP): clean
+    // up now, as the process may be ended at any moment; then no question is asked any more, every
+    // open box and dialog ends as if cancelled, the main window closes without its question and
+    // every event loop returns, so that the program ends by its exit path.
     void OnEndSession();
 
     // Decides the partner edition from the markers in the program folder.
@@ -211,6 +213,9 @@ public:
     int m_nLastPositionNo = 0;
     TqsOrderKey m_LockedRecordKey;
     int m_bProductionDbAvailable = 0;
+    // 1 when the last open found the production database read-only (nothing can be saved there;
+    // the write right is withheld while it is).
+    int m_bProductionDbReadOnly = 0;
     // The mail session; logged on by the first support mail, off at the end.
     CMapiSession m_mapiSession;
 
@@ -220,8 +225,13 @@ private:
     void PrintDeviceProtocols(const QString& reportFile);
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
-    // The main window's menu and status panes follow the user's rights (while it exists).
+    // The main window's menu and status panes follow the user's rights (while it exists); the
+    // message pane says once that the production database is read-only.
     void ShowRightsInMainWindow();
+    // Notes whether the opened production database is read-only; a change is logged.
+    void NoteProductionDbReadOnly(bool readOnly, const QString& dataLink);
+    // 1 while the main window's message pane shows that the database is read-only.
+    int m_bReadOnlyNoticeShown = 0;
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

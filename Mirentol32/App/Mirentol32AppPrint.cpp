@@ -15,15 +15,12 @@
 #include "TqsProductionDb.h"
 #include "TqsReport.h"
 
-#include "PrintDialogAnswerer.h"
 #include "PrinterSettings.h"
 
 #include "XMessageBox.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QStandardPaths>
 
 namespace
 {
@@ -182,25 +179,8 @@ void CMirentol32App::OnSeriesPrint()
 
 void CMirentol32App::OnFilePrintSetup()
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (const QPrinter* current = CPrinterSettings::GetDefault())
-        CPrinterSettings::CopySettings(*current, *printer);
-    ReportPrintDialogData data;
-    data.flags = PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS;
-    data.printer = printer.get();
-    if (!RunPrintDialog(GetString(IDS_PROGRAM_NAME), data))
+    if (!CPrinterSettings::RunSetup(GetString(IDS_PROGRAM_NAME)))
         return;
-    // Without a printer the prints go into a PDF file.
-    if (printer->outputFormat() != QPrinter::PdfFormat && printer->printerName().isEmpty())
-        printer->setOutputFormat(QPrinter::PdfFormat);
-    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty())
-    {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        printer->setOutputFileName((folder.isEmpty() ? QDir::homePath() : folder) + QLatin1Char('/') +
-                                   GetString(IDS_PROGRAM_NAME) + QStringLiteral(".pdf"));
-    }
-    m_logger.Info("%s[%d] printer: %s", TRACE_FILE, __LINE__,
-                  qUtf8Printable(printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName()
-                                                                               : printer->printerName()));
-    CPrinterSettings::SetDefault(std::move(printer));
+    if (const QPrinter* printer = CPrinterSettings::GetDefault())
+        m_logger.Info("%s[%d] printer: %s", TRACE_FILE, __LINE__, qUtf8Printable(CPrinterSettings::Describe(*printer)));
 }

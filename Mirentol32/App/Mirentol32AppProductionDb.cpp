@@ -66,6 +66,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
             if (!checkSchema || db->CheckTables())
             {
                 m_bProductionDbAvailable = 1;
+                NoteProductionDbReadOnly(db->GetSession().IsReadOnly(), dataLink);
             }
             else
             {
@@ -86,6 +87,9 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
                 if (g_data && g_data->m_UserName == systemUser)
                     g_data->m_AccessLevel = level;
             }
+            // Nobody writes into a read-only database, whatever the user table grants.
+            if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
+                g_bCanWriteData = 0;
         }
     }
 
@@ -96,12 +100,36 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
     return m_bProductionDbAvailable;
 }
 
+void CMirentol32App::NoteProductionDbReadOnly(bool readOnly, const QString& dataLink)
+{
+    if (readOnly == (m_bProductionDbReadOnly != 0))
+        return;
+    m_bProductionDbReadOnly = readOnly ? 1 : 0;
+    if (readOnly)
+        m_logger.Warn("%s[%d] production database %s is read-only: records can be read but not saved there",
+                      TRACE_FILE, __LINE__, qUtf8Printable(dataLink));
+    else
+        m_logger.Info("%s[%d] production database %s can be written again", TRACE_FILE, __LINE__,
+                      qUtf8Printable(dataLink));
+}
+
 void CMirentol32App::ShowRightsInMainWindow()
 {
     if (!m_pMainDlg)
         return;
     m_pMainDlg->UpdateMenuState(g_bCanReadData, g_bCanWriteData);
-    // The main window's status message (WM_USER + 31) without a text refreshes its panes.
+    // The main window's status message (WM_USER + 31) without a text refreshes its panes; with a
+    // text it also shows it in the message pane: once when the database is found read-only, and
+    // taken back when it can be written again.
+    // (Before the window's initialisation has made its status bar there is no pane to say it in.)
+    const bool readOnly = m_bProductionDbAvailable && m_bProductionDbReadOnly;
+    if (m_pMainDlg->m_statusBar.GetParts() > 0 && readOnly != (m_bReadOnlyNoticeShown != 0))
+    {
+        m_bReadOnlyNoticeShown = readOnly ? 1 : 0;
+        const QString text = readOnly ? GetString(IDS_PRODUCTION_DB_READ_ONLY) : QString();
+        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, reinterpret_cast<LPARAM>(&text));
+        return;
+    }
     Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, 0);
 }
 

@@ -92,6 +92,9 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     if (m_pMainDlg)
     {
         m_pMainDlg->RefreshPages(PageMessage::AfterDataLoaded());
+        // The substance page shows the loaded record too, also while another page is active.
+        if (m_pMainDlg->GetActivePage() != &m_pMainDlg->m_pageSubstance)
+            m_pMainDlg->UpdatePageData(1, &m_pMainDlg->m_pageSubstance);
         m_pMainDlg->UpdateTitle(QString());
     }
     m_strLastVkNo = g_data->m_Commission.VkNo;

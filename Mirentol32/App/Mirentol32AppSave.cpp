@@ -166,9 +166,8 @@ int CMirentol32App::SaveRecord(int interactive)
     m_nLastPositionNo = g_data->m_Commission.PositionNo;
 
     const TqsOrderKey savedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-    switch (result)
+    if (result == SAVE_ORDER_OK)
     {
-    case SAVE_ORDER_OK:
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
         UnlockLoadedRecord();
         m_LockedRecordKey = savedKey;
@@ -178,39 +177,70 @@ int CMirentol32App::SaveRecord(int interactive)
                            qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
             m_LockedRecordKey.Clear();
         }
+        db.Close();
         if (interactive)
             AppMessageBox(IDS_SAVED, MB_OK | MB_ICONINFORMATION);
-        break;
-    case SAVE_ORDER_LOCKED:
-        // Another bench took the record between the check and the store: nothing was written.
-        if (refuseLocked(savedKey))
-            return 0;
-        AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
-        break;
+        m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
+        return 1;
+    }
+
+    // Not stored (or not known to be stored): the box says why and where the data went instead.
+    QString text = GetString(IDS_SAVE_FAILED);
+    uint32_t icon = MB_ICONERROR;
+    switch (result)
+    {
     case SAVE_ORDER_KEY_INCOMPLETE:
-        AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER), MB_OK | MB_ICONERROR);
+        text += QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER);
         break;
     case SAVE_ORDER_FAILED:
-        AppMessageBox(GetString(IDS_SAVE_FAILED) + QLatin1Char('\n') + GetString(IDS_SQL_ERROR), MB_OK | MB_ICONERROR);
+        if (db.GetSession().IsReadOnly())
+            text += QLatin1Char('\n') + GetString(IDS_PRODUCTION_DB_READ_ONLY);
+        else if (const QString cause = db.GetErrorText().trimmed(); !cause.isEmpty())
+            text += QLatin1Char('\n') + GetString(IDS_SQL_ERROR) + QLatin1Char('\n') + cause;
+        else
+            text += QLatin1Char('\n') + GetString(IDS_SQL_ERROR);
+        break;
+    case SAVE_ORDER_LOCKED:
+    {
+        // Another bench took the record between the check and the store: nothing was written.
+        QString holder = user;
+        QString computer;
+        QDateTime since;
+        if (db.GetRecordLock(savedKey, holder, computer, since))
+        {
+            m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
+                          qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)), qUtf8Printable(holder));
+            text += QLatin1Char('\n') + LockedRecordText(holder, computer, since);
+        }
+        break;
+    }
+    case SAVE_ORDER_OUTCOME_UNKNOWN:
+        // The record may well be stored: the operator reloads it and looks.
+        text = GetString(IDS_SAVE_OUTCOME_UNKNOWN);
+        icon = MB_ICONWARNING;
         break;
     default:
-        AppMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
         break;
     }
     db.Close();
 
-    if (result != SAVE_ORDER_OK)
+    // What the database did not take is kept beside the program.
+    const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
+                                       g_data->m_Commission.PositionNo);
+    const QString copy = GetAppFolder() + name;
+    QString why;
+    if (g_data->AutoSave(GetAppFolder(), name, true, &why))
     {
-        // What the database did not take is kept beside the program.
-        const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
-                                           g_data->m_Commission.PositionNo);
-        QString why;
-        if (!g_data->AutoSave(GetAppFolder(), name, true, &why))
-            m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(name),
-                           qUtf8Printable(why));
-        else
-            m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+        m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(copy));
+        text += QStringLiteral("\n\n") + FillText(GetString(IDS_SAVED_TO_FILE), {copy});
     }
+    else
+    {
+        m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(copy),
+                       qUtf8Printable(why));
+        text += QStringLiteral("\n\n") + FillText(GetString(IDS_FILE_NOT_WRITTEN), {copy});
+    }
+    AppMessageBox(text, MB_OK | icon);
     m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
-    return result == SAVE_ORDER_OK ? 1 : 0;
+    return 0;
 }

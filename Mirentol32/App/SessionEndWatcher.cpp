@@ -1,7 +1,7 @@
 #include "SessionEndWatcher.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -47,13 +47,8 @@ CSessionEndWatcher::CSessionEndWatcher(std::function<void()> onSessionEnd) : m_o
     for (size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);
 
-#ifndef QT_NO_SESSIONMANAGER
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-            if (m_onSessionEnd)
-                m_onSessionEnd();
-        });
-#endif
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 CSessionEndWatcher::~CSessionEndWatcher()
@@ -68,6 +63,19 @@ CSessionEndWatcher::~CSessionEndWatcher()
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
     g_watching = false;
+}
+
+bool CSessionEndWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    // The session manager's "die" arrives as a quit event to the application object; the program
+    // itself never asks the application to quit, it ends when its main window closes.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+    {
+        if (m_onSessionEnd)
+            m_onSessionEnd();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CSessionEndWatcher::OnSignalled()

@@ -6,6 +6,30 @@ namespace
 {
 constexpr QLatin1StringView kSqlScriptNameKey("database-name=");
 constexpr QLatin1StringView kSqlScriptRevisionKey("database-revision=");
+
+// The line without a "--" comment: it runs to the line's end and must not reach the next line,
+// which the statement joins without a break. A "--" inside a quoted text or name is no comment;
+// quote tells whether the line starts inside one (the quote character, else 0) and is left as the
+// line ends.
+QString WithoutComment(const QString& line, QChar& quote)
+{
+    for (qsizetype i = 0; i < line.size(); ++i)
+    {
+        const QChar c = line[i];
+        if (!quote.isNull())
+        {
+            if (c == quote)
+                quote = QChar();
+        }
+        else if (c == u'\'' || c == u'"' || c == u'`')
+            quote = c;
+        else if (c == u'[')
+            quote = u']';
+        else if (c == u'-' && i + 1 < line.size() && line[i + 1] == u'-')
+            return line.left(i).trimmed();
+    }
+    return line;
+}
 } // namespace
 
 CSqlScript::ParseResult CSqlScript::Parse(const QByteArray& content)
@@ -13,12 +37,13 @@ CSqlScript::ParseResult CSqlScript::Parse(const QByteArray& content)
     *this = CSqlScript();
     const QString text = QString::fromUtf8(Platform::LegacyTextToUtf8(content));
     QString statement;
+    QChar quote; // the statement goes on inside a quoted text or name
     for (const QString& rawLine : text.split(QLatin1Char('\n')))
     {
-        const QString line = rawLine.trimmed();
+        QString line = rawLine.trimmed();
         if (line.isEmpty())
             continue;
-        if (line.startsWith(QLatin1Char('#')))
+        if (quote.isNull() && line.startsWith(QLatin1Char('#')))
         {
             const QString rest = line.mid(1).trimmed();
             if (rest.startsWith(kSqlScriptNameKey, Qt::CaseInsensitive))
@@ -37,8 +62,11 @@ CSqlScript::ParseResult CSqlScript::Parse(const QByteArray& content)
             }
             continue;
         }
+        line = WithoutComment(line, quote);
+        if (line.isEmpty())
+            continue;
         statement += line;
-        if (line.endsWith(QLatin1Char(';')))
+        if (quote.isNull() && line.endsWith(QLatin1Char(';')))
         {
             m_statements.append(statement);
             statement.clear();

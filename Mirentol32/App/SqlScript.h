@@ -11,7 +11,8 @@
 // and the revision, keys compared without regard to case; the rest of the line after "=" is taken
 // as it stands (a blank after "=" belongs to the value). Other lines are appended to the current
 // statement as they are, with nothing between them, and a line ending with ";" closes it (the ";"
-// stays). Text after the last ";" is dropped.
+// stays). A "--" comment ends at its line's end: it is left out before the line is appended (a
+// "--" inside quotes is text). Text after the last ";" is dropped.
 #pragma once
 
 #include <QByteArray>

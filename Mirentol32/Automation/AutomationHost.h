@@ -33,6 +33,10 @@ public:
     // Prepares the loaded module's linearisation for the next write (no boxes); FALSE when it
     // cannot.
     virtual BOOL StartLinearization() = 0;
+    // A run that fails or is broken off leaves the device as the operator's link leaves it: the
+    // loaded module closes a table configuration still open and protects the device again at the
+    // operator's level. Nothing without a loaded module.
+    virtual void EndInterruptedRun() = 0;
     // Posts a command to the transmitter page, respectively to its protocol page.
     virtual void PostTransmitterCommand(UINT id) = 0;
     virtual void PostProtocolCommand(UINT id) = 0;

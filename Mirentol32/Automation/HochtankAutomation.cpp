@@ -3,6 +3,8 @@
 #include "MainWindowAutomationHost.h"
 #include "MessageVocabulary.h"
 
+#include "BusyWork.h"
+
 #include "ControlId.h"
 #include "DialogTemplate.h"
 #include "WinAppEx.h"
@@ -10,10 +12,12 @@
 #include "XMessageBox.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimerEvent>
 
+#include <chrono>
 #include <climits>
 
 namespace
@@ -204,6 +208,8 @@ bool CHochtankAutomation::OnInitDialog()
         move(area.left() + (area.width() - width()) / 2, area.top() + 50);
     }
     setWindowTitle(AutomationText(IDS_AUTOMATION_CAPTION, "Umrechnungs Assistent"));
+    // The run's window answers (its Cancel, its step messages) while the transmitter's line is busy.
+    Platform::BusyWork::AllowInput(this);
     ShowSecondText(true);
     ShowCancelButton(true);
     if (auto* step = Platform::FindControl(this, IDC_STEP))
@@ -227,20 +233,60 @@ bool CHochtankAutomation::OnInitDialog()
 void CHochtankAutomation::OnCommand(int id)
 {
     // "&Weiter" has no action; Cancel ends the run without a box.
-    if (id == IDCANCEL)
+    if (id == IDCANCEL && !m_bEnded)
     {
         m_logger.Debug("automation: cancelled");
-        EndDialog(IDCANCEL);
+        m_bEnded = true;
+        StopStepTimer();
+        StopMainWindowWait();
+        EndUnfinished(QString());
     }
 }
 
 void CHochtankAutomation::done(int result)
 {
-    // However the dialog ends, its timers end with it and no later message runs a step.
+    // However the dialog ends, its timers end with it and no later message runs a step. A run that
+    // did not finish leaves the device as the operator's link leaves it; when the program ends
+    // (its dialogs are closed) while the line is busy, the module's unloading does that.
     m_bEnded = true;
     StopStepTimer();
     StopMainWindowWait();
+    if (!m_bSucceeded && !m_bDeviceLeft && !Platform::BusyWork::IsBusy())
+    {
+        m_bDeviceLeft = true;
+        m_pHost->EndInterruptedRun();
+    }
     CThreadDialog::done(result);
+}
+
+void CHochtankAutomation::EndUnfinished(const QString& abortText)
+{
+    if (!Platform::BusyWork::IsBusy())
+    {
+        EndUnfinishedNow(abortText);
+        return;
+    }
+    // The command run in progress stops after its current command; the rest follows once the line
+    // is free, with the dialog's input still taken meanwhile.
+    m_logger.Debug("automation: waiting for the transmitter's line to be free");
+    Platform::BusyWork::RequestCancel();
+    QPointer<CHochtankAutomation> self(this);
+    Platform::BusyWork::WhenFree(this, [self, abortText] {
+        if (self)
+            self->EndUnfinishedNow(abortText);
+    });
+}
+
+void CHochtankAutomation::EndUnfinishedNow(const QString& abortText)
+{
+    if (!m_bDeviceLeft)
+    {
+        m_bDeviceLeft = true;
+        m_pHost->EndInterruptedRun();
+    }
+    if (!abortText.isEmpty())
+        XMessageBox(this, abortText, QStringLiteral("Automation aborted"), MB_OK | MB_ICONERROR);
+    EndDialog(IDCANCEL);
 }
 
 QString CHochtankAutomation::StateName(int state)
@@ -296,8 +342,7 @@ void CHochtankAutomation::Abort(const QString& text)
     m_logger.Error("automation: %s", qUtf8Printable(text));
     // Nothing runs a step while the box waits.
     m_bEnded = true;
-    XMessageBox(this, text, QStringLiteral("Automation aborted"), MB_OK | MB_ICONERROR);
-    EndDialog(IDCANCEL);
+    EndUnfinished(text);
 }
 
 // ---- Step timer -------------------------------------------------------------------------------------
@@ -306,8 +351,10 @@ void CHochtankAutomation::StartStepTimer(AutomationBudgets::Step step)
 {
     StopStepTimer();
     const AutomationBudgets& budgets = AutomationBudgets::Current();
-    m_nTimer = startTimer(std::max(1, budgets.tickMs));
-    m_nStepBudget = budgets.ticks[step];
+    const int tick = std::max(1, budgets.tickMs);
+    m_nTimer = startTimer(tick);
+    m_stepDeadline = QDeadlineTimer(std::chrono::milliseconds(static_cast<qint64>(budgets.ticks[step]) * tick));
+    m_bStepRunning = true;
 }
 
 void CHochtankAutomation::StopStepTimer()
@@ -315,7 +362,15 @@ void CHochtankAutomation::StopStepTimer()
     if (m_nTimer)
         killTimer(m_nTimer);
     m_nTimer = 0;
-    m_nStepBudget = 0;
+    m_bStepRunning = false;
+}
+
+int CHochtankAutomation::GetStepBudget() const
+{
+    if (!m_bStepRunning)
+        return 0;
+    const qint64 tick = std::max(1, AutomationBudgets::Current().tickMs);
+    return static_cast<int>((m_stepDeadline.remainingTime() + tick - 1) / tick);
 }
 
 void CHochtankAutomation::timerEvent(QTimerEvent* event)
@@ -342,11 +397,12 @@ void CHochtankAutomation::timerEvent(QTimerEvent* event)
 
 void CHochtankAutomation::OnTimer()
 {
-    --m_nStepBudget;
-    const QString countdown = QStringLiteral("%1 %2s").arg(m_strLastStep).arg(m_nStepBudget);
+    // The time left is read from the clock: ticks the timer missed while the program was busy
+    // are not added to the budget.
+    const QString countdown = QStringLiteral("%1 %2s").arg(m_strLastStep).arg(GetStepBudget());
     if (Platform::FindControl(this, IDC_STEP))
         Controls::SetDlgItemText(this, IDC_STEP, countdown);
-    if (m_nStepBudget < 1)
+    if (m_stepDeadline.hasExpired())
     {
         StopStepTimer();
         Abort(QStringLiteral("waiting for next step timed out"));
@@ -561,6 +617,7 @@ LRESULT CHochtankAutomation::OnTransferredTransmitterDataToTqs(WPARAM, LPARAM)
     }
     LogStep(QStringLiteral("finishing automation"));
     m_bEnded = true;
+    m_bSucceeded = true;
     EndDialog(IDOK);
     m_pHost->QuitProgram();
     return 0;

@@ -27,13 +27,15 @@
 #include "TqsRecords.h"
 #include "TraceLog.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <memory>
 
-// The run's time limits. The step budgets count ticks of the step timer; the countdown shows the
-// ticks left. Tests shorten the tick (and the wait for the main window) to milliseconds.
+// The run's time limits. A step budget is a number of ticks, measured on the monotonic clock (a
+// busy program that misses timer ticks does not stretch it); the countdown shows the ticks left.
+// Tests shorten the tick (and the wait for the main window) to milliseconds.
 struct AutomationBudgets
 {
     enum Step
@@ -116,7 +118,7 @@ public:
     int GetState() const { return m_nState; }
     const QString& GetLastStep() const { return m_strLastStep; }
     // Ticks left of the running step budget (0 when no step timer runs).
-    int GetStepBudget() const { return m_nStepBudget; }
+    int GetStepBudget() const;
     bool IsStepTimerRunning() const { return m_nTimer != 0; }
 
 protected:
@@ -127,7 +129,9 @@ protected:
 
     void SetState(int state);
     void LogStep(const QString& text);
-    // Logs the text as an error, shows it in a box ("Automation aborted") and ends the dialog.
+    // Logs the text as an error, leaves the device as the operator's link leaves it, shows the
+    // text in a box ("Automation aborted") and ends the dialog. While the transmitter's line is
+    // busy the run in progress is asked to stop first, and the rest follows once it has.
     void Abort(const QString& text);
     void StartStepTimer(AutomationBudgets::Step step);
     void StopStepTimer();
@@ -144,6 +148,10 @@ private:
     // The first step after the main window showed: database, record, device, transmitter page.
     void ContinueAfterMainWindow();
     void StopMainWindowWait();
+    // The end of a run that did not finish: the device first (once), then the box when there is
+    // a text, then the dialog ends. Waits for the line to be free.
+    void EndUnfinished(const QString& abortText);
+    void EndUnfinishedNow(const QString& abortText);
 
     CTraceLogger m_logger;
     std::unique_ptr<CAutomationHost> m_pOwnHost;
@@ -152,7 +160,11 @@ private:
     int m_nDeviceIndex = 0;
     int m_nState = 0;
     int m_nTimer = 0;
-    int m_nStepBudget = 0;
+    // The running step's end on the monotonic clock.
+    QDeadlineTimer m_stepDeadline;
+    bool m_bStepRunning = false;
+    bool m_bDeviceLeft = false;
+    bool m_bSucceeded = false;
     QString m_strLastStep;
     bool m_bStarted = false;
     bool m_bEnded = false;

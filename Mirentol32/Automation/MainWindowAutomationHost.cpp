@@ -75,6 +75,13 @@ BOOL CMainWindowAutomationHost::StartLinearization()
     return module ? module->StartLinearization(FALSE) : FALSE;
 }
 
+void CMainWindowAutomationHost::EndInterruptedRun()
+{
+    CMirentol32Dlg* window = AutomationMainWindow();
+    if (CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr)
+        module->EndInterruptedRun();
+}
+
 void CMainWindowAutomationHost::PostTransmitterCommand(UINT id)
 {
     if (CMirentol32Dlg* window = AutomationMainWindow())

@@ -5,6 +5,7 @@
 #include "MainWindowIcons.h"
 #include "MainWindowMenu.h"
 #include "MainWindowMessages.h"
+#include "MenuBarMnemonics.h"
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
@@ -114,6 +115,8 @@ bool CMirentol32Dlg::OnInitDialog()
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(static_cast<WPARAM>(id), 0); });
     for (QMenu* menu : m_pMenuBar->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { DisableCommandsWithoutHandler(menu); });
+    // Alt and a menu's letter open that menu on every page.
+    new CMenuBarMnemonics(this, m_pMenuBar);
     Controls::SetDialogKeys(this, Controls::EnterActsAsTab | Controls::SwallowEscape);
 
     // The result is not looked at: without the core every calculation stops before it.

@@ -148,7 +148,9 @@ public:
     void OnViewStatusBar();
     // "MIRENTOL_LOAD_DPX_FILE": 1 when the hand-over file existed, else 0.
     LRESULT OnLoadHandOverFile(WPARAM wParam, LPARAM lParam);
-    // 0 when the file does not exist, 1 otherwise (also when the operator declined).
+    // 0 when the file does not exist, 1 otherwise (also when the operator declined). One question
+    // at a time: a hand-over arriving while the question is open is the same file, which the open
+    // question loads when it is answered.
     int LoadHandOverFile(const QString& path, int noQuestion);
     // Starts external program i of the list (command 34000 + i); false when it did not start.
     bool StartExternalProgram(int index);
@@ -215,4 +217,5 @@ private:
     Controls::CResizeLayout m_layout;
     Platform::CMessageMap m_messageMap;
     Platform::CHandOverListener m_handOverListener;
+    bool m_bHandOverQuestionOpen = false;
 };

@@ -184,10 +184,10 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
     if (entry.Command.contains(QLatin1String(kCommandsDocumentPlaceholder)))
     {
         const QString copy = CreateDocumentCopyFile();
-        // The entries on screen go into the copy.
+        // The entries on screen go into the copy. Only the active page holds entries that the
+        // document lacks: a page that is not shown may show an older document, and reading it
+        // back would put that into this one.
         UpdatePageData(0, nullptr);
-        if (m_pActivePage != &m_pageSubstance)
-            UpdatePageData(0, &m_pageSubstance);
         if (copy.isEmpty() || !g_data->WriteXml(copy, true, true))
         {
             m_logger.Error("%s[%d] copy '%s' for '%s' not written", TRACE_FILE, __LINE__, qUtf8Printable(copy),
@@ -293,8 +293,12 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
     activateWindow();
     if (!noQuestion)
     {
+        if (m_bHandOverQuestionOpen)
+            return 1;
+        m_bHandOverQuestionOpen = true;
         const uint32_t answer = XMessageBox(this, CommandsText(IDS_COMMANDS_HAND_OVER_QUESTION),
                                             CommandsText(IDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
+        m_bHandOverQuestionOpen = false;
         if ((answer & 0xFFFF) != IDYES)
             return 1;
     }

@@ -59,11 +59,19 @@ QAction* FindMenuCommand(QMenu* menu, UINT id)
     return nullptr;
 }
 
-void RemoveMenuCommand(QMenu* menu, UINT id)
+// Menu entries leave their menus at once and are deleted once the event being handled is done: the
+// command that rebuilds the menu may have come from one of them, whose menu is still at work.
+void DropAction(QAction* action)
 {
-    // A deleted action leaves every menu that holds it.
-    delete FindMenuCommand(menu, id);
+    if (!action)
+        return;
+    for (QObject* holder : action->associatedObjects())
+        if (auto* widget = qobject_cast<QWidget*>(holder))
+            widget->removeAction(action);
+    action->deleteLater();
 }
+
+void RemoveMenuCommand(QMenu* menu, UINT id) { DropAction(FindMenuCommand(menu, id)); }
 
 void EnableMenuCommand(QMenu* menu, UINT id, bool enable)
 {
@@ -79,7 +87,7 @@ void RemoveTopLevelPopup(QMenuBar* bar, const QString& title)
         {
             QMenu* popup = action->menu();
             bar->removeAction(action);
-            delete popup;
+            popup->deleteLater();
             return;
         }
 }
@@ -304,8 +312,7 @@ int CMirentol32Dlg::UpdateMenuState(int mayRead, int mayWrite)
         for (QAction* action : help->actions())
             if (action->text() == PagesText(IDS_PAGES_CHANGE_LOG))
             {
-                help->removeAction(action);
-                delete action;
+                DropAction(action);
                 break;
             }
         const CMirentol32App* app = GetMirentol32App();

@@ -171,6 +171,8 @@ void CPageTransmitter::resizeEvent(QResizeEvent* event)
 
 QString CPageTransmitter::Text(int id) const { return ProgramText(id); }
 
+bool CPageTransmitter::IsEnding() { return g_bSystemShutdown != 0; }
+
 QString CPageTransmitter::Caption(int kindId) const
 {
     return Text(IDS_PT_PROGRAM_NAME) + QStringLiteral(": ") + Text(kindId);
@@ -464,7 +466,7 @@ void CPageTransmitter::OnRead()
     const bool converted = OfferConversion(module);
     // The offer to write the document's data into the transmitter.
     LPARAM follows = 0;
-    if (!converted && result && module->IsReadOfferEnabled() && CThreadDialog::ThreadDialogCount() == 0 &&
+    if (!converted && result && module->IsReadOfferEnabled() && CThreadDialog::ThreadDialogCount() == 0 && !IsEnding() &&
         (XMessageBox(this, Text(IDS_PT_OFFER_WRITE), Text(IDS_PT_TRANSFER_CAPTION), MB_YESNO | MB_ICONQUESTION) &
          0xFFFF) == IDYES)
         follows = 1;
@@ -482,7 +484,7 @@ void CPageTransmitter::OnWrite()
     const BOOL result = module ? module->WriteAll(m_pCurrentPage) : FALSE;
     if (m_pCurrentPage)
         Platform::SendMessage(m_pCurrentPage, PageMessage::Enter(), 0, 0);
-    const bool automation = CThreadDialog::IsAutomationDialogOpen();
+    const bool automation = CThreadDialog::IsAutomationDialogOpen() || IsEnding();
     if (m_pData && m_pData->m_Devices.size() > 1 && m_pData->m_CurrentDevice < m_pData->m_Devices.size() - 1 &&
         !automation)
         XMessageBox(this, Text(IDS_PT_NEXT_DEVICE), Caption(IDS_PT_INFORMATION), MB_OK | MB_ICONINFORMATION);
@@ -499,6 +501,8 @@ void CPageTransmitter::OnToTransmitter()
     if (!module || !m_pData)
         return;
     const int calculation = m_pData->m_CurrentCalculation;
+    if (IsEnding())
+        return;
     if (calculation >= 0 && calculation < m_pData->m_Calculations.size() &&
         m_pData->m_Calculations[calculation].NeedsRecalculation &&
         (XMessageBox(this, Text(IDS_PT_NOT_CALCULATED), Caption(IDS_PT_CONFIRMATION), MB_YESNO | MB_ICONINFORMATION) &
@@ -530,7 +534,7 @@ void CPageTransmitter::OnToDocument(bool full)
     if (!TransferToDocument(error, full ? TRUE : FALSE) ||
         !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
         ErrorBox(error);
-    else if (!CThreadDialog::IsAutomationDialogOpen())
+    else if (!CThreadDialog::IsAutomationDialogOpen() && !IsEnding())
     {
         XMessageBoxParams params;
         params.timeoutSeconds = 2;
@@ -571,7 +575,7 @@ bool CPageTransmitter::OfferConversion(CTransmitterHartModule* module)
     if (!m_pData || !module->HasHostDefaults() || model != QLatin1String("TavorDX"))
         return false;
     const QStringList others = TransmitterValueConversion::OtherModules(m_protocolPage.CollectDataModules(), model);
-    if (others.isEmpty() || CThreadDialog::IsAutomationDialogOpen())
+    if (others.isEmpty() || CThreadDialog::IsAutomationDialogOpen() || IsEnding())
         return false;
     QString chosen;
     if (others.size() == 1)

@@ -92,6 +92,8 @@ private:
     void AutoSave();
     void ErrorBox(const QString& errorText);
     QString Text(int id) const;
+    // The program ends with the desktop session (SIGTERM): the page asks nobody anything more.
+    static bool IsEnding();
     QString Caption(int kindId) const;
     void OnRead();
     // Offers to convert the document's values of another module after a read; true when it ran.

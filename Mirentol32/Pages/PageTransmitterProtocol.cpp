@@ -1,5 +1,7 @@
 #include "PageTransmitterProtocol.h"
 
+#include "BusyWork.h"
+
 #include "ExtensionManager.h"
 #include "HartCommand.h"
 #include "HartConfigDlg.h"
@@ -106,6 +108,10 @@ void CPageTransmitterProtocol::Shutdown()
         return;
     m_tornDown = true;
     ShowSubPage(nullptr, 1);
+    // The program ends with the desktop session, perhaps in the middle of a write: a table
+    // configuration left open is closed and the device protected again before it is locked.
+    if (g_bSystemShutdown && m_pModule && m_pModule->m_isHart == 1)
+        m_pModule->EndInterruptedRun();
     UnloadModule();
     m_pDriver.reset();
     m_hartComm.CleanUpPort();
@@ -306,7 +312,7 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
         return;
     // During the automation run the module has nobody to show its lists of failed commands to.
     HartModuleServices services = m_pModule->GetServices();
-    services.unattended = [] { return CThreadDialog::IsAutomationDialogOpen(); };
+    services.unattended = [] { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; };
     m_pModule->SetServices(std::move(services));
     CWinAppEx* app = GetAppEx();
     m_pModule->SetLanguage(app ? app->GetLanguage() : QString());
@@ -422,7 +428,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     }
     CWaitCursor waitCursor;
     if (wait)
-        QThread::msleep(static_cast<unsigned long>(m_settleMs));
+        Platform::BusyWork::Sleep(m_settleMs);
     m_pDriver->SetModule(m_pModule);
     m_hartComm.m_pollingAddress = 0;
     CHartCommand command;

@@ -289,7 +289,7 @@ bool ToDocument(CTqsData& data, const Options& options)
     // The module's SKT series is the scale positions followed by the reference point.
     scale.SktValues = s.skt.mid(0, std::max<qsizetype>(0, s.skt.size() - 1));
     if (!s.skt.isEmpty())
-        s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificant(s.skt.last(), 0, true));
+        s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(s.skt.last(), 0, true));
     return true;
 }
 } // namespace TransmitterTransfer

@@ -477,10 +477,11 @@ void CPageScaleScale::OutputFoba()
         m_rendererFoba->SetBeamWidth(s.LaserWidth);
     }
     m_rendererFoba->Output(&m_scale, 0);
-    if (!m_fobaStarted)
-        Message(Text(136), 92, MB_OK | MB_ICONERROR);
-    else if (!m_rendererFoba->GetRefusal().isEmpty())
+    // One message: a refused scale says why, before the interface that could not have taken it.
+    if (!m_rendererFoba->GetRefusal().isEmpty())
         Message(m_rendererFoba->GetRefusal(), 92, MB_OK | MB_ICONERROR);
+    else if (!m_fobaStarted)
+        Message(Text(136), 92, MB_OK | MB_ICONERROR);
 }
 
 void CPageScaleScale::OutputEps()

@@ -149,6 +149,22 @@ void CTavorBDevicePage::BindCommandFields(CHartCommand& command, HartBindingList
         }
 }
 
+bool CTavorBDevicePage::TypedYearDigit(const QString& serial)
+{
+    return serial.size() > 1 && serial.at(0).isDigit() && serial.at(1) == QLatin1Char('/');
+}
+
+QString CTavorBDevicePage::DeviceYearPrefix()
+{
+    CHartCommand* info = FindCommand(201, TRUE);
+    if (!info || !WasRead(201))
+        return QString();
+    QString year;
+    info->GetValueText(kTavorBYear, year);
+    year = year.trimmed();
+    return year.isEmpty() ? QString() : year.right(1) + QLatin1Char('/');
+}
+
 QString CTavorBDevicePage::CurrentYearPrefix()
 {
     return QString::number(QDate::currentDate().year()).right(1) + QLatin1Char('/');
@@ -171,15 +187,7 @@ void CTavorBDevicePage::UpdateAfterRead()
     NoteReadSuccess({201, 202, 204});
 
     // The year digit of the serial number: the device's year of production, else this year's.
-    QString prefix;
-    if (CHartCommand* info = FindCommand(201, TRUE); info && WasRead(201))
-    {
-        QString year;
-        info->GetValueText(kTavorBYear, year);
-        year = year.trimmed();
-        if (!year.isEmpty())
-            prefix = year.right(1) + QLatin1Char('/');
-    }
+    const QString prefix = DeviceYearPrefix();
     m_serialNo->SetFilteredText(prefix.isEmpty() ? CurrentYearPrefix() : prefix);
     CHartPage::UpdateAfterRead();
     ReadDeviceVariant();
@@ -241,21 +249,20 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     {
         if (listed(infoWrite) && !WasRead(201))
             return RefuseUnread();
-        if (m_serialNo->IsModified(FALSE))
+        // The year the device gave, unless the operator typed another year digit: a serial number
+        // without one (as the production defaults give it) or an unchanged one keeps the device's.
+        QString year;
+        infoRead->GetValueText(kTavorBYear, year);
+        const QString serial = m_serialNo->text();
+        if (m_serialNo->IsModified(FALSE) && TypedYearDigit(serial))
         {
-            QString year;
-            infoRead->GetValueText(kTavorBYear, year);
-            const QString serial = m_serialNo->text();
-            if (!serial.isEmpty())
-            {
-                if (year.size() > 1)
-                    year = year.left(1);
-                else if (year.isEmpty())
-                    year = QDate::currentDate().toString(QStringLiteral("yy")).left(1);
-                year += serial.left(1);
-            }
-            infoWrite->SetValueText(kTavorBYear, year);
+            if (year.size() > 1)
+                year = year.left(1);
+            else if (year.isEmpty())
+                year = QDate::currentDate().toString(QStringLiteral("yy")).left(1);
+            year += serial.left(1);
         }
+        infoWrite->SetValueText(kTavorBYear, year);
         for (const char* name : {"Reserved", "Device Id", "Date of Last Change"})
             TavorBCopyField(*infoRead, *infoWrite, QLatin1String(name));
     }
@@ -340,6 +347,11 @@ int CTavorBDevicePage::setData()
         return FALSE;
     CTqsData* document = GetTqsData();
     LoadToGui(document);
+    // A serial number without year digit (the production defaults give order and position only)
+    // takes the device's year, so that it is not read as one.
+    if (const QString serial = m_serialNo->text(); !serial.isEmpty() && !serial.contains(QLatin1Char('/')))
+        if (const QString prefix = DeviceYearPrefix(); !prefix.isEmpty())
+            m_serialNo->SetGuiValue(prefix + serial);
     ApplyAccessLevel(document, this);
     UpdateControls(0);
     FindDeviceVariantCode();

@@ -57,6 +57,10 @@ protected:
 private:
     // The last digit of the current year and "/".
     static QString CurrentYearPrefix();
+    // The last digit of the year of production that 201 answered and "/"; empty without one.
+    QString DeviceYearPrefix();
+    // Whether the serial number begins with a year digit and "/".
+    static bool TypedYearDigit(const QString& serial);
     // Refuses a write that would send a command built on values that were never read.
     BOOL RefuseUnread();
 };

@@ -144,6 +144,9 @@ HartModuleProfile CTavorBXModule::Profile()
     profile.deviceTypes = {121, 226};
     profile.logUpdateMessage = QStringLiteral("TAVORBX_LOG_UPDATE");
     profile.readsIoModule = false;
+    // Command 48 reports the table in its second byte; the third holds limit switch B1.
+    profile.tableStatusField = QStringLiteral("StatusByte 1");
+    profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.protectionFileName = QStringLiteral("TavorBX.Protection.xml");
     profile.unlock = HartUnlockKind::ProtectionClass;
     profile.startsLinearization = false;

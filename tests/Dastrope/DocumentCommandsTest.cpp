@@ -14,6 +14,7 @@
 #include "Resource.h"
 
 #include "DastropeSettings.h"
+#include "DesktopFolders.h"
 #include "DialogLayoutCheck.h"
 #include "FakeMailProgram.h"
 #include "HandOverChannel.h"
@@ -27,18 +28,49 @@
 #include "WinAppEx.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
 using namespace DastropeTest;
+
+namespace
+{
+// Takes the addresses the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+} // namespace
 
 class DastropeDocumentCommands : public ResultsFixture
 {
@@ -185,6 +217,88 @@ TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
         EXPECT_FALSE(loaded) << TestSupport::OutsideFileName(kind);
         EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << TestSupport::OutsideFileName(kind);
     }
+
+    // A document the reader takes, but without a calculation: nothing to select, refused.
+    ListResult(true, true);
+    const QString saved = m_folder->File(QStringLiteral("gespeichert.xml"));
+    ASSERT_TRUE(m_main->SaveAsXml(saved, false));
+    QString text = QString::fromUtf8(TestSupport::ReadFile(saved));
+    text.remove(QRegularExpression(QStringLiteral("<Calculation[ >].*</Calculation>"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_FALSE(text.contains(QStringLiteral("<Calculation")));
+    const QString withoutCalculation = m_folder->Write(QStringLiteral("ohne.xml"), text.toUtf8());
+    CTqsData reader;
+    reader.m_pUserUnits = g_userUnits;
+    ASSERT_EQ(reader.ReadXml(withoutCalculation), 1) << "the reader takes it";
+    EXPECT_TRUE(reader.m_Calculations.isEmpty());
+    EXPECT_FALSE(m_main->LoadFromXml(withoutCalculation));
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+    EXPECT_EQ(g_data->m_Calculations.size(), 1) << "a new document";
+}
+
+TEST_F(DastropeDocumentCommands, LoadingOnTheResultsPageSelectsTheSavedDevice)
+{
+    ListResult(true, true);
+    const QString path = m_folder->File(QStringLiteral("Auswahl.xml"));
+    ASSERT_TRUE(m_main->SaveAsXml(path, false));
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
+    ASSERT_TRUE(m_main->SetActivePage(m_main->ResultsPage()));
+    QApplication::processEvents();
+    ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+
+    ASSERT_TRUE(m_main->LoadFromXml(path));
+    QApplication::processEvents();
+    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+    const int row = list.SelectionMark();
+    ASSERT_GE(row, 0) << "the saved device is chosen again";
+    EXPECT_EQ(list.Results()[list.ItemData(row)].DeviceDbId, 104);
+    EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 104);
+    EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+    EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+}
+
+TEST_F(DastropeDocumentCommands, TheSaveDialogAsksBeforeItReplacesAFileItsExtensionNames)
+{
+    ListResult(true, true);
+    const QString existing = m_folder->Write(QStringLiteral("auswahl.xml"), "alt");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes})
+    {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "replace" : "keep");
+        QString question;
+        bool stillOpen = false;
+        TestSupport::OnceModalShown([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(m_folder->Path());
+            files->selectFile(QStringLiteral("auswahl"));
+            TestSupport::OnceModalShown([&](QDialog* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                ASSERT_NE(message, nullptr);
+                question = message->text();
+                message->button(answer)->click();
+            });
+            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+            stillOpen = files->isVisible();
+            if (stillOpen)
+                files->reject();
+        });
+        EXPECT_EQ(m_main->SaveAsXml(QString(), true), answer == QMessageBox::Yes);
+        EXPECT_TRUE(question.contains(QStringLiteral("auswahl.xml"))) << question.toStdString();
+        EXPECT_EQ(stillOpen, answer == QMessageBox::No);
+        EXPECT_EQ(TestSupport::ReadFile(existing) == "alt", answer == QMessageBox::No);
+    }
+    EXPECT_FALSE(QFile::exists(m_folder->File(QStringLiteral("auswahl"))));
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - auswahl.xml"));
+}
+
+TEST_F(DastropeDocumentCommands, TheUpdatePageIsAnAddressForTheBrowser)
+{
+    UrlCatcher browser;
+    m_main->OnCommand(Dastrope::ID_UPDATE_WEBPAGE);
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://update.example/de"))});
+    EXPECT_TRUE(TakeBoxes().isEmpty());
 }
 
 TEST_F(DastropeDocumentCommands, TheTemporaryCopyIsPrivate)
@@ -333,6 +447,33 @@ TEST_F(DastropeDocumentCommands, WithoutOneTheProgramStartsWithATemporaryCopy)
 }
 
 // ---- Report -------------------------------------------------------------------------------------------
+
+TEST_F(DastropeDocumentCommands, ThePrinterSetUpChoosesWhereTheReportGoes)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a printer of this machine would print the report";
+    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
+    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
+                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    TestSupport::DesktopFolders desktop;
+    const QString documents = desktop.Write(QStringLiteral("documents/.keep"), "").section(QLatin1Char('/'), 0, -2);
+    desktop.Write(QStringLiteral("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    CPrinterSettings::SetDefault(nullptr);
+    ListResult(true, true);
+
+    // The set-up's dialog is answered with OK: without a printer the prints go into a PDF file.
+    m_main->OnCommand(Dastrope::ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(m_answerer.asked.size(), 1);
+    EXPECT_EQ(m_answerer.asked[0].caption, QStringLiteral("DASTROPE"));
+    ASSERT_NE(CPrinterSettings::GetDefault(), nullptr);
+    const QString pdf = documents + QStringLiteral("/DASTROPE.pdf");
+    EXPECT_EQ(CPrinterSettings::Describe(*CPrinterSettings::GetDefault()), pdf);
+    m_answerer.asked.clear();
+    m_main->PrintReport();
+    EXPECT_TRUE(m_answerer.asked.isEmpty()) << "the chosen printer prints without a question";
+    EXPECT_TRUE(QFile::exists(pdf));
+    CPrinterSettings::SetDefault(nullptr);
+}
 
 TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoTexts)
 {
@@ -518,3 +659,5 @@ TEST_F(DastropeMailCommands, SupportMailAndTheBoxesWhenNoMailGoesOut)
         EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(c.textId)});
     }
 }
+
+#include "DocumentCommandsTest.moc"

@@ -52,10 +52,7 @@ TEST_P(SelectionLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
                  QStringLiteral("<dastrope-settings><dpx language=\"%1\"/></dastrope-settings>").arg(language).toUtf8());
     QStringList problems;
     const auto look = [&](QWidget* window, const QString& name) {
-        problems << texts.ForeignTexts(window, name);
-        for (const QString& clipped : TestSupport::ClippedCaptions(window))
-            problems << name + QStringLiteral(": caption cut: ") + clipped;
-        TestSupport::SaveScreenshot(window, QStringLiteral("Language_Dastrope_%1_%2").arg(name, language));
+        problems << TestSupport::LanguageProblems(window, texts, QStringLiteral("Dastrope_%1_%2").arg(name, language));
     };
     DastropeRunOptions options;
     bool shown = false;
@@ -99,10 +96,7 @@ TEST_P(SelectionLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
     const DastropeRun run = RunDastrope(folder, options);
     ASSERT_TRUE(shown);
     // The results page, entered without a flow task, says what is missing: in the language too.
-    for (const Platform::PromptRequest& request : run.asked)
-        for (const QString& text : {request.text, request.caption})
-            if (const QString problem = texts.Problem(text); !problem.isEmpty())
-                problems << QStringLiteral("question: '%1' %2").arg(text, problem);
+    problems << texts.ForeignPrompts(run.asked, QStringLiteral("question"));
     problems.removeDuplicates();
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n" << problems.join(QLatin1Char('\n')).toStdString();
 }

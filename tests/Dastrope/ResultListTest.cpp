@@ -459,20 +459,22 @@ TEST_F(DastropeResultList, ThePageShowsItsResults)
     SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults"));
 }
 
-TEST_F(DastropeResultList, TheColumnsFitBesideTheScrollBarAndKeepTheirTitlesWhereThereIsRoom)
+TEST_F(DastropeResultList, TheColumnsKeepTheirDesignWidthsAndFillTheRoomBesideTheScrollBar)
 {
+    // 1010: the page in a main window of 1024 x 740 that is not maximised.
     const struct
     {
         int width;
         int rows;
         bool wholeTitles;
-    } cases[] = {{900, 4, false}, {900, 40, false}, {640, 40, false}, {1400, 4, true}, {1400, 40, true}};
+    } cases[] = {{1010, 4, false}, {1010, 40, false}, {900, 40, false}, {640, 40, false}, {1400, 4, true},
+                 {1400, 40, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.rows << " rows");
         std::vector<CFakeSelectionCore::Values> rows;
         for (int i = 0; i < c.rows; ++i)
-            rows.push_back(FakeDeviceResult(i + 1, "VX72-" + std::to_string(i + 1), 50, 200, 4));
+            rows.push_back(FakeDeviceResult(i + 1, "QR52-D" + std::to_string(i + 1), 50, 200, 4));
         m_core->results["VX72*"] = rows;
         m_page->resize(c.width, 420);
         m_page->show();
@@ -482,9 +484,30 @@ TEST_F(DastropeResultList, TheColumnsFitBesideTheScrollBarAndKeepTheirTitlesWher
         CResultListCtrl& list = *m_page->ResultList();
         ASSERT_EQ(list.RowCount(), c.rows);
         EXPECT_EQ(list.verticalScrollBar()->isVisible(), c.rows > 10);
+        // No column is narrower than designed: device numbers, cones and floats are never cut.
+        int designs = 0;
+        for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
+        {
+            const int column = list.ColumnOf(logical);
+            if (column < 0)
+                continue;
+            designs += list.DesignWidth(logical);
+            EXPECT_GE(list.columnWidth(column), list.DesignWidth(logical)) << logical;
+        }
+        // Where they fit, the columns fill the room beside the scroll bar; else the list scrolls.
         const int last = list.ColumnCount() - 1;
-        EXPECT_LE(list.columnViewportPosition(last) + list.columnWidth(last), list.viewport()->width());
-        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+        const bool fits = designs <= list.viewport()->width();
+        if (fits)
+        {
+            EXPECT_EQ(list.columnViewportPosition(last) + list.columnWidth(last), list.viewport()->width());
+            EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+        }
+        else
+        {
+            EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+        }
+        EXPECT_TRUE(fits || c.width < 1010);
+        EXPECT_FALSE(fits && c.width <= 640);
         if (c.wholeTitles)
         {
             for (int column = list.ColumnOf(CResultListCtrl::COL_IMAGE) + 1; column <= last; ++column)

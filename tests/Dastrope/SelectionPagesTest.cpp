@@ -17,13 +17,17 @@
 #include "Resource.h"
 
 #include "DialogLayoutCheck.h"
+#include "FakeSelectionCore.h"
 #include "PartnerEdition.h"
+#include "SelectSubstanceDlg.h"
+#include "SubstanceDlgHelper.h"
 #include "TqsData.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -471,4 +475,110 @@ TEST_F(DastropeSelection, MainDialogButtonsMenuAndScreenshots)
     about.show();
     EXPECT_TRUE(SaveScreenshot(&about, QStringLiteral("Dastrope_About")));
     dialog.close();
+}
+
+TEST_F(DastropeSelection, ReturnInAMultiLineEditStartsANewLine)
+{
+    CDastropeDlg dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    const struct
+    {
+        const char* what;
+        unsigned int page;
+        int id;
+        bool newLine;
+    } cases[] = {
+        {"e-mail", Dastrope::ID_PAGE_CONFIGURATION, CPageConfiguration::IDC_EMAIL, false},
+        {"contact", Dastrope::ID_PAGE_CONFIGURATION, CPageConfiguration::IDC_CONTACT, true},
+        {"extra text", Dastrope::ID_PAGE_CONFIGURATION, CPageConfiguration::IDC_EXTRA_TEXT, true},
+        {"customer", Dastrope::ID_PAGE_SUBSTANCE, CPageSubstance::IDC_CUSTOMER, true},
+        {"tag number", Dastrope::ID_PAGE_SUBSTANCE, CPageSubstance::IDC_TAG_NO, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dialog.OnCommand(c.page);
+        QApplication::processEvents();
+        QWidget* edit = Platform::FindControl(dialog.CurrentPage(), c.id);
+        ASSERT_NE(edit, nullptr);
+        if (auto* multi = qobject_cast<QPlainTextEdit*>(edit))
+            multi->clear();
+        else
+            qobject_cast<QLineEdit*>(edit)->clear();
+        edit->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(dialog.focusWidget(), edit);
+        QTest::keyClicks(edit, QStringLiteral("Zeile1"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("Zeile2"));
+        auto text = [](QWidget* control) {
+            if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
+                return multi->toPlainText();
+            return qobject_cast<QLineEdit*>(control)->text();
+        };
+        EXPECT_EQ(dialog.focusWidget() == edit, c.newLine);
+        EXPECT_EQ(text(edit), c.newLine ? QStringLiteral("Zeile1\nZeile2") : QStringLiteral("Zeile1"));
+        if (c.id == CPageSubstance::IDC_CUSTOMER)
+        {
+            // Both lines are the customer's; the tag number stays as it was.
+            EXPECT_EQ(dialog.SubstancePage()->OnLeavePage(2), 0);
+            EXPECT_TRUE(g_data->m_Commission.Customer.startsWith(QStringLiteral("Zeile1\nZeile2\r\n")))
+                << g_data->m_Commission.Customer.toStdString();
+            EXPECT_TRUE(g_data->m_Devices.first().TagNo.isEmpty());
+        }
+    }
+    // Leaving the settings (for the substance page) stored both lines of the contact and of the
+    // extra text.
+    EXPECT_EQ(g_settings->m_salesContact, QStringLiteral("Zeile1\nZeile2"));
+    EXPECT_EQ(g_settings->m_reportExtraText, QStringLiteral("Zeile1\nZeile2"));
+    dialog.close();
+}
+
+TEST_F(DastropeSelection, AGasFromTheSubstanceDatabaseIsTakenAtOperatingConditions)
+{
+    // Nitrogen at 20 °C and 5 bar gauge, 10 m³/h at normal conditions: some 12.5 kg/h.
+    CDastropeDlg dialog;
+    CPageSubstance* page = dialog.SubstancePage();
+    ASSERT_TRUE(dialog.SetActivePage(page));
+    QApplication::processEvents(); // the page is entered
+    CSubstanceDlgHelper& helper = page->Helper();
+    helper.SelectAggregate(AGGREGATE_GAS);
+    page->OnAggregateChanged();
+    Controls::GetDlgItem<QLineEdit>(page, CPageSubstance::IDC_NAME)->setText(QStringLiteral("Stick"));
+    Controls::GetDlgItem<QLineEdit>(page, CPageSubstance::IDC_TEMPERATURE)->setText(QStringLiteral("20"));
+    helper.SelectTemperatureUnit(1);
+    Controls::GetDlgItem<QLineEdit>(page, CPageSubstance::IDC_PRESSURE)->setText(QStringLiteral("5"));
+    helper.SelectPressureUnit(2);
+    helper.SelectPressureType(PRESSURE_GAUGE);
+    helper.SelectFlowType(2);
+    helper.OnFlowTypeChanged(0);
+    helper.SelectFlowState(1);
+    Controls::GetDlgItem<QLineEdit>(page, CPageSubstance::IDC_MAX_FLOW)->setText(QStringLiteral("10"));
+    ASSERT_GE(helper.SelectFlowUnit(7), 0) << "m³/h";
+    page->UpdateSubstanceValues();
+    TestSupport::OnceModalShown([](QDialog* d) {
+        auto* select = qobject_cast<CSelectSubstanceDlg*>(d);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->GetStatusText(), QStringLiteral("Berechnung erfolgreich"));
+        qobject_cast<QPushButton*>(Platform::FindControl(d, 1))->click();
+    });
+    page->OnSelectSubstance(QStringLiteral("Medium"));
+    EXPECT_EQ(Controls::GetDlgItem<QLineEdit>(page, CPageSubstance::IDC_NAME)->text(), QStringLiteral("Stickstoff"));
+    // The table's density at 20 °C and 5 bar gauge is the operating density.
+    EXPECT_EQ(Controls::GetDlgItem<QComboBox>(page, CPageSubstance::IDC_DENSITY_REFERENCE)->currentData().toInt(), 2);
+    ASSERT_EQ(page->OnLeavePage(0), 0) << AskedTexts().join(QStringLiteral("|")).toStdString();
+    const CalculationData& calculation = g_data->m_Calculations[0];
+    EXPECT_EQ(calculation.Substance[0].DensityReference, 2);
+    EXPECT_NEAR(calculation.Flow[0].MaxFlow.NormValue, 12.5, 0.1);
+    // The core is told so.
+    dialog.OnNext();
+    ASSERT_EQ(dialog.CurrentPage(), static_cast<CDastropePage*>(dialog.ResultsPage()));
+    QApplication::processEvents();
+    auto* core = dynamic_cast<CFakeSelectionCore*>(dialog.ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    ASSERT_EQ(core->inputs.count("IsRhoStandard"), 1u);
+    EXPECT_FALSE(core->inputs["IsRhoStandard"].GetBool());
+    EXPECT_NEAR(core->inputs["rho"].GetDouble(), calculation.Substance[0].Density.NormValue, 1e-12);
 }

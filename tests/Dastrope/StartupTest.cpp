@@ -159,6 +159,21 @@ TEST(DastropeStartup, HowEachStartEnds)
     }
 }
 
+TEST(DastropeStartup, ASettingsFileWithoutLanguageStartsInEnglish)
+{
+    // On a German desktop; the language library of English is beside the program.
+    TestSupport::ScopedEnv desktop("LC_ALL", "de_DE.UTF-8");
+    DastropeFolder folder;
+    folder.Write(QStringLiteral("Dastrope.cfg"), "<dastrope-settings><dpx tqspath=\"/opt/M\"/></dastrope-settings>");
+    QString language;
+    DastropeRunOptions options;
+    options.whileShown = [&](CDastropeApp& app, CDastropeDlg&) { language = app.GetLanguage(); };
+    const DastropeRun run = RunDastrope(folder, options);
+    EXPECT_TRUE(run.mainDialogShown);
+    EXPECT_TRUE(AskedTexts(run).isEmpty()) << AskedTexts(run).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(language, QStringLiteral("en"));
+}
+
 TEST(DastropeStartup, TheNoticeMovesThirtyDaysAndIsSaved)
 {
     DastropeFolder folder;

@@ -53,13 +53,16 @@ class ServerSession : public DbTest::DbTestFixture
 {
 };
 
-TEST_P(ServerSession, ReadOnlyLinksRefuseWrites)
+TEST_P(ServerSession, ReadOnlyLinksRefuseWritesAndSaySo)
 {
     ASSERT_TRUE(Exec("CREATE TABLE [t] ([a] INTEGER)"));
+    EXPECT_FALSE(Session().IsReadOnly());
     CDataSource source;
     ASSERT_EQ(source.OpenFromInitializationString(Database().InitString() + "Mode=Read;"), S_OK) << source.GetErrorText().toStdString();
     CSession session;
+    EXPECT_FALSE(session.IsReadOnly()) << "not open";
     ASSERT_EQ(session.Open(source), S_OK);
+    EXPECT_TRUE(session.IsReadOnly());
     CDynamicRecordSetOleDb rs;
     EXPECT_FALSE(rs.Open(session, "INSERT INTO [t] VALUES (1)"));
     EXPECT_TRUE(rs.Open(session, "SELECT [a] FROM [t]"));

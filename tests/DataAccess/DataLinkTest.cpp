@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -167,9 +169,26 @@ TEST(DataLink, ReadOnlyModeRefusesWrites)
         << source.GetErrorText().toStdString();
     CSession session;
     ASSERT_EQ(session.Open(source), S_OK);
+    EXPECT_TRUE(session.IsReadOnly());
     CDynamicRecordSetOleDb rs;
     EXPECT_FALSE(rs.Open(session, "INSERT INTO [t] VALUES (1)"));
     EXPECT_TRUE(rs.Open(session, "SELECT [a] FROM [t]"));
+}
+
+// An SQLite file that the user may not write opens for reading only.
+TEST(DataLink, ReadOnlyFileIsAReadOnlySession)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes read-only files";
+    TestSupport::TempDir dir;
+    MakeSqliteFile(dir.File("a.db"));
+    ASSERT_TRUE(QFile::setPermissions(dir.File("a.db"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    CDataSource source;
+    ASSERT_EQ(source.OpenFromInitializationString("Provider=SQLite;Data Source=a.db", dir.Path()), S_OK)
+        << source.GetErrorText().toStdString();
+    CSession session;
+    ASSERT_EQ(session.Open(source), S_OK);
+    EXPECT_TRUE(session.IsReadOnly());
 }
 
 TEST(DataLink, UnreachableServerFailsQuicklyWithoutThePassword)

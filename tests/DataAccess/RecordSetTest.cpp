@@ -111,12 +111,13 @@ TEST_P(RecordSet, ConversionRules)
     EXPECT_EQ(rs.GetLong(2), -2);
     EXPECT_DOUBLE_EQ(rs.GetDouble(3), 2.5);
     EXPECT_EQ(rs.GetDouble(3, 0), 0.0);
-    EXPECT_EQ(rs.GetBool(4), 0);           // a stored 1 is not the Jet true
+    EXPECT_EQ(rs.GetBool(4), 1);           // the engines' own TRUE (1) is true as well
     EXPECT_EQ(rs.GetString(5), "Abc");     // 8-bit memo
     EXPECT_EQ(rs.GetLong(1), 0);           // NULL reads as the cleared value
     EXPECT_EQ(rs.GetString(1), "0");
 
-    Select(rs, "[d], [t], [m]", 3);
+    Select(rs, "[d], [t], [m], [b]", 3);
+    EXPECT_EQ(rs.GetBool(4), 0);           // only 0 is false
     EXPECT_EQ(rs.GetString(1), "1.500000");
     EXPECT_EQ(rs.GetString(1, 0), "");
     EXPECT_DOUBLE_EQ(rs.GetDouble(2), -350.0);

@@ -1,135 +1,27 @@
 // Whole orders through the production database on both engines: save and load field for field,
 // one transaction per save (a failing table leaves the stored revision as it was), physical values
 // and calibration points.
+#include "CommitAnswerCutter.h"
 #include "ProductionDbFixture.h"
 #include "DoubleFormat.h"
 #include "ProductionSample.h"
 #include "TraceLog.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace
-{
-// Stands between the production database and its MariaDB server for one connection: passes
-// everything on until the client's COMMIT, hands that to the server, waits for the server's answer
-// and then breaks the connection instead of passing the answer on, as a server killed right after
-// it committed would.
-class CommitAnswerCutter
-{
-public:
-    CommitAnswerCutter(const QByteArray& host, const QByteArray& port)
-    {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(host == "localhost" ? "127.0.0.1" : host.constData(), port.constData(), &hints, &found) != 0)
-            return;
-        m_upstream = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-        ::freeaddrinfo(found);
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~CommitAnswerCutter()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listener);
-    }
-    int Port() const { return m_port; }
-    bool Cut() const { return m_cut; }
-
-private:
-    void Run()
-    {
-        pollfd waiting{m_listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 60000) != 1)
-            return;
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (client < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&m_upstream), sizeof m_upstream) != 0)
-        {
-            ::close(client);
-            ::close(server);
-            return;
-        }
-        std::string fromClient;
-        char buffer[65536];
-        for (bool open = true; open;)
-        {
-            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (::poll(both, 2, 60000) <= 0)
-                break;
-            if (both[1].revents)
-            {
-                const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
-                open = n > 0 && ::send(client, buffer, n, MSG_NOSIGNAL) == n;
-            }
-            if (open && both[0].revents)
-            {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                open = n > 0;
-                if (open)
-                    fromClient.append(buffer, n);
-                // Whole packets: three bytes of length, the sequence number, the payload; a
-                // command is the first packet of its exchange.
-                while (open && fromClient.size() >= 4)
-                {
-                    const size_t length = static_cast<unsigned char>(fromClient[0]) | static_cast<unsigned char>(fromClient[1]) << 8 |
-                                          static_cast<unsigned char>(fromClient[2]) << 16;
-                    if (fromClient.size() < 4 + length)
-                        break;
-                    const std::string packet = fromClient.substr(0, 4 + length);
-                    fromClient.erase(0, 4 + length);
-                    const bool commit = packet[3] == 0 && length >= 7 && packet[4] == 0x03 && ::strncasecmp(packet.data() + 5, "COMMIT", 6) == 0;
-                    open = ::send(server, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
-                    if (open && commit)
-                    {
-                        // The server's answer arrives here and goes no further.
-                        pollfd answer{server, POLLIN, 0};
-                        m_cut = ::poll(&answer, 1, 30000) == 1 && ::recv(server, buffer, sizeof buffer, 0) > 0;
-                        open = false;
-                    }
-                }
-            }
-        }
-        ::close(client);
-        ::close(server);
-    }
-
-    int m_listener = -1;
-    int m_port = 0;
-    sockaddr_in m_upstream{};
-    std::atomic<bool> m_cut{false};
-    std::thread m_thread;
-};
-} // namespace
 
 class ProductionOrders : public ProductionDbFixture
 {
@@ -315,6 +207,7 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     changed.m_Devices.last().Scale.Layers.append({999, 1, 1});
     ASSERT_TRUE(FailingTrigger("tqs_scales_layers", "INSERT", "NEW.LayerId = 999"));
     EXPECT_EQ(Db().SaveOrder(&changed), SAVE_ORDER_FAILED);
+    EXPECT_TRUE(Db().GetErrorText().contains(QStringLiteral("injected failure"))) << qPrintable(Db().GetErrorText());
     EXPECT_EQ(OrderRows(), rows);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
     // The document records the attempt and keeps its transmitter values unsaved.
@@ -334,6 +227,82 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     EXPECT_EQ(OrderRows(), rows);
     ASSERT_TRUE(Load(doc, stored));
     EXPECT_TRUE(stored.HasSameContent(expected));
+}
+
+TEST_P(ProductionOrders, ASaveWaitsWhileAnotherBenchWritesLongerThanTheBusyTimeOut)
+{
+    if (GetEngine() != DbTest::Engine::SQLite)
+        GTEST_SKIP() << "one writer at a time holds the whole database only on SQLite";
+    // Another bench holds the write lock for 7 s, beyond the connection's busy time-out of 5 s.
+    const QString file = Session().GetDatabase().databaseName();
+    std::atomic<int> held{0};
+    std::thread other([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-bench"));
+            db.setDatabaseName(file);
+            QSqlQuery query(db);
+            held = db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE")) ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::seconds(7));
+            query.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-bench"));
+    });
+    while (held == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+    other.join();
+    CTqsData stored;
+    EXPECT_TRUE(Load(doc, stored));
+}
+
+TEST_P(ProductionOrders, BenchesSavingAndLoadingAtOnceAllSucceed)
+{
+    // Four benches save their orders and two read them, each a process of its own, all at once.
+    constexpr int Savers = 4;
+    constexpr int Loaders = 2;
+    constexpr int Rounds = 60;
+    for (int bench = 0; bench < Savers; ++bench)
+    {
+        CTqsData doc;
+        ProductionSample::Fill(doc, 2, 2, 10);
+        doc.m_Commission.VkNo = QStringLiteral("K-%1").arg(bench);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    std::vector<std::unique_ptr<QProcess>> benches;
+    for (int i = 0; i < Savers + Loaders; ++i)
+    {
+        auto bench = std::make_unique<QProcess>();
+        bench->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bench->start(QStringLiteral(MIRENTOL_SAVE_RACER),
+                     {DataLinkFile(), i < Savers ? "save" : "load", QString::number(i), QString::number(Savers),
+                      QString::number(Rounds)});
+        ASSERT_TRUE(bench->waitForStarted(10000));
+        ASSERT_TRUE(bench->waitForReadyRead(30000));
+        ASSERT_EQ(bench->readLine().trimmed(), "ready");
+        benches.push_back(std::move(bench));
+    }
+    for (auto& bench : benches)
+    {
+        bench->write("go\n");
+        bench->closeWriteChannel();
+    }
+    for (int i = 0; i < Savers + Loaders; ++i)
+    {
+        QProcess& bench = *benches[i];
+        ASSERT_TRUE(bench.waitForFinished(600000)) << "bench " << i;
+        const QByteArray output = bench.readAllStandardOutput();
+        EXPECT_TRUE(output.endsWith("done 0\n")) << (i < Savers ? "saver " : "loader ") << i << ":\n"
+                                                   << output.toStdString();
+    }
+    CTqsData stored;
+    stored.m_Commission.PaNo = QStringLiteral("4711");
+    stored.m_Commission.VkNo = QStringLiteral("K-0");
+    stored.m_Commission.PositionNo = 7;
+    ASSERT_TRUE(Db().LoadOrder(&stored));
+    EXPECT_EQ(stored.m_Commission.Remarks, QStringLiteral("round %1").arg(Rounds - 1));
 }
 
 TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)

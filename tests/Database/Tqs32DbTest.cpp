@@ -181,7 +181,16 @@ TEST(ProgramDatabaseOpen, FallsBackToTheDatabaseBesideTheProgram)
         EXPECT_FALSE(db.GetErrorText().contains(Tqs32Db::GetDatabasePassword()));
         EXPECT_FALSE(db.GetSession()->IsOpen());
     }
-    QFile(dir.File("TQS32DB.mdb")).open(QIODevice::WriteOnly); // an empty SQLite database
+    {
+        // A database of one table (an empty one is no catalogue).
+        QFile(dir.File("TQS32DB.mdb")).open(QIODevice::WriteOnly);
+        CDataSource source;
+        ASSERT_EQ(source.OpenFromInitializationString("Provider=SQLite;Data Source=" + dir.File("TQS32DB.mdb")), S_OK);
+        CSession session;
+        ASSERT_EQ(session.Open(source), S_OK);
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(session, "CREATE TABLE [c] ([a] INTEGER)"));
+    }
     for (int readOnly : {0, 1})
     {
         Tqs32Db db;
@@ -265,6 +274,12 @@ TEST(ProgramDatabaseOpen, ABrokenDataLinkIsToldAndTheFileBesideTheProgramServes)
          "Microsoft Jet"},
         {"naming a damaged file", [&] { dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=SQLite;Data Source=damaged.mdb")); },
          "is damaged"},
+        {"naming an empty file",
+         [&] {
+             dir.Write("Datenbank/empty.mdb", "");
+             dir.Write("Datenbank/TQS32DB.udl", Utf16Link("Provider=SQLite;Data Source=empty.mdb"));
+         },
+         "holds no tables"},
     };
     for (const auto& c : cases)
     {
@@ -294,7 +309,15 @@ TEST(ProgramDatabaseOpen, ABrokenDataLinkIsToldAndTheFileBesideTheProgramServes)
     EXPECT_TRUE(FAILED(db.Open(1)));
     EXPECT_TRUE(db.GetErrorText().contains("is damaged")) << db.GetErrorText().toStdString();
     EXPECT_TRUE(db.GetWarningText().isEmpty());
+    // Nor can an empty one, for reading or for writing.
     CRegistry::DeleteKey(RegHive::LocalMachine, "SOFTWARE\\Tervan");
+    dir.Write("TQS32DB.mdb", "");
+    for (int readOnly : {1, 0})
+    {
+        Tqs32Db empty;
+        EXPECT_TRUE(FAILED(empty.Open(readOnly))) << readOnly;
+        EXPECT_TRUE(empty.GetErrorText().contains("holds no tables")) << empty.GetErrorText().toStdString();
+    }
 }
 
 TEST(ProgramDatabaseOpen, PasswordIsASettingWithTheShippedDefault)

@@ -42,6 +42,18 @@ int ListIndexOf(const std::vector<int>& list, int value)
 
 class DeviceModule : public ModuleFixture
 {
+protected:
+    // A level-3 module after a read, with the production order typed and switch B2 set to flow.
+    void ReadThenChangeOrderAndSecondSwitch(const QString& orderText, CHartEdit*& order, CHartComboBox*& secondSwitch)
+    {
+        CreateModule(3);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        TakeRequests();
+        order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
+        order->setText(orderText);
+        secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
+        secondSwitch->SetCurSel(secondSwitch->findData(1));
+    }
 };
 
 TEST_F(DeviceModule, PagesFollowTheUsersAccessLevel)
@@ -160,14 +172,10 @@ TEST_F(DeviceModule, WriteWithoutChangeShowsTheNoteAndSendsNothing)
 
 TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
 {
-    CreateModule(3);
-    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
-    TakeRequests();
-    auto* order = dynamic_cast<CHartEdit*>(Page(HartPageRole::Device)->Control(0));
-    order->setText(QStringLiteral("PA-0815"));
+    CHartEdit* order = nullptr;
+    CHartComboBox* secondSwitch = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(QStringLiteral("PA-0815"), order, secondSwitch));
     EXPECT_EQ(order->GetState(), CHartControlTexts::StateChanged);
-    auto* secondSwitch = dynamic_cast<CHartComboBox*>(Page(HartPageRole::OutputLimits)->Control(0, 1));
-    secondSwitch->SetCurSel(secondSwitch->findData(1));
     ASSERT_TRUE(module->WriteAll(module->GetDevicePage()));
     const std::vector<int> sent = TakeRequests();
     // Only the two changed commands are written, then every page is read again.
@@ -182,6 +190,36 @@ TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
     EXPECT_EQ(order->GetState(), CHartControlTexts::StateNormal);
     EXPECT_EQ(secondSwitch->GetGuiValue(), QStringLiteral("1"));
     EXPECT_EQ(Page(HartPageRole::OutputLimits)->Control(0, 0)->GetGuiValue(), QStringLiteral("0"));
+}
+
+TEST_F(DeviceModule, AWriteTheDeviceRefusesIsListedMarkedAndNotReadBack)
+{
+    CHartEdit* order = nullptr;
+    CHartComboBox* secondSwitch = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(QStringLiteral("PA-0816"), order, secondSwitch));
+    // The device refuses the order ("Access Restricted") and takes the switch.
+    simulator.SetResponseCode(150, 16);
+    int records = -1;
+    QString message;
+    OnNextModal([&](QDialog* dialog) {
+        auto* errors = dynamic_cast<CHartErrorDialog*>(dialog);
+        ASSERT_NE(errors, nullptr);
+        records = static_cast<int>(errors->GetErrors().size());
+        message = Platform::FindControl<QLabel>(dialog, CHartErrorDialog::IDC_TEXT)->text();
+    });
+    EXPECT_FALSE(module->WriteAll(module->GetDevicePage()));
+    simulator.SetResponseCode(150, 0);
+    EXPECT_EQ(records, 1);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Of 2 HART\u00AE-commands 1 have failed."))) << message.toStdString();
+    // The refused value is marked with the write error; the switch is written; nothing is read back.
+    EXPECT_EQ(order->GetState(), CHartControlTexts::StateError);
+    EXPECT_TRUE(order->GetStateText().startsWith(QStringLiteral("Data write error:"))) << order->GetStateText().toStdString();
+    const std::vector<int> sent = TakeRequests();
+    EXPECT_GE(std::count(sent.begin(), sent.end(), 150), 1) << testing::PrintToString(sent);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 181), 1);
+    for (int read : {149, 184, 48, 13})
+        EXPECT_FALSE(ListContains(sent, read)) << read;
+    EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
 }
 
 TEST_F(DeviceModule, AReadWhoseCommandsAllFailListsEachAndLetsThePollingGoOn)
@@ -435,17 +473,36 @@ TEST(HartProtectionCodes, OnlyAComplete0600FileOfTheUserServes)
     }
 }
 
-TEST_F(DeviceModule, WithoutUsableCodesNoProtectionCommandIsSent)
+TEST_F(DeviceModule, WithoutUsableCodesNoProtectionCommandIsSentAndTheLinkStartSaysWhy)
 {
     TestSupport::TempDir folder;
     const QString open = folder.Write(QStringLiteral("TavorDX.Protection.xml"), TestSupport::ReadFile(protectionFile));
     ::chmod(QFile::encodeName(open).constData(), 0644);
-    CreateModule(3, false);
-    module->SetProtectionFile(open);
-    profile.ClearEvents();
-    ASSERT_TRUE(module->InitHart(port.get()));
-    for (const auto& event : profile.Events())
-        EXPECT_NE(event.command, 166);
-    CHartCommand command;
-    EXPECT_FALSE(module->PrepareProtectionCommand(1, command));
+    const struct
+    {
+        const char* name;
+        QString file;
+        const char* why;
+    } cases[] = {
+        {"open to others", open, "mode 0600"},
+        {"missing", folder.File(QStringLiteral("Missing.Protection.xml")), "Missing.Protection.xml"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CreateModule(3, false);
+        module->SetProtectionFile(c.file);
+        profile.ClearEvents();
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        ASSERT_TRUE(module->InitHart(port.get()));
+        for (const auto& event : profile.Events())
+            EXPECT_NE(event.command, 166);
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].text.contains(c.file)) << answers.asked[0].text.toStdString();
+        EXPECT_TRUE(answers.asked[0].text.contains(QLatin1String(c.why))) << answers.asked[0].text.toStdString();
+        CHartCommand command;
+        EXPECT_FALSE(module->PrepareProtectionCommand(1, command));
+        module.reset();
+    }
 }

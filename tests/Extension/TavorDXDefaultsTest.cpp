@@ -42,7 +42,8 @@ TEST(HartDefaultRows, ScaleValuesArePackedWithTheRestPointBehindThem)
         int first;  // index of the first later row
     } cases[] = {
         {{10, 0, 30}, QStringLiteral("5"), {{0, "10"}, {1, ""}, {1, "30"}, {2, ""}, {2, "5"}, {3, ""}}, 4},
-        {{10, 20}, QString(), {{0, "10"}, {1, "20"}, {2, "0"}}, 3},
+        // An empty rest point of the order stays empty.
+        {{10, 20}, QString(), {{0, "10"}, {1, "20"}, {2, ""}}, 3},
         {{0, 0}, QStringLiteral("2.5"), {{0, ""}, {1, ""}, {0, "2.5"}, {2, ""}}, 3},
         {{}, QStringLiteral("7"), {{0, "7"}}, 1},
     };
@@ -384,6 +385,13 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     host->m_data.m_Devices[0].TagNo = QStringLiteral("FT-2001");
     MakeModule(3, true);
     ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+    // The currents measured on the bench for the four points and the rest point: the table has
+    // points to write.
+    CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
+    const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
+    for (int i = 0; i < 5; ++i)
+        measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
+    measured.TakeSnapshot();
     const CTqsTransmitterData read = host->m_data.m_Devices[0].Transmitter;
     ASSERT_TRUE(Defaults());
     const CTqsTransmitterData defaults = host->m_data.m_Devices[0].Transmitter;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -203,6 +204,58 @@ TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingO
         EXPECT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
         EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
     }
+}
+
+// Flows set up for the points but no current measured yet (the order's data, before the
+// calibration): there is no point to write. The started table is not closed as a valid empty one,
+// nothing of it is sent, and the page and the document keep the flows and scale marks.
+TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
+{
+    SetDeviceTable({}, "100");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    const char* flows[] = {"100.0", "80.0", "60.0", "40.0", "20.0"};
+    const char* marks[] = {"95.0", "75.5", "55.0", "37.5", "18.0"};
+    for (int row = 0; row < 5; ++row)
+    {
+        page->m_q[row]->SetGuiValue(QLatin1String(flows[row]));
+        page->m_skt[row]->SetGuiValue(QLatin1String(marks[row]));
+    }
+    page->m_q[12]->SetGuiValue(QStringLiteral("0.0"));
+    page->m_skt[12]->SetGuiValue(QStringLiteral("2.0"));
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(page));
+    const std::vector<int> sent = Sent();
+    for (int command : {145, 147, 169, 143})
+        EXPECT_EQ(Count(sent, command), 0) << command << " in " << testing::PrintToString(sent);
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(1082));
+    const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    for (int row = 0; row < 5; ++row)
+    {
+        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(flows[row])) << row;
+        EXPECT_EQ(page->m_skt[row]->GetGuiValue(), QLatin1String(marks[row])) << row;
+        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.Q_%02d", row)), QLatin1String(flows[row])) << row;
+        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", row)), QLatin1String(marks[row])) << row;
+    }
+
+    // With one measured point beside the rest point the table goes out: the two points only,
+    // none of the flows still waiting for their current.
+    page->m_current[0]->SetGuiValue(QStringLiteral("20.00"));
+    page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
+    profile.ClearEvents();
+    module->WriteAll(page);
+    const std::vector<int> written = Sent();
+    const std::vector<int> table(written.begin(), std::find(written.begin(), written.end(), 143));
+    EXPECT_EQ(Count(table, 147), 2) << testing::PrintToString(written);
+    EXPECT_EQ(Count(table, 169), 2);
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("1"));
 }
 
 TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheBoxOnlyWhenBothCommandsSucceed)
@@ -612,4 +665,125 @@ TEST_F(TavorDXLinearizationPages, ADebugPointIsWrittenThenReadAndOnlyStatusOneUn
     EXPECT_TRUE(TestSupport::DialogLayoutProblems(page).isEmpty())
         << TestSupport::DialogLayoutProblems(page).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(SaveScreenshot(page, QStringLiteral("TavorDXDebugPage")));
+}
+
+TEST_F(TavorDXLinearizationPages, AfterALinkStartWhoseReadWasRefusedTheDeviceKeepsItsTagAndItsField)
+{
+    // The device's tag and an inverse magnetic field; the read at the link start gets no answer
+    // to 13 and 190 ("Access Restricted").
+    SetDeviceTable({{"0", "0", "0"}, {"50", "50", "60"}, {"100", "100", "100"}}, "100");
+    simulator.SetValueText(13, QStringLiteral("Tag"), QStringLiteral("FT-4711"));
+    simulator.SetValueText(13, QStringLiteral("Descriptor"), QStringLiteral("BOILER FEED"));
+    simulator.SetValueText(190, QStringLiteral("Flag"), QStringLiteral("2"));
+    simulator.SetResponseCode(13, CTavorDXSimulatorProfile::AccessRestricted);
+    simulator.SetResponseCode(190, CTavorDXSimulatorProfile::AccessRestricted);
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    // Without the process page, whose tag and date (unread, empty) would refuse the write on
+    // their own, the table write is the one that takes the tag from 13.
+    HartModuleProfile pages = LinearizationPagesProfile();
+    pages.pages.erase(std::remove_if(pages.pages.begin(), pages.pages.end(),
+                                     [](const HartPageEntry& e) { return e.role == HartPageRole::ProcessConditions; }),
+                      pages.pages.end());
+    CreatePagesModule(3, &pages);
+    OnNextModal([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(module->ReadAll(module->GetDevicePage()));
+    simulator.SetResponseCode(13, 0);
+    simulator.SetResponseCode(190, 0);
+    const auto tagKept = [this] {
+        EXPECT_EQ(simulator.ValueText(13, QStringLiteral("Tag")), QStringLiteral("FT-4711"));
+        EXPECT_EQ(simulator.ValueText(13, QStringLiteral("Descriptor")), QStringLiteral("BOILER FEED"));
+        EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), QStringLiteral("2"));
+    };
+
+    // A table write and a factory write: the table and the coefficient go, 18 and 155 stay out.
+    CPageLinearization* page = Linearization();
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    page->m_q[1]->SetGuiValue(QStringLiteral("48.0"));
+    Factory()->m_temperatureCoefficient->SetGuiValue(QStringLiteral("0.0031"));
+    profile.ClearEvents();
+    answers.asked.clear();
+    EXPECT_TRUE(module->WriteAll(page));
+    for (const auto& asked : answers.asked)
+        ADD_FAILURE() << asked.text.toStdString();
+    std::vector<int> sent = Sent();
+    sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end()); // the read after the write
+    EXPECT_GT(Count(sent, 147), 0) << testing::PrintToString(sent);
+    EXPECT_EQ(Count(sent, 18), 0) << testing::PrintToString(sent);
+    EXPECT_EQ(Count(sent, 155), 0) << testing::PrintToString(sent);
+    tagKept();
+
+    // Read now, the same writes carry what the device gave.
+    page->OnBnClickedStart();
+    page->m_q[1]->SetGuiValue(QStringLiteral("49.0"));
+    Factory()->m_temperatureCoefficient->SetGuiValue(QStringLiteral("0.0041"));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(page));
+    sent = Sent();
+    sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end());
+    EXPECT_EQ(Count(sent, 18), 1) << testing::PrintToString(sent);
+    EXPECT_EQ(Count(sent, 155), 1) << testing::PrintToString(sent);
+    tagKept();
+    EXPECT_EQ(simulator.ValueText(13, QStringLiteral("Date")), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+TEST_F(TavorDXLinearizationPages, ATableRefusedWhileItsPageIsHiddenIsExplainedOnceAfterTheWrite)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(2);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    ASSERT_FALSE(page->isVisible());
+    page->OnBnClickedStart();
+    // The scale values no longer fall from row to row.
+    page->m_skt[1]->SetGuiValue(QStringLiteral("99.0"));
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(module->GetDevicePage()));
+    EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+    ASSERT_EQ(answers.asked.size(), 1);
+    const QString refusal = answers.asked[0].text;
+    EXPECT_FALSE(refusal.isEmpty());
+    // Told once: the next write, whose table passes, says nothing of it.
+    page->m_skt[1]->SetGuiValue(QStringLiteral("55.0"));
+    answers.asked.clear();
+    module->WriteAll(module->GetDevicePage());
+    for (const auto& asked : answers.asked)
+        EXPECT_NE(asked.text, refusal);
+}
+
+TEST_F(TavorDXLinearizationPages, ARefusedPointOrCloseStopsTheTableWriteBeforeTheResetAndTheStamp)
+{
+    SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+    const struct
+    {
+        int refused;
+        bool closeSent;
+    } cases[] = {{147, false}, {143, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.refused);
+        Create(2);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        CPageLinearization* page = Linearization();
+        page->OnBnClickedStart();
+        ASSERT_TRUE(page->m_start->isChecked());
+        simulator.SetResponseCode(c.refused, CTavorDXSimulatorProfile::AccessRestricted);
+        profile.ClearEvents();
+        OnNextModal([](QDialog* dialog) { dialog->reject(); });
+        EXPECT_FALSE(module->WriteAll(page));
+        simulator.SetResponseCode(c.refused, 0);
+        const std::vector<int> sent = Sent();
+        // The refused command is tried again by the driver; nothing goes after it.
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.refused) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 143) > 0, c.closeSent) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 167), 0) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 201), 0) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 203), 0) << testing::PrintToString(sent);
+        module.reset();
+    }
 }

@@ -274,6 +274,38 @@ TEST_F(TavorDXOutputPages, SwitchWritesGoOutOncePerChangedSwitchAndNeverMerged)
     ExpectLayoutAndSave(Limits(), QStringLiteral("TavorDXOutputLimitsPage"));
 }
 
+TEST_F(TavorDXOutputPages, ASwitchOnPulsesWithoutIoModuleIsKeptAsTheDeviceHasIt)
+{
+    // B2 gives pulses, which a device without I/O module cannot be set to: the list lacks the
+    // entry, so it shows no selection, and the switch keeps its value out of the write.
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    simulator.SetValueText(179, QStringLiteral("Status"), QStringLiteral("0"));
+    profile.SetIndexedValueText(184, 1, QStringLiteral("Switch Function"), QStringLiteral("0"));
+    profile.SetIndexedValueText(184, 2, QStringLiteral("Switch Function"), QStringLiteral("3"));
+    CreateOutputModule();
+    ReadAll();
+    CHartComboBox* b2 = Limits()->m_switches[1].type;
+    EXPECT_EQ(b2->currentIndex(), -1);
+    EXPECT_FALSE(b2->IsModified(FALSE));
+    EXPECT_EQ(b2->GetState(), CHartControlTexts::StateNormal);
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(module->GetPage(0)));
+    EXPECT_TRUE(profile.EventsOf(181).empty());
+
+    // B1 set to flow: only its own switch is written; B2 still holds pulses.
+    CHartComboBox* b1 = Limits()->m_switches[0].type;
+    b1->SetCurSel(b1->findData(1));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetPage(0)));
+    const auto written = profile.EventsOf(181);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].request.at(QStringLiteral("Limit Switch")), QStringLiteral("1"));
+    EXPECT_EQ(Limits()->m_switches[1].type->GetGuiValue(), QStringLiteral("3"));
+    module.reset();
+    simulator.SetValueText(179, QStringLiteral("Status"), QStringLiteral("1"));
+}
+
 // --- Output values ---------------------------------------------------------------------------
 
 TEST_F(TavorDXOutputPages, UnitListsFollowTheFlowTypeAndReference)
@@ -330,6 +362,20 @@ TEST_F(TavorDXOutputPages, UnitListsFollowTheFlowTypeAndReference)
     ReadAll();
     EXPECT_GE(Values()->m_flowUnit->findData(75), 0); // kg/h
     EXPECT_GE(Values()->m_counterUnit->findData(61), 0);
+    // A read whose 144 fails keeps the lists of the unit system read last.
+    simulator.SetResponseCode(144, CTavorDXSimulatorProfile::AccessRestricted);
+    OnNextModal([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(module->ReadAll(module->GetPage(0)));
+    EXPECT_GE(Values()->m_flowUnit->findData(75), 0);
+    EXPECT_GE(Values()->m_counterUnit->findData(61), 0);
+    // Failed from the link start on, the lists follow the flow type the pages hold.
+    module.reset();
+    CreateOutputModule(2, 0);
+    OnNextModal([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(module->ReadAll(module->GetPage(0)));
+    EXPECT_GE(Values()->m_flowUnit->findData(75), 0);
+    EXPECT_GT(Values()->m_counterUnit->count(), 0);
+    simulator.SetResponseCode(144, 0);
     simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("1"));
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -224,6 +225,27 @@ TEST_F(TavorDXDevicePage, TheProtectionPasswordIsTypedBlindAndNeverStored)
         EXPECT_FALSE(variable.value.contains(QStringLiteral("98765"))) << variable.name.toStdString();
 }
 
+TEST_F(TavorDXDevicePage, ATypedPasswordGoesWithOneWriteOnly)
+{
+    CreatePagesModule(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageDevice* page = DevicePage();
+    // The device's own level-2 pair: the device takes it.
+    page->m_writeProtection->SetGuiValue(QString::number(codes[1].protectionLevel));
+    page->m_password->setText(QString::number(codes[1].password));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetDevicePage()));
+    EXPECT_EQ(profile.EventsOf(166).size(), 1u);
+    EXPECT_FALSE(page->m_password->IsModified(FALSE));
+
+    // A later write of something else leaves the protection alone.
+    page->m_productionOrder->setText(QStringLiteral("0815.77"));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetDevicePage()));
+    EXPECT_EQ(profile.EventsOf(150).size(), 1u);
+    EXPECT_TRUE(profile.EventsOf(166).empty());
+}
+
 class TavorDXProcessConditionsPage : public TavorDXPagesFixture
 {
 };
@@ -363,4 +385,31 @@ TEST_F(TavorDXProcessConditionsPage, WithoutAFlowTypeItShowsTheLinearisationPage
     LinearizationStub()->m_flowType->SetGuiValue(QStringLiteral("3"));
     page->UpdateReferenceControls();
     EXPECT_EQ(page->m_flowType->GetGuiValue(), QStringLiteral("2"));
+}
+
+TEST_F(TavorDXProcessConditionsPage, AFluidNameOpenedToLevelTwoTravelsBetweenUnlockAndRelock)
+{
+    // A level meter: the fluid name (157, table level 2) is open to a level-2 operator, whose
+    // link opens the device to level 1 only.
+    simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("3"));
+    profile.SetProtectedCommand(157, 2);
+    CreatePagesModule(2);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageProcessConditions* page = ProcessPage();
+    ASSERT_TRUE(page->m_substanceName->IsEditable());
+    page->m_substanceName->setText(QStringLiteral("HEATING OIL"));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetDevicePage()));
+    std::vector<CTavorDXSimulatorProfile::Event> events = profile.Events();
+    events.erase(std::find_if(events.begin(), events.end(), [](const auto& e) { return e.command == 144; }), events.end());
+    const std::vector<int> sent = PagesTestCommands(events);
+    const auto fluid = std::find(sent.begin(), sent.end(), 157);
+    ASSERT_NE(fluid, sent.end());
+    const size_t at = static_cast<size_t>(fluid - sent.begin());
+    ASSERT_TRUE(at > 0 && at + 1 < sent.size()) << testing::PrintToString(sent);
+    EXPECT_EQ(events[at - 1].protectionLevel, codes[1].protectionLevel);
+    EXPECT_EQ(events[at].responseCode, 0);
+    EXPECT_EQ(events[at + 1].protectionLevel, codes[0].protectionLevel);
+    EXPECT_EQ(simulator.ValueText(156, QStringLiteral("Operating Fluid")).trimmed(), QStringLiteral("HEATING OIL"));
+    simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("1"));
 }

@@ -2,9 +2,14 @@
 // retries, faults survived, address learning and a port that vanishes.
 #include "HartTestFixture.h"
 
+#include "BusyWork.h"
 #include "NamedMutex.h"
+#include "RegisteredMessages.h"
+#include "TraceLogCapture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -303,6 +308,105 @@ TEST_F(HartDriverTavorDX, ExtendedCommand523)
     c.GetValueText(QStringLiteral("Data"), data);
     EXPECT_EQ(data, QStringLiteral("01 02 03"));
     EXPECT_EQ(simulator.LastRequest().mid(6, 6).toHex(' '), QByteArray("1f 04 02 0b 05 10"));
+}
+
+// A transaction takes only the answer to its own request: another command number, or a read
+// whose echoed index names another point, is no answer (the try fails and is repeated), and the
+// trace log says why it was discarded.
+TEST_F(HartDriverTavorDX, AnswersToAnotherRequestAreDiscarded)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
+        BYTE index = 0;
+        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
+            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
+        return 0;
+    });
+    const struct
+    {
+        const char* name;
+        int command;
+        std::function<void()> device; // what the device does wrong
+        int wrongAnswers;             // answers it gives that way
+        bool answered;
+        const char* discarded;        // the trace line of a discarded answer
+    } cases[] = {
+        {"the device echoes another index", 146,
+         [this] { simulator.SetAnswerValue(146, QStringLiteral("Index"), QStringLiteral("5")); }, 3, false,
+         "answer discarded: command 146 answers 'Index' = 05, the request asked for 02"},
+        {"one answer to another command, then the right one", 146,
+         [this] { simulator.InjectFault(CHartSimulator::Fault::OtherCommand); }, 1, true,
+         "answer discarded: it answers command 147, the request was command 146"},
+        {"an extended command answered as another one", 523,
+         [this] { simulator.InjectFault(CHartSimulator::Fault::OtherCommand, 3); }, 3, false,
+         "answer discarded: it answers command 524, the request was command 523"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTraceLogCapture capture;
+        simulator.ResetStatistics();
+        c.device();
+        CHartCommand command = Get(c.command);
+        command.SetInt8(QString::fromLatin1(c.command == 146 ? "Index" : "Starting Status Map Index"), 2);
+        const int errorsBefore = driver->consecutiveErrors.load();
+        EXPECT_EQ(driver->SendCommand(&command, FALSE, -1, 3) != FALSE, c.answered) << command.GetErrorText().toStdString();
+        EXPECT_EQ(simulator.RequestCount(), c.answered ? c.wrongAnswers + 1 : 3) << "each discarded answer is a failed try";
+        EXPECT_FALSE(capture.Find(0, "warn", QString::fromLatin1(c.discarded)).isEmpty())
+            << capture.Lines().join(QLatin1Char('\n')).toStdString();
+        if (c.answered)
+        {
+            float x = 0;
+            ASSERT_TRUE(command.GetFloat(QStringLiteral("x Value"), &x));
+            EXPECT_FLOAT_EQ(x, 21.0f) << "the value of the point asked for";
+            EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(command.GetErrorText(), QStringLiteral("ERROR_READ_NO_DATA"));
+            EXPECT_EQ(driver->consecutiveErrors.load(), errorsBefore + 1);
+        }
+        simulator.ClearFaults();
+        simulator.SetAnswerValue(146, QStringLiteral("Index"), QString());
+    }
+}
+
+// A transaction at the line's pace takes most of a second. The GUI thread that asked for it goes
+// on meanwhile (its timers fire, its windows paint), but nothing may start more work on top of it:
+// a message posted meanwhile to a window waits until the line is free, then arrives once.
+TEST_F(HartDriverLink, TheGuiThreadGoesOnWhileTheLineIsBusy)
+{
+    ASSERT_TRUE(Identify());
+    simulator.SetPacing(true, 1200);
+    port->m_rwTimeout = 700;
+    port->m_gapTime = 250;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    MessageRecorder window;
+    const QString probe = QStringLiteral("HART_TEST_LINE_BUSY_PROBE");
+    bool busyMeanwhile = false;
+    int deliveredMeanwhile = -1;
+    QTimer::singleShot(20, [&] { Platform::PostMessage(&window, Platform::RegisterWindowMessage(probe), 7, 0); });
+    QTimer::singleShot(120, [&] {
+        busyMeanwhile = Platform::BusyWork::IsBusy();
+        deliveredMeanwhile = window.Count(probe);
+    });
+    CHartCommand c = Get(1);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    const qint64 elapsed = clock.elapsed();
+    timer.stop();
+    ASSERT_GT(elapsed, 200) << "the line's pace";
+    EXPECT_GE(ticks, 3) << "the timer fired " << ticks << " times in " << elapsed << " ms";
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_EQ(deliveredMeanwhile, 0) << "the message waited";
+    EXPECT_FALSE(Platform::BusyWork::IsBusy());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.Count(probe), 1);
+    EXPECT_EQ(window.Entries().front().wParam, 7u);
 }
 
 TEST_F(HartDriverLink, PacedLineTakesItsWireTime)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -309,15 +310,71 @@ TEST_F(HartPollingTavorDX, ReidentifiesByExpandedDeviceType)
     }
 }
 
+// At the line's pace, a pause that comes while the polled answer is still arriving waits for it:
+// the poll gets its reading, and the commands after the pause get their own answers (a read of
+// the linearisation points by index), each at its first try.
+TEST_F(HartPollingTavorDX, APauseLetsThePolledAnswerArriveWhole)
+{
+    simulator.SetPacing(true, 1200);
+    simulator.SetTurnaroundMs(20);
+    port->m_rwTimeout = 700;
+    // A silence this long ends an answer; a loaded test machine can hold the simulator's thread
+    // back for more than the 60 ms a bench port uses between two bytes.
+    port->m_gapTime = 250;
+    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
+        BYTE index = 0;
+        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
+            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
+        return 0;
+    });
+    const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+    CHartCommand poll;
+    polling->GetCommand(3, poll);
+    ASSERT_TRUE(polling->StartTimer(&poll, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    const std::chrono::microseconds byte = simulator.ByteTime();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        // A polled request has arrived; its answer of some 30 bytes follows the turnaround.
+        const int mark = simulator.RequestCount();
+        ASSERT_TRUE(simulator.WaitForRequests(mark + 1, 3000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20) + 6 * byte);
+        const int answersBefore = simulator.RequestCount();
+        polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+        EXPECT_EQ(polling->consecutiveErrors.load(), 0) << "the polled answer came whole";
+        for (int index = 0; index < 3; ++index)
+        {
+            CHartCommand point;
+            ASSERT_TRUE(driver->GetCommand(146, point));
+            point.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(index));
+            ASSERT_TRUE(driver->SendCommand(&point, FALSE, -1, 1)) << point.GetErrorText().toStdString();
+            float x = 0;
+            point.GetFloat(QStringLiteral("x Value"), &x);
+            EXPECT_FLOAT_EQ(x, 10.0f * index + 1.0f) << "index " << index;
+        }
+        EXPECT_EQ(simulator.RequestCount(), answersBefore + 3) << "one request per point";
+        polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+    }
+    polling->StopTimer(__LINE__, TRACE_FILE);
+    const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    EXPECT_FALSE(std::any_of(added.begin(), added.end(),
+                             [](const QString& l) { return l.startsWith(QLatin1String("read stopped after ")); }))
+        << "no read was cut off";
+    EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 2, 3000)) << "each poll gave its reading";
+}
+
 TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
 {
-    // The port's own time-outs: a driver that waited out the 2047-byte read of a device sending
-    // noise without end would take 19 s at 1200 baud; one that noticed the stop only after its
-    // read time-out would take longer than that time-out.
+    // The port's own time-outs at the line's speed: a driver that waited out the 2047-byte read of
+    // a device sending noise without end would take 19 s at 1200 baud. A pause waits for the
+    // polled transaction only as long as its own time-out, then breaks the read off; a driver that
+    // goes away does not wait at all.
     port->m_rwTimeout = 700;
     port->m_gapTime = 60;
     CHartCommand c;
     polling->GetCommand(1, c);
+    const int ownTimeout = polling->TransactionTimeoutMs(c, 1);
+    ASSERT_LT(ownTimeout, 10000);
     struct Phase
     {
         const char* what;
@@ -345,7 +402,7 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
         if (phase.stopTimerFirst)
         {
             polling->StopTimer(__LINE__, TRACE_FILE);
-            EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the pause is acknowledged at once";
+            EXPECT_LT(timer.elapsed(), ownTimeout + 2000) << "the pause waits no longer than the transaction's time-out";
             EXPECT_EQ(polling->consecutiveErrors.load(), errorsBefore) << "a broken-off read is no device failure";
         }
         else

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace
@@ -30,6 +31,9 @@ constexpr int kAutomationRunPort = 11;
 const TqsOrderKey kAutomationRunOrder{QStringLiteral("471100"), QStringLiteral("081500"), 10, 0};
 // The codes of the test's own protection file: unlock to level 1, to level 2, lock.
 const CTavorDXSimulatorProfile::ProtectionCode kAutomationRunCodes[3] = {{1, 0x2C51E7A3}, {2, 0x7D0B3F19}, {0, 0x51A4C8E6}};
+
+// The currents of the order's points (falling flows) and of the rest point, in mA.
+const char* const kAutomationRunCurrents[6] = {"20.02", "16.81", "13.58", "10.41", "7.19", "4.00"};
 
 CHochtankAutomation* RunningAutomation()
 {
@@ -59,15 +63,7 @@ protected:
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mirentol32-settings>\n"
                      "  <tqs language=\"de\" dbconnection=\"Produktion\"/>\n</mirentol32-settings>\n");
         folder.Write(QStringLiteral("Mirentol.logcfg"), "[Settings]\nLogLevel=debug\nFlushBuffers=1\n");
-        folder.Write(QStringLiteral("Hart.cfg"),
-                     QStringLiteral("<hartconfig>\n"
-                                    "  <port number=\"%1\" baud=\"1200\" parity=\"1\" databits=\"8\" stopbits=\"0\"/>\n"
-                                    "  <timeouts rwtimeout=\"250\" rtsdelay=\"5\" gaptime=\"15\"/>\n"
-                                    "  <preamble value=\"255\" size=\"5\" show=\"0\"/>\n"
-                                    "  <misc isprimarymaster=\"TRUE\" rtsbyport=\"TRUE\"/>\n"
-                                    "</hartconfig>\n")
-                         .arg(kAutomationRunPort)
-                         .toUtf8());
+        WriteHartConfig(250, 5, 15);
         ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Extensions/TavorDX.so"),
                                 folder.ExtensionsFolder() + QStringLiteral("TavorDX.so")));
         QByteArray codes = "<protection>\n";
@@ -99,6 +95,24 @@ protected:
         DocCommandsFixture::TearDown();
     }
 
+    // The port's settings: the fast ones of the tests, or a bench's.
+    void WriteHartConfig(int rwTimeout, int rtsDelay, int gapTime)
+    {
+        ProgramFolder().Write(
+            QStringLiteral("Hart.cfg"),
+            QStringLiteral("<hartconfig>\n"
+                           "  <port number=\"%1\" baud=\"1200\" parity=\"1\" databits=\"8\" stopbits=\"0\"/>\n"
+                           "  <timeouts rwtimeout=\"%2\" rtsdelay=\"%3\" gaptime=\"%4\"/>\n"
+                           "  <preamble value=\"255\" size=\"5\" show=\"0\"/>\n"
+                           "  <misc isprimarymaster=\"TRUE\" rtsbyport=\"TRUE\"/>\n"
+                           "</hartconfig>\n")
+                .arg(kAutomationRunPort)
+                .arg(rwTimeout)
+                .arg(rtsDelay)
+                .arg(gapTime)
+                .toUtf8());
+    }
+
     // The order of two devices with what a calculation and the scale have left in it: the flows of
     // the result rows and the scale marks falling from the full scale, as the linearisation table
     // wants them.
@@ -125,6 +139,10 @@ protected:
             device.Scale.ScaleData[0].SktValues = {95.0, 75.5, 55.0, 37.5, 18.0};
             device.Scale.ScaleData[0].FlowValues = {100.0, 80.0, 60.0, 40.0, 20.0};
             device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
+            // The loop currents measured on the bench for the five points and the rest point.
+            for (int row = 0; row < 6; ++row)
+                device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", row),
+                                             QLatin1String(kAutomationRunCurrents[row]));
         }
         return Db().SaveOrder(&doc) == SAVE_ORDER_OK;
     }
@@ -193,6 +211,63 @@ protected:
             .toStdString();
     }
 
+    // The named values of the second device's series (SKT, Q or I) in the stored record, as
+    // "index=value" joined by ";".
+    std::string StoredSeries(const QString& series)
+    {
+        return Cli(QStringLiteral("SELECT VariableName, VariableValue FROM tqs_transmitters_variables WHERE DeviceNo = 1 "
+                                  "AND VariableName LIKE 'TavorDX.Linearization.%1_%' AND VariableValue <> '' ORDER BY VariableName")
+                       .arg(series))
+            .join(QLatin1Char(';'))
+            .replace(QStringLiteral("TavorDX.Linearization."), QString())
+            .toStdString();
+    }
+    // The table the device holds, index by index from the rest point: "x/y/skt" in percent and
+    // scale divisions, up to the first unused index.
+    std::string DeviceTable()
+    {
+        QStringList points;
+        for (int index = 0; index < 13; ++index)
+        {
+            // The simulator's texts carry the display's separator.
+            const QString x = m_profile.IndexedValueText(146, index, QStringLiteral("x Value")).replace(QLatin1Char(','), QLatin1Char('.'));
+            if (x.isEmpty() || x.toDouble() < 0)
+                break;
+            points << x + QLatin1Char('/') + m_profile.IndexedValueText(146, index, QStringLiteral("y Value")) +
+                          QLatin1Char('/') + m_profile.IndexedValueText(168, index, QStringLiteral("y Value"));
+        }
+        return points.join(QLatin1Char(';')).replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
+    }
+    // A run that calibrated the second device: no question, the program ended, the device holds
+    // the order's data and table, and the record holds the device's values, value by value.
+    void ExpectCalibrated(const RunResult& run)
+    {
+        EXPECT_FALSE(run.endedByGuard) << LogLinesWith(QStringLiteral("automation:")).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(run.program.exitCode, 0);
+        EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
+        EXPECT_EQ(LogLinesWith(QStringLiteral("automation: finishing automation")).size(), 1);
+
+        EXPECT_EQ(m_simulator.ValueText(149, QStringLiteral("Production Order")).toStdString(), "471100.002");
+        EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("FS Calibration Value")).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(),
+                  "100.0");
+        EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")).toStdString(), "5");
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+        // Rest point at index 0, then the points rising: flow and current in percent, SKT.
+        EXPECT_EQ(DeviceTable(), "0.0/0.0/2.0;20.0/19.9375/18.0;40.0/40.0625/37.5;60.0/59.875/55.0;"
+                                 "80.0/80.0625/75.5;100.0/100.125/95.0");
+
+        EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-20931");
+        EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.ProductionOrder")), "1|471100.002");
+        // The same table, falling, the rest point as the last of each series; numbers with a point.
+        EXPECT_EQ(StoredSeries(QStringLiteral("Q")),
+                  "Q_00|100.0;Q_01|80.0;Q_02|60.0;Q_03|40.0;Q_04|20.0;Q_05|0.0");
+        EXPECT_EQ(StoredSeries(QStringLiteral("SKT")),
+                  "SKT_00|95.0;SKT_01|75.5;SKT_02|55.0;SKT_03|37.5;SKT_04|18.0;SKT_05|2.0");
+        EXPECT_EQ(StoredSeries(QStringLiteral("I")),
+                  "I_00|20.02;I_01|16.81;I_02|13.58;I_03|10.41;I_04|7.19;I_05|4.00");
+        EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
+    }
+
     CHartSimulator m_simulator{kAutomationRunPort};
     CTavorDXSimulatorProfile m_profile{m_simulator};
     AutomationBudgets m_budgets;
@@ -200,22 +275,72 @@ protected:
 
 TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
 {
-    const RunResult run = Run();
-    EXPECT_FALSE(run.endedByGuard) << LogLinesWith(QStringLiteral("automation:")).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(run.program.exitCode, 0);
-    EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
-    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: finishing automation")).size(), 1);
+    ExpectCalibrated(Run());
+}
 
-    // The transmitter was read, written with the order's data and read back; its values are the
-    // second device's (number 1) in the saved record.
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-20931");
-    const QString written = m_simulator.ValueText(149, QStringLiteral("Production Order"));
-    EXPECT_EQ(written.toStdString(), "471100.002") << "the order's data went into the transmitter";
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.ProductionOrder")), "1|471100.002");
-    // The record keeps numbers with a point, whatever separator the German pages show.
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.Q_01")), "1|80.0");
-    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Linearization.SKT_01")), "1|75.5");
-    EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
+// The same run at the line's pace: 1200 baud, 11 bits a byte, a turnaround, the bench's timing
+// and the run's own budgets. Every answer belongs to its request (no point read for another
+// index, no write sent twice), and the budgets hold on the clock while the line is busy.
+TEST_P(AutomationRun, CalibratesTheDeviceAtTheLinesPace)
+{
+    // A bench's time-out and RTS delay. A silence of 250 ms ends an answer: a loaded test machine
+    // can hold the simulator's thread back longer than the 60 ms a bench port waits between two
+    // bytes (the driver then drops the rest and tries again, which a count of writes would see).
+    WriteHartConfig(700, 30, 250);
+    m_simulator.SetPacing(true, 1200);
+    m_simulator.SetTurnaroundMs(20);
+    AutomationBudgets::Current().tickMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    ExpectCalibrated(Run({}, 400000));
+    RecordProperty("line_pace_run_ms", static_cast<int>(clock.elapsed()));
+    int sentTwice = 0;
+    std::map<std::pair<int, QString>, int> writes;
+    for (const CTavorDXSimulatorProfile::Event& e : m_profile.Events())
+        if (e.command == 147 || e.command == 169)
+            sentTwice += ++writes[{e.command, e.request.count(QStringLiteral("Index")) ? e.request.at(QStringLiteral("Index")) : QString()}] > 1;
+    EXPECT_EQ(sentTwice, 0) << "each point written once";
+    // Every answer belonged to its request: what came before a discarded one shows why.
+    const QStringList log = LogLinesWith(QString());
+    QStringList around;
+    for (qsizetype i = 0; i < log.size(); ++i)
+        if (log[i].contains(QLatin1String("answer discarded")))
+            around << log.mid(std::max<qsizetype>(0, i - 14), 16) << QStringLiteral("----");
+    EXPECT_TRUE(around.isEmpty()) << around.join(QLatin1Char('\n')).toStdString();
+}
+
+// An order whose device has flows and scale marks but no measured current has no point to write:
+// the run fails with the reason in the log, the device's table is not closed as an empty valid
+// one, and the record keeps its marks.
+TEST_P(AutomationRun, AnOrderWithoutMeasuredCurrentsIsRefusedAndKeepsItsMarks)
+{
+    // The record holds the device's scale marks as transmitter values, no current beside them.
+    const char* marks[6] = {"95.0", "75.5", "55.0", "37.5", "18.0", "2.0"};
+    for (int row = 0; row < 6; ++row)
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE tqs_transmitters_variables SET VariableName = 'TavorDX.Linearization.SKT_%1', "
+                                        "VariableValue = '%2' WHERE VariableName = 'TavorDX.Linearization.I_%1'")
+                             .arg(row, 2, 10, QLatin1Char('0'))
+                             .arg(QLatin1String(marks[row]))));
+    bool stopped = false;
+    const RunResult run = Run([&] {
+        CHochtankAutomation* automation = RunningAutomation();
+        if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
+            return;
+        stopped = true;
+        QTimer::singleShot(0, [] {
+            if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                app->m_pMainDlg->done(1);
+        });
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
+    EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    EXPECT_TRUE(m_profile.EventsOf(145).empty());
+    EXPECT_TRUE(m_profile.EventsOf(147).empty());
+    EXPECT_EQ(StoredSeries(QStringLiteral("SKT")),
+              "SKT_00|95.0;SKT_01|75.5;SKT_02|55.0;SKT_03|37.5;SKT_04|18.0;SKT_05|2.0")
+        << "the record's marks as they were";
+    EXPECT_EQ(StoredSeries(QStringLiteral("I")), "");
 }
 
 // A write that goes wrong stops the run with its box and leaves the program open with the record
@@ -248,21 +373,32 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;
         bool stopped = false;
+        int operatorLevel = -1;
+        int levelWhenStopped = -2;
+        bool tableOpenWhenStopped = true;
         QStringList locksWhileOpen;
         const RunResult run = Run([&] {
             CHochtankAutomation* automation = RunningAutomation();
             if (!automation || stopped)
                 return;
-            if (c.silentWrite && !silenced && automation->GetState() == CHochtankAutomation::StateWriting)
+            if (automation->GetState() == CHochtankAutomation::StateReading)
+                operatorLevel = m_profile.UnlockedLevel();
+            // Silent once the write has begun (its budget runs), until the run has given up.
+            const bool writing = automation->GetState() == CHochtankAutomation::StateWriting;
+            if (c.silentWrite && !silenced && writing && automation->IsStepTimerRunning())
             {
                 m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
                 silenced = true;
             }
+            if (silenced && writing && !automation->IsStepTimerRunning())
+                m_simulator.ClearFaults();
             if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
                 return;
             // The run has stopped: the operator finds the program open with the record locked,
             // the transmitter answers again, and the operator closes the program.
             stopped = true;
+            levelWhenStopped = m_profile.UnlockedLevel();
+            tableOpenWhenStopped = m_profile.IsTableConfigurationOpen();
             locksWhileOpen = LockRows();
             m_simulator.ClearFaults();
             QTimer::singleShot(0, [] {
@@ -277,6 +413,9 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
                   "471100|081500|10|0|" + Platform::UserName().toStdString());
         EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
+        // Before its box the run left the device as the operator's link leaves it.
+        EXPECT_FALSE(tableOpenWhenStopped) << "the table configuration was closed";
+        EXPECT_EQ(levelWhenStopped, operatorLevel) << "protected again at the operator's level";
         // The exit released the lock.
         EXPECT_EQ(LockRows(), QStringList());
     }

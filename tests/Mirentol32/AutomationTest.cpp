@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,12 @@ public:
         calls << QStringLiteral("linearize");
         return linearizationStarts;
     }
+    void EndInterruptedRun() override
+    {
+        calls << QStringLiteral("end interrupted run");
+        if (onEndInterrupted)
+            onEndInterrupted();
+    }
     // The commands are posted: the page takes them once the run's handler has returned.
     void PostProtocolCommand(UINT id) override
     {
@@ -186,6 +193,7 @@ public:
     LPARAM readStartedTransfer = 0;
     // Called when a command arrives, before the page answers.
     std::function<void(UINT)> onCommand;
+    std::function<void()> onEndInterrupted;
     int otherPages = 0;
     bool mainWindowReady = true;
     bool transmitterPageActive = false;
@@ -434,7 +442,12 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
         EXPECT_EQ(automation->result(), IDCANCEL);
         EXPECT_EQ(automation->GetState(), c.state);
         EXPECT_FALSE(automation->IsStepTimerRunning());
-        EXPECT_EQ(m_host.calls.isEmpty() ? QString() : m_host.calls.last(), c.lastCall);
+        // The device is left as the operator's link leaves it, once, as the run stops.
+        QStringList calls = m_host.calls;
+        EXPECT_EQ(calls.count(QStringLiteral("end interrupted run")), 1);
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), QStringLiteral("end interrupted run"));
+        calls.removeAll(QStringLiteral("end interrupted run"));
+        EXPECT_EQ(calls.isEmpty() ? QString() : calls.last(), c.lastCall);
         EXPECT_FALSE(m_host.calls.contains(QStringLiteral("quit")));
         EXPECT_TRUE(CThreadDialog::IsAutomationDialogOpen());
         CThreadDialog::CloseAllThreadDialogs();
@@ -448,7 +461,7 @@ TEST_F(AutomationSteps, AStartWithoutStateTenStopsAtOnce)
     m_automation->StartThread();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("unknown starting state [0]")});
-    EXPECT_TRUE(m_host.calls.isEmpty());
+    EXPECT_EQ(m_host.calls, QStringList{QStringLiteral("end interrupted run")});
 }
 
 TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
@@ -478,6 +491,33 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
     EXPECT_LT(first, 120);
     EXPECT_GT(first, second);
     EXPECT_GT(second, 100);
+}
+
+// The read's budget is measured on the clock: a program kept busy past it (the GUI thread
+// blocked, its timer ticks lost) stops the run at the next tick, and the device is left as the
+// operator's link leaves it before the box.
+TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
+{
+    AutomationBudgets::Current().tickMs = 50;
+    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
+    m_host.answers[32773] = PageAnswer::Silence;
+    int budgetAfterBlock = -1;
+    m_host.onCommand = [&](UINT id) {
+        if (id != CHochtankAutomation::ID_READ)
+            return;
+        QTimer::singleShot(0, m_automation, [&] {
+            QThread::msleep(600);
+            budgetAfterBlock = m_automation->GetStepBudget();
+        });
+    };
+    qsizetype boxesBeforeEnd = -1;
+    m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
+    Begin();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
+    EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
+    EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
 }
 
 // Each step waits for its page as long as its budget says, counted in ticks from the command on:

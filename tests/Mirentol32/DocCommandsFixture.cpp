@@ -135,8 +135,11 @@ bool DocCommandsFixture::StoreOrder(const TqsOrderKey& key, int writeProtected, 
 
 void DocCommandsFixture::CreateUserTable()
 {
-    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE tqs_user (user_name VARCHAR(64), user_level VARCHAR(32), "
-                                    "can_read_data BOOLEAN, can_write_data BOOLEAN)")));
+    // The statement that a new bench's database gets, on either engine.
+    QString sql = QString::fromUtf8(TestSupport::ReadFile(QStringLiteral(MIRENTOL_SOURCE_DIR "/Data/schema/tqs_user.sql")));
+    sql.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+    ASSERT_TRUE(sql.contains(QLatin1String("CREATE TABLE tqs_user")));
+    ASSERT_TRUE(Exec(sql.trimmed().chopped(1)));
 }
 
 void DocCommandsFixture::AddUserRow(const QString& name, const QString& level, int canRead, int canWrite)

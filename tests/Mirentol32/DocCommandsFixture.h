@@ -44,7 +44,8 @@ protected:
                      const QString& time = QStringLiteral("2024-03-05 06:07:08"));
     // Stores a document under a key (a new default order with the key's numbers); true when saved.
     bool StoreOrder(const TqsOrderKey& key, int writeProtected = 0, int devices = 1);
-    // The user table "tqs_user" with its rows (user_name, user_level, can_read_data, can_write_data).
+    // The user table "tqs_user" as Data/schema/tqs_user.sql makes it, and its rows (user_name,
+    // user_level, can_read_data, can_write_data).
     void CreateUserTable();
     void AddUserRow(const QString& name, const QString& level, int canRead, int canWrite);
 

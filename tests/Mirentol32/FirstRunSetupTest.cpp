@@ -1,8 +1,17 @@
 // The set-up of a new bench that the run command makes before the program's first start: settings,
-// data link and an empty production database in the user's data folder.
+// data link and an empty production database in the user's data folder, whose user table lets the
+// user who set it up save and load records at once.
+#include "ShellFixture.h"
+
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "TqsData.h"
 #include "TqsProductionDb.h"
+
+#include "ProgramInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +41,21 @@ QString DbConnection(const QString& programFolder)
 {
     CProgramSettings settings;
     return settings.Load(programFolder + QStringLiteral("/Mirentol32.cfg")) ? settings.m_general.DbConnection : QString();
+}
+
+// The rows of the user table as "name|level|read|write"; empty when there is no such table.
+QStringList UserRows(const QString& dataLink)
+{
+    CTqsProductionDb db;
+    if (FAILED(db.Open(dataLink)))
+        return {QStringLiteral("not opened")};
+    CDynamicRecordSetOleDb rs;
+    QStringList rows;
+    if (!rs.Open(db.GetSession(), QStringLiteral("SELECT user_name, user_level, can_read_data, can_write_data FROM tqs_user")))
+        return rows;
+    while (rs.MoveNext())
+        rows << QStringLiteral("%1|%2|%3|%4").arg(rs.GetString(1), rs.GetString(2)).arg(rs.GetBool(3)).arg(rs.GetBool(4));
+    return rows;
 }
 
 int OrderCount(const QString& dataLink)
@@ -65,6 +89,9 @@ TEST(FirstRunSetup, NewBenchGetsSettingsAndAnEmptyProductionDatabase)
         EXPECT_TRUE(QFile::exists(dataHome + QStringLiteral("/Mirentol/Produktion.mdb")));
         db.Close();
         EXPECT_EQ(OrderCount(dataLink), 0);
+        // The user who set the bench up may read and write records, as administrator.
+        EXPECT_EQ(UserRows(dataLink), QStringList{Platform::UserName() + QStringLiteral("|admin|1|1")});
+        EXPECT_TRUE(QDir(dataHome + QStringLiteral("/Mirentol")).entryList({QStringLiteral("*.tmp*")}).isEmpty());
     }
 }
 
@@ -97,4 +124,54 @@ TEST(FirstRunSetup, NothingOfABenchIsReplaced)
     EXPECT_EQ(DbConnection(program.Path()), QStringLiteral("Produktion"));
     EXPECT_EQ(TestSupport::ReadFile(dataLink), link);
     EXPECT_EQ(OrderCount(dataLink), 1) << "the records of the bench are kept";
+
+    // A database of the bench without a user table gets none: its operators are its own business.
+    TestSupport::TempDir otherProgram;
+    TestSupport::TempDir otherHome;
+    const QString existing = otherHome.Path() + QStringLiteral("/Mirentol/Produktion.mdb");
+    ASSERT_TRUE(QDir().mkpath(otherHome.Path() + QStringLiteral("/Mirentol")));
+    ASSERT_TRUE(QFile::copy(kEmptyDatabase, existing));
+    const QByteArray before = TestSupport::ReadFile(existing);
+    ASSERT_EQ(RunSetup(otherProgram.Path(), otherHome.Path()), 0);
+    EXPECT_EQ(TestSupport::ReadFile(existing), before);
+    EXPECT_TRUE(UserRows(otherProgram.File(QStringLiteral("Produktion.udl"))).isEmpty());
+}
+
+// What the run command leaves on a new machine is enough: the program logs its user in from the
+// user table, saves a record into the production database and loads it back, nothing edited.
+TEST(FirstRunSetup, ANewBenchSavesAndLoadsRecordsAtOnce)
+{
+    ShellTest::ShellFolder program;
+    program.Remove(QStringLiteral("Mirentol32.cfg"));
+    TestSupport::TempDir home;
+    ASSERT_EQ(RunSetup(program.Path(), home.Path()), 0);
+
+    const TqsOrderKey key{QStringLiteral("471100"), QStringLiteral("081500"), 10, 0};
+    int level = -1;
+    int canWrite = -1;
+    int loaded = -1;
+    QString remarks;
+    ShellTest::RunOptions options;
+    options.whileShown = [&](CMirentol32App& app) {
+        level = g_data->m_AccessLevel;
+        canWrite = g_bCanWriteData;
+        if (!canWrite)
+            return; // the "Save" entry would ask for an XML file
+        CTqsProductionDb::SetOrderKey(*g_data, key);
+        g_data->m_Commission.Remarks = QStringLiteral("erste Messung");
+        app.m_pMainDlg->UpdatePageData(1, nullptr);
+        // The tool bar's "Speichern".
+        app.OnCmdMsg(32780);
+        app.NewDocument(0);
+        loaded = app.LoadRecord(key, 1);
+        remarks = g_data->m_Commission.Remarks;
+    };
+    const ShellTest::ProgramRun run = ShellTest::RunProgram(program, options);
+    ASSERT_TRUE(run.mainWindowShown);
+    EXPECT_EQ(level, 3);
+    EXPECT_EQ(canWrite, 1);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(remarks, QStringLiteral("erste Messung"));
+    EXPECT_EQ(run.asked.size(), 1) << "only the box that says the data were saved";
+    EXPECT_EQ(OrderCount(program.File(QStringLiteral("Produktion.udl"))), 1);
 }

@@ -34,10 +34,7 @@ class ProgramLanguage : public MainWindowFixture, public ::testing::WithParamInt
 protected:
     void Look(QWidget* window, const QString& name)
     {
-        m_problems << m_texts->ForeignTexts(window, name);
-        for (const QString& clipped : TestSupport::ClippedCaptions(window))
-            m_problems << name + QStringLiteral(": caption cut: ") + clipped;
-        TestSupport::SaveScreenshot(window, QStringLiteral("Language_Mirentol_%1_%2").arg(name, Language()));
+        m_problems << TestSupport::LanguageProblems(window, *m_texts, QStringLiteral("Mirentol_%1_%2").arg(name, Language()));
     }
     QString Language() const { return QLatin1String(GetParam()); }
 

@@ -128,6 +128,34 @@ TEST_P(Login, AgainLooksUpOnlyTheProgramsOwnUser)
     EXPECT_EQ(g_data->m_AccessLevel, 1);
 }
 
+// Rows written with the engine's own tools: its TRUE is 1, the program's own -1; both grant the
+// right, only 0 withholds it.
+TEST_P(Login, RightsWrittenWithTheEnginesOwnBooleans)
+{
+    const QString me = Platform::UserName();
+    const struct
+    {
+        const char* read;
+        const char* write;
+        int canRead;
+        int canWrite;
+    } cases[] = {{"TRUE", "FALSE", 1, 0}, {"1", "-1", 1, 1}, {"0", "TRUE", 0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.read) + " " + c.write);
+        Exec(QStringLiteral("DROP TABLE IF EXISTS tqs_user"));
+        CreateUserTable();
+        Cli(QStringLiteral("INSERT INTO tqs_user (user_name, user_level, can_read_data, can_write_data) "
+                           "VALUES ('%1', 'experte', %2, %3)")
+                .arg(me, QLatin1String(c.read), QLatin1String(c.write)));
+        g_settings->m_general.AutoLogon = -1;
+        EXPECT_EQ(App().Login(1, 1, 0, 1), 1);
+        EXPECT_EQ(g_data->m_AccessLevel, 1);
+        EXPECT_EQ(g_bCanReadData, c.canRead);
+        EXPECT_EQ(g_bCanWriteData, c.canWrite);
+    }
+}
+
 MIRENTOL_DB_ENGINES(Login);
 
 // The dialog's look: the picture with its green cut out, the fields and the texts.

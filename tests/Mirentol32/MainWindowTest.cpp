@@ -28,9 +28,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
+
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -81,6 +85,14 @@ QMenu* MainTestPopup(QMenuBar* bar, const QString& title)
 {
     for (QAction* action : bar->actions())
         if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QMenu* MainTestSubmenu(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+        if (action->menu() && action->text() == title)
             return action->menu();
     return nullptr;
 }
@@ -325,12 +337,16 @@ TEST_F(MainWindowFixture, MenusStayInOrderOverRepeatedRebuilds)
               QStringList({"16129 Auftrag", "16130 Umrechnung", "16131 Messstoff", "16132 Referenzstoff", "16133 Gerät",
                            "16134 Ergebnisse", "16135 Skala", "16136 Transmitter", "16137 Einstellungen"}));
 
-    // The script command went at level 0 and does not come back at level 3.
+    // The script command went at level 0 and does not come back at level 3; deleting a record
+    // stays in the database's extra functions, not at the top of the file menu.
     QMenu* file = MainTestPopup(bar, QStringLiteral("&Datei"));
     QStringList all;
     for (QAction* action : file->findChildren<QAction*>())
         all << QString::number(Platform::GetControlId(action));
     EXPECT_FALSE(all.contains(QStringLiteral("32810")));
+    EXPECT_FALSE(MainTestCommands(file).contains(QStringLiteral("32783 Datensatz löschen")));
+    EXPECT_EQ(MainTestCommands(MainTestSubmenu(file, QStringLiteral("Datenbank &Zusatzfunktionen"))),
+              QStringList{QStringLiteral("32783 Datensatz löschen")});
 
     // The production database's commands follow the rights.
     m_dlg->UpdateMenuState(1, 0);
@@ -382,10 +398,68 @@ TEST_F(MainWindowFixture, AnAdministratorKeepsTheScriptCommand)
     CreateWindow();
     g_data->m_AccessLevel = 3;
     m_dlg->UpdateMenuState(1, 1);
-    QStringList all;
-    for (QAction* action : MainTestPopup(m_dlg->m_pMenuBar, QStringLiteral("&Datei"))->findChildren<QAction*>())
-        all << QString::number(Platform::GetControlId(action));
-    EXPECT_TRUE(all.contains(QStringLiteral("32810")));
+    EXPECT_EQ(MainTestCommands(MainTestSubmenu(MainTestPopup(m_dlg->m_pMenuBar, QStringLiteral("&Datei")),
+                                               QStringLiteral("Datenbank &Zusatzfunktionen"))),
+              QStringList({QStringLiteral("32783 Datensatz löschen"), QStringLiteral("32810 Datenbank-Skript ausführen")}));
+}
+
+// Alt with the letter of a menu opens that menu on every page, also where a control of the page
+// carries the same letter ("&Drucken" on the results page): the control neither takes the focus
+// nor runs.
+TEST_F(MainWindowFixture, AltWithAMenusLetterOpensTheMenuOnEveryPage)
+{
+    CreateWindow();
+    QApplication::setActiveWindow(m_dlg.get());
+    QMenuBar* bar = m_dlg->m_pMenuBar;
+    QWidget* print = Platform::FindControl(&m_dlg->m_pageResults, 414);
+    ASSERT_TRUE(print);
+    const struct
+    {
+        Qt::Key key;
+        const char* title;
+    } menus[] = {{Qt::Key_D, "&Datei"}, {Qt::Key_H, "&Hilfe"}, {Qt::Key_A, "&Ansicht"}};
+    for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageResults),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageDevice), static_cast<CDialogPage*>(&m_dlg->m_pageConfig)})
+    {
+        m_dlg->ActivatePage(page);
+        Settle();
+        for (const auto& m : menus)
+        {
+            SCOPED_TRACE(std::to_string(page->GetDialogId()) + " " + m.title);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            m_probe.received.clear();
+            QTest::keyClick(focus, m.key, Qt::AltModifier);
+            Settle();
+            EXPECT_EQ(QApplication::activePopupWidget(), MainTestPopup(bar, QLatin1String(m.title)));
+            EXPECT_NE(QApplication::focusWidget(), print) << "the page's button does not take the focus";
+            // For people to look at: the file menu with its database extras opened.
+            if (page == &m_dlg->m_pageResults && m.key == Qt::Key_D)
+            {
+                QMenu* file = MainTestPopup(bar, QLatin1String(m.title));
+                QMenu* extras = MainTestSubmenu(file, QStringLiteral("Datenbank &Zusatzfunktionen"));
+                ASSERT_TRUE(extras);
+                file->setActiveAction(extras->menuAction());
+                Settle();
+                QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
+                QImage picture(file->width() + extras->sizeHint().width(), file->height(), QImage::Format_ARGB32);
+                picture.fill(Qt::white);
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, file->grab());
+                painter.drawPixmap(file->width(), file->actionGeometry(extras->menuAction()).top(), extras->grab());
+                painter.end();
+                EXPECT_TRUE(picture.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/Mirentol32_MenuFile.png")));
+            }
+            EXPECT_TRUE(m_answerer.asked.isEmpty()) << "nothing ran";
+            // Escape closes the menu, a second one leaves the menu bar.
+            for (int i = 0; i < 2; ++i)
+            {
+                QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar, Qt::Key_Escape);
+                Settle();
+            }
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
+    }
 }
 
 TEST_F(MainWindowFixture, ViewCommandsGiveTheBarsSpaceToThePages)
@@ -691,6 +765,37 @@ TEST_F(MainWindowFixture, DecliningAHandOverKeepsTheDocument)
     m_folder->Remove(QStringLiteral("Dastrope_Transfer.xml"));
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 0);
     EXPECT_EQ(no.asked.size(), 1) << "no file, no question";
+}
+
+TEST_F(MainWindowFixture, HandOversWhileTheQuestionIsOpenAskNoSecondQuestion)
+{
+    CreateWindow();
+    WriteDocument(QStringLiteral("Dastrope_Transfer.xml"), QStringLiteral("78"), 1);
+    // While the question waits, more hand-overs arrive (their messages run in its event loop).
+    struct Answerer : ShellTest::RecordingAnswerer
+    {
+        CMirentol32Dlg* dlg = nullptr;
+        bool arrived = false;
+        uint32_t Answer(const Platform::PromptRequest& request) override
+        {
+            if (!std::exchange(arrived, true))
+            {
+                for (int i = 0; i < 5; ++i)
+                {
+                    EXPECT_EQ(dlg->OnLoadHandOverFile(0, 0), 1);
+                }
+            }
+            return RecordingAnswerer::Answer(request);
+        }
+    } answerer;
+    answerer.dlg = m_dlg.get();
+    Platform::CPromptAnswererScope scope(&answerer);
+    EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
+    EXPECT_EQ(answerer.asked.size(), 1);
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("78")) << "the open question loads the file";
+    // Once answered, the next hand-over asks again.
+    EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
+    EXPECT_EQ(answerer.asked.size(), 2);
 }
 
 // ---- Screenshot ---------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "ScaleRendererHpgl.h"
 #include "ScaleRendererMarkUs.h"
 #include "ScaleTestSupport.h"
+#include "SerialDriverScope.h"
 #include "ScaleText.h"
 #include "TqsData.h"
 
@@ -621,6 +622,54 @@ TEST_F(ScalePageTest, OutputToTheMarkingControllerIsTakenByThePeer)
     ASSERT_EQ(m_answerer->asked.size(), 1);
     EXPECT_TRUE(m_answerer->asked[0].text.startsWith(QStringLiteral("Die Ausgabe über die Foba-MarkUs-Schnittstelle")));
     EXPECT_TRUE(m_answerer->asked[0].text.contains(QStringLiteral("System is busy")));
+}
+
+TEST_F(ScalePageTest, TheLaserOutputSaysOneThing)
+{
+    // Here the laser program's interface never starts; a scale with a "*" in a text is refused before.
+    g_settings->m_fobaRenderer.HideModule = false;
+    g_settings->m_general.DefaultScalePrinter = 177;
+    const struct
+    {
+        const char* tag;
+        const char* message;
+    } cases[] = {{"FIC-100", "Die Foba-Schnittstelle konnte nicht initialisiert werden."},
+                 {"FIC*100", "Der Text 'FIC*100' enthält das Zeichen '*'"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        g_data->m_Devices[0].Scale.Variables[QStringLiteral("TAG_NO")] = QString::fromLatin1(c.tag);
+        g_data->m_Devices[0].TagNo = QString::fromLatin1(c.tag);
+        Enter();
+        m_answerer->asked.clear();
+        Editor().OnOutput();
+        ASSERT_EQ(m_answerer->asked.size(), 1);
+        EXPECT_TRUE(m_answerer->asked[0].text.startsWith(QString::fromUtf8(c.message)))
+            << m_answerer->asked[0].text.toStdString();
+        Leave();
+    }
+}
+
+TEST_F(ScalePageTest, APlotterPortThatKeepsOtherSettingsGetsNothing)
+{
+    ScaleTest::CPtyPlotter plotter(46);
+    ASSERT_TRUE(plotter.Ok());
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_folder.Path()).constData());
+    HpglRendererSettings& s = g_settings->m_hpglRenderer;
+    s.ComPort = 46;
+    s.DataBits = 7;
+    s.DataBlockDelay = 0;
+    g_settings->m_general.DefaultScalePrinter = 321;
+    Enter();
+    {
+        TestSupport::SerialDriverScope driver(TestSupport::KeepEightDataBits);
+        Editor().OnOutput();
+    }
+    ASSERT_EQ(m_answerer->asked.size(), 2);
+    EXPECT_EQ(m_answerer->asked[0].text, QStringLiteral("Wollen Sie die Umrandung zuerst plotten?"));
+    EXPECT_TRUE(m_answerer->asked[1].text.startsWith(QStringLiteral("Die Daten konnten nicht zum Plotter übertragen werden!")));
+    QThread::msleep(100);
+    EXPECT_TRUE(plotter.Received().isEmpty()) << plotter.Received().size();
 }
 
 TEST_F(ScalePageTest, PrintGoesToAPdf)

@@ -12,11 +12,16 @@
 #include "ProgramInfo.h"
 #include "WinAppEx.h"
 
+#include "CommitAnswerCutter.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -285,25 +290,94 @@ TEST_P(RecordCommands, RevisionsStayWithTheirOrder)
     }
 }
 
-// A store the database refuses: the box by its code, and the document kept beside the program
-// under a name from the typed numbers that stays inside the program folder.
-TEST_P(RecordCommands, FailedStoreWritesTheCopy)
+// A store the database does not take: one box that says why and where the document went instead,
+// and the document kept beside the program under a name from the typed numbers that stays inside
+// the program folder.
+TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
 {
-    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10")));
     const TqsOrderKey key{QStringLiteral("10/20"), QStringLiteral("300400"), 10, 0};
-    CTqsProductionDb::SetOrderKey(*g_data, key);
-    g_settings->m_general.MinPavkLength = 4;
-    const int revisionsBefore = g_data->m_Security.Revisions.size();
-    App().m_strLastVkNo = key.KOMN;
-    App().m_nLastPositionNo = key.POSI;
-    EXPECT_EQ(App().SaveRecord(1), 0);
-    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.\nFehler im SQL.")});
     const QString copy = ProgramFolder().File(QStringLiteral("10_20_300400_0010.xml"));
+    const QString copyLine = QStringLiteral("\n\nDie Daten wurden in die Datei %1 geschrieben.").arg(copy);
+    const QString notSaved = QStringLiteral("Die Daten konnten nicht gespeichert werden.\n");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        QString begins; // the box's text, before the line about the copy
+        QString contains;
+    };
+    const Case cases[] = {
+        {"refused by the database: its own words",
+         [this] { ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10"))); },
+         notSaved + QStringLiteral("Fehler im SQL.\n"), QStringLiteral("injected failure")},
+        {"a read-only database",
+         [this] {
+             QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+             ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             link.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Mode=Read;\r\n").arg(Database().InitString())));
+         },
+         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}},
+        // A new record, so no lock is looked at before the store; the store finds the lock.
+        {"another bench's lock found by the store", [this, key] { ForeignLock(key, QStringLiteral("schulz")); },
+         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7")},
+    };
+    g_settings->m_general.MinPavkLength = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS fail_tqs_orders_insert"));
+        Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
+        Database().WriteDataLink(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+        QFile::remove(copy);
+        c.prepare();
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, key);
+        g_data->m_Commission.Remarks = QStringLiteral("nicht gespeichert");
+        const int revisionsBefore = g_data->m_Security.Revisions.size();
+        App().m_strLastVkNo = key.KOMN;
+        App().m_nLastPositionNo = key.POSI;
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(c.begins)) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].contains(c.contains)) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].endsWith(copyLine)) << qPrintable(asked[0]);
+        CTqsData kept;
+        ASSERT_TRUE(kept.ReadXml(copy));
+        EXPECT_EQ(kept.m_Commission.Remarks, QStringLiteral("nicht gespeichert"));
+        EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
+        EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
+        EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
+    }
+}
+
+// The server committed but its answer was lost: the record may be stored, and the operator is
+// told to load it again and look; the copy is kept all the same.
+TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
+{
+    if (GetEngine() == DbTest::Engine::SQLite)
+        GTEST_SKIP() << "a commit's answer is lost only on the way from a server";
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(cutter.Port(), 0);
+    // The program's data link leads through the cutter (later keys win).
+    QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    link.write(DbTest::Utf16LeWithBom(
+        QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n").arg(Database().InitString()).arg(cutter.Port())));
+    link.close();
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("vielleicht");
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    EXPECT_TRUE(cutter.Cut());
+    const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"));
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Verbindung zur Produktionsdatenbank brach beim Speichern ab. "
+                                                      "Ob die Daten gespeichert wurden, ist nicht bekannt.\n"
+                                                      "Bitte laden Sie den Datensatz neu und prüfen Sie ihn."
+                                                      "\n\nDie Daten wurden in die Datei %1 geschrieben.")
+                                           .arg(copy)});
     EXPECT_TRUE(QFileInfo::exists(copy));
-    EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
-    EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
-    EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
-    EXPECT_TRUE(LockRows().isEmpty());
+    EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")), QStringList{QStringLiteral("vielleicht")})
+        << "the server did store it";
 }
 
 TEST(OrderFileName, TypedNumbersStayAFileName)

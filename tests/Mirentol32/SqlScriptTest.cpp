@@ -45,6 +45,14 @@ TEST(SqlScriptFormat, ReadsHeadersAndStatements)
          "# database-name=tqs\n  UPDATE a SET x=1  \n   WHERE y=2;\n# a comment\n\n", CSqlScript::Parsed, "tqs",
          CSqlScript::ProgramDatabase, {"UPDATE a SET x=1WHERE y=2;"}},
         {"no name", "DELETE FROM a;\n", CSqlScript::Parsed, "", CSqlScript::NoTarget, {"DELETE FROM a;"}},
+        {"a comment ends at its line's end",
+         "# database-name=tqs\nUPDATE a SET x='y' -- one row only\nWHERE y=2;\n-- a line of its own\n"
+         "UPDATE a SET x='--', \"c--d\"=[e--f]; -- after the end\nDELETE FROM b;--\n",
+         CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
+         {"UPDATE a SET x='y'WHERE y=2;", "UPDATE a SET x='--', \"c--d\"=[e--f];", "DELETE FROM b;"}},
+        {"a quoted text over two lines holds no comment",
+         "# database-name=tqs\nUPDATE a SET x='one -- \ntwo' -- gone\n;\n", CSqlScript::Parsed, "tqs",
+         CSqlScript::ProgramDatabase, {"UPDATE a SET x='one --two';"}},
     };
     for (const auto& c : cases)
     {
@@ -127,6 +135,10 @@ TEST_F(SqlScriptCommand, RunsTheStatementsOnTheNamedDatabase)
     EXPECT_FALSE(m_request.save);
     EXPECT_EQ(shown, QStringList({"MIRENTOL | Successfully executed SQL from '" + m_path + "' in database 'tqs'"}));
     EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1", "2"}));
+
+    // A comment at a line's end does not swallow the condition on the next line.
+    Run("# database-name=tqs\nUPDATE script_check SET a=(a*10) -- the first row only\n WHERE a=1;\n");
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"2", "10"}));
 
     // "units" in any case names the substance database.
     Run("#Database-Name=Units\nCREATE TABLE unit_check (a INTEGER);\nINSERT INTO unit_check (a) VALUES (5);\n");

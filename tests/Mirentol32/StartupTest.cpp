@@ -160,7 +160,7 @@ TEST(Startup, WhatAFullStartLeaves)
     options.whileShown = [&](CMirentol32App& app) {
         userName = g_data->m_UserName;
         accessLevel = g_data->m_AccessLevel;
-        EXPECT_EQ(app.GetHelpFilePath(), folder.File(QStringLiteral("MIRENTOL_de.hlp")));
+        EXPECT_EQ(app.GetHelpFilePath(), folder.File(QStringLiteral("MIRENTOL_de.html")));
         // For people to look at: the main window as the start leaves it.
         QWidget* window = app.m_pMainDlg;
         QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
@@ -268,6 +268,7 @@ TEST(Exit, LogOutWhileTheMainWindowIsOpenCleansUpOnce)
     EXPECT_EQ(CountLines(log, QStringLiteral("Exiting application")), 2)
         << "the program entry's own exit afterwards only says that it exits";
     g_bSystemShutdown = 0;
+    Platform::EndPrompts(false);
 }
 
 TEST(Startup, AutoUpdateStepShowsTheNoticeOrReportsItsFailure)

@@ -143,8 +143,9 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         QList<double> positions;
         const char* referencePoint;
     } cases[] = {
-        {{"5", "15.5", "30", "45", "62.5"}, false, {5, 15.5, 30, 45}, "62,5"},
-        {{"5", "15.5", "30", "45", "62.5"}, true, {5, 15.5, 30, 45}, "62,5"},
+        // The reference point is a number of the document: a point, whatever the display shows.
+        {{"5", "15.5", "30", "45", "62.5"}, false, {5, 15.5, 30, 45}, "62.5"},
+        {{"5", "15.5", "30", "45", "62.5"}, true, {5, 15.5, 30, 45}, "62.5"},
         {{"12"}, false, {}, "12"},
         // A gap in the series reads as 0; an empty last entry is no entry.
         {{"5", "", "30", ""}, false, {5, 0}, "30"},

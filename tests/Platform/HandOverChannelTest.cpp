@@ -184,18 +184,19 @@ TEST(HandOverChannel, MalformedOrSilentClientsNeverTriggerALoad)
     }
     EXPECT_EQ(loads, 0);
 
-    // More connections than it serves at once: the extra ones are closed, the listener still works.
+    // More silent connections than it serves at once: they cannot keep a sender out, and each is
+    // dropped after the request time-out while its client still holds it open.
     ASSERT_TRUE(HandOverWaitFor([&] { return listener.ConnectionCount() == 0; }));
     std::vector<int> silent;
     for (int i = 0; i < HandOver::MaxConnections + 3; ++i)
         silent.push_back(HandOverRawConnect());
     EXPECT_TRUE(HandOverWaitFor([&] { return listener.ConnectionCount() == HandOver::MaxConnections; }))
         << listener.ConnectionCount();
-    for (int fd : silent)
-        ::close(fd);
-    EXPECT_TRUE(HandOverWaitFor([&] { return listener.ConnectionCount() == 0; }));
-
     auto sent = std::async(std::launch::async, [] { return Platform::SendHandOverLoad(); });
     EXPECT_TRUE(HandOverWaitFor([&] { return loads == 1; }));
     EXPECT_TRUE(sent.get());
+    EXPECT_TRUE(HandOverWaitFor([&] { return listener.ConnectionCount() == 0; }, HandOver::RequestTimeoutMs + 30000))
+        << listener.ConnectionCount();
+    for (int fd : silent)
+        ::close(fd);
 }

@@ -99,7 +99,10 @@ void CMarkUsPeer::Serve()
             for (const Piece& piece : script.reply)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseBeforeMs));
-                ::send(fd, piece.bytes.constData(), static_cast<size_t>(piece.bytes.size()), MSG_NOSIGNAL);
+                // A client that has gone ends the reply, and so does the end of the test.
+                if (m_stop ||
+                    ::send(fd, piece.bytes.constData(), static_cast<size_t>(piece.bytes.size()), MSG_NOSIGNAL) < 0)
+                    break;
             }
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.holdMs);
             while (!m_stop && std::chrono::steady_clock::now() < until)

@@ -14,8 +14,11 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QLine>
 #include <QLocale>
+#include <QRectF>
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -127,8 +130,9 @@ TEST(ScaleRendererEps, BoundingBoxFollowsZeroPointAndTextsNeedNoFont)
     CScaleRendererEps renderer;
     renderer.SetZeroPoint(-1000, 500);
     ASSERT_TRUE(renderer.RenderScale(&scale));
-    // 20000 and 29200 hundredths of a millimetre, in points rounded up.
-    EXPECT_TRUE(EpsLines(renderer).contains(QStringLiteral("%%BoundingBox:-1 -1 567 828")));
+    // The area up to 20000 and 29200 hundredths of a millimetre, and the scale 10 mm left of the
+    // origin, in points rounded outwards.
+    EXPECT_TRUE(EpsLines(renderer).contains(QStringLiteral("%%BoundingBox:-29 -1 567 828")));
     EXPECT_FALSE(renderer.GetDocument().contains("Expand-to-ISOLatin1\n"));
     EXPECT_EQ(renderer.GetZeroPoint(), QPoint(-1000, 500));
     // Without strokes: the A4 area.
@@ -195,6 +199,46 @@ TEST(ScaleRendererEps, GhostscriptReadsEveryShippedDefinition)
                                                 << ' ' << ink.bottom() << " align " << align;
         }
     }
+}
+
+TEST(ScaleRendererEps, TheDeclaredBoxHoldsTheScaleWhereverItIsPlaced)
+{
+    // A frame on the edges of a 40 x 30 mm scale, 0.2 mm wide.
+    CScale scale;
+    scale.SetSize(4000, 3000);
+    CScaleLayer* layer = scale.AddLayer(QStringLiteral("L"));
+    for (const QLine& edge : {QLine(0, 0, 4000, 0), QLine(4000, 0, 4000, 3000), QLine(4000, 3000, 0, 3000),
+                              QLine(0, 3000, 0, 0)})
+        layer->AddObject(std::make_unique<CScaleLine>(edge.x1(), edge.y1(), edge.x2(), edge.y2(), 0, 20), FALSE);
+    const struct
+    {
+        const char* name;
+        int horizontal, vertical;
+    } placements[] = {{"left bottom", 0, 3}, {"right top", 1, 2}, {"centre", 4, 4}};
+    const QSize areas[] = {QSize(21000, 29700), QSize(3000, 2000)}; // A4, and smaller than the scale
+    TestSupport::TempDir dir;
+    for (const int offset : {-1000, 0, 1000})
+        for (const auto& placement : placements)
+            for (const QSize& area : areas)
+            {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << placement.name << ", area "
+                                                << area.width() << " x " << area.height());
+                CScaleRendererEps renderer;
+                renderer.Begin();
+                renderer.SetZeroPoint(offset, offset);
+                renderer.SetPlacement(placement.horizontal, placement.vertical);
+                renderer.SetMaxSize(area.width(), area.height());
+                renderer.SetFileName(dir.File(QStringLiteral("placed.eps")));
+                ASSERT_TRUE(renderer.Output(&scale, 0));
+                QRectF ink;
+                QByteArray output;
+                ASSERT_TRUE(InkBox(renderer.GetFileName(), ink, output)) << output.toStdString();
+                const QRectF declared = DeclaredBox(renderer.GetDocument());
+                EXPECT_TRUE(declared.contains(ink)) << "ink " << ink.left() << ' ' << ink.top() << ' ' << ink.right()
+                                                    << ' ' << ink.bottom() << ", declared " << declared.left() << ' '
+                                                    << declared.top() << ' ' << declared.right() << ' '
+                                                    << declared.bottom();
+            }
 }
 
 TEST(ScaleRendererEps, MarkLandsWhereItBelongs)

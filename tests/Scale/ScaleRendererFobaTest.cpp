@@ -134,7 +134,7 @@ TEST(ScaleRendererFoba, CommandText)
 TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     CScale scale;
     scale.SetSize(1000, 1000);
     scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);
@@ -167,7 +167,7 @@ TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
 TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     QList<FobaCall> calls;
     FobaStandInScope standIn(calls);
     Platform::CDefaultButtonAnswerer answerer;
@@ -180,15 +180,15 @@ TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
     EXPECT_FALSE(renderer.Output(&scale, 0));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("TQS_FOBA.bia"))));
-    ASSERT_EQ(answerer.asked.size(), 1);
-    EXPECT_EQ(answerer.asked[0].text, renderer.GetRefusal());
+    // The refusal is the caller's to show (once).
+    EXPECT_TRUE(answerer.asked.isEmpty());
     EXPECT_TRUE(renderer.GetRefusal().contains(QStringLiteral("'1*po=0,0*'")));
 }
 
 TEST(ScaleRendererFoba, WithoutTheLaserProgramBeginFailsAndTheFileIsWritten)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     CScale scale;
     scale.SetSize(1000, 1000);
     scale.AddLayer(QStringLiteral("L"))->AddObject(std::make_unique<CScaleLine>(0, 0, 100, 0, 0, 1), FALSE);

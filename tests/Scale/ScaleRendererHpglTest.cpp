@@ -8,6 +8,7 @@
 #include "ScaleLayer.h"
 #include "ScaleLine.h"
 #include "ScaleTestSupport.h"
+#include "SerialDriverScope.h"
 #include "ScaleText.h"
 
 #include "SerialPort.h"
@@ -54,9 +55,9 @@ TEST(ScaleRendererHpgl, DocumentCommands)
     layer->AddObject(HpglText(QStringLiteral("12345"), CScaleText::kCenter, 0), FALSE);
     layer->AddObject(HpglText(QString::fromUtf8("Bär a\x01"), CScaleText::kLeft, 90), FALSE);
 
-    // The plot file goes to this test's own temporary folder.
+    // The plot file goes to this test's own runtime folder.
     TestSupport::TempDir temp;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(temp.Path()).constData());
     CScaleRendererHpgl renderer;
     PreparedHpgl(renderer);
     renderer.SetPen(RGB(255, 0, 0), 2);
@@ -81,7 +82,7 @@ TEST(ScaleRendererHpgl, DocumentCommands)
     EXPECT_TRUE(document.contains("PU1500,1000DI0,1LBBaer a\x03SP0PU20000,20000"));
     EXPECT_TRUE(document.endsWith("SP0PU20000,20000"));
 
-    // The plot file in the temporary folder holds the same.
+    // The plot file in the runtime folder holds the same.
     EXPECT_EQ(TestSupport::ReadFile(temp.File(QStringLiteral("TQS_PLOT.hgl"))), document);
 
     // Without emulation every line is one stroke; a missing colour takes pen 1.
@@ -142,6 +143,17 @@ TEST(ScaleRendererHpgl, PlotterReceivesEveryBlockInOrder)
     ASSERT_TRUE(Platform::SetSerialDevicePath(43, dir.File(QStringLiteral("nothing-here"))));
     EXPECT_FALSE(renderer.SendToPort(43, 9600, 8, 0, 0));
     Platform::SetSerialDevicePath(43, QString());
+    // A port whose driver keeps 8 data bits where 7 are asked: not a byte is sent.
+    {
+        ScaleTest::CPtyPlotter plotter(44);
+        ASSERT_TRUE(plotter.Ok());
+        {
+            TestSupport::SerialDriverScope driver(TestSupport::KeepEightDataBits);
+            EXPECT_FALSE(renderer.SendToPort(44, 9600, 7, 0, 0));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(plotter.Received().isEmpty()) << plotter.Received().size();
+    }
 }
 
 namespace
@@ -170,7 +182,7 @@ bool Hp2xxPaths(const TestSupport::TempDir& dir, const QString& name, const QByt
 TEST(ScaleRendererHpgl, Hp2xxReadsThePlots)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     // A label followed by a line: the line is drawn as a line, not as more label text.
     CScale labelled;
     ASSERT_TRUE(ScaleTest::ReadScaleText(

@@ -20,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -186,6 +191,46 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
     EXPECT_EQ(unconnected.GetErrorText(), QStringLiteral("Es wurde eine ungültige Antwort '' der Länge -1 empfangen."));
 }
 
+TEST(MarkUsSocket, NeitherADrippingControllerNorASilentResolverHoldsTheProgram)
+{
+    // A controller that sends its reply one byte every quarter second, for a minute.
+    CMarkUsPeer peer;
+    CMarkUsPeer::Script dripping;
+    for (char c : QByteArray("LOADJOB:1") + QByteArray(231, ' '))
+        dripping.reply.append({QByteArray(1, c), 250});
+    ASSERT_TRUE(peer.Start(dripping)) << "no loopback address with a free port 3000";
+    {
+        CMarkUsSocket socket;
+        // The pause that ends a reply is longer than the drip's: only the deadline ends it.
+        socket.SetTimeouts(2000, 3000, 1000);
+        ASSERT_TRUE(socket.Create() && socket.Connect(peer.Address(), CMarkUsSocket::kPort));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
+        EXPECT_LT(timer.elapsed(), 20000) << "the reply's time limit holds for the whole reply";
+        EXPECT_TRUE(socket.GetErrorText().startsWith(QStringLiteral("Es wurde eine ungültige Antwort 'LOADJOB")))
+            << socket.GetErrorText().toStdString();
+    }
+
+    // A name whose lookup does not come back: the connect time-out ends the wait.
+    static std::atomic<int> lookups{0};
+    CMarkUsSocket::SetNameLookup([](const char*, const char*, const addrinfo*, addrinfo**) {
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return EAI_AGAIN;
+    });
+    CMarkUsSocket socket;
+    socket.SetTimeouts(1000, 1000, 100);
+    ASSERT_TRUE(socket.Create());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(socket.Connect(QStringLiteral("marking-controller.example"), CMarkUsSocket::kPort));
+    EXPECT_LT(timer.elapsed(), 20000) << "the name lookup counts against the connect time-out";
+    EXPECT_EQ(socket.GetLastError(), ETIMEDOUT);
+    EXPECT_EQ(lookups, 1);
+    CMarkUsSocket::SetNameLookup(nullptr);
+}
+
 TEST(ScaleRendererMarkUs, JobElements)
 {
     TestSupport::TempDir dir;
@@ -244,7 +289,7 @@ TEST(ScaleRendererMarkUs, JobElements)
 TEST(ScaleRendererMarkUs, OutputWritesSendsAndCleansUp)
 {
     TestSupport::TempDir dir;
-    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(dir.Path()).constData());
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
     dir.Write(QStringLiteral("default.mjb"), kMarkUsTemplate);
     const QString jobs = dir.Path() + QStringLiteral("/jobs");
     QDir().mkpath(jobs);
@@ -260,7 +305,7 @@ TEST(ScaleRendererMarkUs, OutputWritesSendsAndCleansUp)
     renderer.SetSocketTimeouts(2000, 2000);
     renderer.SetLoadPath(QStringLiteral("D:\\Jobs"));
 
-    // Not open, then no save path: errors after the copy in the temporary folder was written.
+    // Not open, then no save path: errors after the copy in the runtime folder was written.
     const QString copy = dir.File(QStringLiteral("TQS_MARKUS.mjb"));
     EXPECT_FALSE(renderer.Output(&scale, 0));
     EXPECT_EQ(renderer.GetErrors(), QStringLiteral("Das MarkUs-System ist nicht initialisiert."));

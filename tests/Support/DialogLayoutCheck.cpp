@@ -1,5 +1,7 @@
 #include "DialogLayoutCheck.h"
 
+#include "BusyWork.h"
+
 #include "ControlId.h"
 
 #include <QApplication>
@@ -76,7 +78,8 @@ void OnceModalShown(std::function<void(QDialog*)> action)
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        // A dialog that starts line work as it opens is looked at once that work has ended.
+        if (!dialog || !dialog->isVisible() || Platform::BusyWork::IsBusy())
             return;
         timer->stop();
         timer->deleteLater();

@@ -1,9 +1,11 @@
 #include "LanguageCheck.h"
 
 #include "ControlId.h"
+#include "DialogLayoutCheck.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
 #include "ModuleResources.h"
+#include "Prompt.h"
 #include "Translator.h"
 #include "XmlText.h"
 
@@ -12,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -220,10 +223,57 @@ QString LanguageTexts::Problem(const QString& shown) const
 QStringList LanguageTexts::ForeignTexts(QWidget* window, const QString& where) const
 {
     QStringList problems;
-    for (const QString& text : ShownTexts(window))
-        if (const QString problem = Problem(text); !problem.isEmpty())
-            problems << QStringLiteral("%1: '%2' %3").arg(where, text, problem);
+    if (!window)
+        return problems;
+    // Each text of a control once (a control id may stand twice, in a table of rows).
+    QSet<QString> seen;
+    const std::function<void(QWidget*)> look = [&](QWidget* widget) {
+        QStringList texts;
+        if (widget == window && widget->isWindow())
+            texts << widget->windowTitle();
+        AddWidgetTexts(widget, texts);
+        for (const QString& shown : texts)
+        {
+            const QString text = Normal(shown);
+            const QString key = QString::number(Platform::GetControlId(widget)) + QLatin1Char(' ') + text;
+            if (text.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key);
+            if (const QString problem = Problem(text); !problem.isEmpty())
+                problems << QStringLiteral("%1: %2 %3 '%4' %5")
+                                .arg(where, QLatin1String(widget->metaObject()->className()))
+                                .arg(Platform::GetControlId(widget))
+                                .arg(text, problem);
+        }
+        // What is hidden is not shown (a control the device or the access level leaves out).
+        for (QObject* child : widget->children())
+            if (auto* control = qobject_cast<QWidget*>(child);
+                control && !control->isWindow() && control->isVisibleTo(window))
+                look(control);
+    };
+    look(window);
     return problems;
+}
+
+QStringList LanguageTexts::ForeignPrompts(const QList<Platform::PromptRequest>& asked, const QString& where) const
+{
+    QStringList problems;
+    for (const Platform::PromptRequest& request : asked)
+        for (const QString& text : {request.text, request.caption})
+            if (const QString problem = Problem(text); !problem.isEmpty())
+                problems << QStringLiteral("%1: message '%2' %3").arg(where, text, problem);
+    return problems;
+}
+
+LanguageTexts LanguageTexts::OfPlugin(const QString& language, const QString& resources)
+{
+    LanguageTexts texts(language);
+    const QDir folder(resources);
+    for (const QString& name : folder.entryList({QStringLiteral("Translation*.xml")}, QDir::Files, QDir::Name))
+        texts.AddTranslation(folder.filePath(name));
+    if (language == QLatin1String("de"))
+        texts.AddStringTable(folder.filePath(QStringLiteral("strings.xml")));
+    return texts;
 }
 
 LanguageTexts LanguageTexts::OfProgram(const QString& language, const QString& resources, const QString& commonTexts)
@@ -310,6 +360,15 @@ QStringList ClippedCaptions(QWidget* window)
     return clipped;
 }
 
+QStringList LanguageProblems(QWidget* window, const LanguageTexts& texts, const QString& name)
+{
+    QStringList problems = texts.ForeignTexts(window, name);
+    for (const QString& clipped : ClippedCaptions(window))
+        problems << name + QStringLiteral(": caption cut: ") + clipped;
+    SaveScreenshot(window, QStringLiteral("Language_") + name);
+    return problems;
+}
+
 const QStringList& LanguageExceptions()
 {
     // Names of the programs, plug-ins, products and firms, and units: the same in every language.
@@ -323,11 +382,11 @@ const QStringList& LanguageExceptions()
         // abbreviations and protocols
         QStringLiteral("HART"), QStringLiteral("PA"), QStringLiteral("VK"), QStringLiteral("SKT"), QStringLiteral("RTS"),
         QStringLiteral("COM"), QStringLiteral("EPS"), QStringLiteral("HPGL"), QStringLiteral("XML"), QStringLiteral("DB"),
-        QStringLiteral("ID"), QStringLiteral("VAR_NAME"), QStringLiteral("VAR"), QStringLiteral("OK"),
+        QStringLiteral("ID"), QStringLiteral("RP"), QStringLiteral("TK"), QStringLiteral("SIL"), QStringLiteral("VAR_NAME"), QStringLiteral("VAR"), QStringLiteral("OK"),
         // units
         QStringLiteral("mA"), QStringLiteral("mm"), QStringLiteral("kg"), QStringLiteral("mPa"), QStringLiteral("mbar"),
         QStringLiteral("bar"), QStringLiteral("abs"), QStringLiteral("ms"), QStringLiteral("Byte"), QStringLiteral("cm"),
-        QStringLiteral("Nm"), QStringLiteral("°C"),
+        QStringLiteral("Nm"), QStringLiteral("°C"), QStringLiteral("Digit"),
     };
     return exceptions;
 }

@@ -7,11 +7,17 @@
 // both languages are listed once, in the table of exceptions (LanguageExceptions).
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+
+namespace Platform
+{
+struct PromptRequest;
+}
 
 namespace TestSupport
 {
@@ -24,6 +30,9 @@ public:
     // its dialogs and menus (the English library's, keyed by the German ones) in the folder
     // resources, with the texts of the dialogs that both programs share.
     static LanguageTexts OfProgram(const QString& language, const QString& resources, const QString& commonTexts);
+    // The texts of a transmitter plug-in in the language: its translations ("Translation*.xml" in
+    // the folder resources) and, for German, its own string table.
+    static LanguageTexts OfPlugin(const QString& language, const QString& resources);
 
     const QString& Language() const { return m_language; }
     // A string table ("stringtable" with "string" elements): all its texts are of the language.
@@ -37,6 +46,8 @@ public:
     QString Problem(const QString& text) const;
     // The texts of the window that do not belong to the language, as "<where>: '<text>' <why>".
     QStringList ForeignTexts(QWidget* window, const QString& where) const;
+    // The texts and captions of the questions and messages that do not belong to the language.
+    QStringList ForeignPrompts(const QList<Platform::PromptRequest>& asked, const QString& where) const;
 
 private:
     QString m_language;
@@ -54,4 +65,9 @@ QStringList ShownTexts(QWidget* window);
 // The captions of the window's visible labels, buttons and group boxes that do not fit the room
 // they have, as "<class> <id> '<text>'".
 QStringList ClippedCaptions(QWidget* window);
+
+// What a look at the window finds: its texts that do not belong to the language and its captions
+// that are cut, each line beginning with the name; its picture goes to the screenshots as
+// "Language_<name>.png".
+QStringList LanguageProblems(QWidget* window, const LanguageTexts& texts, const QString& name);
 } // namespace TestSupport

@@ -211,7 +211,11 @@ BOOL CHartComboBox::SetGuiValue(const QString& value)
     const int index = FindItemData(TextToInt(value));
     SetCurSel(index);
     if (index < 0)
+    {
+        // A value the list cannot show: the state compares it, not the empty selection.
         m_unlistedValue = value;
+        IsModified(TRUE);
+    }
     return index >= 0 ? TRUE : FALSE;
 }
 

@@ -77,6 +77,8 @@ void CHartCommandHolder::LoadCommands(CHartDriver* driver)
 {
     if (!driver)
         return;
+    // Fresh copies hold nothing the device said.
+    m_readOk.clear();
     LoadList(driver, m_readEntries, m_readCommands, m_readBindings, m_readPointers);
     LoadList(driver, m_writeEntries, m_writeCommands, m_writeBindings, m_writePointers);
     MapCommandFields();

@@ -55,7 +55,9 @@ std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, cons
         }
         else if (i == n)
         {
-            text = restPoint.isEmpty() ? QStringLiteral("0") : restPoint;
+            // The order's rest point as it stands: an empty one stays empty (the caller gives
+            // "0" only for a field the order lacks).
+            text = restPoint;
             ++j;
         }
         if (!text.isEmpty() && j != i)

@@ -21,12 +21,16 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
 constexpr int kModuleProtectionCommand = 166;
 constexpr int kModulePasswordCommand = 220;
+// The level a user of access level 2 may open the device to for a single write.
+constexpr int kModuleUnlockLevel = 2;
 constexpr int kModuleTableStatusCommand = 143;
+constexpr int kModuleTableStatusReadCommand = 142;
 constexpr int kModuleAdditionalStatusCommand = 48;
 constexpr int kModuleLinearizationConditionCommand = 144;
 constexpr int kModuleIoModuleCommand = 179;
@@ -242,12 +246,28 @@ bool CHartDeviceModule::EnsureProtectionCodes()
     if (!m_codesTried)
     {
         m_codesTried = true;
-        QString error;
-        if (!m_codes.Load(m_protectionFile, &error))
+        m_codesError.clear();
+        if (!m_codes.Load(m_protectionFile, &m_codesError))
             m_moduleLogger.Error("%s[%d] protection codes not available: %s", TRACE_FILE, __LINE__,
-                                 error.toUtf8().constData());
+                                 m_codesError.toUtf8().constData());
     }
     return m_codes.IsLoaded();
+}
+
+QString CHartDeviceModule::ProtectionCodesError()
+{
+    return EnsureProtectionCodes() ? QString() : m_codesError;
+}
+
+BOOL CHartDeviceModule::ReportProtectionCodes(QWidget* owner)
+{
+    const QString why = ProtectionCodesError();
+    if (why.isEmpty())
+        return TRUE;
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(owner, FormatText(HartText(ids.protectionCodesMissing), {why}), HartText(ids.error),
+                MB_OK | MB_ICONERROR);
+    return FALSE;
 }
 
 BOOL CHartDeviceModule::PrepareProtectionCommand(int level, CHartCommand& command)
@@ -308,6 +328,33 @@ BOOL CHartDeviceModule::AddProtectionCommands(int level, int commandNumber, std:
 }
 
 void CHartDeviceModule::ClearProtectionCommands() { m_protectionCommands.clear(); }
+
+void CHartDeviceModule::WrapProtectedWrites(std::vector<CHartCommand*>& list)
+{
+    // A family that unlocks with its password at the link start opens the device whole.
+    if (m_profile.unlock == HartUnlockKind::Password || !m_hostData || !m_hostData->HasAccessLevel(2) ||
+        m_hostData->HasAccessLevel(3))
+        return;
+    const int opened = TransmitterLevel();
+    std::set<int> numbers;
+    for (const CHartCommand* command : list)
+        if (command && command->number != kModuleProtectionCommand && command->minaccesslevel > opened)
+            numbers.insert(command->number);
+    for (int number : numbers)
+    {
+        const auto entry = std::find_if(list.begin(), list.end(),
+                                        [number](const CHartCommand* c) { return c && c->number == number; });
+        const int priority = (*entry)->executionpriority;
+        const bool wrapped = std::any_of(list.begin(), list.end(), [priority](const CHartCommand* c) {
+            return c && c->number == kModuleProtectionCommand && c->executionpriority == priority + 1;
+        });
+        if (wrapped)
+            continue;
+        if (!AddProtectionCommands(kModuleUnlockLevel, number, list))
+            m_moduleLogger.Warn("%s[%d] command %d (level %d) goes without unlock: no protection commands",
+                                TRACE_FILE, __LINE__, number, (*entry)->minaccesslevel);
+    }
+}
 
 int CHartDeviceModule::ReadUnitSystem()
 {
@@ -388,6 +435,12 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
             page->UpdateControlState(level);
         }
     const bool password = m_profile.unlock == HartUnlockKind::Password;
+    // Without its codes the link cannot open the device: protected writes will be refused, and
+    // the operator learns why now rather than from each refusal.
+    CHartCommand protection;
+    if (m_driver->GetCommand(password ? kModulePasswordCommand : kModuleProtectionCommand, protection) &&
+        !EnsureProtectionCodes())
+        ReportProtectionCodes(nullptr);
     if (password ? PreparePasswordCommand(true, m_protectionRun) : PrepareProtectionCommand(level, m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);
@@ -535,21 +588,34 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     m_commandList.clear();
     ClearProtectionCommands();
     const std::vector<CHartPage*> writePages = WritePages();
+    m_writeComplete = false;
+    // What hidden pages could not say during the write, after it.
+    const auto tell = [&writePages] {
+        for (CHartPage* p : writePages)
+            p->ShowDeferredMessages();
+    };
     for (CHartPage* p : writePages)
         if (!p->UpdateBeforeWrite(m_commandList))
+        {
+            tell();
             return FALSE;
+        }
+    WrapProtectedWrites(m_commandList);
     if (m_commandList.empty())
     {
+        tell();
         const HartTextIds& ids = GetHartTextIds();
         XMessageBox(nullptr, HartText(ids.noCommandsToSend), HartText(ids.info), MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     int total = 0;
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
+    m_writeComplete = failures == 0;
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : writePages)
         p->UpdateAfterWrite();
+    tell();
     if (failures <= 0)
     {
         if (m_driver)
@@ -602,6 +668,43 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
         if (auto* started = Platform::FindControl<QAbstractButton>(page, m_profile.linearizationStartedId))
             started->setChecked(true);
     return TRUE;
+}
+
+BOOL CHartDeviceModule::EndInterruptedRun()
+{
+    if (!m_driver)
+        return FALSE;
+    BOOL ok = TRUE;
+    // A table still under configuration is closed as the page's write closes it: the device then
+    // judges the table and keeps its old one when the new one is not valid.
+    CHartCommand status;
+    BYTE configuring = 0;
+    if (m_profile.startsLinearization && m_driver->GetCommand(kModuleTableStatusReadCommand, status) &&
+        m_driver->SendCommand(&status, FALSE, -1, 3) && status.GetInt8(QStringLiteral("Configuration Status"), &configuring) &&
+        configuring == 1)
+    {
+        CHartCommand close;
+        if (m_driver->GetCommand(kModuleTableStatusCommand, close))
+        {
+            close.SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"));
+            close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
+            m_commandList.assign(1, &close);
+            ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
+            m_commandList.clear();
+            m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run", TRACE_FILE, __LINE__);
+        }
+    }
+    // Commands that unlocked the device for one write may have been left without their relock.
+    if (m_profile.unlock == HartUnlockKind::ProtectionClass && PrepareProtectionCommand(TransmitterLevel(), m_protectionRun))
+    {
+        m_commandList.assign(1, &m_protectionRun);
+        ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
+        m_commandList.clear();
+        m_moduleLogger.Info("%s[%d] device protected at access class %d after an interrupted run", TRACE_FILE, __LINE__,
+                            TransmitterLevel());
+    }
+    ClearProtectionCommands();
+    return ok;
 }
 
 BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)

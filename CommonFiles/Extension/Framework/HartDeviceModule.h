@@ -141,6 +141,7 @@ public:
     BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) override;
     void WriteLog(const QString& line) override;
     IHartCommandHolder* GetPageInfo(int index) override;
+    BOOL EndInterruptedRun() override;
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;
@@ -165,9 +166,20 @@ public:
     // such entry or the commands cannot be prepared.
     BOOL AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list);
     void ClearProtectionCommands();
+    // For a user who may unlock the device for a write (access level 2, not 3): wraps every
+    // command of the list whose table level lies above the level the link opened the device to,
+    // and that is not wrapped yet, as AddProtectionCommands does with level 2.
+    void WrapProtectedWrites(std::vector<CHartCommand*>& list);
+    // Whether the last write sent every command of its list without failure (pages ask in
+    // UpdateAfterWrite).
+    bool WasWriteComplete() const { return m_writeComplete; }
     int ReadUnitSystem();
     int ReadIoModuleState();
 
+    // Why the protection codes cannot serve (the file and the reason); empty when they can.
+    QString ProtectionCodesError();
+    // Tells the operator (text 1083) why protected writes will fail; FALSE when it had to.
+    BOOL ReportProtectionCodes(QWidget* owner);
     // The protection codes' file (default: the profile's name beside the plug-in).
     void SetProtectionFile(const QString& path);
     QString GetProtectionFile() const { return m_protectionFile; }
@@ -222,9 +234,11 @@ private:
     CHartCommand m_protectionRun;
     int m_levelMeter = 0;
     int m_ioModule = 0;
+    bool m_writeComplete = false;
     QString m_protectionFile;
     CHartProtectionCodes m_codes;
     bool m_codesTried = false;
+    QString m_codesError;
     // The log page as the polling thread's log lines reach it.
     std::mutex m_logPageMutex;
     QObject* m_logPage = nullptr;

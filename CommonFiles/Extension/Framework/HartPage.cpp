@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
 #include <map>
 
 CHartPage::CHartPage(int dialogId, CHartDeviceModule* module, QWidget* parent)
@@ -234,10 +235,17 @@ bool CHartPage::OnInitDialog()
 {
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(GetDialogId(), this);
-    // A translated label keeps room for the whole of its glyphs (an overhanging last letter too).
+    // A translated label keeps room for the whole of its text: the advance of its widest line, or
+    // its glyphs where an overhanging last letter reaches further.
     for (QLabel* label : findChildren<QLabel*>())
         if (!label->wordWrap())
-            label->setMinimumWidth(label->fontMetrics().boundingRect(label->text()).width());
+        {
+            const QFontMetrics metrics = label->fontMetrics();
+            int width = 0;
+            for (const QString& line : label->text().split(QLatin1Char('\n')))
+                width = std::max({width, metrics.horizontalAdvance(line), metrics.boundingRect(line).width()});
+            label->setMinimumWidth(width);
+        }
     // The twin lives beside its combo box, also inside a group box or panel of the layout.
     for (CHartComboBox* combo : findChildren<CHartComboBox*>())
         combo->CreateReadOnlyEdit(combo->parentWidget() ? combo->parentWidget() : this);

@@ -109,6 +109,10 @@ public:
     void MapCommandFields() override;
     CTqsData* GetTqsData() override;
 
+    // After a write of all pages: what a hidden page could not say while it refused or warned
+    // about its part, once.
+    virtual void ShowDeferredMessages() {}
+
 protected:
     bool OnInitDialog() override;
 

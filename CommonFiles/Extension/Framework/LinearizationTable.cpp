@@ -193,7 +193,7 @@ void CLinearizationTable::ConvertTableFromPercent(bool fromDevice)
     }
 }
 
-void CLinearizationTable::ReverseTable()
+int CLinearizationTable::ReverseTable()
 {
     std::deque<LinearizationPoint> points;
     std::array<bool, RowCount> moved{};
@@ -211,15 +211,13 @@ void CLinearizationTable::ReverseTable()
     const int count = static_cast<int>(points.size());
     for (int row = 0; row < count; ++row)
         SetRowPoint(row, points[static_cast<size_t>(row)]);
-    // Below the points nothing may be taken for one: not a point that stood below an invalid row
-    // and has moved up, and not a flow whose current is missing (it would go out as 4 mA).
+    // Below the points a point that stood below an invalid row and has moved up must not stand a
+    // second time. A flow whose current is still missing stays: it is no point (the write sends
+    // only the points), and the document keeps it.
     for (int row = count; row < RowCount; ++row)
-    {
-        const QString flow = Text(row, ColumnQ);
-        const bool pendingFlow = !flow.isEmpty() && RoundSignificant(Number(flow), FlowDigits) >= 0;
-        if (moved[static_cast<size_t>(row)] || pendingFlow)
+        if (moved[static_cast<size_t>(row)])
             EmptyRow(row);
-    }
+    return count;
 }
 
 bool CLinearizationTable::RowIsEmpty(int row) const
@@ -403,9 +401,9 @@ CLinearizationTable::CheckResult CLinearizationTable::CheckTable(bool skt, bool 
     return result;
 }
 
-int CLinearizationTable::HighestPointIndex() const
+int CLinearizationTable::HighestPointIndex(int points) const
 {
-    for (int row = RestPointRow; row >= 1; --row)
+    for (int row = std::min(RestPointRow, points - 1); row >= 1; --row)
     {
         const QString text = Text(row, ColumnQ);
         if (!text.isEmpty() && Number(text) >= 0)

@@ -102,10 +102,11 @@ public:
     // Cells from percent to flow and mA; fromDevice: the values just read (their read values
     // and spare texts follow), otherwise the changed state compares flow with flow again.
     void ConvertTableFromPercent(bool fromDevice);
-    // The valid rows (flow and current not negative, a current given) in reverse order to the top.
-    // Below them no row keeps a point: rows that held a moved point, and rows with a flow but no
-    // valid current, are emptied, so that every point stands once and under contiguous indexes.
-    void ReverseTable();
+    // The valid rows (flow and current not negative, a current given) in reverse order to the top;
+    // the number of these points. Below them a row that held a moved point is emptied, so that
+    // every point stands once; a row with a flow not yet measured keeps what it holds (it is no
+    // point and never goes to the device as one).
+    int ReverseTable();
     // Screen to document: the rows close up and RP moves into the first empty point row.
     void MoveRestPointUp();
     // Document to screen: with an empty RP row, the last given row moves into it.
@@ -129,8 +130,9 @@ public:
     void KeepSktOfPoints(const SktColumn& screen);
     // The order of the chosen columns and the SKT range.
     CheckResult CheckTable(bool skt, bool q, bool current) const;
-    // The highest row (12 down to 1) whose flow is given and not negative; 0 for none.
-    int HighestPointIndex() const;
+    // The highest of the first points rows (12 down to 1) whose flow is given and not negative;
+    // 0 for none.
+    int HighestPointIndex(int points = RowCount) const;
     // Rows of a column (0 to 11) with a text while the RP cell of the column is empty.
     bool MissesRestPoint() const;
 

@@ -27,6 +27,7 @@ const char* const kDebugSensorLabels[7] = {"Sensor A", "Sensor B", "Sensor Diff.
 } // namespace
 
 const int CPageDebug::SensorIds[7] = {1523, 1525, 1527, 1393, 1531, 1533, 1535};
+const int CPageDebug::SensorLabelIds[7] = {1524, 1526, 1528, 1530, 1532, 1534, 1536};
 
 CPageDebug::CPageDebug(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor)
     : CHartPage(descriptor, module, parent)
@@ -75,7 +76,7 @@ void CPageDebug::BuildLayout()
     for (int i = 0; i < 7; ++i)
     {
         m_sensor[i] = NewEdit(SensorIds[i], true);
-        sensors->addWidget(new QLabel(QString::fromUtf8(kDebugSensorLabels[i]), this), i, 0);
+        sensors->addWidget(NewLabel(SensorLabelIds[i], QString::fromUtf8(kDebugSensorLabels[i])), i, 0);
         sensors->addWidget(m_sensor[i], i, 1);
     }
     m_softwareUpdate = new QPushButton(QStringLiteral("Anforderung Software Update"), this);

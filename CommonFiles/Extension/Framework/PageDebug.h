@@ -33,8 +33,9 @@ public:
         IDC_Y_HEADER = 1492,
         IDC_BUTTON_HEADER = 1506,
     };
-    // The sensor fields of the read command, in the order of their edits.
+    // The sensor fields of the read command, in the order of their edits, and their labels.
     static const int SensorIds[7];
+    static const int SensorLabelIds[7];
     // The values the temperature-compensation repair sends.
     static constexpr int FixReferenceTemperature = 290;
 

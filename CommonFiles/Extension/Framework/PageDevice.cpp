@@ -438,6 +438,17 @@ void CPageDevice::ApplyEditionMeterNames(CHartDataTable* table)
     *table = renamed;
 }
 
+void CPageDevice::UpdateAfterWrite()
+{
+    CHartPage::UpdateAfterWrite();
+    // The password has no read: once the device took it, it counts as unchanged, so that later
+    // writes do not send it again.
+    CHartCommand* protection = FindCommand(166, FALSE);
+    if (protection && !protection->HasError() && m_module && m_module->WasWriteComplete() &&
+        m_password->IsModified(FALSE))
+        m_password->SetReadValue(m_password->GetGuiValue());
+}
+
 void CPageDevice::UpdateAfterRead()
 {
     const QString notSent = HartText(GetHartTextIds().commandNotSent);

@@ -164,6 +164,7 @@ public:
 
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
+    void UpdateAfterWrite() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
 
     // Shows the cone and float groups or the level group by the meter type, fills the level

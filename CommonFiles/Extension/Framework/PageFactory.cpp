@@ -72,8 +72,9 @@ void CPageFactory::BuildLayout()
     m_offsetA = NewEdit(IDC_TK_OFF_A, true);
     m_offsetB = NewEdit(IDC_TK_OFF_B, true);
 
-    auto row = [this](QGridLayout* grid, int line, const char* label, QWidget* control, const char* unit = nullptr) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), this), line, 0);
+    auto row = [this](QGridLayout* grid, int line, int labelId, const char* label, QWidget* control,
+                      const char* unit = nullptr) {
+        grid->addWidget(NewLabel(labelId, QString::fromUtf8(label)), line, 0);
         grid->addWidget(control, line, 1);
         if (unit)
             grid->addWidget(new QLabel(QString::fromUtf8(unit), this), line, 2);
@@ -82,18 +83,18 @@ void CPageFactory::BuildLayout()
     QGroupBox* identity = NewGroup(IDC_IDENTITY_GROUP, QStringLiteral("Eindeutige Hersteller Identifikation (Geräteadresse)"));
     auto* identityGrid = new QGridLayout(identity);
     identityGrid->setColumnStretch(1, 1);
-    row(identityGrid, 0, "Hersteller", m_manufacturer);
-    row(identityGrid, 1, "Typ", m_deviceType);
-    row(identityGrid, 2, "Seriennummer", m_serialNo);
+    row(identityGrid, 0, IDC_MANUFACTURER_LABEL, "Hersteller", m_manufacturer);
+    row(identityGrid, 1, IDC_DEVICE_TYPE_LABEL, "Typ", m_deviceType);
+    row(identityGrid, 2, IDC_SERIAL_NO_LABEL, "Seriennummer", m_serialNo);
 
     QGroupBox* temperature = NewGroup(IDC_TEMPERATURE_GROUP, QStringLiteral("Temperaturprüfung"));
     auto* temperatureGrid = new QGridLayout(temperature);
     temperatureGrid->setColumnStretch(1, 1);
-    row(temperatureGrid, 0, "Lernphase", m_learningPhase);
-    row(temperatureGrid, 1, "Temperaturkoeffizient", m_temperatureCoefficient, "1/K");
-    row(temperatureGrid, 2, "Referenztemperatur", m_referenceTemperature, "°C");
-    row(temperatureGrid, 3, "TK Offset Sensor A", m_offsetA, "Digit/K");
-    row(temperatureGrid, 4, "TK Offset Sensor B", m_offsetB, "Digit/K");
+    row(temperatureGrid, 0, IDC_LEARNING_PHASE_LABEL, "Lernphase", m_learningPhase);
+    row(temperatureGrid, 1, IDC_TEMP_COEFFICIENT_LABEL, "Temperaturkoeffizient", m_temperatureCoefficient, "1/K");
+    row(temperatureGrid, 2, IDC_REFERENCE_TEMP_LABEL, "Referenztemperatur", m_referenceTemperature, "°C");
+    row(temperatureGrid, 3, IDC_TK_OFF_A_LABEL, "TK Offset Sensor A", m_offsetA, "Digit/K");
+    row(temperatureGrid, 4, IDC_TK_OFF_B_LABEL, "TK Offset Sensor B", m_offsetB, "Digit/K");
 
     m_setDefault = new QPushButton(QStringLiteral("Setze Default Werte"), this);
     Platform::SetControlId(m_setDefault, IDC_SET_DEFAULT);
@@ -102,7 +103,7 @@ void CPageFactory::BuildLayout()
     QGroupBox* functions = NewGroup(IDC_FUNCTIONS_GROUP, QStringLiteral("Funktionen"));
     auto* functionGrid = new QGridLayout(functions);
     functionGrid->setColumnStretch(1, 1);
-    row(functionGrid, 0, m_profile.functionLabel.toUtf8().constData(), m_silMode);
+    row(functionGrid, 0, IDC_FUNCTION_LABEL, m_profile.functionLabel.toUtf8().constData(), m_silMode);
     functionGrid->addWidget(m_setDefault, 1, 0, 1, 2);
     functionGrid->addWidget(m_resetLinearization, 2, 0, 1, 2);
 
@@ -117,7 +118,7 @@ void CPageFactory::BuildLayout()
     for (int i = 0; i < 8; ++i)
     {
         m_statistics[i] = NewEdit(statisticIds[i], true);
-        row(hartGrid, i, statisticLabels[i], m_statistics[i]);
+        row(hartGrid, i, IDC_HART_STATISTIC_LABEL + i, statisticLabels[i], m_statistics[i]);
     }
     const int deviceIds[8] = {IDC_TOTAL_TIME, IDC_WARMBOOTS, IDC_COLDBOOTS, IDC_USER_RESTARTS,
                               IDC_TEMP_MIN,   IDC_TEMP_MAX,  IDC_TEMP_MED,  IDC_TEMP_CUR};
@@ -129,7 +130,7 @@ void CPageFactory::BuildLayout()
     for (int i = 0; i < 8; ++i)
     {
         m_device[i] = NewEdit(deviceIds[i], true);
-        row(deviceGrid, i, deviceLabels[i], m_device[i]);
+        row(deviceGrid, i, IDC_DEVICE_STATISTIC_LABEL + i, deviceLabels[i], m_device[i]);
     }
 
     m_fileName = new QLineEdit(QStringLiteral("Transmitter.csv"), this);
@@ -287,6 +288,12 @@ void CPageFactory::UpdateControlState(int accessLevel)
         control->SetEditable(full ? TRUE : FALSE);
 }
 
+void CPageFactory::UpdateAfterRead()
+{
+    NoteReadSuccess({kFactoryUnique});
+    CHartPage::UpdateAfterRead();
+}
+
 BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 {
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -298,13 +305,20 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     CHartCommand* unique = *write;
     if (!m_profile.protectedIdentity)
         return TRUE;
-    // The magnetic-field orientation has no control here; the device gets back what it gave.
-    if (CHartCommand* read = FindCommand(kFactoryUnique, TRUE))
+    // The magnetic-field orientation has no control here; the device gets back what it gave (or
+    // what the linearisation page set). Without either, 155 would turn the field back: it stays
+    // out of the write.
+    CHartCommand* read = FindCommand(kFactoryUnique, TRUE);
+    if (!read || !WasRead(kFactoryUnique))
     {
-        QString bit;
-        read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
-        unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
+        m_logger.Warn("command %d left out of the write: magnetic field not read (command %d)", kFactoryUniqueWrite,
+                      kFactoryUnique);
+        list.erase(write);
+        return TRUE;
     }
+    QString bit;
+    read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
+    unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
     const CTqsData* document = GetTqsData();
     if (document && document->HasAccessLevel(3))
         return TRUE;

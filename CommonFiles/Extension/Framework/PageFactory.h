@@ -89,6 +89,19 @@ public:
         IDC_DEVICE_GROUP = 1207,
         IDC_LOG_GROUP = 1208,
         IDC_FILE_NAME_LABEL = 1162,
+        // The labels of the values, translated by these ids.
+        IDC_MANUFACTURER_LABEL = 1601,
+        IDC_DEVICE_TYPE_LABEL = 1602,
+        IDC_SERIAL_NO_LABEL = 1603,
+        IDC_LEARNING_PHASE_LABEL = 1604,
+        IDC_TEMP_COEFFICIENT_LABEL = 1605,
+        IDC_REFERENCE_TEMP_LABEL = 1606,
+        IDC_TK_OFF_A_LABEL = 1607,
+        IDC_TK_OFF_B_LABEL = 1608,
+        IDC_FUNCTION_LABEL = 1609,
+        // Then the eight HART statistics and the eight device statistics, in their order.
+        IDC_HART_STATISTIC_LABEL = 1611,
+        IDC_DEVICE_STATISTIC_LABEL = 1621,
     };
 
     // The wait after a reset of the linearisation before the device is asked again.
@@ -105,6 +118,7 @@ public:
 
     int setData() override;
     void UpdateControlState(int accessLevel) override;
+    void UpdateAfterRead() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
 
     void OnBnClickedSetDefault();

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -523,15 +524,16 @@ void CPageLinearization::ShowTableState()
         m_table.SetISollText(row, m_iSoll[row]->text());
 }
 
-void CPageLinearization::ReverseTable()
+int CPageLinearization::ReverseTable()
 {
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     ShowTableState();
-    m_table.ReverseTable();
+    const int points = m_table.ReverseTable();
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_iSoll[row]->setText(m_table.ISollText(row));
     m_cellChecks = checks;
+    return points;
 }
 
 void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
@@ -598,15 +600,25 @@ bool CPageLinearization::CheckTable(bool skt, bool q, bool current, bool report)
             text += HartText(m_textIds.qOrder) + QLatin1Char('\n');
         if (!result.current)
             text += HartText(m_textIds.currentOrder) + QLatin1Char('\n');
-        // A write from another page (or the unattended run) refuses the table without the page
-        // showing: the trace log keeps the reason.
+        // A write from another page checks the table without the page showing: the trace log
+        // keeps the reason and the operator is told once the write is over.
         if (!text.isEmpty() && isVisible())
             XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
         else if (!text.isEmpty())
+        {
             m_logger.Warn("%s[%d] linearization table refused: %s", TRACE_FILE, __LINE__,
                           qUtf8Printable(text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
+            m_deferredReport = text;
+        }
     }
     return result.Passed();
+}
+
+void CPageLinearization::ShowDeferredMessages()
+{
+    const QString text = std::exchange(m_deferredReport, QString());
+    if (!text.isEmpty())
+        XMessageBox(this, text, HartText(m_textIds.warning), MB_OK | MB_ICONWARNING);
 }
 
 // ---- document ----
@@ -703,6 +715,7 @@ void CPageLinearization::UpdateAfterRead()
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
+    NoteReadSuccess({kLinearizationTag});
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
@@ -781,7 +794,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         m_cellChecks = checks;
     };
     UpdateTableValues();
-    ReverseTable();
+    const int points = ReverseTable();
     bool changed = m_table.ConvertTableToPercent(true);
     const size_t before = list.size();
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -801,10 +814,24 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // What makes this write carry the table: a change, or with the family's rule the start box.
     const bool changedOnly = m_profile.write == LinearizationWrite::ChangedOnly;
     const bool table = changed || (m_profile.startWritesTable && !changedOnly && IsStarted());
+    if (table && points == 0)
+    {
+        // A table without one point of flow and current would be closed as valid and empty, and
+        // the read after the write would take the flows of the document away with it.
+        back();
+        list.resize(before);
+        m_logger.Error("%s[%d] linearisation table not written: it holds no point with a flow and a current",
+                       TRACE_FILE, __LINE__);
+        const HartModuleServices* services = GetModule() ? &GetModule()->GetServices() : nullptr;
+        if (!services || !services->unattended || !services->unattended())
+            XMessageBox(this, HartText(m_textIds.noPoints), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {
-        conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex()), TRUE);
+        conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex(points)),
+                                 TRUE);
         conditions->m_stopRunOnFailure = 0;
         if (table && std::find(list.begin(), list.end(), conditions) == list.end())
             list.push_back(conditions);
@@ -815,7 +842,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         return TRUE;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    CHartCommand* stamp = AppendTableAndStamp(list, now);
+    CHartCommand* stamp = AppendTableAndStamp(list, now, points);
     if (changedOnly)
     {
         // 167 resets the extended status right before 143 ends the configuration; the box
@@ -840,16 +867,22 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (!dated)
         if (CHartCommand* tag = FindCommand(kLinearizationTagWrite, FALSE))
         {
-            if (CHartCommand* read = FindCommand(kLinearizationTag, TRUE))
+            // 18 rewrites tag and descriptor too: without the device's own (an answered 13) the
+            // date stays as it is rather than the tag being erased.
+            CHartCommand* read = FindCommand(kLinearizationTag, TRUE);
+            if (read && WasRead(kLinearizationTag))
             {
                 QString text;
                 read->GetValueText(QStringLiteral("Tag"), text);
                 tag->SetValueText(QStringLiteral("Tag"), text, TRUE);
                 read->GetValueText(QStringLiteral("Descriptor"), text);
                 tag->SetValueText(QStringLiteral("Descriptor"), text, TRUE);
+                tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
+                list.push_back(tag);
             }
-            tag->SetValueText(QStringLiteral("Date"), now.toString(QStringLiteral("dd.MM.yyyy")), TRUE);
-            list.push_back(tag);
+            else
+                m_logger.Warn("command %d left out of the table write: tag and descriptor not read (command %d)",
+                              kLinearizationTagWrite, kLinearizationTag);
         }
     CHartCommand* reset = resetStatus ? FindCommand(kLinearizationResetStatus, FALSE) : nullptr;
     if (reset)
@@ -874,7 +907,8 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     return TRUE;
 }
 
-CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now)
+CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now,
+                                                      int points)
 {
     // The table, point by point: a row goes with flow and current (147), with flow and SKT (169).
     int g = 0;
@@ -884,7 +918,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
         CHartCommand* command = GetWriteCommand(i);
         if (!command)
             continue;
-        if (command->number == kLinearizationDataWrite && g < CLinearizationTable::RowCount)
+        if (command->number == kLinearizationDataWrite && g < points)
         {
             const QString x = m_q[g]->GetGuiValue();
             const QString y = m_current[g]->GetGuiValue();
@@ -893,11 +927,14 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                // A point the device refused leaves the table incomplete: nothing after it (the
+                // close, the status reset, the stamp) may claim a table.
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++g;
         }
-        else if (command->number == kLinearizationSktWrite && h < CLinearizationTable::RowCount)
+        else if (command->number == kLinearizationSktWrite && h < points)
         {
             const QString x = m_q[h]->GetGuiValue();
             const QString y = m_skt[h]->GetGuiValue();
@@ -906,6 +943,7 @@ CHartCommand* CPageLinearization::AppendTableAndStamp(std::vector<CHartCommand*>
             {
                 command->SetValueText(QStringLiteral("x Value"), x, TRUE);
                 command->SetValueText(QStringLiteral("y Value"), y, TRUE);
+                command->m_stopRunOnFailure = 1;
                 list.push_back(command);
             }
             ++h;
@@ -1096,6 +1134,9 @@ void CPageLinearization::OnBnClickedMagneticField()
             const HartTextIds& ids = GetHartTextIds();
             XMessageBox(this, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
         }
+        else
+            // The protection commands are there, their codes are not: say which file and why.
+            m_module->ReportProtectionCodes(this);
         return;
     }
     if (m_profile.readsIdentity)
@@ -1131,7 +1172,10 @@ void CPageLinearization::OnBnClickedMagneticField()
     // The factory page's later write of 155 keeps the orientation.
     if (CHartPage* factory = m_module->GetRolePage(HartPageRole::Factory))
         if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE))
+        {
             read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
+            factory->NoteAnswered(kLinearizationUniqueRead);
+        }
     if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
         read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
     unlock.executionpriority = write.executionpriority + 1;

@@ -43,6 +43,7 @@ struct LinearizationTextIds
     int sktRange = 1058;         // "%.01f" and "%.01f"
     int noTableStatus = 1059;
     int started = 1061;          // leaving a started, unfinished linearisation
+    int noPoints = 1082;         // a table to write without one point of flow and current
 };
 
 // How the start box opens the device's table for configuration: through the module (143 alone),
@@ -226,6 +227,7 @@ public:
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void ShowDeferredMessages() override;
     void LoadToGui(CTqsData* document) override;
     void SaveToData(CTqsData* document) override;
 
@@ -314,7 +316,8 @@ private:
     void ConnectControls();
     // The table's layouts with the page's I(soll) column and graph following.
     void ConvertTableFromPercent(bool fromDevice);
-    void ReverseTable();
+    // The table reversed between the screen's and the device's order; the number of its points.
+    int ReverseTable();
     // The screen as it was before a write's moves and conversions.
     void RestoreTable(const CLinearizationTable::Copy& copy);
     void UpdateTableValues();
@@ -325,7 +328,8 @@ private:
     // 143 ending the configuration, checked by the module after it; null without it.
     CHartCommand* AppendTableClose(std::vector<CHartCommand*>& list);
     // The table commands of the rows, the stamp of the user's level; the stamp sent.
-    CHartCommand* AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now);
+    // The points (the first rows of the device's order) and the calibration stamp.
+    CHartCommand* AppendTableAndStamp(std::vector<CHartCommand*>& list, const QDateTime& now, int points);
     // The magnetic-field radios from the read command 190.
     void ShowMagneticField();
     // The start box from the read command 142.
@@ -347,6 +351,8 @@ private:
     std::vector<int> m_standardVolumeUnits{121, 122, 123, 175, 176, 178, 179, 180, 181,
                                            182, 183, 184, 185, 186, 187, 188, 189, 190};
     bool m_cellChecks = false;
+    // The table check's report of a write started while the page was hidden.
+    QString m_deferredReport;
     bool m_averaging = false;
     int m_meanCount = 0;
     double m_meanSum = 0;

@@ -114,9 +114,18 @@ void CPageOutputLimits::BuildLayout()
         };
         add(ids[k].typeLabel, "Zuordnung", s.type);
         add(ids[k].contactLabel, "Kontakt", s.contact);
+        if (m_profile.combinedSwitchCommand)
+        {
+            // Both switches show the same flow and counter, as the last read gave them.
+            s.flow = NewEdit(k == 0 ? IDC_FLOW_B1 : IDC_FLOW_B2, true);
+            s.counter = NewEdit(k == 0 ? IDC_COUNTER_B1 : IDC_COUNTER_B2, true);
+            add(k == 0 ? IDC_FLOW_LABEL_B1 : IDC_FLOW_LABEL_B2, "Durchfluss", s.flow);
+        }
         add(ids[k].flowLimitLabel, "Durchflussgrenze", s.flowLimit);
         add(ids[k].hysteresisLabel, "Hysterese", s.hysteresis);
         add(ids[k].flowUnitLabel, "Einheit", s.flowUnit);
+        if (s.counter)
+            add(k == 0 ? IDC_COUNTER_LABEL_B1 : IDC_COUNTER_LABEL_B2, "Zähler", s.counter);
         add(ids[k].counterLimitLabel, "Zählergrenze", s.counterLimit);
         add(ids[k].counterUnitLabel, "Einheit", s.counterUnit);
         grid->addWidget(NewLabel(ids[k].statusLabel, QStringLiteral("Status")), row, 0, Qt::AlignTop);
@@ -238,6 +247,14 @@ void CPageOutputLimits::BindCommandFields(CHartCommand& command, HartBindingList
         break;
     case 162:
     case 189: bind(m_alarmSelection, "Alarm selection Code"); break;
+    case 3:
+        for (const Switch& each : m_switches)
+            if (each.flow && each.counter)
+            {
+                bind(each.flow, "PV Value");
+                bind(each.counter, "SV Value");
+            }
+        break;
     case 153:
     case 154:
         BindRequestIndex(command, bindings, readList, occurrence);
@@ -304,15 +321,14 @@ void CPageOutputLimits::FillAllocationCombos()
 {
     for (Switch& s : m_switches)
     {
+        const QString shown = s.type->GetGuiValue();
         FillFromResourceTable(s.type, m_profile.allocationTable);
-        if (HasIoModule())
-            continue;
-        // An allocation no longer listed leaves the list without selection (not on a neighbour).
-        const bool pulsesSelected = s.type->currentIndex() >= 0 && s.type->currentData().toInt() == kAllocationPulses;
-        for (int index = s.type->findData(kAllocationPulses); index >= 0; index = s.type->findData(kAllocationPulses))
-            s.type->removeItem(index);
-        if (pulsesSelected)
-            s.type->SetCurSel(-1);
+        if (!HasIoModule())
+            for (int index = s.type->findData(kAllocationPulses); index >= 0; index = s.type->findData(kAllocationPulses))
+                s.type->removeItem(index);
+        // An allocation no longer listed leaves the list without selection (not on a neighbour),
+        // but stays the switch's value: unchanged, it is not written.
+        s.type->SetGuiValue(shown);
     }
 }
 

@@ -71,6 +71,15 @@ public:
         IDC_COUNTER_UNIT_B2 = 1134,
         IDC_STATUS_B1 = 1174,
         IDC_STATUS_B2 = 1182,
+        // The flow and the counter as read (families with the combined switch commands).
+        IDC_FLOW_B1 = 1170,
+        IDC_FLOW_B2 = 1178,
+        IDC_FLOW_LABEL_B1 = 1171,
+        IDC_FLOW_LABEL_B2 = 1179,
+        IDC_COUNTER_B1 = 1120,
+        IDC_COUNTER_B2 = 1128,
+        IDC_COUNTER_LABEL_B1 = 1121,
+        IDC_COUNTER_LABEL_B2 = 1129,
         IDC_BINARY_INPUT = 1427,
         IDC_PULSE_WIDTH = 1445,
         IDC_PULSES_PER_UNIT = 1446,
@@ -116,6 +125,9 @@ public:
         CHartEdit* counterLimit = nullptr;
         CHartComboBox* counterUnit = nullptr;
         QPlainTextEdit* status = nullptr;
+        // Read-only: "PV Value" and "SV Value" of command 3 (null without combined commands).
+        CHartEdit* flow = nullptr;
+        CHartEdit* counter = nullptr;
     };
 
     CPageOutputLimits(CHartDeviceModule* module, QWidget* parent,

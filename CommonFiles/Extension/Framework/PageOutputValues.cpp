@@ -353,7 +353,8 @@ void CPageOutputValues::BindDataControls()
         {m_userUnitCounterFactor, kLinearizationGroup, "UserUnitCounterFactor"},
     };
     for (const auto& key : keys)
-        if ((m_profile.userUnits && !m_profile.hart5Units) || &key.group != &kLinearizationGroup)
+        if (((m_profile.userUnits && !m_profile.hart5Units) || &key.group != &kLinearizationGroup) &&
+            (m_profile.thirdVariable || key.control != m_temperatureUnit))
             AddDataBoundControl(key.control, DataKey(key.group, QLatin1String(key.name)));
 }
 
@@ -766,6 +767,19 @@ void CPageOutputValues::ShowVariableStatus(CHartCommand* command)
 void CPageOutputValues::ShowDynamicVariables(CHartCommand* command)
 {
     const bool present = command && command->number == 3;
+    if (!m_profile.thirdVariable)
+    {
+        // Without an electronics temperature the values show as the command gives them.
+        QString flow, counter;
+        if (command)
+        {
+            command->GetValueText(QStringLiteral("PV Value"), flow);
+            command->GetValueText(QStringLiteral("SV Value"), counter);
+        }
+        m_flow->SetReadValue(flow);
+        m_counter->SetReadValue(counter);
+        return;
+    }
     m_flow->SetReadValue(present ? OutputValuesScientific(*command, "PV Value") : QString());
     m_temperature->SetReadValue(present ? OutputValuesScientific(*command, "TV Value") : QString());
     m_counter->SetReadValue(present ? OutputValuesScientific(*command, "SV Value") : QString());
@@ -782,13 +796,13 @@ void CPageOutputValues::OnTimerDataAvailable()
 
 void CPageOutputValues::UpdateAfterRead()
 {
+    // The unit system of the last read that answered 144: a failed read keeps the unit lists.
     CHartCommand* calibration = FindCommand(144, TRUE);
     BYTE unitSystem = 0;
-    const int flowType = calibration && calibration->number == 144 &&
-                                 calibration->GetInt8(QStringLiteral("Unit System"), &unitSystem)
-                             ? unitSystem
-                             : -1;
-    FillUnitCombos(flowType, -1, FALSE);
+    if (calibration && calibration->number == 144 && !calibration->HasError() &&
+        calibration->GetInt8(QStringLiteral("Unit System"), &unitSystem))
+        m_unitSystem = unitSystem;
+    FillUnitCombos(m_unitSystem, -1, FALSE);
     CHartPage::UpdateAfterRead();
     UpdateLowFlowCutoffControls();
     if (m_profile.thirdVariable)

@@ -220,4 +220,6 @@ private:
 
     OutputValuesProfile m_profile;
     CTraceLogger m_pageLogger;
+    // "Unit System" of the last answered 144; -1 before one.
+    int m_unitSystem = -1;
 };

@@ -1,5 +1,6 @@
 #include "PluginTestFixture.h"
 
+#include "Prompt.h"
 #include "SimulatedLink.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ void PluginTestFixture::SetUp()
     ASSERT_TRUE(
         host->Load(ExtensionsFolder() + QLatin1Char('/') + m_setup.plugin + QStringLiteral(".so"), &error))
         << error.toStdString();
-    extension = host->FindHartExtension(m_setup.plugin);
+    extension = host->FindHartExtension(m_setup.moduleName.isEmpty() ? m_setup.plugin : m_setup.moduleName);
     ASSERT_NE(extension, nullptr);
 }
 
@@ -108,4 +109,52 @@ std::vector<int> PluginTestFixture::TakeRequests()
                            all.end());
     m_seen = all.size();
     return fresh;
+}
+
+void PluginTestFixture::UseLanguage(const QString& language)
+{
+    m_setup.language = language;
+    host->m_language = language;
+    extension->SetLanguage(language);
+}
+
+TestSupport::LanguageTexts PluginTestFixture::PluginTexts(const QString& language) const
+{
+    return TestSupport::LanguageTexts::OfPlugin(
+        language, QStringLiteral(MIRENTOL_SOURCE_DIR "/Transmitter/") + m_setup.plugin + QStringLiteral("/resources"));
+}
+
+QStringList PluginTestFixture::PageLanguageProblems(const TestSupport::LanguageTexts& texts)
+{
+    QStringList problems;
+    if (!module)
+        return {QStringLiteral("no module")};
+    for (int i = 0; CDialogPage* page = module->GetPage(i); ++i)
+    {
+        ShowPage(page);
+        const QString name = QStringLiteral("%1_%2_%3").arg(m_setup.plugin).arg(page->GetDialogId()).arg(texts.Language());
+        const QString title = page->GetPageName(texts.Language());
+        if (const QString problem = texts.Problem(title); !problem.isEmpty() || title.isEmpty())
+            problems << QStringLiteral("%1: title '%2' %3").arg(name, title, title.isEmpty() ? QStringLiteral("is empty") : problem);
+        problems << TestSupport::LanguageProblems(page, texts, name);
+        page->hide();
+    }
+    return problems;
+}
+
+QStringList PluginTestFixture::ModuleLanguageProblems(const QString& language)
+{
+    const TestSupport::LanguageTexts texts = PluginTexts(language);
+    UseLanguage(language);
+    Platform::CDefaultButtonAnswerer answerer;
+    QStringList problems;
+    {
+        Platform::CPromptAnswererScope answering(&answerer);
+        CreateModule(3);
+        if (!module)
+            return {QStringLiteral("no module")};
+        problems = PageLanguageProblems(texts);
+    }
+    problems << texts.ForeignPrompts(answerer.asked, m_setup.plugin);
+    return problems;
 }

@@ -11,6 +11,7 @@
 #include "ExtensionTestHost.h"
 #include "HartCommunication.h"
 #include "HartSimulator.h"
+#include "LanguageCheck.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TransmitterHartModule.h"
@@ -31,6 +32,8 @@ struct PluginTestSetup
     int simulatorNumber = 0;
     // The plug-in's module name: "<plugin>.so" in the extension folder.
     QString plugin;
+    // The module name its device type gives, when it is not the plug-in's name.
+    QString moduleName = QString();
     // The rectangle the host gives the module's pages.
     QSize pageSize = QSize(760, 600);
     // The language the host hands the plug-in.
@@ -70,6 +73,17 @@ protected:
     void ShowPage(CDialogPage* page);
     // The requests the device received since the last call, in order.
     std::vector<int> TakeRequests();
+    // The host hands the plug-in this language ("de", "en") before the module is made.
+    void UseLanguage(const QString& language);
+    // The plug-in's texts of the language (its translations and German string table).
+    TestSupport::LanguageTexts PluginTexts(const QString& language) const;
+    // What a look at every page of the module in the texts' language finds (its title, as the
+    // host's tab shows it, its texts and cut captions), each page shown as the host shows it; the
+    // pictures are "Language_<plug-in>_<dialog id>_<language>".
+    QStringList PageLanguageProblems(const TestSupport::LanguageTexts& texts);
+    // The host hands the plug-in the language, makes its module for an administrator (every page)
+    // and looks at every page and at the messages shown meanwhile: what the look finds.
+    QStringList ModuleLanguageProblems(const QString& language);
 
     CHartSimulator simulator;
     std::unique_ptr<CHartCommunication> port;
@@ -84,3 +98,18 @@ private:
     PluginTestSetup m_setup;
     size_t m_seen = 0;
 };
+
+// The test that a plug-in speaks the language the host hands it, in English and in German, on the
+// plug-in's fixture: every page's title, caption, group title and button in that language, the
+// captions with room for their texts, and the pictures of every page in build/screenshots.
+#define MIRENTOL_PLUGIN_LANGUAGE_TEST(Fixture, Name)                                                    \
+    class Name : public Fixture, public ::testing::WithParamInterface<const char*>                     \
+    {                                                                                                  \
+    };                                                                                                 \
+    TEST_P(Name, EveryPageSpeaksTheHostsLanguage)                                                      \
+    {                                                                                                  \
+        const QStringList problems = ModuleLanguageProblems(QLatin1String(GetParam()));                \
+        EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n"                           \
+                                        << problems.join(QLatin1Char('\n')).toStdString();             \
+    }                                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Languages, Name, ::testing::Values("en", "de"))

@@ -172,6 +172,30 @@ bool CTavorDXSimulatorProfile::SetIndexedValueText(int readCommand, int index, c
     return true;
 }
 
+QString CTavorDXSimulatorProfile::IndexedValueText(int readCommand, int index, const QString& field) const
+{
+    CHartCommand command;
+    if (!m_tables.GetCommand(readCommand, command))
+        return QString();
+    QByteArray bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto values = m_indexedValues.find({readCommand, index});
+        if (values == m_indexedValues.end())
+            return QString();
+        const auto value = values->second.find(field);
+        if (value == values->second.end())
+            return QString();
+        bytes = value->second;
+    }
+    QString text;
+    if (!command.SetFieldData(field, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
+                              FALSE) ||
+        !command.GetValueText(field, text))
+        return QString();
+    return text;
+}
+
 void CTavorDXSimulatorProfile::SetProtectionCodes(const ProtectionCode& level1, const ProtectionCode& level2,
                                                   const ProtectionCode& lock)
 {

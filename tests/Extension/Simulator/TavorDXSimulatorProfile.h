@@ -72,6 +72,8 @@ public:
     void AddWritePair(int writeCommand, int readCommand, const QString& indexField = QString());
     // A value of an indexed read (as the device holds it for that index).
     bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
+    // That value as the device holds it now (a write of the table included); empty when none.
+    QString IndexedValueText(int readCommand, int index, const QString& field) const;
 
     // The codes command 166 accepts: unlock to level 1, unlock to level 2, lock.
     void SetProtectionCodes(const ProtectionCode& level1, const ProtectionCode& level2, const ProtectionCode& lock);

@@ -243,7 +243,10 @@ QString CHartSimulator::ValueText(int command, const QString& field)
 void CHartSimulator::SetAnswerValue(int command, const QString& field, const QString& text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_answerValues[command][field] = text;
+    if (text.isEmpty())
+        m_answerValues[command].erase(field);
+    else
+        m_answerValues[command][field] = text;
 }
 
 void CHartSimulator::SetResponseCode(int command, BYTE code)
@@ -636,17 +639,18 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
             a ^= 0x01;
         answer.append(static_cast<char>(a));
     }
-    if (newDeviceId.size() == 3)
-        std::memcpy(m_identity.deviceId, newDeviceId.constData(), 3);
-    answer.append(static_cast<char>(commandByte));
+    for (int k = 0; k < 3 && newDeviceId.size() == 3; ++k)
+        m_identity.deviceId[k] = static_cast<BYTE>(newDeviceId.at(k));
     const bool extended = commandByte == 31;
+    const int answered = fault == Fault::OtherCommand ? number + 1 : number;
+    answer.append(static_cast<char>(extended ? commandByte : answered));
     answer.append(static_cast<char>(2 + (extended ? 2 : 0) + payload.size()));
     answer.append(static_cast<char>(code));
     answer.append(static_cast<char>(m_deviceStatus));
     if (extended)
     {
-        answer.append(static_cast<char>(number >> 8));
-        answer.append(static_cast<char>(number & 0xFF));
+        answer.append(static_cast<char>(answered >> 8));
+        answer.append(static_cast<char>(answered & 0xFF));
     }
     answer.append(payload);
     BYTE sum = 0;

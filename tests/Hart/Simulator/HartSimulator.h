@@ -37,7 +37,8 @@ public:
         ShortFrame,   // the answer breaks off before its end
         LongerAnswer, // ten more data bytes than the command defines
         Vanish,       // the port vanishes as soon as the request has arrived
-        Babble        // in place of an answer, noise at line pace that never ends (until ClearFaults)
+        Babble,       // in place of an answer, noise at line pace that never ends (until ClearFaults)
+        OtherCommand  // the answer carries the next command number (the rest of the frame is right)
     };
 
     struct Identity
@@ -88,7 +89,8 @@ public:
     // The bytes of a field of any type as they go on the wire (exactly the field's size).
     bool SetRawField(int command, const QString& field, const QByteArray& bytes);
     QString ValueText(int command, const QString& field);
-    // A value the device answers in a field whatever was asked (a device that corrects a request).
+    // A value the device answers in a field whatever was asked (a device that corrects a request);
+    // an empty text lets the field answer what was asked again.
     void SetAnswerValue(int command, const QString& field, const QString& text);
     // Response code for every answer to a command (0 = success).
     void SetResponseCode(int command, BYTE code);

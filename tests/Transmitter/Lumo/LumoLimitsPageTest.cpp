@@ -87,6 +87,14 @@ TEST_F(LumoLimitsPage, EachSwitchIsReadWithItsCombinedCommandAndShowsItsStateByF
     EXPECT_EQ(Number(P::IDC_COUNTER_LIMIT_B2), 1000.0);
     EXPECT_EQ(Status(P::IDC_STATUS_B1), QStringLiteral("B1 active\nB1 Flow < limit\n"));
     EXPECT_EQ(Status(P::IDC_STATUS_B2), QStringLiteral("B2 active\nB2 Counter > limit\n"));
+    // Both switches show the flow and the counter that command 3 gave, read-only.
+    for (int id : {int(P::IDC_FLOW_B1), int(P::IDC_FLOW_B2)})
+    {
+        EXPECT_EQ(Number(id), 812.5) << id;
+        EXPECT_TRUE(Edit(id)->isReadOnly()) << id;
+    }
+    for (int id : {int(P::IDC_COUNTER_B1), int(P::IDC_COUNTER_B2)})
+        EXPECT_EQ(Number(id), 1234.5) << id;
     // The I/O module's parts of the page are not the Lumo's.
     for (int id : {int(P::IDC_CONTACT_B1), int(P::IDC_CONTACT_B2), int(P::IDC_PULSE_WIDTH), int(P::IDC_BINARY_INPUT),
                    int(P::IDC_ALARM_SELECTION)})

@@ -67,7 +67,10 @@ TEST_F(LumoOutputPage, TheCutoffButtonsSendTheSwitchWithThePercentagesShown)
         if (!c.lfc)
         {
             EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(answers.asked.size(), 1);
+            ASSERT_EQ(answers.asked.size(), 1);
+            // The plug-in's own text says why.
+            EXPECT_EQ(answers.asked[0].text,
+                      QStringLiteral("Bitte geben Sie Einschalt- und Ausschaltwert der Schleichmenge ein. Es wurde nichts gesendet."));
             continue;
         }
         EXPECT_TRUE(answers.asked.isEmpty());

@@ -183,6 +183,10 @@ TEST_F(TavorBDefaults, PacksTheScaleValuesWithTheRestPointAsFarAsThereAreResults
         {"fewer results", {3, 4, 5, 6, 7}, "1.5", {100, 50},
          empties(6, {{0, "3"}, {1, "4"}, {2, ""}, {3, ""}, {4, ""}, {2, "1.5"}, {5, ""}}),
          {"3", "4", "1.5", "", ""}},
+        // An order whose rest point is empty: nothing stands behind the scale (no SKT 0).
+        {"empty rest point", {5, 6}, "", {100, 80, 50},
+         empties(3, {{0, "5"}, {1, "6"}, {2, ""}}),
+         {"5", "6", "", "", ""}},
     };
     for (const auto& c : cases)
     {

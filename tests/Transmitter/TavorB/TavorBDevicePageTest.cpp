@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 
 using namespace TavorBTest;
 
@@ -274,4 +276,50 @@ TEST_F(TavorBDevicePage, WritesTheProtectionBitWithTheLinearisationInformationAs
     const std::vector<int> commands = profile.Commands();
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + 2), (std::vector<int>{210, 200}));
+}
+
+TEST_F(TavorBDevicePage, TheDeviceKeepsItsYearOfProductionThroughTheDefaultsAndAnAddressChange)
+{
+    // A meter of 2015.
+    ASSERT_TRUE(simulator.SetValueText(201, QStringLiteral("Year of Production"), QStringLiteral("15")));
+    host->m_data.m_Commission.PaNo = QStringLiteral("4711");
+    host->m_data.m_CurrentDevice = 0;
+    CreateModule(3);
+    ASSERT_TRUE(module->ReadAll(Device()));
+    {
+        // The production defaults give order and position only ("4711.001"): shown with the
+        // device's year digit, not one read from the order.
+        QString error;
+        ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
+        EXPECT_EQ(Text(CPageDevice::IDC_SERIAL_NO), QStringLiteral("5/4711.001"));
+    }
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    const struct
+    {
+        const char* name;
+        int control;
+        const char* text;
+    } cases[] = {
+        // A serial number typed without year digit, as the defaults give it.
+        {"serial without year digit", CPageDevice::IDC_SERIAL_NO, "654321.0073"},
+        // Only the polling address: 209 goes for its address field.
+        {"polling address", CPageDevice::IDC_POLLING_ADDRESS, "2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CreateModule(3);
+        ASSERT_TRUE(module->ReadAll(Device()));
+        Type(c.control, QLatin1String(c.text));
+        profile.ClearEvents();
+        answers.asked.clear();
+        module->WriteAll(Device());
+        for (const auto& asked : answers.asked)
+            ADD_FAILURE() << asked.text.toStdString();
+        const auto info = LastRequest(209);
+        ASSERT_FALSE(info.empty());
+        EXPECT_EQ(info.at(QStringLiteral("Year of Production")), QByteArray("15"));
+        EXPECT_EQ(simulator.ValueText(201, QStringLiteral("Year of Production")), QStringLiteral("15"));
+    }
 }

@@ -9,6 +9,7 @@
 #include "PageTest.h"
 #include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
+#include "WinAppEx.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,6 +52,12 @@ TEST_F(TavorBPlugin, TracesEachModuleItMakesAndDestroys)
                     {"debug", "TavorBExtension["},
                     {"debug", "] CreateModule(0x"},
                     {"debug", "] DestroyModule(0x"}});
+}
+
+TEST_F(TavorBPlugin, CarriesTheFileVersionOfItsRelease)
+{
+    // 4.1.0.2078: major, minor, build and revision in 16 bits each.
+    EXPECT_EQ(ReadFileVersion(PluginPath()), 4ull | 1ull << 16 | 0ull << 32 | 2078ull << 48);
 }
 
 TEST_F(TavorBPlugin, MakesFactoryAndLogPagesFromLevelOneButCountsThemOnlyAtLevelThree)

@@ -107,6 +107,7 @@ TEST_F(TavorBXPlugin, FactoryPageWritesTheIdentifierWhoseNewIdAddressesTheTransm
     // Only the magnetic field changes: 155 carries all six values, bit 1 from the combo box.
     auto* field = Control<QComboBox>(FactoryPage, FactoryId::MagneticField);
     ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->itemText(field->findData(1)), QStringLiteral("invers"));
     field->setCurrentIndex(field->findData(1));
     QApplication::processEvents();
     ASSERT_TRUE(module->WriteAll(Page(FactoryPage)));

@@ -433,3 +433,41 @@ TEST_F(TavorBXLinearization, LeavingNeedsAnEmptyFirstRowOrACompleteRestPointAndW
             EXPECT_TRUE(answerer.asked.isEmpty());
     }
 }
+
+TEST_F(TavorBXLinearization, TheTableCheckReadsTheTableStatusByteAndNotLimitSwitchB1)
+{
+    // Limit switch B1 is active ("StatusByte 2" bit 0) throughout; the table status is the
+    // device's "StatusByte 1".
+    SetThreePoints();
+    simulator.SetValueText(48, QStringLiteral("StatusByte 2"), QStringLiteral("1"));
+    CreateModule(1);
+    const struct
+    {
+        BYTE tableStatus;
+        const char* current;
+        const char* line; // the line of the refusal; nullptr: the table is taken
+    } cases[] = {{0x00, "12.40", nullptr}, {0x20, "12.60", "x-y-Werte nicht steigend"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tableStatus);
+        profile.SetTableCheckResult(c.tableStatus);
+        ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
+        Start();
+        SetCell(LinearizationId::Current, 1, QLatin1String(c.current));
+        answerer.asked.clear();
+        profile.ClearEvents();
+        EXPECT_EQ(module->WriteAll(Page(LinearizationPage)) != FALSE, c.line == nullptr);
+        const std::vector<int> sent = profile.Commands();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), 143), sent.end()) << testing::PrintToString(sent);
+        QStringList texts;
+        for (const auto& asked : answerer.asked)
+            texts << asked.text;
+        EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QStringLiteral("keine g\u00FCltige Linearisierungstabelle")))
+            << texts.join(QLatin1Char('|')).toStdString();
+        if (c.line)
+        {
+            EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QLatin1String(c.line))) << texts.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    profile.SetTableCheckResult(0);
+}

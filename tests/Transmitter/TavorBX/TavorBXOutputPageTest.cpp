@@ -4,6 +4,7 @@
 #include "TavorBXFixture.h"
 
 #include "TestSupport.h"
+#include "TqsData.h"
 #include "TransmitterHartModule.h"
 
 #include <QAbstractButton>
@@ -41,9 +42,13 @@ TEST_F(TavorBXPlugin, OutputPageShowsFlowAndCounterWithEveryUnitOnce)
     ShowPage(OutputValuesPage);
     ASSERT_TRUE(module->ReadAll(Page(OutputValuesPage)));
     EXPECT_EQ(Selected(OutputValuesPage, OutputId::FlowUnit), 138);
-    // In the German texts of this host as well, the flow is the device's value.
-    EXPECT_EQ(Text(OutputValuesPage, OutputId::Flow), QStringLiteral("1.250000E+01"));
-    EXPECT_EQ(Text(OutputValuesPage, OutputId::Counter), QStringLiteral("4.711000E+03"));
+    // In the German texts of this host as well, the flow is the device's value, as its text.
+    EXPECT_EQ(Text(OutputValuesPage, OutputId::Flow).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 12.5);
+    EXPECT_FALSE(Text(OutputValuesPage, OutputId::Flow).contains(QLatin1Char('E')));
+    EXPECT_EQ(Text(OutputValuesPage, OutputId::Counter).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 4711.0);
+    // Nothing is kept for a temperature this transmitter does not have.
+    for (const TransmitterVariable& value : host->m_data.m_Devices[0].Transmitter.GetVariables())
+        EXPECT_FALSE(value.name.contains(QStringLiteral("ElectronicTemperature"))) << value.name.toStdString();
     // The three flow lists hold the same units whatever the flow type; the counter's none twice.
     auto* flowUnits = Control<QComboBox>(OutputValuesPage, OutputId::FlowUnit);
     ASSERT_GT(flowUnits->count(), 0);

@@ -3,6 +3,7 @@
 // boxes, and the acknowledgement of the device's errors; every page of a level-3 user pictured.
 #include "TavorDFixture.h"
 
+#include "ControlId.h"
 #include "DialogLayoutCheck.h"
 #include "RecordingAnswerer.h"
 
@@ -135,6 +136,15 @@ TEST_F(TavorDFixture, EveryPageOfALevelThreeUserAfterARead)
     const char* names[] = {"Device", "ProcessConditions", "OutputValues", "OutputLimits", "Test",
                            "Linearization", "Factory", "Log", "Debug"};
     ASSERT_EQ(module->GetPageCount(), 9);
+    // The catalogue lists end in the entry for a value the device does not use, named (the
+    // host's language is English).
+    for (const auto& [id, code] : {std::pair{1115, 250}, std::pair{1117, 65530}, std::pair{1168, 65530}, std::pair{1166, 250}})
+    {
+        auto* combo = Platform::FindControl<QComboBox>(Page(0), id);
+        ASSERT_NE(combo, nullptr) << id;
+        ASSERT_GE(combo->findData(code), 0) << id;
+        EXPECT_EQ(combo->itemText(combo->findData(code)), QStringLiteral("Not used")) << id;
+    }
     for (int i = 0; i < 9; ++i)
     {
         ShowPage(i);

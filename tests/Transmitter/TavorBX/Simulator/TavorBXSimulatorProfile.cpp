@@ -146,10 +146,10 @@ QString CTavorBXSimulatorProfile::IndexedValueText(int readCommand, int index, c
     return text;
 }
 
-void CTavorBXSimulatorProfile::SetTableCheckResult(BYTE statusByte2)
+void CTavorBXSimulatorProfile::SetTableCheckResult(BYTE statusByte1)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_tableCheckResult = statusByte2;
+    m_tableCheckResult = statusByte1;
 }
 
 bool CTavorBXSimulatorProfile::IsTableConfigurationOpen() const
@@ -232,7 +232,7 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     else if ((number == 145 || number == 147) && !m_tableOpen)
         code = NotUnderConfiguration;
     else if (number == 48 && (m_tableOpen || m_tableCheckResult != 0))
-        answer.SetInt8(QStringLiteral("StatusByte 2"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
+        answer.SetInt8(QStringLiteral("StatusByte 1"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
     if (code == 0)
     {
         // A read of one record of several answers that record.

@@ -3,8 +3,9 @@
 // (per "Index" or "Limit Switch" where the commands carry one), the parameter protection of
 // command 166 with its three unlock classes and the lock class (a protected write is refused with
 // "Access Restricted" while the device is not unlocked to the command's level), and the
-// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 2"
-// (while it is open or a table check result is set; else the status is what the test set).
+// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 1"
+// (while it is open or a table check result is set; else the status is what the test set; the
+// limit switches' "StatusByte 2" and "StatusByte 3" are what the test set).
 #pragma once
 
 #include "HartDriver.h"
@@ -53,8 +54,9 @@ public:
 
     bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
     QString IndexedValueText(int readCommand, int index, const QString& field);
-    // What command 48 reports in "StatusByte 2" once a table configuration is closed.
-    void SetTableCheckResult(BYTE statusByte2);
+    // What command 48 reports in "StatusByte 1" (the table status) once a table configuration is
+    // closed.
+    void SetTableCheckResult(BYTE statusByte1);
     bool IsTableConfigurationOpen() const;
 
     std::vector<Event> Events() const;

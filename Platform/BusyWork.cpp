@@ -1,0 +1,194 @@
+#include "BusyWork.h"
+
+#include "RegisteredMessages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace Platform::BusyWork
+{
+namespace
+{
+struct DeferredMessage
+{
+    QPointer<QObject> receiver;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    QByteArray payload;
+};
+
+// Holds back what could start more work while the GUI thread waits.
+class CBusyFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// GUI-thread state (touched only there), except the cancel request.
+int g_depth = 0;
+CBusyFilter* g_filter = nullptr;
+std::vector<QPointer<QObject>> g_allowed;
+std::vector<DeferredMessage> g_deferred;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_whenFree;
+std::atomic<bool> g_cancel{false};
+
+bool IsAllowed(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent())
+        for (const QPointer<QObject>& allowed : g_allowed)
+            if (allowed && allowed.data() == o)
+                return true;
+    return false;
+}
+
+bool CBusyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* message = dynamic_cast<CMessageEvent*>(event); message && message->posted)
+    {
+        if (IsAllowed(watched))
+            return false;
+        g_deferred.push_back({watched, message->Message(), message->wParam, message->lParam, message->payload});
+        return true;
+    }
+    // Input arrives at a window and is handed on to the widget under it: the widget decides.
+    if (!watched->isWidgetType() || IsAllowed(watched))
+        return false;
+    if (IsUserInput(event->type()))
+        return true;
+    // The window manager's close button; a close by the program itself goes through.
+    if (event->type() == QEvent::Close && event->spontaneous())
+    {
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+bool OnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void Enter()
+{
+    if (g_depth++ == 0)
+    {
+        g_filter = new CBusyFilter;
+        QCoreApplication::instance()->installEventFilter(g_filter);
+    }
+}
+
+void Leave()
+{
+    if (--g_depth > 0)
+        return;
+    QCoreApplication::instance()->removeEventFilter(g_filter);
+    delete g_filter;
+    g_filter = nullptr;
+    g_cancel.store(false);
+    // What waited goes out in its order, before anything posted from now on.
+    std::vector<DeferredMessage> deferred;
+    deferred.swap(g_deferred);
+    for (const DeferredMessage& m : deferred)
+        if (m.receiver)
+            PostMessage(m.receiver.data(), m.message, m.wParam, m.lParam, m.payload);
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> callbacks;
+    callbacks.swap(g_whenFree);
+    for (auto& [context, fn] : callbacks)
+        if (context)
+            QTimer::singleShot(0, context.data(), std::move(fn));
+}
+} // namespace
+
+void Run(const std::function<void()>& work)
+{
+    if (!OnGuiThread())
+    {
+        work();
+        return;
+    }
+    Enter();
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&work, &done, &loop] {
+        work();
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The quit may come before the loop runs: it is queued and ends the loop's first turn.
+    while (!done.load())
+        loop.exec();
+    worker.join();
+    Leave();
+}
+
+void Sleep(int milliseconds)
+{
+    if (milliseconds > 0)
+        Run([milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); });
+}
+
+bool IsBusy() { return g_depth > 0; }
+
+void AllowInput(QObject* window)
+{
+    if (window && !IsAllowed(window))
+        g_allowed.push_back(window);
+}
+
+void DisallowInput(QObject* window)
+{
+    std::erase_if(g_allowed, [window](const QPointer<QObject>& p) { return !p || p.data() == window; });
+}
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type)
+    {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RequestCancel() { g_cancel.store(true); }
+
+bool IsCancelRequested() { return g_cancel.load(); }
+
+void WhenFree(QObject* context, std::function<void()> fn)
+{
+    if (!context)
+        return;
+    if (g_depth == 0)
+    {
+        QTimer::singleShot(0, context, std::move(fn));
+        return;
+    }
+    g_whenFree.emplace_back(context, std::move(fn));
+}
+} // namespace Platform::BusyWork

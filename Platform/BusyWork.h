@@ -1,0 +1,48 @@
+// Long work that keeps the program's windows alive, the way a Windows program keeps its message
+// loop running while a worker thread does the slow part. A HART transaction at 1200 baud takes a
+// good part of a second and a command run a minute; done on the GUI thread it would leave every
+// window unpainted and every button dead meanwhile. Run() hands such work to a worker thread and
+// keeps a local event loop going on the GUI thread until it has ended: the windows paint, timers
+// fire, and the windows that answer while the program is busy (a progress dialog with its cancel
+// button, the automation run) take their input. Nothing else may start a second piece of such work
+// on top of the first: input for every other window is discarded, and messages posted to other
+// receivers wait, in order, until the work has ended. Widgets stay on the GUI thread: the worker
+// runs only the work handed to it, which touches no widget.
+//
+// One state per process (the host and every plug-in share it). Off the GUI thread (the polling
+// thread, tests without an application) Run() simply runs the work.
+#pragma once
+
+#include "PlatformExport.h"
+
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+
+namespace Platform::BusyWork
+{
+// Runs work to its end (see above).
+PLATFORM_EXPORT void Run(const std::function<void()>& work);
+// Sleeps for the time as Run() does its work: on the GUI thread the windows go on painting.
+PLATFORM_EXPORT void Sleep(int milliseconds);
+// True while work of Run() is in progress for the GUI thread.
+PLATFORM_EXPORT bool IsBusy();
+
+// The window and its children take their input while the program is busy, and messages posted to
+// them are delivered at once; until DisallowInput or its destruction.
+PLATFORM_EXPORT void AllowInput(QObject* window);
+PLATFORM_EXPORT void DisallowInput(QObject* window);
+
+// Asks the work in progress to stop as soon as it can (a command run after its current command);
+// taken back once the program is no longer busy.
+PLATFORM_EXPORT void RequestCancel();
+PLATFORM_EXPORT bool IsCancelRequested();
+
+// Whether an event of the type is the operator's input (keys, mouse buttons and moves, wheel,
+// touch, context menu, shortcuts): what a busy program withholds from its other windows.
+PLATFORM_EXPORT bool IsUserInput(QEvent::Type type);
+
+// Calls fn on context's thread once no work of Run() is in progress (soon, when none is).
+PLATFORM_EXPORT void WhenFree(QObject* context, std::function<void()> fn);
+} // namespace Platform::BusyWork

@@ -1,0 +1,121 @@
+// A stand-in for the way between a production database and its MariaDB server that loses the
+// server's answer to a commit.
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Stands between the production database and its MariaDB server for one connection: passes
+// everything on until the client's COMMIT, hands that to the server, waits for the server's answer
+// and then breaks the connection instead of passing the answer on, as a server killed right after
+// it committed would.
+class CommitAnswerCutter
+{
+public:
+    CommitAnswerCutter(const QByteArray& host, const QByteArray& port)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host == "localhost" ? "127.0.0.1" : host.constData(), port.constData(), &hints, &found) != 0)
+            return;
+        m_upstream = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+        ::freeaddrinfo(found);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CommitAnswerCutter()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    bool Cut() const { return m_cut; }
+
+private:
+    void Run()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1)
+            return;
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&m_upstream), sizeof m_upstream) != 0)
+        {
+            ::close(client);
+            ::close(server);
+            return;
+        }
+        std::string fromClient;
+        char buffer[65536];
+        for (bool open = true; open;)
+        {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 60000) <= 0)
+                break;
+            if (both[1].revents)
+            {
+                const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+                open = n > 0 && ::send(client, buffer, n, MSG_NOSIGNAL) == n;
+            }
+            if (open && both[0].revents)
+            {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                open = n > 0;
+                if (open)
+                    fromClient.append(buffer, n);
+                // Whole packets: three bytes of length, the sequence number, the payload; a
+                // command is the first packet of its exchange.
+                while (open && fromClient.size() >= 4)
+                {
+                    const size_t length = static_cast<unsigned char>(fromClient[0]) | static_cast<unsigned char>(fromClient[1]) << 8 |
+                                          static_cast<unsigned char>(fromClient[2]) << 16;
+                    if (fromClient.size() < 4 + length)
+                        break;
+                    const std::string packet = fromClient.substr(0, 4 + length);
+                    fromClient.erase(0, 4 + length);
+                    const bool commit = packet[3] == 0 && length >= 7 && packet[4] == 0x03 && ::strncasecmp(packet.data() + 5, "COMMIT", 6) == 0;
+                    open = ::send(server, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+                    if (open && commit)
+                    {
+                        // The server's answer arrives here and goes no further.
+                        pollfd answer{server, POLLIN, 0};
+                        m_cut = ::poll(&answer, 1, 30000) == 1 && ::recv(server, buffer, sizeof buffer, 0) > 0;
+                        open = false;
+                    }
+                }
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    sockaddr_in m_upstream{};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};

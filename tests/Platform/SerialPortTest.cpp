@@ -1,0 +1,140 @@
+// The serial port on a pseudo-terminal: settings that its driver did not take are read back and
+// refused (a port without a line may drop the parity); a purge discards the unread input and never
+// what was sent.
+#include "SerialPort.h"
+
+#include "SerialDriverScope.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+// A pseudo-terminal: the port side by its path, the other side kept open.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0 &&
+            ::ptsname_r(m_master, name, sizeof name) == 0)
+            m_path = QString::fromLatin1(name);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    const QString& Path() const { return m_path; }
+    int Master() const { return m_master; }
+
+private:
+    int m_master = -1;
+    QString m_path;
+};
+} // namespace
+
+TEST(SerialPort, SettingsTheDeviceDidNotTakeAreRefused)
+{
+    using Port = Platform::CSerialPort;
+    const struct
+    {
+        const char* what;
+        std::function<void(termios&)> driver;
+        int baud, dataBits, parity, stopBits;
+        bool taken;
+    } cases[] = {
+        {"all taken", [](termios&) {}, 9600, 8, Port::NoParity, Port::OneStopBit, true},
+        {"two stop bits taken", [](termios&) {}, 1200, 8, Port::NoParity, Port::TwoStopBits, true},
+        {"7 data bits kept at 8", TestSupport::KeepEightDataBits, 9600, 7, Port::NoParity, Port::OneStopBit, false},
+        {"one stop bit kept", [](termios& t) { t.c_cflag &= ~CSTOPB; }, 9600, 8, Port::NoParity, Port::TwoStopBits,
+         false},
+        {"speed kept at 1200",
+         [](termios& t) {
+             ::cfsetispeed(&t, B1200);
+             ::cfsetospeed(&t, B1200);
+         },
+         9600, 8, Port::NoParity, Port::OneStopBit, false},
+        // A pseudo-terminal has no line to keep a parity on (the HART modem's 8 odd 1 on the simulator).
+        {"parity dropped without a line", [](termios& t) { t.c_cflag &= ~(PARENB | PARODD); }, 1200, 8,
+         Port::OddParity, Port::OneStopBit, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PseudoTerminal terminal;
+        ASSERT_FALSE(terminal.Path().isEmpty());
+        Port port;
+        ASSERT_TRUE(port.Open(terminal.Path()));
+        TestSupport::SerialDriverScope driver(c.driver);
+        int error = 0;
+        EXPECT_EQ(port.Configure(c.baud, c.dataBits, c.parity, c.stopBits, &error), c.taken);
+        if (!c.taken)
+        {
+            EXPECT_EQ(error, EINVAL);
+        }
+    }
+    // A device that refuses outright: its error.
+    PseudoTerminal terminal;
+    Port port;
+    ASSERT_TRUE(port.Open(terminal.Path()));
+    const Platform::SerialSettingsWriterFunction previous =
+        Platform::InstallSerialSettingsWriter([](int, const termios&) {
+            errno = EIO;
+            return -1;
+        });
+    int error = 0;
+    EXPECT_FALSE(port.Configure(9600, 8, Port::NoParity, Port::OneStopBit, &error));
+    EXPECT_EQ(error, EIO);
+    Platform::InstallSerialSettingsWriter(previous);
+    EXPECT_TRUE(port.Configure(9600, 8, Port::NoParity, Port::OneStopBit, &error));
+}
+
+TEST(SerialPort, APurgeDiscardsUnreadInputAndNothingThatWasSent)
+{
+    PseudoTerminal terminal;
+    // As the plotter sends: each block on a port opened and purged for it, then closed.
+    const uint8_t block[] = {'P', 'A', '1', ';'};
+    for (int i = 0; i < 50; ++i)
+    {
+        Platform::CSerialPort port;
+        ASSERT_TRUE(port.Open(terminal.Path()));
+        ASSERT_TRUE(port.Purge(true, true));
+        ASSERT_TRUE(port.Configure(9600, 8, Platform::CSerialPort::NoParity, Platform::CSerialPort::OneStopBit));
+        ASSERT_EQ(port.Write(block, 4, 1000), 4);
+        port.WaitOutputDrained(1000);
+    }
+    QByteArray received;
+    char buffer[512];
+    for (pollfd p{terminal.Master(), POLLIN, 0}; ::poll(&p, 1, 200) > 0;)
+    {
+        const ssize_t n = ::read(terminal.Master(), buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, n);
+    }
+    EXPECT_EQ(received, QByteArray("PA1;").repeated(50));
+    // The plotter's answer nobody read goes.
+    Platform::CSerialPort port;
+    ASSERT_TRUE(port.Open(terminal.Path()));
+    ASSERT_EQ(::write(terminal.Master(), "stale", 5), 5);
+    ::usleep(50000);
+    ASSERT_TRUE(port.Purge(true, true));
+    uint8_t in[16];
+    EXPECT_EQ(port.Read(in, sizeof in, 100), 0);
+}
