@@ -434,6 +434,30 @@ void CPageResults::ConvertToCustom()
     PageMessage(IDS_CONVERT_FAILED, IDS_WARNING);
 }
 
+bool CPageResults::CorrectTemperature()
+{
+    CVariant value;
+    IMirentol32_CoreBase* core = Core();
+    const HRESULT hr = core ? core->FilterResults("TemperatureCorrection", &value) : E_FAIL;
+    if (SUCCEEDED(hr))
+        return true;
+    m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
+    PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
+    return false;
+}
+
+void CPageResults::StoreOverrides()
+{
+    if (!m_pData)
+        return;
+    SecurityData& security = m_pData->m_Security;
+    security.OverrideRuMin = m_bOverrideRuMin;
+    security.OverrideRuMax = m_bOverrideRuMax;
+    security.OverrideRuTableMin = m_bOverrideRuTableMin;
+    security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
+    security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
+}
+
 // ---- The calculation run -------------------------------------------------------------------------
 
 int CPageResults::RecalculateValues()
@@ -442,15 +466,7 @@ int CPageResults::RecalculateValues()
     if (m_nSelectedScaleType == 0)
         TransferSeriesValues(FALSE);
     SetupResultColumns();
-    if (m_pData)
-    {
-        SecurityData& security = m_pData->m_Security;
-        security.OverrideRuMin = m_bOverrideRuMin;
-        security.OverrideRuMax = m_bOverrideRuMax;
-        security.OverrideRuTableMin = m_bOverrideRuTableMin;
-        security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
-        security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
-    }
+    StoreOverrides();
     m_logger.Trace("RecalculateValues: DeviceDataId=%d", m_pData ? m_pData->m_DeviceData.DeviceDataId : 0);
     if (!CheckCalculationInputs())
         return 0;
@@ -548,17 +564,8 @@ int CPageResults::CalculateOperatingSide()
         return 0;
     }
     ConvertToCustom();
-    if (device.DeviceDataId > 0)
-    {
-        value.Clear();
-        hr = core->FilterResults("TemperatureCorrection", &value);
-        if (FAILED(hr))
-        {
-            m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
-            return 0;
-        }
-    }
+    if (device.DeviceDataId > 0 && !CorrectTemperature())
+        return 0;
     device.DeviceName = ReadResult("DeviceName").ToQString();
     results.Ruppel[0] = ReadDouble("Ruppel");
     results.AlphaM[0] = ReadDouble("AlphaM");
@@ -620,14 +627,8 @@ int CPageResults::CalculateOperatingSide()
         r.AlphaSubstance = ReadDouble("MaxMinAlpha");
         r.ScaleLength = ReadDouble("MaxScaleLengthLength");
         r.OutputMa = 0.0;
-        value.Clear();
-        hr = core->FilterResults("TemperatureCorrection", &value);
-        if (FAILED(hr))
-        {
-            m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
+        if (!CorrectTemperature())
             return 0;
-        }
         r.FlowSubstanceCorrected = ReadDouble("MaxMinFlow");
         const int e = ReadInt("ErrorCode");
         if (results.ErrorCode == 0)
@@ -945,15 +946,7 @@ int CPageResults::getData()
 {
     if (!UpdateData(1))
         return 0;
-    if (m_pData)
-    {
-        SecurityData& security = m_pData->m_Security;
-        security.OverrideRuMin = m_bOverrideRuMin;
-        security.OverrideRuMax = m_bOverrideRuMax;
-        security.OverrideRuTableMin = m_bOverrideRuTableMin;
-        security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
-        security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
-    }
+    StoreOverrides();
     return 1;
 }
 
