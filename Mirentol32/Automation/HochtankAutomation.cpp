@@ -432,7 +432,16 @@ void CHochtankAutomation::PumpMessages(int milliseconds)
 bool CHochtankAutomation::Expects(int state, const char* message)
 {
     if (!m_bEnded && m_nState == state && m_nTimer != 0)
-        return true;
+    {
+        // A step that ends after its budget has run out is too late, whether or not the tick
+        // that says so has come yet: a busy program delivers its ticks late.
+        if (!m_stepDeadline.hasExpired())
+            return true;
+        m_logger.Warn("automation: %s came after the step's budget had run out", message);
+        StopStepTimer();
+        Abort(QStringLiteral("waiting for next step timed out"));
+        return false;
+    }
     m_logger.Warn("automation: ignoring %s in state %s", message, qUtf8Printable(StateName(m_nState)));
     return false;
 }

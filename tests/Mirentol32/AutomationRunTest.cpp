@@ -356,7 +356,9 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         const char* box;
         const char* logged; // a trace line the failure leaves
     } cases[] = {
-        {"a transmitter falling silent runs out of the write's budget", "admin", true, 10,
+        // Its write cannot fail on its own before the port has waited out three tries of its first
+        // command (3 x 250 ms): a budget of 400 ms has surely run out by then, on any machine.
+        {"a transmitter falling silent runs out of the write's budget", "admin", true, 2,
          "Automation aborted: waiting for next step timed out", "automation: waiting for next step timed out"},
         // A bench user without a level does not unlock the transmitter: the device page's
         // production order and type are refused. Nobody is there to close the list of failed

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 // ---- Command line -----------------------------------------------------------------------------------
@@ -256,6 +258,9 @@ protected:
         m_saved = AutomationBudgets::Current();
         AutomationBudgets& budgets = AutomationBudgets::Current();
         budgets.tickMs = 5;
+        // No step runs out of its budget on a busy machine unless a test shortens it for the step it
+        // leaves without an answer.
+        std::fill(std::begin(budgets.ticks), std::end(budgets.ticks), kLongBudget);
         budgets.mainWindowWaitMs = 60;
         budgets.mainWindowPollMs = 5;
     }
@@ -303,6 +308,25 @@ protected:
             texts << r.text;
         return texts;
     }
+    // The budget the run keeps while it waits in the state.
+    static AutomationBudgets::Step StepOfState(int state)
+    {
+        switch (state)
+        {
+        case CHochtankAutomation::StateSelectDevice:
+            return AutomationBudgets::ModuleDetection;
+        case CHochtankAutomation::StateReading:
+            return AutomationBudgets::Read;
+        case CHochtankAutomation::StateUpdating:
+            return AutomationBudgets::Transfer;
+        case CHochtankAutomation::StateWriting:
+            return AutomationBudgets::Write;
+        case CHochtankAutomation::StateSaving:
+            return AutomationBudgets::TransferToDocument;
+        default:
+            return AutomationBudgets::ActivePage;
+        }
+    }
     static QStringList DefaultWords()
     {
         return {"--automation", "--panumber=\"4711\"", "--vknumber=0815", "--pos=10", "--device=2"};
@@ -313,6 +337,9 @@ protected:
                 "transmitter 32773", "transmitter 32775", "linearize", "transmitter 32774", "transmitter 32776",
                 "save 0", "quit"};
     }
+
+    // Nine and a half seconds of 5 ms ticks: longer than any answer takes, shorter than the guard of RunToEnd.
+    static constexpr int kLongBudget = 1900;
 
     AutomationBudgets m_saved;
     AutomationFakeHost m_host;
@@ -444,6 +471,10 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
         m_answerer.asked.clear();
         if (c.arrange)
             c.arrange(m_host);
+        // Only the step left without an answer has a short budget (ten ticks).
+        std::fill(std::begin(AutomationBudgets::Current().ticks), std::end(AutomationBudgets::Current().ticks), kLongBudget);
+        if (c.text == timedOut)
+            AutomationBudgets::Current().ticks[StepOfState(c.state)] = 10;
         CHochtankAutomation* automation = Begin(c.words);
         ASSERT_TRUE(RunToEnd());
         ASSERT_EQ(m_answerer.asked.size(), 1) << qPrintable(BoxTexts().join('\n'));
@@ -480,6 +511,7 @@ TEST_F(AutomationSteps, AStartWithoutStateTenStopsAtOnce)
 TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
 {
     AutomationBudgets::Current().tickMs = 20;
+    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 120;
     m_host.answers[32773] = PageAnswer::Silence;
     QStringList shown;
     m_host.onCommand = [&](UINT id) {
@@ -508,29 +540,41 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
 
 // The read's budget is measured on the clock: a program kept busy past it (the GUI thread
 // blocked, its timer ticks lost) stops the run at the next tick, and the device is left as the
-// operator's link leaves it before the box.
+// operator's link leaves it before the box. An answer that comes after the budget has run out,
+// before the late tick, is too late as well: the run does not go on to the next step.
 TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
 {
-    AutomationBudgets::Current().tickMs = 50;
-    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
-    m_host.answers[32773] = PageAnswer::Silence;
-    int budgetAfterBlock = -1;
-    m_host.onCommand = [&](UINT id) {
-        if (id != CHochtankAutomation::ID_READ)
-            return;
-        QTimer::singleShot(0, m_automation, [&] {
-            QThread::msleep(600);
-            budgetAfterBlock = m_automation->GetStepBudget();
-        });
-    };
-    qsizetype boxesBeforeEnd = -1;
-    m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
-    Begin();
-    ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
-    EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
-    EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
+    for (const bool answerAfterBlock : {false, true})
+    {
+        SCOPED_TRACE(answerAfterBlock ? "the read answers after the budget" : "the read never answers");
+        m_host = AutomationFakeHost();
+        m_answerer.asked.clear();
+        AutomationBudgets::Current().tickMs = 50;
+        AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
+        m_host.answers[32773] = PageAnswer::Silence;
+        int budgetAfterBlock = -1;
+        m_host.onCommand = [&](UINT id) {
+            if (id != CHochtankAutomation::ID_READ)
+                return;
+            QTimer::singleShot(0, m_automation, [&] {
+                QThread::msleep(600);
+                budgetAfterBlock = m_automation->GetStepBudget();
+                if (answerAfterBlock)
+                    AutomationFakeHost::Post(MirentolMessage::ReadTransmitter, 1, 0);
+            });
+        };
+        qsizetype boxesBeforeEnd = -1;
+        m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
+        CHochtankAutomation* automation = Begin();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
+        EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
+        EXPECT_EQ(automation->GetState(), CHochtankAutomation::StateReading);
+        EXPECT_FALSE(m_host.calls.contains(QStringLiteral("transmitter 32775")));
+        EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
+        EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }
 
 // Each step waits for its page as long as its budget says, counted in ticks from the command on:
@@ -539,6 +583,7 @@ TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
 TEST_F(AutomationSteps, EachStepHasItsOwnBudget)
 {
     // No tick comes within the test: the budget stands as the step set it.
+    AutomationBudgets::Current() = AutomationBudgets();
     AutomationBudgets::Current().tickMs = 600000;
     const struct
     {
