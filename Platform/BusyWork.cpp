@@ -79,6 +79,8 @@ bool OnGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void Settle();
+
 void Enter()
 {
     if (g_depth++ == 0)
@@ -95,18 +97,36 @@ void Leave()
     QCoreApplication::instance()->removeEventFilter(g_filter);
     delete g_filter;
     g_filter = nullptr;
-    g_cancel.store(false);
     // What waited goes out in its order, before anything posted from now on.
     std::vector<DeferredMessage> deferred;
     deferred.swap(g_deferred);
     for (const DeferredMessage& m : deferred)
         if (m.receiver)
             PostMessage(m.receiver.data(), m.message, m.wParam, m.lParam, m.payload);
+    // A command run is a row of transactions with no event loop between them: the cancel request
+    // and the work waiting for a free line must outlast the end of one transaction, or the run
+    // never sees its cancel and the waiting work runs inside the next transaction. Both settle
+    // only in an event-loop turn that finds no work in progress.
+    if (g_cancel.load() || !g_whenFree.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), &Settle);
+}
+
+void Settle()
+{
+    if (g_depth > 0)
+        return; // the next end of work settles
+    g_cancel.store(false);
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> callbacks;
     callbacks.swap(g_whenFree);
     for (auto& [context, fn] : callbacks)
         if (context)
-            QTimer::singleShot(0, context.data(), std::move(fn));
+            QTimer::singleShot(0, context.data(), [ctx = context, fn = std::move(fn)] {
+                // Work begun in between: wait for its end as well.
+                if (g_depth > 0)
+                    g_whenFree.emplace_back(ctx, fn);
+                else
+                    fn();
+            });
 }
 } // namespace
 
@@ -176,7 +196,12 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
-void RequestCancel() { g_cancel.store(true); }
+void RequestCancel()
+{
+    // With nothing in progress there is nothing to stop; a request kept would stop the next run.
+    if (g_depth > 0)
+        g_cancel.store(true);
+}
 
 bool IsCancelRequested() { return g_cancel.load(); }
 

@@ -35,7 +35,8 @@ PLATFORM_EXPORT void AllowInput(QObject* window);
 PLATFORM_EXPORT void DisallowInput(QObject* window);
 
 // Asks the work in progress to stop as soon as it can (a command run after its current command);
-// taken back once the program is no longer busy.
+// it holds across the transactions of a command run and is taken back in the first event-loop turn
+// without work in progress. Nothing when no work is in progress.
 PLATFORM_EXPORT void RequestCancel();
 PLATFORM_EXPORT bool IsCancelRequested();
 
@@ -43,6 +44,7 @@ PLATFORM_EXPORT bool IsCancelRequested();
 // touch, context menu, shortcuts): what a busy program withholds from its other windows.
 PLATFORM_EXPORT bool IsUserInput(QEvent::Type type);
 
-// Calls fn on context's thread once no work of Run() is in progress (soon, when none is).
+// Calls fn on context's thread once no work of Run() is in progress (soon, when none is): in an
+// event-loop turn without work, never inside the next transaction of a command run.
 PLATFORM_EXPORT void WhenFree(QObject* context, std::function<void()> fn);
 } // namespace Platform::BusyWork
