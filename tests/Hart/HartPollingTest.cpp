@@ -371,7 +371,10 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
     // benchmark (HartTransactionBench, BM_StopPollingDuringNoise).
     const qint64 noiseReadMs = 2047 * 11 * 1000 / 1200;
     port->m_rwTimeout = 700;
-    port->m_gapTime = 60;
+    // A silence this long ends an answer: on a busy machine the simulator's thread can be held
+    // back for more than the 60 ms a bench port uses, which would split the noise into short
+    // failed reads that end by themselves.
+    port->m_gapTime = 1000;
     CHartCommand c;
     polling->GetCommand(1, c);
     const int ownTimeout = polling->TransactionTimeoutMs(c, 1);
@@ -394,7 +397,7 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
         while (!simulator.IsBabbling() && wait.elapsed() < 3000)
             QThread::msleep(5);
         ASSERT_TRUE(simulator.IsBabbling());
-        // Well into the noise: past the gap time, so that only the stop can end the read.
+        // Well into the noise, which never falls silent: only the stop can end the read.
         QThread::msleep(300);
         const int errorsBefore = polling->consecutiveErrors.load();
         const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
