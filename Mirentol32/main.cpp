@@ -4,26 +4,12 @@
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 
-#include "CrashReport.h"
-#include "Prompt.h"
-#include "XMessageBox.h"
-
-#include <QApplication>
+#include "ProgramMain.h"
 
 int main(int argc, char** argv)
 {
-    // First of all: from here on a fatal signal or an uncaught exception leaves a crash report.
-    InstallCrashHandler();
-    QApplication application(argc, argv);
-    // Questions of the program and of its plug-ins are shown as message boxes.
-    CMessageBoxPromptAnswerer messageBox;
-    Platform::SetDefaultPromptAnswerer(&messageBox);
-
-    int exitCode = 0;
-    {
+    return RunProgramMain(argc, argv, [] {
         CProcessObjects objects;
-        exitCode = RunMirentol32App(objects.App());
-    }
-    Platform::SetDefaultPromptAnswerer(nullptr);
-    return exitCode;
+        return RunMirentol32App(objects.App());
+    });
 }

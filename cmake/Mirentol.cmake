@@ -99,6 +99,25 @@ function(mirentol_library name)
   endif()
 endfunction()
 
+# mirentol_program_sources(<sources-var> <folders-var>)
+# The sources of a program's library: every .cpp and .h below the current folder but main.cpp (new
+# files join by themselves), and every folder below it but "resources", for the include path.
+function(mirentol_program_sources sources_var folders_var)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  set(folders)
+  foreach(entry IN LISTS entries)
+    get_filename_component(name ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND NOT name STREQUAL "resources")
+      list(APPEND folders ${entry})
+    endif()
+  endforeach()
+  set(${sources_var} ${sources} PARENT_SCOPE)
+  set(${folders_var} ${folders} PARENT_SCOPE)
+endfunction()
+
 # mirentol_program(<name> SOURCES ... LIBS ...): one of the three programs, built into build/bin.
 function(mirentol_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})

@@ -21,6 +21,17 @@ QPoint EventPoint(const QMouseEvent* pEvent)
 
 bool CGridCtrl::event(QEvent* pEvent)
 {
+    // The title tip goes with the grid: when it is hidden (its page left) or its window loses the
+    // keyboard.
+    switch (pEvent->type())
+    {
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate:
+        m_titleTip.Hide();
+        break;
+    default:
+        break;
+    }
     return QAbstractScrollArea::event(pEvent);
 }
 
@@ -34,8 +45,12 @@ bool CGridCtrl::focusNextPrevChild(bool next)
 
 bool CGridCtrl::viewportEvent(QEvent* pEvent)
 {
-    if (pEvent->type() == QEvent::Leave && m_nMouseMode == 0)
-        viewport()->unsetCursor();
+    if (pEvent->type() == QEvent::Leave)
+    {
+        m_titleTip.Hide();
+        if (m_nMouseMode == 0)
+            viewport()->unsetCursor();
+    }
     return QAbstractScrollArea::viewportEvent(pEvent);
 }
 
@@ -118,6 +133,9 @@ void CGridCtrl::OnMouseMove(QPoint point, Qt::MouseButtons buttons)
             ApplyCursor();
         }
 
+        // The pointer passes through the tip: off the cell it was shown for, the tip goes.
+        if (m_titleTip.IsShown() && !m_titleTip.HoverContains(point))
+            m_titleTip.Hide();
         if (m_nMouseMode == 0 && !(m_bVirtualMode && !m_bTitleTips))
         {
             const CGridCellId idCurrentCell = HitTestCell(point);
@@ -182,6 +200,7 @@ void CGridCtrl::OnMouseMove(QPoint point, Qt::MouseButtons buttons)
 
 void CGridCtrl::mousePressEvent(QMouseEvent* pEvent)
 {
+    m_titleTip.Hide();
     if (pEvent->button() == Qt::LeftButton)
         OnLButtonDown(EventPoint(pEvent), pEvent->modifiers());
 }
@@ -560,6 +579,7 @@ void CGridCtrl::wheelEvent(QWheelEvent* pEvent)
 
 void CGridCtrl::keyPressEvent(QKeyEvent* pEvent)
 {
+    m_titleTip.Hide();
     const Qt::KeyboardModifiers modifiers = pEvent->modifiers();
     const UINT vk = GridVirtualKey(pEvent->key());
     OnKeyDown(vk, modifiers);

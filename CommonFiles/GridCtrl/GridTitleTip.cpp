@@ -9,10 +9,12 @@
 #include <QPainter>
 
 CGridTitleTip::CGridTitleTip()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
       m_dwDblClickMsecs(QApplication::doubleClickInterval())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
 }
 
@@ -57,20 +59,21 @@ void CGridTitleTip::Show(CGridRect rectTitle, const QString& strTitle, int xoffs
     const QPoint topLeft = m_pParentWnd->mapToGlobal(QPoint(display.left, display.top));
     // The hover rectangle in the tip's own coordinates.
     m_rectHover = QRect(hover.left - display.left, hover.top - display.top, hover.Width(), hover.Height());
+    m_rectHoverInParent = QRect(hover.left, hover.top, hover.Width(), hover.Height());
     m_strText = text;
     m_crText = crTextClr == CLR_DEFAULT ? QColor() : GridColor(crTextClr);
     m_crBack = crBackClr == CLR_DEFAULT ? QColor() : GridColor(crBackClr);
     setFont(font);
     setGeometry(QRect(topLeft, QSize(display.Width(), display.Height())));
+    // Shown, not grabbing: a grab would keep every click of the display from its window for as
+    // long as the tip stayed up.
     show();
     raise();
-    grabMouse();
 }
 
 void CGridTitleTip::Hide()
 {
-    if (QWidget::mouseGrabber() == this)
-        releaseMouse();
+    m_rectHoverInParent = QRect();
     hide();
 }
 
@@ -130,6 +133,12 @@ void CGridTitleTip::mousePressEvent(QMouseEvent* pEvent)
 void CGridTitleTip::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
     ForwardButton(pEvent, true);
+}
+
+void CGridTitleTip::leaveEvent(QEvent* pEvent)
+{
+    Hide();
+    QWidget::leaveEvent(pEvent);
 }
 
 void CGridTitleTip::keyPressEvent(QKeyEvent* pEvent)

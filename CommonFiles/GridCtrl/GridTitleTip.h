@@ -1,6 +1,8 @@
 // The small window that shows the whole text of a cell too narrow for it while the mouse rests on
-// the cell. It goes away when the mouse leaves the cell, a key is pressed or a button clicked, and
-// passes those on to the window beneath.
+// the cell. It never takes the pointer or the keyboard: the pointer passes through it to the cell
+// below, and the grid sends it away when the mouse leaves the cell or the grid, a key is pressed, a
+// button clicked, or the grid is hidden. Where a window system still hands it a click or a key, it
+// passes that on to the window beneath.
 #pragma once
 
 #include "GridDefs.h"
@@ -24,6 +26,8 @@ public:
 
     bool IsShown() const { return isVisible(); }
     QString GetText() const { return m_strText; }
+    // Whether the point (in the parent's client coordinates) keeps the tip open.
+    bool HoverContains(QPoint point) const { return m_rectHoverInParent.contains(point); }
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -31,12 +35,14 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void leaveEvent(QEvent* pEvent) override;
 
 private:
     void ForwardButton(QMouseEvent* pEvent, bool bDoubleClick);
 
     QWidget* m_pParentWnd = nullptr;
     QRect m_rectHover;
+    QRect m_rectHoverInParent;
     quint64 m_dwLastLButtonDown = 0xFFFFFFFFu;
     int m_dwDblClickMsecs;
     BOOL m_bCreated = FALSE;

@@ -166,6 +166,11 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         tries = 1;
     for (int t = 1; t <= tries; ++t)
     {
+        if (t > 1 && m_stopBetweenTries && m_stopBetweenTries())
+        {
+            LogMessage(QStringLiteral("no further try: broken off"), LOG_INFO);
+            break;
+        }
         bool portLost = false;
         const BOOL ok = RunTry(command, shortFrame, pollingAddress, t, portLost);
         if (ok == -1)

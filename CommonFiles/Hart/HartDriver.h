@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -79,6 +80,9 @@ public:
     // On the GUI thread the transaction runs on a worker while the windows go on painting
     // (Platform::BusyWork).
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
+    // Asked before each further try of a transaction (on the transaction's thread): true ends the
+    // transaction after the try that ran, as an operator's cancel of a search does. None by default.
+    void SetStopBetweenTries(std::function<bool()> stop) { m_stopBetweenTries = std::move(stop); }
     // The longest a transaction of the command with that many tries may take on this port: each
     // try's write, first-byte time-out and the longest answer at the line's speed.
     int TransactionTimeoutMs(const CHartCommand& command, int tries) const;
@@ -167,6 +171,7 @@ private:
     // The last read was broken off because the polling loop that runs it pauses or ends.
     bool m_readStopped = false;
     bool m_withPollingThread = false;
+    std::function<bool()> m_stopBetweenTries;
     mutable std::mutex m_tableMutex;
     std::unique_ptr<CHartCommand> m_commands[CommandSlots];
     QHash<QString, QString> m_messages;

@@ -144,6 +144,8 @@ QImage CScaleSelectionList::DrawThumbnailImage(int index, int width, int height,
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(Qt::black);
     const double top = entry->series.first();
+    // Close values would write their labels over one another: some of them stay without one.
+    const QList<QRect> labels = ThumbnailLabelRects(entry->series, width, height, painter.fontMetrics().height());
     int labelWidth = 0;
     for (qsizetype i = 0; i < entry->series.size(); ++i)
     {
@@ -152,11 +154,40 @@ QImage CScaleSelectionList::DrawThumbnailImage(int index, int width, int height,
         const int level = ScaleXml::Trunc(value / top * (height - 30));
         const int y = height - level - 15;
         const QString label = FormatSignificant(value, -1, false);
-        painter.drawText(QRect(0, height - level - 30, width - 15, 30),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, label);
+        if (!labels[i].isEmpty())
+            painter.drawText(labels[i], Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, label);
         if (i == 0)
             labelWidth = painter.fontMetrics().horizontalAdvance(label) + 5;
         painter.drawLine(15, y, width - labelWidth - 15, y);
     }
     return image;
+}
+
+QList<QRect> CScaleSelectionList::ThumbnailLabelRects(const QList<double>& series, int width, int height,
+                                                      int textHeight)
+{
+    QList<QRect> rects(series.size());
+    if (series.isEmpty())
+        return rects;
+    const double top = series.first();
+    QList<int> rows;
+    for (double value : series)
+        rows.append(height - ScaleXml::Trunc(value / top * (height - 30)) - 15);
+    // From the top down, a label where it keeps a line of text from the last one written.
+    QList<int> kept;
+    for (int i = 0; i < rows.size(); ++i)
+        if (kept.isEmpty() || rows[i] - rows[kept.last()] >= textHeight)
+            kept.append(i);
+    // The smallest value's label takes the place of those just above it that it would touch.
+    const int last = int(rows.size()) - 1;
+    if (kept.last() != last)
+    {
+        while (kept.size() > 1 && rows[last] - rows[kept.last()] < textHeight)
+            kept.removeLast();
+        if (rows[last] - rows[kept.last()] >= textHeight)
+            kept.append(last);
+    }
+    for (int i : kept)
+        rects[i] = QRect(0, rows[i] - 15, width - 15, 30);
+    return rects;
 }

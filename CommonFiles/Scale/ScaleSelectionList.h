@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 #include <memory>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     QImage DrawThumbnail(int index, int width, int height) const;
     // The index of the first entry with the key; -1 when there is none.
     int FindItem(int key) const;
+    // Where a thumbnail of the series, w x h pixels, writes the labels of its values (lines of
+    // text textHeight pixels high, centred on the values' lines): one rectangle per value, an empty
+    // one for a value whose label would overlap another. The largest and the smallest value keep
+    // theirs; the others are written from the top down as long as they do not touch the label above.
+    static QList<QRect> ThumbnailLabelRects(const QList<double>& series, int width, int height, int textHeight);
 
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     // The entry at the index; none outside the entries.

@@ -599,23 +599,7 @@ double CSelectSubstanceDlg::GetColumnAsDouble(const CDynamicRecordSetOleDb& rs, 
     DBTYPE type = DBTYPE_EMPTY;
     if (!rs.GetOrdinal(column, &ordinal) || !rs.GetColumnType(ordinal, &type))
         return 0.0;
-    switch (type)
-    {
-    case DBTYPE_I1:
-    case DBTYPE_UI1:
-    case DBTYPE_I2:
-    case DBTYPE_UI2:
-    case DBTYPE_I4:
-    case DBTYPE_UI4:
-    case DBTYPE_I8:
-    case DBTYPE_UI8:
-    case DBTYPE_R4:
-    case DBTYPE_R8:
-    case DBTYPE_NUMERIC:
-        return rs.GetDouble(ordinal);
-    default:
-        return 0.0;
-    }
+    return CDynamicRecordSetOleDb::IsNumberType(type) ? rs.GetDouble(ordinal) : 0.0;
 }
 
 void CSelectSubstanceDlg::accept()

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -147,6 +148,30 @@ bool CSubstanceDlgHelper::MovesOnAsTab(QWidget* control, const QKeyEvent* key)
                          (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down);
     auto* combo = qobject_cast<QComboBox*>(control);
     return forward && !(combo && combo->view() && combo->view()->isVisible());
+}
+
+bool CSubstanceDlgHelper::LeavesControl(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void CSubstanceDlgHelper::ConnectLists(QObject* receiver, const std::function<void()>& aggregateChanged,
+                                       const std::function<void()>& valueChanged)
+{
+    auto connectList = [&](Control slot, const std::function<void()>& handler) {
+        if (QComboBox* list = GetList(slot))
+            QObject::connect(list, &QComboBox::activated, receiver, [handler] { handler(); });
+    };
+    connectList(AGGREGATE, aggregateChanged);
+    for (Control slot : {TEMPERATURE_UNIT, PRESSURE_UNIT, DENSITY_UNIT, PRESSURE_REFERENCE, FLOW_REFERENCE, FLOW_UNIT,
+                         VISCOSITY_UNIT})
+        connectList(slot, valueChanged);
+    connectList(DENSITY_REFERENCE, [this] { OnDensityStateChanged(1); });
+    connectList(DENSITY_STATE, [this] { ShowOtherDensity(); });
+    connectList(FLOW_TYPE, [this] { OnFlowTypeChanged(1); });
 }
 
 void CSubstanceDlgHelper::SetUpLists()

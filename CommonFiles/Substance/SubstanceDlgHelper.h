@@ -7,7 +7,7 @@
 // user-defined units and opens the limits dialog. It creates and destroys no window.
 //
 // Set-up of an owner: attach the controls (AttachControls finds them by their ids), then
-// SetUpLists. Then
+// SetUpLists and ConnectLists. Then
 // the owner calls ApplyStandardSubstance when the aggregate selection changes to another value,
 // WriteControls after putting a record into m_currentSubstance and m_currentFlow, ReadControls and
 // UpdateConvertedValues when a value edit loses the focus or a unit or reference list's selection
@@ -25,10 +25,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CSubstanceDb;
 class CTqsData;
 class CUserUnitList;
 class QComboBox;
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 
@@ -120,6 +123,15 @@ public:
     // Whether a key pressed in one of the owner's controls moves on to the next control as Tab
     // does: Return, Enter and the Down arrow without modifiers, except in an open drop-down list.
     static bool MovesOnAsTab(QWidget* control, const QKeyEvent* key);
+    // Whether an event of one of the owner's controls is the operator leaving it: a focus-out, but
+    // not one to another window (a message box of the owner itself) or to a drop-down list.
+    static bool LeavesControl(const QEvent* event);
+    // Connects the attached lists, in the receiver's context: a confirmed aggregate state calls
+    // aggregateChanged, a confirmed unit, pressure reference or volume reference valueChanged; the
+    // density reference, the density shown and the flow type call OnDensityStateChanged,
+    // ShowOtherDensity and OnFlowTypeChanged.
+    void ConnectLists(QObject* receiver, const std::function<void()>& aggregateChanged,
+                      const std::function<void()>& valueChanged);
     // The fixed lists (the attached one unless another is given); 1, or 0 without a list.
     int FillAggregates(QComboBox* list = nullptr);
     int FillPressureTypes(QComboBox* list = nullptr);

@@ -50,7 +50,14 @@ const QLatin1String kLinearizationScale("Linearization.SKT_");
 const QLatin1String kScale1ZeroVariable("_RP1_SKT_");
 const QLatin1String kScale2ZeroVariable("_RP2_SKT_");
 
-QString ReportDate(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+// A date of the protocol; nothing for the empty date of a record never stamped (a protocol says
+// nothing rather than a day in 1899).
+QString ReportDate(const QDate& date)
+{
+    if (!date.isValid() || date == EmptyRevisionDate().date())
+        return QString();
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
 
 // The leading integer of a text as atoi reads it: blanks, a sign, digits; 0 without digits.
 int TqsReportLeadingInt(QStringView text)

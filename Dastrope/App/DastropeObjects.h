@@ -4,6 +4,8 @@
 // selection database, the settings and the three lists of the chosen device families.
 #pragma once
 
+#include "ProgramDataObjects.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,10 +16,6 @@
 class CDastropeApp;
 class CDastropeSettings;
 class CDpxDb;
-class CSubstanceDb;
-class CTqsData;
-class CUserUnitList;
-class Tqs32Db;
 
 // One chosen device family: its name in the current language and its Id in the selection
 // database.
@@ -27,11 +25,8 @@ struct SelectedFamily
     int Id = 0;
 };
 
-// The shared objects while they exist; null before and after.
-extern CTqsData* g_data;
-extern CUserUnitList* g_userUnits;
-extern CSubstanceDb* g_substanceDb;
-extern Tqs32Db* g_tqsDb;
+// The program's own shared objects while they exist (g_data, g_userUnits, g_substanceDb and g_tqsDb
+// come with the data objects); null before and after.
 extern CDastropeSettings* g_settings;
 // The chosen families, refilled when the device page is left; the three lists are parallel.
 extern QList<SelectedFamily> g_selectedFamilies;
@@ -57,10 +52,7 @@ public:
 private:
     bool m_logFile;
     std::unique_ptr<CDastropeApp> m_app;
-    std::unique_ptr<CTqsData> m_data;
-    std::unique_ptr<CUserUnitList> m_userUnits;
-    std::unique_ptr<CSubstanceDb> m_substanceDb;
-    std::unique_ptr<Tqs32Db> m_tqsDb;
+    std::unique_ptr<CProgramDataObjects> m_dataObjects;
     std::unique_ptr<CDpxDb> m_dpxDb;
     std::unique_ptr<CDastropeSettings> m_settings;
 };

@@ -4,7 +4,6 @@
 #include "DastropeSettings.h"
 #include "Resource.h"
 
-#include "AutoUpdate.h"
 #include "AutoUpdateSettingsDlg.h"
 #include "DialogTemplate.h"
 #include "WinAppEx.h"
@@ -13,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,47 +60,26 @@ int ConfigurationLanguageIndex(const QString& code)
 
 CPageConfiguration::CPageConfiguration(QWidget* parent)
     : CDastropePage(IDD_PAGE_CONFIGURATION, parent),
-      m_logger(CTraceLog::GetInstance()->GetLogger("CPageConfiguration"))
+      m_logger(CTraceLog::GetInstance()->GetLogger("CPageConfiguration")), m_updateSettings(&m_logger)
 {
     resize(CDialogUnits(font()).ToPixels(kPageConfigurationSize));
     CreateControls(kPageConfigurationTemplate);
     m_languages = GetDlgItem<QComboBox>(this, IDC_LANGUAGE);
 }
 
-CPageConfiguration::~CPageConfiguration()
-{
-    CAutoUpdate::DeleteSettingsDialog(m_pAutoUpdateDlg);
-    m_pAutoUpdateDlg = nullptr;
-}
-
-QString CPageConfiguration::AutoUpdateSettingsPath()
-{
-    return QDir(GetAppFolder()).filePath(QStringLiteral("AutoUpdate.xml"));
-}
+CPageConfiguration::~CPageConfiguration() = default;
 
 bool CPageConfiguration::OnInitDialog()
 {
     CDastropePage::OnInitDialog();
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(IDD_PAGE_CONFIGURATION, this);
-    // The auto-update settings (no FTP source) inside their group: its rectangle less 5 units at the
-    // sides and below and 17 at the top.
-    if (!m_pAutoUpdateDlg)
+    // The auto-update settings inside their group, shown while the page is.
+    if (!m_updateSettings.Dialog())
     {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        m_pAutoUpdateDlg = update.CreateSettingsDialog(GetAppLanguage(), this, TRUE, TRUE, TRUE);
-        if (m_pAutoUpdateDlg)
-        {
-            m_pAutoUpdateDlg->SetFtpAllowed(FALSE);
-            if (QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP))
-            {
-                const CDialogUnits units(font());
-                m_pAutoUpdateDlg->setGeometry(group->geometry().adjusted(
-                    units.XToPixels(5), units.YToPixels(17), -units.XToPixels(5), -units.YToPixels(5)));
-            }
-            m_pAutoUpdateDlg->hide();
-        }
+        QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP);
+        if (CAutoUpdateSettingsDlg* dialog = m_updateSettings.Create(GetAppLanguage(), this, group))
+            dialog->hide();
     }
     m_languages->clear();
     m_languages->addItem(QStringLiteral("Deutsch"), 0);
@@ -116,21 +93,12 @@ bool CPageConfiguration::OnInitDialog()
 
 QString CPageConfiguration::Text(int id) const
 {
-    QWidget* control = Platform::FindControl(const_cast<CPageConfiguration*>(this), id);
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text();
-    if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
-        return multi->toPlainText();
-    return {};
+    return GetDlgItemText(const_cast<CPageConfiguration*>(this), id);
 }
 
 void CPageConfiguration::SetText(int id, const QString& text)
 {
-    QWidget* control = Platform::FindControl(this, id);
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
-    else if (auto* multi = qobject_cast<QPlainTextEdit*>(control))
-        multi->setPlainText(text);
+    SetDlgItemText(this, id, text);
 }
 
 int CPageConfiguration::OnEnterPage()
@@ -144,13 +112,7 @@ int CPageConfiguration::OnEnterPage()
     SetText(IDC_EMAIL, g_settings->m_emailRecipient);
     SetText(IDC_CONTACT, g_settings->m_salesContact);
     SetText(IDC_EXTRA_TEXT, g_settings->m_reportExtraText);
-    if (m_pAutoUpdateDlg)
-    {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        m_pAutoUpdateDlg->SetSettings(update.LoadSettingsFromFile(AutoUpdateSettingsPath()));
-        m_pAutoUpdateDlg->show();
-    }
+    m_updateSettings.Load();
     GetDlgItem<QCheckBox>(this, IDC_PLAIN_UNIT_DIGITS)->setChecked(g_settings->m_convertUnitLabels);
     return 0;
 }
@@ -160,13 +122,11 @@ int CPageConfiguration::OnLeavePage(int)
     if (!g_settings)
         return 0;
     g_settings->m_tqsPath = Text(IDC_TQS_PATH);
-    if (m_pAutoUpdateDlg)
+    if (CAutoUpdateSettingsDlg* dialog = m_updateSettings.Dialog())
     {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        if (!update.SaveSettingsToFile(m_pAutoUpdateDlg->GetSettings(), AutoUpdateSettingsPath(), FALSE))
+        if (!m_updateSettings.Save())
             m_logger.Error("%s[%d] auto-update settings not saved", TRACE_FILE, __LINE__);
-        m_pAutoUpdateDlg->hide();
+        dialog->hide();
     }
     g_settings->m_language = m_language;
     g_settings->m_emailRecipient = Text(IDC_EMAIL);

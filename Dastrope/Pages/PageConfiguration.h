@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DastropePage.h"
+#include "PageUpdateSettings.h"
 #include "TraceLog.h"
 
 #include <QString>
@@ -43,9 +44,7 @@ public:
     void OnLanguageChanged();
     void OnBrowse();
 
-    // "AutoUpdate.xml" in the program folder.
-    static QString AutoUpdateSettingsPath();
-    CAutoUpdateSettingsDlg* AutoUpdateDialog() const { return m_pAutoUpdateDlg; }
+    CAutoUpdateSettingsDlg* AutoUpdateDialog() const { return m_updateSettings.Dialog(); }
     QComboBox* LanguageList() const { return m_languages; }
     const QString& LanguageCode() const { return m_language; }
 
@@ -59,5 +58,5 @@ private:
     CTraceLogger m_logger;
     QComboBox* m_languages = nullptr;
     QString m_language;
-    CAutoUpdateSettingsDlg* m_pAutoUpdateDlg = nullptr;
+    CPageUpdateSettings m_updateSettings;
 };

@@ -260,20 +260,28 @@ void CPageDevice::OnFamilyRightClick(int row)
         app->ShowFile(path);
 }
 
+QList<CPageDevice::ChosenFamily> CPageDevice::ChosenFamilies() const
+{
+    QList<ChosenFamily> chosen;
+    for (int i = 0; g_dpxDb && i < m_list->count(); ++i)
+    {
+        const QListWidgetItem* item = m_list->item(i);
+        DeviceFamilyRecord family;
+        if (item->isSelected() && g_dpxDb->ReadFamily(item->data(Qt::UserRole).toInt(), &family))
+            chosen.append({item, family});
+    }
+    return chosen;
+}
+
 void CPageDevice::GetSelectedFamilyNames()
 {
     g_selectedFamilies.clear();
     g_selectedVNumberMasks.clear();
     g_selectedTypeIds.clear();
     const QString language = PageDeviceLanguage();
-    for (int i = 0; i < m_list->count(); ++i)
+    for (const ChosenFamily& chosen : ChosenFamilies())
     {
-        const QListWidgetItem* item = m_list->item(i);
-        if (!item->isSelected())
-            continue;
-        DeviceFamilyRecord family;
-        if (!g_dpxDb || !g_dpxDb->ReadFamily(item->data(Qt::UserRole).toInt(), &family))
-            continue;
+        const DeviceFamilyRecord& family = chosen.family;
         g_selectedFamilies.append({g_dpxDb->GetFamilyName(family.Id, language), family.Id});
         g_selectedVNumberMasks.append(family.VNumberMask);
         g_selectedTypeIds.append(family.TypeId);
@@ -289,16 +297,10 @@ bool CPageDevice::ValidateSelection()
     CDastropeApp* app = GetDastropeApp();
     const QString language = PageDeviceLanguage();
     QString report;
-    for (int i = 0; i < m_list->count(); ++i)
+    for (const ChosenFamily& chosen : ChosenFamilies())
     {
-        const QListWidgetItem* item = m_list->item(i);
-        if (!item->isSelected())
-            continue;
-        DeviceFamilyRecord family;
-        if (!g_dpxDb || !g_dpxDb->ReadFamily(item->data(Qt::UserRole).toInt(), &family))
-            continue;
-        QString masks = family.VNumberMask;
-        QString names = item->text();
+        QString masks = chosen.family.VNumberMask;
+        QString names = chosen.item->text();
         int found = 0;
         QString text;
         while (!masks.isEmpty())

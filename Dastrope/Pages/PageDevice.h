@@ -5,12 +5,15 @@
 #pragma once
 
 #include "DastropePage.h"
+#include "DpxDb.h"
 #include "TraceLog.h"
 
+#include <QList>
 #include <QString>
 
 class CDeviceFamilyListCtrl;
 class QComboBox;
+class QListWidgetItem;
 
 // The file a family's description path names: empty gives "about:blank"; "%DPX_DATA%" stands for
 // the program folder's "Data/"; back-slashes become "/".
@@ -61,6 +64,14 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // A chosen family of the list with its record of the selection database.
+    struct ChosenFamily
+    {
+        const QListWidgetItem* item;
+        DeviceFamilyRecord family;
+    };
+    // The chosen families in list order; one whose record cannot be read is left out.
+    QList<ChosenFamily> ChosenFamilies() const;
     // Whether the program database has a device of the family (its number) with the float material.
     bool HasDeviceWithFloatMaterial(int deviceFamily, int floatMaterial, bool* failed);
     // The distinct float materials of the family's devices, in query order.

@@ -190,23 +190,12 @@ QString CPageSubstance::Caption(int kindId) const
 
 QString CPageSubstance::ControlText(int id) const
 {
-    QWidget* control = Platform::FindControl(const_cast<CPageSubstance*>(this), id);
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(control))
-        return text->toPlainText();
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text();
-    return control ? control->property("text").toString() : QString();
+    return GetDlgItemText(const_cast<CPageSubstance*>(this), id);
 }
 
 void CPageSubstance::SetControlText(int id, const QString& text)
 {
-    QWidget* control = Platform::FindControl(this, id);
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->setPlainText(text);
+    SetDlgItemText(this, id, text);
 }
 
 CalculationData* CPageSubstance::Calculation() const
@@ -282,17 +271,7 @@ bool CPageSubstance::OnInitDialog()
     OnAggregateChanged();
 
     // The message map.
-    connect(GetDlgItem<QComboBox>(this, IDC_AGGREGATE), &QComboBox::activated, this, [this] { OnAggregateChanged(); });
-    for (int id : {IDC_TEMPERATURE_UNIT, IDC_PRESSURE_UNIT, IDC_DENSITY_UNIT, IDC_PRESSURE_REFERENCE, IDC_FLOW_REFERENCE,
-                   IDC_FLOW_UNIT, IDC_VISCOSITY_UNIT})
-        if (auto* list = GetDlgItem<QComboBox>(this, id))
-            connect(list, &QComboBox::activated, this, [this] { UpdateSubstanceValues(); });
-    connect(GetDlgItem<QComboBox>(this, IDC_DENSITY_REFERENCE), &QComboBox::activated, this,
-            [this] { m_helper.OnDensityStateChanged(1); });
-    connect(GetDlgItem<QComboBox>(this, IDC_DENSITY_DISPLAY_STATE), &QComboBox::activated, this,
-            [this] { m_helper.ShowOtherDensity(); });
-    connect(GetDlgItem<QComboBox>(this, IDC_FLOW_TYPE), &QComboBox::activated, this,
-            [this] { m_helper.OnFlowTypeChanged(1); });
+    m_helper.ConnectLists(this, [this] { OnAggregateChanged(); }, [this] { UpdateSubstanceValues(); });
     connect(GetDlgItem<QPushButton>(this, IDC_SELECT_BY_NAME), &QPushButton::clicked, this,
             [this] { OnSelectSubstance(QStringLiteral("Medium")); });
     connect(GetDlgItem<QPushButton>(this, IDC_SELECT_BY_FORMULA), &QPushButton::clicked, this,

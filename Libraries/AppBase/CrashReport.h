@@ -1,13 +1,11 @@
 // The crash report: the process's last line of defence.
 //
 // InstallCrashHandler() is the first call of a program's main(), before the application object
-// and anything else starts:
+// and anything else starts (both programs' entries go through RunProgramMain, which does so):
 //
-//     int main(int argc, char** argv)
-//     {
-//         InstallCrashHandler();
-//         QApplication app(argc, argv);
-//         ...
+//     InstallCrashHandler();
+//     QApplication app(argc, argv);
+//     ...
 //
 // From then on a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) or an uncaught C++
 // exception writes one report per process: into the open trace log between the lines

@@ -196,15 +196,19 @@ void CDynamicToolBar::RebuildGroups()
 {
     qDeleteAll(m_groups);
     m_groups.clear();
-    // A run of neighbouring check-group buttons is one group: one of them stays pressed.
+    // A run of neighbouring buttons of the group style is one group, its separators and plain
+    // buttons included (CreateButtons gives every entry that style): of its check buttons one
+    // stays pressed, so a page button set apart by a separator still lets go of the others.
     QActionGroup* group = nullptr;
     for (const Button& button : m_buttons)
     {
-        if ((button.data.fsStyle & BTNS_CHECKGROUP) != BTNS_CHECKGROUP || (button.data.fsStyle & BTNS_SEP))
+        if (!(button.data.fsStyle & BTNS_GROUP))
         {
             group = nullptr;
             continue;
         }
+        if ((button.data.fsStyle & BTNS_CHECKGROUP) != BTNS_CHECKGROUP || (button.data.fsStyle & BTNS_SEP))
+            continue;
         if (!group)
         {
             group = new QActionGroup(this);

@@ -216,6 +216,23 @@ void CNumericEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
     if (m_bSelectOnFocus)
         selectAll();
+    // The press that brought the focus would place the caret and drop the selection.
+    m_bSelectOnClick = m_bSelectOnFocus && event->reason() == Qt::MouseFocusReason;
+}
+
+void CNumericEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (m_bSelectOnClick && event->button() == Qt::LeftButton)
+        selectAll();
+}
+
+void CNumericEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag selects what it covers.
+    if (event->buttons() & Qt::LeftButton)
+        m_bSelectOnClick = false;
+    QLineEdit::mouseMoveEvent(event);
 }
 
 void CNumericEdit::contextMenuEvent(QContextMenuEvent* event)
@@ -249,4 +266,7 @@ void CNumericEdit::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QLineEdit::mouseReleaseEvent(event);
+    if (m_bSelectOnClick && event->button() == Qt::LeftButton)
+        selectAll();
+    m_bSelectOnClick = false;
 }

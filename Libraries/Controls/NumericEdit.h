@@ -1,7 +1,8 @@
 // Edit control of the numeric and coded fields: lets only allowed characters through, keeps at most
 // one sign and one decimal separator (any accepted separator becomes the language's one), converts
 // letters to one case on request, filters pasted text the same way and selects its text when it
-// gets the focus.
+// gets the focus, also by a click (the press and release that bring the focus leave the whole text
+// selected; a click into the edit that has the focus places the caret).
 #pragma once
 
 #include <QLineEdit>
@@ -51,6 +52,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Lets the control take the character as typed.
     void InsertChar(QChar ch);
@@ -68,4 +71,6 @@ private:
     bool m_bLowerCase = false;
     bool m_bUpperCase = false;
     bool m_bSelectOnFocus = true;
+    // The focus came with a mouse press: its click keeps the whole text selected.
+    bool m_bSelectOnClick = false;
 };

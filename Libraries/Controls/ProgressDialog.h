@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <atomic>
+
 class CDynamicDialog;
 
 class svProgressDialog : public QDialog
@@ -25,7 +27,8 @@ public:
     void SetRange(int lower, int upper);
     void SetPos(int position);
     void ShowCancelButton(int show);
-    int IsCancelled() const { return m_bCancelled; }
+    // Safe to ask from any thread.
+    int IsCancelled() const { return m_bCancelled.load(); }
     void Close();
     // The user pressed the cancel button or Escape: remembered, the dialog stays open.
     void OnCancel();
@@ -41,7 +44,8 @@ private:
     QWidget* Control(int id);
 
     int m_bShowCancel = 1;
-    int m_bCancelled = 0;
+    // Read also by the work the dialog accompanies, on its worker thread.
+    std::atomic<int> m_bCancelled{0};
     CDynamicDialog* m_pTemplate = nullptr;
     bool m_bWindowCreated = false;
 };

@@ -109,23 +109,6 @@ DBTYPE TypeFromField(const QSqlField& field, DataLinkEngine engine)
     }
 }
 
-bool IsIntegerType(DBTYPE type)
-{
-    switch (type)
-    {
-    case DBTYPE_I1:
-    case DBTYPE_UI1:
-    case DBTYPE_I2:
-    case DBTYPE_UI2:
-    case DBTYPE_I4:
-    case DBTYPE_UI4:
-    case DBTYPE_I8:
-    case DBTYPE_UI8:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsFloatType(DBTYPE type) { return type == DBTYPE_R4 || type == DBTYPE_R8; }
 bool IsTextType(DBTYPE type) { return type == DBTYPE_WSTR || type == DBTYPE_STR; }
@@ -555,6 +538,29 @@ int CDynamicRecordSetOleDb::GetBool(DBORDINAL ordinal, int convert) const
         return v.toLongLong() != 0 ? 1 : 0;
     // Other types with the flag: the value as GetLong gives it (a double truncated, 0.5 is false).
     return convert ? GetLong(ordinal, convert) : 0;
+}
+
+bool CDynamicRecordSetOleDb::IsIntegerType(DBTYPE type)
+{
+    switch (type)
+    {
+    case DBTYPE_I1:
+    case DBTYPE_UI1:
+    case DBTYPE_I2:
+    case DBTYPE_UI2:
+    case DBTYPE_I4:
+    case DBTYPE_UI4:
+    case DBTYPE_I8:
+    case DBTYPE_UI8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDynamicRecordSetOleDb::IsNumberType(DBTYPE type)
+{
+    return IsIntegerType(type) || type == DBTYPE_R4 || type == DBTYPE_R8 || type == DBTYPE_NUMERIC;
 }
 
 double CDynamicRecordSetOleDb::GetDouble(DBORDINAL ordinal, int convert) const

@@ -153,6 +153,10 @@ public:
     // Column description of the open result.
     DBORDINAL GetColumnCount() const { return static_cast<DBORDINAL>(m_columns.size()); }
     bool GetColumnType(DBORDINAL ordinal, DBTYPE* type) const;
+    // Whether a column type holds whole numbers (signed or unsigned, 1 to 8 bytes), or numbers of
+    // any kind (those, single and double precision and exact numerics).
+    static bool IsIntegerType(DBTYPE type);
+    static bool IsNumberType(DBTYPE type);
     // The column's name; empty for an ordinal out of range.
     QString GetColumnName(DBORDINAL ordinal) const;
     // Ordinal of the column with exactly this name; false when none.

@@ -1,5 +1,6 @@
 #include "PrintDialogAnswerer.h"
 
+#include "PrinterSettings.h"
 #include "ReportDocument.h"
 
 #include <QApplication>
@@ -51,4 +52,19 @@ bool RunPrintDialog(const QString& documentName, ReportPrintDialogData& data)
     request.escapeResult = CPrintDialogAnswerer::kCancel;
     CPrintDialogAnswerer dialog(data);
     return Platform::Prompt(request, &dialog) == CPrintDialogAnswerer::kOk;
+}
+
+QPrinter* PrinterForJob(const QString& documentName, ReportPrintDialogData& data, std::unique_ptr<QPrinter>& own)
+{
+    data.printer = CPrinterSettings::GetDefault();
+    if (data.printer)
+        return data.printer;
+    // No printer set and none in the system: the print dialog chooses one (or a PDF file).
+    own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    own->setDocName(documentName);
+    data.printer = own.get();
+    if (RunPrintDialog(documentName, data))
+        return data.printer;
+    data.printer = nullptr;
+    return nullptr;
 }

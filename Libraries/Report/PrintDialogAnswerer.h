@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QPrinter;
 struct ReportPrintDialogData;
 
 class CPrintDialogAnswerer : public Platform::CPromptAnswerer
@@ -26,3 +29,9 @@ private:
 // Asks for the print dialog; true when it was accepted (the data then carries the chosen printer
 // and page range).
 bool RunPrintDialog(const QString& documentName, ReportPrintDialogData& data);
+
+// The printer of a print that asks no question: the application's (its print set-up, else the
+// system's default printer). Without one the print dialog asks on a printer of the job's own,
+// made in `own`, and offers the printers there are and a PDF file. The printer, also in
+// data.printer, or none when the dialog was cancelled.
+QPrinter* PrinterForJob(const QString& documentName, ReportPrintDialogData& data, std::unique_ptr<QPrinter>& own);

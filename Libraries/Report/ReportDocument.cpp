@@ -306,15 +306,8 @@ BOOL CReportDocument::PrintToDefaultPrinter(const QString& documentName, BOOL pa
     if (GetPageCount() < 1)
         return FALSE;
     std::unique_ptr<QPrinter> ownPrinter;
-    data.printer = CPrinterSettings::GetDefault();
-    if (!data.printer)
-    {
-        // No printer set and none in the system: the print dialog chooses one (or a PDF file).
-        ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        data.printer = ownPrinter.get();
-        if (!RunPrintDialog(documentName, data))
-            return FALSE;
-    }
+    if (!PrinterForJob(documentName, data, ownPrinter))
+        return FALSE;
     return PrintPages(documentName, data.printer, &data);
 }
 

@@ -59,7 +59,8 @@ const MessageDefinition kVocabulary[] = {
      "the automation dialog to itself, once, at the end of its initialisation. wParam 0, lParam 0"},
     {M::LoadedTransmitter, "MSG_LOADED_TRANSMITTER", 3, T::Posted,
      "transmitter-protocol page at the end of InitHartComm, to all thread dialogs. wParam 1 when the receiver "
-     "must start the read itself, 0 when the page started it; lParam 0"},
+     "must start the read itself, 0 when the page started it; lParam 0 when a supported transmitter answered, "
+     "otherwise LoadedTransmitterFailure (reason, polling address); also sent by a failed module detection"},
     {M::ReadTransmitter, "MSG_READ_TRANSMITTER", 3, T::Posted,
      "transmitter page after reading the transmitter, to all thread dialogs. wParam 1 read, 0 failed; lParam 1 "
      "when the page itself started the transfer into the transmitter"},

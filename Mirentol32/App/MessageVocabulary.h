@@ -79,6 +79,17 @@ const MessageDefinition& MessageDefinitionOf(MirentolMessage message);
 // The entry of a name (any letter case); null for a name outside the vocabulary.
 const MessageDefinition* FindMessage(const QString& name);
 
+// lParam of LoadedTransmitter: 0 when the page found a transmitter its module supports; otherwise
+// the reason in the low word and the polling address asked in the high word.
+namespace LoadedTransmitterFailure
+{
+constexpr int NoDevice = 1;
+constexpr int UnsupportedDevice = 2;
+inline LPARAM Make(int reason, int pollingAddress) { return static_cast<LPARAM>((pollingAddress & 0xFFFF) << 16 | (reason & 0xFFFF)); }
+inline int Reason(LPARAM lParam) { return static_cast<int>(lParam & 0xFFFF); }
+inline int PollingAddress(LPARAM lParam) { return static_cast<int>((lParam >> 16) & 0xFFFF); }
+} // namespace LoadedTransmitterFailure
+
 // The number of a message; registered on first use.
 UINT MessageId(MirentolMessage message);
 // Registers the messages of one construction step (see MessageDefinition::registrationStep).

@@ -6,37 +6,11 @@
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "ProgramSettings.h"
-#include "SubstanceDb.h"
-#include "Tqs32Db.h"
-#include "TqsData.h"
 #include "TraceLog.h"
-#include "UserUnitList.h"
 
-CTqsData* g_data = nullptr;
-CUserUnitList* g_userUnits = nullptr;
-CSubstanceDb* g_substanceDb = nullptr;
-Tqs32Db* g_tqsDb = nullptr;
 CExternalProgramList* g_externalPrograms = nullptr;
 CProgramSettings* g_settings = nullptr;
 CExtensionManager* g_extensionManager = nullptr;
-
-namespace
-{
-// Builds an object and publishes it; the global goes back to null before the object goes.
-template <class T, class Published>
-void Build(std::unique_ptr<T>& owner, Published*& global)
-{
-    owner = std::make_unique<T>();
-    global = owner.get();
-}
-
-template <class T, class Published>
-void Destroy(std::unique_ptr<T>& owner, Published*& global)
-{
-    global = nullptr;
-    owner.reset();
-}
-} // namespace
 
 CProcessObjects::CProcessObjects(TraceLogEnd end, Observer observer)
     : m_traceLogEnd(end), m_observer(std::move(observer))
@@ -56,19 +30,12 @@ CProcessObjects::CProcessObjects(TraceLogEnd end, Observer observer)
 
     m_app = std::make_unique<CMirentol32App>();
     Built("application");
-    Build(m_data, g_data);
-    Built("document");
-    Build(m_userUnits, g_userUnits);
-    Built("user units");
-    Build(m_substanceDb, g_substanceDb);
-    Built("substance database");
-    Build(m_tqsDb, g_tqsDb);
-    Built("program database");
-    Build(m_externalPrograms, g_externalPrograms);
+    m_dataObjects = std::make_unique<CProgramDataObjects>(m_observer);
+    BuildPublished(m_externalPrograms, g_externalPrograms);
     Built("external programs");
-    Build(m_settings, g_settings);
+    BuildPublished(m_settings, g_settings);
     Built("settings");
-    Build(m_extensionManager, g_extensionManager);
+    BuildPublished(m_extensionManager, g_extensionManager);
     Built("extension manager");
 
     RegisterMessages(6);
@@ -98,19 +65,12 @@ CProcessObjects::~CProcessObjects()
     }
 
     Going("extension manager");
-    Destroy(m_extensionManager, g_extensionManager);
+    DestroyPublished(m_extensionManager, g_extensionManager);
     Going("settings");
-    Destroy(m_settings, g_settings);
+    DestroyPublished(m_settings, g_settings);
     Going("external programs");
-    Destroy(m_externalPrograms, g_externalPrograms);
-    Going("program database");
-    Destroy(m_tqsDb, g_tqsDb);
-    Going("substance database");
-    Destroy(m_substanceDb, g_substanceDb);
-    Going("user units");
-    Destroy(m_userUnits, g_userUnits);
-    Going("document");
-    Destroy(m_data, g_data);
+    DestroyPublished(m_externalPrograms, g_externalPrograms);
+    m_dataObjects.reset();
     Going("application");
     m_app.reset();
 }

@@ -24,6 +24,8 @@
 // The HART lock and event are the HART library's and live to the process's end.
 #pragma once
 
+#include "ProgramDataObjects.h"
+
 #include <functional>
 #include <memory>
 
@@ -31,17 +33,10 @@ class CExtensionManager;
 class CExternalProgramList;
 class CMirentol32App;
 class CProgramSettings;
-class CSubstanceDb;
-class CTqsData;
 class CTraceLogHolder;
-class CUserUnitList;
-class Tqs32Db;
 
-// The shared objects while they exist; null before and after.
-extern CTqsData* g_data;
-extern CUserUnitList* g_userUnits;
-extern CSubstanceDb* g_substanceDb;
-extern Tqs32Db* g_tqsDb;
+// The program's own shared objects while they exist (g_data, g_userUnits, g_substanceDb and g_tqsDb
+// come with the data objects); null before and after.
 extern CExternalProgramList* g_externalPrograms;
 extern CProgramSettings* g_settings;
 extern CExtensionManager* g_extensionManager;
@@ -73,10 +68,7 @@ private:
     TraceLogEnd m_traceLogEnd;
     Observer m_observer;
     std::unique_ptr<CMirentol32App> m_app;
-    std::unique_ptr<CTqsData> m_data;
-    std::unique_ptr<CUserUnitList> m_userUnits;
-    std::unique_ptr<CSubstanceDb> m_substanceDb;
-    std::unique_ptr<Tqs32Db> m_tqsDb;
+    std::unique_ptr<CProgramDataObjects> m_dataObjects;
     std::unique_ptr<CExternalProgramList> m_externalPrograms;
     std::unique_ptr<CProgramSettings> m_settings;
     std::unique_ptr<CExtensionManager> m_extensionManager;

@@ -432,7 +432,16 @@ void CHochtankAutomation::PumpMessages(int milliseconds)
 bool CHochtankAutomation::Expects(int state, const char* message)
 {
     if (!m_bEnded && m_nState == state && m_nTimer != 0)
-        return true;
+    {
+        // A step that ends after its budget has run out is too late, whether or not the tick
+        // that says so has come yet: a busy program delivers its ticks late.
+        if (!m_stepDeadline.hasExpired())
+            return true;
+        m_logger.Warn("automation: %s came after the step's budget had run out", message);
+        StopStepTimer();
+        Abort(QStringLiteral("waiting for next step timed out"));
+        return false;
+    }
     m_logger.Warn("automation: ignoring %s in state %s", message, qUtf8Printable(StateName(m_nState)));
     return false;
 }
@@ -526,11 +535,20 @@ LRESULT CHochtankAutomation::OnUpdatedActiveDialog(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CHochtankAutomation::OnLoadedTransmitter(WPARAM wParam, LPARAM)
+LRESULT CHochtankAutomation::OnLoadedTransmitter(WPARAM wParam, LPARAM lParam)
 {
     if (!Expects(StateSelectDevice, "MSG_LOADED_TRANSMITTER"))
         return 0;
     StopStepTimer();
+    // The page found no transmitter it could use: nothing more will come of this step.
+    if (const int reason = LoadedTransmitterFailure::Reason(lParam))
+    {
+        const int address = LoadedTransmitterFailure::PollingAddress(lParam);
+        Abort(reason == LoadedTransmitterFailure::NoDevice
+                  ? QStringLiteral("no transmitter at address %1").arg(address)
+                  : QStringLiteral("no module supports the transmitter at address %1").arg(address));
+        return 0;
+    }
     LogStep(QStringLiteral("loaded transmitter module"));
     // 0: the page has started the read itself.
     if (wParam != 0)

@@ -143,7 +143,8 @@ protected:
 private:
     void DeclareAutomationMessageMap();
     // True when the run waits in that state for a step message (a step budget runs); otherwise the
-    // message is logged as out of order.
+    // message is logged as out of order. A message that comes once the budget has run out stops
+    // the run as the budget's tick does.
     bool Expects(int state, const char* message);
     // The first step after the main window showed: database, record, device, transmitter page.
     void ContinueAfterMainWindow();

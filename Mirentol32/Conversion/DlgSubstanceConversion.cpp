@@ -7,9 +7,7 @@
 #include "WinAppEx.h"
 #include "WinStyles.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,17 +107,6 @@ CDlgSubstanceConversion::CDlgSubstanceConversion(QWidget* parent) : QDialog(pare
         cancel->setAutoDefault(false);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
-    if (auto* aggregate = GetDlgItem<QComboBox>(this, 304))
-        connect(aggregate, &QComboBox::activated, this, [this] { OnAggregateChanged(); });
-    for (int id : {468, 411, 343, 412, 418, 487, 492})
-        if (auto* list = GetDlgItem<QComboBox>(this, id))
-            connect(list, &QComboBox::activated, this, [this] { OnValueChanged(); });
-    if (auto* list = GetDlgItem<QComboBox>(this, 344))
-        connect(list, &QComboBox::activated, this, [this] { OnDensityStateChanged(1); });
-    if (auto* list = GetDlgItem<QComboBox>(this, 345))
-        connect(list, &QComboBox::activated, this, [this] { ShowOtherDensity(); });
-    if (auto* list = GetDlgItem<QComboBox>(this, 364))
-        connect(list, &QComboBox::activated, this, [this] { OnFlowTypeChanged(1); });
     if (auto* button = GetDlgItem<QPushButton>(this, IDC_SEARCH_NAME))
         connect(button, &QPushButton::clicked, this, [this] { SearchSubstance(QStringLiteral("Medium"), NAME); });
     if (auto* button = GetDlgItem<QPushButton>(this, IDC_SEARCH_FORMULA))
@@ -139,22 +126,10 @@ void CDlgSubstanceConversion::OnInitDialog()
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    // The controls in the order the helper knows them; the flow range has none here.
-    const struct
-    {
-        Control slot;
-        int id;
-    } attach[] = {{AGGREGATE, 304},       {NAME, 389},          {FORMULA, 365},
-                  {TEMPERATURE_UNIT, 468}, {TEMPERATURE_DISPLAY, 467}, {TEMPERATURE, 466},
-                  {PRESSURE_REFERENCE, 412}, {PRESSURE_UNIT, 411}, {PRESSURE_DISPLAY, 410}, {PRESSURE, 409},
-                  {DENSITY_STATE, 345},   {DENSITY_REFERENCE, 344}, {DENSITY_UNIT, 343}, {DENSITY_DISPLAY, 342},
-                  {DENSITY, 341},         {VISCOSITY_UNIT, 487}, {VISCOSITY_DISPLAY, 486}, {VISCOSITY, 485},
-                  {FLOW_TYPE, 364},       {FLOW_UNIT, 418},     {FLOW_REFERENCE_LABEL, 493},
-                  {FLOW_REFERENCE, 492},  {COMPRESSIBILITY_LABEL, 322}, {COMPRESSIBILITY_DISPLAY, 321},
-                  {COMPRESSIBILITY, 320}};
-    for (const auto& a : attach)
-        AttachControl(a.slot, Platform::FindControl(this, a.id));
+    // The controls carry the helper's ids; the flow range and the limit buttons have none here.
+    AttachControls(this);
     SetUpLists();
+    ConnectLists(this, [this] { OnAggregateChanged(); }, [this] { OnValueChanged(); });
     for (int id : kSubstConvValueEdits)
         if (auto* edit = Platform::FindControl<CNumericEdit>(this, id))
         {
@@ -219,11 +194,9 @@ bool CDlgSubstanceConversion::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut)
     {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const int id = Platform::GetControlId(control);
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            std::find(std::begin(kSubstConvValueEdits), std::end(kSubstConvValueEdits), id) !=
-                std::end(kSubstConvValueEdits))
+        if (LeavesControl(event) && std::find(std::begin(kSubstConvValueEdits), std::end(kSubstConvValueEdits), id) !=
+                                        std::end(kSubstConvValueEdits))
             OnValueChanged();
         return false;
     }

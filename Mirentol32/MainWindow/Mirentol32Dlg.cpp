@@ -386,7 +386,10 @@ void CMirentol32Dlg::LayoutClient(int resize, int showNavigationBar, int showSta
 
     QRect client = ClientRect();
     const int toolBarHeight = m_toolBar.sizeHint().height();
-    const int navigationHeight = m_navigationBar.height();
+    // Until its window is made the navigation bar takes no room and is not placed: a page that asks
+    // for a layout while the pages are made would otherwise give it the size its lines stretch from.
+    const bool navigationExists = m_navigationBar.IsCreated();
+    const int navigationHeight = navigationExists ? m_navigationBar.height() : 0;
     const int statusHeight = m_statusBar.sizeHint().height();
     const int topBand = toolBarHeight + (showNavigationBar ? navigationHeight : 0);
     const int bottomBand = showStatusBar ? statusHeight : 0;
@@ -417,10 +420,13 @@ void CMirentol32Dlg::LayoutClient(int resize, int showNavigationBar, int showSta
     }
 
     // The navigation bar covers the tool bar's bottom line.
-    m_navigationBar.setGeometry(client.left(), client.top() + toolBarHeight - 1, client.width(), navigationHeight);
-    m_navigationBar.setVisible(showNavigationBar);
-    if (showNavigationBar)
-        m_layout.AddAnchor(&m_navigationBar, Controls::TOP_LEFT, Controls::TOP_RIGHT);
+    if (navigationExists)
+    {
+        m_navigationBar.setGeometry(client.left(), client.top() + toolBarHeight - 1, client.width(), navigationHeight);
+        m_navigationBar.setVisible(showNavigationBar);
+        if (showNavigationBar)
+            m_layout.AddAnchor(&m_navigationBar, Controls::TOP_LEFT, Controls::TOP_RIGHT);
+    }
 
     if (resize)
     {

@@ -1,6 +1,5 @@
 #include "PageConfig.h"
 
-#include "AutoUpdate.h"
 #include "AutoUpdateSettingsDlg.h"
 #include "DataLinkDlg.h"
 #include "DisplayNumber.h"
@@ -111,7 +110,7 @@ constexpr int kPageConfigProgramLengths[] = {31, 1023, 1023};
 
 CPageConfig::CPageConfig(QWidget* parent)
     : CDialogPage(IDD, parent), m_logger(CTraceLog::GetInstance()->GetLogger("CPageConfig")), m_pData(g_data),
-      m_pSettings(g_settings), m_pUserUnits(g_userUnits), m_pPrograms(g_externalPrograms)
+      m_pSettings(g_settings), m_pUserUnits(g_userUnits), m_pPrograms(g_externalPrograms), m_updateSettings(&m_logger)
 {
     resize(CDialogUnits(font()).ToPixels(kPageConfigSize));
     CreateControls(kPageConfigTemplate);
@@ -122,13 +121,7 @@ CPageConfig::CPageConfig(QWidget* parent)
     DeclareMessageMap();
 }
 
-CPageConfig::~CPageConfig()
-{
-    CAutoUpdate::DeleteSettingsDialog(m_pAutoUpdateDlg);
-    m_pAutoUpdateDlg = nullptr;
-}
-
-QString CPageConfig::AutoUpdateSettingsPath() { return QDir(GetAppFolder()).filePath(QStringLiteral("AutoUpdate.xml")); }
+CPageConfig::~CPageConfig() = default;
 
 void CPageConfig::SetObjects(CTqsData* data, CProgramSettings* settings, CUserUnitList* units,
                              CExternalProgramList* programs)
@@ -182,24 +175,12 @@ bool CPageConfig::OnInitDialog()
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(IDD, this);
 
-    // The auto-update settings, offering no source, a folder or HTTP (never FTP), inside group 376:
-    // its rectangle shrunk by 5 units at the sides and below and by 17 at the top.
-    if (!m_pAutoUpdateDlg)
+    // The auto-update settings inside group 376, anchored at its top left corner.
+    if (!m_updateSettings.Dialog())
     {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        m_pAutoUpdateDlg = update.CreateSettingsDialog(GetAppLanguage(), this, TRUE, TRUE, TRUE);
-        if (m_pAutoUpdateDlg)
-        {
-            m_pAutoUpdateDlg->SetFtpAllowed(FALSE);
-            if (QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP))
-            {
-                const CDialogUnits units(font());
-                m_pAutoUpdateDlg->setGeometry(group->geometry().adjusted(units.XToPixels(5), units.YToPixels(17),
-                                                                         -units.XToPixels(5), -units.YToPixels(5)));
-            }
-            AddAnchor(m_pAutoUpdateDlg, TOP_LEFT);
-        }
+        const QWidget* group = Platform::FindControl(this, IDC_AUTO_UPDATE_GROUP);
+        if (CAutoUpdateSettingsDlg* dialog = m_updateSettings.Create(GetAppLanguage(), this, group))
+            AddAnchor(dialog, TOP_LEFT);
     }
 
     if (m_pLanguageList)
@@ -312,13 +293,7 @@ int CPageConfig::setData()
         const int data = language == QLatin1String("de") ? 1 : language == QLatin1String("en") ? 2 : 0;
         m_pLanguageList->setCurrentIndex(m_pLanguageList->findData(data));
     }
-    if (m_pAutoUpdateDlg)
-    {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        m_pAutoUpdateDlg->SetSettings(update.LoadSettingsFromFile(AutoUpdateSettingsPath()));
-        m_pAutoUpdateDlg->show();
-    }
+    m_updateSettings.Load();
 
     if (m_pSettings)
     {
@@ -369,13 +344,8 @@ int CPageConfig::getData()
                 app->TestProductionDb(1);
         }
     }
-    if (m_pAutoUpdateDlg)
-    {
-        CAutoUpdate update;
-        update.SetTraceLog(&m_logger);
-        if (!update.SaveSettingsToFile(m_pAutoUpdateDlg->GetSettings(), AutoUpdateSettingsPath(), FALSE))
-            unwritten << AutoUpdateSettingsPath();
-    }
+    if (!m_updateSettings.Save())
+        unwritten << CPageUpdateSettings::SettingsPath();
     if (m_pSettings)
     {
         if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0)
@@ -400,8 +370,8 @@ int CPageConfig::getData()
         ReportUnwrittenFiles(unwritten);
         return 0;
     }
-    if (m_pAutoUpdateDlg)
-        m_pAutoUpdateDlg->hide();
+    if (CAutoUpdateSettingsDlg* dialog = m_updateSettings.Dialog())
+        dialog->hide();
     return 1;
 }
 

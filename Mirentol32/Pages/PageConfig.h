@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DialogPage.h"
+#include "PageUpdateSettings.h"
 #include "TraceLog.h"
 
 #include <QString>
@@ -78,9 +79,7 @@ public:
     static QString ConnectionFileName(const QString& name);
 
     CGridCtrl* UnitGrid() const { return m_pUnitGrid; }
-    CAutoUpdateSettingsDlg* AutoUpdateSettingsDialog() const { return m_pAutoUpdateDlg; }
-    // "AutoUpdate.xml" in the program folder.
-    static QString AutoUpdateSettingsPath();
+    CAutoUpdateSettingsDlg* AutoUpdateSettingsDialog() const { return m_updateSettings.Dialog(); }
     CGridCtrl* ProgramGrid() const { return m_pProgramGrid; }
 
 protected:
@@ -118,7 +117,7 @@ private:
     CGridCtrl* m_pUnitGrid = nullptr;
     CGridCtrl* m_pProgramGrid = nullptr;
     QComboBox* m_pScaleOutputList = nullptr;
-    // The auto-update settings dialog inside group 376 (owned; made and destroyed by the auto update).
-    CAutoUpdateSettingsDlg* m_pAutoUpdateDlg = nullptr;
+    // The auto-update settings dialog inside group 376.
+    CPageUpdateSettings m_updateSettings;
     QComboBox* m_pAutoLoginList = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "PageResults.h"
 
 #include "CoreTexts.h"
+#include "DisplayNumber.h"
 #include "DoubleFormat.h"
 #include "DynamicRecordSetOleDb.h"
 #include "FillText.h"
@@ -171,7 +172,12 @@ QString PageResultsCaption(int kindId)
     return PageResultsText(IDS_PROGRAM_NAME) + QLatin1String(": ") + PageResultsText(kindId);
 }
 
-QString PageResultsFormat(const char* format, double value) { return QString::asprintf(format, value); }
+// A fixed-point number of the table or a label, with the language's decimal separator as the flows
+// have it.
+QString PageResultsFormat(const char* format, double value)
+{
+    return FormatDisplayMessage(QString::fromLatin1(format), {value});
+}
 
 // Draws the selected thumbnail with a blue frame and a highlighted caption instead of the list's
 // own selection colour; every other thumbnail gets a white frame that wipes an earlier one.
@@ -182,7 +188,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // The item's own picture and caption: the frame goes round the picture.
         QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
         const bool selected = option.state & QStyle::State_Selected;
         plain.state &= ~QStyle::State_Selected;
         plain.state &= ~QStyle::State_HasFocus;
@@ -426,6 +434,30 @@ void CPageResults::ConvertToCustom()
     PageMessage(IDS_CONVERT_FAILED, IDS_WARNING);
 }
 
+bool CPageResults::CorrectTemperature()
+{
+    CVariant value;
+    IMirentol32_CoreBase* core = Core();
+    const HRESULT hr = core ? core->FilterResults("TemperatureCorrection", &value) : E_FAIL;
+    if (SUCCEEDED(hr))
+        return true;
+    m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
+    PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
+    return false;
+}
+
+void CPageResults::StoreOverrides()
+{
+    if (!m_pData)
+        return;
+    SecurityData& security = m_pData->m_Security;
+    security.OverrideRuMin = m_bOverrideRuMin;
+    security.OverrideRuMax = m_bOverrideRuMax;
+    security.OverrideRuTableMin = m_bOverrideRuTableMin;
+    security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
+    security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
+}
+
 // ---- The calculation run -------------------------------------------------------------------------
 
 int CPageResults::RecalculateValues()
@@ -434,15 +466,7 @@ int CPageResults::RecalculateValues()
     if (m_nSelectedScaleType == 0)
         TransferSeriesValues(FALSE);
     SetupResultColumns();
-    if (m_pData)
-    {
-        SecurityData& security = m_pData->m_Security;
-        security.OverrideRuMin = m_bOverrideRuMin;
-        security.OverrideRuMax = m_bOverrideRuMax;
-        security.OverrideRuTableMin = m_bOverrideRuTableMin;
-        security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
-        security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
-    }
+    StoreOverrides();
     m_logger.Trace("RecalculateValues: DeviceDataId=%d", m_pData ? m_pData->m_DeviceData.DeviceDataId : 0);
     if (!CheckCalculationInputs())
         return 0;
@@ -540,17 +564,8 @@ int CPageResults::CalculateOperatingSide()
         return 0;
     }
     ConvertToCustom();
-    if (device.DeviceDataId > 0)
-    {
-        value.Clear();
-        hr = core->FilterResults("TemperatureCorrection", &value);
-        if (FAILED(hr))
-        {
-            m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
-            return 0;
-        }
-    }
+    if (device.DeviceDataId > 0 && !CorrectTemperature())
+        return 0;
     device.DeviceName = ReadResult("DeviceName").ToQString();
     results.Ruppel[0] = ReadDouble("Ruppel");
     results.AlphaM[0] = ReadDouble("AlphaM");
@@ -612,14 +627,8 @@ int CPageResults::CalculateOperatingSide()
         r.AlphaSubstance = ReadDouble("MaxMinAlpha");
         r.ScaleLength = ReadDouble("MaxScaleLengthLength");
         r.OutputMa = 0.0;
-        value.Clear();
-        hr = core->FilterResults("TemperatureCorrection", &value);
-        if (FAILED(hr))
-        {
-            m_logger.SetLocation(__LINE__, TRACE_FILE).Error("TemperatureCorrection()=0x%08x", static_cast<unsigned>(hr));
-            PageMessage(IDS_RESULTS_CORE_TC_FAILED, IDS_ERROR);
+        if (!CorrectTemperature())
             return 0;
-        }
         r.FlowSubstanceCorrected = ReadDouble("MaxMinFlow");
         const int e = ReadInt("ErrorCode");
         if (results.ErrorCode == 0)
@@ -937,15 +946,7 @@ int CPageResults::getData()
 {
     if (!UpdateData(1))
         return 0;
-    if (m_pData)
-    {
-        SecurityData& security = m_pData->m_Security;
-        security.OverrideRuMin = m_bOverrideRuMin;
-        security.OverrideRuMax = m_bOverrideRuMax;
-        security.OverrideRuTableMin = m_bOverrideRuTableMin;
-        security.OverrideDeltaLimits = m_bOverrideDeltaLimits;
-        security.OverrideSmallScaleLength = m_bOverrideSmallScaleLength;
-    }
+    StoreOverrides();
     return 1;
 }
 

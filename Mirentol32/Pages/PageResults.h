@@ -212,6 +212,11 @@ private:
     int ReadInt(const char* name);
     // ConvertToCustom; a failure is logged and shown, and the run goes on.
     void ConvertToCustom();
+    // The core's temperature correction of its current results; false when it failed (logged and
+    // shown).
+    bool CorrectTemperature();
+    // The override switches of the page into the document's security record.
+    void StoreOverrides();
 
     CTraceLogger m_logger;
     CTqsData* m_pData = nullptr;

@@ -5,7 +5,6 @@
 #include "NumericEdit.h"
 #include "ProcessObjects.h"
 #include "ProgramSettings.h"
-#include "SelectSubstanceDlg.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
@@ -14,9 +13,7 @@
 #include "WinAppEx.h"
 #include "WinStyles.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,18 +137,8 @@ void CPageSubstance::SetDatabases(CSubstanceDb* substanceDb, CUserUnitList* user
 
 void CPageSubstance::DeclareMessageMap()
 {
-    // The registered page messages are connected by the base; these are the controls'.
-    if (QComboBox* aggregate = Platform::FindControl<QComboBox>(this, 304))
-        connect(aggregate, &QComboBox::activated, this, [this] { OnAggregateChanged(); });
-    for (int id : {468, 411, 343, 418, 487, 412, 492})
-        if (QComboBox* list = Platform::FindControl<QComboBox>(this, id))
-            connect(list, &QComboBox::activated, this, [this] { OnUnitOrReferenceChanged(); });
-    if (QComboBox* list = Platform::FindControl<QComboBox>(this, 344))
-        connect(list, &QComboBox::activated, this, [this] { OnDensityStateChanged(1); });
-    if (QComboBox* list = Platform::FindControl<QComboBox>(this, 345))
-        connect(list, &QComboBox::activated, this, [this] { ShowOtherDensity(); });
-    if (QComboBox* list = Platform::FindControl<QComboBox>(this, 364))
-        connect(list, &QComboBox::activated, this, [this] { OnFlowTypeChanged(1); });
+    // The registered page messages are connected by the base, the substance lists once they are
+    // attached (OnInitDialog); these are the buttons'.
     const struct
     {
         int id;
@@ -185,6 +172,7 @@ bool CPageSubstance::OnInitDialog()
             AddAnchor(id, TOP_LEFT, TOP_LEFT);
     }
     SetUpLists();
+    ConnectLists(this, [this] { OnAggregateChanged(); }, [this] { OnUnitOrReferenceChanged(); });
     SelectPressureType(PRESSURE_GAUGE);
     SelectFlowType(2);
     SelectFlowState(2);
@@ -394,9 +382,7 @@ bool CPageSubstance::eventFilter(QObject* watched, QEvent* event)
         return CDialogPage::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut)
     {
-        // Another window taking the focus (a message box of the page itself) is no leaving.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (LeavesControl(event))
         {
             const int id = Platform::GetControlId(control);
             if (id == 419)

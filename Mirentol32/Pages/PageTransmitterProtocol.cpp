@@ -32,6 +32,10 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace Controls;
 using namespace WinStyle;
 
@@ -76,6 +80,10 @@ const DialogItem kPageTransmitterProtocolTemplate[] = {
 // clang-format on
 const QSize kPageTransmitterProtocolSize(322, 179);
 const char* const kPageTransmitterProtocolHartText = "HART\u00ae";
+
+// Nobody is there to answer a box: the automation run (which learns the outcome from its message)
+// or the end of the desktop session.
+bool Unattended() { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; }
 } // namespace
 
 CPageTransmitterProtocol::CPageTransmitterProtocol(QWidget* parent)
@@ -256,7 +264,8 @@ void CPageTransmitterProtocol::FillModuleList()
         return;
     const QString prefix =
         QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->currentText()) + QStringLiteral("-");
-    QStringList modules;
+    // Each entry keeps its extension: in the partner edition several plug-ins give the same name.
+    std::vector<std::pair<QString, CTransmitterExtension*>> modules;
     if (m_pExtensions)
         for (const ExtensionEntry& entry : m_pExtensions->GetEntries())
         {
@@ -264,12 +273,14 @@ void CPageTransmitterProtocol::FillModuleList()
                 continue;
             const QString type = entry.pExtension->GetDeviceType(0);
             if (type.size() > prefix.size() && type.startsWith(prefix))
-                modules << type.mid(prefix.size());
+                modules.emplace_back(type.mid(prefix.size()), entry.pExtension);
         }
     // The list sorts itself.
-    modules.sort();
-    m_moduleCombo->addItems(modules);
+    std::stable_sort(modules.begin(), modules.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, extension] : modules)
+        m_moduleCombo->addItem(name, QVariant::fromValue(reinterpret_cast<quintptr>(extension)));
     m_moduleCombo->setCurrentIndex(-1);
+    m_pChosenExtension = nullptr;
     UnloadModule();
     if (m_moduleCombo->count() == 1 && !m_initialising)
     {
@@ -288,6 +299,7 @@ void CPageTransmitterProtocol::OnSelChangeModule()
     UnloadModule();
     m_deviceType = QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->currentText()) +
                    QStringLiteral("-") + m_moduleCombo->currentText();
+    m_pChosenExtension = ListedExtension(m_moduleCombo->currentIndex());
     LoadModule(SelectedProtocol());
 }
 
@@ -296,12 +308,26 @@ CTransmitterExtension* CPageTransmitterProtocol::FindExtension(const QString& de
     return m_pExtensions ? m_pExtensions->FindByType(deviceType).pExtension : nullptr;
 }
 
+CTransmitterExtension* CPageTransmitterProtocol::ListedExtension(int index) const
+{
+    if (!m_moduleCombo || !m_pExtensions || index < 0 || index >= m_moduleCombo->count())
+        return nullptr;
+    const quintptr listed = m_moduleCombo->itemData(index).value<quintptr>();
+    for (const ExtensionEntry& entry : m_pExtensions->GetEntries())
+        if (entry.hModule && entry.pExtension && reinterpret_cast<quintptr>(entry.pExtension) == listed)
+            return entry.pExtension;
+    return nullptr;
+}
+
 void CPageTransmitterProtocol::LoadModule(int protocol)
 {
     m_connected = FALSE;
     if (m_deviceType.isEmpty() || m_pModule)
         return;
-    CTransmitterExtension* extension = FindExtension(m_deviceType);
+    // The extension chosen in the list, as long as it still gives the device type.
+    CTransmitterExtension* extension = m_pChosenExtension && m_pChosenExtension->GetDeviceType(0) == m_deviceType
+                                           ? m_pChosenExtension
+                                           : FindExtension(m_deviceType);
     if (!extension)
     {
         m_logger.Error("%s[%d] extension==NULL", TRACE_FILE, __LINE__);
@@ -310,9 +336,10 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
     m_pModule = extension->CreateModule(0);
     if (!m_pModule)
         return;
+    m_pModuleExtension = extension;
     // During the automation run the module has nobody to show its lists of failed commands to.
     HartModuleServices services = m_pModule->GetServices();
-    services.unattended = [] { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; };
+    services.unattended = [] { return Unattended(); };
     m_pModule->SetServices(std::move(services));
     CWinAppEx* app = GetAppEx();
     m_pModule->SetLanguage(app ? app->GetLanguage() : QString());
@@ -333,7 +360,8 @@ void CPageTransmitterProtocol::UnloadModule()
     m_connected = FALSE;
     if (m_deviceType.isEmpty() || !m_pModule)
         return;
-    CTransmitterExtension* extension = FindExtension(m_deviceType);
+    // Destroyed by the extension that made it.
+    CTransmitterExtension* extension = m_pModuleExtension ? m_pModuleExtension : FindExtension(m_deviceType);
     if (!extension)
         return;
     CTransmitterHartModule* module = m_pModule;
@@ -344,6 +372,7 @@ void CPageTransmitterProtocol::UnloadModule()
     extension->DestroyModule(module);
     m_deviceType.clear();
     m_pModule = nullptr;
+    m_pModuleExtension = nullptr;
 }
 
 void CPageTransmitterProtocol::ResetModuleProtection(CTransmitterHartModule* module)
@@ -362,8 +391,14 @@ LRESULT CPageTransmitterProtocol::OnInitHartComm(WPARAM wParam, LPARAM lParam)
     EnableParentReadWrite(false);
     const int deviceType = ConnectDevice(wait, pollingAddress);
     UpdateHostPage(ProtocolHart, 1);
+    // The automation run learns at once when no transmitter it could use answered.
+    const LPARAM failure =
+        deviceType != 0 ? 0
+                        : LoadedTransmitterFailure::Make(m_lastDetectedType != 0 ? LoadedTransmitterFailure::UnsupportedDevice
+                                                                                 : LoadedTransmitterFailure::NoDevice,
+                                                         pollingAddress);
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::LoadedTransmitter), static_cast<WPARAM>(noRead),
-                                          0);
+                                          failure);
     if (deviceType != 0 && ParentPage() && noRead == 0)
         Platform::PostMessage(ParentPage(), MainWindowMessage::PageCommand(), CPageTransmitter::ID_READ, 0);
     return 0;
@@ -398,7 +433,8 @@ BOOL CPageTransmitterProtocol::CheckDeviceType(int deviceType)
         EnableParentReadWrite(true);
         return TRUE;
     }
-    ErrorBox(Text(IDS_TP_UNSUPPORTED_DEVICE), MB_ICONERROR, IDS_TP_ERROR);
+    if (!Unattended())
+        ErrorBox(Text(IDS_TP_UNSUPPORTED_DEVICE), MB_ICONERROR, IDS_TP_ERROR);
     return FALSE;
 }
 
@@ -418,6 +454,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
 {
     QString status;
     int deviceType = 0;
+    m_lastDetectedType = 0;
     const QString port = QString::number(m_hartComm.m_portNumber);
     m_hartComm.CleanUpPort();
     if (!m_hartComm.InitPort())
@@ -442,29 +479,32 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     BYTE foundAddress = found ? static_cast<BYTE>(pollingAddress) : 0;
     const QString question = Text(IDS_TP_SEARCH_QUESTION).replace(QStringLiteral("%d"), QString::number(pollingAddress));
     waitCursor.End();
-    if (!found && (XMessageBox(this, question, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_INFORMATION),
-                               MB_YESNO | MB_ICONQUESTION) &
-                   0xFFFF) == IDYES)
+    // Nobody answers the question during the automation run: it learns of the missing device.
+    if (!found && !Unattended() &&
+        (XMessageBox(this, question, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_INFORMATION),
+                     MB_YESNO | MB_ICONQUESTION) &
+         0xFFFF) == IDYES)
     {
         svProgressDialog progress;
-        progress.Create(Text(IDS_TP_SEARCH_TITLE), Text(IDS_TP_SEARCH_TEXT), 17, TRUE);
-        progress.SetCancelText(Text(IDS_TP_SEARCH_CANCEL));
+        OpenSearchWindow(progress);
+        // A cancel ends the address's transaction after its current try.
+        m_pDriver->SetStopBetweenTries([&progress] { return progress.IsCancelled() != 0; });
         CWaitCursor searching;
         for (int address = 0; address <= 15 && !found; ++address)
         {
-            progress.SetPos(address + 1);
-            progress.SetText(Text(IDS_TP_SEARCH_ADDRESS).replace(QStringLiteral("%d"), QString::number(address)), 1);
+            ShowSearchStep(progress, address + 1, address);
             if (progress.IsCancelled())
                 break;
             found = m_pDriver->SendCommand(&command, TRUE, address, 3);
             if (found)
                 foundAddress = static_cast<BYTE>(address);
+            else if (progress.IsCancelled())
+                break;
         }
         if (!found)
         {
             // The last chance: a long frame to the device the port remembers.
-            progress.SetPos(17);
-            progress.SetText(Text(IDS_TP_SEARCH_ADDRESS).replace(QStringLiteral("%d"), QStringLiteral("0")), 1);
+            ShowSearchStep(progress, 17, 0);
             found = m_pDriver->SendCommand(&command, FALSE, -1, 1);
             if (found)
             {
@@ -473,6 +513,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
                 foundAddress = m_pollingAddress;
             }
         }
+        m_pDriver->SetStopBetweenTries({});
         progress.Close();
     }
     if (found)
@@ -481,6 +522,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
         BYTE type = 0;
         command.GetInt8(QStringLiteral("Device Type"), &type);
         deviceType = type;
+        m_lastDetectedType = type;
         status = Text(IDS_TP_DEVICE_FOUND);
         if (m_pModule && !m_pModule->IsSupportedDeviceType(deviceType))
             status = Text(IDS_TP_DEVICE_NOT_SUPPORTED);
@@ -494,6 +536,18 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     }
     SendStatusText(status);
     return deviceType;
+}
+
+void CPageTransmitterProtocol::OpenSearchWindow(svProgressDialog& progress) const
+{
+    progress.Create(Text(IDS_TP_SEARCH_TITLE), Text(IDS_TP_SEARCH_TEXT), 17, TRUE);
+    progress.SetCancelText(Text(IDS_TP_SEARCH_CANCEL));
+}
+
+void CPageTransmitterProtocol::ShowSearchStep(svProgressDialog& progress, int position, int address) const
+{
+    progress.SetPos(position);
+    progress.SetText(Text(IDS_TP_SEARCH_ADDRESS).replace(QStringLiteral("%d"), QString::number(address)), 1);
 }
 
 void CPageTransmitterProtocol::OnAutoDetect()
@@ -510,12 +564,16 @@ void CPageTransmitterProtocol::DetectModule()
     const int deviceType = DetectDevice(1, 0);
     if (deviceType == 0)
     {
-        ErrorBox(Text(IDS_TP_NO_DEVICE).replace(QStringLiteral("%d"), QString::number(m_hartComm.m_portNumber)),
-                 MB_ICONERROR, IDS_TP_ERROR);
+        Disconnect();
+        if (Unattended())
+            ReportDetectionFailure(LoadedTransmitterFailure::NoDevice, 0);
+        else
+            ErrorBox(Text(IDS_TP_NO_DEVICE).replace(QStringLiteral("%d"), QString::number(m_hartComm.m_portNumber)),
+                     MB_ICONERROR, IDS_TP_ERROR);
         return;
     }
     const QString prefix = QString::fromLatin1(CTransmitterExtension::HartDevicePrefix);
-    QString fitting;
+    CTransmitterExtension* fitting = nullptr;
     if (m_pExtensions)
         for (const ExtensionEntry& entry : m_pExtensions->GetEntries())
         {
@@ -531,18 +589,40 @@ void CPageTransmitterProtocol::DetectModule()
             entry.pExtension->DestroyModule(trial);
             if (accepted)
             {
-                fitting = type.mid(prefix.size());
+                fitting = entry.pExtension;
                 break;
             }
         }
-    const int index = fitting.isEmpty() || !m_moduleCombo ? -1 : m_moduleCombo->findText(fitting, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The entry of the extension that accepted the device, not merely one of its name.
+    int index = -1;
+    if (fitting && m_moduleCombo)
+        for (int i = 0; i < m_moduleCombo->count() && index < 0; ++i)
+            if (ListedExtension(i) == fitting)
+                index = i;
     if (index >= 0)
     {
         m_moduleCombo->setCurrentIndex(index);
         OnSelChangeModule();
         return;
     }
-    ErrorBox(Text(IDS_TP_NO_MODULE_FITS), MB_ICONWARNING, IDS_TP_INFORMATION);
+    // The module stays loaded, but the device on the line is not its own.
+    Disconnect();
+    if (Unattended())
+        ReportDetectionFailure(LoadedTransmitterFailure::UnsupportedDevice, m_pollingAddress);
+    else
+        ErrorBox(Text(IDS_TP_NO_MODULE_FITS), MB_ICONWARNING, IDS_TP_INFORMATION);
+}
+
+void CPageTransmitterProtocol::Disconnect()
+{
+    m_connected = FALSE;
+    EnableParentReadWrite(false);
+}
+
+void CPageTransmitterProtocol::ReportDetectionFailure(int reason, int pollingAddress)
+{
+    CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::LoadedTransmitter), 0,
+                                          LoadedTransmitterFailure::Make(reason, pollingAddress));
 }
 
 QStringList CPageTransmitterProtocol::CollectDataModules() const

@@ -25,6 +25,7 @@ class CTqsData;
 class CTransmitterExtension;
 class CTransmitterHartModule;
 class QComboBox;
+class svProgressDialog;
 class QLabel;
 
 class CPageTransmitterProtocol : public CDialogPage
@@ -81,6 +82,9 @@ public:
     // The device type byte of command 0 of the device found, 0 when none answered.
     int DetectDevice(int wait, int pollingAddress);
     void DetectModule();
+    // The search's progress window: opened with its texts, and a step (bar position, address).
+    void OpenSearchWindow(svProgressDialog& progress) const;
+    void ShowSearchStep(svProgressDialog& progress, int position, int address) const;
     void UpdateHostPage(int protocol, int leave);
     // The groups (text before the first ".") of the document's transmitter values, each once.
     QStringList CollectDataModules() const;
@@ -123,6 +127,12 @@ private:
     void FillModuleList();
     void ResetModuleProtection(CTransmitterHartModule* module);
     CTransmitterExtension* FindExtension(const QString& deviceType) const;
+    // The extension of a module list entry (several plug-ins may give the same name).
+    CTransmitterExtension* ListedExtension(int index) const;
+    // No usable device on the line: reading and writing stay off until a link start finds one.
+    void Disconnect();
+    // Tells the automation run that the module detection failed, with the reason.
+    void ReportDetectionFailure(int reason, int pollingAddress);
     QString Text(int id) const;
     void ErrorBox(const QString& text, uint32_t icon, int captionId, uint32_t buttons = 0);
     QWidget* ParentPage() const { return parentWidget(); }
@@ -140,7 +150,12 @@ private:
     QComboBox* m_moduleCombo = nullptr;
     QString m_deviceType;
     CTransmitterHartModule* m_pModule = nullptr;
+    // The extension chosen in the module list, and the one that made m_pModule.
+    CTransmitterExtension* m_pChosenExtension = nullptr;
+    CTransmitterExtension* m_pModuleExtension = nullptr;
     BOOL m_connected = FALSE;
+    // The device type that answered the last search, 0 when none.
+    int m_lastDetectedType = 0;
     BOOL m_initialising = TRUE;
     bool m_tornDown = false;
 };

@@ -92,9 +92,6 @@ public:
     void SetScaleFolder(const QString& folder) { m_scaleFolder = folder; }
     QString GetScaleFolder() const;
     void SetReportFiller(ReportFiller filler) { m_reportFiller = std::move(filler); }
-    // Where the printer output goes when no printer is chosen (a PDF file); empty: the default
-    // printer, or the print dialog.
-    void SetPrintFile(const QString& path) { m_printFile = path; }
 
     int setData() override;
     int getData() override;
@@ -202,7 +199,6 @@ private:
     CTqsData* m_pData;
     CProgramSettings* m_pSettings;
     QString m_scaleFolder;
-    QString m_printFile;
     ReportFiller m_reportFiller;
 
     CGridCtrl* m_gridValues = nullptr;

@@ -6,7 +6,9 @@
 #include "GridCell.h"
 #include "GridCellCombo.h"
 #include "GridCtrl.h"
+#include "PrintDialogAnswerer.h"
 #include "ProgramSettings.h"
+#include "ReportDocument.h"
 #include "ScaleCircle.h"
 #include "ScaleLine.h"
 #include "ScalePanel.h"
@@ -27,11 +29,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -432,33 +433,19 @@ void CPageScaleScale::OnOutput()
 void CPageScaleScale::OutputPrinter()
 {
     GdiRendererSettings settings = m_pSettings ? m_pSettings->m_gdiRenderer : GdiRendererSettings();
+    // The printer the protocols print on: the print set-up's, else the print dialog chooses a
+    // printer or a PDF file.
+    ReportPrintDialogData data;
+    data.flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_NOSELECTION;
+    std::unique_ptr<QPrinter> own;
+    QPrinter* printer = PrinterForJob(Text(63), data, own);
+    if (!printer)
+        return;
     BOOL printed = FALSE;
     {
         CWaitCursor wait;
-        if (!m_printFile.isEmpty())
-            printed = CScaleRendererGdi::PrintScale(&m_scale, settings, nullptr, m_printFile);
-        else
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setDocName(Text(63));
-            if (QPrinterInfo::defaultPrinter().isNull())
-            {
-                QPrintDialog dialog(&printer, this);
-                dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-                dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-                dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-                if (dialog.exec() != QDialog::Accepted)
-                    return;
-            }
-            else
-                printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
-            if (!printer.isValid())
-            {
-                Message(Text(116), 92, MB_OK | MB_ICONERROR);
-                return;
-            }
-            printed = CScaleRendererGdi::PrintScale(&m_scale, settings, &printer);
-        }
+        printer->setDocName(Text(63));
+        printed = printer->isValid() ? CScaleRendererGdi::PrintScale(&m_scale, settings, printer) : FALSE;
     }
     if (!printed)
         Message(Text(116), 92, MB_OK | MB_ICONERROR);

@@ -125,7 +125,8 @@ TEST(DynamicToolBar, OneButtonOfACheckGroupStaysPressed)
 {
     QWidget window;
     auto* bar = new CDynamicToolBar(&window);
-    // Two groups: 1-3, and 5-6 behind a separator; 4 is a plain button.
+    // One group: every entry CreateButtons makes has the group style, the plain button 4 and the
+    // separator before 5 too (so a page button set apart still releases the others).
     bar->CreateButtons({Record(1, "a", true), Record(2, "b", true), Record(3, "c", true), Record(4, "d"),
                         Record(5, "e", true, true), Record(6, "f", true)},
                        FALSE);
@@ -134,7 +135,7 @@ TEST(DynamicToolBar, OneButtonOfACheckGroupStaysPressed)
     auto pressed = [&]
     {
         QList<int> commands;
-        for (int command = 1; command <= 6; ++command)
+        for (int command = 1; command <= 9; ++command)
             if (bar->IsButtonChecked(command))
                 commands.append(command);
         return commands;
@@ -144,7 +145,7 @@ TEST(DynamicToolBar, OneButtonOfACheckGroupStaysPressed)
         int index;
         QList<int> pressed;
     } steps[] = {
-        {1, {2}}, {2, {3}}, {2, {3}}, {3, {3}}, {5, {3, 5}}, {6, {3, 6}}, {0, {1, 6}},
+        {1, {2}}, {2, {3}}, {2, {3}}, {3, {3}}, {5, {5}}, {6, {6}}, {0, {1}},
     };
     for (const auto& step : steps)
     {
@@ -158,9 +159,23 @@ TEST(DynamicToolBar, OneButtonOfACheckGroupStaysPressed)
     ASSERT_TRUE(bar->GetButton(3, &button));
     EXPECT_EQ(button.fsStyle, T::BTNS_GROUP);
     // Pressed by the program, as the main window does for the page it shows.
-    EXPECT_TRUE(bar->CheckButton(2));
-    EXPECT_EQ(pressed(), (QList<int>{2, 6}));
+    EXPECT_TRUE(bar->CheckButton(6));
+    EXPECT_EQ(pressed(), (QList<int>{6}));
     EXPECT_FALSE(bar->CheckButton(4));
+    // A button without the group style ends the group: 8 and 9 behind it are a group of their own.
+    TBBUTTON more[3];
+    more[0].idCommand = 7;
+    more[0].fsState = T::TBSTATE_ENABLED;
+    for (int i = 1; i < 3; ++i)
+    {
+        more[i].idCommand = 7 + i;
+        more[i].fsState = T::TBSTATE_ENABLED;
+        more[i].fsStyle = T::BTNS_CHECKGROUP;
+    }
+    ASSERT_TRUE(bar->AddButtons(3, more));
+    EXPECT_TRUE(bar->CheckButton(8));
+    EXPECT_TRUE(bar->CheckButton(9));
+    EXPECT_EQ(pressed(), (QList<int>{6, 9}));
 }
 
 TEST(DynamicToolBar, EveryButtonShowsItsOwnIconAlsoPastTheTwentieth)

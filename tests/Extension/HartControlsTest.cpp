@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace ExtensionTest;
 
 namespace
@@ -47,6 +49,26 @@ void FillSwitchFunctions(CHartComboBox& combo)
     ASSERT_TRUE(table.LoadFromResource(App().GetResources(), 1557, QStringLiteral("en"), FALSE));
     table.FillComboBox(&combo);
 }
+
+// Three rows of a page laid out top down: the combo box (with its list and its twin) between two
+// edits, then room to spare.
+struct ComboBetweenEdits
+{
+    explicit ComboBetweenEdits(QWidget& page)
+        : rows(new QVBoxLayout(&page)), above(new CHartEdit(&page)), combo(new CHartComboBox(&page)),
+          below(new CHartEdit(&page))
+    {
+        for (QWidget* row : std::initializer_list<QWidget*>{above, combo, below})
+            rows->addWidget(row);
+        rows->addStretch(1);
+        FillSwitchFunctions(*combo);
+        combo->CreateReadOnlyEdit(&page);
+    }
+    QVBoxLayout* rows;
+    CHartEdit* above;
+    CHartComboBox* combo;
+    CHartEdit* below;
+};
 
 bool WaitForControlsUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
@@ -319,17 +341,12 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
 
 TEST(HartComboBox, HiddenForItsTwinItKeepsItsRowHiddenForGoodItGivesItUp)
 {
-    // Three rows of a page: the combo box between two edits.
     QWidget page;
-    auto* rows = new QVBoxLayout(&page);
-    auto* above = new CHartEdit(&page);
-    auto* combo = new CHartComboBox(&page);
-    auto* below = new CHartEdit(&page);
-    for (QWidget* row : std::initializer_list<QWidget*>{above, combo, below})
-        rows->addWidget(row);
-    rows->addStretch(1);
-    FillSwitchFunctions(*combo);
-    combo->CreateReadOnlyEdit(&page);
+    ComboBetweenEdits three(page);
+    QVBoxLayout* rows = three.rows;
+    CHartEdit* above = three.above;
+    CHartComboBox* combo = three.combo;
+    CHartEdit* below = three.below;
     page.resize(300, 200);
     page.show();
     auto belowAt = [&] {
@@ -345,6 +362,51 @@ TEST(HartComboBox, HiddenForItsTwinItKeepsItsRowHiddenForGoodItGivesItUp)
     EXPECT_EQ(belowAt(), above->geometry().bottom() + 1 + rows->spacing());
     combo->ShowWindow(CHartComboBox::SW_SHOW);
     EXPECT_EQ(belowAt(), shown);
+}
+
+TEST(HartComboBox, ItsTwinStandsWhereverThePageLaysTheHiddenComboBoxAndOnlyWhileItIsDisabled)
+{
+    // A page laid out by a layout, its combo box read-only for the user.
+    CDialogPage page(0, nullptr);
+    ComboBetweenEdits three(page);
+    CHartEdit* above = three.above;
+    CHartComboBox* combo = three.combo;
+    Platform::SetControlId(combo, 1001);
+    combo->SetReadValue(QStringLiteral("2"));
+    combo->SetEditable(FALSE);
+    page.resize(200, 150);
+    page.show();
+    QApplication::processEvents();
+    CHartEdit* twin = combo->GetReadOnlyEdit();
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"shown", [] {}},
+        {"the page grows", [&] { page.resize(420, 300); }},
+        {"a row above folds away", [&] { above->hide(); }},
+        {"a row above comes back", [&] { above->show(); }},
+    };
+    for (const auto& s : steps)
+    {
+        s.act();
+        QApplication::processEvents();
+        EXPECT_FALSE(combo->isVisible()) << s.step;
+        EXPECT_TRUE(twin->isVisible()) << s.step;
+        EXPECT_EQ(twin->geometry(), combo->geometry()) << s.step;
+        EXPECT_EQ(twin->text(), QStringLiteral("Counter")) << s.step;
+    }
+    // However the page enables or disables its controls, the twin stands in exactly while the
+    // combo box is disabled.
+    page.SetReadOnly(FALSE);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_FALSE(twin->isVisible());
+    page.SetReadOnly(TRUE);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_TRUE(twin->isVisible());
+    EXPECT_EQ(twin->geometry(), combo->geometry());
 }
 
 TEST(HartComboBox, ATwinStaysReadOnlyWhenItsPageIsOpenedForTyping)

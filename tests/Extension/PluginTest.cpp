@@ -1,7 +1,10 @@
 // The real TavorDX plug-in under the test host: its two exports, the binding order of the host, the
-// device type with and without the partner edition, modules only with a document, and a module
-// that reads the simulated transmitter with the plug-in's own tables and protection codes.
+// device type with and without the partner edition, modules only with a document, a module that
+// reads the simulated transmitter with the plug-in's own tables and protection codes, and every
+// value of its pages in sight after a read.
 #include "ExtensionTestSupport.h"
+#include "PluginTestFixture.h"
+#include "SimulatedLink.h"
 
 #include "HartDeviceModule.h"
 #include "HartDriver.h"
@@ -177,4 +180,34 @@ TEST_F(ModuleFixture, ThePluginsModuleReadsTheTransmitterWithItsOwnTables)
         made->DestroyPages();
         extension->DestroyModule(made);
     }
+}
+
+// The plug-in with the embedded catalogues, as the calibration program lends them.
+class TavorDXPluginPages : public PluginTestFixture
+{
+protected:
+    TavorDXPluginPages()
+        : PluginTestFixture({.simulatorNumber = 5, .plugin = QStringLiteral("TavorDX"),
+                             .moduleName = QStringLiteral("TavorDX HART 7")})
+    {
+    }
+    void PrepareDevice() override
+    {
+        QString error;
+        CTavorDXSimulatorProfile::ProtectionCode codes[3];
+        ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(ExtensionsFolder() + QStringLiteral("/TavorDX.Protection.xml"),
+                                                       codes, &error))
+            << error.toStdString();
+        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+        ASSERT_TRUE(profile.Apply());
+    }
+    QByteArray BaseTable() const override { return CHartSimulator::TableDocument(1545); }
+
+    CTavorDXSimulatorProfile profile{simulator};
+};
+
+TEST_F(TavorDXPluginPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
+{
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level")), QStringList()) << level;
 }

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 namespace
 {
 QLineEdit* OpenEditor(CGridCtrl* grid)
@@ -566,3 +568,50 @@ TEST_F(GridFixture, ClickOnTheTitleTipReachesTheGrid)
     Settle();
     EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 2));
 }
+
+TEST_F(GridFixture, TheTitleTipNeverTakesThePointerAndGoesWithTheCellOrTheGrid)
+{
+    Build(4, 4, 1, 1);
+    const QString longText = QStringLiteral("a text far too long for a cell of sixty pixels");
+    grid->SetItemText(2, 1, longText);
+    CGridRect rect;
+    ASSERT_TRUE(grid->GetCellRect(2, 1, &rect));
+    const QPoint onCell(rect.left + 5, rect.top + 5);
+    CGridTitleTip& tip = grid->GetTitleTip();
+    const struct
+    {
+        const char* way;
+        std::function<void()> act;
+    } ways[] = {
+        {"the pointer moves on to the next cell",
+         [&] { QTest::mouseMove(grid->viewport(), onCell + QPoint(60, 0)); }},
+        {"the pointer leaves the grid",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(grid->viewport(), &leave);
+         }},
+        {"a click on the cell below the tip",
+         [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, onCell); }},
+        {"a key", [&] { QTest::keyClick(grid, Qt::Key_Right); }},
+        {"its page is left", [&] { grid->parentWidget()->hide(); }},
+    };
+    int step = 0;
+    for (const auto& w : ways)
+    {
+        window->show();
+        grid->setFocus();
+        // A move to where the pointer already is would not reach the grid.
+        QTest::mouseMove(grid->viewport(), onCell + QPoint(++step, 1));
+        ASSERT_TRUE(tip.IsShown()) << w.way;
+        // The pointer and the keyboard stay with the windows below: clicks pass through the tip.
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << w.way;
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << w.way;
+        EXPECT_TRUE(tip.windowFlags().testFlag(Qt::WindowTransparentForInput)) << w.way;
+        w.act();
+        Settle();
+        EXPECT_FALSE(tip.IsShown()) << w.way;
+    }
+    // The click reached its cell.
+    EXPECT_EQ(owner.Count(NM_CLICK), 1);
+}
+

@@ -356,7 +356,9 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         const char* box;
         const char* logged; // a trace line the failure leaves
     } cases[] = {
-        {"a transmitter falling silent runs out of the write's budget", "admin", true, 10,
+        // Its write cannot fail on its own before the port has waited out three tries of its first
+        // command (3 x 250 ms): a budget of 400 ms has surely run out by then, on any machine.
+        {"a transmitter falling silent runs out of the write's budget", "admin", true, 2,
          "Automation aborted: waiting for next step timed out", "automation: waiting for next step timed out"},
         // A bench user without a level does not unlock the transmitter: the device page's
         // production order and type are refused. Nobody is there to close the list of failed
@@ -419,6 +421,38 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         // The exit released the lock.
         EXPECT_EQ(LockRows(), QStringList());
     }
+}
+
+// No transmitter answers at the address the run asks: nobody is there for the question of a
+// search, so none is asked; the run stops at once with the reason, long before its detection
+// budget, and the program stays open for the operator.
+TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion)
+{
+    CHartSimulator::Identity identity = m_simulator.GetIdentity();
+    identity.pollingAddress = 9;
+    m_simulator.SetIdentity(identity);
+    // A budget the run would wait out for a minute.
+    AutomationBudgets::Current().tickMs = 1000;
+    bool stopped = false;
+    const RunResult run = Run(
+        [&] {
+            CHochtankAutomation* automation = RunningAutomation();
+            if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateSelectDevice ||
+                automation->isVisible())
+                return;
+            stopped = true;
+            QTimer::singleShot(0, [] {
+                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                    app->m_pMainDlg->done(1);
+            });
+        },
+        50000);
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: no transmitter at address 0");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: no transmitter at address 0")).size(), 1);
+    EXPECT_TRUE(LogLinesWith(QStringLiteral("automation: waiting for next step timed out")).isEmpty());
+    EXPECT_EQ(LockRows(), QStringList());
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 // ---- Command line -----------------------------------------------------------------------------------
@@ -189,6 +191,8 @@ public:
     std::map<UINT, PageAnswer> answers;
     // wParam of "MSG_LOADED_TRANSMITTER": 1, the run reads; 0, the page has started the read.
     WPARAM loadedNeedsRead = 1;
+    // lParam of "MSG_LOADED_TRANSMITTER" when the detection fails (LoadedTransmitterFailure).
+    LPARAM detectionFailure = 0;
     // lParam of "MSG_READ_TRANSMITTER": 1, the page has started the transfer itself.
     LPARAM readStartedTransfer = 0;
     // Called when a command arrives, before the page answers.
@@ -219,7 +223,9 @@ private:
         switch (id)
         {
         case CHochtankAutomation::ID_AUTO_DETECT:
-            Post(MirentolMessage::LoadedTransmitter, loadedNeedsRead, 0);
+            Post(MirentolMessage::LoadedTransmitter, loadedNeedsRead, detectionFailure);
+            if (detectionFailure != 0)
+                break;
             // Without the run's command the page reads on its own.
             if (loadedNeedsRead == 0)
                 Respond(CHochtankAutomation::ID_READ);
@@ -252,6 +258,9 @@ protected:
         m_saved = AutomationBudgets::Current();
         AutomationBudgets& budgets = AutomationBudgets::Current();
         budgets.tickMs = 5;
+        // No step runs out of its budget on a busy machine unless a test shortens it for the step it
+        // leaves without an answer.
+        std::fill(std::begin(budgets.ticks), std::end(budgets.ticks), kLongBudget);
         budgets.mainWindowWaitMs = 60;
         budgets.mainWindowPollMs = 5;
     }
@@ -299,6 +308,25 @@ protected:
             texts << r.text;
         return texts;
     }
+    // The budget the run keeps while it waits in the state.
+    static AutomationBudgets::Step StepOfState(int state)
+    {
+        switch (state)
+        {
+        case CHochtankAutomation::StateSelectDevice:
+            return AutomationBudgets::ModuleDetection;
+        case CHochtankAutomation::StateReading:
+            return AutomationBudgets::Read;
+        case CHochtankAutomation::StateUpdating:
+            return AutomationBudgets::Transfer;
+        case CHochtankAutomation::StateWriting:
+            return AutomationBudgets::Write;
+        case CHochtankAutomation::StateSaving:
+            return AutomationBudgets::TransferToDocument;
+        default:
+            return AutomationBudgets::ActivePage;
+        }
+    }
     static QStringList DefaultWords()
     {
         return {"--automation", "--panumber=\"4711\"", "--vknumber=0815", "--pos=10", "--device=2"};
@@ -309,6 +337,9 @@ protected:
                 "transmitter 32773", "transmitter 32775", "linearize", "transmitter 32774", "transmitter 32776",
                 "save 0", "quit"};
     }
+
+    // Nine and a half seconds of 5 ms ticks: longer than any answer takes, shorter than the guard of RunToEnd.
+    static constexpr int kLongBudget = 1900;
 
     AutomationBudgets m_saved;
     AutomationFakeHost m_host;
@@ -405,6 +436,15 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
          DefaultWords(), timedOut, 40, QStringLiteral("activate")},
         {"no module found", [](AutomationFakeHost& h) { h.answers[310] = PageAnswer::Silence; }, DefaultWords(),
          timedOut, 50, QStringLiteral("protocol 310")},
+        // The page reports a failed detection at once: the run stops without waiting out its budget.
+        {"no transmitter answers",
+         [](AutomationFakeHost& h) { h.detectionFailure = LoadedTransmitterFailure::Make(LoadedTransmitterFailure::NoDevice, 0); },
+         DefaultWords(), QStringLiteral("no transmitter at address 0"), 50, QStringLiteral("protocol 310")},
+        {"no module supports the transmitter",
+         [](AutomationFakeHost& h) {
+             h.detectionFailure = LoadedTransmitterFailure::Make(LoadedTransmitterFailure::UnsupportedDevice, 3);
+         },
+         DefaultWords(), QStringLiteral("no module supports the transmitter at address 3"), 50, QStringLiteral("protocol 310")},
         {"the read fails", [](AutomationFakeHost& h) { h.answers[32773] = PageAnswer::Failure; }, DefaultWords(),
          QStringLiteral("failed reading transmitter"), 60, QStringLiteral("transmitter 32773")},
         {"the read never ends", [](AutomationFakeHost& h) { h.answers[32773] = PageAnswer::Silence; }, DefaultWords(),
@@ -431,6 +471,10 @@ TEST_F(AutomationSteps, EveryFailureStopsTheRunWithItsBox)
         m_answerer.asked.clear();
         if (c.arrange)
             c.arrange(m_host);
+        // Only the step left without an answer has a short budget (ten ticks).
+        std::fill(std::begin(AutomationBudgets::Current().ticks), std::end(AutomationBudgets::Current().ticks), kLongBudget);
+        if (c.text == timedOut)
+            AutomationBudgets::Current().ticks[StepOfState(c.state)] = 10;
         CHochtankAutomation* automation = Begin(c.words);
         ASSERT_TRUE(RunToEnd());
         ASSERT_EQ(m_answerer.asked.size(), 1) << qPrintable(BoxTexts().join('\n'));
@@ -501,29 +545,41 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
 
 // The read's budget is measured on the clock: a program kept busy past it (the GUI thread
 // blocked, its timer ticks lost) stops the run at the next tick, and the device is left as the
-// operator's link leaves it before the box.
+// operator's link leaves it before the box. An answer that comes after the budget has run out,
+// before the late tick, is too late as well: the run does not go on to the next step.
 TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
 {
-    AutomationBudgets::Current().tickMs = 50;
-    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
-    m_host.answers[32773] = PageAnswer::Silence;
-    int budgetAfterBlock = -1;
-    m_host.onCommand = [&](UINT id) {
-        if (id != CHochtankAutomation::ID_READ)
-            return;
-        QTimer::singleShot(0, m_automation, [&] {
-            QThread::msleep(600);
-            budgetAfterBlock = m_automation->GetStepBudget();
-        });
-    };
-    qsizetype boxesBeforeEnd = -1;
-    m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
-    Begin();
-    ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
-    EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
-    EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
+    for (const bool answerAfterBlock : {false, true})
+    {
+        SCOPED_TRACE(answerAfterBlock ? "the read answers after the budget" : "the read never answers");
+        m_host = AutomationFakeHost();
+        m_answerer.asked.clear();
+        AutomationBudgets::Current().tickMs = 50;
+        AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 4;
+        m_host.answers[32773] = PageAnswer::Silence;
+        int budgetAfterBlock = -1;
+        m_host.onCommand = [&](UINT id) {
+            if (id != CHochtankAutomation::ID_READ)
+                return;
+            QTimer::singleShot(0, m_automation, [&] {
+                QThread::msleep(600);
+                budgetAfterBlock = m_automation->GetStepBudget();
+                if (answerAfterBlock)
+                    AutomationFakeHost::Post(MirentolMessage::ReadTransmitter, 1, 0);
+            });
+        };
+        qsizetype boxesBeforeEnd = -1;
+        m_host.onEndInterrupted = [&] { boxesBeforeEnd = m_answerer.asked.size(); };
+        CHochtankAutomation* automation = Begin();
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(budgetAfterBlock, 0) << "200 ms of budget are gone after 600 ms, ticks or none";
+        EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("waiting for next step timed out")});
+        EXPECT_EQ(automation->GetState(), CHochtankAutomation::StateReading);
+        EXPECT_FALSE(m_host.calls.contains(QStringLiteral("transmitter 32775")));
+        EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
+        EXPECT_EQ(boxesBeforeEnd, 0) << "the device first, then the box";
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }
 
 // Each step waits for its page as long as its budget says, counted in ticks from the command on:
@@ -532,6 +588,7 @@ TEST_F(AutomationSteps, ABusyProgramDoesNotStretchAStepBudget)
 TEST_F(AutomationSteps, EachStepHasItsOwnBudget)
 {
     // No tick comes within the test: the budget stands as the step set it.
+    AutomationBudgets::Current() = AutomationBudgets();
     AutomationBudgets::Current().tickMs = 600000;
     const struct
     {

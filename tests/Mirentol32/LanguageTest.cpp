@@ -13,6 +13,9 @@
 #include "LanguageCheck.h"
 #include "Mirentol32App.h"
 #include "NewDbConnectionDlg.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
+#include "ProgressDialog.h"
 #include "RenameConversionDlg.h"
 #include "SelectDevicesDlg.h"
 #include "TqsData.h"
@@ -83,6 +86,15 @@ TEST_P(ProgramLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
         {"select_devices", [this] { return new CSelectDevicesDlg(m_dlg.get(), g_data); }},
         {"device_series", [this] { return new CEditDeviceSeriesDlg(m_dlg.get(), g_data); }},
         {"scale_index", [this] { return new CChooseSktIdxDlg(m_dlg.get()); }},
+        // The HART search's progress window, at its fourth address.
+        {"hart_search",
+         [this] {
+             auto* progress = new svProgressDialog();
+             const CPageTransmitterProtocol& protocol = m_dlg->m_pageTransmitter.GetProtocolPage();
+             protocol.OpenSearchWindow(*progress);
+             protocol.ShowSearchStep(*progress, 4, 3);
+             return progress;
+         }},
     };
     for (const auto& d : dialogs)
     {

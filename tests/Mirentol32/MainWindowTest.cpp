@@ -45,9 +45,12 @@ constexpr int kOrder = 15;
 constexpr int kSubstance = 26;
 constexpr int kDevice = 5;
 constexpr int kScale = 19;
+constexpr int kConfig = 4;
+constexpr int kCalculation = 3;
 
 // Ids of the page buttons.
 constexpr int kOrderButton = 16129;
+constexpr int kCalculationButton = 16130;
 constexpr int kSubstanceButton = 16131;
 constexpr int kReferenceButton = 16132;
 constexpr int kDeviceButton = 16133;
@@ -79,6 +82,16 @@ QStringList MainTestCommands(QMenu* menu)
         if (!action->isSeparator())
             commands << QStringLiteral("%1 %2").arg(Platform::GetControlId(action)).arg(action->text());
     return commands;
+}
+
+// The tool-bar buttons that look pressed.
+QSet<int> PressedButtons(const CMirentol32Dlg& dlg)
+{
+    QSet<int> pressed;
+    for (const DynamicToolBarButton& button : dlg.m_toolBarButtons)
+        if (dlg.m_toolBar.IsButtonChecked(button.nCommandId))
+            pressed << button.nCommandId;
+    return pressed;
 }
 
 QMenu* MainTestPopup(QMenuBar* bar, const QString& title)
@@ -130,6 +143,11 @@ TEST_F(MainWindowFixture, PageSwitchesKeepTheOldPageWhenEitherPageRefuses)
          kSubstance, kSubstanceButton},
         {"the device page agrees", kDeviceButton, {}, {}, {"26 PAGE_LEAVE", "5 PAGE_ENTER"}, kDevice, kDeviceButton},
         {"an id in the page range without a button", 16148, {}, {}, {}, kDevice, kDeviceButton},
+        // The configuration button stands apart in the tool bar: the page left still lets go.
+        {"the configuration page", kConfigButton, {}, {}, {"5 PAGE_LEAVE", "4 PAGE_ENTER"}, kConfig, kConfigButton},
+        {"the calculation page, whose button drops down", kCalculationButton, {}, {}, {"4 PAGE_LEAVE", "3 PAGE_ENTER"},
+         kCalculation, kCalculationButton},
+        {"back to the device page", kDeviceButton, {}, {}, {"3 PAGE_LEAVE", "5 PAGE_ENTER"}, kDevice, kDeviceButton},
     };
     for (const auto& s : steps)
     {
@@ -139,7 +157,8 @@ TEST_F(MainWindowFixture, PageSwitchesKeepTheOldPageWhenEitherPageRefuses)
         m_dlg->OnCommand(static_cast<WPARAM>(s.command), 0);
         EXPECT_EQ(m_probe.received, s.messages) << s.step;
         EXPECT_EQ(ActiveId(*m_dlg), s.active) << s.step;
-        EXPECT_TRUE(m_dlg->m_toolBar.IsButtonChecked(s.checked)) << s.step;
+        // Only the active page's button looks pressed.
+        EXPECT_EQ(PressedButtons(*m_dlg), QSet<int>{s.checked}) << s.step;
         // Exactly the active page shows.
         for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageOrder), static_cast<CDialogPage*>(&m_dlg->m_pageSubstance),
                                   static_cast<CDialogPage*>(&m_dlg->m_pageDevice)})
@@ -820,6 +839,16 @@ TEST_F(MainWindowFixture, WindowWithBothBarsRendersWithoutOverlaps)
     EXPECT_FALSE(page.intersects(tool));
     EXPECT_FALSE(menu.intersects(tool));
     EXPECT_EQ(status.bottom(), m_dlg->height() - 1);
+    // The navigation bar and its two lines run to the window's right edge (less the lines' margin
+    // of one dialog unit).
+    EXPECT_EQ(navigation.right(), m_dlg->width() - 1);
+    for (int id : {CNavigationBar::IDC_TOP_LINE, CNavigationBar::IDC_BOTTOM_LINE})
+    {
+        QWidget* line = Platform::FindControl(&m_dlg->m_navigationBar, id);
+        ASSERT_NE(line, nullptr) << id;
+        EXPECT_GE(line->geometry().right(), navigation.width() - 1 - 2 * Controls::CDialogUnits(m_dlg->m_navigationBar.font()).XToPixels(1))
+            << id;
+    }
     EXPECT_GE(page.width(), m_dlg->m_minPageRect.width());
     EXPECT_GE(page.height(), m_dlg->m_minPageRect.height());
     // Every tool-bar button is inside the bar.

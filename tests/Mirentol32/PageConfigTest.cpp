@@ -205,7 +205,7 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
 TEST_F(ConfigPage, AutoUpdateSettingsOfferNoFtpAndSurviveLeavingThePage)
 {
     using Dlg = CAutoUpdateSettingsDlg;
-    const QString file = CPageConfig::AutoUpdateSettingsPath();
+    const QString file = CPageUpdateSettings::SettingsPath();
     const struct
     {
         const char* name;
@@ -304,7 +304,7 @@ TEST_F(ConfigPage, LanguageChangeIsSavedAndTakesEffectAfterARestart)
 TEST_F(ConfigPage, AFileThatCannotBeWrittenIsNamedAndKeepsThePage)
 {
     const QString paths[] = {CUserUnitList::DefaultPath(), CExternalProgramList::DefaultPath(),
-                             CPageConfig::AutoUpdateSettingsPath(), CProgramSettings::DefaultPath()};
+                             CPageUpdateSettings::SettingsPath(), CProgramSettings::DefaultPath()};
     const QString box = QStringLiteral("Folgende Dateien konnten nicht geschrieben werden:\n\n%1\n\nDie Änderungen "
                                        "darin sind nicht gespeichert.");
     for (const QString& blocked : paths)

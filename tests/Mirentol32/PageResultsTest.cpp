@@ -5,6 +5,7 @@
 
 #include "CoreTexts.h"
 #include "DialogLayoutCheck.h"
+#include "DoubleFormat.h"
 #include "DynamicRecordSetOleDb.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
@@ -18,7 +19,10 @@
 #include "ValueTable4.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QLocale>
 
 #include <cmath>
 #include <functional>
@@ -130,6 +134,35 @@ TEST_F(ResultsPage, ATenPercentRunComputesBothSidesAndStampsTheCalculation)
         EXPECT_EQ(table.m_column3[i], r.FlowReferenceUncorrected);
         EXPECT_EQ(table.m_column4[i], 0.0);
     }
+}
+
+TEST_F(ResultsPage, TheTableAndItsLabelsWriteNumbersWithTheLanguagesSeparatorOnly)
+{
+    const struct
+    {
+        QLocale locale;
+        QChar separator;
+        QChar other;
+    } languages[] = {{QLocale(QLocale::German, QLocale::Germany), QLatin1Char(','), QLatin1Char('.')},
+                     {QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char('.'), QLatin1Char(',')}};
+    for (const auto& language : languages)
+    {
+        SetNumberLocale(language.locale);
+        Tick(CPageResults::IDC_TEN_PERCENT);
+        ASSERT_EQ(DataRows(), 10);
+        // Flows, current, delta, scale length and both alphas: one separator in every column.
+        for (int row = 0; row < DataRows(); ++row)
+            for (int column = 0; column < Grid().GetColumnCount(); ++column)
+                EXPECT_FALSE(Cell(row, column).contains(language.other))
+                    << language.separator.toLatin1() << " row " << row << " column " << column << ": "
+                    << Cell(row, column).toStdString();
+        EXPECT_EQ(Cell(9, 2), QStringLiteral("5") + language.separator + QStringLiteral("60"))
+            << language.separator.toLatin1();
+        EXPECT_TRUE(Text(CPageResults::IDC_SCALE_LENGTH).endsWith(QStringLiteral(": 250") + language.separator + QStringLiteral("00")))
+            << Text(CPageResults::IDC_SCALE_LENGTH).toStdString();
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageResults_") + language.locale.bcp47Name()));
+    }
+    SetNumberLocale(QLocale::c());
 }
 
 TEST_F(ResultsPage, TheManualSeriesTakesTheTypedValuesLargestFirstUpToTheFirstZero)
@@ -596,10 +629,38 @@ TEST(ResultsPageHtml, WarningCodesAndNotes)
             << n.value;
 }
 
+TEST_F(ResultsPage, TheChosenSeriesAloneIsFramedInBlue)
+{
+    m_dlg->show();
+    Page().show();
+    Enter();
+    Page().SelectSeries(3);
+    QApplication::processEvents();
+    QListWidget* list = Page().SeriesList();
+    ASSERT_GE(list->count(), 2);
+    const QImage picture = list->viewport()->grab().toImage();
+    auto bluePixels = [&](int item) {
+        const QRect rect = list->visualItemRect(list->item(item)) & picture.rect();
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += picture.pixelColor(x, y) == QColor(0, 0, 200);
+        return count;
+    };
+    // The frame goes round the whole picture of series 3 (the list's second item).
+    const int frame = bluePixels(1);
+    EXPECT_GT(frame, 2 * (list->iconSize().width() + list->iconSize().height()));
+    EXPECT_EQ(bluePixels(0), 0);
+}
+
 TEST_F(ResultsPage, Pictures)
 {
+    // As the operator sees it: the page shown (the series list lays its thumbnails out when shown).
+    m_dlg->show();
+    Page().show();
     Enter();
     Click(CPageResults::IDC_TEN_PERCENT);
+    QApplication::processEvents();
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageResults")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
 

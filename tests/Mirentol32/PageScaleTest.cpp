@@ -9,10 +9,12 @@
 #include "DialogLayoutCheck.h"
 #include "DocumentFileDialog.h"
 #include "DoubleFormat.h"
+#include "PdfTools.h"
 #include "GridCtrl.h"
 #include "MarkUsPeer.h"
 #include "PageScale.h"
 #include "ProcessObjects.h"
+#include "PrinterSettings.h"
 #include "ProgramSettings.h"
 #include "PtyPlotter.h"
 #include "TqsReport.h"
@@ -30,6 +32,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -118,7 +122,6 @@ protected:
             m_host = std::make_unique<QWidget>();
             m_page = std::make_unique<CPageScale>(m_host.get());
             m_page->scaleEditor.SetScaleFolder(ScaleFolder());
-            m_page->scaleEditor.SetPrintFile(m_folder.File(QStringLiteral("print.pdf")));
             m_host->resize(m_page->size());
             EXPECT_TRUE(m_page->Create());
             m_host->show();
@@ -672,15 +675,39 @@ TEST_F(ScalePageTest, APlotterPortThatKeepsOtherSettingsGetsNothing)
     EXPECT_TRUE(plotter.Received().isEmpty()) << plotter.Received().size();
 }
 
-TEST_F(ScalePageTest, PrintGoesToAPdf)
+TEST_F(ScalePageTest, PrintGoesWhereTheProtocolsGoOrTheDialogOffersAPrinterOrAPdfFile)
 {
     g_settings->m_general.DefaultScalePrinter = 180;
     Enter();
+    // The print set-up chose a PDF file: the scale goes there, as the protocols do, unasked.
+    auto pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    pdfPrinter->setOutputFileName(m_folder.File(QStringLiteral("print.pdf")));
+    CPrinterSettings::SetDefault(std::move(pdfPrinter));
     Editor().OnOutput();
-    EXPECT_TRUE(m_answerer->asked.isEmpty());
+    CPrinterSettings::SetDefault(nullptr);
+    EXPECT_TRUE(m_answerer->asked.isEmpty()) << m_answerer->asked.value(0).text.toStdString();
     QFile pdf(m_folder.File(QStringLiteral("print.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    if (PdfTools::Available())
+    {
+        QStringList words;
+        for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf.fileName()))
+            for (const PdfTools::Word& word : page)
+                words << word.text;
+        EXPECT_TRUE(words.contains(QStringLiteral("FIC-100"))) << words.join(QLatin1Char(' ')).toStdString();
+    }
+
+    // No printer set and none in the system: the print dialog asks (offering the system's
+    // printers and a PDF file) instead of the printer failing unasked; confirmed with neither
+    // chosen, the printer cannot print.
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    Editor().OnOutput();
+    ASSERT_EQ(m_answerer->asked.size(), 2);
+    EXPECT_EQ(m_answerer->asked[0].text, QStringLiteral("Drucken"));
+    EXPECT_EQ(m_answerer->asked[1].text, QStringLiteral("Der Drucker konnte nicht initialisiert werden."));
 }
 
 TEST_F(ScalePageTest, PlotterOutputIsReadByHp2xx)

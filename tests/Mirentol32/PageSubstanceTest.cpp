@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -346,6 +347,31 @@ TEST_F(SubstancePage, ReturnAndDownMoveOnEscapeIsSwallowed)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&Page(), &escape);
     EXPECT_TRUE(Page().isVisible());
+}
+
+TEST_F(SubstancePage, AClickIntoAFilledFieldTakesTheWholeTextForTheNewValue)
+{
+    OperatingGas();
+    Enter(0);
+    m_host->show();
+    QApplication::setActiveWindow(m_host.get());
+    auto* temperature = Platform::FindControl<QLineEdit>(&Page(), 466);
+    auto* maxFlow = Platform::FindControl<QLineEdit>(&Page(), 419);
+    temperature->setFocus();
+    if (QApplication::focusWidget() != temperature)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    maxFlow->setText(QStringLiteral("100"));
+    // The click that gives the field the focus selects its text: the typed value replaces it.
+    QTest::mouseClick(maxFlow, Qt::LeftButton, Qt::NoModifier, QPoint(maxFlow->width() / 2, maxFlow->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), maxFlow);
+    EXPECT_EQ(maxFlow->selectedText(), QStringLiteral("100"));
+    QTest::keyClicks(maxFlow, QStringLiteral("250"));
+    EXPECT_EQ(maxFlow->text(), QStringLiteral("250"));
+    // A click into the field that has the focus puts the caret there, to correct a digit.
+    QTest::mouseClick(maxFlow, Qt::LeftButton, Qt::NoModifier, QPoint(maxFlow->width() - 4, maxFlow->height() / 2));
+    EXPECT_TRUE(maxFlow->selectedText().isEmpty());
+    QTest::keyClicks(maxFlow, QStringLiteral("0"));
+    EXPECT_EQ(maxFlow->text(), QStringLiteral("2500"));
 }
 
 TEST_F(SubstancePage, PicturesOfBothEntries)

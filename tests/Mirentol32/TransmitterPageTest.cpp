@@ -21,6 +21,7 @@
 #include "ProgressDialog.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
+#include "TransmitterExtension.h"
 #include "TransmitterHartModule.h"
 #include "XMessageBox.h"
 
@@ -29,7 +30,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -204,6 +207,35 @@ protected:
         return QStringLiteral("HART\u00ae-Ger\u00e4t Typ [%1] an COM%2").arg(type).arg(kTransmitterTestPort);
     }
     void ProcessPosted() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+    // The module is connected after its read; then the device changes (arrange) and the automatic
+    // detection fails with the box: the module stays, reading and writing go off.
+    void ExpectAFailedDetection(const std::function<void()>& arrange, const QString& box)
+    {
+        ChooseModule(kTavorDXModule);
+        CTransmitterHartModule* loaded = Protocol().GetModule();
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_TRUE(Protocol().IsConnected());
+        ProcessPosted();
+        ASSERT_TRUE(ButtonEnabled(32773) && ButtonEnabled(32774));
+        arrange();
+        m_answerer.asked.clear();
+        Protocol().OnAutoDetect();
+        EXPECT_TRUE(m_answerer.Asked(box));
+        EXPECT_EQ(Protocol().GetModule(), loaded);
+        EXPECT_FALSE(Protocol().IsConnected());
+        EXPECT_FALSE(ButtonEnabled(32773));
+        EXPECT_FALSE(ButtonEnabled(32774));
+    }
+    // The port's own timing on a line that takes its real wire time: 1200 baud, a bench's
+    // time-out, gap and RTS delay.
+    void UseTheBenchsLine()
+    {
+        m_simulator.SetPacing(true, 1200);
+        CHartCommunication& port = Protocol().m_hartComm;
+        port.m_rwTimeout = 700;
+        port.m_gapTime = 60;
+        port.m_rtsDelay = 30;
+    }
 
     ShellFolder m_folder;
     std::unique_ptr<CProcessObjects> m_objects;
@@ -258,8 +290,14 @@ TEST_F(TransmitterPage, StartsTheLinkAtTheLastAddressAndShowsTheModulesPages)
     EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
     ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterPage_TavorDX")));
     // Back on the protocol page by its button.
+    const int devicePageButton = module->GetDevicePage()->GetPageInfo().nCommandId;
+    EXPECT_TRUE(Page().GetToolBar().IsButtonChecked(devicePageButton));
     Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
     EXPECT_EQ(Page().GetCurrentPage(), &Protocol());
+    // Only the button of the page shown looks pressed, though the read and write buttons stand
+    // between them.
+    EXPECT_TRUE(Page().GetToolBar().IsButtonChecked(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON));
+    EXPECT_FALSE(Page().GetToolBar().IsButtonChecked(devicePageButton));
     ASSERT_TRUE(TestSupport::SaveScreenshot(m_host.get(), QStringLiteral("TransmitterProtocolPage_TavorDX")));
     // A new document unloads the module and closes the port.
     Page().ResetForNewDocument();
@@ -326,6 +364,82 @@ TEST_F(TransmitterPage, ACancelledSearchStillTriesTheLongFrameAndNeverAddresses2
     EXPECT_FALSE(m_answerer.Asked(QStringLiteral("Adresse 255")));
 }
 
+// The search at the line's pace: its window paints each address as it comes and the program's
+// timers go on firing while a transaction runs; the operator's click on "Abbrechen" is taken in
+// the middle of a transaction, which then makes no further try, and only the long frame follows.
+TEST_F(TransmitterPage, TheSearchShowsItsProgressAndACancelEndsItWithinATransaction)
+{
+    UseTheBenchsLine();
+    // Nothing answers at address 0 nor the long frame (the port knows no device yet).
+    SetDeviceAddress(9);
+    m_answerer.rule = [](const Platform::PromptRequest& r) {
+        return r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")) ? IDYES : IDNO;
+    };
+    // What a timer of the GUI thread sees of the search window while the search runs.
+    QStringList lines;
+    int ticksDuringTransactions = 0;
+    int exchangesAtCancel = -1;
+    int exchangesAtLine = -1;
+    // Counted as the search's window goes, before the link start goes on.
+    int exchangesAtEnd = -1;
+    bool pictured = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        svProgressDialog* progress = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<svProgressDialog*>(w); candidate && candidate->isVisible())
+                progress = candidate;
+        if (!progress)
+            return;
+        auto* line = Platform::FindControl<QLabel>(progress, 1001);
+        auto* cancel = Platform::FindControl<QAbstractButton>(progress, 1003);
+        ASSERT_TRUE(line && cancel);
+        // The window's first paint may come before its first address.
+        if (line->text().isEmpty())
+            return;
+        const int exchanges = static_cast<int>(m_simulator.Exchanges().size());
+        if (lines.isEmpty() || lines.last() != line->text())
+        {
+            lines << line->text();
+            exchangesAtLine = exchanges;
+        }
+        else if (exchanges > exchangesAtLine)
+            ++ticksDuringTransactions;
+        if (!pictured && line->text() == QStringLiteral("Pr\u00fcfe Adresse 0"))
+        {
+            pictured = true;
+            QObject::connect(progress, &QObject::destroyed,
+                             [&] { exchangesAtEnd = static_cast<int>(m_simulator.Exchanges().size()); });
+            EXPECT_EQ(progress->windowTitle(), QStringLiteral("HART\u00ae Suche"));
+            EXPECT_EQ(cancel->text(), QStringLiteral("Abbrechen"));
+            EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+            TestSupport::SaveScreenshot(progress, QStringLiteral("TransmitterProtocol_HartSearch"));
+        }
+        // The first try at address 1 is on the line: the operator clicks "Abbrechen".
+        if (exchangesAtCancel < 0 && line->text() == QStringLiteral("Pr\u00fcfe Adresse 1") && exchanges > exchangesAtLine)
+        {
+            exchangesAtCancel = exchanges;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watcher.start();
+    ChooseModule(kTavorDXModule);
+    watcher.stop();
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    // Each address in turn, then the long frame (shown as address 0).
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Pr\u00fcfe Adresse 0"), QStringLiteral("Pr\u00fcfe Adresse 1"),
+                                  QStringLiteral("Pr\u00fcfe Adresse 0")}));
+    EXPECT_TRUE(pictured);
+    EXPECT_GT(ticksDuringTransactions, 0) << "the timer fired while the line was busy";
+    // The click came through: after the try on the line only the long frame.
+    ASSERT_GE(exchangesAtCancel, 0);
+    EXPECT_EQ(exchangesAtEnd, exchangesAtCancel + 1);
+    EXPECT_FALSE(Protocol().IsConnected());
+    EXPECT_FALSE(ButtonEnabled(32773));
+    EXPECT_EQ(m_status.LastReplaced(), QStringLiteral("Kein HART\u00ae-Ger\u00e4t vorhanden an COM%1").arg(kTransmitterTestPort));
+}
+
 TEST_F(TransmitterPage, AnUnsupportedDeviceOrAMissingPortLeavesReadAndWriteDisabled)
 {
     SetDeviceType(0x07);
@@ -371,25 +485,65 @@ TEST_F(TransmitterPage, AReconnectionRestartsTheLinkWithoutReading)
               1);
 }
 
-TEST_F(TransmitterPage, AutomaticDetectionKeepsTheModuleWhenNoPluginAcceptsTheDevice)
+// A detection that finds nothing, or a device no plug-in accepts, keeps the module loaded, but
+// reading and writing are off: the device on the line is not the module's.
+TEST_F(TransmitterPage, AFailedDetectionKeepsTheModuleButTurnsReadingAndWritingOff)
 {
-    ChooseModule(kTavorDXModule);
-    CTransmitterHartModule* loaded = Protocol().GetModule();
-    ASSERT_NE(loaded, nullptr);
-    ProcessPosted();
-    SetDeviceType(0x07);
-    m_answerer.asked.clear();
-    Protocol().OnAutoDetect();
-    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Das angeschlossene Ger\u00e4t wird von keinem Modul unterst\u00fctzt.")));
-    EXPECT_EQ(Protocol().GetModule(), loaded);
+    ExpectAFailedDetection([this] { SetDeviceType(0x07); },
+                           QStringLiteral("Das angeschlossene Ger\u00e4t wird von keinem Modul unterst\u00fctzt."));
+}
+
+TEST_F(TransmitterPage, ADetectionThatFindsNoDeviceTurnsReadingAndWritingOff)
+{
+    // No device at address 0, and no search wanted.
+    ExpectAFailedDetection([this] { SetDeviceAddress(9); },
+                           QStringLiteral("Kein HART\u00ae-Ger\u00e4t vorhanden an COM%1").arg(kTransmitterTestPort));
+}
+
+TEST_F(TransmitterPage, AutomaticDetectionLoadsTheModuleOfTheDevice)
+{
     // A TavorDX device: the detection chooses and loads its module.
-    SetDeviceType(0xBE);
     ChooseModule(QStringLiteral("Zeta"));
     ASSERT_EQ(Protocol().GetModule(), nullptr);
     Protocol().OnAutoDetect();
     ASSERT_NE(Protocol().GetModule(), nullptr);
     EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
     EXPECT_TRUE(Protocol().IsConnected());
+}
+
+// In the partner edition several plug-ins give the same module name: the detection loads the
+// module of the plug-in that accepted the device, and that plug-in destroys it again, whichever
+// of them the extension manager lists first.
+TEST_F(TransmitterPage, AutomaticDetectionLoadsThePluginThatAcceptedTheDeviceAmongThoseOfOneName)
+{
+    const QString partnerType = QStringLiteral("TRANSMITTER-HART-KelvoBX");
+    // A plug-in of that name that makes no module, listed before TavorDX (the file system's order
+    // decides: the name is chosen until it comes first).
+    bool before = false;
+    for (int attempt = 0; attempt < 12 && !before; ++attempt)
+    {
+        const QString name = QStringLiteral("Kelvo%1.so").arg(attempt);
+        m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), name, partnerType);
+        ASSERT_GT(g_extensionManager->Load(m_folder.ExtensionsFolder()), 5);
+        for (const ExtensionEntry& entry : g_extensionManager->GetEntries())
+            if (entry.pExtension && entry.pExtension->GetDeviceType(0) == QStringLiteral("TRANSMITTER-HART-") + kTavorDXModule)
+                entry.pExtension->SetEditionFlag(1);
+        const ExtensionEntry first = g_extensionManager->FindByType(partnerType);
+        before = first.strPath.endsWith(name);
+        if (!before)
+            QFile::remove(m_folder.ExtensionsFolder() + name);
+    }
+    ASSERT_TRUE(before);
+    EXPECT_EQ(Protocol().ListedModules().count(QStringLiteral("KelvoBX")), 2);
+    Protocol().OnAutoDetect();
+    ASSERT_NE(Protocol().GetModule(), nullptr);
+    EXPECT_EQ(Modules()->currentText(), QStringLiteral("KelvoBX"));
+    EXPECT_EQ(Protocol().GetDeviceType(), partnerType);
+    EXPECT_TRUE(Protocol().IsConnected());
+    ProcessPosted();
+    // The module goes with the plug-in that made it.
+    ChooseModule(QStringLiteral("Zeta"));
+    EXPECT_EQ(Protocol().GetModule(), nullptr);
 }
 
 TEST_F(TransmitterPage, ShowsWhichTransmittersTheDocumentHoldsDataFor)
@@ -609,12 +763,7 @@ TEST_F(TransmitterPage, ASecondModuleTakesItsOwnDevicesAndReadsOnlyItsOwnValues)
 
 TEST_F(TransmitterPage, StartsTheLinkOnALineKeptTo1200Baud)
 {
-    // The port's own timing on a line that takes its real wire time.
-    m_simulator.SetPacing(true, 1200);
-    CHartCommunication& port = Protocol().m_hartComm;
-    port.m_rwTimeout = 700;
-    port.m_gapTime = 60;
-    port.m_rtsDelay = 30;
+    UseTheBenchsLine();
     ChooseModule(kTavorDXModule);
     ASSERT_NE(Protocol().GetModule(), nullptr);
     EXPECT_TRUE(Protocol().IsConnected());

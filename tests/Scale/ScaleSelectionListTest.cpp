@@ -112,6 +112,44 @@ TEST(ScaleSelectionList, ThumbnailDrawsOneLinePerValueFromTheTop)
     EXPECT_FALSE(list.DrawThumbnail(1, 100, 200).isNull());
 }
 
+TEST(ScaleSelectionList, ThumbnailLabelsNeverOverlapAndKeepTheEnds)
+{
+    const QList<double> tenths = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+    const struct
+    {
+        const char* thumbnail;
+        QList<double> series;
+        int height;
+        int labelled;
+    } cases[] = {
+        {"roomy: every value", tenths, 200, 10},
+        {"the results page's: every other value", tenths, 120, 5},
+        {"tight", {1000, 990, 980, 970, 960, 500, 20, 10}, 120, 3},
+        {"two close values: the top one", {100, 99}, 120, 1},
+        {"one value", {42}, 120, 1},
+    };
+    const int textHeight = 13;
+    for (const auto& c : cases)
+    {
+        const QList<QRect> rects = CScaleSelectionList::ThumbnailLabelRects(c.series, 100, c.height, textHeight);
+        ASSERT_EQ(rects.size(), c.series.size()) << c.thumbnail;
+        QList<int> centres;
+        for (const QRect& rect : rects)
+            if (!rect.isEmpty())
+                centres.append(rect.center().y());
+        EXPECT_EQ(centres.size(), c.labelled) << c.thumbnail;
+        // The largest value always, the smallest wherever it does not touch the largest.
+        EXPECT_FALSE(rects.first().isEmpty()) << c.thumbnail;
+        if (c.labelled > 1)
+        {
+            EXPECT_FALSE(rects.last().isEmpty()) << c.thumbnail;
+        }
+        // A line of text between the centres of neighbouring labels: no two of them overlap.
+        for (int i = 1; i < centres.size(); ++i)
+            EXPECT_GE(centres[i] - centres[i - 1], textHeight) << c.thumbnail << " label " << i;
+    }
+}
+
 TEST(ScaleSelectionList, SortDoubleArrayBothWays)
 {
     struct Case

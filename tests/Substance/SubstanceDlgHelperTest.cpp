@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -253,6 +254,61 @@ TEST_F(SubstanceControls, FlowListsFollowStateAndFlowType)
             if (ItemData(flow, i) < 0)
                 users << flow->itemText(i);
         EXPECT_EQ(users, c.userUnits);
+    }
+}
+
+// Every owner connects its lists through the helper: the aggregate state and the unit and reference
+// lists reach the owner's handlers, the flow type the helper's own, which offers the mass units.
+TEST_F(SubstanceControls, ConfirmedListsReachTheirHandlers)
+{
+    QStringList calls;
+    m_helper.ConnectLists(
+        &m_host, [&] { calls << QStringLiteral("aggregate"); }, [&] { calls << QStringLiteral("value"); });
+    auto confirm = [&](int id) {
+        QComboBox* list = List(&m_host, id);
+        emit list->activated(list->currentIndex());
+    };
+    const struct
+    {
+        int id;
+        const char* call;
+    } lists[] = {{304, "aggregate"}, {468, "value"}, {411, "value"}, {343, "value"}, {412, "value"},
+                 {492, "value"},     {418, "value"}, {487, "value"}, {344, nullptr},  {345, nullptr}};
+    for (const auto& list : lists)
+    {
+        calls.clear();
+        confirm(list.id);
+        EXPECT_EQ(calls, list.call ? QStringList{QString::fromLatin1(list.call)} : QStringList()) << list.id;
+    }
+    calls.clear();
+    m_helper.SelectFlowType(1);
+    confirm(364);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(SelectedData(List(&m_host, 418)), Helper::UNIT_FLOW_MASS);
+}
+
+// Leaving a control is the focus going elsewhere in the owner; another window taking it (a message
+// box of the owner itself) or an opened drop-down list is no leaving.
+TEST(SubstanceControlsFocus, LeavingIsAFocusOutWithinTheOwner)
+{
+    const struct
+    {
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        bool leaves;
+    } cases[] = {
+        {QEvent::FocusOut, Qt::TabFocusReason, true},
+        {QEvent::FocusOut, Qt::BacktabFocusReason, true},
+        {QEvent::FocusOut, Qt::MouseFocusReason, true},
+        {QEvent::FocusOut, Qt::OtherFocusReason, true},
+        {QEvent::FocusOut, Qt::ActiveWindowFocusReason, false},
+        {QEvent::FocusOut, Qt::PopupFocusReason, false},
+        {QEvent::FocusIn, Qt::TabFocusReason, false},
+    };
+    for (const auto& c : cases)
+    {
+        const QFocusEvent event(c.type, c.reason);
+        EXPECT_EQ(Helper::LeavesControl(&event), c.leaves) << int(c.type) << " " << int(c.reason);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -26,11 +28,16 @@ class ReportDefinitions : public TqsReportDb
 {
 protected:
     // The sample printed with a definition into a PDF file; its words, page by page.
-    QList<QList<PdfTools::Word>> Print(const char* file, const QString& language, QString* pdf)
+    // `change` alters the sample before the fill; `zeroRow` as the caller passes it (the protocols
+    // print the zero row, the calculation report does not).
+    QList<QList<PdfTools::Word>> Print(const char* file, const QString& language, QString* pdf,
+                                       const std::function<void(CTqsData&)>& change = {}, int zeroRow = 1)
     {
         CTqsData data;
         TqsReportFixture::SetSampleDocument(data);
         data.m_Calculations[0].Results.WarningCode = 0x040; // pressure possibly too high
+        if (change)
+            change(data);
         if (QLatin1String(file) == QLatin1String("Mirentol_Report_extended.xml"))
         {
             // The extended protocol shows a second scale with its own calculation.
@@ -43,7 +50,7 @@ protected:
         }
         CTqsReport report(&m_programDb, &m_substanceDb);
         EXPECT_TRUE(report.LoadFromFile(Definition(file))) << file;
-        report.FillFields(&data, &data.m_Calculations[0], 0, language, 1);
+        report.FillFields(&data, &data.m_Calculations[0], 0, language, zeroRow);
         *pdf = m_out.File(QStringLiteral("%1_%2.pdf").arg(QString::fromLatin1(file).section(QLatin1Char('.'), 0, 0), language));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -135,6 +142,58 @@ TEST_P(ReportDefinitions, PrintTheSample)
         EXPECT_TRUE(page.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_%2.png")
                                   .arg(QString::fromLatin1(row.file).section(QLatin1Char('.'), 0, 0),
                                        QLatin1String(row.language))));
+    }
+}
+
+// A protocol of ten flow rows (and the zero row where the print adds it) stands on one page; a
+// record never stamped prints no creation date; the pressure drop carries its unit.
+TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressureDropInMbar)
+{
+    if (!PdfTools::Available())
+        return;
+    const auto tenRowsNoRevisions = [](CTqsData& data) {
+        QList<ResultRow>& rows = data.m_Calculations[0].Results.ResultData;
+        while (rows.size() < 10)
+        {
+            ResultRow row = rows.last();
+            row.FlowSubstance += 10.0;
+            row.FlowReference += 10.0;
+            rows.append(row);
+        }
+        SecurityData::ClearRevisions(&data.m_Security);
+    };
+    const QString emptyDate = QLocale::system().toString(EmptyRevisionDate().date(), QLocale::ShortFormat);
+    const struct
+    {
+        const char* file;
+        int zeroRow;
+        const char* pressureDrop; // the words the pressure drop prints as, where it is printed
+    } table[] = {
+        {"TQS_Calibration_Report.xml", 1, nullptr},
+        {"MIRENTOL_Report.xml", 0, "12,346 mbar"},
+        {"Mirentol_Report_extended.xml", 1, nullptr},
+    };
+    for (const auto& row : table)
+    {
+        QString pdf;
+        const QList<QList<PdfTools::Word>> pages = Print(row.file, QStringLiteral("de"), &pdf, tenRowsNoRevisions, row.zeroRow);
+        EXPECT_EQ(pages.size(), 1) << row.file;
+        QStringList printed;
+        for (const QList<PdfTools::Word>& page : pages)
+            for (const PdfTools::Word& word : page)
+                printed << word.text;
+        const QString text = printed.join(QLatin1Char(' '));
+        EXPECT_FALSE(text.contains(emptyDate)) << row.file << ": " << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << row.file;
+        if (row.pressureDrop)
+        {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.pressureDrop))) << row.file << ": " << qPrintable(text);
+        }
+        EXPECT_TRUE(PdfTools::RenderPage(pdf, 1, 100).save(
+            QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_ten_rows.png")
+                .arg(QString::fromLatin1(row.file).section(QLatin1Char('.'), 0, 0))));
+        // The tenth row is printed on that page.
+        EXPECT_TRUE(printed.contains(QStringLiteral("170,25"))) << row.file << ": " << qPrintable(text);
     }
 }
 

@@ -195,9 +195,10 @@ const QList<FillCase>& Cases()
              data.m_DeviceData.OutputSignalId = 99;
          },
          true, 0, 0,
-         {{"CREATION_DATE", "{date:1899-12-30}"},
+         // A record never stamped prints no date (not the empty date's day in 1899).
+         {{"CREATION_DATE", ""},
           {"CREATION_USER", ""},
-          {"LAST_REVISION_DATE", "{date:1899-12-30}"},
+          {"LAST_REVISION_DATE", ""},
           {"USER", "carl"}}},
     };
     return cases;
@@ -223,7 +224,6 @@ QStringList AllNames()
 QString Placeholders(QString value)
 {
     value.replace(QStringLiteral("{today}"), TqsReportFixture::ProtocolDate(QDate::currentDate()));
-    value.replace(QStringLiteral("{date:1899-12-30}"), TqsReportFixture::ProtocolDate(QDate(1899, 12, 30)));
     return value;
 }
 

@@ -3,13 +3,83 @@
 #include "FormatText.h"
 #include "HartTextIds.h"
 
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QTimerEvent>
+#include <QWidgetItem>
 
 namespace
 {
 const QString kEmptyValue = QStringLiteral("-1");
-}
+} // namespace
+
+// The combo box's place in its layout. A hidden widget hears nothing of the moves a layout gives
+// it, so the place itself puts the twin where the combo box goes, also while the twin stands in
+// for it (a page that grows, scrolls or folds a group away moves both).
+class CHartComboBoxLayoutItem final : public QWidgetItem
+{
+public:
+    explicit CHartComboBoxLayoutItem(CHartComboBox* combo) : QWidgetItem(combo), m_combo(combo) {}
+    void setGeometry(const QRect& rect) override
+    {
+        QWidgetItem::setGeometry(rect);
+        m_combo->PlaceTwin();
+    }
+
+    // Puts such a place in the stead of the combo box's plain one in the layout tree; false when
+    // the combo box is in none of the layouts.
+    static bool Install(QLayout* layout, CHartComboBox* combo)
+    {
+        if (!layout)
+            return false;
+        const int index = layout->indexOf(combo);
+        if (index >= 0)
+        {
+            if (dynamic_cast<CHartComboBoxLayoutItem*>(layout->itemAt(index)))
+                return true;
+            const Qt::Alignment alignment = layout->itemAt(index)->alignment();
+            auto* item = new CHartComboBoxLayoutItem(combo);
+            item->setAlignment(alignment);
+            if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            {
+                int row = 0, column = 0, rows = 1, columns = 1;
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+                delete grid->takeAt(index);
+                grid->addItem(item, row, column, rows, columns, alignment);
+            }
+            else if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            {
+                const int stretch = box->stretch(index);
+                delete box->takeAt(index);
+                box->insertItem(index, item);
+                box->setStretch(index, stretch);
+            }
+            else if (auto* form = qobject_cast<QFormLayout*>(layout))
+            {
+                int row = 0;
+                QFormLayout::ItemRole role = QFormLayout::FieldRole;
+                form->getItemPosition(index, &row, &role);
+                delete form->takeAt(index);
+                form->setItem(row, role, item);
+            }
+            else
+            {
+                delete item;
+                return false;
+            }
+            return true;
+        }
+        for (int i = 0; i < layout->count(); ++i)
+            if (Install(layout->itemAt(i)->layout(), combo))
+                return true;
+        return false;
+    }
+
+private:
+    CHartComboBox* m_combo;
+};
 
 CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CHartEdit(nullptr))
 {
@@ -37,12 +107,27 @@ void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
         m_twin->setParent(parent);
         m_twin->setFont(font());
         m_twin->setReadOnly(true);
-        // The twin of a combo box hidden before it is made stays hidden with it.
-        m_twin->setVisible(m_showState == SW_SHOW);
         m_twinCreated = true;
+        // A combo box placed by hand (no layout holds it) has its twin placed again when it shows.
+        if (!parentWidget() || !CHartComboBoxLayoutItem::Install(parentWidget()->layout(), this))
+            m_twin->installEventFilter(this);
+        // The twin stands in only for a combo box that is shown and disabled.
+        SyncTwin();
     }
     PlaceTwin();
     m_twin->update();
+}
+
+void CHartComboBox::SyncTwin()
+{
+    if (!HasReadOnlyEdit())
+        return;
+    const bool shown = m_showState != SW_HIDE;
+    const bool standIn = m_showState == SW_SHOW && !isEnabled();
+    if (standIn)
+        m_twin->setReadOnly(true);
+    m_twin->setVisible(standIn);
+    setVisible(shown && !standIn);
 }
 
 void CHartComboBox::PlaceTwin()
@@ -67,6 +152,13 @@ void CHartComboBox::resizeEvent(QResizeEvent* event)
     PlaceTwin();
 }
 
+bool CHartComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_twin && watched == m_twin.data() && event->type() == QEvent::Show)
+        PlaceTwin();
+    return QComboBox::eventFilter(watched, event);
+}
+
 BOOL CHartComboBox::ShowWindow(int command)
 {
     const bool wasVisible = isVisible();
@@ -76,16 +168,9 @@ BOOL CHartComboBox::ShowWindow(int command)
     policy.setRetainSizeWhenHidden(command != SW_HIDE);
     setSizePolicy(policy);
     if (HasReadOnlyEdit())
-    {
-        if (!isEnabled() && command == SW_SHOW)
-        {
-            m_twin->show();
-            hide();
-            return wasVisible ? TRUE : FALSE;
-        }
-        m_twin->hide();
-    }
-    setVisible(command != SW_HIDE);
+        SyncTwin();
+    else
+        setVisible(command != SW_HIDE);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -241,20 +326,10 @@ QString CHartComboBox::FormatValue(const QString& value)
 void CHartComboBox::SetEditable(BOOL editable)
 {
     if (HasReadOnlyEdit())
-    {
         m_twin->SetFilteredText(currentText());
-        // A hidden combo box stays hidden whatever its state.
-        setVisible(editable != FALSE && m_showState == SW_SHOW);
-        if (m_showState == SW_SHOW)
-        {
-            m_twin->setVisible(editable == FALSE);
-            if (!editable)
-                m_twin->setReadOnly(true);
-        }
-        else
-            m_twin->hide();
-    }
+    // A hidden combo box stays hidden whatever its state (SyncTwin).
     setEnabled(editable != FALSE);
+    SyncTwin();
 }
 
 BOOL CHartComboBox::IsEditable() { return isEnabled() ? TRUE : FALSE; }
@@ -352,8 +427,13 @@ void CHartComboBox::SetTextsAll(const QString& text)
 void CHartComboBox::changeEvent(QEvent* event)
 {
     QComboBox::changeEvent(event);
+    // However the combo box is enabled or disabled (also by its page turning read-only), its twin
+    // stands in exactly while it is disabled.
     if (event->type() == QEvent::EnabledChange)
+    {
+        SyncTwin();
         Redraw();
+    }
 }
 
 void CHartComboBox::mouseMoveEvent(QMouseEvent* event)

@@ -83,16 +83,22 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    // The twin follows the combo box wherever a layout puts it.
+    // The twin follows the combo box wherever it goes: a shown combo box hears of its moves, and
+    // the combo box's place in its layout moves the twin of a hidden one too.
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    friend class CHartComboBoxLayoutItem;
     // Puts the twin over the combo box's rectangle.
     void PlaceTwin();
+    // Shows the twin in the combo box's stead while the combo box is shown (by its show state) and
+    // disabled, else the combo box itself; neither while it is hidden.
+    void SyncTwin();
     // What the twin keeps of a value text: the item text, nothing for the empty value.
     QString TwinValue(const QString& value) const;
     int FindItemData(int data) const;

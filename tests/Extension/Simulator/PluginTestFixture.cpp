@@ -1,5 +1,7 @@
 #include "PluginTestFixture.h"
 
+#include "DialogLayoutCheck.h"
+#include "HartPageCheck.h"
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
@@ -109,6 +111,35 @@ std::vector<int> PluginTestFixture::TakeRequests()
                            all.end());
     m_seen = all.size();
     return fresh;
+}
+
+QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix)
+{
+    QStringList problems;
+    CreateModule(userLevel);
+    if (!module || !module->ReadAll(module->GetPage(0)))
+        return {QStringLiteral("the read failed")};
+    const QSize grown = m_setup.pageSize + QSize(160, 80);
+    host->resize(grown);
+    host->show();
+    for (int i = 0; i < module->GetPageCount(); ++i)
+        module->GetPage(i)->setGeometry(QRect(QPoint(0, 0), grown));
+    QApplication::processEvents();
+    for (int i = 0; i < module->GetPageCount(); ++i)
+    {
+        // As the host's transmitter page switches to it: entered, then shown.
+        CDialogPage* page = module->GetPage(i);
+        page->OnEnterDialog(0, 0);
+        page->show();
+        QApplication::processEvents();
+        const QString name = page->GetPageName(m_setup.language);
+        for (const QString& problem : HartPageCheck::BoundControlProblems(page))
+            problems << name + QStringLiteral(": ") + problem;
+        TestSupport::SaveScreenshot(page, shotPrefix + QStringLiteral("%1_%2").arg(userLevel).arg(i));
+        page->OnLeaveDialog(0, 0);
+        page->hide();
+    }
+    return problems;
 }
 
 void PluginTestFixture::UseLanguage(const QString& language)

@@ -73,6 +73,11 @@ protected:
     void ShowPage(CDialogPage* page);
     // The requests the device received since the last call, in order.
     std::vector<int> TakeRequests();
+    // Every page of the module of a user of that level after a read of the device, once the host's
+    // page area has grown past the rectangle the pages were made in (the operator's window is
+    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name.
+    // The pictures go under "<shotPrefix><level>_<page index>".
+    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix);
     // The host hands the plug-in this language ("de", "en") before the module is made.
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).

@@ -59,4 +59,10 @@ TEST_F(LumoPages, EveryPageShowsTheDeviceWithinItsArea)
         page->hide();
     }
 }
+
+TEST_F(LumoPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
+{
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("Lumo_Level")), QStringList()) << level;
+}
 } // namespace LumoTest

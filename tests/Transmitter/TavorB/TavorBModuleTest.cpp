@@ -264,3 +264,9 @@ TEST_F(TavorBPlugin, TheTestPageTellsTheBitsOfItsOneStatusByte)
     EXPECT_TRUE(Platform::FindControl<QWidget>(test, CPageTest::IDC_SELFTEST)->isVisible());
     TestSupport::SaveScreenshot(test, QStringLiteral("TavorBTestPage"));
 }
+
+TEST_F(TavorBPlugin, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
+{
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorB_Level")), QStringList()) << level;
+}

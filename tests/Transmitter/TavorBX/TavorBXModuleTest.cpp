@@ -185,3 +185,9 @@ TEST_F(TavorBXPlugin, KeepsTheLogTextWhenThePagesAreRebuilt)
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("kept across the rebuild")));
 }
+
+TEST_F(TavorBXPlugin, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
+{
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorBX_Level")), QStringList()) << level;
+}

@@ -129,12 +129,12 @@ TEST_F(TavorDFixture, AcknowledgingSendsTheResetThenTheFlagAndReadsTheStatusEven
     }
 }
 
-TEST_F(TavorDFixture, EveryPageOfALevelThreeUserAfterARead)
+TEST_F(TavorDFixture, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
-    CreateModule(3);
-    ASSERT_TRUE(module->ReadAll(Page(0)));
-    const char* names[] = {"Device", "ProcessConditions", "OutputValues", "OutputLimits", "Test",
-                           "Linearization", "Factory", "Log", "Debug"};
+    // Level 3 has all nine pages: device, process conditions, output values and limits, test,
+    // linearisation, factory, log and debug.
+    for (int level : {0, 3})
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorD_Level")), QStringList()) << level;
     ASSERT_EQ(module->GetPageCount(), 9);
     // The catalogue lists end in the entry for a value the device does not use, named (the
     // host's language is English).
@@ -144,11 +144,5 @@ TEST_F(TavorDFixture, EveryPageOfALevelThreeUserAfterARead)
         ASSERT_NE(combo, nullptr) << id;
         ASSERT_GE(combo->findData(code), 0) << id;
         EXPECT_EQ(combo->itemText(combo->findData(code)), QStringLiteral("Not used")) << id;
-    }
-    for (int i = 0; i < 9; ++i)
-    {
-        ShowPage(i);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(Page(i), QStringLiteral("TavorD_Level3_") + QLatin1String(names[i])));
-        Page(i)->hide();
     }
 }
