@@ -47,24 +47,14 @@ HartModuleProfile CLumoModule::Profile()
          }},
         {HartPageRole::ProcessConditions, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             ProcessConditionsProfile process;
-             process.longTag = false;
-             process.pdTag = false;
-             process.conversionFactor = false;
-             process.forwardsFactoryValues = false;
-             process.levelMeterFluidName = false;
-             process.flowTypeFromLinearization = false;
+             ProcessConditionsProfile process = ProcessConditionsProfile::FluidDataOnly();
              process.pressureReferenceField = QStringLiteral("Flags.Bit2");
              process.flowTypeField = QStringLiteral("Flow Type");
              return new CPageProcessConditions(module, parent, descriptor(HartPageRole::ProcessConditions), process);
          }},
         {HartPageRole::OutputValues, 0,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             OutputValuesProfile output;
-             output.thirdVariable = false;
-             output.userUnits = false;
-             output.flowTypeUnits = false;
-             output.cutoffCommand = 135;
+             OutputValuesProfile output = OutputValuesProfile::ShortCommandSet();
              output.calibrationUnitField = QStringLiteral("Calibration Flow Unit Code");
              return new CPageOutputValues(module, parent, descriptor(HartPageRole::OutputValues), output);
          }},
@@ -88,21 +78,7 @@ HartModuleProfile CLumoModule::Profile()
          }},
         {HartPageRole::Factory, 1,
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             FactoryPageProfile factory;
-             factory.readsIdentity = false;
-             factory.manufacturerField = QStringLiteral("Manufacturer ID");
-             factory.deviceTypeField = QStringLiteral("Device Type");
-             factory.serialField = QStringLiteral("Device ID");
-             factory.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
-             factory.functionId = MagneticFieldControl;
-             factory.functionLabel = QStringLiteral("Magnetfeld");
-             factory.functionField = QStringLiteral("Flag.Bit1");
-             factory.functionTable = MagneticFieldTable;
-             factory.functionKey = QStringLiteral("MagneticField");
-             factory.resetLinearization = false;
-             factory.protectedIdentity = false;
-             factory.logDynamicVariables = true;
-             return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), factory);
+             return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), FactoryPageProfile::MagneticField());
          }},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
@@ -112,32 +88,15 @@ HartModuleProfile CLumoModule::Profile()
 
 LinearizationPageProfile CLumoModule::LinearizationProfile()
 {
-    LinearizationPageProfile profile;
-    profile.readsBefore = {142, 144};
+    LinearizationPageProfile profile = LinearizationPageProfile::ShortCommandSet();
     profile.tableReads = {146};
-    profile.readsAfter = {200, 202, 204};
-    profile.writesBefore.clear();
     profile.tableWrites = {147};
-    profile.writesAfter = {201, 203, 145, 143, 167};
-    profile.start = LinearizationStart::ResetThenOpen;
-    profile.write = LinearizationWrite::ChangedOnly;
-    profile.factoryStampLevel = 1;
     profile.sktInPercent = false;
-    profile.magneticField = false;
-    profile.displaySettings = false;
-    profile.normReference = false;
-    profile.pressureReferenceField = QStringLiteral("Flags.Bit2");
     profile.flowTypeField = QStringLiteral("Flow Type");
     profile.unitField = QStringLiteral("Calibration Flow Unit Code");
     profile.flowAccessLevel = 2;
     profile.sktEditable = false;
-    profile.startWritesTable = false;
-    profile.followsFlowType = false;
-    profile.unitsByFlowType = false;
-    profile.levelMeterRows = false;
     profile.clearClearsFlows = true;
-    profile.startBoxFromConfigurationStatus = true;
-    profile.leave = LinearizationLeave::FirstRowNeedsRestPoint;
     return profile;
 }
 
@@ -164,37 +123,4 @@ DevicePageProfile CLumoModule::DeviceProfile()
     return profile;
 }
 
-TestPageProfile CLumoModule::TestProfile()
-{
-    using Box = AdditionalStatusLine::Box;
-    TestPageProfile profile;
-    profile.statusLines = {
-        {"StatusByte 0", 0, "no Zero calibration", Box::Warnings},
-        {"StatusByte 0", 1, "no FS calibration", Box::Warnings},
-        {"StatusByte 0", 2, "no Temperature Compensation", Box::Errors},
-        {"StatusByte 0", 3, "no Output Linearization", Box::Errors},
-        {"StatusByte 0", 4, "Counter Value lost", Box::Errors},
-        {"StatusByte 0", 5, "FRAM Error", Box::Errors},
-        {"StatusByte 0", 6, "ROM Error", Box::Errors},
-        {"StatusByte 0", 7, "Restart of Device", Box::Errors},
-        {"StatusByte 1", 0, "no Linearization Table valid", Box::Errors},
-        {"StatusByte 1", 1, "new Linearization Table bad", Box::Errors},
-        {"StatusByte 1", 2, "Linearization Table under configuration", Box::Errors},
-        {"StatusByte 1", 3, "Conflict between Unit System and Unit Code", Box::Errors},
-        {"StatusByte 1", 4, "too few Number of x y values", Box::Errors},
-        {"StatusByte 1", 5, "x y values not increasing", Box::Errors},
-        {"StatusByte 1", 6, "first x value not 0%", Box::Errors},
-        {"StatusByte 1", 7, "last y value not 100%", Box::Errors},
-        {"StatusByte 2", 0, "B1 active", Box::Warnings},
-        {"StatusByte 2", 1, "B1 Flow >= limit", Box::Warnings},
-        {"StatusByte 2", 2, "B1 Flow < limit", Box::Warnings},
-        {"StatusByte 2", 3, "B1 Counter > limit", Box::Warnings},
-        {"StatusByte 3", 0, "B2 active", Box::Warnings},
-        {"StatusByte 3", 1, "B2 Flow >= limit", Box::Warnings},
-        {"StatusByte 3", 2, "B2 Flow < limit", Box::Warnings},
-        {"StatusByte 3", 3, "B2 Counter > limit", Box::Warnings},
-    };
-    profile.hideStatusMapping = true;
-    profile.acknowledgeResetOnly = true;
-    return profile;
-}
+TestPageProfile CLumoModule::TestProfile() { return TestPageProfile::ShortCommandSet("Counter Value lost"); }

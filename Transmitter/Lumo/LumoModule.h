@@ -16,9 +16,6 @@ public:
     static constexpr BYTE DeviceType = 230;
     // "Please enter a valid serial number."
     static constexpr int SerialNumberRequiredText = 1060;
-    // The enumeration table of the magnetic-field orientation on the factory page.
-    static constexpr int MagneticFieldTable = 1556;
-    static constexpr int MagneticFieldControl = 1262;
 
     CLumoModule();
     ~CLumoModule() override;

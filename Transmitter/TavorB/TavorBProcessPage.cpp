@@ -68,17 +68,7 @@ CTavorBProcessPage::CTavorBProcessPage(CHartDeviceModule* module, QWidget* paren
 
 CTavorBProcessPage::~CTavorBProcessPage() = default;
 
-ProcessConditionsProfile CTavorBProcessPage::Profile()
-{
-    ProcessConditionsProfile profile;
-    profile.longTag = false;
-    profile.pdTag = false;
-    profile.conversionFactor = false;
-    profile.forwardsFactoryValues = false;
-    profile.levelMeterFluidName = false;
-    profile.flowTypeFromLinearization = false;
-    return profile;
-}
+ProcessConditionsProfile CTavorBProcessPage::Profile() { return ProcessConditionsProfile::FluidDataOnly(); }
 
 void CTavorBProcessPage::BindDataControls()
 {

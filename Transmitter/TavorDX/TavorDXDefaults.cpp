@@ -21,11 +21,6 @@ const QString kProcess = QStringLiteral("PocessConditions");
 const QString kOutput = QStringLiteral("OutputValues");
 const QString kLinearization = QStringLiteral("Linearization");
 
-constexpr int kTableAggregate = 1547;
-constexpr int kTableDensityReference = 1548;
-constexpr int kTableFlowReference = 1549;
-constexpr int kTableFlowType = 1550;
-constexpr int kTablePressureReference = 1553;
 constexpr int kTavorDXTagLength = 8;
 
 // Standard-volume flow units with a fixed transmitter code, and the base code of the I/O unit
@@ -116,17 +111,11 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
             sender.SendKey(unit.name, unit.value, unit.tqsid);
     }
 
-    QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
-    restPoint.replace(QLatin1Char(','), QLatin1Char('.'));
-    for (const HartDefaultRow& row : PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint))
-        sender.Send(kLinearization, QStringLiteral("SKT_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
-    const auto current = [&values](int i) {
-        const QString name = QStringLiteral("Linearization.I_%1").arg(i, 2, 10, QLatin1Char('0'));
-        const QString stored = values.GetSnapshotValue(QStringLiteral("TavorDX.") + name);
-        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
-    };
-    for (const HartDefaultRow& row : CurrentRows(static_cast<int>(calculation.Results.ResultData.size()), current))
-        sender.Send(kLinearization, QStringLiteral("I_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
+    for (const HartDefaultRow& row : DeviceScaleRows(device))
+        sender.Send(kLinearization, HartDefaultRowName("SKT", row.index), row.text);
+    const int pointCount = static_cast<int>(calculation.Results.ResultData.size());
+    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, pointCount))
+        sender.Send(kLinearization, HartDefaultRowName("I", row.index), row.text);
 
     const BOOL result = LoadHostDefaults(calculationIndex, errorText, productionDb);
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
@@ -141,39 +130,13 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
     const CalculationData& calculation = m_hostData->m_Calculations[calculationIndex];
     const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];
-    CUnitTableReader* units = m_substanceDb;
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
-    const auto convert = [&](const PhysicalValue& value, int reference, const char* table) {
-        return CTqsData::ConvertUnit(value, reference, units, QLatin1String(table), kTavorDXModel, &flow, &substance);
-    };
-    const auto sendConverted = [&](const char* name, const PhysicalValue& converted) {
-        sender.Send(kProcess, QLatin1String(name), HartDefaultNumber(converted.Value));
-        sender.Send(kProcess, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
-    };
-
-    sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"));
-    sendConverted("Pressure", convert(substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure"));
-    const int pressureReference = TableIndex(kTablePressureReference, substance.PressureReference);
-    sender.Send(kProcess, QStringLiteral("PressureReference"), pressureReference);
-    sendConverted("Density", convert(substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity"));
-    const int densityReference = TableIndex(kTableDensityReference, substance.DensityReference);
-    sender.Send(kProcess, QStringLiteral("DensityReference"), densityReference);
-    sendConverted("Viscosity", convert(substance.Viscosity, 0, "Key_MDB_Factor_UViscosity"));
-    const int flowType = TableIndex(kTableFlowType, flow.FlowType);
-    const int flowReference = TableIndex(kTableFlowReference, flow.VolumeReference);
-    sender.Send(kProcess, QStringLiteral("FlowType"), flowType);
-    sender.Send(kProcess, QStringLiteral("FlowReference"), flowReference);
-
-    double ioFactor = 0.0;
-    int ioMassUnit = 0;
-    int ioVolumeUnit = 0;
-    CTqsData::ComputeIoConversion(&calculation, units, kTavorDXModel, &ioFactor, &ioMassUnit, &ioVolumeUnit);
-    sender.Send(kProcess, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
-    sender.Send(kProcess, QStringLiteral("IOMassFlowUnit"), ioMassUnit);
-    sender.Send(kProcess, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
+    // The compressibility factor went with the production data.
+    const FlowMeterReferences references = SendFluidConditions(sender, calculation, false);
+    int ioVolumeUnit = SendIoConversion(sender, calculation);
 
     const PhysicalValue& maximum = flow.MaxFlow;
-    const bool normReference = units && units->IsStandardVolumeReference(maximum.UnitIndex);
+    const bool normReference = m_substanceDb && m_substanceDb->IsStandardVolumeReference(maximum.UnitIndex);
     int flowUnit = 0;
     bool converted = true;
     PhysicalValue convertedMaximum = maximum;
@@ -191,7 +154,7 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
             }
     if (converted)
     {
-        convertedMaximum = convert(maximum, 0, "Key_MDB_Factor_UFlowRate");
+        convertedMaximum = ConvertToTransmitter(maximum, 0, "Key_MDB_Factor_UFlowRate", calculation, kTavorDXModel);
         flowUnit = convertedMaximum.UnitIndex;
     }
     double flowMax = maximum.Value;
@@ -211,22 +174,12 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
         counterUnit = (substance.Aggregate & 1) ? 41 : (flow.VolumeReference == 1 ? 166 : 43);
     sender.Send(kOutput, QStringLiteral("CounterUnit"), counterUnit);
 
-    sender.Send(kLinearization, QStringLiteral("FlowMax"), HartDefaultNumber(flowMax, 5));
-    sender.Send(kLinearization, QStringLiteral("FlowUnit"), flowUnit);
-    sender.Send(kLinearization, QStringLiteral("FlowType"), flowType);
-    sender.Send(kLinearization, QStringLiteral("FlowReference"), flowReference);
-    sender.Send(kLinearization, QStringLiteral("NormReference"), normReference ? QStringLiteral("1") : QStringLiteral("0"));
-    sender.Send(kLinearization, QStringLiteral("PressureReference"), pressureReference);
-    sender.Send(kLinearization, QStringLiteral("DensityReference"), densityReference);
-    sender.Send(kLinearization, QStringLiteral("AggregateSubstance"),
-              TableIndex(kTableAggregate, (calculation.Substance[0].Aggregate & 2) ? 2 : 1));
-    sender.Send(kLinearization, QStringLiteral("AggregateReference"),
-              TableIndex(kTableAggregate, (calculation.Substance[1].Aggregate & 2) ? 2 : 1));
+    SendLinearizationReferences(sender, calculation, flowMax, flowUnit, references, &normReference);
 
     QList<double> points;
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
     for (const HartDefaultRow& row : FlowPointRows(points, flowMax, withFactor, factor))
-        sender.Send(kLinearization, QStringLiteral("Q_%1").arg(row.index, 2, 10, QLatin1Char('0')), row.text);
+        sender.Send(kLinearization, HartDefaultRowName("Q", row.index), row.text);
     return TRUE;
 }

@@ -6,7 +6,12 @@
 // Stopping the polling thread while the device answers with noise that never ends: the time
 // StopTimer takes and the time the last polling driver's destruction takes. Budget: the port's
 // read time-out for each (a stop that waited out the 2047-byte read would take about 19 s).
+//
+// Resuming the polling loop while it sits in its pause, and pausing a paused loop again: the
+// time SuspendTimer takes for each. Budget: the resume well within the pause it cuts short (the
+// pause less 100 ms), the second pause 50 ms (it waits for no echo at all).
 #include "HartCommunication.h"
+#include "HartDriverBackgroundThread.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
 
@@ -59,6 +64,19 @@ bool OpenPacedLink(benchmark::State& state, CHartSimulator& simulator, CHartComm
     return true;
 }
 
+// Loads the universal command table into the driver and identifies the device with command 0 in
+// a short frame; false (the benchmark skipped with the reason) when it does not answer.
+bool Identify(benchmark::State& state, CHartDriver& driver, int attempts)
+{
+    driver.LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE);
+    CHartCommand command;
+    driver.GetCommand(0, command);
+    if (driver.SendCommand(&command, TRUE, 0, attempts))
+        return true;
+    state.SkipWithError(("no device: " + command.GetErrorText().toStdString()).c_str());
+    return false;
+}
+
 void Transaction(benchmark::State& state, int number)
 {
     CHartSimulator simulator(4);
@@ -66,14 +84,9 @@ void Transaction(benchmark::State& state, int number)
     if (!OpenPacedLink(state, simulator, port, 4))
         return;
     CHartDriver driver(&port, FALSE);
-    driver.LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE);
-    CHartCommand command;
-    driver.GetCommand(0, command);
-    if (!driver.SendCommand(&command, TRUE, 0, 1))
-    {
-        state.SkipWithError("no device");
+    if (!Identify(state, driver, 1))
         return;
-    }
+    CHartCommand command;
     driver.GetCommand(number, command);
     // Bytes on the wire: request frame, answer frame (5 preambles, long address, two status bytes).
     const int requestBytes = driver.BuildFrame(&command, FALSE, -1);
@@ -120,14 +133,9 @@ void BM_StopPollingDuringNoise(benchmark::State& state)
         simulator.ClearFaults();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         auto driver = std::make_unique<CHartDriver>(&port, TRUE);
-        driver->LoadDriverDataFromText(CHartSimulator::TableDocument(597), QStringLiteral("en"), FALSE);
-        CHartCommand command;
-        driver->GetCommand(0, command);
-        if (!driver->SendCommand(&command, TRUE, 0, 3))
-        {
-            state.SkipWithError(("no device: " + command.GetErrorText().toStdString()).c_str());
+        if (!Identify(state, *driver, 3))
             return;
-        }
+        CHartCommand command;
         driver->GetCommand(1, command);
         simulator.InjectFault(CHartSimulator::Fault::Babble);
         driver->StartTimer(&command, nullptr, &window, __LINE__, __FILE__);
@@ -156,6 +164,40 @@ void BM_StopPollingDuringNoise(benchmark::State& state)
     state.counters["within_budget"] = (stopMs / n < port.m_rwTimeout && destroyMs / n < port.m_rwTimeout) ? 1 : 0;
     port.CleanUpPort();
 }
+void BM_ResumeAndPauseThePollingLoop(benchmark::State& state)
+{
+    CHartSimulator simulator(6);
+    CHartCommunication port;
+    if (!OpenPacedLink(state, simulator, port, 6))
+        return;
+    CHartDriver driver(&port, TRUE);
+    if (!Identify(state, driver, 3))
+        return;
+    double resumeMs = 0, repeatMs = 0;
+    for (auto _ : state)
+    {
+        // Well into the loop's pause.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto start = Clock::now();
+        driver.SuspendTimer(FALSE, __LINE__, __FILE__);
+        const double resume = Ms(Clock::now() - start);
+        driver.SuspendTimer(TRUE, __LINE__, __FILE__);
+        start = Clock::now();
+        driver.SuspendTimer(TRUE, __LINE__, __FILE__);
+        const double repeat = Ms(Clock::now() - start);
+        resumeMs += resume;
+        repeatMs += repeat;
+        state.SetIterationTime((resume + repeat) / 1000.0);
+    }
+    const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+    const double resumeBudget = CHartDriverBackgroundThread::PauseMs - 100;
+    state.counters["resume_ms"] = resumeMs / n;
+    state.counters["repeat_pause_ms"] = repeatMs / n;
+    state.counters["resume_budget_ms"] = resumeBudget;
+    state.counters["repeat_budget_ms"] = 50;
+    state.counters["within_budget"] = (resumeMs / n < resumeBudget && repeatMs / n < 50) ? 1 : 0;
+    port.CleanUpPort();
+}
 void BM_Command3At1200Baud(benchmark::State& state) { Transaction(state, 3); }
 void BM_Command48At1200Baud(benchmark::State& state) { Transaction(state, 48); }
 } // namespace
@@ -163,3 +205,4 @@ void BM_Command48At1200Baud(benchmark::State& state) { Transaction(state, 48); }
 BENCHMARK(BM_Command3At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Command48At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StopPollingDuringNoise)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResumeAndPauseThePollingLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

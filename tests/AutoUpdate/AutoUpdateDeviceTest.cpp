@@ -137,16 +137,25 @@ protected:
 
 TEST_F(AutoUpdateDevice, WithoutDeviceSupportEveryDeviceEntryFailsAtOnce)
 {
-    m_source.Write(QStringLiteral("src/app.exe"), "app");
-    CAutoUpdate engine;
-    QElapsedTimer timer;
-    timer.start();
-    const int result = Run(engine,
-                           Entry("app.exe", "%PROGRAMS%\\", "FILE|WIN_CE", "app") +
-                               Entry("cab", "\\Storage\\cab", "DIR|WIN_CE", ""),
-                           Platform::SystemCeDevice());
-    EXPECT_EQ(result, 0x104);
-    EXPECT_LT(timer.elapsed(), 1500) << "no device is waited for";
+    // This system's device support, and a device that says it has none but would answer.
+    class CUnsupportedCeDevice : public CFolderCeDevice
+    {
+    public:
+        using CFolderCeDevice::CFolderCeDevice;
+        bool IsSupported() const override { return false; }
+    } unsupported(m_source.Path() + QStringLiteral("/device"));
+    for (Platform::CCeDevice* device : {Platform::SystemCeDevice(), static_cast<Platform::CCeDevice*>(&unsupported)})
+    {
+        SCOPED_TRACE(device == &unsupported ? "unsupported device" : "system device");
+        m_source.Write(QStringLiteral("src/app.exe"), "app");
+        CAutoUpdate engine;
+        const int result = Run(engine,
+                               Entry("app.exe", "%PROGRAMS%\\", "FILE|WIN_CE", "app") +
+                                   Entry("cab", "\\Storage\\cab", "DIR|WIN_CE", ""),
+                               device);
+        EXPECT_EQ(result, 0x104);
+    }
+    EXPECT_EQ(unsupported.connects, 0) << "no device is waited for";
 }
 
 TEST_F(AutoUpdateDevice, CopiesDecidesAndReportsFailures)

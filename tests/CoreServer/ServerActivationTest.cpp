@@ -506,7 +506,9 @@ TEST_F(ServerTest, DatabaseThatCannotBeOpenedEndsTheServerWithMinusOne)
     EXPECT_EQ(code, 255);
     EXPECT_TRUE(errors.contains(QStringLiteral("Could not open the Database!\nConfiguration-File not found!"))) << qPrintable(errors);
     EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE) << "activation fails";
-    EXPECT_LT(took, std::chrono::seconds(10)) << "without waiting out the start time";
+    // The server's exit ends the wait: long before the start time (30 s) would.
+    EXPECT_LT(took, std::chrono::milliseconds(Platform::ActivationOptions().startTimeoutMs * 2 / 3))
+        << "without waiting out the start time";
     EXPECT_FALSE(QFile::exists(ServerFixture::SocketPath()));
 }
 

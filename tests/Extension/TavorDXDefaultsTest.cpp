@@ -5,6 +5,7 @@
 // the differing values marked, a write of exactly their commands, the document saved and loaded.
 #include "TavorDXPagesFixture.h"
 
+#include "DefaultsPreconditions.h"
 #include "HartCommandHolder.h"
 #include "HartControl.h"
 #include "HartDefaults.h"
@@ -179,28 +180,14 @@ protected:
 TEST_F(TavorDXPlugin, WithoutDeviceOrWithABadCalculationNothingIsSent)
 {
     MakeModule(3, false);
-    const struct
-    {
-        int device;
-        int calculation;
-        const char* error;
-    } cases[] = {{-1, 0, "The Mirentol-data are not initialised."},
-                 {5, 0, "The Mirentol-data are not initialised."},
-                 {0, 1, "The actual calculation is not valid."},
-                 {0, -1, "The actual calculation is not valid."}};
-    for (const auto& c : cases)
-    {
-        host->m_data.m_CurrentDevice = c.device;
-        for (bool production : {true, false})
-        {
-            QString error;
-            const BOOL result = production ? made->LoadProductionDefaults(c.calculation, error, nullptr)
-                                           : made->LoadHostDefaults(c.calculation, error, nullptr);
-            EXPECT_FALSE(result) << c.device << " " << c.calculation;
-            EXPECT_EQ(error, QLatin1String(c.error));
-        }
-        EXPECT_TRUE(host->m_received.empty());
-    }
+    const QString noDevice = QStringLiteral("The Mirentol-data are not initialised.");
+    const QString badCalculation = QStringLiteral("The actual calculation is not valid.");
+    ExpectNoDefaultsWithoutDeviceOrCalculation(
+        *host, [this](int calculation, QString& error) { return made->LoadProductionDefaults(calculation, error, nullptr); },
+        noDevice, badCalculation);
+    ExpectNoDefaultsWithoutDeviceOrCalculation(
+        *host, [this](int calculation, QString& error) { return made->LoadHostDefaults(calculation, error, nullptr); },
+        noDevice, badCalculation);
     host->m_data.m_CurrentDevice = 0;
     QString error;
     EXPECT_TRUE(Defaults(&error)) << error.toStdString();

@@ -15,6 +15,7 @@
 #include "PageFactory.h"
 #include "PageLinearization.h"
 #include "Prompt.h"
+#include "SimulatedPercentTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,14 +86,7 @@ protected:
         // Volume flow at operating conditions in l/h, a gas.
         simulator.SetValueText(144, QStringLiteral("Flags"), QStringLiteral("33"));
         simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
-        for (int index = 0; index < 13; ++index)
-        {
-            const bool used = index < static_cast<int>(points.size());
-            profile.SetIndexedValueText(146, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
-            profile.SetIndexedValueText(146, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][1]) : QStringLiteral("0"));
-            profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
-            profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][2]) : QStringLiteral("0"));
-        }
+        SetPercentTable(profile, points);
     }
     std::vector<int> Sent()
     {

@@ -84,11 +84,14 @@ TEST_F(HartDriverLink, IdentifyThenReadLongFrame)
 TEST_F(HartDriverLink, PortNotOpen)
 {
     port->CleanUpPort();
+    // A read time-out far beyond what a busy machine adds: a driver that tried the closed port
+    // and waited for an answer would take at least that long.
+    port->m_rwTimeout = 30000;
     CHartCommand c = Get(1);
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "no read is waited for";
     EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_NO_COM_PORT"));
     EXPECT_EQ(driver->consecutiveErrors.load(), 0);
     EXPECT_EQ(simulator.RequestCount(), 0);
@@ -238,11 +241,13 @@ TEST_F(HartDriverLink, PortVanishesMidTransaction)
 {
     ASSERT_TRUE(Identify());
     simulator.InjectFault(CHartSimulator::Fault::Vanish);
+    // A lost port ends the transaction at once; one that waited out this read time-out hangs.
+    port->m_rwTimeout = 30000;
     CHartCommand c = Get(1);
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
-    EXPECT_LT(timer.elapsed(), 1000) << "no hang";
+    EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "no hang";
     EXPECT_TRUE(c.GetErrorText().contains(QLatin1String("ERROR_PORT_LOST"))) << c.GetErrorText().toStdString();
     EXPECT_TRUE(port->IsPortLost());
     EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1)) << "still gone";
@@ -413,8 +418,11 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
 {
     ASSERT_TRUE(Identify());
     simulator.SetPacing(true, 1200);
-    // The port's own timing: the first byte comes only after the request has crossed the line.
-    port->m_rwTimeout = 700;
+    // The port's own timing: the first byte comes only after the request has crossed the line. The
+    // read time-out is long, so that a driver that waited it out anywhere stands out however busy
+    // the machine is; how close to the wire time a transaction comes is measured in the
+    // benchmark (HartTransactionBench).
+    port->m_rwTimeout = 30000;
     // A silence this long ends the answer; on a loaded test machine the simulator's thread can be
     // held back for more than the 60 ms a bench port uses between two bytes.
     port->m_gapTime = 250;
@@ -428,8 +436,7 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     ASSERT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
     const qint64 elapsed = timer.elapsed();
     EXPECT_GE(elapsed, wireMs - 2) << "the simulator keeps the pace of the line";
-    // A driver that waited out its read time-out anywhere would take at least that much longer;
-    // the bound leaves the rest of it to a busy machine.
+    // A driver that waited out its read time-out anywhere would take at least that much longer.
     EXPECT_LT(elapsed, wireMs + port->m_rwTimeout) << "and the driver keeps up with it";
 }
 

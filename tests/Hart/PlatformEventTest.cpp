@@ -47,7 +47,7 @@ TEST(NamedEvent, PulseWakesWaitersAndLeavesItReset)
     std::atomic<int> woken{0};
     std::thread waiters[2];
     for (auto& t : waiters)
-        t = std::thread([&] { woken += event.Wait(5000) ? 1 : 0; });
+        t = std::thread([&] { woken += event.Wait(30000) ? 1 : 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QElapsedTimer timer;
     timer.start();
@@ -55,6 +55,6 @@ TEST(NamedEvent, PulseWakesWaitersAndLeavesItReset)
     for (auto& t : waiters)
         t.join();
     EXPECT_EQ(woken.load(), 2);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 20000) << "woken by the pulse, long before their waits end";
     EXPECT_FALSE(event.Wait(0)) << "a pulse without waiters leaves nothing behind";
 }

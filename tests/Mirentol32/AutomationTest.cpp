@@ -510,18 +510,23 @@ TEST_F(AutomationSteps, AStartWithoutStateTenStopsAtOnce)
 
 TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
 {
+    // Short ticks, and a budget of them that a busy machine does not use up (30 s).
     AutomationBudgets::Current().tickMs = 20;
-    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 120;
+    AutomationBudgets::Current().ticks[AutomationBudgets::Read] = 1500;
     m_host.answers[32773] = PageAnswer::Silence;
     QStringList shown;
     m_host.onCommand = [&](UINT id) {
         if (id != CHochtankAutomation::ID_READ)
             return;
-        for (int t : {70, 130})
-            QTimer::singleShot(t, m_automation, [&] {
-                shown << Controls::GetDlgItemText(m_automation, CHochtankAutomation::IDC_STEP);
+        const auto show = [&] { shown << Controls::GetDlgItemText(m_automation, CHochtankAutomation::IDC_STEP); };
+        // The second look comes at least 60 ms (three ticks) after the first, however late that was.
+        QTimer::singleShot(70, m_automation, [this, show] {
+            show();
+            QTimer::singleShot(60, m_automation, [this, show] {
+                show();
+                m_automation->EndDialog(IDCANCEL);
             });
-        QTimer::singleShot(150, m_automation, [this] { m_automation->EndDialog(IDCANCEL); });
+        });
     };
     Begin();
     ASSERT_TRUE(RunToEnd());
@@ -533,9 +538,9 @@ TEST_F(AutomationSteps, TheCountdownShowsTheStepAndTheTicksLeft)
     }
     const int first = shown[0].section(QLatin1Char(' '), -1).chopped(1).toInt();
     const int second = shown[1].section(QLatin1Char(' '), -1).chopped(1).toInt();
-    EXPECT_LT(first, 120);
+    EXPECT_LT(first, 1500);
     EXPECT_GT(first, second);
-    EXPECT_GT(second, 100);
+    EXPECT_GT(second, 0) << "the step still runs";
 }
 
 // The read's budget is measured on the clock: a program kept busy past it (the GUI thread

@@ -104,9 +104,14 @@ void CMarkUsPeer::Serve()
                     ::send(fd, piece.bytes.constData(), static_cast<size_t>(piece.bytes.size()), MSG_NOSIGNAL) < 0)
                     break;
             }
+            // Silent until the hold ends, the client goes or the test ends.
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.holdMs);
             while (!m_stop && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                pollfd gone{fd, POLLIN, 0};
+                if (::poll(&gone, 1, 10) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                    break;
+            }
         }
         ::close(fd);
     }

@@ -27,7 +27,7 @@ public:
     {
         QList<Piece> reply;   // sent in order
         bool closeAtOnce = false; // close without reading or answering
-        int holdMs = 0;       // stays connected (and silent) that long after the reply
+        int holdMs = 0;       // stays connected (and silent) that long after the reply, or until the client goes
     };
 
     CMarkUsPeer();

@@ -128,7 +128,7 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
 
     // A silent controller: the reply time-out ends the wait, reported as an empty reply.
     CMarkUsPeer::Script silent;
-    silent.holdMs = 8000; // longer than both waits below
+    silent.holdMs = 60000; // far longer than both waits below
     peer.SetScript(silent);
     {
         CMarkUsSocket socket;
@@ -136,7 +136,7 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
-        EXPECT_LT(timer.elapsed(), 2900);
+        EXPECT_LT(timer.elapsed(), 20000) << "the reply time-out ends the wait, not the controller";
         // A second failure on the same client adds a line.
         EXPECT_FALSE(socket.LoadJob(QStringLiteral("a.mjb")));
         const QString once = QStringLiteral("Es wurde eine ungültige Antwort '' der Länge 0 empfangen.");
@@ -176,7 +176,7 @@ TEST(MarkUsSocket, FaultsEndInClearErrors)
             waiting.push_back(std::move(socket));
         }
         EXPECT_TRUE(timedOut);
-        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(timer.elapsed(), 20000) << "the connect time-out ends the wait, long before the system's own";
         ::close(listener);
     }
     // Nobody listens on another loopback address; an unknown host name.

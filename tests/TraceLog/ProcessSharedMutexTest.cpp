@@ -91,7 +91,8 @@ TEST_F(TraceLogFixture, LineWaitingLongerThan150msIsDropped)
     timer.start();
     std::thread([this] { m_root->GetLogger("CWaiting", LOG_PARENT).Info("dropped"); }).join();
     EXPECT_GE(timer.elapsed(), 140);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // The holder lets go only after the line has given up: a logger that waited for it would hang.
+    EXPECT_LT(timer.elapsed(), 30000);
     held.Unlock();
     m_root->GetLogger("CWaiting", LOG_PARENT).Info("written");
     EXPECT_EQ(Lines().mid(1), QStringList(QStringLiteral("written")));

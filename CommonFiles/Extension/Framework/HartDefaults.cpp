@@ -102,13 +102,95 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
     return sends;
 }
 
-namespace
-{
-QString FlowMeterDefaultsRowName(const char* column, int row)
+QString HartDefaultRowName(const char* column, int row)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(row, 2, 10, QLatin1Char('0'));
 }
-} // namespace
+
+std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device)
+{
+    QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
+    restPoint.replace(QLatin1Char(','), QLatin1Char('.'));
+    return PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint);
+}
+
+std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount)
+{
+    const CTqsTransmitterData& values = device.Transmitter;
+    return CurrentRows(pointCount, [&values, &model](int i) {
+        const QString name = QStringLiteral("Linearization.") + HartDefaultRowName("I", i);
+        const QString stored = values.GetSnapshotValue(model + QLatin1Char('.') + name);
+        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
+    });
+}
+
+PhysicalValue CHartDeviceModule::ConvertToTransmitter(const PhysicalValue& value, int reference, const char* unitTable,
+                                                      const CalculationData& calculation, const QString& model) const
+{
+    return CTqsData::ConvertUnit(value, reference, m_substanceDb, QLatin1String(unitTable), model, &calculation.Flow[0],
+                                 &calculation.Substance[0]);
+}
+
+FlowMeterReferences CHartDeviceModule::SendFluidConditions(CNamedValueEmitter& sender,
+                                                           const CalculationData& calculation, bool withCompressibility)
+{
+    const QString process = QStringLiteral("PocessConditions");
+    const SubstanceData& substance = calculation.Substance[0];
+    const FlowData& flow = calculation.Flow[0];
+    const auto sendConverted = [&](const char* name, const PhysicalValue& value, int reference, const char* table) {
+        const PhysicalValue converted = ConvertToTransmitter(value, reference, table, calculation, sender.Model());
+        sender.Send(process, QLatin1String(name), HartDefaultNumber(converted.Value));
+        sender.Send(process, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
+    };
+    FlowMeterReferences references;
+    references.pressure = TableIndex(CHartPage::TablePressureReference, substance.PressureReference);
+    references.density = TableIndex(CHartPage::TableDensityReference, substance.DensityReference);
+    references.flowType = TableIndex(CHartPage::TableFlowType, flow.FlowType);
+    references.flowVolume = TableIndex(CHartPage::TableFlowReference, flow.VolumeReference);
+    sendConverted("Temperature", substance.Temperature, 0, "Key_MDB_Factor_UTemperature");
+    sendConverted("Pressure", substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure");
+    sender.Send(process, QStringLiteral("PressureReference"), references.pressure);
+    sendConverted("Density", substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity");
+    sender.Send(process, QStringLiteral("DensityReference"), references.density);
+    sendConverted("Viscosity", substance.Viscosity, 0, "Key_MDB_Factor_UViscosity");
+    if (withCompressibility)
+        sender.Send(process, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
+    sender.Send(process, QStringLiteral("FlowType"), references.flowType);
+    sender.Send(process, QStringLiteral("FlowReference"), references.flowVolume);
+    return references;
+}
+
+int CHartDeviceModule::SendIoConversion(CNamedValueEmitter& sender, const CalculationData& calculation)
+{
+    const QString process = QStringLiteral("PocessConditions");
+    double ioFactor = 0.0;
+    int ioMassUnit = 0;
+    int ioVolumeUnit = 0;
+    CTqsData::ComputeIoConversion(&calculation, m_substanceDb, sender.Model(), &ioFactor, &ioMassUnit, &ioVolumeUnit);
+    sender.Send(process, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
+    sender.Send(process, QStringLiteral("IOMassFlowUnit"), ioMassUnit);
+    sender.Send(process, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
+    return ioVolumeUnit;
+}
+
+void CHartDeviceModule::SendLinearizationReferences(CNamedValueEmitter& sender, const CalculationData& calculation,
+                                                    double flowMax, int flowUnit,
+                                                    const FlowMeterReferences& references, const bool* normReference)
+{
+    const QString linearization = QStringLiteral("Linearization");
+    sender.Send(linearization, QStringLiteral("FlowMax"), HartDefaultNumber(flowMax, 5));
+    sender.Send(linearization, QStringLiteral("FlowUnit"), flowUnit);
+    sender.Send(linearization, QStringLiteral("FlowType"), references.flowType);
+    sender.Send(linearization, QStringLiteral("FlowReference"), references.flowVolume);
+    if (normReference)
+        sender.Send(linearization, QStringLiteral("NormReference"), *normReference ? QStringLiteral("1") : QStringLiteral("0"));
+    sender.Send(linearization, QStringLiteral("PressureReference"), references.pressure);
+    sender.Send(linearization, QStringLiteral("DensityReference"), references.density);
+    sender.Send(linearization, QStringLiteral("AggregateSubstance"),
+                TableIndex(CHartPage::TableAggregate, (calculation.Substance[0].Aggregate & 2) ? 2 : 1));
+    sender.Send(linearization, QStringLiteral("AggregateReference"),
+                TableIndex(CHartPage::TableAggregate, (calculation.Substance[1].Aggregate & 2) ? 2 : 1));
+}
 
 BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices)
 {
@@ -134,30 +216,9 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
                                               : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
 
     // The operating fluid in the transmitter's units.
-    const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];
-    CUnitTableReader* units = m_substanceDb;
-    const auto convert = [&](const PhysicalValue& value, int reference, const char* table) {
-        return CTqsData::ConvertUnit(value, reference, units, QLatin1String(table), model, &flow, &substance);
-    };
-    const auto sendConverted = [&](const char* name, const PhysicalValue& converted) {
-        sender.Send(process, QLatin1String(name), HartDefaultNumber(converted.Value));
-        sender.Send(process, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
-    };
-    const int pressureReference = TableIndex(CHartPage::TablePressureReference, substance.PressureReference);
-    const int densityReference = TableIndex(CHartPage::TableDensityReference, substance.DensityReference);
-    const int flowType = TableIndex(CHartPage::TableFlowType, flow.FlowType);
-    const int flowReference = TableIndex(CHartPage::TableFlowReference, flow.VolumeReference);
-    sender.Send(process, QStringLiteral("SubstanceName"), substance.Name);
-    sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"));
-    sendConverted("Pressure", convert(substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure"));
-    sender.Send(process, QStringLiteral("PressureReference"), pressureReference);
-    sendConverted("Density", convert(substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity"));
-    sender.Send(process, QStringLiteral("DensityReference"), densityReference);
-    sendConverted("Viscosity", convert(substance.Viscosity, 0, "Key_MDB_Factor_UViscosity"));
-    sender.Send(process, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
-    sender.Send(process, QStringLiteral("FlowType"), flowType);
-    sender.Send(process, QStringLiteral("FlowReference"), flowReference);
+    sender.Send(process, QStringLiteral("SubstanceName"), calculation.Substance[0].Name);
+    const FlowMeterReferences references = SendFluidConditions(sender, calculation, true);
 
     // The tag number of the order: the first characters as tag, the rest as description.
     const QString tag = device.Scale.Variables.value(QStringLiteral("TAG_NO"));
@@ -169,17 +230,8 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
         sender.Send(process, QStringLiteral("Message"), QStringLiteral("S/N: ") + device.LifetimeSerialNo);
 
     // The upper range value in the transmitter's unit.
-    const PhysicalValue converted = convert(flow.MaxFlow, 0, "Key_MDB_Factor_UFlowRate");
-    sender.Send(linearization, QStringLiteral("FlowMax"), HartDefaultNumber(converted.Value, 5));
-    sender.Send(linearization, QStringLiteral("FlowUnit"), converted.UnitIndex);
-    sender.Send(linearization, QStringLiteral("FlowType"), flowType);
-    sender.Send(linearization, QStringLiteral("FlowReference"), flowReference);
-    sender.Send(linearization, QStringLiteral("PressureReference"), pressureReference);
-    sender.Send(linearization, QStringLiteral("DensityReference"), densityReference);
-    sender.Send(linearization, QStringLiteral("AggregateSubstance"),
-                TableIndex(CHartPage::TableAggregate, (calculation.Substance[0].Aggregate & 2) ? 2 : 1));
-    sender.Send(linearization, QStringLiteral("AggregateReference"),
-                TableIndex(CHartPage::TableAggregate, (calculation.Substance[1].Aggregate & 2) ? 2 : 1));
+    const PhysicalValue converted = ConvertToTransmitter(flow.MaxFlow, 0, "Key_MDB_Factor_UFlowRate", calculation, model);
+    SendLinearizationReferences(sender, calculation, converted.Value, converted.UnitIndex, references, nullptr);
 
     // The row flows are in the calculation's unit: where the transmitter's unit differs, they are
     // scaled by the ratio of the two maxima (a zero converted maximum leaves them unscaled).
@@ -190,23 +242,13 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
     for (const HartDefaultRow& row : FlowPointRows(points, converted.Value, withRatio, ratio))
-        sender.Send(linearization, FlowMeterDefaultsRowName("Q", row.index), row.text);
+        sender.Send(linearization, HartDefaultRowName("Q", row.index), row.text);
     if (choices.scaleRows)
-    {
-        QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
-        restPoint.replace(QLatin1Char(','), QLatin1Char('.'));
-        for (const HartDefaultRow& row : PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint))
-            sender.Send(linearization, FlowMeterDefaultsRowName("SKT", row.index), row.text);
-    }
-    // The currents are carried over from the values last loaded or read, never computed.
-    const CTqsTransmitterData& values = device.Transmitter;
-    const auto current = [&values, &model](int i) {
-        const QString name = QStringLiteral("Linearization.") + FlowMeterDefaultsRowName("I", i);
-        const QString stored = values.GetSnapshotValue(model + QLatin1Char('.') + name);
-        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
-    };
-    for (const HartDefaultRow& row : CurrentRows(static_cast<int>(calculation.Results.ResultData.size()), current))
-        sender.Send(linearization, FlowMeterDefaultsRowName("I", row.index), row.text);
+        for (const HartDefaultRow& row : DeviceScaleRows(device))
+            sender.Send(linearization, HartDefaultRowName("SKT", row.index), row.text);
+    const int pointCount = static_cast<int>(calculation.Results.ResultData.size());
+    for (const HartDefaultRow& row : StoredCurrentRows(device, model, pointCount))
+        sender.Send(linearization, HartDefaultRowName("I", row.index), row.text);
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CHartCommandHolder;
+struct DeviceEntry;
 
 // Sends the named values "<model>.<group>.<name>" through a page's holder; counts what it sent.
 class CNamedValueEmitter
@@ -26,6 +27,7 @@ public:
     // The value under the whole key.
     void SendKey(const QString& key, const QString& value, int tqsId = -1);
     QString Key(const QString& group, const QString& name) const;
+    const QString& Model() const { return m_model; }
     int GetSentCount() const { return m_sent; }
 
 private:
@@ -60,6 +62,24 @@ std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QStr
 // others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
+
+// The name of a table row's value: column and two-digit row ("Q_07").
+QString HartDefaultRowName(const char* column, int row);
+// The scale values of the device's first scale packed with its rest point ("_RP1_SKT_").
+std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device);
+// The currents of the flow points as last loaded or read, never computed: the device's
+// "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn".
+std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount);
+
+// The transmitter's indices of the operating fluid's references, sent with the process conditions
+// and again with the linearisation.
+struct FlowMeterReferences
+{
+    int pressure = -1;
+    int density = -1;
+    int flowType = -1;
+    int flowVolume = -1;
+};
 
 // The choices in which the flow-meter transmitters' production defaults differ; the pass itself is
 // CHartDeviceModule::LoadFlowMeterDefaults.

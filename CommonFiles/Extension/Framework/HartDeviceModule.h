@@ -28,8 +28,11 @@ class CHartPage;
 class CPageLog;
 class CWinAppEx;
 struct FlowMeterDefaults;
+struct FlowMeterReferences;
 class CNamedValueEmitter;
+struct CalculationData;
 struct DeviceData;
+struct PhysicalValue;
 
 // The fixed places of a module's pages, in the order reads walk them.
 enum class HartPageRole : int
@@ -202,6 +205,21 @@ protected:
     // current (and scale) rows sent as named values, then every page reloads; what differs between
     // the transmitters comes from choices. FALSE with the error text of CheckDefaults.
     BOOL LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices);
+    // A value of the calculation in the transmitter's units (the unit column of the sender's model).
+    PhysicalValue ConvertToTransmitter(const PhysicalValue& value, int reference, const char* unitTable,
+                                       const CalculationData& calculation, const QString& model) const;
+    // The operating fluid under "PocessConditions" in the transmitter's units: temperature,
+    // pressure and its reference, density and its reference, viscosity, the compressibility factor
+    // where asked for, flow type and volume reference; their transmitter indices are returned.
+    FlowMeterReferences SendFluidConditions(CNamedValueEmitter& sender, const CalculationData& calculation,
+                                            bool withCompressibility);
+    // The I/O conversion of the calculation under "PocessConditions" (volume unit, mass unit,
+    // factor); the volume unit is returned.
+    int SendIoConversion(CNamedValueEmitter& sender, const CalculationData& calculation);
+    // Under "Linearization": the flow maximum and its unit, the references (with the norm
+    // reference where the transmitter has one), the aggregates of operating and reference fluid.
+    void SendLinearizationReferences(CNamedValueEmitter& sender, const CalculationData& calculation, double flowMax,
+                                     int flowUnit, const FlowMeterReferences& references, const bool* normReference);
     // The device's catalogue selection under group: "DeviceType", "Display", "ConeSize",
     // "ConeType", "FloatShape" and "FloatMaterial", each code from its "M2Special" column.
     void SendCatalogueCodes(CNamedValueEmitter& sender, const QString& group, const DeviceData& selection);

@@ -37,6 +37,25 @@ const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts", 
                                              "Min Temperature",   "Max Temperature", "Avg Temperature", "Cur Temperature"};
 } // namespace
 
+FactoryPageProfile FactoryPageProfile::MagneticField()
+{
+    FactoryPageProfile profile;
+    profile.readsIdentity = false;
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.deviceTypeField = QStringLiteral("Device Type");
+    profile.serialField = QStringLiteral("Device ID");
+    profile.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
+    profile.functionId = 1262;
+    profile.functionLabel = QStringLiteral("Magnetfeld");
+    profile.functionField = QStringLiteral("Flag.Bit1");
+    profile.functionTable = 1556;
+    profile.functionKey = QStringLiteral("MagneticField");
+    profile.resetLinearization = false;
+    profile.protectedIdentity = false;
+    profile.logDynamicVariables = true;
+    return profile;
+}
+
 const char* const CPageFactory::LogHeader =
     "\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\",\"TV Status\",\"TV Status (hex)\"\n";
 const char* const CPageFactory::DynamicLogHeader = "\"Timestamp\",\"PV Current\",\"PV Value\",\"SV Value\"\n";

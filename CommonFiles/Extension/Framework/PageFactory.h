@@ -43,6 +43,11 @@ struct FactoryPageProfile
     // statistics, temperature test, functions or refresh; the family adds its own commands and
     // actions.
     bool identityOnly = false;
+
+    // The families with the short command set: identity fields of command 0's names, the magnetic
+    // field as the identifier's sixth value, no reset of the linearisation, the identity open to
+    // every write, the log with the loop current and the dynamic variables.
+    static FactoryPageProfile MagneticField();
 };
 
 class CPageFactory : public CHartPage

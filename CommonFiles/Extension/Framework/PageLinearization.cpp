@@ -65,6 +65,29 @@ constexpr int kLinearizationIoModuleRead = 179;
 QString LinearizationRowName(int row) { return row == CLinearizationTable::RestPointRow ? QStringLiteral("RP") : QString::number(row + 1); }
 } // namespace
 
+LinearizationPageProfile LinearizationPageProfile::ShortCommandSet()
+{
+    LinearizationPageProfile profile;
+    profile.readsBefore = {142, 144};
+    profile.readsAfter = {200, 202, 204};
+    profile.writesBefore.clear();
+    profile.writesAfter = {201, 203, 145, 143, 167};
+    profile.start = LinearizationStart::ResetThenOpen;
+    profile.write = LinearizationWrite::ChangedOnly;
+    profile.factoryStampLevel = 1;
+    profile.magneticField = false;
+    profile.displaySettings = false;
+    profile.normReference = false;
+    profile.pressureReferenceField = QStringLiteral("Flags.Bit2");
+    profile.startWritesTable = false;
+    profile.followsFlowType = false;
+    profile.unitsByFlowType = false;
+    profile.levelMeterRows = false;
+    profile.startBoxFromConfigurationStatus = true;
+    profile.leave = LinearizationLeave::FirstRowNeedsRestPoint;
+    return profile;
+}
+
 CPageLinearization::CPageLinearization(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
                                        const LinearizationPageProfile& profile)
     : CHartPage(descriptor, module, parent), m_profile(profile)

@@ -136,6 +136,11 @@ struct LinearizationPageProfile
     // the page judges both fields of 142 and reports a missing 142.
     bool startBoxFromConfigurationStatus = false;
     LinearizationLeave leave = LinearizationLeave::EveryColumn;
+
+    // The families with the short command set (no identity, I/O module or display settings): the
+    // table opened by a reset, written only when changed, the start box from the configuration
+    // status, a first row that needs the rest point; the family gives its table commands.
+    static LinearizationPageProfile ShortCommandSet();
 };
 
 class CPageLinearization : public CHartPage

@@ -66,6 +66,16 @@ void OutputValuesShowStatus(QPlainTextEdit* text, QLineEdit* byte, CHartCommand*
 }
 } // namespace
 
+OutputValuesProfile OutputValuesProfile::ShortCommandSet()
+{
+    OutputValuesProfile profile;
+    profile.thirdVariable = false;
+    profile.userUnits = false;
+    profile.flowTypeUnits = false;
+    profile.cutoffCommand = 135;
+    return profile;
+}
+
 CPageOutputValues::CPageOutputValues(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor,
                                      OutputValuesProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile)),

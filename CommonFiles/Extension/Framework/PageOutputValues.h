@@ -51,6 +51,10 @@ struct OutputValuesProfile
     // both empty: the standard lists above.
     std::vector<int> readCommands;
     std::vector<int> writeCommands;
+
+    // The families with the short command set: two dynamic variables, no user units, every unit
+    // offered once, the low-flow cutoff by command 135.
+    static OutputValuesProfile ShortCommandSet();
 };
 
 class CPageOutputValues : public CHartPage

@@ -32,6 +32,18 @@ const struct
 };
 } // namespace
 
+ProcessConditionsProfile ProcessConditionsProfile::FluidDataOnly()
+{
+    ProcessConditionsProfile profile;
+    profile.longTag = false;
+    profile.pdTag = false;
+    profile.conversionFactor = false;
+    profile.forwardsFactoryValues = false;
+    profile.levelMeterFluidName = false;
+    profile.flowTypeFromLinearization = false;
+    return profile;
+}
+
 CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
                                                const HartPageDescriptor& descriptor, ProcessConditionsProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))

@@ -33,6 +33,10 @@ struct ProcessConditionsProfile
     QString pressureReferenceField = QStringLiteral("Flags.Bit2-3");
     // The field of command 144 that gives the flow type.
     QString flowTypeField = QStringLiteral("Unit System");
+
+    // The families without long tag, PD tag, conversion factor and forwarded factory values: the
+    // fluid data and identification only, the flow type staying where it is.
+    static ProcessConditionsProfile FluidDataOnly();
 };
 
 class CPageProcessConditions : public CHartPage

@@ -70,6 +70,41 @@ std::vector<AdditionalStatusLine> TestPageProfile::StandardStatusLines()
     };
 }
 
+TestPageProfile TestPageProfile::ShortCommandSet(const char* counterLostKey)
+{
+    using Box = AdditionalStatusLine::Box;
+    TestPageProfile profile;
+    profile.statusLines = {
+        {"StatusByte 0", 0, "no Zero calibration", Box::Warnings},
+        {"StatusByte 0", 1, "no FS calibration", Box::Warnings},
+        {"StatusByte 0", 2, "no Temperature Compensation", Box::Errors},
+        {"StatusByte 0", 3, "no Output Linearization", Box::Errors},
+        {"StatusByte 0", 4, counterLostKey, Box::Errors},
+        {"StatusByte 0", 5, "FRAM Error", Box::Errors},
+        {"StatusByte 0", 6, "ROM Error", Box::Errors},
+        {"StatusByte 0", 7, "Restart of Device", Box::Errors},
+        {"StatusByte 1", 0, "no Linearization Table valid", Box::Errors},
+        {"StatusByte 1", 1, "new Linearization Table bad", Box::Errors},
+        {"StatusByte 1", 2, "Linearization Table under configuration", Box::Errors},
+        {"StatusByte 1", 3, "Conflict between Unit System and Unit Code", Box::Errors},
+        {"StatusByte 1", 4, "too few Number of x y values", Box::Errors},
+        {"StatusByte 1", 5, "x y values not increasing", Box::Errors},
+        {"StatusByte 1", 6, "first x value not 0%", Box::Errors},
+        {"StatusByte 1", 7, "last y value not 100%", Box::Errors},
+        {"StatusByte 2", 0, "B1 active", Box::Warnings},
+        {"StatusByte 2", 1, "B1 Flow >= limit", Box::Warnings},
+        {"StatusByte 2", 2, "B1 Flow < limit", Box::Warnings},
+        {"StatusByte 2", 3, "B1 Counter > limit", Box::Warnings},
+        {"StatusByte 3", 0, "B2 active", Box::Warnings},
+        {"StatusByte 3", 1, "B2 Flow >= limit", Box::Warnings},
+        {"StatusByte 3", 2, "B2 Flow < limit", Box::Warnings},
+        {"StatusByte 3", 3, "B2 Counter > limit", Box::Warnings},
+    };
+    profile.hideStatusMapping = true;
+    profile.acknowledgeResetOnly = true;
+    return profile;
+}
+
 std::vector<AdditionalStatusLine>
 TestPageProfile::ChangedStatusLines(const std::vector<std::pair<const char*, const char*>>& renamedFields,
                                     const std::vector<AdditionalStatusLine>& changes)

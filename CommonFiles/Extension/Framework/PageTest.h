@@ -48,6 +48,10 @@ struct TestPageProfile
     static std::vector<AdditionalStatusLine>
     ChangedStatusLines(const std::vector<std::pair<const char*, const char*>>& renamedFields,
                        const std::vector<AdditionalStatusLine>& changes);
+    // The families with the short command set: device and table errors of status bytes 0 and 1
+    // (the counter's line with the family's key), limit switches B1 and B2 in bytes 2 and 3; no
+    // status mapping, errors acknowledged by 167 alone.
+    static TestPageProfile ShortCommandSet(const char* counterLostKey);
 };
 
 class CPageTest : public CHartPage

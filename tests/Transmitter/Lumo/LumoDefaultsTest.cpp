@@ -4,6 +4,7 @@
 // unit conversion, the carried-over currents and the aggregate states.
 #include "LumoTestSupport.h"
 
+#include "DefaultsPreconditions.h"
 #include "TqsData.h"
 
 namespace LumoTest
@@ -89,24 +90,13 @@ protected:
 TEST_F(LumoDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
 {
     CreateModule(3, false);
-    const struct
-    {
-        int device;
-        int calculation;
-        const char* error;
-    } cases[] = {{-1, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
-                 {5, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
-                 {0, static_cast<int>(host->m_data.m_Calculations.size()), "Die angegebene Umrechnung ist nicht g\u00FCltig."},
-                 {0, -1, "Die angegebene Umrechnung ist nicht g\u00FCltig."}};
-    for (const auto& c : cases)
-    {
-        host->m_data.m_CurrentDevice = c.device;
-        QString error;
-        m_calculation = c.calculation;
-        EXPECT_FALSE(Defaults(&error)) << c.device << " " << c.calculation;
-        EXPECT_EQ(error, QString::fromUtf8(c.error));
-        EXPECT_TRUE(host->m_received.empty());
-    }
+    ExpectNoDefaultsWithoutDeviceOrCalculation(
+        *host,
+        [this](int calculation, QString& error) {
+            m_calculation = calculation;
+            return Defaults(&error);
+        },
+        QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."), QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
 }
 
 TEST_F(LumoDefaults, TheDeviceAndTheFluidReachTheDocumentInTheTransmittersUnits)

@@ -3,6 +3,7 @@
 // linearisation keys, and the rows of flow points, scale values and currents.
 #include "TavorBFixture.h"
 
+#include "DefaultsPreconditions.h"
 #include "TransmitterHartModule.h"
 
 #include <utility>
@@ -76,24 +77,9 @@ protected:
 TEST_F(TavorBDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
 {
     CreateModule(3, false);
-    const struct
-    {
-        int device;
-        int calculation;
-        const char* error;
-    } cases[] = {{-1, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
-                 {5, 0, "Die MIRENTOL-Daten sind nicht initialisiert."},
-                 {0, 1, "Die angegebene Umrechnung ist nicht g\u00FCltig."},
-                 {0, -1, "Die angegebene Umrechnung ist nicht g\u00FCltig."}};
-    for (const auto& c : cases)
-    {
-        host->m_data.m_CurrentDevice = c.device;
-        host->m_received.clear();
-        QString error;
-        EXPECT_FALSE(module->LoadProductionDefaults(c.calculation, error, nullptr)) << c.device << " " << c.calculation;
-        EXPECT_EQ(error, QString::fromUtf8(c.error));
-        EXPECT_TRUE(host->m_received.empty());
-    }
+    ExpectNoDefaultsWithoutDeviceOrCalculation(
+        *host, [this](int calculation, QString& error) { return module->LoadProductionDefaults(calculation, error, nullptr); },
+        QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."), QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
 }
 
 TEST_F(TavorBDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)

@@ -6,6 +6,7 @@
 
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
+#include "SimulatedPercentTable.h"
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
 
@@ -53,14 +54,7 @@ protected:
         simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QLatin1String(endValue));
         simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
         simulator.SetValueText(144, QStringLiteral("Unit System"), QStringLiteral("1"));
-        for (int index = 0; index < 13; ++index)
-        {
-            const bool used = index < static_cast<int>(points.size());
-            profile.SetIndexedValueText(146, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
-            profile.SetIndexedValueText(146, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][1]) : QStringLiteral("0"));
-            profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), used ? QLatin1String(points[index][0]) : QStringLiteral("-1"));
-            profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][2]) : QStringLiteral("0"));
-        }
+        SetPercentTable(profile, points);
     }
     // The usual device table: end value 200 l/h, the rest point, 25 %, 50 % and 100 %.
     void SetThreePoints() { SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200"); }

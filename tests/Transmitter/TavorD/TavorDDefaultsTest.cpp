@@ -4,6 +4,7 @@
 // preconditions.
 #include "TavorDFixture.h"
 
+#include "DefaultsPreconditions.h"
 #include "TqsData.h"
 
 using namespace TavorDTest;
@@ -195,22 +196,7 @@ TEST_F(TavorDDefaults, CounterUnitAndTagFollowFlowTypeAggregateAndTagSources)
 TEST_F(TavorDDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
 {
     CreateModule(3, false);
-    const struct
-    {
-        int device;
-        int calculation;
-        const char* error;
-    } cases[] = {{-1, 0, "The MIRENTOL-data are not initialised."},
-                 {5, 0, "The MIRENTOL-data are not initialised."},
-                 {0, 1, "The actual calculation is not valid."},
-                 {0, -1, "The actual calculation is not valid."}};
-    for (const auto& c : cases)
-    {
-        host->m_data.m_CurrentDevice = c.device;
-        QString error;
-        host->m_received.clear();
-        EXPECT_FALSE(module->LoadProductionDefaults(c.calculation, error, nullptr)) << c.device;
-        EXPECT_EQ(error, QLatin1String(c.error));
-        EXPECT_TRUE(host->m_received.empty());
-    }
+    ExpectNoDefaultsWithoutDeviceOrCalculation(
+        *host, [this](int calculation, QString& error) { return module->LoadProductionDefaults(calculation, error, nullptr); },
+        QStringLiteral("The MIRENTOL-data are not initialised."), QStringLiteral("The actual calculation is not valid."));
 }

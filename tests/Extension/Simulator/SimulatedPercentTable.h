@@ -1,0 +1,25 @@
+// The linearisation table of the flow-meter families as the simulated transmitter answers it.
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// The device's percent table in the simulator profile of a flow-meter family, commands 146 (x and
+// y) and 168 (x and SKT): points as (x percent of the end value, y percent of 4..20 mA, SKT) from
+// index 0 (the rest point) on; the other indices of the thirteen unused (x -1).
+template <class SimulatorProfile>
+void SetPercentTable(SimulatorProfile& profile, const std::vector<std::array<const char*, 3>>& points)
+{
+    for (int index = 0; index < 13; ++index)
+    {
+        const bool used = index < static_cast<int>(points.size());
+        const QString x = used ? QLatin1String(points[index][0]) : QStringLiteral("-1");
+        profile.SetIndexedValueText(146, index, QStringLiteral("x Value"), x);
+        profile.SetIndexedValueText(146, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][1]) : QStringLiteral("0"));
+        profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), x);
+        profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][2]) : QStringLiteral("0"));
+    }
+}
