@@ -34,12 +34,13 @@ bool CHartDriverBackgroundThread::CallerMustStop()
     return self && (self->m_endFlag.load() != 0 || self->m_interrupts.load() > 0);
 }
 
-void CHartDriverBackgroundThread::SetTransactionTimeout(int timeoutMs)
+BOOL CHartDriverBackgroundThread::SendPolled(CHartDriver* driver, CHartCommand& work, BOOL shortFrame)
 {
-    HartDriverShared::SetPolledTransactionTimeout(timeoutMs);
+    HartDriverShared::SetPolledTransactionTimeout(driver->TransactionTimeoutMs(work, 1));
+    const BOOL answered = driver->SendCommand(&work, shortFrame, -1, 1);
+    HartDriverShared::SetPolledTransactionTimeout(-1);
+    return answered;
 }
-
-int CHartDriverBackgroundThread::TransactionTimeLeft() const { return HartDriverShared::PolledTransactionTimeLeft(); }
 
 void CHartDriverBackgroundThread::Interrupt(bool on)
 {
@@ -231,7 +232,7 @@ bool CHartDriverBackgroundThread::WaitForLoopEcho(int want, int timeoutMs)
     // A transaction in progress ends as it would without the pause: the answer on its way arrives
     // whole, so that no later transaction reads its rest. Only when it outlasts its own time-out
     // (a device that does not stop sending) is its read broken off.
-    if (PulseUntil(done, std::max(timeoutMs, TransactionTimeLeft())))
+    if (PulseUntil(done, std::max(timeoutMs, HartDriverShared::PolledTransactionTimeLeft())))
         return true;
     if (loopEcho.load() != want && m_running.load())
     {
@@ -277,10 +278,7 @@ void CHartDriverBackgroundThread::PollTimerCommand(CHartDriver* driver, bool& id
     idle = false;
     CTransmitterHartModule* module = driver->GetModule();
     QObject* moduleWindow = module ? module->GetWindow() : nullptr;
-    SetTransactionTimeout(driver->TransactionTimeoutMs(work, 1));
-    const BOOL answered = driver->SendCommand(&work, FALSE, -1, 1);
-    SetTransactionTimeout(-1);
-    if (answered)
+    if (SendPolled(driver, work, FALSE))
     {
         driver->StoreTimerSlot(slot, work);
         m_lastWrongType = -1;
@@ -309,14 +307,7 @@ void CHartDriverBackgroundThread::PollTimerCommand(CHartDriver* driver, bool& id
 void CHartDriverBackgroundThread::Reidentify(CHartDriver* driver, bool& idle, CHartCommand& work)
 {
     m_logger.Trace("%s[%d] consecutiveErrors=%d", TRACE_FILE, __LINE__, driver->consecutiveErrors.load());
-    bool answered = false;
-    if (driver->GetCommand(0, work))
-    {
-        SetTransactionTimeout(driver->TransactionTimeoutMs(work, 1));
-        answered = driver->SendCommand(&work, TRUE, -1, 1) != FALSE;
-        SetTransactionTimeout(-1);
-    }
-    if (!answered)
+    if (!driver->GetCommand(0, work) || !SendPolled(driver, work, TRUE))
     {
         // No device answers: a device that answers later is a new one.
         m_lastWrongType = -1;

@@ -67,13 +67,6 @@ public:
     // thread waits for the turn in progress).
     void Interrupt(bool on);
 
-    // The loop's transaction in progress must be over within timeoutMs (a negative value: none
-    // runs).
-    void SetTransactionTimeout(int timeoutMs);
-    // Milliseconds until the loop's transaction in progress reaches its own time-out; 0 when none
-    // runs (or it is past its time-out).
-    int TransactionTimeLeft() const;
-
     // Waits until the loop echoes want (it began a turn with mayLoopRun at want), at most timeoutMs,
     // and pulses the loop's event again while it waits: a pulse that came while the loop was busy
     // would otherwise be lost and leave the loop in its pause. True when the echo came; false
@@ -97,6 +90,9 @@ private:
     void Turn(int mayRun, bool& idle, bool& alternate, CHartCommand& work);
     void PollTimerCommand(CHartDriver* driver, bool& idle, bool& alternate, CHartCommand& work);
     void Reidentify(CHartDriver* driver, bool& idle, CHartCommand& work);
+    // One try of the command as the loop sends it, with its own time-out published meanwhile
+    // (a pause waits for the transaction that long); TRUE when the device answered.
+    static BOOL SendPolled(CHartDriver* driver, CHartCommand& work, BOOL shortFrame);
 
     CTraceLogger m_logger;
     mutable std::mutex m_driverMutex; // held while a turn uses the driver
