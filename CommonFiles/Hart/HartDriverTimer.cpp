@@ -39,23 +39,32 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
     const char* file = caller ? caller : "";
     m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", TraceAddress(this));
     const char* outcome = "NULL";
-    // A pause waits for a polled transaction to end: the windows go on painting meanwhile.
-    Platform::BusyWork::Run([&] {
-    HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
-        if (!thread)
-            return;
-        const int want = suspend ? 0 : 1;
-        if (thread->mayLoopRun.load() != want)
-        {
-            thread->mayLoopRun.store(want);
-            HartDriverShared::LoopBreakEvent().Pulse();
-            // Returns when the loop has begun a turn with the new state: a paused loop sends
-            // nothing more, a resumed one is polling again.
-            thread->WaitForLoopEcho(want, CHartDriverBackgroundThread::EchoTimeoutMs);
-        }
-        outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
-    });
-    });
+    const int want = suspend ? 0 : 1;
+    const auto apply = [&] {
+        HartDriverShared::WithThread([&](CHartDriverBackgroundThread* thread) {
+            if (!thread)
+                return;
+            if (thread->mayLoopRun.load() != want)
+            {
+                thread->mayLoopRun.store(want);
+                HartDriverShared::LoopBreakEvent().Pulse();
+                // Returns when the loop has begun a turn with the new state: a paused loop sends
+                // nothing more, a resumed one is polling again.
+                thread->WaitForLoopEcho(want, CHartDriverBackgroundThread::EchoTimeoutMs);
+            }
+            outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
+        });
+    };
+    // Only a change of the loop's state waits (a pause for the polled transaction to end): the
+    // windows go on painting meanwhile. Without a loop, or with one already in that state, nothing
+    // is waited for and no other work of the GUI thread runs in between.
+    bool changes = false;
+    HartDriverShared::WithThread(
+        [&](CHartDriverBackgroundThread* thread) { changes = thread && thread->mayLoopRun.load() != want; });
+    if (changes)
+        Platform::BusyWork::Run(apply);
+    else
+        apply();
     m_logger.Debug("%s[%d] SuspendTimer(%s) %s [0x%08X] END", file, line, suspend ? "TRUE" : "FALSE", outcome,
                    TraceAddress(this));
 }

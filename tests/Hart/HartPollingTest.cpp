@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -208,8 +209,15 @@ TEST_F(HartPolling, PauseHandshake)
     EXPECT_FALSE(polling->IsTimerSuspended());
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     EXPECT_EQ(thread->loopEcho.load(), 0);
+    // A second pause changes nothing and waits for nothing: no other work of the GUI thread runs
+    // inside it (as it would in the event loop that keeps the windows painting during a wait).
+    bool ranInside = false;
+    QTimer::singleShot(0, [&ranInside] { ranInside = true; });
     polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    EXPECT_FALSE(ranInside) << "a pause of a paused loop runs no event loop";
     EXPECT_EQ(thread->loopEcho.load(), 0) << "a second pause changes nothing";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ranInside);
     EXPECT_TRUE(polling->IsTimerSuspended());
     // No transactions while paused.
     CHartCommand c;
