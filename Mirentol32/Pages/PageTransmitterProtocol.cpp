@@ -280,7 +280,6 @@ void CPageTransmitterProtocol::FillModuleList()
     for (const auto& [name, extension] : modules)
         m_moduleCombo->addItem(name, QVariant::fromValue(reinterpret_cast<quintptr>(extension)));
     m_moduleCombo->setCurrentIndex(-1);
-    m_pChosenExtension = nullptr;
     UnloadModule();
     if (m_moduleCombo->count() == 1 && !m_initialising)
     {
@@ -299,7 +298,6 @@ void CPageTransmitterProtocol::OnSelChangeModule()
     UnloadModule();
     m_deviceType = QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->currentText()) +
                    QStringLiteral("-") + m_moduleCombo->currentText();
-    m_pChosenExtension = ListedExtension(m_moduleCombo->currentIndex());
     LoadModule(SelectedProtocol());
 }
 
@@ -325,9 +323,9 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
     if (m_deviceType.isEmpty() || m_pModule)
         return;
     // The extension chosen in the list, as long as it still gives the device type.
-    CTransmitterExtension* extension = m_pChosenExtension && m_pChosenExtension->GetDeviceType(0) == m_deviceType
-                                           ? m_pChosenExtension
-                                           : FindExtension(m_deviceType);
+    CTransmitterExtension* chosen = ListedExtension(m_moduleCombo ? m_moduleCombo->currentIndex() : -1);
+    CTransmitterExtension* extension =
+        chosen && chosen->GetDeviceType(0) == m_deviceType ? chosen : FindExtension(m_deviceType);
     if (!extension)
     {
         m_logger.Error("%s[%d] extension==NULL", TRACE_FILE, __LINE__);

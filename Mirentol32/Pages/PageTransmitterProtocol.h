@@ -150,8 +150,7 @@ private:
     QComboBox* m_moduleCombo = nullptr;
     QString m_deviceType;
     CTransmitterHartModule* m_pModule = nullptr;
-    // The extension chosen in the module list, and the one that made m_pModule.
-    CTransmitterExtension* m_pChosenExtension = nullptr;
+    // The extension that made m_pModule.
     CTransmitterExtension* m_pModuleExtension = nullptr;
     BOOL m_connected = FALSE;
     // The device type that answered the last search, 0 when none.
