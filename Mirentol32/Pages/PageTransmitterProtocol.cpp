@@ -80,11 +80,9 @@ const DialogItem kPageTransmitterProtocolTemplate[] = {
 // clang-format on
 const QSize kPageTransmitterProtocolSize(322, 179);
 const char* const kPageTransmitterProtocolHartText = "HART\u00ae";
-
-// Nobody is there to answer a box: the automation run (which learns the outcome from its message)
-// or the end of the desktop session.
-bool Unattended() { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; }
 } // namespace
+
+bool CPageTransmitterProtocol::Unattended() { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; }
 
 CPageTransmitterProtocol::CPageTransmitterProtocol(QWidget* parent)
     : CDialogPage(IDD, parent), m_logger(CTraceLog::GetInstance()->GetLogger("CPageTransmitterProtocol")),

@@ -82,6 +82,9 @@ public:
     // The device type byte of command 0 of the device found, 0 when none answered.
     int DetectDevice(int wait, int pollingAddress);
     void DetectModule();
+    // Nobody is there to answer a box: the automation run (which learns the outcome from its
+    // messages) or the end of the desktop session.
+    static bool Unattended();
     // The search's progress window: opened with its texts, and a step (bar position, address).
     void OpenSearchWindow(svProgressDialog& progress) const;
     void ShowSearchStep(svProgressDialog& progress, int position, int address) const;
