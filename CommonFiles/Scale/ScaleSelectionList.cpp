@@ -19,6 +19,13 @@ namespace
 constexpr int kSelectionFixedEntries = 2;
 constexpr int kManualSeriesValues = 12;
 
+// The pixel row of a value's line in a thumbnail whose top line is the largest value, top (rows grow
+// downwards).
+int ThumbnailRow(double value, double top, int height)
+{
+    return height - ScaleXml::Trunc(value / top * (height - 30)) - 15;
+}
+
 // The list's client area: inside its frame, without the scroll bars it shows.
 QSize SelectionListClientSize(const QListWidget& list)
 {
@@ -150,9 +157,7 @@ QImage CScaleSelectionList::DrawThumbnailImage(int index, int width, int height,
     for (qsizetype i = 0; i < entry->series.size(); ++i)
     {
         const double value = entry->series[i];
-        // Pixel rows grow downwards: the largest value is drawn at the top.
-        const int level = ScaleXml::Trunc(value / top * (height - 30));
-        const int y = height - level - 15;
+        const int y = ThumbnailRow(value, top, height);
         const QString label = FormatSignificant(value, -1, false);
         if (!labels[i].isEmpty())
             painter.drawText(labels[i], Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, label);
@@ -172,7 +177,7 @@ QList<QRect> CScaleSelectionList::ThumbnailLabelRects(const QList<double>& serie
     const double top = series.first();
     QList<int> rows;
     for (double value : series)
-        rows.append(height - ScaleXml::Trunc(value / top * (height - 30)) - 15);
+        rows.append(ThumbnailRow(value, top, height));
     // From the top down, a label where it keeps a line of text from the last one written.
     QList<int> kept;
     for (int i = 0; i < rows.size(); ++i)

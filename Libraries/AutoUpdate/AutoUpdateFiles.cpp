@@ -139,6 +139,11 @@ QString AutoUpdateRealPath(const QString& path)
 }
 } // namespace
 
+bool CAutoUpdate::IsUnderFolder(const QString& path, const QString& folder)
+{
+    return AutoUpdateIsUnder(path, folder);
+}
+
 int CAutoUpdate::ParseUpdateList(const QByteArray& text, QList<UpdateEntry>& entries, QString* error)
 {
     entries.clear();
@@ -237,8 +242,13 @@ BOOL CAutoUpdate::LoadUpdateList()
     }
     QString error;
     // The list has a bound of its own, whatever it announces.
-    m_fetchBound = MaxListBytes();
-    QString localPath = FetchByProtocol(m_updateListName, 0, "LoadUpdateList");
+    const auto fetchList = [this] {
+        m_fetchBound = MaxListBytes();
+        QString path = FetchByProtocol(m_updateListName, 0, "LoadUpdateList");
+        m_fetchBound = 0;
+        return path;
+    };
+    QString localPath = fetchList();
     if (!ReadUpdateList(localPath, &error))
     {
         if (m_pLogger)
@@ -246,8 +256,7 @@ BOOL CAutoUpdate::LoadUpdateList()
                             qUtf8Printable(m_updateListName));
         DeleteIfTemporary(localPath);
         m_updateListName = QStringLiteral("AutoUpdateList.xml");
-        localPath = FetchByProtocol(m_updateListName, 0, "LoadUpdateList");
-        m_fetchBound = 0;
+        localPath = fetchList();
         if (!ReadUpdateList(localPath, &error))
         {
             if (m_pLogger)
@@ -258,7 +267,6 @@ BOOL CAutoUpdate::LoadUpdateList()
             return FALSE;
         }
     }
-    m_fetchBound = 0;
     if (m_pLogger)
         m_pLogger->Info("%s[%d] CAutoUpdate::LoadUpdateList loaded %s", TRACE_FILE, __LINE__,
                         qUtf8Printable(localPath));

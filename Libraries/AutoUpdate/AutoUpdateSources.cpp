@@ -276,11 +276,9 @@ QString CAutoUpdate::GetFileFromFolder(const QString& fileName, int sizeKb)
     // A name may not lead out of the source folder, neither by ".." nor through a link: the file
     // is taken from where it really lies, which must be inside the folder's real place.
     const QString path = Platform::PathInsideFolder(fileName, base);
-    QString folder = QFileInfo(base.isEmpty() ? QStringLiteral(".") : base).canonicalFilePath();
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    const QString folder = QFileInfo(base.isEmpty() ? QStringLiteral(".") : base).canonicalFilePath();
     const QString real = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-    if (path.isEmpty() || (!real.isEmpty() && (folder.isEmpty() || !real.startsWith(folder))))
+    if (path.isEmpty() || (!real.isEmpty() && !IsUnderFolder(real, folder)))
     {
         if (m_pLogger)
             m_pLogger->Error("%s[%d] CAutoUpdate::GetFileFromFolder '%s' liegt nicht im Quellordner '%s'", TRACE_FILE,

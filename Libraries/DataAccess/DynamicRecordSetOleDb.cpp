@@ -560,7 +560,7 @@ bool CDynamicRecordSetOleDb::IsIntegerType(DBTYPE type)
 
 bool CDynamicRecordSetOleDb::IsNumberType(DBTYPE type)
 {
-    return IsIntegerType(type) || type == DBTYPE_R4 || type == DBTYPE_R8 || type == DBTYPE_NUMERIC;
+    return IsIntegerType(type) || IsFloatType(type) || type == DBTYPE_NUMERIC;
 }
 
 double CDynamicRecordSetOleDb::GetDouble(DBORDINAL ordinal, int convert) const

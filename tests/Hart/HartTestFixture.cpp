@@ -21,6 +21,7 @@ void HartLinkFixture::FastTiming(CHartCommunication& p)
     p.m_rwTimeout = 250;
     p.m_gapTime = 15;
     p.m_rtsDelay = 5;
+    CHartSimulator::ApplyLineTimeouts(p);
 }
 
 void HartLinkFixture::SetUp()

@@ -154,6 +154,7 @@ protected:
             port.m_rwTimeout = 250;
             port.m_gapTime = 15;
             port.m_rtsDelay = 5;
+            CHartSimulator::ApplyLineTimeouts(port);
             m_page->GetProtocolPage().m_settleMs = 0;
             m_page->GetProtocolPage().SetStatusWindow(&m_status);
             EXPECT_TRUE(m_page->Create());

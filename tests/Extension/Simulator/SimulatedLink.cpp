@@ -38,6 +38,7 @@ std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QBy
     port->m_rwTimeout = 250;
     port->m_gapTime = 15;
     port->m_rtsDelay = 5;
+    CHartSimulator::ApplyLineTimeouts(*port);
     if (!port->InitPort())
         return fail("the port does not open");
     // The host's transmitter page identifies the device before a module takes the port.

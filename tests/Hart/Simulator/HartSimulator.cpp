@@ -28,13 +28,26 @@ const Platform::CModuleResources& Tables()
 }
 } // namespace
 
-CHartSimulator::CHartSimulator(int portNumber) : m_portNumber(portNumber), m_tables(nullptr, FALSE) {}
+CHartSimulator::CHartSimulator(int portNumber) : m_portNumber(portNumber), m_tables(nullptr, FALSE)
+{
+    // A line-paced run: every simulated transmitter at the real line's pace (1200 baud, 11 bits a
+    // byte, 20 ms turnaround), so that any suite can be run once the way the bench line answers; a
+    // test that sets its own pacing still does.
+    if (LinePacedRun())
+    {
+        m_paced = true;
+        m_baud = 1200;
+        m_turnaroundMs = 20;
+    }
+}
 
 CHartSimulator::~CHartSimulator()
 {
     Stop();
     Platform::SetSerialDevicePath(m_portNumber, QString());
 }
+
+bool CHartSimulator::LinePacedRun() { return qEnvironmentVariableIntValue("MIRENTOL_TEST_HART_LINE_PACE") == 1; }
 
 QByteArray CHartSimulator::TableDocument(int resourceId) { return Tables().LoadData(resourceId); }
 

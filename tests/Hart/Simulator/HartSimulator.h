@@ -66,6 +66,18 @@ public:
     int PortNumber() const { return m_portNumber; }
     QString DevicePath() const;
 
+    // Whether MIRENTOL_TEST_HART_LINE_PACE=1 asks every simulated transmitter to keep the line's
+    // pace; the tests' ports then take a bench's time-outs (read 700 ms, gap 60 ms, RTS 30 ms) in
+    // place of their fast ones (ApplyLineTimeouts).
+    static bool LinePacedRun();
+    template <class Port> static void ApplyLineTimeouts(Port& port)
+    {
+        if (!LinePacedRun())
+            return;
+        port.m_rwTimeout = 700;
+        port.m_gapTime = 60;
+        port.m_rtsDelay = 30;
+    }
     // Line pacing: off (full speed, the default) or real time at the baud rate.
     void SetPacing(bool realTime, int baud = 1200);
     // Time from the end of a request to the first byte of the answer.
