@@ -16,6 +16,8 @@
 #include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
+#include <optional>
+
 QString CMirentol32App::OrderFileName(const QString& paNo, const QString& vkNo, int positionNo)
 {
     // The numbers are typed by the operator: nothing in them may lead out of the folder.
@@ -95,17 +97,24 @@ int CMirentol32App::SaveRecord(int interactive)
         return 0;
 
     const QString user = g_data->m_UserName;
-    const auto refuseLocked = [&](const TqsOrderKey& key) {
+    // Who holds the record's lock, as the box says it (logged); none when nobody does.
+    const auto lockHolderText = [&](const TqsOrderKey& key) -> std::optional<QString> {
         QString holder = user;
         QString computer;
         QDateTime since;
         if (!db.GetRecordLock(key, holder, computer, since))
+            return std::nullopt;
+        m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder));
+        return LockedRecordText(holder, computer, since);
+    };
+    const auto refuseLocked = [&](const TqsOrderKey& key) {
+        const std::optional<QString> locked = lockHolderText(key);
+        if (!locked)
             return false;
         showDocument();
         db.Close();
-        m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
-                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder));
-        AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
+        AppMessageBox(*locked, MB_OK | MB_ICONERROR);
         return true;
     };
 
@@ -203,15 +212,8 @@ int CMirentol32App::SaveRecord(int interactive)
     case SAVE_ORDER_LOCKED:
     {
         // Another bench took the record between the check and the store: nothing was written.
-        QString holder = user;
-        QString computer;
-        QDateTime since;
-        if (db.GetRecordLock(savedKey, holder, computer, since))
-        {
-            m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
-                          qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)), qUtf8Printable(holder));
-            text += QLatin1Char('\n') + LockedRecordText(holder, computer, since);
-        }
+        if (const std::optional<QString> locked = lockHolderText(savedKey))
+            text += QLatin1Char('\n') + *locked;
         break;
     }
     case SAVE_ORDER_OUTCOME_UNKNOWN:

@@ -354,7 +354,6 @@ void CHochtankAutomation::StartStepTimer(AutomationBudgets::Step step)
     const int tick = std::max(1, budgets.tickMs);
     m_nTimer = startTimer(tick);
     m_stepDeadline = QDeadlineTimer(std::chrono::milliseconds(static_cast<qint64>(budgets.ticks[step]) * tick));
-    m_bStepRunning = true;
 }
 
 void CHochtankAutomation::StopStepTimer()
@@ -362,12 +361,11 @@ void CHochtankAutomation::StopStepTimer()
     if (m_nTimer)
         killTimer(m_nTimer);
     m_nTimer = 0;
-    m_bStepRunning = false;
 }
 
 int CHochtankAutomation::GetStepBudget() const
 {
-    if (!m_bStepRunning)
+    if (!IsStepTimerRunning())
         return 0;
     const qint64 tick = std::max(1, AutomationBudgets::Current().tickMs);
     return static_cast<int>((m_stepDeadline.remainingTime() + tick - 1) / tick);

@@ -161,9 +161,8 @@ private:
     int m_nDeviceIndex = 0;
     int m_nState = 0;
     int m_nTimer = 0;
-    // The running step's end on the monotonic clock.
+    // The running step's end on the monotonic clock (while m_nTimer runs).
     QDeadlineTimer m_stepDeadline;
-    bool m_bStepRunning = false;
     bool m_bDeviceLeft = false;
     bool m_bSucceeded = false;
     QString m_strLastStep;

@@ -484,7 +484,7 @@ void CPageTransmitter::OnWrite()
     const BOOL result = module ? module->WriteAll(m_pCurrentPage) : FALSE;
     if (m_pCurrentPage)
         Platform::SendMessage(m_pCurrentPage, PageMessage::Enter(), 0, 0);
-    const bool automation = CThreadDialog::IsAutomationDialogOpen() || IsEnding();
+    const bool automation = CPageTransmitterProtocol::Unattended();
     if (m_pData && m_pData->m_Devices.size() > 1 && m_pData->m_CurrentDevice < m_pData->m_Devices.size() - 1 &&
         !automation)
         XMessageBox(this, Text(IDS_PT_NEXT_DEVICE), Caption(IDS_PT_INFORMATION), MB_OK | MB_ICONINFORMATION);
@@ -534,7 +534,7 @@ void CPageTransmitter::OnToDocument(bool full)
     if (!TransferToDocument(error, full ? TRUE : FALSE) ||
         !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
         ErrorBox(error);
-    else if (!CThreadDialog::IsAutomationDialogOpen() && !IsEnding())
+    else if (!CPageTransmitterProtocol::Unattended())
     {
         XMessageBoxParams params;
         params.timeoutSeconds = 2;
@@ -575,7 +575,7 @@ bool CPageTransmitter::OfferConversion(CTransmitterHartModule* module)
     if (!m_pData || !module->HasHostDefaults() || model != QLatin1String("TavorDX"))
         return false;
     const QStringList others = TransmitterValueConversion::OtherModules(m_protocolPage.CollectDataModules(), model);
-    if (others.isEmpty() || CThreadDialog::IsAutomationDialogOpen() || IsEnding())
+    if (others.isEmpty() || CPageTransmitterProtocol::Unattended())
         return false;
     QString chosen;
     if (others.size() == 1)

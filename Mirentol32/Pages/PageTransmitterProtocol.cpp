@@ -80,11 +80,9 @@ const DialogItem kPageTransmitterProtocolTemplate[] = {
 // clang-format on
 const QSize kPageTransmitterProtocolSize(322, 179);
 const char* const kPageTransmitterProtocolHartText = "HART\u00ae";
-
-// Nobody is there to answer a box: the automation run (which learns the outcome from its message)
-// or the end of the desktop session.
-bool Unattended() { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; }
 } // namespace
+
+bool CPageTransmitterProtocol::Unattended() { return CThreadDialog::IsAutomationDialogOpen() || g_bSystemShutdown != 0; }
 
 CPageTransmitterProtocol::CPageTransmitterProtocol(QWidget* parent)
     : CDialogPage(IDD, parent), m_logger(CTraceLog::GetInstance()->GetLogger("CPageTransmitterProtocol")),
@@ -280,7 +278,6 @@ void CPageTransmitterProtocol::FillModuleList()
     for (const auto& [name, extension] : modules)
         m_moduleCombo->addItem(name, QVariant::fromValue(reinterpret_cast<quintptr>(extension)));
     m_moduleCombo->setCurrentIndex(-1);
-    m_pChosenExtension = nullptr;
     UnloadModule();
     if (m_moduleCombo->count() == 1 && !m_initialising)
     {
@@ -299,7 +296,6 @@ void CPageTransmitterProtocol::OnSelChangeModule()
     UnloadModule();
     m_deviceType = QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->currentText()) +
                    QStringLiteral("-") + m_moduleCombo->currentText();
-    m_pChosenExtension = ListedExtension(m_moduleCombo->currentIndex());
     LoadModule(SelectedProtocol());
 }
 
@@ -325,9 +321,9 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
     if (m_deviceType.isEmpty() || m_pModule)
         return;
     // The extension chosen in the list, as long as it still gives the device type.
-    CTransmitterExtension* extension = m_pChosenExtension && m_pChosenExtension->GetDeviceType(0) == m_deviceType
-                                           ? m_pChosenExtension
-                                           : FindExtension(m_deviceType);
+    CTransmitterExtension* chosen = ListedExtension(m_moduleCombo ? m_moduleCombo->currentIndex() : -1);
+    CTransmitterExtension* extension =
+        chosen && chosen->GetDeviceType(0) == m_deviceType ? chosen : FindExtension(m_deviceType);
     if (!extension)
     {
         m_logger.Error("%s[%d] extension==NULL", TRACE_FILE, __LINE__);

@@ -82,6 +82,9 @@ public:
     // The device type byte of command 0 of the device found, 0 when none answered.
     int DetectDevice(int wait, int pollingAddress);
     void DetectModule();
+    // Nobody is there to answer a box: the automation run (which learns the outcome from its
+    // messages) or the end of the desktop session.
+    static bool Unattended();
     // The search's progress window: opened with its texts, and a step (bar position, address).
     void OpenSearchWindow(svProgressDialog& progress) const;
     void ShowSearchStep(svProgressDialog& progress, int position, int address) const;
@@ -150,8 +153,7 @@ private:
     QComboBox* m_moduleCombo = nullptr;
     QString m_deviceType;
     CTransmitterHartModule* m_pModule = nullptr;
-    // The extension chosen in the module list, and the one that made m_pModule.
-    CTransmitterExtension* m_pChosenExtension = nullptr;
+    // The extension that made m_pModule.
     CTransmitterExtension* m_pModuleExtension = nullptr;
     BOOL m_connected = FALSE;
     // The device type that answered the last search, 0 when none.
