@@ -19,13 +19,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace PluginBench
 {
 constexpr int TurnaroundMs = 20;
 // One byte of 11 bits at 1200 baud.
 constexpr double ByteMs = 11.0 * 1000.0 / 1200.0;
+
+// How often a benchmark at the line's pace runs: as often as it asks, but once in CI's short run,
+// which only shows that the plug-in still does the work (scripts/test sets MIRENTOL_CI).
+inline int PacedIterations(int wanted)
+{
+    const char* ci = std::getenv("MIRENTOL_CI");
+    return ci && std::string(ci) == "1" ? 1 : wanted;
+}
 
 // Profile: the simulated transmitter's behaviour, made on the simulator.
 template <class Profile>
@@ -66,6 +76,11 @@ struct Rig
             !(extension = host.FindHartExtension(plugin)) || !(module = extension->CreateModule(0)))
             return QStringLiteral("no plug-in module");
         module->CreatePages(&host, QRect(0, 0, 760, 600));
+        // Nobody is there to close a list of failed commands: the failures go to the log and the
+        // benchmark's counters instead.
+        HartModuleServices services = module->GetServices();
+        services.unattended = [] { return true; };
+        module->SetServices(std::move(services));
         return QString();
     }
     // Wire time and delays of the requests the device received since the last reset.

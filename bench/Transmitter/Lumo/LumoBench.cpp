@@ -108,6 +108,6 @@ void BM_LumoLinearizationWrite(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_LumoInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LumoReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LumoLinearizationWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LumoInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(3));
+BENCHMARK(BM_LumoReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(2));
+BENCHMARK(BM_LumoLinearizationWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(2));

@@ -122,4 +122,4 @@ void BM_TavorBLinearizationWrite(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_TavorBLinearizationWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TavorBLinearizationWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(2));

@@ -46,5 +46,5 @@ void BM_TavorBXReadAll(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_TavorBXInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TavorBXReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TavorBXInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(3));
+BENCHMARK(BM_TavorBXReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(2));

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kTavorDBenchPort = 9;
+constexpr int kTavorDBenchPort = 10;
 
 QByteArray TavorDBenchTable(const char* name)
 {
@@ -72,5 +72,5 @@ void BM_TavorDReadAll(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_TavorDInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TavorDReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TavorDInitHart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(3));
+BENCHMARK(BM_TavorDReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(2));
