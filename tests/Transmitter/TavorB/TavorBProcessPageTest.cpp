@@ -36,12 +36,7 @@ protected:
                 request = event.request;
         return request;
     }
-    QString Stored(const QString& key) const
-    {
-        QString value = QStringLiteral("<none>");
-        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
-        return value;
-    }
+    QString Stored(const QString& key) const { return host->Stored(key); }
 
     // Controls of the page.
     static constexpr int kDate = 1142;
