@@ -46,7 +46,7 @@ CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
 }
 
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model)
-    : m_simulator(simulator), m_model(std::move(model)), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
+    : CSimulatorProfileBase(simulator), m_model(std::move(model)), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
 {
     // A device's own mapping: the sensor and the blocked float fail, the rest asks for maintenance.
     for (int index : {121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 135})
@@ -232,18 +232,6 @@ bool CTavorDXSimulatorProfile::IsTableConfigurationOpen() const
     return m_tableOpen;
 }
 
-std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_events;
-}
-
-void CTavorDXSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.clear();
-}
-
 BYTE CTavorDXSimulatorProfile::OnProtection(const CHartCommand& request)
 {
     CHartCommand copy(request);
@@ -391,16 +379,6 @@ BYTE CTavorDXSimulatorProfile::OnDeviceCommand(int number, CHartCommand& answer,
     case 525: m_statusMap = m_defaultStatusMap; return 0;
     default: return 0;
     }
-}
-
-std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::EventsOf(int command) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<Event> events;
-    for (const Event& e : m_events)
-        if (e.command == command)
-            events.push_back(e);
-    return events;
 }
 
 BYTE CTavorDXSimulatorProfile::StatusCode(int index) const

@@ -48,7 +48,7 @@ const Platform::CModuleResources& LumoSimulatorTables()
 }
 } // namespace
 
-CLumoSimulatorProfile::CLumoSimulatorProfile(CHartSimulator& simulator) : m_simulator(simulator), m_tables(nullptr, FALSE)
+CLumoSimulatorProfile::CLumoSimulatorProfile(CHartSimulator& simulator) : CSimulatorProfileBase(simulator), m_tables(nullptr, FALSE)
 {
 }
 
@@ -153,21 +153,6 @@ float CLumoSimulatorProfile::FixedCurrent() const
     return m_fixedCurrent;
 }
 
-std::vector<CLumoSimulatorProfile::Event> CLumoSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_events;
-}
-
-std::vector<CLumoSimulatorProfile::Event> CLumoSimulatorProfile::EventsOf(int command) const
-{
-    std::vector<Event> events;
-    for (const Event& event : Events())
-        if (event.command == command)
-            events.push_back(event);
-    return events;
-}
-
 bool CLumoSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text)
 {
     CHartCommand command;
@@ -264,12 +249,6 @@ BYTE CLumoSimulatorProfile::OnTable(int number, CHartCommand& request, const std
     m_configuring = false;
     status.SetValueText(QStringLiteral("StatusByte 1"), QString::number(CheckTable()), FALSE);
     return 0;
-}
-
-void CLumoSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_events.clear();
 }
 
 BYTE CLumoSimulatorProfile::OnProtection(const CHartCommand& request)
