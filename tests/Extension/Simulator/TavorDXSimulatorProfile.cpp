@@ -407,6 +407,20 @@ float CTavorDXSimulatorProfile::FixedCurrent() const
     return m_fixedCurrent;
 }
 
+void CTavorDXSimulatorProfile::SetFlowLogReading()
+{
+    m_simulator.SetValueText(191, QStringLiteral("PV"), QStringLiteral("12.5"));
+    m_simulator.SetValueText(191, QStringLiteral("PV Status"), QStringLiteral("240"));
+    m_simulator.SetValueText(191, QStringLiteral("TV"), QStringLiteral("21.25"));
+    m_simulator.SetValueText(191, QStringLiteral("TV Status"), QStringLiteral("16"));
+    m_simulator.SetValueText(191, QStringLiteral("Timestamp"), QStringLiteral("4000000000"));
+}
+
+QString CTavorDXSimulatorProfile::FlowLogLine()
+{
+    return QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10");
+}
+
 void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,
                                         const std::function<CHartCommand&(int)>& state)
 {

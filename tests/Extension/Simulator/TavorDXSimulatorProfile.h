@@ -88,6 +88,10 @@ public:
     void SetDefaultStatusCodes(const std::vector<BYTE>& codes);
     // The fixed current (command 40): 0 while the loop follows the measurement.
     float FixedCurrent() const;
+    // The cyclic reading of command 191 the flow-log tests give the device (PV 12.5 "good", TV
+    // 21.25 "bad - module failure"), and the log line the factory page writes for it.
+    void SetFlowLogReading();
+    static QString FlowLogLine();
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
     BYTE OnProtection(const CHartCommand& answer);
