@@ -1,5 +1,7 @@
 #include "TavorDXSimulatorProfile.h"
 
+#include <QFile>
+
 namespace
 {
 constexpr int kSimulatedProtectionCommand = 166;
@@ -39,6 +41,21 @@ int SimulatedFieldIndex(CHartCommand& command, const QString& field)
     return command.GetInt8(field, &value) ? value : -1;
 }
 } // namespace
+
+CTavorDXSimulatorProfile::Model CTavorDXSimulatorProfile::TavorDModel(const QString& tablesFolder)
+{
+    const auto table = [&](const char* name) {
+        QFile file(tablesFolder + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Model model;
+    model.baseTable = table("HartUniversal.xml");
+    model.deviceTable = table("TavorDDevice.xml");
+    model.manufacturer = 69;
+    model.deviceType = 214;
+    model.tableWritesNeedConfiguration = true;
+    return model;
+}
 
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
     : CTavorDXSimulatorProfile(simulator, Model{CHartSimulator::TableDocument(1545), CHartSimulator::TableDocument(1546)})

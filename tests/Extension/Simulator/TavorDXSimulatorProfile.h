@@ -54,6 +54,10 @@ public:
     };
     static constexpr BYTE NotUnderConfiguration = 15;
 
+    // The TavorD on the same behaviour: the tables "HartUniversal.xml" and "TavorDDevice.xml" of the
+    // folder, manufacturer 69, device type 214, table writes only under configuration.
+    static Model TavorDModel(const QString& tablesFolder);
+
     explicit CTavorDXSimulatorProfile(CHartSimulator& simulator);
     // Another model of the family on the same behaviour.
     CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model);
