@@ -27,6 +27,16 @@ struct SimulatorEvent
     std::map<QString, FieldValue> request;
 };
 
+// The request fields of a command as texts.
+inline std::map<QString, QString> SimulatorRequestTexts(CHartCommand& command)
+{
+    std::map<QString, QString> texts;
+    for (const HartCommandField& field : command.GetFields())
+        if (field.isinrequest)
+            command.GetValueText(field.name, texts[field.name]);
+    return texts;
+}
+
 template <class Event>
 class CSimulatorProfileBase
 {

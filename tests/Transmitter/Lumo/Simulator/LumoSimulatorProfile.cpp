@@ -280,13 +280,7 @@ BYTE CLumoSimulatorProfile::OnRequest(int number, CHartCommand& answer, const st
     std::lock_guard<std::mutex> guard(m_mutex);
     Event event;
     event.command = number;
-    for (const HartCommandField& field : answer.GetFields())
-        if (field.isinrequest)
-        {
-            QString text;
-            answer.GetValueText(field.name, text);
-            event.request[field.name] = text;
-        }
+    event.request = SimulatorRequestTexts(answer);
     BYTE code = 0;
     CHartCommand definition;
     m_tables.GetCommand(number, definition);

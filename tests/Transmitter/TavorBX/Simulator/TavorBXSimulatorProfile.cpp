@@ -163,13 +163,7 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     std::lock_guard<std::mutex> lock(m_mutex);
     Event event;
     event.command = number;
-    for (const auto& field : answer.GetFields())
-        if (field.isinrequest)
-        {
-            QString text;
-            answer.GetValueText(field.name, text);
-            event.request[field.name] = text;
-        }
+    event.request = SimulatorRequestTexts(answer);
     BYTE code = 0;
     const int openLevel = m_unlockedClass == LockClass ? -1 : m_unlockedClass;
     CHartCommand definition;
