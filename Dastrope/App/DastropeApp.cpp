@@ -146,12 +146,8 @@ bool CDastropeApp::InitInstance()
     }
 
     // 8. Splash window.
-    SetSplashBitmap(m_bPartnerEdition ? IDB_PARTNER_SPLASH : IDB_SPLASH);
-    SetSplashLine1Pos(84, 108);
-    SetSplashLine1Color(RGB(64, 64, 255));
-    SetSplashLine2Pos(2, 119);
-    SetSplashLine2Color(RGB(32, 32, 128));
-    SetSplashText(GetString(IDS_STARTING), 0);
+    SetUpStartSplash(m_bPartnerEdition ? IDB_PARTNER_SPLASH : IDB_SPLASH, QPoint(84, 108), QPoint(2, 119),
+                     GetString(IDS_STARTING));
     ShowSplash();
 
     // 9. COM.
