@@ -10,6 +10,7 @@
 
 #include "AutoUpdateStartup.h"
 #include "ComActivation.h"
+#include "MainThreadCom.h"
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
@@ -151,14 +152,8 @@ bool CDastropeApp::InitInstance()
     ShowSplash();
 
     // 9. COM.
-    QString why;
-    const HRESULT comResult = Platform::CoInitializeEx(&why);
-    if (FAILED(comResult))
-    {
-        m_logger.Error("%s[%d] CoInitializeEx: 0x%08x (%s)", TRACE_FILE, __LINE__, static_cast<unsigned>(comResult),
-                       qUtf8Printable(why));
+    if (!StartMainThreadCom(m_logger))
         return Fail(IDS_COM_FAILED);
-    }
 
     // 10. The program folder is the current folder.
     QDir::setCurrent(GetAppFolder());

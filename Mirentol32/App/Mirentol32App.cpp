@@ -20,6 +20,7 @@
 #include "XMessageBox.h"
 
 #include "ComActivation.h"
+#include "MainThreadCom.h"
 #include "ProgramInfo.h"
 #include "Prompt.h"
 
@@ -118,12 +119,8 @@ bool CMirentol32App::InitInstance()
 
     // 12. Common controls need no start.
     // 13. COM for the main thread: the activation's runtime folder.
-    QString why;
-    const HRESULT hr = Platform::CoInitializeEx(&why);
-    if (FAILED(hr))
+    if (!StartMainThreadCom(m_logger))
     {
-        m_logger.Error("%s[%d] CoInitializeEx: 0x%08x (%s)", TRACE_FILE, __LINE__, static_cast<unsigned>(hr),
-                       qUtf8Printable(why));
         AppMessageBox(IDS_COM_FAILED, MB_OK | MB_ICONERROR);
         return false;
     }
