@@ -13,6 +13,7 @@
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
 #include "TransmitterApp.h"
+#include "../PacedRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,10 @@ void BM_ReadDeviceAndProcessConditionsPages(benchmark::State& state)
     host.resize(760, 560);
     auto module = std::make_unique<CHartDeviceModule>(&TransmitterBench::App(QStringLiteral("TavorDXPagesBench")), PagesBenchProfile());
     module->SetHostData(&document);
+    // Nobody is there to close a list of failed commands: they count as failures below.
+    HartModuleServices services;
+    services.unattended = [] { return true; };
+    module->SetServices(std::move(services));
     module->CreatePages(&host, QRect(0, 0, 760, 560));
     module->InitHart(&port);
     CHartDriver* driver = module->GetDriver();
@@ -136,4 +141,4 @@ void BM_ReadDeviceAndProcessConditionsPages(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ReadDeviceAndProcessConditionsPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadDeviceAndProcessConditionsPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(PluginBench::PacedIterations(3));

@@ -12,6 +12,7 @@
 #include "HartDriver.h"
 #include "HartProtectionCodes.h"
 #include "HartSimulator.h"
+#include "../PacedRuns.h"
 #include "TransmitterBenchApp.h"
 #include "TransmitterHartModule.h"
 
@@ -19,23 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <string>
 
 namespace PluginBench
 {
 constexpr int TurnaroundMs = 20;
 // One byte of 11 bits at 1200 baud.
 constexpr double ByteMs = 11.0 * 1000.0 / 1200.0;
-
-// How often a benchmark at the line's pace runs: as often as it asks, but once in CI's short run,
-// which only shows that the plug-in still does the work (scripts/test sets MIRENTOL_CI).
-inline int PacedIterations(int wanted)
-{
-    const char* ci = std::getenv("MIRENTOL_CI");
-    return ci && std::string(ci) == "1" ? 1 : wanted;
-}
 
 // Profile: the simulated transmitter's behaviour, made on the simulator.
 template <class Profile>
