@@ -16,13 +16,8 @@ CLumoModule::~CLumoModule() = default;
 
 HartModuleProfile CLumoModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CLumoModule";
-    profile.modelName = QStringLiteral("Lumo");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {DeviceType};
-    profile.logUpdateMessage = QStringLiteral("LUMO_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("Lumo"), BaseTable, DeviceTable, {DeviceType});
     profile.readsIoModule = false;
     profile.readsUnitSystem = false;
     profile.startsLinearization = false;

@@ -64,13 +64,8 @@ LinearizationPageProfile CTavorBXModule::LinearizationProfile()
 
 HartModuleProfile CTavorBXModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorBXModule";
-    profile.modelName = QStringLiteral("TavorBX");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {121, 226};
-    profile.logUpdateMessage = QStringLiteral("TAVORBX_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorBX"), BaseTable, DeviceTable, {121, 226});
     profile.readsIoModule = false;
     // Command 48 reports the table in its second byte; the third holds limit switch B1.
     profile.tableStatusField = QStringLiteral("StatusByte 1");

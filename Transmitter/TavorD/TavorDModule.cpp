@@ -89,13 +89,8 @@ TestPageProfile CTavorDModule::TestProfile()
 
 HartModuleProfile CTavorDModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorDModule";
-    profile.modelName = QStringLiteral("TavorD");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {214, 226};
-    profile.logUpdateMessage = QStringLiteral("TAVORD_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorD"), BaseTable, DeviceTable, {214, 226});
     profile.linearizationStartedId = LinearizationStartedCheck;
     profile.readsIoModule = false;
     // The same codes as the TavorDX transmitters.

@@ -28,13 +28,8 @@ TestPageProfile CTavorDXModule::TestProfile()
 
 HartModuleProfile CTavorDXModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorDXModule";
-    profile.modelName = QStringLiteral("TavorDX");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {0xBE, 0x00};
-    profile.logUpdateMessage = QStringLiteral("TAVORDX_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorDX"), BaseTable, DeviceTable, {0xBE, 0x00});
     profile.linearizationStartedId = LinearizationStartedCheck;
     profile.readsIoModule = true;
     profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");

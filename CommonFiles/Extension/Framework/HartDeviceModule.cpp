@@ -170,6 +170,19 @@ QStringList HartModuleProfile::ShortTableStatusKeys()
             QStringLiteral("last y value not 100%")};
 }
 
+HartModuleProfile HartModuleProfile::ForModel(const QString& model, int baseTable, int deviceTable,
+                                              std::vector<BYTE> deviceTypes)
+{
+    HartModuleProfile profile;
+    profile.loggerName = QByteArray("C") + model.toLatin1() + "Module";
+    profile.modelName = model;
+    profile.baseTableId = baseTable;
+    profile.deviceTableId = deviceTable;
+    profile.deviceTypes = std::move(deviceTypes);
+    profile.logUpdateMessage = model.toUpper() + QStringLiteral("_LOG_UPDATE");
+    return profile;
+}
+
 int CHartDeviceModule::GetPageCount()
 {
     // Access grows with the level: a user with the higher of the page's two levels has both (an
