@@ -97,11 +97,9 @@ LinearizationPageProfile CLumoModule::LinearizationProfile()
 
 DevicePageProfile CLumoModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 15, 148, 149, 158, 163};
     profile.writeCommands = {6, 59, 150, 159, 164, 166};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = 149;
     profile.serialNoWrite = 150;
     profile.serialNumberChars = QStringLiteral("0123456789/.");

@@ -61,11 +61,9 @@ CTavorBDevicePage::~CTavorBDevicePage() = default;
 
 DevicePageProfile CTavorBDevicePage::Profile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 201, 202, 204};
     profile.writeCommands = {6, 59, 209, 210, 212};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = -1;
     profile.serialNoWrite = -1;
     profile.productionOrderRead = -1;

@@ -9,11 +9,9 @@ CTavorBXModule::~CTavorBXModule() = default;
 
 DevicePageProfile CTavorBXModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 12, 15, 148, 149, 158, 163, 170};
     profile.writeCommands = {6, 59, 150, 159, 164, 166, 171};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = 149;
     profile.serialNoWrite = 150;
     profile.productionOrderRead = -1;

@@ -17,30 +17,24 @@ CTavorDModule::~CTavorDModule() = default;
 
 DevicePageProfile CTavorDModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.loopCurrentMode = false;
     return profile;
 }
 
 ProcessConditionsProfile CTavorDModule::ProcessProfile()
 {
-    ProcessConditionsProfile profile;
+    ProcessConditionsProfile profile = ProcessConditionsProfile::Hart5Identity();
     profile.longTag = false;
-    profile.factoryManufacturerField = QStringLiteral("Manufacturer ID");
-    profile.factoryDeviceTypeField = QStringLiteral("Device Type");
     return profile;
 }
 
 FactoryPageProfile CTavorDModule::FactoryProfile()
 {
-    FactoryPageProfile profile;
+    FactoryPageProfile profile = FactoryPageProfile::Hart5Identity();
     // The manufacturer comes with the unique identifier; command 0 is not read.
     profile.readsIdentity = false;
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.deviceTypeField = QStringLiteral("Device Type");
     return profile;
 }
 

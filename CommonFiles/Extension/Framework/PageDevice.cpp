@@ -48,6 +48,14 @@ QString PageDeviceCatalogueQuery(const QString& kind, const QString& joinColumn)
 }
 } // namespace
 
+DevicePageProfile DevicePageProfile::Hart5Identity()
+{
+    DevicePageProfile profile;
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.transmitterTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
 const QString CPageDevice::DeviceTypeQuery = PageDeviceCatalogueQuery(QStringLiteral("Type"), QStringLiteral("Id"));
 const QString CPageDevice::IndicatorQuery = PageDeviceCatalogueQuery(QStringLiteral("Indicator"), QStringLiteral("TQS_ID"));
 const QString CPageDevice::PipesizeQuery = PageDeviceCatalogueQuery(QStringLiteral("Pipesize"), QStringLiteral("TQS_ID"));

@@ -44,6 +44,14 @@ ProcessConditionsProfile ProcessConditionsProfile::FluidDataOnly()
     return profile;
 }
 
+ProcessConditionsProfile ProcessConditionsProfile::Hart5Identity()
+{
+    ProcessConditionsProfile profile;
+    profile.factoryManufacturerField = QStringLiteral("Manufacturer ID");
+    profile.factoryDeviceTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
 CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
                                                const HartPageDescriptor& descriptor, ProcessConditionsProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
