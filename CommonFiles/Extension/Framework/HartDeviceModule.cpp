@@ -764,6 +764,17 @@ BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) 
     return TRUE;
 }
 
+std::optional<HartDefaultsSource> CHartDeviceModule::DefaultsSource(int calculationIndex,
+                                                                    QString& errorText) const
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return std::nullopt;
+    CTqsData& data = *m_hostData;
+    const int deviceIndex = data.m_CurrentDevice;
+    return HartDefaultsSource{data, deviceIndex, data.m_Devices[deviceIndex],
+                              data.m_Calculations[calculationIndex]};
+}
+
 int CHartDeviceModule::TableIndex(int tableId, int databaseId) const
 {
     CWinAppEx* app = GetApplication();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct FlowMeterReferences;
 class CNamedValueEmitter;
 struct CalculationData;
 struct DeviceData;
+struct DeviceEntry;
+class CTqsData;
 struct PhysicalValue;
 
 // The fixed places of a module's pages, in the order reads walk them.
@@ -125,6 +128,15 @@ struct HartModuleProfile
     bool readsAboveAccessClass = false;
 };
 
+// What the defaults come from: the document, its current device and the chosen calculation.
+struct HartDefaultsSource
+{
+    CTqsData& data;
+    int deviceIndex;
+    const DeviceEntry& device;
+    const CalculationData& calculation;
+};
+
 class CHartDeviceModule : public CTransmitterHartModule
 {
 public:
@@ -206,6 +218,9 @@ protected:
     // What the defaults need: the device page as sender, a document with a current device and a
     // valid calculation; else the error text (1043 or 1042) and FALSE.
     BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The document's current device and the calculation once CheckDefaults accepts them; empty,
+    // with its error text, where it refuses.
+    std::optional<HartDefaultsSource> DefaultsSource(int calculationIndex, QString& errorText) const;
     // The flow-meter production defaults: selection, operating fluid, tag, message and flow,
     // current (and scale) rows sent as named values, then every page reloads; what differs between
     // the transmitters comes from choices. FALSE with the error text of CheckDefaults.
