@@ -230,21 +230,14 @@ void CPageDevice::BuildLayout()
     columns->addSpacing(12);
     columns->addLayout(right, 1);
 
-    auto heading = [this](int id, const QString& text) {
-        QLabel* label = NewLabel(id, text);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
     if (!m_profile.identificationHeading.isEmpty())
-        page->addWidget(heading(IDC_IDENTIFICATION_HEADING, m_profile.identificationHeading));
+        page->addWidget(NewHeading(IDC_IDENTIFICATION_HEADING, m_profile.identificationHeading));
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     if (!m_profile.meterHeading.isEmpty())
-        page->addWidget(heading(IDC_METER_HEADING, m_profile.meterHeading));
+        page->addWidget(NewHeading(IDC_METER_HEADING, m_profile.meterHeading));
     page->addLayout(columns, 1);
     // A family without I/O module leaves no empty rows for it.
     if (!m_profile.ioModule)
