@@ -23,7 +23,6 @@ HartModuleProfile CLumoModule::Profile()
     profile.startsLinearization = false;
     // Logins 1 and 2 read the factory page, whose identifier and statistics need class 2.
     profile.readsAboveAccessClass = true;
-    profile.protectionFileName = QStringLiteral("Lumo.Protection.xml");
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.tableStatusLineEnd = QStringLiteral("\r\n");

@@ -58,7 +58,6 @@ HartModuleProfile CTavorBModule::Profile()
     profile.databaseColumn = QStringLiteral("TavorII");
     profile.readsUnitSystem = false;
     profile.readsIoModule = false;
-    profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
     // The fluid, its references and the flow unit are the device's own commands.

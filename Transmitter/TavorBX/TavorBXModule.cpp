@@ -68,7 +68,6 @@ HartModuleProfile CTavorBXModule::Profile()
     // Command 48 reports the table in its second byte; the third holds limit switch B1.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
-    profile.protectionFileName = QStringLiteral("TavorBX.Protection.xml");
     profile.unlock = HartUnlockKind::ProtectionClass;
     profile.startsLinearization = false;
     profile.pages = {

@@ -32,7 +32,6 @@ HartModuleProfile CTavorDXModule::Profile()
         HartModuleProfile::ForModel(QStringLiteral("TavorDX"), BaseTable, DeviceTable, {0xBE, 0x00});
     profile.linearizationStartedId = LinearizationStartedCheck;
     profile.readsIoModule = true;
-    profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");
     profile.pages = {
         {HartPageRole::Device, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDevice(module, parent); }},

@@ -180,6 +180,7 @@ HartModuleProfile HartModuleProfile::ForModel(const QString& model, int baseTabl
     profile.deviceTableId = deviceTable;
     profile.deviceTypes = std::move(deviceTypes);
     profile.logUpdateMessage = model.toUpper() + QStringLiteral("_LOG_UPDATE");
+    profile.protectionFileName = model + QStringLiteral(".Protection.xml");
     return profile;
 }
 

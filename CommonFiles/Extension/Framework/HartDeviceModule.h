@@ -105,8 +105,8 @@ struct HartModuleProfile
     // The shorter keys of the families whose command 48 reports the table in "StatusByte 1".
     static QStringList ShortTableStatusKeys();
     // A profile with a family's identity: the model, its command tables and device types; the
-    // logger ("C<model>Module") and the log-update message ("<MODEL>_LOG_UPDATE") follow from the
-    // model's name.
+    // logger ("C<model>Module"), the log-update message ("<MODEL>_LOG_UPDATE") and the file of the
+    // protection codes ("<model>.Protection.xml") follow from the model's name.
     static HartModuleProfile ForModel(const QString& model, int baseTable, int deviceTable,
                                       std::vector<BYTE> deviceTypes);
     // What ends each of their lines in the message.
