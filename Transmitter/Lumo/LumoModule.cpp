@@ -74,8 +74,7 @@ HartModuleProfile CLumoModule::Profile()
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), FactoryPageProfile::MagneticField());
          }},
-        {HartPageRole::Log, 1,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 1),
     };
     return profile;
 }

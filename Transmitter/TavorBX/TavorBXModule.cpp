@@ -71,16 +71,8 @@ HartModuleProfile CTavorBXModule::Profile()
     profile.unlock = HartUnlockKind::ProtectionClass;
     profile.startsLinearization = false;
     profile.pages = {
-        {HartPageRole::Device, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, CHartPage::StandardDescriptor(HartPageRole::Device), DeviceProfile());
-         }},
-        {HartPageRole::ProcessConditions, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageProcessConditions(module, parent,
-                                               CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
-                                               ProcessProfile());
-         }},
+        HartPageEntry::Make<CPageDevice>(HartPageRole::Device, 0, DeviceProfile()),
+        HartPageEntry::Make<CPageProcessConditions>(HartPageRole::ProcessConditions, 0, ProcessProfile()),
         {HartPageRole::OutputValues, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputValues);
@@ -94,10 +86,7 @@ HartModuleProfile CTavorBXModule::Profile()
              descriptor.secondCyclic = -1;
              return new CPageOutputLimits(module, parent, descriptor, OutputLimitsProfile::CombinedSwitches());
          }},
-        {HartPageRole::Test, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
-         }},
+        HartPageEntry::Make<CPageTest>(HartPageRole::Test, 0, TestProfile()),
         {HartPageRole::Linearization, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              auto* page = new CPageLinearization(module, parent,
@@ -114,8 +103,7 @@ HartModuleProfile CTavorBXModule::Profile()
              descriptor.firstCyclic = 3;
              return new CPageFactory(module, parent, descriptor, FactoryProfile());
          }},
-        {HartPageRole::Log, 1,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 1),
     };
     return profile;
 }

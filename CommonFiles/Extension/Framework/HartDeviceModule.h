@@ -73,6 +73,22 @@ struct HartPageEntry
     // The access level from which the host is told of the page (GetPageCount); -1: accessLevel.
     // Below it the page is still made, read and reached by its index.
     int countLevel = -1;
+
+    // The entry of a page made from the module and the parent alone.
+    template <class Page> static HartPageEntry Make(HartPageRole role, int accessLevel)
+    {
+        return {role, accessLevel, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                    return new Page(module, parent);
+                }};
+    }
+    // The entry of a page made with the role's standard descriptor and the family's profile.
+    template <class Page, class Profile>
+    static HartPageEntry Make(HartPageRole role, int accessLevel, Profile profile)
+    {
+        return {role, accessLevel,
+                [role, profile = std::move(profile)](CHartDeviceModule* module, QWidget* parent) -> CHartPage*
+                { return new Page(module, parent, Page::StandardDescriptor(role), profile); }};
+    }
 };
 
 struct HartModuleProfile
