@@ -351,6 +351,16 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    // The meter's make-up, read with 163 and written with 164.
+    auto bindMeter = [&]
+    {
+        bind(m_deviceType, "Meter Type");
+        bind(m_display, "Indicator Type");
+        bind(m_coneSize, "Meter Size");
+        bind(m_coneType, "Cone Type");
+        bind(m_floatShape, "Float Type");
+        bind(m_floatMaterial, "Float Material");
+    };
     // Serial number and production order live in different commands per family.
     const int serialNo = readList ? m_profile.serialNoRead : m_profile.serialNoWrite;
     const int productionOrder = readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite;
@@ -372,12 +382,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         case 148: bind(m_swVersion, "Firmware Version"); break;
         case 158: bind(m_typeCode, "Type Coding"); break;
         case 163:
-            bind(m_deviceType, "Meter Type");
-            bind(m_display, "Indicator Type");
-            bind(m_coneSize, "Meter Size");
-            bind(m_coneType, "Cone Type");
-            bind(m_floatShape, "Float Type");
-            bind(m_floatMaterial, "Float Material");
+            bindMeter();
             break;
         case 170:
             bind(m_rodLength, "Rod Length");
@@ -403,12 +408,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         case 59: bind(m_preambles, "NumPreambles"); break;
         case 159: bind(m_typeCode, "Type Coding"); break;
         case 164:
-            bind(m_deviceType, "Meter Type");
-            bind(m_display, "Indicator Type");
-            bind(m_coneSize, "Meter Size");
-            bind(m_coneType, "Cone Type");
-            bind(m_floatShape, "Float Type");
-            bind(m_floatMaterial, "Float Material");
+            bindMeter();
             break;
         case 166:
             bind(m_writeProtection, "Protection Level");
