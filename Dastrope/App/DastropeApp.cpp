@@ -10,6 +10,7 @@
 
 #include "AutoUpdateStartup.h"
 #include "ComActivation.h"
+#include "MainThreadCom.h"
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
@@ -146,23 +147,13 @@ bool CDastropeApp::InitInstance()
     }
 
     // 8. Splash window.
-    SetSplashBitmap(m_bPartnerEdition ? IDB_PARTNER_SPLASH : IDB_SPLASH);
-    SetSplashLine1Pos(84, 108);
-    SetSplashLine1Color(RGB(64, 64, 255));
-    SetSplashLine2Pos(2, 119);
-    SetSplashLine2Color(RGB(32, 32, 128));
-    SetSplashText(GetString(IDS_STARTING), 0);
+    SetUpStartSplash(m_bPartnerEdition ? IDB_PARTNER_SPLASH : IDB_SPLASH, QPoint(84, 108), QPoint(2, 119),
+                     GetString(IDS_STARTING));
     ShowSplash();
 
     // 9. COM.
-    QString why;
-    const HRESULT comResult = Platform::CoInitializeEx(&why);
-    if (FAILED(comResult))
-    {
-        m_logger.Error("%s[%d] CoInitializeEx: 0x%08x (%s)", TRACE_FILE, __LINE__, static_cast<unsigned>(comResult),
-                       qUtf8Printable(why));
+    if (!StartMainThreadCom(m_logger))
         return Fail(IDS_COM_FAILED);
-    }
 
     // 10. The program folder is the current folder.
     QDir::setCurrent(GetAppFolder());

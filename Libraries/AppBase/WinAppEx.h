@@ -15,6 +15,7 @@
 #include "WinTypes.h"
 
 #include <QLocale>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +111,10 @@ public:
     void SetSplashLine2Pos(int x, int y);
     void SetSplashLine2Color(COLORREF colour);
     void SetSplashText(const QString& text, int line);
+    // The programs' start-up picture: the bitmap, the version line in blue and the status lines in
+    // dark blue at the program's places, the status line saying the text. The result is
+    // SetSplashBitmap's; the window shows with ShowSplash.
+    bool SetUpStartSplash(int bitmapId, QPoint versionLine, QPoint statusLines, const QString& status);
     // The receiver of the auto update's download progress.
     CSplashWnd* GetSplashWindow() const { return m_splash.get(); }
 

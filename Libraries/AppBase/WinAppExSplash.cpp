@@ -42,3 +42,14 @@ void CWinAppEx::SetSplashText(const QString& text, int line)
 {
     m_splash->SetText(text, line);
 }
+
+bool CWinAppEx::SetUpStartSplash(int bitmapId, QPoint versionLine, QPoint statusLines, const QString& status)
+{
+    const bool loaded = SetSplashBitmap(bitmapId);
+    SetSplashLine1Pos(versionLine.x(), versionLine.y());
+    SetSplashLine1Color(RGB(64, 64, 255));
+    SetSplashLine2Pos(statusLines.x(), statusLines.y());
+    SetSplashLine2Color(RGB(32, 32, 128));
+    SetSplashText(status, 0);
+    return loaded;
+}

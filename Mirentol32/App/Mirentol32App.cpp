@@ -20,6 +20,7 @@
 #include "XMessageBox.h"
 
 #include "ComActivation.h"
+#include "MainThreadCom.h"
 #include "ProgramInfo.h"
 #include "Prompt.h"
 
@@ -113,22 +114,13 @@ bool CMirentol32App::InitInstance()
 
     // 10. No skin: this platform answers as NT 6 or later.
     // 11. The splash window: the start-up picture (bitmap 1) with the version and the status lines.
-    SetSplashBitmap(IDB_SPLASH);
-    SetSplashLine1Pos(160, 56);
-    SetSplashLine1Color(RGB(64, 64, 255));
-    SetSplashLine2Pos(80, 95);
-    SetSplashLine2Color(RGB(32, 32, 128));
-    SetSplashText(GetString(IDS_STARTING), 0);
+    SetUpStartSplash(IDB_SPLASH, QPoint(160, 56), QPoint(80, 95), GetString(IDS_STARTING));
     ShowSplash();
 
     // 12. Common controls need no start.
     // 13. COM for the main thread: the activation's runtime folder.
-    QString why;
-    const HRESULT hr = Platform::CoInitializeEx(&why);
-    if (FAILED(hr))
+    if (!StartMainThreadCom(m_logger))
     {
-        m_logger.Error("%s[%d] CoInitializeEx: 0x%08x (%s)", TRACE_FILE, __LINE__, static_cast<unsigned>(hr),
-                       qUtf8Printable(why));
         AppMessageBox(IDS_COM_FAILED, MB_OK | MB_ICONERROR);
         return false;
     }

@@ -38,12 +38,7 @@ void HandlePosted()
 // The calibration program's settings of its splash window.
 void SetUpAsCalibrationProgram(CWinAppEx& app)
 {
-    ASSERT_TRUE(app.SetSplashBitmap(1));
-    app.SetSplashLine1Pos(160, 56);
-    app.SetSplashLine1Color(kVersionColour);
-    app.SetSplashLine2Pos(80, 95);
-    app.SetSplashLine2Color(kStatusColour);
-    app.SetSplashText(QStringLiteral("Starte Anwendung..."), 0);
+    ASSERT_TRUE(app.SetUpStartSplash(1, QPoint(160, 56), QPoint(80, 95), QStringLiteral("Starte Anwendung...")));
 }
 
 // Pixels of a colour inside a rectangle of a picture.
@@ -128,12 +123,8 @@ TEST_F(SplashWnd, LinesShowOnlyWithBothCoordinatesSet)
     for (const auto& c : cases)
     {
         CWinAppEx app(kAppBaseTestModule);
-        ASSERT_TRUE(app.SetSplashBitmap(1));
-        app.SetSplashLine1Pos(c.version.x(), c.version.y());
-        app.SetSplashLine1Color(kVersionColour);
-        app.SetSplashLine2Pos(c.status.x(), c.status.y());
-        app.SetSplashLine2Color(kStatusColour);
-        app.SetSplashText(QStringLiteral("Starte Anwendung..."), 0);
+        // The programs' set-up: the lines in their colours.
+        ASSERT_TRUE(app.SetUpStartSplash(1, c.version, c.status, QStringLiteral("Starte Anwendung...")));
         app.SetSplashText(QStringLiteral("Zweite Zeile"), 1);
         app.ShowSplash();
         CSplashWnd* splash = app.GetSplashWindow();

@@ -1,9 +1,11 @@
 #include "ProgramFolder.h"
 #include "LanguageLocale.h"
+#include "MainThreadCom.h"
 #include "WinAppEx.h"
 
 #include "ProgramInfo.h"
 #include "TestSupport.h"
+#include "TraceLogCapture.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -381,4 +383,29 @@ TEST_F(ProgramFolder, OtherInstance)
                            {{QStringLiteral("APPBASE_CHILD_EXE"), m_dir.File(QStringLiteral("Prog"))}});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+// Both programs start COM so: a runtime folder that cannot serve ends the start with an error line
+// that names the code and the reason; a private one lets it go on without one.
+TEST(MainThreadCom, StartsOnlyWithAPrivateRuntimeFolder)
+{
+    TestSupport::TempDir dir;
+    // A file where the folder should be.
+    const QString notAFolder = dir.Write(QStringLiteral("runtime"), "a file");
+    const QString privateFolder = dir.Path() + QStringLiteral("/private");
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("MainThreadComTest");
+    CTraceLogCapture capture;
+    {
+        TestSupport::ScopedEnv env("MIRENTOL_RUNTIME_DIR", QFile::encodeName(notAFolder).constData());
+        const qsizetype mark = capture.Mark();
+        EXPECT_FALSE(StartMainThreadCom(logger));
+        const QString line = capture.Find(mark, "error", QStringLiteral("CoInitializeEx: 0x80070005"));
+        EXPECT_TRUE(line.contains(notAFolder)) << line.toStdString();
+    }
+    {
+        TestSupport::ScopedEnv env("MIRENTOL_RUNTIME_DIR", QFile::encodeName(privateFolder).constData());
+        const qsizetype mark = capture.Mark();
+        EXPECT_TRUE(StartMainThreadCom(logger));
+        EXPECT_TRUE(capture.Find(mark, "error", QStringLiteral("CoInitializeEx")).isEmpty());
+    }
 }
