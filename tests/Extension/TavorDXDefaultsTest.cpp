@@ -5,6 +5,7 @@
 // the differing values marked, a write of exactly their commands, the document saved and loaded.
 #include "TavorDXPagesFixture.h"
 
+#include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "HartCommandHolder.h"
 #include "HartControl.h"
@@ -120,40 +121,12 @@ protected:
     // An order position of a VX70 with a liquid in volume flow and four flow points.
     void PrepareDocument()
     {
-        CTqsData& data = host->m_data;
-        data.m_Commission.PaNo = QStringLiteral("4711");
-        data.m_DeviceData.DeviceTypeId = 4;
-        data.m_DeviceData.IndicatorId = 4;
-        data.m_DeviceData.ConeSize = 4;
-        data.m_DeviceData.ConeId = 20;
-        data.m_DeviceData.FloatId = 10;
-        data.m_DeviceData.FloatMaterialId = 1;
-        CalculationData& calculation = data.m_Calculations[0];
-        calculation.Substance[0].Name = QStringLiteral("Wasser");
-        calculation.Flow[0].FlowType = 2;
-        calculation.Flow[0].VolumeReference = 2;
-        calculation.Flow[0].MaxFlow.Value = 100;
-        calculation.Flow[0].MaxFlow.UnitIndex = 2;
-        InitResultRows(&calculation.Results, 4);
-        const double points[] = {100, 80, 50, 10};
-        for (int i = 0; i < 4; ++i)
-            calculation.Results.ResultData[i].FlowSubstance = points[i];
+        PrepareDefaultsOrder(host->m_data,
+                             {{4, 4, 20, 10, 1}, QStringLiteral("Wasser"), PhysicalValueOf(100, 2), {100, 80, 50, 10}});
     }
 
-    // The last value received under the name; "<none>" when none came.
-    QString Received(const QString& name) const
-    {
-        QString value = QStringLiteral("<none>");
-        for (const TransmitterVariable& v : host->m_received)
-            if (v.name == name)
-                value = v.value;
-        return value;
-    }
-    int ReceivedCount(const QString& name) const
-    {
-        return static_cast<int>(std::count_if(host->m_received.begin(), host->m_received.end(),
-                                              [&](const TransmitterVariable& v) { return v.name == name; }));
-    }
+    QString Received(const QString& name) const { return host->Received(name); }
+    int ReceivedCount(const QString& name) const { return host->ReceivedCount(name); }
     // The production defaults of calculation 0; m_received keeps only what the defaults sent (the
     // pages first store their controls, which sends as many values as a getData of each).
     BOOL Defaults(QString* error = nullptr)

@@ -551,11 +551,7 @@ TEST_F(TavorDXLinearizationPages, TheFlowLogWritesOneLinePerReadingWhileThePageI
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    simulator.SetValueText(191, QStringLiteral("PV"), QStringLiteral("12.5"));
-    simulator.SetValueText(191, QStringLiteral("PV Status"), QStringLiteral("240"));
-    simulator.SetValueText(191, QStringLiteral("TV"), QStringLiteral("21.25"));
-    simulator.SetValueText(191, QStringLiteral("TV Status"), QStringLiteral("16"));
-    simulator.SetValueText(191, QStringLiteral("Timestamp"), QStringLiteral("4000000000"));
+    profile.SetFlowLogReading();
     Create(3);
     CPageFactory* page = Factory();
     const QString path = folder.filePath(QStringLiteral("Transmitter.csv"));
@@ -581,7 +577,7 @@ TEST_F(TavorDXLinearizationPages, TheFlowLogWritesOneLinePerReadingWhileThePageI
         WaitFor([] { return false; }, 300);
         EXPECT_EQ(lines().size(), paused);
         EXPECT_TRUE(page->IsLogOpen());
-        EXPECT_EQ(lines().at(1), QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10"));
+        EXPECT_EQ(lines().at(1), CTavorDXSimulatorProfile::FlowLogLine());
         page->m_startStopLog->click();
         EXPECT_FALSE(page->IsLogOpen());
         EXPECT_EQ(page->m_startStopLog->text(), QStringLiteral("Start"));

@@ -58,14 +58,7 @@ protected:
         DbTestFixture::TearDown();
     }
     // The last value the host received under the name; "<none>" when none came.
-    QString Received(const char* name) const
-    {
-        QString value = QStringLiteral("<none>");
-        for (const TransmitterVariable& v : m_host->m_received)
-            if (v.name == QLatin1String(name))
-                value = v.value;
-        return value;
-    }
+    QString Received(const char* name) const { return m_host->Received(QLatin1String(name)); }
 
     std::unique_ptr<CTqsProductionDb> m_production;
     std::unique_ptr<CExtensionTestHost> m_host;

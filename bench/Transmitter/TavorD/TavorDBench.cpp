@@ -4,27 +4,13 @@
 #include "PluginBenchRig.h"
 #include "TavorDXSimulatorProfile.h"
 
-#include <QFile>
-
 namespace
 {
 constexpr int kTavorDBenchPort = 10;
 
-QByteArray TavorDBenchTable(const char* name)
-{
-    QFile file(QStringLiteral(MIRENTOL_HART_TABLES "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 CTavorDXSimulatorProfile::Model TavorDBenchModel()
 {
-    CTavorDXSimulatorProfile::Model model;
-    model.baseTable = TavorDBenchTable("HartUniversal.xml");
-    model.deviceTable = TavorDBenchTable("TavorDDevice.xml");
-    model.manufacturer = 69;
-    model.deviceType = 214;
-    model.tableWritesNeedConfiguration = true;
-    return model;
+    return CTavorDXSimulatorProfile::TavorDModel(QStringLiteral(MIRENTOL_HART_TABLES));
 }
 
 // The TavorDX behaviour with TavorD's tables and identity.

@@ -38,3 +38,17 @@ inline void ExpectNoDefaultsWithoutDeviceOrCalculation(CExtensionTestHost& host,
         EXPECT_TRUE(host.m_received.empty());
     }
 }
+
+// The preconditions of the production defaults of a plug-in's fixture (PluginTestFixture): its
+// module, made for a user of level 3 without the link, answers with the plug-in's texts.
+#define MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(Fixture, noDeviceText, badCalculationText)            \
+    TEST_F(Fixture, WithoutDeviceOrWithABadCalculationNothingIsSent)                                   \
+    {                                                                                                  \
+        CreateModule(3, false);                                                                        \
+        ExpectNoDefaultsWithoutDeviceOrCalculation(                                                    \
+            *host,                                                                                     \
+            [this](int calculation, QString& error) {                                                  \
+                return module->LoadProductionDefaults(calculation, error, nullptr);                    \
+            },                                                                                         \
+            noDeviceText, badCalculationText);                                                         \
+    }

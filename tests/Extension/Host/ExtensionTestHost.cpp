@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 CExtensionTestHost::CExtensionTestHost() { m_data.NewDocument(false); }
@@ -115,4 +117,26 @@ LRESULT CExtensionTestHost::OnSetElement(LPARAM lParam)
     m_lastValue = *variable;
     m_received.push_back(*variable);
     return 0;
+}
+
+QString CExtensionTestHost::Received(const QString& name) const
+{
+    QString value = QStringLiteral("<none>");
+    for (const TransmitterVariable& v : m_received)
+        if (v.name == name)
+            value = v.value;
+    return value;
+}
+
+int CExtensionTestHost::ReceivedCount(const QString& name) const
+{
+    return static_cast<int>(
+        std::count_if(m_received.begin(), m_received.end(), [&](const TransmitterVariable& v) { return v.name == name; }));
+}
+
+QString CExtensionTestHost::Stored(const QString& key) const
+{
+    QString value = QStringLiteral("<none>");
+    m_data.m_Devices[0].Transmitter.GetString(key, value);
+    return value;
 }

@@ -51,6 +51,11 @@ public:
     int m_valuesReceived = 0;
     TransmitterVariable m_lastValue;
     std::vector<TransmitterVariable> m_received;
+    // The last value received under the name ("<none>" when none came), and how many came.
+    QString Received(const QString& name) const;
+    int ReceivedCount(const QString& name) const;
+    // What the current device's transmitter values hold under the key; "<none>" when nothing.
+    QString Stored(const QString& key) const;
 
 protected:
     bool event(QEvent* event) override;

@@ -113,6 +113,28 @@ std::vector<int> PluginTestFixture::TakeRequests()
     return fresh;
 }
 
+void PluginTestFixture::ExpectIdentity(const QString& type, const QString& editionType,
+                                       const std::vector<BYTE>& deviceTypes)
+{
+    const struct
+    {
+        int flag;
+        const QString& type;
+    } editions[] = {{0, type}, {1, editionType}, {0, type}};
+    for (const auto& e : editions)
+    {
+        extension->SetEditionFlag(e.flag);
+        EXPECT_EQ(extension->GetDeviceType(0), e.type) << e.flag;
+    }
+    EXPECT_EQ(extension->GetInterfaceVersion(0), QStringLiteral("0.1.0.0"));
+    EXPECT_EQ(extension->GetVersion(0), QStringLiteral("0.1.0.0"));
+    CreateModule(1, false);
+    const BYTE* types = nullptr;
+    int count = 0;
+    ASSERT_TRUE(module->GetSupportedDeviceTypes(&types, &count));
+    EXPECT_EQ(std::vector<BYTE>(types, types + count), deviceTypes);
+}
+
 QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix)
 {
     QStringList problems;

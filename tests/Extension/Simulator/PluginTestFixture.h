@@ -69,6 +69,10 @@ protected:
     void CreateModule(int userLevel, bool initHart = true);
     // Locks the device as the host does when it closes the module, then destroys the module.
     void DestroyModule();
+    // What the plug-in says of itself: its device type in edition 0, in edition 1 and in 0 again,
+    // interface and plug-in version "0.1.0.0", and the device types of its module (made for a user
+    // of level 1 without the link).
+    void ExpectIdentity(const QString& type, const QString& editionType, const std::vector<BYTE>& deviceTypes);
     // Shows the page in the host at the host's page size, as the transmitter page does.
     void ShowPage(CDialogPage* page);
     // The requests the device received since the last call, in order.

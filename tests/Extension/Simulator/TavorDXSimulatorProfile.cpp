@@ -1,5 +1,7 @@
 #include "TavorDXSimulatorProfile.h"
 
+#include <QFile>
+
 namespace
 {
 constexpr int kSimulatedProtectionCommand = 166;
@@ -40,13 +42,28 @@ int SimulatedFieldIndex(CHartCommand& command, const QString& field)
 }
 } // namespace
 
+CTavorDXSimulatorProfile::Model CTavorDXSimulatorProfile::TavorDModel(const QString& tablesFolder)
+{
+    const auto table = [&](const char* name) {
+        QFile file(tablesFolder + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    Model model;
+    model.baseTable = table("HartUniversal.xml");
+    model.deviceTable = table("TavorDDevice.xml");
+    model.manufacturer = 69;
+    model.deviceType = 214;
+    model.tableWritesNeedConfiguration = true;
+    return model;
+}
+
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator)
     : CTavorDXSimulatorProfile(simulator, Model{CHartSimulator::TableDocument(1545), CHartSimulator::TableDocument(1546)})
 {
 }
 
 CTavorDXSimulatorProfile::CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model)
-    : m_simulator(simulator), m_model(std::move(model)), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
+    : CSimulatorProfileBase(simulator), m_model(std::move(model)), m_tables(nullptr, FALSE), m_statusMap(StatusMapSize, 0), m_defaultStatusMap(StatusMapSize, 0)
 {
     // A device's own mapping: the sensor and the blocked float fail, the rest asks for maintenance.
     for (int index : {121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 135})
@@ -232,18 +249,6 @@ bool CTavorDXSimulatorProfile::IsTableConfigurationOpen() const
     return m_tableOpen;
 }
 
-std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_events;
-}
-
-void CTavorDXSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.clear();
-}
-
 BYTE CTavorDXSimulatorProfile::OnProtection(const CHartCommand& request)
 {
     CHartCommand copy(request);
@@ -393,16 +398,6 @@ BYTE CTavorDXSimulatorProfile::OnDeviceCommand(int number, CHartCommand& answer,
     }
 }
 
-std::vector<CTavorDXSimulatorProfile::Event> CTavorDXSimulatorProfile::EventsOf(int command) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<Event> events;
-    for (const Event& e : m_events)
-        if (e.command == command)
-            events.push_back(e);
-    return events;
-}
-
 BYTE CTavorDXSimulatorProfile::StatusCode(int index) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -427,6 +422,20 @@ float CTavorDXSimulatorProfile::FixedCurrent() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_fixedCurrent;
+}
+
+void CTavorDXSimulatorProfile::SetFlowLogReading()
+{
+    m_simulator.SetValueText(191, QStringLiteral("PV"), QStringLiteral("12.5"));
+    m_simulator.SetValueText(191, QStringLiteral("PV Status"), QStringLiteral("240"));
+    m_simulator.SetValueText(191, QStringLiteral("TV"), QStringLiteral("21.25"));
+    m_simulator.SetValueText(191, QStringLiteral("TV Status"), QStringLiteral("16"));
+    m_simulator.SetValueText(191, QStringLiteral("Timestamp"), QStringLiteral("4000000000"));
+}
+
+QString CTavorDXSimulatorProfile::FlowLogLine()
+{
+    return QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10");
 }
 
 void CTavorDXSimulatorProfile::FeedRead(int readCommand, const QString& indexField, const CHartCommand& write,

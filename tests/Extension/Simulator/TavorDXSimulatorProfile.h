@@ -8,7 +8,7 @@
 #pragma once
 
 #include "HartDriver.h"
-#include "HartSimulator.h"
+#include "SimulatorProfileBase.h"
 
 #include <QString>
 
@@ -18,27 +18,24 @@
 #include <tuple>
 #include <vector>
 
-class CTavorDXSimulatorProfile
+// One request as the TavorDX judged it.
+struct TavorDXSimulatorEvent
+{
+    int command = 0;
+    // For command 166: the protection level asked for; -1 otherwise.
+    int protectionLevel = -1;
+    BYTE responseCode = 0;
+    // The request fields as texts, and the bytes of a dynamic request field.
+    std::map<QString, QString> request;
+    QByteArray data;
+};
+
+class CTavorDXSimulatorProfile : public CSimulatorProfileBase<TavorDXSimulatorEvent>
 {
 public:
-    struct ProtectionCode
-    {
-        BYTE protectionLevel = 0;
-        uint32_t password = 0;
-    };
-    // One request as the device judged it.
-    struct Event
-    {
-        int command = 0;
-        // For command 166: the protection level asked for; -1 otherwise.
-        int protectionLevel = -1;
-        BYTE responseCode = 0;
-        // The request fields as texts, and the bytes of a dynamic request field.
-        std::map<QString, QString> request;
-        QByteArray data;
-    };
+    using ProtectionCode = SimulatorProtectionCode;
+    using Event = TavorDXSimulatorEvent;
 
-    static constexpr BYTE AccessRestricted = 16;
     static constexpr BYTE InvalidSelection = 2;
     static constexpr BYTE NotInProperCurrentMode = 9;
     static constexpr BYTE InvalidVariableCode = 11;
@@ -57,12 +54,14 @@ public:
     };
     static constexpr BYTE NotUnderConfiguration = 15;
 
+    // The TavorD on the same behaviour: the tables "HartUniversal.xml" and "TavorDDevice.xml" of the
+    // folder, manufacturer 69, device type 214, table writes only under configuration.
+    static Model TavorDModel(const QString& tablesFolder);
+
     explicit CTavorDXSimulatorProfile(CHartSimulator& simulator);
     // Another model of the family on the same behaviour.
     CTavorDXSimulatorProfile(CHartSimulator& simulator, Model model);
     ~CTavorDXSimulatorProfile();
-    CTavorDXSimulatorProfile(const CTavorDXSimulatorProfile&) = delete;
-    CTavorDXSimulatorProfile& operator=(const CTavorDXSimulatorProfile&) = delete;
 
     // Loads the tables, sets the identity and the device's defaults and installs the behaviour.
     bool Apply();
@@ -86,11 +85,6 @@ public:
     void SetTableCheckResult(BYTE statusByte2);
     bool IsTableConfigurationOpen() const;
 
-    std::vector<Event> Events() const;
-    void ClearEvents();
-    // The requests of one command since the last ClearEvents.
-    std::vector<Event> EventsOf(int command) const;
-
     // The condensed status map (commands 523 to 525): the code of each status, and the defaults
     // that command 525 restores.
     BYTE StatusCode(int index) const;
@@ -98,6 +92,10 @@ public:
     void SetDefaultStatusCodes(const std::vector<BYTE>& codes);
     // The fixed current (command 40): 0 while the loop follows the measurement.
     float FixedCurrent() const;
+    // The cyclic reading of command 191 the flow-log tests give the device (PV 12.5 "good", TV
+    // 21.25 "bad - module failure"), and the log line the factory page writes for it.
+    void SetFlowLogReading();
+    static QString FlowLogLine();
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
     BYTE OnProtection(const CHartCommand& answer);
@@ -106,10 +104,8 @@ private:
     void AnswerIndexed(int readCommand, const QString& indexField, CHartCommand& answer);
     BYTE OnDeviceCommand(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
 
-    CHartSimulator& m_simulator;
     Model m_model;
     CHartDriver m_tables;
-    mutable std::mutex m_mutex;
     // write command -> (read command, index field)
     std::map<int, std::pair<int, QString>> m_writePairs;
     // read command -> index field
@@ -121,7 +117,6 @@ private:
     int m_unlockedLevel = 0;
     BYTE m_tableCheckResult = 0;
     bool m_tableOpen = false;
-    std::vector<Event> m_events;
     std::vector<BYTE> m_statusMap;
     std::vector<BYTE> m_defaultStatusMap;
     float m_fixedCurrent = 0.0f;

@@ -4,6 +4,7 @@
 // unit conversion, the carried-over currents and the aggregate states.
 #include "LumoTestSupport.h"
 
+#include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "TqsData.h"
 
@@ -14,15 +15,6 @@ namespace
 QString LumoKey(const char* group, const QString& name)
 {
     return QStringLiteral("Lumo.%1.%2").arg(QLatin1String(group), name);
-}
-
-PhysicalValue LumoValue(double value, int unit, double norm)
-{
-    PhysicalValue v;
-    v.Value = value;
-    v.UnitIndex = unit;
-    v.NormValue = norm;
-    return v;
 }
 
 QString LumoRowKey(const char* prefix, int index)
@@ -40,64 +32,32 @@ protected:
         if (HasFatalFailure())
             return;
         CTqsData& data = host->m_data;
-        data.m_Commission.PaNo = QStringLiteral("4711");
-        data.m_DeviceData.DeviceTypeId = 6;
-        data.m_DeviceData.IndicatorId = 4;
-        data.m_DeviceData.ConeSize = 5;
-        data.m_DeviceData.ConeId = 50;
-        data.m_DeviceData.FloatId = 10;
-        data.m_DeviceData.FloatMaterialId = 5;
+        PrepareDefaultsOrder(data, {{6, 5, 50, 10, 5}, QStringLiteral("Wasser"), PhysicalValueOf(1600, 2, 1600),
+                                    {1600, 1200, 800, 400}});
         CalculationData& calculation = data.m_Calculations[0];
         SubstanceData& substance = calculation.Substance[0];
-        substance.Name = QStringLiteral("Wasser");
         substance.Aggregate = 1;
-        substance.Temperature = LumoValue(20, 1, 293);
-        substance.Pressure = LumoValue(2, 2, 2);
-        substance.Density = LumoValue(1, 27, 1);
-        substance.Viscosity = LumoValue(1, 3, 1);
+        substance.Temperature = PhysicalValueOf(20, 1, 293);
+        substance.Pressure = PhysicalValueOf(2, 2, 2);
+        substance.Density = PhysicalValueOf(1, 27, 1);
+        substance.Viscosity = PhysicalValueOf(1, 3, 1);
         substance.CompressibilityFactor = 1;
         substance.PressureReference = 1;
         substance.DensityReference = 2;
         calculation.Substance[1].Aggregate = 1;
-        calculation.Flow[0].FlowType = 2;
-        calculation.Flow[0].VolumeReference = 2;
-        SetFlowPoints({1600, 1200, 800, 400}, LumoValue(1600, 2, 1600));
     }
 
-    void SetFlowPoints(const QList<double>& points, const PhysicalValue& maximum)
+    void SetFlowPoints(const std::vector<double>& points, const PhysicalValue& maximum)
     {
-        CalculationData& calculation = host->m_data.m_Calculations[0];
-        calculation.Flow[0].MaxFlow = maximum;
-        InitResultRows(&calculation.Results, static_cast<int>(points.size()));
-        for (int i = 0; i < points.size(); ++i)
-            calculation.Results.ResultData[i].FlowSubstance = points[i];
+        SetDefaultsFlowPoints(host->m_data, points, maximum);
     }
 
     // The production defaults of calculation 0, with what the host received before cleared.
-    BOOL Defaults(QString* error = nullptr)
-    {
-        host->m_received.clear();
-        QString text;
-        const BOOL result = module->LoadProductionDefaults(m_calculation, text, nullptr);
-        if (error)
-            *error = text;
-        return result;
-    }
-
-    int m_calculation = 0;
+    BOOL Defaults(QString* error = nullptr) { return LoadDefaultsAfresh(*host, *module, error); }
 };
 
-TEST_F(LumoDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
-{
-    CreateModule(3, false);
-    ExpectNoDefaultsWithoutDeviceOrCalculation(
-        *host,
-        [this](int calculation, QString& error) {
-            m_calculation = calculation;
-            return Defaults(&error);
-        },
-        QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."), QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
-}
+MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(LumoDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
+                                            QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
 
 TEST_F(LumoDefaults, TheDeviceAndTheFluidReachTheDocumentInTheTransmittersUnits)
 {
@@ -213,10 +173,10 @@ TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
     values.SetString(QStringLiteral("TEMP.Linearization.I_03"), QStringLiteral("7.5"));
     values.TakeSnapshot();
     // Ten rows in l/h, which the Lumo knows: the flows as they are.
-    QList<double> rows;
+    std::vector<double> rows;
     for (int i = 0; i < 10; ++i)
-        rows << 1600.0 - 150.0 * i + 0.123456;
-    SetFlowPoints(rows, LumoValue(1600.123456, 2, 1600.123456));
+        rows.push_back(1600.0 - 150.0 * i + 0.123456);
+    SetFlowPoints(rows, PhysicalValueOf(1600.123456, 2, 1600.123456));
     ASSERT_TRUE(Defaults());
     EXPECT_EQ(Received(LumoRowKey("Q", 0)), QStringLiteral("1600.123456"));
     EXPECT_EQ(Received(LumoRowKey("Q", 9)), QStringLiteral("250.123456"));
@@ -232,7 +192,7 @@ TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));
 
     // In ml/h, which the Lumo takes as l/h: the maximum converted, the rows scaled, five digits.
-    SetFlowPoints({1234567, 800000, 333333}, LumoValue(1234567, 10, 1234.567));
+    SetFlowPoints({1234567, 800000, 333333}, PhysicalValueOf(1234567, 10, 1234.567));
     ASSERT_TRUE(Defaults());
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowMax")), QStringLiteral("1234.6"));
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));

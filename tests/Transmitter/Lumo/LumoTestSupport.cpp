@@ -55,18 +55,7 @@ namespace LumoTest
 {
 CDialogPage* LumoFixture::Page(int index) const { return module ? module->GetPage(index) : nullptr; }
 
-QString LumoFixture::Received(const QString& name) const
-{
-    QString value = QStringLiteral("<none>");
-    for (const TransmitterVariable& v : host->m_received)
-        if (v.name == name)
-            value = v.value;
-    return value;
-}
+QString LumoFixture::Received(const QString& name) const { return host->Received(name); }
 
-int LumoFixture::ReceivedCount(const QString& name) const
-{
-    return static_cast<int>(std::count_if(host->m_received.begin(), host->m_received.end(),
-                                          [&](const TransmitterVariable& v) { return v.name == name; }));
-}
+int LumoFixture::ReceivedCount(const QString& name) const { return host->ReceivedCount(name); }
 } // namespace LumoTest

@@ -3,6 +3,7 @@
 // linearisation keys, and the rows of flow points, scale values and currents.
 #include "TavorBFixture.h"
 
+#include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "TransmitterHartModule.h"
 
@@ -21,10 +22,8 @@ protected:
         // Device 1 of order 4711: cooling water, volume flow at operating conditions, gas as
         // reference, four flow points on a "1:10" scale with five subdivisions.
         CTqsData& data = host->m_data;
-        data.m_Commission.PaNo = QStringLiteral("4711");
-        data.m_DeviceData.DeviceTypeId = 5;
-        data.m_DeviceData.IndicatorId = 4;
-        data.m_DeviceData.ConeSize = 5;
+        PrepareDefaultsOrder(data, {{5, 5, 0, 0, 0}, QStringLiteral("K\u00FChlwasser"), PhysicalValueOf(100, 2, 100),
+                                    {100, 80, 50, 10}});
         ASSERT_FALSE(data.m_Devices.isEmpty());
         data.m_CurrentDevice = 0;
         DeviceEntry& device = data.m_Devices[0];
@@ -35,33 +34,18 @@ protected:
         device.Transmitter.SetString(QStringLiteral("TEMP.Linearization.I_01"), QStringLiteral("12.5"));
         device.Transmitter.TakeSnapshot();
         CalculationData& calculation = data.m_Calculations[0];
-        calculation.Substance[0].Name = QStringLiteral("K\u00FChlwasser");
         calculation.Substance[0].Aggregate = 1;
         calculation.Substance[1].Aggregate = 2;
-        calculation.Flow[0].FlowType = 2;
-        calculation.Flow[0].VolumeReference = 2;
-        calculation.Flow[0].MaxFlow.Value = 100;
-        calculation.Flow[0].MaxFlow.NormValue = 100;
-        calculation.Flow[0].MaxFlow.UnitIndex = 2;
         calculation.Flow[0].MinFlow = 10;
         calculation.Results.ScaleType = 1;
-        SetResults({100, 80, 50, 10});
     }
 
     void SetResults(const std::vector<double>& points)
     {
-        CalculationData& calculation = host->m_data.m_Calculations[0];
-        InitResultRows(&calculation.Results, static_cast<int>(points.size()));
-        for (size_t i = 0; i < points.size(); ++i)
-            calculation.Results.ResultData[static_cast<int>(i)].FlowSubstance = points[i];
+        SetDefaultsFlowPoints(host->m_data, points, host->m_data.m_Calculations[0].Flow[0].MaxFlow);
     }
 
-    QString Stored(const QString& key) const
-    {
-        QString value = QStringLiteral("<none>");
-        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
-        return value;
-    }
+    QString Stored(const QString& key) const { return host->Stored(key); }
 
     // The sends of one row kind, in order, as (row, text).
     std::vector<std::pair<int, QString>> Sent(const QString& prefix) const
@@ -74,24 +58,15 @@ protected:
     }
 };
 
-TEST_F(TavorBDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
-{
-    CreateModule(3, false);
-    ExpectNoDefaultsWithoutDeviceOrCalculation(
-        *host, [this](int calculation, QString& error) { return module->LoadProductionDefaults(calculation, error, nullptr); },
-        QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."), QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
-}
+MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorBDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
+                                            QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
 
 TEST_F(TavorBDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
 {
     CreateModule(3, false);
     QString error;
     ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
-    for (const TransmitterVariable& value : host->m_received)
-    {
-        EXPECT_TRUE(value.name.startsWith(QStringLiteral("TavorB."))) << value.name.toStdString();
-        EXPECT_EQ(value.type, TRANSMITTER_TYPE_STRING) << value.name.toStdString();
-    }
+    ExpectEveryValueTextUnder(*host, QStringLiteral("TavorB."));
     const struct
     {
         const char* key;

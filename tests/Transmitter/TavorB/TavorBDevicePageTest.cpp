@@ -90,24 +90,9 @@ protected:
         QTest::keyClicks(edit, text);
     }
     // Picks the entry with that item data as the operator does.
-    void Pick(int id, int data)
-    {
-        QComboBox* combo = Combo(id);
-        ASSERT_NE(combo, nullptr) << id;
-        const int index = combo->findData(data);
-        ASSERT_GE(index, 0) << id << " " << data;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void Pick(int id, int data) { TavorBPlugin::Pick(Device(), id, data); }
     // The request of the last transaction of that command; empty without one.
-    std::map<QString, QByteArray> LastRequest(int command) const
-    {
-        std::map<QString, QByteArray> request;
-        for (const auto& event : profile.Events())
-            if (event.command == command)
-                request = event.request;
-        return request;
-    }
+    std::map<QString, QByteArray> LastRequest(int command) const { return profile.LastRequest(command); }
 
     QTemporaryDir folder;
 };

@@ -37,14 +37,7 @@ protected:
     CDialogPage* Factory() const { return Page(kFactoryTitle); }
     QPushButton* Button(int id) const { return Platform::FindControl<QPushButton>(Factory(), id); }
     QLineEdit* Edit(int id) const { return Platform::FindControl<QLineEdit>(Factory(), id); }
-    std::vector<CTavorBSimulatorProfile::Event> EventsOf(int command) const
-    {
-        std::vector<CTavorBSimulatorProfile::Event> events;
-        for (const auto& event : profile.Events())
-            if (event.command == command)
-                events.push_back(event);
-        return events;
-    }
+    std::vector<CTavorBSimulatorProfile::Event> EventsOf(int command) const { return profile.EventsOf(command); }
 };
 
 TEST_F(TavorBFactoryPage, ServiceCommandsAndTheSerialNumberAreOfferedFromAccessLevelThree)

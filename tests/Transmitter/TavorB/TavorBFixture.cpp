@@ -2,6 +2,8 @@
 
 #include "HartProtectionCodes.h"
 
+#include <QComboBox>
+
 namespace TavorBTest
 {
 QString PluginPath() { return QStringLiteral(MIRENTOL_EXTENSIONS_DIR) + QStringLiteral("/TavorB.so"); }
@@ -49,6 +51,16 @@ CDialogPage* TavorBPlugin::Page(const QString& title) const
         if (page->GetPageName(QStringLiteral("de")) == title)
             return page;
     return nullptr;
+}
+
+void TavorBPlugin::Pick(CDialogPage* page, int id, int data)
+{
+    QComboBox* combo = Platform::FindControl<QComboBox>(page, id);
+    ASSERT_NE(combo, nullptr) << id;
+    const int index = combo->findData(data);
+    ASSERT_GE(index, 0) << id << " " << data;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 } // namespace TavorBTest

@@ -36,6 +36,8 @@ protected:
 
     // The page with that German title; null without one.
     CDialogPage* Page(const QString& title) const;
+    // Picks the entry with that item data in the page's list as the operator does.
+    static void Pick(CDialogPage* page, int id, int data);
 
     CTavorBSimulatorProfile profile{simulator};
     Platform::CDefaultButtonAnswerer answerer;

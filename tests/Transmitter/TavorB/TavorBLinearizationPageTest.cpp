@@ -39,12 +39,7 @@ protected:
         return edit ? edit->text().replace(QLatin1Char(','), QLatin1Char('.')) : QStringLiteral("<none>");
     }
     void SetCell(int firstId, int row, const QString& text) { Edit(firstId + row)->setText(text); }
-    QString Stored(const QString& key) const
-    {
-        QString value = QStringLiteral("<none>");
-        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
-        return value.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
+    QString Stored(const QString& key) const { return host->Stored(key).replace(QLatin1Char(','), QLatin1Char('.')); }
     // The device: range 100 (initial value 10) in unit 19, scale "1:10", sub-graduation 2, the
     // linearisation information as given.
     void SetDevice(int flag, int cutoff)

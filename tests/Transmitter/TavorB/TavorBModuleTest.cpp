@@ -18,23 +18,9 @@ using namespace TavorBTest;
 
 TEST_F(TavorBPlugin, ReportsItsDeviceTypeByEditionAndAcceptsOnlyTheTavorII)
 {
-    const struct
-    {
-        int flag;
-        const char* type;
-    } editions[] = {{0, "TRANSMITTER-HART-TavorB"}, {1, "TRANSMITTER-HART-KelvoB"}, {0, "TRANSMITTER-HART-TavorB"}};
-    for (const auto& e : editions)
-    {
-        extension->SetEditionFlag(e.flag);
-        EXPECT_EQ(extension->GetDeviceType(0), QString::fromLatin1(e.type)) << e.flag;
-    }
-    EXPECT_EQ(extension->GetInterfaceVersion(0), QStringLiteral("0.1.0.0"));
-    EXPECT_EQ(extension->GetVersion(0), QStringLiteral("0.1.0.0"));
-    CreateModule(1, false);
-    const BYTE* types = nullptr;
-    int count = 0;
-    ASSERT_TRUE(module->GetSupportedDeviceTypes(&types, &count));
-    EXPECT_EQ(std::vector<BYTE>(types, types + count), (std::vector<BYTE>{242}));
+    ExpectIdentity(QStringLiteral("TRANSMITTER-HART-TavorB"), QStringLiteral("TRANSMITTER-HART-KelvoB"), {242});
+    if (HasFatalFailure())
+        return;
     for (int type : {121, 190, 226, 230})
         EXPECT_FALSE(module->IsSupportedDeviceType(type)) << type;
 }

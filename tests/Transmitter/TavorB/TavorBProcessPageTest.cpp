@@ -19,29 +19,9 @@ protected:
     // The plug-in's controls by their Qt classes (the plug-in has its own copy of the framework).
     QLineEdit* Edit(int id) { return Platform::FindControl<QLineEdit>(Process(), id); }
     QComboBox* Combo(int id) { return Platform::FindControl<QComboBox>(Process(), id); }
-    void Pick(int id, int data)
-    {
-        QComboBox* combo = Combo(id);
-        ASSERT_NE(combo, nullptr) << id;
-        const int index = combo->findData(data);
-        ASSERT_GE(index, 0) << id << " " << data;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-    std::map<QString, QByteArray> LastRequest(int command) const
-    {
-        std::map<QString, QByteArray> request;
-        for (const auto& event : profile.Events())
-            if (event.command == command)
-                request = event.request;
-        return request;
-    }
-    QString Stored(const QString& key) const
-    {
-        QString value = QStringLiteral("<none>");
-        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
-        return value;
-    }
+    void Pick(int id, int data) { TavorBPlugin::Pick(Process(), id, data); }
+    std::map<QString, QByteArray> LastRequest(int command) const { return profile.LastRequest(command); }
+    QString Stored(const QString& key) const { return host->Stored(key); }
 
     // Controls of the page.
     static constexpr int kDate = 1142;

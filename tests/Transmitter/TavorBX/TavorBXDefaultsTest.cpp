@@ -3,6 +3,7 @@
 // linearisation keys, the order message that the device page shows again, and the scale rows.
 #include "TavorBXFixture.h"
 
+#include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "TransmitterHartModule.h"
 
@@ -18,13 +19,7 @@ protected:
             return;
         // A VX72 of order 4711, position 1, water in volume flow with four flow points.
         CTqsData& data = host->m_data;
-        data.m_Commission.PaNo = QStringLiteral("4711");
-        data.m_DeviceData.DeviceTypeId = 5;
-        data.m_DeviceData.IndicatorId = 4;
-        data.m_DeviceData.ConeSize = 5;
-        data.m_DeviceData.ConeId = 41;
-        data.m_DeviceData.FloatId = 21;
-        data.m_DeviceData.FloatMaterialId = 1;
+        PrepareDefaultsOrder(data, {{5, 5, 41, 21, 1}, QStringLiteral("Wasser"), PhysicalValueOf(100, 2), {100, 80, 50, 10}});
         ASSERT_FALSE(data.m_Devices.isEmpty());
         data.m_CurrentDevice = 0;
         DeviceEntry& device = data.m_Devices[0];
@@ -34,33 +29,13 @@ protected:
         // A current of an earlier linearisation, as the document file kept it.
         device.Transmitter.SetString(QStringLiteral("TEMP.Linearization.I_01"), QStringLiteral("12.5"));
         device.Transmitter.TakeSnapshot();
-        CalculationData& calculation = data.m_Calculations[0];
-        calculation.Substance[0].Name = QStringLiteral("Wasser");
-        calculation.Flow[0].FlowType = 2;
-        calculation.Flow[0].VolumeReference = 2;
-        calculation.Flow[0].MaxFlow.Value = 100;
-        calculation.Flow[0].MaxFlow.UnitIndex = 2;
-        InitResultRows(&calculation.Results, 4);
-        const double points[] = {100, 80, 50, 10};
-        for (int i = 0; i < 4; ++i)
-            calculation.Results.ResultData[i].FlowSubstance = points[i];
     }
 
-    QString Stored(const QString& key) const
-    {
-        QString value = QStringLiteral("<none>");
-        host->m_data.m_Devices[0].Transmitter.GetString(key, value);
-        return value;
-    }
+    QString Stored(const QString& key) const { return host->Stored(key); }
 };
 
-TEST_F(TavorBXDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
-{
-    CreateModule(3, false);
-    ExpectNoDefaultsWithoutDeviceOrCalculation(
-        *host, [this](int calculation, QString& error) { return module->LoadProductionDefaults(calculation, error, nullptr); },
-        QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."), QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
-}
+MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorBXDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
+                                            QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
 
 TEST_F(TavorBXDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
 {
@@ -68,11 +43,7 @@ TEST_F(TavorBXDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
     QString error;
     ASSERT_TRUE(module->LoadProductionDefaults(0, error, nullptr)) << error.toStdString();
     // Every value is text, every key the model's.
-    for (const TransmitterVariable& value : host->m_received)
-    {
-        EXPECT_TRUE(value.name.startsWith(QStringLiteral("TavorBX."))) << value.name.toStdString();
-        EXPECT_EQ(value.type, TRANSMITTER_TYPE_STRING) << value.name.toStdString();
-    }
+    ExpectEveryValueTextUnder(*host, QStringLiteral("TavorBX."));
     // key -> value in the document afterwards
     const struct
     {

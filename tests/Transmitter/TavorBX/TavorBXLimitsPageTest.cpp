@@ -3,6 +3,7 @@
 // from status bytes 2 and 3, and a write of the changed switch only.
 #include "TavorBXFixture.h"
 
+#include "LimitSwitchValues.h"
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
 
@@ -34,21 +35,7 @@ class TavorBXLimits : public TavorBXPlugin
 {
 protected:
     // B1 on the flow at 80 l/h with 5 l/h hysteresis, B2 on the counter at 1000 l.
-    void SetSwitches(const char* functionB1)
-    {
-        const struct
-        {
-            int index;
-            const char* field;
-            const char* value;
-        } values[] = {{1, "Function", functionB1},       {1, "Flow Limit Value", "80"}, {1, "Hysteresis Value", "5"},
-                      {1, "Flow Limit Unit", "138"},     {1, "Counter Limit Value", "0"}, {1, "Counter Limit Unit", "41"},
-                      {2, "Function", "2"},              {2, "Flow Limit Value", "0"},  {2, "Hysteresis Value", "0"},
-                      {2, "Flow Limit Unit", "138"},     {2, "Counter Limit Value", "1000"},
-                      {2, "Counter Limit Unit", "41"}};
-        for (const auto& v : values)
-            ASSERT_TRUE(profile.SetIndexedValueText(153, v.index, QLatin1String(v.field), QLatin1String(v.value)));
-    }
+    void SetSwitches(const char* functionB1) { SetLimitSwitches(profile, functionB1); }
     bool Editable(int id) const
     {
         auto* edit = Control<QLineEdit>(OutputLimitsPage, id);

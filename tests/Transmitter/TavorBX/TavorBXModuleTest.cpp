@@ -18,23 +18,9 @@ using namespace TavorBXTest;
 
 TEST_F(TavorBXPlugin, ReportsItsDeviceTypeByEditionAndAcceptsItsTwoTransmitters)
 {
-    const struct
-    {
-        int flag;
-        const char* type;
-    } editions[] = {{0, "TRANSMITTER-HART-TavorBX"}, {1, "TRANSMITTER-HART-KelvoBX"}, {0, "TRANSMITTER-HART-TavorBX"}};
-    for (const auto& e : editions)
-    {
-        extension->SetEditionFlag(e.flag);
-        EXPECT_EQ(extension->GetDeviceType(0), QString::fromLatin1(e.type)) << e.flag;
-    }
-    EXPECT_EQ(extension->GetInterfaceVersion(0), QStringLiteral("0.1.0.0"));
-    EXPECT_EQ(extension->GetVersion(0), QStringLiteral("0.1.0.0"));
-    CreateModule(1, false);
-    const BYTE* types = nullptr;
-    int count = 0;
-    ASSERT_TRUE(module->GetSupportedDeviceTypes(&types, &count));
-    EXPECT_EQ(std::vector<BYTE>(types, types + count), (std::vector<BYTE>{121, 226}));
+    ExpectIdentity(QStringLiteral("TRANSMITTER-HART-TavorBX"), QStringLiteral("TRANSMITTER-HART-KelvoBX"), {121, 226});
+    if (HasFatalFailure())
+        return;
     // A TavorDX transmitter (190) is somebody else's.
     for (int type : {121, 226})
         EXPECT_TRUE(module->IsSupportedDeviceType(type)) << type;

@@ -4,6 +4,7 @@
 // preconditions.
 #include "TavorDFixture.h"
 
+#include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "TqsData.h"
 
@@ -27,25 +28,8 @@ protected:
             return;
         // An order position of a VX70 with a liquid in volume flow and four flow points.
         CTqsData& data = host->m_data;
-        data.m_Commission.PaNo = QStringLiteral("4711");
-        data.m_DeviceData.DeviceTypeId = 4;
-        data.m_DeviceData.IndicatorId = 4;
-        data.m_DeviceData.ConeSize = 4;
-        data.m_DeviceData.ConeId = 20;
-        data.m_DeviceData.FloatId = 10;
-        data.m_DeviceData.FloatMaterialId = 1;
-        CalculationData& calculation = data.m_Calculations[0];
-        calculation.Substance[0].Name = QStringLiteral("Wasser");
-        calculation.Substance[0].Aggregate = 1;
-        calculation.Flow[0].FlowType = 2;
-        calculation.Flow[0].VolumeReference = 2;
-        calculation.Flow[0].MaxFlow.Value = 100;
-        calculation.Flow[0].MaxFlow.UnitIndex = 2;
-        calculation.Flow[0].MaxFlow.NormValue = 100;
-        InitResultRows(&calculation.Results, 4);
-        const double points[] = {100, 80, 50, 10};
-        for (int i = 0; i < 4; ++i)
-            calculation.Results.ResultData[i].FlowSubstance = points[i];
+        PrepareDefaultsOrder(data, {{4, 4, 20, 10, 1}, QStringLiteral("Wasser"), PhysicalValueOf(100, 2, 100), {100, 80, 50, 10}});
+        data.m_Calculations[0].Substance[0].Aggregate = 1;
         DeviceEntry& device = data.m_Devices[0];
         device.LifetimeSerialNo = QStringLiteral("SN-77");
         device.Scale.ScaleData[0].SktValues = {0, 12.5, 20};
@@ -53,23 +37,8 @@ protected:
         device.TagNo = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
     }
 
-    BOOL Defaults(QString* error = nullptr)
-    {
-        host->m_received.clear();
-        QString text;
-        const BOOL result = module->LoadProductionDefaults(0, text, nullptr);
-        if (error)
-            *error = text;
-        return result;
-    }
-    QString Received(const QString& name) const
-    {
-        QString value = QStringLiteral("<none>");
-        for (const TransmitterVariable& v : host->m_received)
-            if (v.name == name)
-                value = v.value;
-        return value;
-    }
+    BOOL Defaults(QString* error = nullptr) { return LoadDefaultsAfresh(*host, *module, error); }
+    QString Received(const QString& name) const { return host->Received(name); }
 };
 
 TEST_F(TavorDDefaults, EveryKeyInTheOrderTheTransmitterPageReceivesIt)
@@ -193,10 +162,5 @@ TEST_F(TavorDDefaults, CounterUnitAndTagFollowFlowTypeAggregateAndTagSources)
     }
 }
 
-TEST_F(TavorDDefaults, WithoutDeviceOrWithABadCalculationNothingIsSent)
-{
-    CreateModule(3, false);
-    ExpectNoDefaultsWithoutDeviceOrCalculation(
-        *host, [this](int calculation, QString& error) { return module->LoadProductionDefaults(calculation, error, nullptr); },
-        QStringLiteral("The MIRENTOL-data are not initialised."), QStringLiteral("The actual calculation is not valid."));
-}
+MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorDDefaults, QStringLiteral("The MIRENTOL-data are not initialised."),
+                                            QStringLiteral("The actual calculation is not valid."));

@@ -239,11 +239,7 @@ TEST_F(TavorDFixture, TheFlowLogWritesTheCyclicPvAndTvWithTheirStatus)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    simulator.SetValueText(191, QStringLiteral("PV"), QStringLiteral("12.5"));
-    simulator.SetValueText(191, QStringLiteral("PV Status"), QStringLiteral("240"));
-    simulator.SetValueText(191, QStringLiteral("TV"), QStringLiteral("21.25"));
-    simulator.SetValueText(191, QStringLiteral("TV Status"), QStringLiteral("16"));
-    simulator.SetValueText(191, QStringLiteral("Timestamp"), QStringLiteral("4000000000"));
+    profile.SetFlowLogReading();
     CreateModule(3);
     QLineEdit* name = Edit(kTavorDFactoryPage, 1161);
     ASSERT_NE(name, nullptr);
@@ -268,7 +264,7 @@ TEST_F(TavorDFixture, TheFlowLogWritesTheCyclicPvAndTvWithTheirStatus)
     ASSERT_GE(written.size(), 3);
     EXPECT_EQ(written.at(0), QStringLiteral("\"Timestamp\",\"PV Value\",\"PV Status\",\"PV Status (hex)\",\"TV Value\","
                                             "\"TV Status\",\"TV Status (hex)\""));
-    EXPECT_EQ(written.at(1), QStringLiteral("4000000000,12.5,good,0xf0,21.25,bad - module failure,0x10"));
+    EXPECT_EQ(written.at(1), CTavorDXSimulatorProfile::FlowLogLine());
 }
 
 TEST_F(TavorDFixture, TheFactoryValuesReachTheDocumentAtEveryLevel)

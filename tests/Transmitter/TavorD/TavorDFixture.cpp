@@ -7,19 +7,12 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 
 namespace TavorDTest
 {
 namespace
 {
-QByteArray TavorDTableFile(const char* name)
-{
-    QFile file(QStringLiteral(MIRENTOL_HART_TABLES "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class TavorDEnvironment : public ::testing::Environment
 {
 public:
@@ -32,13 +25,7 @@ public:
 
 CTavorDXSimulatorProfile::Model TavorDModel()
 {
-    CTavorDXSimulatorProfile::Model model;
-    model.baseTable = TavorDTableFile("HartUniversal.xml");
-    model.deviceTable = TavorDTableFile("TavorDDevice.xml");
-    model.manufacturer = 69;
-    model.deviceType = 214;
-    model.tableWritesNeedConfiguration = true;
-    return model;
+    return CTavorDXSimulatorProfile::TavorDModel(QStringLiteral(MIRENTOL_HART_TABLES));
 }
 
 TavorDFixture::TavorDFixture()

@@ -48,7 +48,7 @@ const Platform::CModuleResources& LumoSimulatorTables()
 }
 } // namespace
 
-CLumoSimulatorProfile::CLumoSimulatorProfile(CHartSimulator& simulator) : m_simulator(simulator), m_tables(nullptr, FALSE)
+CLumoSimulatorProfile::CLumoSimulatorProfile(CHartSimulator& simulator) : CSimulatorProfileBase(simulator), m_tables(nullptr, FALSE)
 {
 }
 
@@ -153,21 +153,6 @@ float CLumoSimulatorProfile::FixedCurrent() const
     return m_fixedCurrent;
 }
 
-std::vector<CLumoSimulatorProfile::Event> CLumoSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_events;
-}
-
-std::vector<CLumoSimulatorProfile::Event> CLumoSimulatorProfile::EventsOf(int command) const
-{
-    std::vector<Event> events;
-    for (const Event& event : Events())
-        if (event.command == command)
-            events.push_back(event);
-    return events;
-}
-
 bool CLumoSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text)
 {
     CHartCommand command;
@@ -266,12 +251,6 @@ BYTE CLumoSimulatorProfile::OnTable(int number, CHartCommand& request, const std
     return 0;
 }
 
-void CLumoSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_events.clear();
-}
-
 BYTE CLumoSimulatorProfile::OnProtection(const CHartCommand& request)
 {
     CHartCommand copy(request);
@@ -301,13 +280,7 @@ BYTE CLumoSimulatorProfile::OnRequest(int number, CHartCommand& answer, const st
     std::lock_guard<std::mutex> guard(m_mutex);
     Event event;
     event.command = number;
-    for (const HartCommandField& field : answer.GetFields())
-        if (field.isinrequest)
-        {
-            QString text;
-            answer.GetValueText(field.name, text);
-            event.request[field.name] = text;
-        }
+    event.request = SimulatorRequestTexts(answer);
     BYTE code = 0;
     CHartCommand definition;
     m_tables.GetCommand(number, definition);

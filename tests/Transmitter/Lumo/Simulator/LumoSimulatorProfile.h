@@ -10,7 +10,7 @@
 #pragma once
 
 #include "HartDriver.h"
-#include "HartSimulator.h"
+#include "SimulatorProfileBase.h"
 
 #include <QString>
 
@@ -18,24 +18,13 @@
 #include <mutex>
 #include <vector>
 
-class CLumoSimulatorProfile
+class CLumoSimulatorProfile : public CSimulatorProfileBase<SimulatorEvent<QString>>
 {
 public:
-    struct ProtectionCode
-    {
-        BYTE protectionLevel = 0;
-        uint32_t password = 0;
-    };
-    // One request as the device judged it.
-    struct Event
-    {
-        int command = 0;
-        BYTE responseCode = 0;
-        // The request fields as texts.
-        std::map<QString, QString> request;
-    };
+    using ProtectionCode = SimulatorProtectionCode;
+    // One request as the device judged it (the request fields as texts).
+    using Event = SimulatorEvent<QString>;
 
-    static constexpr BYTE AccessRestricted = 16;
     static constexpr BYTE EnabledTable = 2;
     static constexpr BYTE ConditionMissing = 6;
     static constexpr BYTE NotUnderConfiguration = 15;
@@ -49,8 +38,6 @@ public:
 
     explicit CLumoSimulatorProfile(CHartSimulator& simulator);
     ~CLumoSimulatorProfile();
-    CLumoSimulatorProfile(const CLumoSimulatorProfile&) = delete;
-    CLumoSimulatorProfile& operator=(const CLumoSimulatorProfile&) = delete;
 
     // Loads the tables, sets the identity and the device's values and installs the behaviour.
     bool Apply();
@@ -69,9 +56,6 @@ public:
     // The fixed loop current of command 40 (0: the loop follows the measurement).
     float FixedCurrent() const;
 
-    std::vector<Event> Events() const;
-    std::vector<Event> EventsOf(int command) const;
-    void ClearEvents();
     // A value of an indexed read (153 per "Limit Switch", 146 per "Index") as the device holds it.
     bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
     // The device's table: the entries (x, y in percent) from index 0 and "Table Index" of 144; the
@@ -86,9 +70,7 @@ private:
     BYTE OnTable(int number, CHartCommand& request, const std::function<CHartCommand&(int)>& state);
     BYTE CheckTable();
 
-    CHartSimulator& m_simulator;
     CHartDriver m_tables;
-    mutable std::mutex m_mutex;
     ProtectionCode m_classes[3];
     ProtectionCode m_lock;
     int m_unlockedClass = -1;
@@ -96,7 +78,6 @@ private:
     float m_fixedCurrent = 0.0f;
     // (read command, request index) -> field -> raw bytes, for the reads that take an index.
     std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexed;
-    std::vector<Event> m_events;
     bool m_configuring = false;
     bool m_conditionWritten = false;
     int m_tableIndex = 0;

@@ -21,7 +21,7 @@ QByteArray TavorBFieldBytes(CHartCommand& command, const QString& name)
 }
 } // namespace
 
-CTavorBSimulatorProfile::CTavorBSimulatorProfile(CHartSimulator& simulator) : m_simulator(simulator) {}
+CTavorBSimulatorProfile::CTavorBSimulatorProfile(CHartSimulator& simulator) : CSimulatorProfileBase(simulator) {}
 
 CTavorBSimulatorProfile::~CTavorBSimulatorProfile() { m_simulator.SetRequestHook(nullptr); }
 
@@ -75,26 +75,6 @@ bool CTavorBSimulatorProfile::IsUnlocked() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_unlocked;
-}
-
-std::vector<CTavorBSimulatorProfile::Event> CTavorBSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_events;
-}
-
-std::vector<int> CTavorBSimulatorProfile::Commands() const
-{
-    std::vector<int> commands;
-    for (const Event& event : Events())
-        commands.push_back(event.command);
-    return commands;
-}
-
-void CTavorBSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_events.clear();
 }
 
 BYTE CTavorBSimulatorProfile::OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state)

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "HartDriver.h"
-#include "HartSimulator.h"
+#include "SimulatorProfileBase.h"
 
 #include <QString>
 
@@ -20,34 +20,22 @@
 #include <mutex>
 #include <vector>
 
-class CTavorBSimulatorProfile
+class CTavorBSimulatorProfile : public CSimulatorProfileBase<SimulatorEvent<QByteArray>>
 {
 public:
-    struct Event
-    {
-        int command = 0;
-        BYTE responseCode = 0;
-        // The request fields as sent, raw.
-        std::map<QString, QByteArray> request;
-    };
+    // One request as the device judged it (the request fields as sent, raw).
+    using Event = SimulatorEvent<QByteArray>;
 
-    static constexpr BYTE AccessRestricted = 16;
     static constexpr BYTE Busy = 32;
     // How long the device works on a new linearisation curve (the command table waits 2000 ms).
     static constexpr int CurveValidMs = 1800;
 
     explicit CTavorBSimulatorProfile(CHartSimulator& simulator);
     ~CTavorBSimulatorProfile();
-    CTavorBSimulatorProfile(const CTavorBSimulatorProfile&) = delete;
-    CTavorBSimulatorProfile& operator=(const CTavorBSimulatorProfile&) = delete;
 
     bool Apply(BYTE deviceType = 242);
     void SetPasswords(uint16_t unlock, uint16_t lock);
     bool IsUnlocked() const;
-
-    std::vector<Event> Events() const;
-    std::vector<int> Commands() const;
-    void ClearEvents();
 
     // The guard bytes the firmware expects, and the commands that carry them.
     static QByteArray GuardBytes();
@@ -59,11 +47,8 @@ public:
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
 
-    CHartSimulator& m_simulator;
-    mutable std::mutex m_mutex;
     uint16_t m_unlock = 0;
     uint16_t m_lock = 0;
     bool m_unlocked = false;
     std::chrono::steady_clock::time_point m_busyUntil{};
-    std::vector<Event> m_events;
 };

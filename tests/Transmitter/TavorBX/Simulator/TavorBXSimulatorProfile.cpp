@@ -39,7 +39,7 @@ QByteArray TavorBXReadFile(const char* path)
 } // namespace
 
 CTavorBXSimulatorProfile::CTavorBXSimulatorProfile(CHartSimulator& simulator)
-    : m_simulator(simulator), m_tables(nullptr, FALSE)
+    : CSimulatorProfileBase(simulator), m_tables(nullptr, FALSE)
 {
     for (const auto& pair : kTavorBXPairs)
         m_writePairs[pair.write] = {pair.read, pair.index ? QString::fromLatin1(pair.index) : QString()};
@@ -158,47 +158,12 @@ bool CTavorBXSimulatorProfile::IsTableConfigurationOpen() const
     return m_tableOpen;
 }
 
-std::vector<CTavorBXSimulatorProfile::Event> CTavorBXSimulatorProfile::Events() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_events;
-}
-
-std::vector<CTavorBXSimulatorProfile::Event> CTavorBXSimulatorProfile::EventsOf(int command) const
-{
-    std::vector<Event> events;
-    for (const Event& event : Events())
-        if (event.command == command)
-            events.push_back(event);
-    return events;
-}
-
-std::vector<int> CTavorBXSimulatorProfile::Commands() const
-{
-    std::vector<int> commands;
-    for (const Event& event : Events())
-        commands.push_back(event.command);
-    return commands;
-}
-
-void CTavorBXSimulatorProfile::ClearEvents()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.clear();
-}
-
 BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Event event;
     event.command = number;
-    for (const auto& field : answer.GetFields())
-        if (field.isinrequest)
-        {
-            QString text;
-            answer.GetValueText(field.name, text);
-            event.request[field.name] = text;
-        }
+    event.request = SimulatorRequestTexts(answer);
     BYTE code = 0;
     const int openLevel = m_unlockedClass == LockClass ? -1 : m_unlockedClass;
     CHartCommand definition;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "HartDriver.h"
-#include "HartSimulator.h"
+#include "SimulatorProfileBase.h"
 
 #include <QString>
 
@@ -17,23 +17,13 @@
 #include <mutex>
 #include <vector>
 
-class CTavorBXSimulatorProfile
+class CTavorBXSimulatorProfile : public CSimulatorProfileBase<SimulatorEvent<QString>>
 {
 public:
-    struct ProtectionCode
-    {
-        BYTE protectionLevel = 0;
-        uint32_t password = 0;
-    };
+    using ProtectionCode = SimulatorProtectionCode;
     // One request as the device judged it (the request fields as texts).
-    struct Event
-    {
-        int command = 0;
-        BYTE responseCode = 0;
-        std::map<QString, QString> request;
-    };
+    using Event = SimulatorEvent<QString>;
 
-    static constexpr BYTE AccessRestricted = 16;
     static constexpr BYTE InvalidSelection = 2;
     static constexpr BYTE NotUnderConfiguration = 15;
     // The unlock classes of command 166: transmitter access level 0, 1, 2; and the lock.
@@ -41,8 +31,6 @@ public:
 
     explicit CTavorBXSimulatorProfile(CHartSimulator& simulator);
     ~CTavorBXSimulatorProfile();
-    CTavorBXSimulatorProfile(const CTavorBXSimulatorProfile&) = delete;
-    CTavorBXSimulatorProfile& operator=(const CTavorBXSimulatorProfile&) = delete;
 
     // Loads the plug-in's tables (files of the source tree), the identity and the device's values.
     bool Apply(BYTE deviceType = 226);
@@ -59,11 +47,6 @@ public:
     void SetTableCheckResult(BYTE statusByte1);
     bool IsTableConfigurationOpen() const;
 
-    std::vector<Event> Events() const;
-    std::vector<Event> EventsOf(int command) const;
-    std::vector<int> Commands() const;
-    void ClearEvents();
-
     // The plug-in's command tables as the build embeds them.
     static QByteArray BaseTable();
     static QByteArray DeviceTable();
@@ -71,9 +54,7 @@ public:
 private:
     BYTE OnRequest(int number, CHartCommand& answer, const std::function<CHartCommand&(int)>& state);
 
-    CHartSimulator& m_simulator;
     CHartDriver m_tables;
-    mutable std::mutex m_mutex;
     // write command -> (read command, index field)
     std::map<int, std::pair<int, QString>> m_writePairs;
     // (read command, index) -> field -> raw bytes
@@ -82,5 +63,4 @@ private:
     int m_unlockedClass = -1;
     BYTE m_tableCheckResult = 0;
     bool m_tableOpen = false;
-    std::vector<Event> m_events;
 };
