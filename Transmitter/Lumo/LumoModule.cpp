@@ -16,19 +16,13 @@ CLumoModule::~CLumoModule() = default;
 
 HartModuleProfile CLumoModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CLumoModule";
-    profile.modelName = QStringLiteral("Lumo");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {DeviceType};
-    profile.logUpdateMessage = QStringLiteral("LUMO_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("Lumo"), BaseTable, DeviceTable, {DeviceType});
     profile.readsIoModule = false;
     profile.readsUnitSystem = false;
     profile.startsLinearization = false;
     // Logins 1 and 2 read the factory page, whose identifier and statistics need class 2.
     profile.readsAboveAccessClass = true;
-    profile.protectionFileName = QStringLiteral("Lumo.Protection.xml");
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.tableStatusLineEnd = QStringLiteral("\r\n");
@@ -80,8 +74,7 @@ HartModuleProfile CLumoModule::Profile()
          [descriptor](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              return new CPageFactory(module, parent, descriptor(HartPageRole::Factory), FactoryPageProfile::MagneticField());
          }},
-        {HartPageRole::Log, 1,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 1),
     };
     return profile;
 }
@@ -102,11 +95,9 @@ LinearizationPageProfile CLumoModule::LinearizationProfile()
 
 DevicePageProfile CLumoModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 15, 148, 149, 158, 163};
     profile.writeCommands = {6, 59, 150, 159, 164, 166};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = 149;
     profile.serialNoWrite = 150;
     profile.serialNumberChars = QStringLiteral("0123456789/.");

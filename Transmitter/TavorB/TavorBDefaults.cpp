@@ -18,21 +18,14 @@ const QString kTavorBDevice = QStringLiteral("Device");
 const QString kTavorBProcess = QStringLiteral("PocessConditions");
 const QString kTavorBLinearization = QStringLiteral("Linearization");
 constexpr int kTavorBTagLength = 8;
-
-QString TavorBRowName(const char* column, int row)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(row, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb*)
 {
-    if (!CheckDefaults(calculationIndex, errorText))
+    const auto source = DefaultsSource(calculationIndex, errorText);
+    if (!source)
         return FALSE;
-    CTqsData& data = *m_hostData;
-    const int deviceIndex = data.m_CurrentDevice;
-    const DeviceEntry& device = data.m_Devices[deviceIndex];
-    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    const auto& [data, deviceIndex, device, calculation] = *source;
     const DeviceData& selection = data.m_DeviceData;
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorBModel);
 
@@ -96,22 +89,16 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const QList<ResultRow>& results = calculation.Results.ResultData;
     const int resultCount = static_cast<int>(results.size());
     for (int i = 0; i < HartDefaultRowCount; ++i)
-        sender.Send(kTavorBLinearization, TavorBRowName("Q", i),
+        sender.Send(kTavorBLinearization, HartDefaultRowName("Q", i),
                     i < resultCount ? HartDefaultNumber(results[i].FlowSubstance) : QString());
     QList<double> scale = device.Scale.ScaleData[0].SktValues;
     for (int i = resultCount; i < scale.size(); ++i)
         scale[i] = 0.0;
     const QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
     for (const HartDefaultRow& row : PackScaleRows(scale, restPoint))
-        sender.Send(kTavorBLinearization, TavorBRowName("SKT", row.index), row.text);
-    const CTqsTransmitterData& values = device.Transmitter;
-    const auto current = [&values](int i) {
-        const QString name = QStringLiteral("Linearization.") + TavorBRowName("I", i);
-        const QString stored = values.GetSnapshotValue(kTavorBModel + QLatin1Char('.') + name);
-        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
-    };
-    for (const HartDefaultRow& row : CurrentRows(resultCount, current))
-        sender.Send(kTavorBLinearization, TavorBRowName("I", row.index), row.text);
+        sender.Send(kTavorBLinearization, HartDefaultRowName("SKT", row.index), row.text);
+    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorBModel, resultCount))
+        sender.Send(kTavorBLinearization, HartDefaultRowName("I", row.index), row.text);
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();

@@ -6,6 +6,7 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBLayout.h"
+#include "TavorBRefusal.h"
 #include "TavorBWrites.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -61,11 +62,9 @@ CTavorBDevicePage::~CTavorBDevicePage() = default;
 
 DevicePageProfile CTavorBDevicePage::Profile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 201, 202, 204};
     profile.writeCommands = {6, 59, 209, 210, 212};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = -1;
     profile.serialNoWrite = -1;
     profile.productionOrderRead = -1;
@@ -197,12 +196,6 @@ void CTavorBDevicePage::UpdateAfterRead()
     SaveToData(GetTqsData());
 }
 
-BOOL CTavorBDevicePage::RefuseUnread()
-{
-    XMessageBox(this, HartText(TextNotRead), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
-    return FALSE;
-}
-
 BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
 {
     // The polling address is kept within 0 to 15; the write goes on with the bound.
@@ -232,7 +225,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (m_writeProtection->IsModified(FALSE) && linearizationRead && linearizationWrite)
     {
         if (!WasRead(202))
-            return RefuseUnread();
+            return TavorBRefuseUnread(this);
         TavorBWrites::CopyReadFields(*linearizationRead, *linearizationWrite,
                                      {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff",
                                       "Number of Calibration Points"});
@@ -248,7 +241,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (infoRead && infoWrite)
     {
         if (listed(infoWrite) && !WasRead(201))
-            return RefuseUnread();
+            return TavorBRefuseUnread(this);
         // The year the device gave, unless the operator typed another year digit: a serial number
         // without one (as the production defaults give it) or an unchanged one keeps the device's.
         QString year;
@@ -273,7 +266,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (programRead && programWrite)
     {
         if (listed(programWrite) && !WasRead(204))
-            return RefuseUnread();
+            return TavorBRefuseUnread(this);
         for (const char* name : {"Flag", "Scale Selection", "Scale Graduation", "TQS Revision", "Reserved"})
             TavorBCopyField(*programRead, *programWrite, QLatin1String(name));
     }

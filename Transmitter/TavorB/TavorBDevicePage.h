@@ -21,7 +21,6 @@ public:
     static constexpr int TextPollingAddressHigh = 1052;
     static constexpr int TextPollingAddressLow = 1053;
     static constexpr int TextAttention = 1044;
-    static constexpr int TextNotRead = 1058;
     static constexpr int HighestPollingAddress = 15;
     static constexpr int SerialNumberLength = 13;
 
@@ -61,6 +60,4 @@ private:
     QString DeviceYearPrefix();
     // Whether the serial number begins with a year digit and "/".
     static bool TypedYearDigit(const QString& serial);
-    // Refuses a write that would send a command built on values that were never read.
-    BOOL RefuseUnread();
 };

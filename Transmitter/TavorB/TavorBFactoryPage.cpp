@@ -48,10 +48,8 @@ CTavorBFactoryPage::~CTavorBFactoryPage() = default;
 
 FactoryPageProfile CTavorBFactoryPage::Profile()
 {
-    FactoryPageProfile profile;
+    FactoryPageProfile profile = FactoryPageProfile::Hart5Identity();
     profile.identityOnly = true;
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.deviceTypeField = QStringLiteral("Device Type");
     profile.serialField = QStringLiteral("Device ID");
     profile.resetLinearization = false;
     profile.protectedIdentity = false;

@@ -8,6 +8,7 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBModule.h"
+#include "TavorBRefusal.h"
 #include "TavorBValues.h"
 #include "TavorBWrites.h"
 #include "TqsData.h"
@@ -573,7 +574,7 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
     const int setPoints = static_cast<int>(SetPointsOfControls().size());
     if ((rangeChanged && !WasRead(kTavorBFluidRead)) || (scaleChanged && !WasRead(kTavorBProgramRead)) ||
         !WasRead(kTavorBInfoRead) || !WasRead(kTavorBLinearizationRead))
-        return Refuse(TextNotRead);
+        return Refuse(TavorBTextNotRead);
     QStringList rows = Gaps(TableTexts(), setPoints, sktChanged, coefficientsChanged);
     TavorBLinearization::Table device = TableTexts();
     TavorBLinearization::ApplyMoves(device, ScreenToDeviceMoves(device, setPoints));

@@ -32,7 +32,6 @@ public:
     static constexpr int TextError = 1019;
     static constexpr int TextNotStarted = 1024;
     static constexpr int TextAttention = 1044;
-    static constexpr int TextNotRead = 1058;
     static constexpr int TextTableGaps = 1059;
     // The linearisation information of a linearised device, and of one started for recording.
     static constexpr int FlagOn = 96;

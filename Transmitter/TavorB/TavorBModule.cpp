@@ -53,17 +53,11 @@ TestPageProfile CTavorBModule::TestProfile()
 
 HartModuleProfile CTavorBModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorBModule";
-    profile.modelName = QStringLiteral("TavorB");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorB"), BaseTable, DeviceTable, {DeviceType});
     profile.databaseColumn = QStringLiteral("TavorII");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {DeviceType};
-    profile.logUpdateMessage = QStringLiteral("TAVORB_LOG_UPDATE");
     profile.readsUnitSystem = false;
     profile.readsIoModule = false;
-    profile.protectionFileName = QStringLiteral("TavorB.Protection.xml");
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
     // The fluid, its references and the flow unit are the device's own commands.

@@ -16,7 +16,6 @@ public:
     static constexpr int IDC_LOW_FLOW_CUTOFF_LABEL = 1331;
     static constexpr int IDC_LOW_FLOW_CUTOFF_UNIT = 1333;
     // Texts of the string table.
-    static constexpr int TextNotRead = 1058;
     static constexpr int TextCutoffInvalid = 1060;
 
     CTavorBOutputPage(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor);

@@ -4,10 +4,10 @@
 #include "HartComboBox.h"
 #include "HartEdit.h"
 #include "HartTextIds.h"
-#include "TavorBLayout.h"
 #include "SubstanceDb.h"
+#include "TavorBLayout.h"
+#include "TavorBRefusal.h"
 #include "TavorBValues.h"
-#include "XMessageBox.h"
 
 #include <QGridLayout>
 
@@ -198,10 +198,7 @@ BOOL CTavorBProcessPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleLis
                         moduleList.end();
     // The flow range goes back as the transmitter reported it; never read, there is none to send.
     if (listed && !m_fluidRead)
-    {
-        XMessageBox(this, HartText(TextNotRead), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+        return TavorBRefuseUnread(this);
     for (const char* name : {"Lower Flow Range", "Upper Flow Range", "Upper Flow Limit", "Flow Unit Code"})
     {
         QString value;

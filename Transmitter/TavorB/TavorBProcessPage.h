@@ -16,7 +16,6 @@ public:
     static constexpr int IDC_DENSITY_UNIT_TEXT = 1331;
     static constexpr int IDC_VISCOSITY_UNIT_TEXT = 1332;
     static constexpr int IDC_UNIT_TEXT_HEADER = 1333;
-    static constexpr int TextNotRead = 1058;
 
     CTavorBProcessPage(CHartDeviceModule* module, QWidget* parent, const HartPageDescriptor& descriptor);
     ~CTavorBProcessPage() override;

@@ -9,11 +9,9 @@ CTavorBXModule::~CTavorBXModule() = default;
 
 DevicePageProfile CTavorBXModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 12, 15, 148, 149, 158, 163, 170};
     profile.writeCommands = {6, 59, 150, 159, 164, 166, 171};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.serialNoRead = 149;
     profile.serialNoWrite = 150;
     profile.productionOrderRead = -1;
@@ -64,31 +62,17 @@ LinearizationPageProfile CTavorBXModule::LinearizationProfile()
 
 HartModuleProfile CTavorBXModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorBXModule";
-    profile.modelName = QStringLiteral("TavorBX");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {121, 226};
-    profile.logUpdateMessage = QStringLiteral("TAVORBX_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorBX"), BaseTable, DeviceTable, {121, 226});
     profile.readsIoModule = false;
     // Command 48 reports the table in its second byte; the third holds limit switch B1.
     profile.tableStatusField = QStringLiteral("StatusByte 1");
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
-    profile.protectionFileName = QStringLiteral("TavorBX.Protection.xml");
     profile.unlock = HartUnlockKind::ProtectionClass;
     profile.startsLinearization = false;
     profile.pages = {
-        {HartPageRole::Device, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, CHartPage::StandardDescriptor(HartPageRole::Device), DeviceProfile());
-         }},
-        {HartPageRole::ProcessConditions, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageProcessConditions(module, parent,
-                                               CHartPage::StandardDescriptor(HartPageRole::ProcessConditions),
-                                               ProcessProfile());
-         }},
+        HartPageEntry::Make<CPageDevice>(HartPageRole::Device, 0, DeviceProfile()),
+        HartPageEntry::Make<CPageProcessConditions>(HartPageRole::ProcessConditions, 0, ProcessProfile()),
         {HartPageRole::OutputValues, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              HartPageDescriptor descriptor = CHartPage::StandardDescriptor(HartPageRole::OutputValues);
@@ -102,10 +86,7 @@ HartModuleProfile CTavorBXModule::Profile()
              descriptor.secondCyclic = -1;
              return new CPageOutputLimits(module, parent, descriptor, OutputLimitsProfile::CombinedSwitches());
          }},
-        {HartPageRole::Test, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
-         }},
+        HartPageEntry::Make<CPageTest>(HartPageRole::Test, 0, TestProfile()),
         {HartPageRole::Linearization, 0,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
              auto* page = new CPageLinearization(module, parent,
@@ -122,8 +103,7 @@ HartModuleProfile CTavorBXModule::Profile()
              descriptor.firstCyclic = 3;
              return new CPageFactory(module, parent, descriptor, FactoryProfile());
          }},
-        {HartPageRole::Log, 1,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 1),
     };
     return profile;
 }

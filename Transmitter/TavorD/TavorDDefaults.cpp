@@ -30,12 +30,10 @@ constexpr int kTavorDCounterKilograms = 61;
 
 BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorText, CTqsProductionDb* productionDb)
 {
-    if (!CheckDefaults(calculationIndex, errorText))
+    const auto source = DefaultsSource(calculationIndex, errorText);
+    if (!source)
         return FALSE;
-    CTqsData& data = *m_hostData;
-    const int deviceIndex = data.m_CurrentDevice;
-    const DeviceEntry& device = data.m_Devices[deviceIndex];
-    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    const auto& [data, deviceIndex, device, calculation] = *source;
     const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDModel);

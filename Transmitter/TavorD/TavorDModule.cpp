@@ -17,30 +17,24 @@ CTavorDModule::~CTavorDModule() = default;
 
 DevicePageProfile CTavorDModule::DeviceProfile()
 {
-    DevicePageProfile profile;
+    DevicePageProfile profile = DevicePageProfile::Hart5Identity();
     profile.readCommands = {0, 15, 148, 149, 158, 163, 170, 172, 176, 179, 207};
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.transmitterTypeField = QStringLiteral("Device Type");
     profile.loopCurrentMode = false;
     return profile;
 }
 
 ProcessConditionsProfile CTavorDModule::ProcessProfile()
 {
-    ProcessConditionsProfile profile;
+    ProcessConditionsProfile profile = ProcessConditionsProfile::Hart5Identity();
     profile.longTag = false;
-    profile.factoryManufacturerField = QStringLiteral("Manufacturer ID");
-    profile.factoryDeviceTypeField = QStringLiteral("Device Type");
     return profile;
 }
 
 FactoryPageProfile CTavorDModule::FactoryProfile()
 {
-    FactoryPageProfile profile;
+    FactoryPageProfile profile = FactoryPageProfile::Hart5Identity();
     // The manufacturer comes with the unique identifier; command 0 is not read.
     profile.readsIdentity = false;
-    profile.manufacturerField = QStringLiteral("Manufacturer ID");
-    profile.deviceTypeField = QStringLiteral("Device Type");
     return profile;
 }
 
@@ -89,13 +83,8 @@ TestPageProfile CTavorDModule::TestProfile()
 
 HartModuleProfile CTavorDModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorDModule";
-    profile.modelName = QStringLiteral("TavorD");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {214, 226};
-    profile.logUpdateMessage = QStringLiteral("TAVORD_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorD"), BaseTable, DeviceTable, {214, 226});
     profile.linearizationStartedId = LinearizationStartedCheck;
     profile.readsIoModule = false;
     // The same codes as the TavorDX transmitters.
@@ -104,42 +93,15 @@ HartModuleProfile CTavorDModule::Profile()
     // pages.
     profile.absentCommands = {132, 133, 231, 235, 247, 248, 523, 524, 525};
     profile.pages = {
-        {HartPageRole::Device, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageDevice(module, parent, CHartPage::StandardDescriptor(HartPageRole::Device), DeviceProfile());
-         }},
-        {HartPageRole::ProcessConditions, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageProcessConditions(
-                 module, parent, CHartPage::StandardDescriptor(HartPageRole::ProcessConditions), ProcessProfile());
-         }},
-        {HartPageRole::OutputValues, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageOutputValues(module, parent, CHartPage::StandardDescriptor(HartPageRole::OutputValues),
-                                          OutputProfile());
-         }},
-        {HartPageRole::OutputLimits, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageOutputLimits(module, parent, CHartPage::StandardDescriptor(HartPageRole::OutputLimits),
-                                          OutputLimitsPageProfile());
-         }},
-        {HartPageRole::Test, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
-         }},
-        {HartPageRole::Linearization, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageLinearization(module, parent, CHartPage::StandardDescriptor(HartPageRole::Linearization),
-                                           LinearizationProfile());
-         }},
-        {HartPageRole::Factory, 3,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageFactory(module, parent, CHartPage::StandardDescriptor(HartPageRole::Factory), FactoryProfile());
-         }},
-        {HartPageRole::Log, 2,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
-        {HartPageRole::Debug, 3,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDebug(module, parent); }},
+        HartPageEntry::Make<CPageDevice>(HartPageRole::Device, 0, DeviceProfile()),
+        HartPageEntry::Make<CPageProcessConditions>(HartPageRole::ProcessConditions, 0, ProcessProfile()),
+        HartPageEntry::Make<CPageOutputValues>(HartPageRole::OutputValues, 0, OutputProfile()),
+        HartPageEntry::Make<CPageOutputLimits>(HartPageRole::OutputLimits, 0, OutputLimitsPageProfile()),
+        HartPageEntry::Make<CPageTest>(HartPageRole::Test, 0, TestProfile()),
+        HartPageEntry::Make<CPageLinearization>(HartPageRole::Linearization, 0, LinearizationProfile()),
+        HartPageEntry::Make<CPageFactory>(HartPageRole::Factory, 3, FactoryProfile()),
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 2),
+        HartPageEntry::Make<CPageDebug>(HartPageRole::Debug, 3),
     };
     return profile;
 }

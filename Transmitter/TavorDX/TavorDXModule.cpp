@@ -28,39 +28,20 @@ TestPageProfile CTavorDXModule::TestProfile()
 
 HartModuleProfile CTavorDXModule::Profile()
 {
-    HartModuleProfile profile;
-    profile.loggerName = "CTavorDXModule";
-    profile.modelName = QStringLiteral("TavorDX");
-    profile.baseTableId = BaseTable;
-    profile.deviceTableId = DeviceTable;
-    profile.deviceTypes = {0xBE, 0x00};
-    profile.logUpdateMessage = QStringLiteral("TAVORDX_LOG_UPDATE");
+    HartModuleProfile profile =
+        HartModuleProfile::ForModel(QStringLiteral("TavorDX"), BaseTable, DeviceTable, {0xBE, 0x00});
     profile.linearizationStartedId = LinearizationStartedCheck;
     profile.readsIoModule = true;
-    profile.protectionFileName = QStringLiteral("TavorDX.Protection.xml");
     profile.pages = {
-        {HartPageRole::Device, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDevice(module, parent); }},
-        {HartPageRole::ProcessConditions, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageProcessConditions(module, parent);
-         }},
-        {HartPageRole::OutputValues, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputValues(module, parent); }},
-        {HartPageRole::OutputLimits, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageOutputLimits(module, parent); }},
-        {HartPageRole::Test, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageTest(module, parent, CHartPage::StandardDescriptor(HartPageRole::Test), TestProfile());
-         }},
-        {HartPageRole::Linearization, 0,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLinearization(module, parent); }},
-        {HartPageRole::Factory, 3,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageFactory(module, parent); }},
-        {HartPageRole::Log, 2,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageLog(module, parent); }},
-        {HartPageRole::Debug, 3,
-         [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* { return new CPageDebug(module, parent); }},
+        HartPageEntry::Make<CPageDevice>(HartPageRole::Device, 0),
+        HartPageEntry::Make<CPageProcessConditions>(HartPageRole::ProcessConditions, 0),
+        HartPageEntry::Make<CPageOutputValues>(HartPageRole::OutputValues, 0),
+        HartPageEntry::Make<CPageOutputLimits>(HartPageRole::OutputLimits, 0),
+        HartPageEntry::Make<CPageTest>(HartPageRole::Test, 0, TestProfile()),
+        HartPageEntry::Make<CPageLinearization>(HartPageRole::Linearization, 0),
+        HartPageEntry::Make<CPageFactory>(HartPageRole::Factory, 3),
+        HartPageEntry::Make<CPageLog>(HartPageRole::Log, 2),
+        HartPageEntry::Make<CPageDebug>(HartPageRole::Debug, 3),
     };
     return profile;
 }

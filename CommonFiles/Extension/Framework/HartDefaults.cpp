@@ -194,12 +194,10 @@ void CHartDeviceModule::SendLinearizationReferences(CNamedValueEmitter& sender, 
 
 BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& errorText, const FlowMeterDefaults& choices)
 {
-    if (!CheckDefaults(calculationIndex, errorText))
+    const auto source = DefaultsSource(calculationIndex, errorText);
+    if (!source)
         return FALSE;
-    CTqsData& data = *m_hostData;
-    const int deviceIndex = data.m_CurrentDevice;
-    const DeviceEntry& device = data.m_Devices[deviceIndex];
-    const CalculationData& calculation = data.m_Calculations[calculationIndex];
+    const auto& [data, deviceIndex, device, calculation] = *source;
     const DeviceData& selection = data.m_DeviceData;
     const QString& model = choices.model;
     const QString deviceGroup = QStringLiteral("Device");

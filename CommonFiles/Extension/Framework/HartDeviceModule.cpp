@@ -170,6 +170,20 @@ QStringList HartModuleProfile::ShortTableStatusKeys()
             QStringLiteral("last y value not 100%")};
 }
 
+HartModuleProfile HartModuleProfile::ForModel(const QString& model, int baseTable, int deviceTable,
+                                              std::vector<BYTE> deviceTypes)
+{
+    HartModuleProfile profile;
+    profile.loggerName = QByteArray("C") + model.toLatin1() + "Module";
+    profile.modelName = model;
+    profile.baseTableId = baseTable;
+    profile.deviceTableId = deviceTable;
+    profile.deviceTypes = std::move(deviceTypes);
+    profile.logUpdateMessage = model.toUpper() + QStringLiteral("_LOG_UPDATE");
+    profile.protectionFileName = model + QStringLiteral(".Protection.xml");
+    return profile;
+}
+
 int CHartDeviceModule::GetPageCount()
 {
     // Access grows with the level: a user with the higher of the page's two levels has both (an
@@ -749,6 +763,17 @@ BOOL CHartDeviceModule::CheckDefaults(int calculationIndex, QString& errorText) 
         return FALSE;
     }
     return TRUE;
+}
+
+std::optional<HartDefaultsSource> CHartDeviceModule::DefaultsSource(int calculationIndex,
+                                                                    QString& errorText) const
+{
+    if (!CheckDefaults(calculationIndex, errorText))
+        return std::nullopt;
+    CTqsData& data = *m_hostData;
+    const int deviceIndex = data.m_CurrentDevice;
+    return HartDefaultsSource{data, deviceIndex, data.m_Devices[deviceIndex],
+                              data.m_Calculations[calculationIndex]};
 }
 
 int CHartDeviceModule::TableIndex(int tableId, int databaseId) const

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct FlowMeterReferences;
 class CNamedValueEmitter;
 struct CalculationData;
 struct DeviceData;
+struct DeviceEntry;
+class CTqsData;
 struct PhysicalValue;
 
 // The fixed places of a module's pages, in the order reads walk them.
@@ -70,6 +73,22 @@ struct HartPageEntry
     // The access level from which the host is told of the page (GetPageCount); -1: accessLevel.
     // Below it the page is still made, read and reached by its index.
     int countLevel = -1;
+
+    // The entry of a page made from the module and the parent alone.
+    template <class Page> static HartPageEntry Make(HartPageRole role, int accessLevel)
+    {
+        return {role, accessLevel, [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
+                    return new Page(module, parent);
+                }};
+    }
+    // The entry of a page made with the role's standard descriptor and the family's profile.
+    template <class Page, class Profile>
+    static HartPageEntry Make(HartPageRole role, int accessLevel, Profile profile)
+    {
+        return {role, accessLevel,
+                [role, profile = std::move(profile)](CHartDeviceModule* module, QWidget* parent) -> CHartPage*
+                { return new Page(module, parent, Page::StandardDescriptor(role), profile); }};
+    }
 };
 
 struct HartModuleProfile
@@ -101,6 +120,11 @@ struct HartModuleProfile
     QStringList tableStatusKeys;
     // The shorter keys of the families whose command 48 reports the table in "StatusByte 1".
     static QStringList ShortTableStatusKeys();
+    // A profile with a family's identity: the model, its command tables and device types; the
+    // logger ("C<model>Module"), the log-update message ("<MODEL>_LOG_UPDATE") and the file of the
+    // protection codes ("<model>.Protection.xml") follow from the model's name.
+    static HartModuleProfile ForModel(const QString& model, int baseTable, int deviceTable,
+                                      std::vector<BYTE> deviceTypes);
     // What ends each of their lines in the message.
     QString tableStatusLineEnd = QStringLiteral("\n");
     // Whether the family reports its I/O module through command 179.
@@ -118,6 +142,15 @@ struct HartModuleProfile
     // lower login): the device's "Access Restricted" to them shows in their controls only, and
     // the read cycle neither counts nor lists it.
     bool readsAboveAccessClass = false;
+};
+
+// What the defaults come from: the document, its current device and the chosen calculation.
+struct HartDefaultsSource
+{
+    CTqsData& data;
+    int deviceIndex;
+    const DeviceEntry& device;
+    const CalculationData& calculation;
 };
 
 class CHartDeviceModule : public CTransmitterHartModule
@@ -201,6 +234,9 @@ protected:
     // What the defaults need: the device page as sender, a document with a current device and a
     // valid calculation; else the error text (1043 or 1042) and FALSE.
     BOOL CheckDefaults(int calculationIndex, QString& errorText) const;
+    // The document's current device and the calculation once CheckDefaults accepts them; empty,
+    // with its error text, where it refuses.
+    std::optional<HartDefaultsSource> DefaultsSource(int calculationIndex, QString& errorText) const;
     // The flow-meter production defaults: selection, operating fluid, tag, message and flow,
     // current (and scale) rows sent as named values, then every page reloads; what differs between
     // the transmitters comes from choices. FALSE with the error text of CheckDefaults.

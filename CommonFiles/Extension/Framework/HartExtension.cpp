@@ -4,6 +4,22 @@
 #include "TransmitterApp.h"
 #include "TransmitterHartModule.h"
 
+HartExtensionProfile HartExtensionProfile::ForModel(const QString& model, const QString& deviceType,
+                                                    const QString& editionDeviceType,
+                                                    const QByteArray& revision,
+                                                    const QByteArray& revisionDate)
+{
+    HartExtensionProfile profile;
+    profile.deviceType = deviceType;
+    profile.editionDeviceType = editionDeviceType;
+    profile.interfaceVersion = QStringLiteral("0.1.0.0");
+    profile.version = QStringLiteral("0.1.0.0");
+    profile.loggerName = QByteArray("C") + model.toLatin1() + "Extension";
+    profile.revisions = {{"CommonFiles", "2079", "04/12/19 09:24:39"},
+                         {model.toLatin1(), revision, revisionDate}};
+    return profile;
+}
+
 CHartExtension::CHartExtension(CTransmitterApp* application, HartExtensionProfile profile)
     : m_application(application), m_profile(std::move(profile))
 {

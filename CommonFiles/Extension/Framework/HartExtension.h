@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <new>
 
 class CTransmitterApp;
 
@@ -35,7 +36,34 @@ struct HartExtensionProfile
     // Source name of the debug lines that trace each module made and destroyed ("TavorBExtension");
     // empty: no such lines.
     QByteArray moduleTraceSource;
+
+    // A family's profile: the device types it reports without and with the partner-edition flag,
+    // the logger "C<model>Extension", version 0.1.0.0, the revision lines of the shared files and
+    // of the family's own, and the module made as Module.
+    template <class Module>
+    static HartExtensionProfile ForModule(const QString& model, const QString& deviceType,
+                                          const QString& editionDeviceType, const QByteArray& revision,
+                                          const QByteArray& revisionDate)
+    {
+        HartExtensionProfile profile = ForModel(model, deviceType, editionDeviceType, revision, revisionDate);
+        profile.createModule = []() -> CTransmitterHartModule* { return new (std::nothrow) Module(); };
+        return profile;
+    }
+    static HartExtensionProfile ForModel(const QString& model, const QString& deviceType,
+                                         const QString& editionDeviceType, const QByteArray& revision,
+                                         const QByteArray& revisionDate);
 };
+
+// The bodies of a plug-in's two exports: the extension made as its own class, and deleted as it.
+template <class Extension> CTransmitterExtension* NewExtension()
+{
+    return new (std::nothrow) Extension();
+}
+
+template <class Extension> void DeleteExtension(CTransmitterExtension* extension)
+{
+    delete static_cast<Extension*>(extension);
+}
 
 class CHartExtension : public CTransmitterExtension
 {

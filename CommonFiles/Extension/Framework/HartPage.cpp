@@ -91,6 +91,15 @@ QLabel* CHartPage::NewLabel(int id, const QString& text)
     return label;
 }
 
+QLabel* CHartPage::NewHeading(int id, const QString& text)
+{
+    QLabel* label = NewLabel(id, text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
 CHartEdit* CHartPage::NewEdit(int id, bool readOnly)
 {
     auto* edit = new CHartEdit(this);

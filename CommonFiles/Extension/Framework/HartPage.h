@@ -127,6 +127,8 @@ protected:
     // Controls of the page's layout, created with their ids (labels and group boxes translated
     // by id from the plug-in's dialog texts).
     QLabel* NewLabel(int id, const QString& text);
+    // A label in bold: the heading of a part of the page.
+    QLabel* NewHeading(int id, const QString& text);
     CHartEdit* NewEdit(int id, bool readOnly = false);
     // A combo box keeps its place in the layout while its read-only twin stands in for it.
     CHartComboBox* NewCombo(int id);

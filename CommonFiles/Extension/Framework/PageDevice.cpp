@@ -48,6 +48,14 @@ QString PageDeviceCatalogueQuery(const QString& kind, const QString& joinColumn)
 }
 } // namespace
 
+DevicePageProfile DevicePageProfile::Hart5Identity()
+{
+    DevicePageProfile profile;
+    profile.manufacturerField = QStringLiteral("Manufacturer ID");
+    profile.transmitterTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
 const QString CPageDevice::DeviceTypeQuery = PageDeviceCatalogueQuery(QStringLiteral("Type"), QStringLiteral("Id"));
 const QString CPageDevice::IndicatorQuery = PageDeviceCatalogueQuery(QStringLiteral("Indicator"), QStringLiteral("TQS_ID"));
 const QString CPageDevice::PipesizeQuery = PageDeviceCatalogueQuery(QStringLiteral("Pipesize"), QStringLiteral("TQS_ID"));
@@ -222,21 +230,14 @@ void CPageDevice::BuildLayout()
     columns->addSpacing(12);
     columns->addLayout(right, 1);
 
-    auto heading = [this](int id, const QString& text) {
-        QLabel* label = NewLabel(id, text);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
     if (!m_profile.identificationHeading.isEmpty())
-        page->addWidget(heading(IDC_IDENTIFICATION_HEADING, m_profile.identificationHeading));
+        page->addWidget(NewHeading(IDC_IDENTIFICATION_HEADING, m_profile.identificationHeading));
     page->addLayout(top);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
     if (!m_profile.meterHeading.isEmpty())
-        page->addWidget(heading(IDC_METER_HEADING, m_profile.meterHeading));
+        page->addWidget(NewHeading(IDC_METER_HEADING, m_profile.meterHeading));
     page->addLayout(columns, 1);
     // A family without I/O module leaves no empty rows for it.
     if (!m_profile.ioModule)
@@ -350,6 +351,16 @@ void CPageDevice::SetEditFilters()
 void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int)
 {
     auto bind = [&](CHartControl* control, const char* field) { Bind(bindings, control, QLatin1String(field)); };
+    // The meter's make-up, read with 163 and written with 164.
+    auto bindMeter = [&]
+    {
+        bind(m_deviceType, "Meter Type");
+        bind(m_display, "Indicator Type");
+        bind(m_coneSize, "Meter Size");
+        bind(m_coneType, "Cone Type");
+        bind(m_floatShape, "Float Type");
+        bind(m_floatMaterial, "Float Material");
+    };
     // Serial number and production order live in different commands per family.
     const int serialNo = readList ? m_profile.serialNoRead : m_profile.serialNoWrite;
     const int productionOrder = readList ? m_profile.productionOrderRead : m_profile.productionOrderWrite;
@@ -371,12 +382,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         case 148: bind(m_swVersion, "Firmware Version"); break;
         case 158: bind(m_typeCode, "Type Coding"); break;
         case 163:
-            bind(m_deviceType, "Meter Type");
-            bind(m_display, "Indicator Type");
-            bind(m_coneSize, "Meter Size");
-            bind(m_coneType, "Cone Type");
-            bind(m_floatShape, "Float Type");
-            bind(m_floatMaterial, "Float Material");
+            bindMeter();
             break;
         case 170:
             bind(m_rodLength, "Rod Length");
@@ -402,12 +408,7 @@ void CPageDevice::BindCommandFields(CHartCommand& command, HartBindingList& bind
         case 59: bind(m_preambles, "NumPreambles"); break;
         case 159: bind(m_typeCode, "Type Coding"); break;
         case 164:
-            bind(m_deviceType, "Meter Type");
-            bind(m_display, "Indicator Type");
-            bind(m_coneSize, "Meter Size");
-            bind(m_coneType, "Cone Type");
-            bind(m_floatShape, "Float Type");
-            bind(m_floatMaterial, "Float Material");
+            bindMeter();
             break;
         case 166:
             bind(m_writeProtection, "Protection Level");

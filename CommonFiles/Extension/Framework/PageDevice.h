@@ -59,6 +59,10 @@ struct DevicePageProfile
     // and transmitter (empty: none).
     QString identificationHeading;
     QString meterHeading;
+
+    // The families whose command 0 names its identity fields as HART 5 does ("Manufacturer ID",
+    // "Device Type").
+    static DevicePageProfile Hart5Identity();
 };
 
 class CPageDevice : public CHartPage

@@ -37,12 +37,18 @@ const char* const kFactoryDeviceFields[8] = {"Operating Minutes", "Warmstarts", 
                                              "Min Temperature",   "Max Temperature", "Avg Temperature", "Cur Temperature"};
 } // namespace
 
-FactoryPageProfile FactoryPageProfile::MagneticField()
+FactoryPageProfile FactoryPageProfile::Hart5Identity()
 {
     FactoryPageProfile profile;
-    profile.readsIdentity = false;
     profile.manufacturerField = QStringLiteral("Manufacturer ID");
     profile.deviceTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
+FactoryPageProfile FactoryPageProfile::MagneticField()
+{
+    FactoryPageProfile profile = Hart5Identity();
+    profile.readsIdentity = false;
     profile.serialField = QStringLiteral("Device ID");
     profile.coefficientField = QStringLiteral("Temperature Compensation Coefficient");
     profile.functionId = 1262;

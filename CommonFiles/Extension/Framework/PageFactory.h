@@ -48,6 +48,9 @@ struct FactoryPageProfile
     // field as the identifier's sixth value, no reset of the linearisation, the identity open to
     // every write, the log with the loop current and the dynamic variables.
     static FactoryPageProfile MagneticField();
+    // The families whose command 0 names its identity fields as HART 5 does ("Manufacturer ID",
+    // "Device Type").
+    static FactoryPageProfile Hart5Identity();
 };
 
 class CPageFactory : public CHartPage

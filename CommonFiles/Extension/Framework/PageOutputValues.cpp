@@ -123,13 +123,6 @@ CPageOutputValues::~CPageOutputValues() = default;
 
 void CPageOutputValues::BuildLayout()
 {
-    auto header = [this](int id, const QString& text) {
-        QLabel* label = NewLabel(id, text);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
     m_calibrationValue = NewEdit(IDC_CALIBRATION_VALUE, true);
     m_calibrationUnit = NewCombo(IDC_CALIBRATION_UNIT);
     m_calibrationUnit->setEnabled(false);
@@ -264,10 +257,10 @@ void CPageOutputValues::BuildLayout()
     measured->addLayout(counter, 1);
 
     auto* main = new QVBoxLayout;
-    main->addWidget(header(IDC_RANGE_HEADER, QStringLiteral("Messbereich")));
+    main->addWidget(NewHeading(IDC_RANGE_HEADER, QStringLiteral("Messbereich")));
     main->addWidget(NewSeparator(IDC_SEPARATOR_1));
     main->addLayout(range);
-    main->addWidget(header(IDC_MEASURED_HEADER, QStringLiteral("Messwert")));
+    main->addWidget(NewHeading(IDC_MEASURED_HEADER, QStringLiteral("Messwert")));
     main->addWidget(NewSeparator(IDC_SEPARATOR_2));
     main->addLayout(measured);
 

@@ -44,6 +44,14 @@ ProcessConditionsProfile ProcessConditionsProfile::FluidDataOnly()
     return profile;
 }
 
+ProcessConditionsProfile ProcessConditionsProfile::Hart5Identity()
+{
+    ProcessConditionsProfile profile;
+    profile.factoryManufacturerField = QStringLiteral("Manufacturer ID");
+    profile.factoryDeviceTypeField = QStringLiteral("Device Type");
+    return profile;
+}
+
 CPageProcessConditions::CPageProcessConditions(CHartDeviceModule* module, QWidget* parent,
                                                const HartPageDescriptor& descriptor, ProcessConditionsProfile profile)
     : CHartPage(descriptor, module, parent), m_profile(std::move(profile))
@@ -97,14 +105,6 @@ void CPageProcessConditions::BuildLayout()
     m_flowType->setEnabled(false);
     m_flowReference = NewCombo(IDC_FLOW_REFERENCE);
     m_flowReference->setEnabled(false);
-
-    auto header = [this](int id, const QString& text) {
-        QLabel* label = NewLabel(id, text);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
 
     auto* identification = new QGridLayout;
     identification->setColumnStretch(1, 1);
@@ -173,7 +173,7 @@ void CPageProcessConditions::BuildLayout()
             fluid->addWidget(r.reference, row, 3);
         ++row;
     }
-    fluid->addWidget(header(IDC_REFERENCE_HEADER, QStringLiteral("Referenzmessstoff")), row++, 0, 1, 2);
+    fluid->addWidget(NewHeading(IDC_REFERENCE_HEADER, QStringLiteral("Referenzmessstoff")), row++, 0, 1, 2);
     fluid->addWidget(NewLabel(IDC_AGGREGATE_REFERENCE_LABEL, QStringLiteral("Aggregatzustand")), row, 0);
     fluid->addWidget(m_aggregateReference, row, 1);
 
@@ -203,10 +203,10 @@ void CPageProcessConditions::BuildLayout()
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
-    page->addWidget(header(IDC_IDENTIFICATION_HEADER, QStringLiteral("Identifikation Betriebsmittel")));
+    page->addWidget(NewHeading(IDC_IDENTIFICATION_HEADER, QStringLiteral("Identifikation Betriebsmittel")));
     page->addLayout(identification);
     page->addWidget(NewSeparator(IDC_SEPARATOR_1));
-    page->addWidget(header(IDC_PROCESS_HEADER, QStringLiteral("Prozess Parameter")));
+    page->addWidget(NewHeading(IDC_PROCESS_HEADER, QStringLiteral("Prozess Parameter")));
     page->addLayout(process);
     page->addWidget(NewSeparator(IDC_SEPARATOR_2));
     page->addWidget(m_conversionGroup);

@@ -37,6 +37,9 @@ struct ProcessConditionsProfile
     // The families without long tag, PD tag, conversion factor and forwarded factory values: the
     // fluid data and identification only, the flow type staying where it is.
     static ProcessConditionsProfile FluidDataOnly();
+    // The families whose command 0 names its identity fields as HART 5 does ("Manufacturer ID",
+    // "Device Type").
+    static ProcessConditionsProfile Hart5Identity();
 };
 
 class CPageProcessConditions : public CHartPage

@@ -150,13 +150,6 @@ CPageTest::~CPageTest() = default;
 
 void CPageTest::BuildLayout()
 {
-    auto header = [this](int id, const QString& text) {
-        QLabel* label = NewLabel(id, text);
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        return label;
-    };
     auto button = [this](int id, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
@@ -213,16 +206,16 @@ void CPageTest::BuildLayout()
     functions->addWidget(button(IDC_STATUS_BITMAPPING, QStringLiteral("Statusbitmapping")), 2, 0);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(header(IDC_LOOP_HEADER, QStringLiteral("Stromschleife 4-20 mA")));
+    left->addWidget(NewHeading(IDC_LOOP_HEADER, QStringLiteral("Stromschleife 4-20 mA")));
     left->addWidget(NewSeparator(IDC_SEPARATOR_1));
     left->addLayout(loop);
-    left->addWidget(header(IDC_FUNCTIONS_HEADER, QStringLiteral("Funktionen")));
+    left->addWidget(NewHeading(IDC_FUNCTIONS_HEADER, QStringLiteral("Funktionen")));
     left->addWidget(NewSeparator(IDC_SEPARATOR_2));
     left->addLayout(functions);
     left->addStretch(1);
 
     auto* statusHead = new QHBoxLayout;
-    statusHead->addWidget(header(IDC_STATUS_HEADER, QStringLiteral("zusätzlicher Gerätestatus")), 1);
+    statusHead->addWidget(NewHeading(IDC_STATUS_HEADER, QStringLiteral("zusätzlicher Gerätestatus")), 1);
     statusHead->addWidget(button(IDC_REFRESH, QStringLiteral("&Aktualisieren")));
     auto* right = new QVBoxLayout;
     right->addLayout(statusHead);
