@@ -138,8 +138,9 @@ function(mirentol_plugin name)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${MIRENTOL_BIN_DIR}/Extensions
     BUILD_RPATH "$ORIGIN/.."
-    LINK_OPTIONS "-Wl,--no-undefined;-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/PluginExports.map"
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/PluginExports.map)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/PluginExports.map)
 endfunction()
 
 # mirentol_module_resources(TARGET <target> MODULE <name> [STRINGS <file>] [DATA <id> <file> ...]
