@@ -195,11 +195,8 @@ protected:
     {
         QString error;
         CTavorDXSimulatorProfile::ProtectionCode codes[3];
-        ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(ExtensionsFolder() + QStringLiteral("/TavorDX.Protection.xml"),
-                                                       codes, &error))
+        ASSERT_TRUE(SimulatedLink::ApplyShippedCodes(profile, ExtensionsFolder(), codes, &error))
             << error.toStdString();
-        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-        ASSERT_TRUE(profile.Apply());
     }
     QByteArray BaseTable() const override { return CHartSimulator::TableDocument(1545); }
 

@@ -24,11 +24,8 @@ protected:
     void PrepareDevice() override
     {
         QString error;
-        ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(ExtensionsFolder() + QStringLiteral("/TavorDX.Protection.xml"),
-                                                       codes, &error))
+        ASSERT_TRUE(SimulatedLink::ApplyShippedCodes(profile, ExtensionsFolder(), codes, &error))
             << error.toStdString();
-        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-        ASSERT_TRUE(profile.Apply());
     }
     QByteArray BaseTable() const override { return CHartSimulator::TableDocument(1545); }
 

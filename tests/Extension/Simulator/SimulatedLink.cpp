@@ -53,6 +53,19 @@ std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QBy
     return port;
 }
 
+bool ApplyShippedCodes(CTavorDXSimulatorProfile& profile, const QString& extensionsFolder,
+                       CTavorDXSimulatorProfile::ProtectionCode codes[3], QString* error)
+{
+    if (!LoadProtectionCodes(extensionsFolder + QStringLiteral("/TavorDX.Protection.xml"), codes, error))
+        return false;
+    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+    if (profile.Apply())
+        return true;
+    if (error)
+        *error = QStringLiteral("the simulator's tables do not load");
+    return false;
+}
+
 std::unique_ptr<CHartCommunication> Start(CHartSimulator& simulator, CTavorDXSimulatorProfile& profile,
                                           const CTavorDXSimulatorProfile::ProtectionCode codes[3],
                                           const QByteArray& baseTable, QString* error)

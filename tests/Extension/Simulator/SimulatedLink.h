@@ -15,6 +15,10 @@ namespace SimulatedLink
 // The three codes of the protection file (unlock to level 1, to level 2, lock); false with the
 // reason in *error.
 bool LoadProtectionCodes(const QString& file, CTavorDXSimulatorProfile::ProtectionCode codes[3], QString* error);
+// Loads the codes of the shipped "TavorDX.Protection.xml" in extensionsFolder into codes, gives them
+// to the profile and applies it; false with the reason in *error.
+bool ApplyShippedCodes(CTavorDXSimulatorProfile& profile, const QString& extensionsFolder,
+                       CTavorDXSimulatorProfile::ProtectionCode codes[3], QString* error);
 // Starts the simulator (its tables already applied) and opens the port; command 0 of the base
 // table identifies the device. Null (and the reason in *error) when any step fails.
 std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QByteArray& baseTable, QString* error);

@@ -36,11 +36,7 @@ TavorDFixture::TavorDFixture()
 void TavorDFixture::PrepareDevice()
 {
     QString error;
-    ASSERT_TRUE(SimulatedLink::LoadProtectionCodes(ExtensionsFolder() + QStringLiteral("/TavorDX.Protection.xml"), codes,
-                                                   &error))
-        << error.toStdString();
-    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-    ASSERT_TRUE(profile.Apply());
+    ASSERT_TRUE(SimulatedLink::ApplyShippedCodes(profile, ExtensionsFolder(), codes, &error)) << error.toStdString();
 }
 
 QByteArray TavorDFixture::BaseTable() const { return TavorDModel().baseTable; }
