@@ -92,10 +92,8 @@ void BM_ReadDeviceAndProcessConditionsPages(benchmark::State& state)
     host.resize(760, 560);
     auto module = std::make_unique<CHartDeviceModule>(&TransmitterBench::App(QStringLiteral("TavorDXPagesBench")), PagesBenchProfile());
     module->SetHostData(&document);
-    // Nobody is there to close a list of failed commands: they count as failures below.
-    HartModuleServices services;
-    services.unattended = [] { return true; };
-    module->SetServices(std::move(services));
+    // A list of failed commands counts as failures below.
+    PluginBench::LeaveUnattended(*module);
     module->CreatePages(&host, QRect(0, 0, 760, 560));
     module->InitHart(&port);
     CHartDriver* driver = module->GetDriver();

@@ -67,11 +67,7 @@ struct Rig
             !(extension = host.FindHartExtension(plugin)) || !(module = extension->CreateModule(0)))
             return QStringLiteral("no plug-in module");
         module->CreatePages(&host, QRect(0, 0, 760, 600));
-        // Nobody is there to close a list of failed commands: the failures go to the log and the
-        // benchmark's counters instead.
-        HartModuleServices services = module->GetServices();
-        services.unattended = [] { return true; };
-        module->SetServices(std::move(services));
+        PluginBench::LeaveUnattended(*module);
         return QString();
     }
     // Wire time and delays of the requests the device received since the last reset.
