@@ -192,6 +192,8 @@ void CPageTest::BuildLayout()
         auto* grid = new QGridLayout(group);
         grid->setColumnStretch(1, 1);
         grid->addWidget(NewLabel(t.label, QStringLiteral("externer Messwert")), 0, 0);
+        // The measured current stays readable however narrow the page: "20.00" whole.
+        t.edit->setMinimumWidth(t.edit->fontMetrics().horizontalAdvance(QStringLiteral("000.000")) + 8);
         grid->addWidget(t.edit, 0, 1);
         grid->addWidget(NewLabel(t.unit, QStringLiteral("mA")), 0, 2);
         grid->addWidget(button(t.go, QStringLiteral("Ausführen")), 0, 3);

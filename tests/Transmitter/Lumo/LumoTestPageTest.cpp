@@ -90,6 +90,14 @@ TEST_F(LumoTestPage, TheLoopCurrentIsFixedAndTrimmedAsTheOperatorSetsIt)
     EXPECT_EQ(profile.EventsOf(40)[2].request.at(QStringLiteral("Fixed PV Current Level")).left(3), QStringLiteral("0.0"));
     EXPECT_FLOAT_EQ(profile.FixedCurrent(), 0.0f);
     TakeRequests();
+    // At the host's page size (the Lumo's is the smallest) a typed current shows whole: the
+    // frame and the text margins take 8 pixels of the edit.
+    ShowPage(TestPage());
+    for (int id : {CPageTest::IDC_4MA_VALUE, CPageTest::IDC_20MA_VALUE})
+    {
+        auto* edit = Platform::FindControl<QLineEdit>(TestPage(), id);
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("19.998")) + 10) << id;
+    }
     // The measured currents go to the trims as they were typed.
     Platform::FindControl<QLineEdit>(TestPage(), CPageTest::IDC_4MA_VALUE)->setText(QStringLiteral("4.012"));
     Click(CPageTest::IDC_4MA_GO);
