@@ -63,7 +63,13 @@ protected:
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mirentol32-settings>\n"
                      "  <tqs language=\"de\" dbconnection=\"Produktion\"/>\n</mirentol32-settings>\n");
         folder.Write(QStringLiteral("Mirentol.logcfg"), "[Settings]\nLogLevel=debug\nFlushBuffers=1\n");
-        WriteHartConfig(250, 5, 15);
+        // The fast simulator's time-outs; a line-paced run's those of a bench.
+        struct
+        {
+            int m_rwTimeout = 250, m_rtsDelay = 5, m_gapTime = 15;
+        } timeouts;
+        CHartSimulator::ApplyLineTimeouts(timeouts);
+        WriteHartConfig(timeouts.m_rwTimeout, timeouts.m_rtsDelay, timeouts.m_gapTime);
         ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Extensions/TavorDX.so"),
                                 folder.ExtensionsFolder() + QStringLiteral("TavorDX.so")));
         QByteArray codes = "<protection>\n";
@@ -84,7 +90,8 @@ protected:
         ASSERT_TRUE(m_simulator.Start());
 
         m_budgets = AutomationBudgets::Current();
-        AutomationBudgets::Current().tickMs = 200;
+        // Short budgets for the simulator at full speed; a line-paced run keeps the run's own.
+        AutomationBudgets::Current().tickMs = CHartSimulator::LinePacedRun() ? 1000 : 200;
         // The program of the run makes its own process-wide objects.
         EndProcessObjects();
     }
@@ -157,7 +164,9 @@ protected:
     // the GUI thread every few milliseconds while the main window shows; the guard ends a run that
     // has not ended after guardMs as an operator would: every open dialog cancelled, then the
     // main window.
-    RunResult Run(const std::function<void()>& whileRunning = {}, int guardMs = 60000)
+    // A run at the line's pace takes minutes; the guard gives it the time its budgets allow.
+    RunResult Run(const std::function<void()>& whileRunning = {},
+                  int guardMs = CHartSimulator::LinePacedRun() ? 400000 : 60000)
     {
         RunResult result;
         const QString line = QStringLiteral("--automation --panumber=\"%1\" --vknumber=%2 --pos=%3 --device=2")
@@ -370,7 +379,10 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Exec(QStringLiteral("UPDATE tqs_user SET user_level = '%1'").arg(QLatin1String(c.userLevel))));
-        AutomationBudgets::Current().ticks[AutomationBudgets::Write] = c.writeTicks;
+        // At the line's pace a tick is the run's own second and a try waits 700 ms: one tick ends
+        // before three tries can have failed.
+        AutomationBudgets::Current().ticks[AutomationBudgets::Write] =
+            c.silentWrite && CHartSimulator::LinePacedRun() ? 1 : c.writeTicks;
         // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;

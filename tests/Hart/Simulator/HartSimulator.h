@@ -67,15 +67,17 @@ public:
     QString DevicePath() const;
 
     // Whether MIRENTOL_TEST_HART_LINE_PACE=1 asks every simulated transmitter to keep the line's
-    // pace; the tests' ports then take a bench's time-outs (read 700 ms, gap 60 ms, RTS 30 ms) in
-    // place of their fast ones (ApplyLineTimeouts).
+    // pace; the tests' ports then take a bench's time-outs (read 700 ms, RTS 30 ms) in place of their
+    // fast ones (ApplyLineTimeouts). A silence of 250 ms, not the bench's 60, ends an answer: a loaded
+    // test machine can hold the simulator's thread back longer than 60 ms between two bytes, and the
+    // driver would then drop the answer and send the request again.
     static bool LinePacedRun();
     template <class Port> static void ApplyLineTimeouts(Port& port)
     {
         if (!LinePacedRun())
             return;
         port.m_rwTimeout = 700;
-        port.m_gapTime = 60;
+        port.m_gapTime = 250;
         port.m_rtsDelay = 30;
     }
     // Line pacing: off (full speed, the default) or real time at the baud rate.
