@@ -45,6 +45,8 @@ public:
 
     // The document commands. A new selection on the device page.
     void OnFileNew();
+    // A new document: no device chosen, so neither save nor hand-over, and no file in the title.
+    void ResetDocument();
     // Whether the row (negative: the results list's selection) names a result whose range was
     // rounded or taken from the core; else a message (none for a row that does not exist).
     bool ValidateChosenDevice(int row);

@@ -73,18 +73,25 @@ QString CommandFileName(const QString& path)
 }
 } // namespace
 
-void CDastropeDlg::OnFileNew()
+void CDastropeDlg::ResetDocument()
 {
     setWindowTitle(GetAppString(IDS_PROGRAM_NAME));
-    SetActivePage(m_pageDevice);
-    g_selectedFamilies.clear();
-    g_selectedVNumberMasks.clear();
-    g_selectedTypeIds.clear();
     if (g_data)
     {
         g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
         g_data->m_UserName = GetAppString(IDS_PROGRAM_NAME);
     }
+    m_pageResults->ResultList()->ClearSelectionMark();
+    EnableResultCommands(false);
+}
+
+void CDastropeDlg::OnFileNew()
+{
+    SetActivePage(m_pageDevice);
+    g_selectedFamilies.clear();
+    g_selectedVNumberMasks.clear();
+    g_selectedTypeIds.clear();
+    ResetDocument();
     m_pageDevice->OnEnterPage();
     m_pageDevice->SelectAllFamilies();
 }
@@ -169,7 +176,7 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     {
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
-        g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
+        ResetDocument();
         if (CDastropePage* page = CurrentPage())
             page->OnEnterPage();
         return false;

@@ -198,10 +198,19 @@ TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
     for (const char* content : {"<Mirentol32><Order>", "<Kalibrierung/>", ""})
     {
         const QString path = m_folder->Write(QStringLiteral("kaputt.xml"), content);
-        g_data->m_DeviceData.DeviceDataId = 77;
+        // A chosen device of a file read before.
+        ListResult(true, true);
+        m_main->setWindowTitle(QStringLiteral("DASTROPE - alt.xml"));
+        ASSERT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
         EXPECT_FALSE(m_main->LoadFromXml(path));
         EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << "one message: " << content;
         EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
+        // Nothing is chosen now: neither save nor hand-over, and the old file is no longer named.
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+        EXPECT_FALSE(m_main->MenuAction(Dastrope::ID_FILE_SAVE_XML)->isEnabled());
+        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+        EXPECT_EQ(m_main->ResultsPage()->ResultList()->SelectionMark(), -1);
     }
     EXPECT_FALSE(m_main->LoadFromXml(m_folder->File(QStringLiteral("fehlt.xml"))));
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
