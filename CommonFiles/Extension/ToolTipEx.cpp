@@ -127,10 +127,28 @@ void CToolTipEx::RelayEvent(const QEvent* event)
     }
 }
 
-bool CToolTipEx::eventFilter(QObject*, QEvent* event)
+bool CToolTipEx::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isVisible())
-        RelayEvent(event);
+    if (!isVisible())
+        return false;
+    RelayEvent(event);
+    // The pointer outside the owner's window sends it no more moves: the tip goes when the pointer
+    // leaves the window, when the window is maximised, restored or minimised, and when another
+    // window becomes the active one.
+    if (watched && watched == parentWidget())
+    {
+        switch (event->type())
+        {
+        case QEvent::Leave:
+        case QEvent::WindowStateChange:
+        case QEvent::WindowDeactivate:
+        case QEvent::Hide:
+            Hide();
+            break;
+        default:
+            break;
+        }
+    }
     return false;
 }
 

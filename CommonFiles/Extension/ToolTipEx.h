@@ -3,7 +3,8 @@
 // (bold values, line breaks). A page owns one and shares it between its controls; a control asks
 // it to show when the mouse rests on it and to hide when the mouse leaves. While shown, the tip
 // watches the application's input and hides itself on clicks, keys and mouse moves of more than
-// 3 pixels from where it was shown.
+// 3 pixels from where it was shown, and when the pointer leaves the owner's window, the window
+// changes its state (maximised, restored, minimised) or hides, or another window becomes active.
 #pragma once
 
 #include "WinTypes.h"

@@ -531,6 +531,48 @@ TEST(ToolTip, ShowsOnlyOnceCreatedWrapsAndHidesOnInput)
     EXPECT_TRUE(SaveScreenshot(&tip, QStringLiteral("ToolTipEx")));
 }
 
+// Outside its owner's window the pointer sends the application no moves: what the window does
+// then hides the tip; what a child of the window sees leaves it to the moves.
+TEST(ToolTip, GoesWhenThePointerOrTheWindowLeavesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QWidget& window, QWidget& child)> act;
+        bool hides;
+    };
+    const auto send = [](QWidget& to, QEvent::Type type)
+    {
+        QEvent event(type);
+        QApplication::sendEvent(&to, &event);
+    };
+    const Case cases[] = {
+        {"restored from maximised", [](QWidget& window, QWidget&) { window.showNormal(); }, true},
+        {"the pointer leaves the window", [&](QWidget& window, QWidget&) { send(window, QEvent::Leave); },
+         true},
+        {"another window becomes active",
+         [&](QWidget& window, QWidget&) { send(window, QEvent::WindowDeactivate); }, true},
+        {"the window is hidden", [](QWidget& window, QWidget&) { window.hide(); }, true},
+        {"the pointer leaves a child", [&](QWidget&, QWidget& child) { send(child, QEvent::Leave); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* child = new QWidget(&window);
+        window.resize(400, 300);
+        window.showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        CToolTipEx tip;
+        ASSERT_TRUE(tip.Create(child));
+        tip.Show(100, 200, 100, 200, QStringLiteral("<b>VX72</b> - K12 - SK3"));
+        ASSERT_TRUE(tip.isVisible());
+        c.act(window, *child);
+        QApplication::processEvents();
+        EXPECT_EQ(!tip.isVisible(), c.hides);
+    }
+}
+
 TEST(ToolTip, AControlShowsItsStateTextWhenTheMouseRestsOnIt)
 {
     QWidget page;
