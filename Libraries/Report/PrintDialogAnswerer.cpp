@@ -4,8 +4,10 @@
 #include "ReportDocument.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -19,6 +21,11 @@ uint32_t CPrintDialogAnswerer::Answer(const Platform::PromptRequest& request)
     const bool pageNumbers =
         (m_data.flags & PD_NOPAGENUMS) == 0 && m_data.minPage > 0 && m_data.maxPage >= m_data.minPage;
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageNumbers);
+    // A set-up prints nothing: its button takes the choice, in the words of Qt's own buttons.
+    if (m_data.flags & PD_PRINTSETUP)
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* take = buttons->button(QDialogButtonBox::Ok))
+                take->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
     if (pageNumbers)
     {
         dialog.setMinMax(m_data.minPage, m_data.maxPage);
@@ -44,7 +51,8 @@ uint32_t CPrintDialogAnswerer::Answer(const Platform::PromptRequest& request)
 bool RunPrintDialog(const QString& documentName, ReportPrintDialogData& data)
 {
     Platform::PromptRequest request;
-    request.text = QStringLiteral("Drucken");
+    request.text =
+        (data.flags & PD_PRINTSETUP) ? QStringLiteral("Druckereinrichtung") : QStringLiteral("Drucken");
     request.caption = documentName;
     request.buttons = {{CPrintDialogAnswerer::kOk, QStringLiteral("OK")},
                        {CPrintDialogAnswerer::kCancel, QStringLiteral("Abbrechen")}};

@@ -61,7 +61,7 @@ bool CPrinterSettings::RunSetup(const QString& programName)
     if (const QPrinter* current = GetDefault())
         CopySettings(*current, *printer);
     ReportPrintDialogData data;
-    data.flags = PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS;
+    data.flags = PD_ALLPAGES | PD_NOSELECTION | PD_NOPAGENUMS | PD_PRINTSETUP;
     data.printer = printer.get();
     if (!RunPrintDialog(programName, data))
         return false;

@@ -33,6 +33,8 @@ class CModuleResources;
 constexpr DWORD PD_ALLPAGES = 0x00000000;
 constexpr DWORD PD_NOSELECTION = 0x00000004;
 constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+// The dialog chooses the printer for later prints and prints nothing itself.
+constexpr DWORD PD_PRINTSETUP = 0x00000040;
 constexpr DWORD PD_RETURNDC = 0x00000100;
 constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
 constexpr DWORD PD_USEDEVMODECOPIESANDCOLLATE = 0x00040000;

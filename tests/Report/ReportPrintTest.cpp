@@ -1,17 +1,24 @@
 // Printing report definitions to PDF and reading the result back with poppler: pages and their
 // orientation, text positions, line widths and fills, page ranges, the print dialog's answers and
 // the failures that must come back as FALSE.
+#include "DialogLayoutCheck.h"
 #include "PdfTools.h"
+#include "PrintDialogAnswerer.h"
 #include "PrinterSettings.h"
 #include "Prompt.h"
 #include "ReportDocument.h"
 #include "ReportFixture.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -333,4 +340,40 @@ TEST_F(PrintTest, FailuresComeBackAsFalse)
     EXPECT_FALSE(m_doc.PrintPage(&painter, 5, nullptr, 1.0, FALSE));
     EXPECT_FALSE(m_doc.PrintPage(&painter, -1, nullptr, 1.0, FALSE));
     EXPECT_TRUE(m_doc.PrintPage(&painter, 4, nullptr, 1.0, FALSE));
+}
+
+// The print dialog prints; the printer set-up only chooses the printer, and its button says so.
+TEST(PrintDialog, TheSetUpsButtonTakesTheChoiceInsteadOfPrinting)
+{
+    const struct
+    {
+        const char* what;
+        DWORD flags;
+        QString button;
+    } cases[] = {{"print", PD_NOSELECTION | PD_NOPAGENUMS, QPrintDialog::tr("&Print")},
+                 {"set-up", PD_NOSELECTION | PD_NOPAGENUMS | PD_PRINTSETUP,
+                  QCoreApplication::translate("QPlatformTheme", "OK")}};
+    TestSupport::TempDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The dialog itself answers, as it does for the operator.
+        Platform::CPromptAnswererScope interactive(nullptr);
+        auto printer = PdfPrinter(dir.File(QStringLiteral("out.pdf")));
+        ReportPrintDialogData data;
+        data.flags = c.flags;
+        data.printer = printer.get();
+        QString shown;
+        TestSupport::OnceModalShown(
+            [&shown](QDialog* dialog)
+            {
+                if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                        shown = ok->text();
+                dialog->reject();
+            });
+        EXPECT_FALSE(RunPrintDialog(QStringLiteral("DASTROPE"), data));
+        EXPECT_EQ(shown, c.button);
+    }
+    EXPECT_NE(QPrintDialog::tr("&Print"), QCoreApplication::translate("QPlatformTheme", "OK"));
 }
