@@ -1,9 +1,11 @@
 // The calibration program as an operator starts it: its own process in a program folder with the
 // default catalogues and two plug-ins, offscreen, ended by the desktop's SIGTERM while its main
-// window is open. Once as built, once built with the address sanitizer.
+// window is open. Once as built, once built with the address sanitizer. And both programs started
+// where there is no display.
 #include "ShellFixture.h"
 
 #include "ProgramInfo.h"
+#include "ProgramMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,4 +100,33 @@ TEST(ProgramProcess, StartsAndEndsWhenTheSessionEnds)
 TEST(ProgramProcess, StartsAndEndsUnderTheAddressSanitizer)
 {
     RunWholeProgram(TestBinFolder() + QStringLiteral("asan/Mirentol"), QStringLiteral("ShellTestPluginAsan.so"));
+}
+
+TEST(ProgramProcess, WithoutADisplayBothProgramsSaySoInOneLineAndLeaveNoCrashReport)
+{
+    for (const char* name : {"Mirentol", "Dastrope"})
+    {
+        SCOPED_TRACE(name);
+        TestSupport::TempDir dir;
+        const QString folder = dir.Path() + QLatin1Char('/');
+        for (const QString& file : {QString::fromLatin1(name), QStringLiteral("libPlatform.so")})
+            ASSERT_TRUE(QFile::copy(BinFolder() + file, folder + file)) << qPrintable(file);
+        QFile::setPermissions(folder + QLatin1String(name),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(variable));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.start(folder + QLatin1String(name), {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray errors = process.readAllStandardError();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.constData();
+        EXPECT_EQ(process.exitCode(), ProgramMainNoDisplayExitCode) << errors.constData();
+        EXPECT_EQ(errors, QByteArray(name) +
+                              " needs a graphical display, but none can be reached (DISPLAY is not set).\n");
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("ERRORLOG.TXT")));
+    }
 }
