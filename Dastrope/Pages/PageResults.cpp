@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Controls;
@@ -41,6 +42,9 @@ using namespace Dastrope;
 namespace
 {
 constexpr int IDS_RESULTS_COUNT = 202;
+constexpr int IDS_RESULT_COUNT_ONE = 230;
+constexpr int IDS_RESULT_COUNT_ONE_HIDDEN = 231;
+constexpr int IDS_RESULT_COUNT_ONE_ONE = 232;
 constexpr int IDS_LEGEND_GREEN = 215;
 constexpr int IDS_LEGEND_YELLOW = 216;
 constexpr int IDS_LEGEND_RED = 217;
@@ -311,30 +315,56 @@ void CPageResults::OnSize(int cx, int cy)
         ResizeColumns();
 }
 
+namespace
+{
+// Widens the columns towards their targets with at most `room` pixels: each gets all it lacks when
+// the room suffices, else its share by what it lacks. The room left.
+int PageResultsGrow(std::vector<int>& widths, const std::vector<int>& targets, int room)
+{
+    long long lacking = 0;
+    for (size_t i = 0; i < widths.size(); ++i)
+        lacking += std::max(0, targets[i] - widths[i]);
+    if (room <= 0 || lacking <= 0)
+        return room;
+    const long long given = std::min<long long>(lacking, room);
+    long long left = given;
+    for (size_t i = 0; i < widths.size(); ++i)
+    {
+        const int more = static_cast<int>(std::max(0, targets[i] - widths[i]) * given / lacking);
+        widths[i] += more;
+        left -= more;
+    }
+    // Rounding leaves a few pixels: one each to the columns that still lack some.
+    for (size_t i = 0; i < widths.size() && left > 0; ++i)
+        if (widths[i] < targets[i])
+        {
+            ++widths[i];
+            --left;
+        }
+    return static_cast<int>(room - given + left);
+}
+} // namespace
+
 void CPageResults::ResizeColumns()
 {
-    const int sum = m_list->DesignWidthSum();
-    if (sum <= 0)
+    if (m_list->DesignWidthSum() <= 0)
         return;
-    // Every column keeps at least its design width, so that device numbers, cones and floats are
-    // never cut; in a window narrower than that the list scrolls sideways. The room beside the
-    // vertical scroll bar beyond the design widths (the list refits the columns when the bar comes
-    // or goes) goes first to the titles that need more than their column, then to every column by
-    // its design width. A title that still does not fit is cut.
+    // Every cell shows whole: device numbers, cones, pipe sizes, floats with their damping note and
+    // materials are what the user chooses by. In a window narrower than the cells need the list
+    // scrolls sideways. The room beside the vertical scroll bar beyond that (the list refits the
+    // columns when the bar comes or goes) lets the titles wrap between words only, then brings the
+    // columns to their design widths, then the titles onto one line, and what is left goes to every
+    // column by its design width. A title wider than its column wraps; in a list that scrolls
+    // sideways never inside a word.
     const int available = m_list->viewport()->width();
-    struct Column
-    {
-        int index;
-        int design; // 0: the image column, which keeps its width
-        int need;   // what its title needs beyond the design width
-        int width;
-    };
     // The header never makes a section narrower than this.
     const int minimum = m_list->horizontalHeader()->minimumSectionSize();
-    std::vector<Column> columns;
+    std::vector<int> columns;
+    std::vector<int> widths;
+    std::vector<int> designs;
+    std::vector<int> words;
+    std::vector<int> titles;
     int used = 0;
-    long long designs = 0;
-    long long needs = 0;
     for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
     {
         const int column = m_list->ColumnOf(logical);
@@ -343,40 +373,49 @@ void CPageResults::ResizeColumns()
         if (logical == CResultListCtrl::COL_IMAGE)
         {
             const int image = std::max(CResultListCtrl::kImageColumnWidth, minimum);
-            columns.push_back({column, 0, 0, image});
+            m_list->setColumnWidth(column, image);
             used += image;
             continue;
         }
-        const int design = std::max(m_list->DesignWidth(logical), minimum);
-        const int need = std::max(0, m_list->horizontalHeader()->sectionSizeHint(column) - design);
-        columns.push_back({column, design, need, design});
-        used += design;
-        designs += design;
-        needs += need;
+        columns.push_back(column);
+        widths.push_back(std::max(m_list->CellWidth(logical), minimum));
+        designs.push_back(std::max(m_list->DesignWidth(logical), minimum));
+        words.push_back(m_list->NarrowestTitleWidth(logical));
+        titles.push_back(m_list->TitleWidth(logical));
+        used += widths.back();
     }
-    const int surplus = available - used;
-    if (surplus > 0 && designs > 0)
+    int room = available - used;
+    if (room < 0)
     {
-        int left = surplus;
-        const long long toTitles = std::min<long long>(needs, surplus);
-        const long long rest = surplus - toTitles;
-        Column* last = nullptr;
-        for (Column& c : columns)
-        {
-            if (c.design <= 0)
-                continue;
-            const int more = static_cast<int>((needs > 0 ? c.need * toTitles / needs : 0) + c.design * rest / designs);
-            c.width += more;
-            left -= more;
-            if (!last || c.index > last->index)
-                last = &c;
-        }
-        // Rounding leaves a few pixels: the column shown last takes them.
-        if (last)
-            last->width += left;
+        // The list scrolls sideways anyway: no title breaks inside a word.
+        for (size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], words[i]);
     }
-    for (const Column& c : columns)
-        m_list->setColumnWidth(c.index, c.width);
+    room = PageResultsGrow(widths, words, room);
+    room = PageResultsGrow(widths, designs, room);
+    std::vector<int> titled(widths.size());
+    for (size_t i = 0; i < widths.size(); ++i)
+        titled[i] = std::max(widths[i], titles[i]);
+    room = PageResultsGrow(widths, titled, room);
+    if (room > 0 && !widths.empty())
+    {
+        long long designSum = 0;
+        for (int design : designs)
+            designSum += design;
+        int left = room;
+        for (size_t i = 0; i < widths.size(); ++i)
+        {
+            const int more = static_cast<int>(designs[i] * static_cast<long long>(room) / designSum);
+            widths[i] += more;
+            left -= more;
+        }
+        // The column shown last takes what the rounding left.
+        widths[static_cast<size_t>(std::max_element(columns.begin(), columns.end()) - columns.begin())] +=
+            left;
+    }
+    for (size_t i = 0; i < columns.size(); ++i)
+        m_list->setColumnWidth(columns[i], widths[i]);
+    m_list->FitTitles();
 }
 
 // ---- The run -----------------------------------------------------------------------------------------
@@ -553,12 +592,21 @@ void CPageResults::UpdateResultList(const CResultFilter& filter)
     }
     if (m_count)
         m_count->setText(ResultCountText());
+    // Other rows may need other widths.
+    ResizeColumns();
 }
 
 QString CPageResults::ResultCountText() const
 {
-    return QString::asprintf(GetAppString(IDS_RESULTS_COUNT).toUtf8().constData(), m_nResultCount,
-                             m_nHiddenRows);
+    return ResultCountText(m_nResultCount, m_nHiddenRows, GetAppLanguage());
+}
+
+QString CPageResults::ResultCountText(int results, int hidden, const QString& language)
+{
+    // One result, one hidden device: each count with its own word.
+    const int id = results == 1 ? (hidden == 1 ? IDS_RESULT_COUNT_ONE_ONE : IDS_RESULT_COUNT_ONE)
+                                : (hidden == 1 ? IDS_RESULT_COUNT_ONE_HIDDEN : IDS_RESULTS_COUNT);
+    return QString::asprintf(GetAppString(id, language).toUtf8().constData(), results, hidden);
 }
 
 // ---- Reading one result ------------------------------------------------------------------------------

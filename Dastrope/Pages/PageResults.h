@@ -84,6 +84,8 @@ public:
     int HiddenRows() const { return m_nHiddenRows; }
     int ResultCount() const { return m_nResultCount; }
     QString ResultCountText() const;
+    // The count line for so many results of which so many are hidden, in a language.
+    static QString ResultCountText(int results, int hidden, const QString& language);
 
 protected:
     bool OnInitDialog() override;

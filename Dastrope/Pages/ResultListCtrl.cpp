@@ -163,14 +163,103 @@ public:
 
 namespace
 {
-// The titles of the list: a title longer than its column (which keeps its design width) is cut
-// with an ellipsis where it is drawn; its size hint stays the whole title's.
+// A piece of a title that a line may end after: a word before a blank, or the part of a compound
+// up to its hyphen ("Schwebekörper-Werkstoff"; not "Q-Min": both sides have three letters or more).
+struct ResultListTitlePiece
+{
+    QString text;
+    bool blankAfter;
+};
+
+std::vector<ResultListTitlePiece> ResultListTitlePieces(const QString& title)
+{
+    std::vector<ResultListTitlePiece> pieces;
+    for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    {
+        qsizetype start = 0;
+        for (qsizetype i = 3; i + 3 < word.size(); ++i)
+            if (word[i] == QLatin1Char('-') && i - start >= 3)
+            {
+                pieces.push_back({word.mid(start, i + 1 - start), false});
+                start = i + 1;
+            }
+        pieces.push_back({word.mid(start), true});
+    }
+    return pieces;
+}
+
+// The titles of the list: a title longer than its column wraps onto further lines, at blanks and
+// hyphens (inside a word only where the word alone is wider), and the header grows to show every
+// line. Its size hint stays the whole title's on one line.
 class CResultListHeader : public QHeaderView
 {
 public:
-    explicit CResultListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit CResultListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setTextElideMode(Qt::ElideNone);
+    }
+
+    // The title of a section broken into the lines its width allows.
+    QStringList TitleLines(int logicalIndex) const
+    {
+        const QFontMetrics metrics(font());
+        const int room = std::max(1, sectionSize(logicalIndex) - 2 * Margin());
+        QStringList lines;
+        QString line;
+        bool blank = false;
+        for (const ResultListTitlePiece& piece : ResultListTitlePieces(Title(logicalIndex)))
+        {
+            const QString joined =
+                line.isEmpty() ? piece.text : line + (blank ? QStringLiteral(" ") : QString()) + piece.text;
+            if (line.isEmpty() || metrics.horizontalAdvance(joined) <= room)
+                line = joined;
+            else
+            {
+                lines << line;
+                line = piece.text;
+            }
+            blank = piece.blankAfter;
+            // A word wider than the column alone goes on in the next line.
+            while (metrics.horizontalAdvance(line) > room && line.size() > 1)
+            {
+                qsizetype fits = 1;
+                while (fits + 1 < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= room)
+                    ++fits;
+                lines << line.left(fits);
+                line = line.mid(fits);
+            }
+        }
+        if (!line.isEmpty() || lines.isEmpty())
+            lines << line;
+        return lines;
+    }
+    // The narrowest section in which the title breaks only at blanks and hyphens.
+    int NarrowestTitleWidth(int logicalIndex) const
+    {
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const ResultListTitlePiece& piece : ResultListTitlePieces(Title(logicalIndex)))
+            widest = std::max(widest, metrics.horizontalAdvance(piece.text));
+        return widest + 2 * Margin();
+    }
+    // The height that shows every line of every title at the sections' widths.
+    int WrappedHeight() const
+    {
+        int height = 0;
+        for (int section = 0; section < count(); ++section)
+            height = std::max(height, sectionSizeFromContents(section).height());
+        return height;
+    }
 
 protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const qsizetype lines = TitleLines(logicalIndex).size();
+        if (lines > 1)
+            size.setHeight(size.height() + static_cast<int>(lines - 1) * fontMetrics().lineSpacing());
+        return size;
+    }
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         m_painting = true;
@@ -180,13 +269,22 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        if (!m_painting)
-            return;
-        const int room = sectionSize(logicalIndex) - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
-        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
+        if (m_painting)
+            option->text = TitleLines(logicalIndex).join(QLatin1Char('\n'));
     }
 
 private:
+    QString Title(int logicalIndex) const
+    {
+        return model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    }
+    int Margin() const
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        return style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+    }
+
     mutable bool m_painting = false;
 };
 } // namespace
@@ -205,6 +303,9 @@ CResultListCtrl::CResultListCtrl(QWidget* parent) : QTableView(parent), m_model(
     setIconSize(QSize(20, 20));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
+    // What the cells need is measured on every row, not only on the first thousand.
+    horizontalHeader()->setResizeContentsPrecision(-1);
+    verticalHeader()->setResizeContentsPrecision(-1);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     // The rating colour stays visible under the selection: the selected row is framed by a darker
@@ -283,12 +384,54 @@ void CResultListCtrl::SetColumnTitle(int logicalColumn, const QString& title)
         m_model->SetTitle(m_columns[static_cast<size_t>(logicalColumn)], title);
 }
 
+int CResultListCtrl::ShownColumn(int logicalColumn) const
+{
+    return logicalColumn >= 0 && logicalColumn < LOGICAL_COLUMNS
+               ? m_columns[static_cast<size_t>(logicalColumn)]
+               : -1;
+}
+
 QString CResultListCtrl::ColumnTitle(int logicalColumn) const
 {
-    const int column = logicalColumn >= 0 && logicalColumn < LOGICAL_COLUMNS
-                           ? m_columns[static_cast<size_t>(logicalColumn)]
-                           : -1;
+    const int column = ShownColumn(logicalColumn);
     return column < 0 ? QString() : m_model->titles[static_cast<size_t>(column)];
+}
+
+int CResultListCtrl::CellWidth(int logicalColumn) const
+{
+    const int column = ShownColumn(logicalColumn);
+    return column < 0 ? 0 : std::max(0, sizeHintForColumn(column));
+}
+
+int CResultListCtrl::TitleWidth(int logicalColumn) const
+{
+    const int column = ShownColumn(logicalColumn);
+    return column < 0 ? 0 : horizontalHeader()->sectionSizeHint(column);
+}
+
+int CResultListCtrl::NarrowestTitleWidth(int logicalColumn) const
+{
+    const int column = ShownColumn(logicalColumn);
+    return column < 0
+               ? 0
+               : static_cast<const CResultListHeader*>(horizontalHeader())->NarrowestTitleWidth(column);
+}
+
+QStringList CResultListCtrl::TitleLines(int logicalColumn) const
+{
+    const int column = ShownColumn(logicalColumn);
+    return column < 0 ? QStringList()
+                      : static_cast<const CResultListHeader*>(horizontalHeader())->TitleLines(column);
+}
+
+void CResultListCtrl::FitTitles()
+{
+    auto* header = static_cast<CResultListHeader*>(horizontalHeader());
+    if (header->count() > 0)
+        header->headerDataChanged(Qt::Horizontal, 0, header->count() - 1);
+    header->setMinimumHeight(header->WrappedHeight());
+    updateGeometries();
+    header->viewport()->update();
 }
 
 int CResultListCtrl::ColumnCount() const

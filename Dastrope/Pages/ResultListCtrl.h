@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 
 #include <array>
@@ -78,6 +79,16 @@ public:
     int DesignWidthSum() const { return m_widthSum; }
     int ColumnCount() const;
     QString ColumnTitle(int logicalColumn) const;
+    // What a logical column needs to show every cell whole (0 when not shown or without rows), and
+    // what its title needs on one line.
+    int CellWidth(int logicalColumn) const;
+    int TitleWidth(int logicalColumn) const;
+    // The narrowest width in which a column's title breaks only between words.
+    int NarrowestTitleWidth(int logicalColumn) const;
+    // The lines of a column's title at its width; the header grows to show them all (FitTitles,
+    // after the widths changed).
+    QStringList TitleLines(int logicalColumn) const;
+    void FitTitles();
 
     // Rows as shown: count, the result index of a row (-1 outside), a cell's text, a row's colour.
     int RowCount() const;
@@ -106,6 +117,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The list column of a logical column; -1 when it is not shown or no logical column.
+    int ShownColumn(int logicalColumn) const;
     QString PipeSizeText(int coneSizeId, QHash<int, QString>& cache) const;
 
     QList<DeviceResult> m_results;

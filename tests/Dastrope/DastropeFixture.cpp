@@ -5,6 +5,7 @@
 #include "DastropeObjects.h"
 #include "FakeSelectionCore.h"
 #include "PageResults.h"
+#include "ResultListCtrl.h"
 
 #include "ProgramInfo.h"
 
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTimer>
 
 // Opens the protected hooks of the application object to the tests.
 class CDastropeAppTestAccess : public CDastropeApp
@@ -100,5 +103,26 @@ DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& 
     answerModal.stop();
     run.asked = answerer.asked;
     return run;
+}
+QStringList CutResultCells(const CResultListCtrl& list)
+{
+    // The style draws a cell's text inside its column less a margin on either side.
+    const QFontMetrics metrics(list.font());
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    QStringList cut;
+    for (int row = 0; row < list.RowCount(); ++row)
+        for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
+        {
+            const int column = list.ColumnOf(logical);
+            const QString text = list.CellText(row, logical);
+            if (column >= 0 && !text.isEmpty() &&
+                metrics.horizontalAdvance(text) + margins > list.columnWidth(column))
+                cut << QStringLiteral("row %1, %2: '%3' (%4 px in %5)")
+                           .arg(row)
+                           .arg(list.ColumnTitle(logical), text)
+                           .arg(metrics.horizontalAdvance(text) + margins)
+                           .arg(list.columnWidth(column));
+        }
+    return cut;
 }
 } // namespace DastropeTest

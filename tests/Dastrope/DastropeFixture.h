@@ -10,11 +10,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class CDastropeApp;
 class CDastropeDlg;
+class CResultListCtrl;
 
 namespace DastropeTest
 {
@@ -66,4 +68,9 @@ struct DastropeRunOptions
 
 // The program entry in this process, in the folder.
 DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& options = {});
+
+// The cells of the result list whose text is wider than the room its column gives it (the column
+// less the style's text margins), one line each: row, column title and text; empty when all show
+// whole.
+QStringList CutResultCells(const CResultListCtrl& list);
 } // namespace DastropeTest

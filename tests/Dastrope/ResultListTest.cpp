@@ -459,45 +459,56 @@ TEST_F(DastropeResultList, ThePageShowsItsResults)
     SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults"));
 }
 
-TEST_F(DastropeResultList, TheColumnsKeepTheirDesignWidthsAndFillTheRoomBesideTheScrollBar)
+TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheScrollBar)
 {
+    // Names as long as the catalogue's: 15-character V-numbers that differ only at their end, a
+    // float with its damping note, a long material.
+    const auto row = [](int i)
+    {
+        CFakeSelectionCore::Values r =
+            FakeDeviceResult(i + 1, i % 2 ? "QR52-D15A-AL-ST" : "QR52-D15A-AL-XT", 50, 200, 4);
+        r["ConeName"] = CVariant(std::string("K 15.40 Glas"));
+        r["FloatName"] = CVariant(std::string("SK 15 Standard"));
+        r["FloatMaterialName"] = CVariant(std::string("Edelstahl 1.4571"));
+        r["WarningCode"] = CVariant(int32_t(i % 3 ? 0 : 0x20));
+        r["ConeDbId"] = CVariant(int32_t(11));
+        r["FloatDbId"] = CVariant(int32_t(12));
+        r["FloatMaterialDbId"] = CVariant(int32_t(13));
+        return r;
+    };
     // 1010: the page in a main window of 1024 x 740 that is not maximised.
     const struct
     {
         int width;
         int rows;
-        bool wholeTitles;
-    } cases[] = {{1010, 4, false}, {1010, 40, false}, {900, 40, false}, {640, 40, false}, {1400, 4, true},
-                 {1400, 40, true}};
+        bool fits;
+        bool scaleLength;
+    } cases[] = {{1010, 4, true, true},  {1010, 40, true, true}, {1010, 40, true, false},
+                 {900, 40, true, true},  {640, 40, false, true}, {1600, 4, true, true},
+                 {1600, 40, true, false}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.width << " wide, " << c.rows << " rows");
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " wide, " << c.rows << " rows, scale lengths " << c.scaleLength);
         std::vector<CFakeSelectionCore::Values> rows;
         for (int i = 0; i < c.rows; ++i)
-            rows.push_back(FakeDeviceResult(i + 1, "QR52-D" + std::to_string(i + 1), 50, 200, 4));
+            rows.push_back(row(i));
         m_core->results["VX72*"] = rows;
+        g_settings->m_filter.ShowScaleLength = c.scaleLength;
         m_page->resize(c.width, 420);
         m_page->show();
-        m_page->CalculateResults();
-        m_page->ResizeColumns();
+        m_page->OnEnterPage();
         QApplication::processEvents();
         CResultListCtrl& list = *m_page->ResultList();
         ASSERT_EQ(list.RowCount(), c.rows);
         EXPECT_EQ(list.verticalScrollBar()->isVisible(), c.rows > 10);
-        // No column is narrower than designed: device numbers, cones and floats are never cut.
-        int designs = 0;
-        for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
-        {
-            const int column = list.ColumnOf(logical);
-            if (column < 0)
-                continue;
-            designs += list.DesignWidth(logical);
-            EXPECT_GE(list.columnWidth(column), list.DesignWidth(logical)) << logical;
-        }
+        EXPECT_EQ(list.CellText(0, CResultListCtrl::COL_FLOAT),
+                  QStringLiteral("SK 15 Standard mit Dämpfung"));
+        const QStringList cut = CutResultCells(list);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
         // Where they fit, the columns fill the room beside the scroll bar; else the list scrolls.
         const int last = list.ColumnCount() - 1;
-        const bool fits = designs <= list.viewport()->width();
-        if (fits)
+        if (c.fits)
         {
             EXPECT_EQ(list.columnViewportPosition(last) + list.columnWidth(last), list.viewport()->width());
             EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
@@ -506,17 +517,41 @@ TEST_F(DastropeResultList, TheColumnsKeepTheirDesignWidthsAndFillTheRoomBesideTh
         {
             EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
         }
-        EXPECT_TRUE(fits || c.width < 1010);
-        EXPECT_FALSE(fits && c.width <= 640);
-        if (c.wholeTitles)
+        // A title wider than its column wraps; the header shows all its lines.
+        const int lineHeight = list.horizontalHeader()->fontMetrics().lineSpacing();
+        int mostLines = 1;
+        for (int logical = 1; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
         {
-            for (int column = list.ColumnOf(CResultListCtrl::COL_IMAGE) + 1; column <= last; ++column)
+            if (list.ColumnOf(logical) < 0)
+                continue;
+            const QStringList lines = list.TitleLines(logical);
+            EXPECT_EQ(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')),
+                      list.ColumnTitle(logical).remove(QLatin1Char(' ')));
+            const int room = list.columnWidth(list.ColumnOf(logical));
+            const QStringList titleWords = list.ColumnTitle(logical).split(QLatin1Char(' '));
+            for (const QString& line : lines)
             {
-                EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column)) << column;
+                EXPECT_LE(list.horizontalHeader()->fontMetrics().horizontalAdvance(line), room)
+                    << line.toStdString();
+                // Where the list scrolls sideways anyway, a title breaks between words only.
+                for (const QString& word : line.split(QLatin1Char(' ')))
+                    EXPECT_TRUE(c.fits || titleWords.contains(word) ||
+                                std::any_of(titleWords.begin(), titleWords.end(),
+                                            [&word](const QString& whole)
+                                            {
+                                                return (word.endsWith(QLatin1Char('-')) &&
+                                                        whole.startsWith(word)) ||
+                                                       whole.endsWith(QLatin1Char('-') + word);
+                                            }))
+                        << word.toStdString();
             }
+            mostLines = std::max(mostLines, static_cast<int>(lines.size()));
         }
+        EXPECT_GE(list.horizontalHeader()->height(), mostLines * lineHeight);
         if (c.rows > 10)
-            SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults_%1").arg(c.width));
+            SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults_%1%2")
+                                             .arg(c.width)
+                                             .arg(c.scaleLength ? "" : "_noscale"));
     }
 }
 

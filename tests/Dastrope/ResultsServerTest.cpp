@@ -4,7 +4,9 @@
 #include "DastropeFixture.h"
 
 #include "DastropeApp.h"
+#include "DastropeDlg.h"
 #include "DastropeObjects.h"
+#include "DastropeSettings.h"
 #include "DpxDb.h"
 #include "PageDevice.h"
 #include "PageResults.h"
@@ -12,6 +14,7 @@
 #include "ResultListCtrl.h"
 
 #include "CoreProxy.h"
+#include "DialogLayoutCheck.h"
 #include "NormValues.h"
 #include "Registry.h"
 #include "SubstanceDb.h"
@@ -19,14 +22,17 @@
 #include "TqsData.h"
 #include "WinAppEx.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace DastropeTest;
+using TestSupport::SaveScreenshot;
 
 class DastropeResultsServer : public ::testing::Test
 {
@@ -83,6 +89,27 @@ protected:
             texts << request.text;
         return texts;
     }
+    // A task of the fluid page: water or air at their standard conditions, a maximum flow.
+    struct Task
+    {
+        const char* what;
+        bool air;
+        double flow;
+    };
+    static constexpr Task kTasks[] = {{"water 100 l/h", false, 100.0}, {"air 4 m3/h", true, 4.0}};
+    // Puts the task into the document's calculation and forgets the boxes so far.
+    CalculationData& SetTask(const Task& task)
+    {
+        CalculationData& calculation = g_data->m_Calculations[0];
+        if (task.air)
+            SetAirDefaults(&calculation, 0, false);
+        else
+            SetWaterDefaults(&calculation, 0, false);
+        calculation.Flow[0].MaxFlow.Value = task.flow;
+        UpdateNormValues(&calculation);
+        m_answerer.asked.clear();
+        return calculation;
+    }
     // Every listed result keeps the device's limits and the family's span.
     void ExpectRangesWithinLimits(const CPageResults& page)
     {
@@ -127,23 +154,10 @@ TEST_F(DastropeResultsServer, WaterAndAirGiveRatedListsWithinTheDevicesLimits)
     EXPECT_NE(GetDastropeApp()->m_strDbVersion, QStringLiteral("?"));
     EXPECT_TRUE(g_tqsDb->GetSession()->IsOpen()) << "the program database is open again";
 
-    struct Task
-    {
-        const char* what;
-        bool air;
-        double flow;
-    };
-    for (const Task& task : {Task{"water 100 l/h", false, 100.0}, Task{"air 4 m3/h", true, 4.0}})
+    for (const Task& task : kTasks)
     {
         SCOPED_TRACE(task.what);
-        CalculationData& calculation = g_data->m_Calculations[0];
-        if (task.air)
-            SetAirDefaults(&calculation, 0, false);
-        else
-            SetWaterDefaults(&calculation, 0, false);
-        calculation.Flow[0].MaxFlow.Value = task.flow;
-        UpdateNormValues(&calculation);
-        m_answerer.asked.clear();
+        CalculationData& calculation = SetTask(task);
         page->CalculateResults();
         EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(QLatin1Char('|')).toStdString();
         ASSERT_FALSE(page->Results().isEmpty());
@@ -221,4 +235,52 @@ TEST(DastropeFamilyDocuments, EveryDefaultFamilyNamesAShippedFile)
         EXPECT_TRUE(QFile::exists(BinFolder() + QStringLiteral("Help/Dastrope_Help_") +
                                   QLatin1String(language) + QStringLiteral(".htm")))
             << language;
+}
+
+// The list as a user meets it: the main dialog at 1024 x 740 and maximised, the default catalogue's
+// devices (special ones too, beside the standard device of the same size) for a water and an air
+// task, in German and in English: every cell shows whole, the damping note of a float included.
+TEST_F(DastropeResultsServer, TheCataloguesNamesShowWholeInTheUsersWindow)
+{
+    g_settings->m_filter.ShowSpecial = true;
+    for (const char* language : {"de", "en"})
+    {
+        SCOPED_TRACE(language);
+        CDastropeApp& app = *GetDastropeApp();
+        app.SetLanguage(QLatin1String(language));
+        CDastropeDlg dialog;
+        app.m_pMainDlg = &dialog;
+        dialog.resize(1024, 740);
+        dialog.show();
+        dialog.DevicePage()->SelectAllFamilies();
+        ASSERT_TRUE(dialog.SetActivePage(dialog.ResultsPage()));
+        QApplication::processEvents();
+        CResultListCtrl& list = *dialog.ResultsPage()->ResultList();
+        bool damped = false;
+        for (const Task& task : kTasks)
+        {
+            SCOPED_TRACE(task.what);
+            SetTask(task);
+            dialog.ResultsPage()->OnEnterPage();
+            ASSERT_GT(list.RowCount(), 0) << Boxes().join(QLatin1Char('|')).toStdString();
+            for (int row = 0; row < list.RowCount(); ++row)
+                damped = damped || list.CellText(row, CResultListCtrl::COL_FLOAT)
+                                       .endsWith(GetAppString(175, QLatin1String(language)));
+            for (const QSize size : {QSize(1024, 740), QSize(1600, 900)})
+            {
+                dialog.resize(size);
+                QApplication::processEvents();
+                const QStringList cut = CutResultCells(list);
+                EXPECT_TRUE(cut.isEmpty()) << size.width() << " x " << size.height() << ":\n"
+                                           << cut.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << size.width() << " wide";
+                SaveScreenshot(&dialog, QStringLiteral("Dastrope_Results_%1_%2_%3")
+                                            .arg(task.air ? QStringLiteral("air") : QStringLiteral("water"))
+                                            .arg(size.width())
+                                            .arg(QLatin1String(language)));
+            }
+        }
+        EXPECT_TRUE(damped) << "a float that needs damping is among them";
+        app.m_pMainDlg = nullptr;
+    }
 }

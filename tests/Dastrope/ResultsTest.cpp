@@ -359,6 +359,36 @@ TEST_F(DastropeResultRun, NegativePreferredIsNeverListedAndSpecialOnlyIsShown)
     EXPECT_EQ(m_page->ResultList()->RowCount(), 1) << "every result special: they are shown after all";
     EXPECT_TRUE(m_page->ResultList()->RowIsSpecial(0));
     EXPECT_EQ(m_page->HiddenRows(), 0);
+    EXPECT_EQ(m_page->ResultCountText(),
+              QStringLiteral("Insgesamt 1 Ergebnis (0 Sondergeräte sind ausgeblendet)"));
+}
+
+TEST_F(DastropeResultRun, TheCountLineSaysOneResultAndOneHiddenDeviceInTheSingular)
+{
+    const struct
+    {
+        int results, hidden;
+        const char* de;
+        const char* en;
+    } cases[] = {
+        {0, 0, "Insgesamt 0 Ergebnisse (0 Sondergeräte sind ausgeblendet)",
+         "0 results in all (0 special devices are hidden)"},
+        {1, 0, "Insgesamt 1 Ergebnis (0 Sondergeräte sind ausgeblendet)",
+         "1 result in all (0 special devices are hidden)"},
+        {1, 1, "Insgesamt 1 Ergebnis (1 Sondergerät ist ausgeblendet)",
+         "1 result in all (1 special device is hidden)"},
+        {3, 1, "Insgesamt 3 Ergebnisse (1 Sondergerät ist ausgeblendet)",
+         "3 results in all (1 special device is hidden)"},
+        {12, 2, "Insgesamt 12 Ergebnisse (2 Sondergeräte sind ausgeblendet)",
+         "12 results in all (2 special devices are hidden)"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CPageResults::ResultCountText(c.results, c.hidden, QStringLiteral("de")),
+                  QString::fromUtf8(c.de));
+        EXPECT_EQ(CPageResults::ResultCountText(c.results, c.hidden, QStringLiteral("en")),
+                  QString::fromUtf8(c.en));
+    }
 }
 
 TEST_F(DastropeResultRun, WhatAFailingCoreOrTaskLeavesBehind)
