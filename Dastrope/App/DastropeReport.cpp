@@ -4,15 +4,19 @@
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
 #include "PageResults.h"
+#include "PageSubstance.h"
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
+#include "ControlId.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
 #include "TqsReport.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
+
+#include <QLabel>
 
 using namespace Dastrope;
 
@@ -49,15 +53,49 @@ QString DastropeReportText(int id, const QString& language)
             return GetAppString(pair.dastropeId, language);
     return QStringLiteral("?");
 }
+
+// The report's labels: variables that the definition names, in the program's language.
+struct DastropeReportLabel
+{
+    const char* variable;
+    int textId;
+};
+constexpr DastropeReportLabel kDastropeReportLabels[] = {
+    {"TEXT_TITLE", 233},      {"TEXT_CUSTOMER_DATA", 234}, {"TEXT_CUSTOMER", 235},
+    {"TEXT_REFERENCE", 236},  {"TEXT_TAG_NO", 237},        {"TEXT_DEVICE", 179},
+    {"TEXT_V_NUMBER", 57349}, {"TEXT_DEVICE_TYPE", 238},   {"TEXT_CONE", 57350},
+    {"TEXT_PIPE_SIZE", 183},  {"TEXT_FLOAT", 57351},       {"TEXT_MATERIAL", 239},
+    {"TEXT_FLUID", 133},      {"TEXT_TEMPERATURE", 20245}, {"TEXT_PRESSURE", 20174},
+    {"TEXT_DENSITY", 240},    {"TEXT_VISCOSITY", 241},     {"TEXT_FLOW", 242},
+    {"TEXT_FLOW_RANGE", 180}, {"TEXT_FULL_SCALE", 243},    {"TEXT_FLOW_TYPE", 244},
+    {"TEXT_REMARKS", 245},    {"TEXT_SALES_CONTACT", 246}, {"TEXT_DATABASE", 247},
+};
 } // namespace
 
 void CDastropeDlg::FillReportVariables(CTqsReport& report)
 {
     CTqsReport::SetTextSource(&DastropeReportText);
-    report.FillFromData(g_data, GetAppLanguage(), 0);
+    const QString language = GetAppLanguage();
+    report.FillFromData(g_data, language, 0);
     report.SetVariable(QStringLiteral("REPORT_EXTRA_TEXT"),
                        g_settings ? g_settings->m_reportExtraText : QString());
     report.SetVariable(QStringLiteral("SALES_CONTACT"), g_settings ? g_settings->m_salesContact : QString());
+    for (const DastropeReportLabel& label : kDastropeReportLabels)
+        report.SetVariable(QLatin1String(label.variable), GetAppString(label.textId, language));
+    // The customer as the fluid page took it: customer and reference apart, the tag line left out
+    // (the tag number is the device's).
+    if (g_data)
+    {
+        const QLabel* tagLabel =
+            Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
+        QString customer;
+        QString reference;
+        SplitCustomerText(g_data->m_Commission.Customer, tagLabel ? tagLabel->text() : QString(), &customer,
+                          &reference);
+        report.SetVariable(QStringLiteral("CUSTOMER"),
+                           customer.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        report.SetVariable(QStringLiteral("CUSTOMER_REFERENCE"), reference);
+    }
 }
 
 void CDastropeDlg::PrintReport()

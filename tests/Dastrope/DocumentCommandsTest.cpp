@@ -484,52 +484,86 @@ TEST_F(DastropeDocumentCommands, ThePrinterSetUpChoosesWhereTheReportGoes)
     CPrinterSettings::SetDefault(nullptr);
 }
 
-TEST_F(DastropeDocumentCommands, ThePrintedReportHoldsDeviceFluidRangeAndTheTwoTexts)
+TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProgramsLanguage)
 {
     if (!PdfTools::Available())
         return;
     ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
     ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
                             m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
-    const QString pdf = m_folder->File(QStringLiteral("Auswahl.pdf"));
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(pdf);
-    CPrinterSettings::SetDefault(std::move(printer));
     SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
     g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
     g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
     g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
+    // As the fluid page keeps them: customer, reference and the tag line.
+    g_data->m_Commission.Customer = QStringLiteral("Meier GmbH\r\nWerk Süd\r\nAnfrage 12\r\nTag-Nr: FT-7");
+    g_data->m_Devices.first().TagNo = QStringLiteral("FT-7");
 
     m_main->PrintReport();
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
-    EXPECT_FALSE(QFile::exists(pdf));
 
     ListResult(true, true);
-    m_main->PrintReport();
-    CPrinterSettings::SetDefault(nullptr);
-    ASSERT_TRUE(QFile::exists(pdf));
-    QStringList words;
-    for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
-        for (const PdfTools::Word& word : page)
-            words << word.text;
-    const QString text = words.join(QLatin1Char(' '));
-    // The fixed words in this program's own texts: gauge pressure, volume flow.
-    for (const char* part :
-         {"Wasser", "Lieferung ab Lager", "Frau Beispiel", "120", "l/h", "bar über", "Volumendurchfluss"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
-    const QString deviceType = g_tqsDb->GetTranslation(QStringLiteral("TQS_Type"), QStringLiteral("Mas_Type"),
-                                                       6, QStringLiteral("de"));
-    ASSERT_FALSE(deviceType.isEmpty());
-    ASSERT_NE(deviceType, QStringLiteral("?"));
-    EXPECT_TRUE(text.contains(deviceType.section(QLatin1Char(' '), 0, 0))) << deviceType.toStdString() << "\n"
-                                                                           << text.toStdString();
-    EXPECT_TRUE(TakeBoxes().isEmpty());
-    // The printed page, for people to look at.
-    QLabel page;
-    page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
-    page.resize(page.pixmap().size());
-    SaveScreenshot(&page, QStringLiteral("Dastrope_Report"));
+    const struct
+    {
+        const char* language;
+        std::vector<const char*> words;   // the program's words: the labels and fixed texts
+        std::vector<const char*> foreign; // the other language's
+    } cases[] = {
+        {"de",
+         {"Geräteauswahl", "Kundendaten", "Kunde:", "Referenz:", "Tag-Nr:", "V-Nummer:", "Gerätetyp:",
+          "Nennweite:", "Schwebekörper:", "Werkstoff:", "Temperatur:", "Druck:", "Dichte:", "Viskosität:",
+          "Messbereich:", "Hinweise", "Vertrieb", "bar über", "Volumendurchfluss"},
+         {"Device", "Customer", "Reference", "Cone", "Float", "Material", "Temperature", "Pressure",
+          "Density", "Remarks", "Sales", "gauge", "Volume flow"}},
+        {"en",
+         {"Device selection", "Customer data", "Customer:", "Reference:", "Tag no.:", "V-number:",
+          "Device type:", "Pipe size:", "Float:", "Material:", "Temperature:", "Pressure:", "Density:",
+          "Viscosity:", "Flow range:", "Remarks", "Sales contact", "bar gauge", "Volume flow"},
+         {"Gerät", "Kunde", "Referenz", "Konus", "Schwebekörper", "Werkstoff", "Temperatur:", "Druck",
+          "Dichte", "Hinweise", "Vertrieb", "über", "Volumendurchfluss"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        const QString language = QLatin1String(c.language);
+        GetDastropeApp()->SetLanguage(language);
+        ASSERT_EQ(GetAppLanguage(), language);
+        const QString pdf = m_folder->File(QStringLiteral("Auswahl_%1.pdf").arg(language));
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        CPrinterSettings::SetDefault(std::move(printer));
+        m_main->PrintReport();
+        CPrinterSettings::SetDefault(nullptr);
+        ASSERT_TRUE(QFile::exists(pdf));
+        QStringList words;
+        for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
+            for (const PdfTools::Word& word : page)
+                words << word.text;
+        const QString text = words.join(QLatin1Char(' '));
+        // The chosen device by its number, the customer's data, the task and the two texts.
+        for (const char* part : {"VX75-K10", "Meier GmbH Werk Süd", "Anfrage 12", "FT-7",
+                                 "Lieferung ab Lager", "Frau Beispiel", "120", "l/h"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("FT-7")), 1) << "the tag line is no part of the reference";
+        for (const char* part : c.words)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        for (const char* part : c.foreign)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+        const QString deviceType =
+            g_tqsDb->GetTranslation(QStringLiteral("TQS_Type"), QStringLiteral("Mas_Type"), 6, language);
+        ASSERT_FALSE(deviceType.isEmpty());
+        ASSERT_NE(deviceType, QStringLiteral("?"));
+        EXPECT_TRUE(text.contains(deviceType.section(QLatin1Char(' '), 0, 0)))
+            << deviceType.toStdString() << "\n"
+            << text.toStdString();
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        // The printed page, for people to look at.
+        QLabel page;
+        page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
+        page.resize(page.pixmap().size());
+        SaveScreenshot(&page, QStringLiteral("Dastrope_Report_%1").arg(language));
+    }
 }
 
 // ---- E-mail -------------------------------------------------------------------------------------------
