@@ -9,11 +9,15 @@
 #include "DeviceFamilyListCtrl.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageSubstance.h"
 
+#include "ControlId.h"
 #include "DialogLayoutCheck.h"
+#include "SubstanceDlgHelper.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -189,5 +193,28 @@ TEST_F(DastropeStandardRangeDialog, WeiterNarrowsTheSelectionToTheChosenDevice)
     EXPECT_EQ(main.ResultsPage()->Results()[0].DeviceName, QStringLiteral("QR51-K2"));
     EXPECT_EQ(results->inputs["DeviceId"].GetString(), "QR51*");
     EXPECT_EQ(results->inputs["IsStandardSubstance"].GetBool(), true);
+    GetDastropeApp()->m_pMainDlg = nullptr;
+}
+
+// "Standard Messbereich" with a gas: the page shows the standard air as it shows every number, in
+// the program's language.
+TEST_F(DastropeStandardRangeDialog, AGasBecomesTheStandardAirInTheProgramsNumbers)
+{
+    CDastropeDlg main;
+    GetDastropeApp()->m_pMainDlg = &main;
+    CPageSubstance* page = main.SubstancePage();
+    ASSERT_TRUE(main.SetActivePage(page));
+    QApplication::processEvents();
+    page->Helper().SelectAggregate(AGGREGATE_GAS);
+    page->OnAggregateChanged();
+    TestSupport::OnceModalShown([](QDialog* dialog) { dialog->reject(); });
+    page->OnStandardRanges();
+    QApplication::processEvents();
+    const auto text = [page](int id)
+    { return Platform::FindControl<QWidget>(page, id)->property("text").toString(); };
+    EXPECT_EQ(text(CPageSubstance::IDC_PRESSURE), QStringLiteral("1,2"));
+    EXPECT_EQ(text(CPageSubstance::IDC_PRESSURE_DISPLAY), QStringLiteral("1,2"));
+    EXPECT_EQ(text(CPageSubstance::IDC_TEMPERATURE), QStringLiteral("20"));
+    EXPECT_EQ(text(CPageSubstance::IDC_DENSITY), QStringLiteral("1,293"));
     GetDastropeApp()->m_pMainDlg = nullptr;
 }
