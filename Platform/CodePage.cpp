@@ -23,6 +23,28 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
+QByteArray EncodeWindows1252(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text)
+    {
+        const char16_t u = c.unicode();
+        char byte = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            byte = static_cast<char>(u);
+        else
+            for (int i = 0; i < 32; ++i)
+                if (kHighControls[i] == u)
+                {
+                    byte = static_cast<char>(0x80 + i);
+                    break;
+                }
+        *out++ = byte;
+    }
+    return bytes;
+}
+
 bool IsValidUtf8(const QByteArray& bytes)
 {
     // Checked in place (no decoding): large files are mostly ASCII. Overlong forms, surrogates and

@@ -12,6 +12,8 @@ namespace Platform
 {
 // Decodes Windows-1252 bytes (the five unassigned codes map to the same C1 control code).
 PLATFORM_EXPORT QString DecodeWindows1252(const QByteArray& bytes);
+// Encodes text as Windows-1252 bytes; a character the code page lacks becomes '?'.
+PLATFORM_EXPORT QByteArray EncodeWindows1252(const QString& text);
 // True when the bytes are well-formed UTF-8.
 PLATFORM_EXPORT bool IsValidUtf8(const QByteArray& bytes);
 // UTF-8 bytes as they are; anything else read as Windows-1252 and returned as UTF-8.

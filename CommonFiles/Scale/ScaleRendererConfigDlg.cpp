@@ -124,11 +124,10 @@ void CScaleRendererConfigDlg::SaveSettings()
         QDir::toNativeSeparators(m_settingsFile.isEmpty() ? CProgramSettings::DefaultPath() : m_settingsFile);
     RendererConfigLogger().Error("%s: the settings could not be saved in '%s'", metaObject()->className(),
                                  qUtf8Printable(file));
-    const QString german = QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden.\n"
-                                          "Sie gelten bis zum Ende des Programms.");
-    const QString translated = TranslateAppText(german);
-    ShowProgramMessage((translated.isEmpty() ? german : translated).arg(file), ScaleCaption(kTextError),
-                       kPromptErrorStyle);
+    ShowProgramMessage(ScaleMessage(QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden.\n"
+                                                   "Sie gelten bis zum Ende des Programms."))
+                           .arg(file),
+                       ScaleCaption(kTextError), kPromptErrorStyle);
 }
 
 QComboBox* CScaleRendererConfigDlg::Combo(int id) const

@@ -1,5 +1,6 @@
 #include "ScaleRendererFoba.h"
 
+#include "CodePage.h"
 #include "ProgramEnvironment.h"
 #include "Scale.h"
 #include "ScaleCircle.h"
@@ -20,13 +21,18 @@ QByteArray FobaPoint(const char* keyword, double x, double y)
 
 QString FobaStarMessage(const QString& value)
 {
-    const QString german = QStringLiteral("Der Text 'TEXT' enthält das Zeichen '*', das die Laserbefehle beendet.\n"
-                                          "Die Skale wurde nicht an den Laser übergeben.");
-    QString message = TranslateAppText(german);
-    if (message.isEmpty())
-        message = german;
-    message.replace(QLatin1String("TEXT"), value);
-    return message;
+    return ScaleMessage(QStringLiteral("Der Text 'TEXT' enthält das Zeichen '*', das die Laserbefehle beendet.\n"
+                                      "Die Skale wurde nicht an den Laser übergeben."))
+        .replace(QLatin1String("TEXT"), value);
+}
+
+QString FobaCallMessage(int dispId, HRESULT hr)
+{
+    return ScaleMessage(QStringLiteral("Der Aufruf der Methode METHOD des Laserprogramms ist fehlgeschlagen (Fehler "
+                                      "CODE).\nDie Skale wurde nicht gelasert. Beim nächsten Ausgeben wird das "
+                                      "Laserprogramm neu gestartet."))
+        .replace(QLatin1String("METHOD"), QString::number(dispId))
+        .replace(QLatin1String("CODE"), QString::asprintf("0x%08X", static_cast<unsigned>(hr)));
 }
 } // namespace
 
@@ -74,7 +80,7 @@ void CScaleRendererFoba::AppendValue(const QString& value)
 {
     if (m_starValue.isEmpty() && value.contains(u'*'))
         m_starValue = value;
-    m_commandText += value.toLatin1();
+    m_commandText += Platform::EncodeWindows1252(value);
 }
 
 BOOL CScaleRendererFoba::RenderScale(const CScale* scale)
@@ -188,15 +194,15 @@ BOOL CScaleRendererFoba::RenderText(const CScaleText* text)
 
 BOOL CScaleRendererFoba::Output(CScale* scale, int)
 {
-    m_refusal.clear();
+    m_failure.clear();
     if (!scale)
         return FALSE;
     RenderScale(scale);
     if (!m_starValue.isEmpty())
     {
         // Nothing is handed over: the rest of the value would reach the laser as commands. The
-        // caller tells the operator (GetRefusal).
-        m_refusal = FobaStarMessage(m_starValue);
+        // caller tells the operator (GetFailure).
+        m_failure = FobaStarMessage(m_starValue);
         m_log.Error("%s[%d] output refused: '%s' holds a '*'", TRACE_FILE, __LINE__, qUtf8Printable(m_starValue));
         return FALSE;
     }
@@ -208,13 +214,21 @@ BOOL CScaleRendererFoba::Output(CScale* scale, int)
     if (!m_open || !m_document)
         return FALSE;
     short result = 0;
-    HRESULT hr = m_document->LoadCommands(QString::fromLatin1(m_commandText), 1, result);
+    int dispId = IFobaDocument::kDispIdLoadCommands;
+    HRESULT hr = m_document->LoadCommands(Platform::DecodeWindows1252(m_commandText), 1, result);
     if (SUCCEEDED(hr))
+    {
+        dispId = IFobaDocument::kDispIdRun;
         hr = m_document->Run(1);
+    }
     if (FAILED(hr))
     {
-        m_log.Error("%s[%d] the laser program refused the commands (0x%08X)", TRACE_FILE, __LINE__,
+        // The object is of no further use (a program that went away answers every later call the
+        // same): the next output starts the program again.
+        m_log.Error("%s[%d] method %d of the laser program failed (0x%08X)", TRACE_FILE, __LINE__, dispId,
                     static_cast<unsigned>(hr));
+        m_failure = FobaCallMessage(dispId, hr);
+        End();
         return FALSE;
     }
     return TRUE;

@@ -4,7 +4,10 @@
 //
 // A "*" ends a command in that language: a scale whose texts (or parameter set or font) hold one
 // would let its text become marking commands, so such an output is refused with a message before
-// anything is handed over.
+// anything is handed over. Texts go in the Windows code page the laser program reads (1252).
+//
+// A call the program does not take (it went away, it failed) ends the renderer: the next output
+// starts the program again.
 #pragma once
 
 #include "FobaDocument.h"
@@ -35,14 +38,16 @@ public:
     BOOL RenderText(const CScaleText* text) override;
     // Renders, writes the copy and hands the text to the program: TRUE once both methods
     // succeeded; FALSE without a scale, when the object is not open (the copy is written all the
-    // same), when a call fails, or when a "*" in the scale's texts refuses the output.
+    // same), when a call fails (the object is released), or when a "*" in the scale's texts
+    // refuses the output.
     BOOL Output(CScale* scale, int flag) override;
 
     void SetBeamWidth(int width) { m_beamWidth = width; }
-    // The command text of the last RenderScale (line feeds).
+    // The command text of the last RenderScale (line feeds, Windows-1252).
     const QByteArray& GetCommandText() const { return m_commandText; }
-    // The reason of the last refused output (empty when none was refused).
-    const QString& GetRefusal() const { return m_refusal; }
+    // Why the last output failed, for the operator: a refused scale or a failed call; empty when
+    // it did not fail or the object was not open.
+    const QString& GetFailure() const { return m_failure; }
 
 protected:
     QPoint PlacementShift(const CScale& scale) const override;
@@ -59,5 +64,5 @@ private:
     int m_beamWidth = 8;
     // The first value with a "*" met by the last RenderScale.
     QString m_starValue;
-    QString m_refusal;
+    QString m_failure;
 };

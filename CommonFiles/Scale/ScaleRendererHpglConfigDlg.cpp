@@ -4,6 +4,7 @@
 #include "GridCell.h"
 #include "GridCtrl.h"
 #include "GridOverFrame.h"
+#include "ProgramEnvironment.h"
 #include "ProgramSettings.h"
 #include "ScaleTexts.h"
 #include "WinStyles.h"
@@ -194,8 +195,13 @@ int CScaleRendererHpglConfigDlg::getData()
     hpgl.ExtraInitCommands = GetText(IDC_EXTRAINITCOMMANDS).left(kMaxExtraInitCommands);
     hpgl.MaxDataBlockSize = GetNumber(IDC_MAXDATABLOCKSIZE);
     hpgl.DataBlockDelay = GetNumber(IDC_DATABLOCKDELAY);
-    ReadPenGrid();
+    const QStringList dropped = ReadPenGrid();
     ReadSubstitutionGrid();
+    if (!dropped.isEmpty())
+        ShowProgramMessage(ScaleMessage(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert, weil eine "
+                                                       "spätere Zeile denselben Stift oder dieselbe Farbe hat:\n%1"))
+                               .arg(dropped.join(u'\n')),
+                           ScaleCaption(kTextWarning), kPromptWarningStyle);
     SaveSettings();
     return 1;
 }
@@ -237,25 +243,51 @@ void CScaleRendererHpglConfigDlg::FillPenGrid()
     grid.SetRedraw(TRUE);
 }
 
-void CScaleRendererHpglConfigDlg::ReadPenGrid()
+QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
 {
+    QStringList dropped;
     if (!m_penGrid || !m_settings)
-        return;
+        return dropped;
     CGridCtrl& grid = *m_penGrid;
     grid.EndEditing();
-    QMap<int, COLORREF>& pens = m_settings->m_hpglRenderer.PenColors;
-    pens.clear();
+    struct PenRow
+    {
+        int row;
+        int pen;
+        COLORREF color;
+    };
+    // One colour per pen and one pen per colour: a later row with the same pen or colour replaces
+    // the earlier one.
+    QList<PenRow> kept;
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
     {
         const int pen = ParseNumber(grid.GetItemText(row, 0));
         if (pen < 1)
             continue;
-        const COLORREF color = ParseSettingsColor(grid.GetItemText(row, 1));
-        // One pen per colour: a later row with the same colour replaces the earlier pen.
-        for (auto it = pens.begin(); it != pens.end();)
-            it = it.value() == color ? pens.erase(it) : std::next(it);
-        pens.insert(pen, color);
+        const PenRow now{row, pen, ParseSettingsColor(grid.GetItemText(row, 1))};
+        for (auto it = kept.begin(); it != kept.end();)
+        {
+            if (it->pen != now.pen && it->color != now.color)
+            {
+                ++it;
+                continue;
+            }
+            dropped << ScaleMessage(QStringLiteral("Zeile %1 (Stift %2, %3), ersetzt durch Zeile %4 (Stift %5, %6)"))
+                           .arg(it->row)
+                           .arg(it->pen)
+                           .arg(HpglColorText(it->color))
+                           .arg(now.row)
+                           .arg(now.pen)
+                           .arg(HpglColorText(now.color));
+            it = kept.erase(it);
+        }
+        kept.append(now);
     }
+    QMap<int, COLORREF>& pens = m_settings->m_hpglRenderer.PenColors;
+    pens.clear();
+    for (const PenRow& row : kept)
+        pens.insert(row.pen, row.color);
+    return dropped;
 }
 
 void CScaleRendererHpglConfigDlg::FillSubstitutionGrid()

@@ -46,15 +46,16 @@ public:
     // Reloads the settings file into the controls; the maximum size is read-only, and so is the
     // pen width unless thick lines are simulated.
     int setData() override;
-    // Stores the controls (the maximum size as it was) and saves the settings file.
+    // Stores the controls (the maximum size as it was) and saves the settings file; pen rows that
+    // are dropped are said first.
     int getData() override;
 
     // The pen table into the pen grid: one row per pen from 1 on ("%d", "#rrggbb"), then empty rows.
     void FillPenGrid();
-    // The pen grid into the pen table: rows without a pen of 1 or more are dropped; a colour that is
-    // not six hexadecimal digits (after a leading '#') is black; a later row with the same colour
-    // or pen wins.
-    void ReadPenGrid();
+    // The pen grid into the pen table: rows without a pen of 1 or more are left out; a colour that
+    // is not six hexadecimal digits (after a leading '#') is black; a later row with the same
+    // colour or pen wins. Returns the rows so dropped, each told with the row that won.
+    QStringList ReadPenGrid();
     // The replacements into their grid (one row per text to replace), then empty rows.
     void FillSubstitutionGrid();
     // The grid into the replacements: every row with a text to replace; a later row with the same

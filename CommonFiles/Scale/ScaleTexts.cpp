@@ -1,6 +1,7 @@
 #include "ScaleTexts.h"
 
 #include "ProgramEnvironment.h"
+#include "WinAppEx.h"
 
 namespace
 {
@@ -84,6 +85,12 @@ QString ScaleString(int id)
 {
     const QString text = ProgramText(id);
     return text.isEmpty() || text == QLatin1String("?") ? GermanText(id) : text;
+}
+
+QString ScaleMessage(const QString& german)
+{
+    const QString translated = TranslateAppText(german);
+    return translated.isEmpty() ? german : translated;
 }
 
 QString ScaleCaption(int kindId)

@@ -42,3 +42,6 @@ enum ScaleTextId : int
 QString ScaleString(int id);
 // Caption of a message box: the program's name, ": " and the kind's text.
 QString ScaleCaption(int kindId);
+// A message of the scale outputs that has no string id, in the program's language: the program's
+// translation of the German text, else the German text.
+QString ScaleMessage(const QString& german);

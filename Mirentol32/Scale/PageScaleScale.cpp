@@ -357,7 +357,8 @@ int CPageScaleScale::setData()
 int CPageScaleScale::getData()
 {
     StoreToDocument();
-    SyncLayerStates(TRUE);
+    if (IsDefinitionLoaded())
+        SyncLayerStates(TRUE);
     ResetScale();
     return TRUE;
 }
@@ -457,6 +458,7 @@ void CPageScaleScale::LoadFromDocument()
     const QString text = selected ? fileCombo->currentText() : QStringLiteral("-1");
     const int data = selected ? fileCombo->itemData(fileCombo->currentIndex()).toInt() : -1;
     const ScaleSettings& scale = device->Scale;
+    QString missing;
     if ((!scale.ScaleDefinitionFile.isEmpty() && scale.ScaleDefinitionFile != text) ||
         (data > 0 && data != scale.ScaleDefinitionId))
     {
@@ -465,6 +467,8 @@ void CPageScaleScale::LoadFromDocument()
             m_scale.Load(GetScaleFolder() + fileCombo->currentText() + QStringLiteral(".ska"), true, LanguageCode());
             SyncLayerStates(FALSE);
         }
+        else
+            missing = MissingDefinitionText(scale.ScaleDefinitionFile, scale.ScaleDefinitionId);
         BuildValueGrid(FALSE);
         ApplyConversion(TRUE);
     }
@@ -515,6 +519,31 @@ void CPageScaleScale::LoadFromDocument()
     }
     LoadValueGrid();
     LoadDeviceVariables();
+    // Said once the page shows what it could load.
+    if (!missing.isEmpty())
+        Message(missing, kTextWarning, MB_OK | MB_ICONWARNING);
+}
+
+QString CPageScaleScale::MissingDefinitionText(const QString& file, int id) const
+{
+    const QComboBox* combo = Combo(IDC_SCALE_FILE);
+    const bool listed = combo && combo->findText(file, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    if (listed && id != -1)
+        return ScaleMessage(QStringLiteral("Die Skalendefinition \"%1\" dieses Geräts ist an diesem Prüfplatz nicht unter "
+                                         "der ID %2 eingetragen.\nDie Skalendaten des Geräts bleiben unverändert, bis "
+                                         "eine Skalendefinition gewählt wird."))
+            .arg(file)
+            .arg(id);
+    return ScaleMessage(QStringLiteral("Die Skalendefinitionsdatei \"%1\" dieses Geräts gibt es an diesem Prüfplatz nicht "
+                                     "(Ordner \"%2\").\nDie Skalendaten des Geräts bleiben unverändert, bis eine "
+                                     "Skalendefinition gewählt wird."))
+        .arg(file + QStringLiteral(".ska"), QDir::toNativeSeparators(GetScaleFolder()));
+}
+
+bool CPageScaleScale::IsDefinitionLoaded() const
+{
+    const QComboBox* combo = Combo(IDC_SCALE_FILE);
+    return combo && combo->currentIndex() >= 0;
 }
 
 void CPageScaleScale::StoreToDocument()
@@ -528,17 +557,19 @@ void CPageScaleScale::StoreToDocument()
     for (CGridCtrl* grid : {m_gridValues, m_gridFields, m_gridProperties})
         if (grid)
             grid->EndEditing();
+    // Without a loaded definition the page shows none of the device's fields, layers or second data
+    // set: they stay as they are, and so does a definition that this bench lacks.
+    const bool loaded = IsDefinitionLoaded();
     if (CurrentDeviceIndex() != 0)
     {
         device->Scale.ScaleDefinitionFile = m_pData->m_Devices[0].Scale.ScaleDefinitionFile;
         device->Scale.ScaleDefinitionId = m_pData->m_Devices[0].Scale.ScaleDefinitionId;
     }
-    else
+    else if (loaded)
     {
         QComboBox* combo = Combo(IDC_SCALE_FILE);
-        const bool selected = combo && combo->currentIndex() >= 0;
-        device->Scale.ScaleDefinitionFile = selected ? combo->currentText() : QString();
-        device->Scale.ScaleDefinitionId = selected ? combo->itemData(combo->currentIndex()).toInt() : -1;
+        device->Scale.ScaleDefinitionFile = combo->currentText();
+        device->Scale.ScaleDefinitionId = combo->itemData(combo->currentIndex()).toInt();
     }
     const int c1 = SelectedData(Combo(IDC_CONVERSION1), -1);
     const int c2 = SelectedData(Combo(IDC_CONVERSION2), -1);
@@ -549,7 +580,8 @@ void CPageScaleScale::StoreToDocument()
     device->Scale.ScaleData[1].NumSubdivisions =
         SelectedData(Combo(IDC_SUBDIVISION2), device->Scale.ScaleData[1].NumSubdivisions);
     StoreValueGrid();
-    StoreFieldGrid(*device);
+    if (loaded)
+        StoreFieldGrid(*device);
 }
 
 void CPageScaleScale::OnLoad()
@@ -565,10 +597,9 @@ void CPageScaleScale::OnSave()
     if (!m_scale.Save(path))
     {
         // A scale that could not be written is said, not passed over.
-        const QString german = QStringLiteral("Die Skala konnte nicht in \"%1\" gespeichert werden.");
-        const QString translated = GetAppEx() ? GetAppEx()->TranslateText(german) : QString();
-        Message((translated.isEmpty() ? german : translated).arg(QDir::toNativeSeparators(path)), kTextError,
-                MB_OK | MB_ICONERROR);
+        Message(ScaleMessage(QStringLiteral("Die Skala konnte nicht in \"%1\" gespeichert werden."))
+                    .arg(QDir::toNativeSeparators(path)),
+                kTextError, MB_OK | MB_ICONERROR);
     }
     if (CMirentol32App* app = GetMirentol32App())
         app->OnFileSaveDispatch();

@@ -192,6 +192,11 @@ private:
     void OutputMarkUs();
     uint32_t Message(const QString& text, int kindId, uint32_t style);
     QString Text(int id) const;
+    // Whether a scale definition of the list is loaded (one is selected).
+    bool IsDefinitionLoaded() const;
+    // The warning that the device's definition is not on this bench: the file is missing, or the
+    // bench knows it under another id.
+    QString MissingDefinitionText(const QString& file, int id) const;
     QString LanguageCode() const;
     static int GridClientWidth(const CGridCtrl& grid);
 
@@ -211,7 +216,6 @@ private:
     std::unique_ptr<CScaleRendererEps> m_rendererEps;
     std::unique_ptr<CScaleRendererHpgl> m_rendererHpgl;
     std::unique_ptr<CScaleRendererMarkUs> m_rendererMarkUs;
-    BOOL m_fobaStarted = FALSE;
     int m_onlyScale = TRUE;
     int m_conversion1 = 0;
     int m_conversion2 = 0;

@@ -44,6 +44,27 @@ void PageScaleCopyVariable(const QString& name, QMap<QString, QString>& to, cons
         to[name] = it.value();
 }
 
+// The flow unit of a gas in normal volume whose unit id names the normal conditions; empty for
+// any other unit.
+QString PageScaleNormalFlowUnit(int unitId)
+{
+    switch (unitId)
+    {
+    case 7:
+        return QStringLiteral("Nm3/h");
+    case 57:
+        return QStringLiteral("Nl/h (20 °C)");
+    case 55:
+        return QStringLiteral("Nl/min (20 °C)");
+    case 33:
+        return QStringLiteral("Nm3/h (20 °C)");
+    case 53:
+        return QStringLiteral("Nm3/min (20 °C)");
+    default:
+        return QString();
+    }
+}
+
 QString PageScaleTrimStarsAndBlanks(const QString& text)
 {
     qsizetype begin = 0;
@@ -267,31 +288,12 @@ void CPageScaleScale::FillStandardFromCalculation(const CalculationData& calcula
     candidates[QStringLiteral("DENSITY") + suffix] = density;
     candidates[QStringLiteral("PRESSURE") + suffix] = StripStarSpace(expand("$SUB_PRESS_VAL $SUB_PRESS_UNI"));
     candidates[QStringLiteral("TEMPERATURE") + suffix] = StripStarSpace(expand("$SUB_TEMP_VAL $SUB_TEMP_UNI"));
+    // A gas in normal volume gets the normal conditions written out for the units that carry them;
+    // every other unit is the report's, as for the density.
     QString flowDim;
     if (gas && flow.VolumeReference == 1)
-    {
-        switch (flow.MaxFlow.UnitIndex)
-        {
-        case 7:
-            flowDim = QStringLiteral("Nm3/h");
-            break;
-        case 57:
-            flowDim = QStringLiteral("Nl/h (20 °C)");
-            break;
-        case 55:
-            flowDim = QStringLiteral("Nl/min (20 °C)");
-            break;
-        case 33:
-            flowDim = QStringLiteral("Nm3/h (20 °C)");
-            break;
-        case 53:
-            flowDim = QStringLiteral("Nm3/min (20 °C)");
-            break;
-        default:
-            break;
-        }
-    }
-    else
+        flowDim = PageScaleNormalFlowUnit(flow.MaxFlow.UnitIndex);
+    if (flowDim.isEmpty())
         flowDim = StripStarSpace(expand("$SUB_FLOW_UNI"));
     candidates[QStringLiteral("FLOW_DIM") + suffix] = flowDim;
 }

@@ -18,6 +18,7 @@
 #include "ScaleRendererHpgl.h"
 #include "ScaleRendererMarkUs.h"
 #include "ScaleText.h"
+#include "ScaleTexts.h"
 #include "TqsData.h"
 #include "WaitCursor.h"
 #include "XMessageBox.h"
@@ -453,8 +454,8 @@ void CPageScaleScale::OutputPrinter()
 
 void CPageScaleScale::OutputFoba()
 {
-    if (!m_fobaStarted)
-        m_fobaStarted = m_rendererFoba->Begin();
+    // Started on first use, and again after a call that the laser program did not take.
+    const BOOL started = m_rendererFoba->IsOpen() || m_rendererFoba->Begin();
     if (m_pSettings)
     {
         const FobaRendererSettings& s = m_pSettings->m_fobaRenderer;
@@ -463,11 +464,13 @@ void CPageScaleScale::OutputFoba()
         m_rendererFoba->SetMaxSize(s.XSize, s.YSize);
         m_rendererFoba->SetBeamWidth(s.LaserWidth);
     }
-    m_rendererFoba->Output(&m_scale, 0);
-    // One message: a refused scale says why, before the interface that could not have taken it.
-    if (!m_rendererFoba->GetRefusal().isEmpty())
-        Message(m_rendererFoba->GetRefusal(), 92, MB_OK | MB_ICONERROR);
-    else if (!m_fobaStarted)
+    if (m_rendererFoba->Output(&m_scale, 0))
+        return;
+    // One message: a refused scale or a failed call says why, before the interface that could not
+    // have taken it.
+    if (!m_rendererFoba->GetFailure().isEmpty())
+        Message(m_rendererFoba->GetFailure(), 92, MB_OK | MB_ICONERROR);
+    else if (!started)
         Message(Text(136), 92, MB_OK | MB_ICONERROR);
 }
 
@@ -496,10 +499,9 @@ void CPageScaleScale::OutputEps()
     if (!written)
     {
         // A file that was not written is said, not passed over.
-        const QString german = QStringLiteral("Die EPS-Datei \"%1\" konnte nicht geschrieben werden.");
-        const QString translated = GetAppEx() ? GetAppEx()->TranslateText(german) : QString();
-        Message((translated.isEmpty() ? german : translated).arg(QDir::toNativeSeparators(fileName)), 92,
-                MB_OK | MB_ICONERROR);
+        Message(ScaleMessage(QStringLiteral("Die EPS-Datei \"%1\" konnte nicht geschrieben werden."))
+                    .arg(QDir::toNativeSeparators(fileName)),
+                92, MB_OK | MB_ICONERROR);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace
 {
 // A decimal number as the grid holds it (either separator); empty or unreadable: 0.
@@ -378,13 +380,15 @@ void CPageScaleScale::StoreValueGrid()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device || !m_gridValues)
         return;
-    for (ScaleData& data : device->Scale.ScaleData)
+    // Without a loaded definition a data set the grid does not show keeps its values.
+    const int sets = IsDefinitionLoaded() ? 2 : std::min(2, m_gridValues->GetColumnCount() / 2);
+    for (int k = 0; k < sets; ++k)
     {
-        data.FlowValues.clear();
-        data.SktValues.clear();
+        device->Scale.ScaleData[k].FlowValues.clear();
+        device->Scale.ScaleData[k].SktValues.clear();
     }
     for (int r = 0; r < kValueRows; ++r)
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < sets; ++k)
         {
             const QString flow = 2 * k < m_gridValues->GetColumnCount() ? m_gridValues->GetItemText(r + 1, 2 * k)
                                                                        : QString();

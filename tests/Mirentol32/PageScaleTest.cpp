@@ -9,6 +9,7 @@
 #include "DialogLayoutCheck.h"
 #include "DocumentFileDialog.h"
 #include "DoubleFormat.h"
+#include "FobaDocument.h"
 #include "PdfTools.h"
 #include "GridCtrl.h"
 #include "MarkUsPeer.h"
@@ -18,6 +19,7 @@
 #include "ProgramSettings.h"
 #include "PtyPlotter.h"
 #include "TqsReport.h"
+#include "ScaleCircle.h"
 #include "ScaleLine.h"
 #include "ScalePanel.h"
 #include "ScaleRendererHpgl.h"
@@ -505,11 +507,15 @@ TEST_F(ScalePageTest, ComposeRowsTable)
 // The standard variables in their order, with a stand-in for the report fields.
 TEST_F(ScalePageTest, StandardVariablesTable)
 {
-    Editor().SetReportFiller([](CTqsReport& report, const CTqsData*, const CalculationData*, int, const QString&) {
+    Editor().SetReportFiller([](CTqsReport& report, const CTqsData*, const CalculationData* calculation, int,
+                                const QString&) {
         report.SetVariable(QStringLiteral("DEVICETYPE"), QStringLiteral("** VX70 *"));
         report.SetVariable(QStringLiteral("SUB_DENS_VAL"), QStringLiteral("1.25"));
         report.SetVariable(QStringLiteral("SUB_DENS_UNI"), QStringLiteral("kg/l* "));
-        report.SetVariable(QStringLiteral("SUB_FLOW_UNI"), QStringLiteral("l/h"));
+        // The unit's own name, as the report writes it (58: standard cubic feet per minute).
+        report.SetVariable(QStringLiteral("SUB_FLOW_UNI"), calculation->Flow[0].MaxFlow.UnitIndex == 58
+                                                               ? QStringLiteral("SCFM")
+                                                               : QStringLiteral("l/h"));
     });
     Enter();
     QMap<QString, QString> map;
@@ -534,6 +540,8 @@ TEST_F(ScalePageTest, StandardVariablesTable)
         {29, 55, "1.25 kg/Nm3", "Nl/min (20 °C)"},
         {29, 33, "1.25 kg/Nm3", "Nm3/h (20 °C)"},
         {29, 53, "1.25 kg/Nm3", "Nm3/min (20 °C)"},
+        // A normal-volume unit that does not name its conditions: the report's unit.
+        {29, 58, "1.25 kg/Nm3", "SCFM"},
     };
     CalculationData& calculation = g_data->m_Calculations[0];
     calculation.Substance[0].Aggregate = 2;
@@ -743,4 +751,466 @@ TEST_F(ScalePageTest, PlotterOutputIsReadByHp2xx)
     QFile drawing(svg);
     ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
     EXPECT_GT(drawing.readAll().count("<path "), 10);
+}
+
+namespace
+{
+// Answers each question whose text begins with a scripted start with its answer, others with
+// their default button, and keeps them all.
+class ScriptedAnswerer : public Platform::CPromptAnswerer
+{
+public:
+    explicit ScriptedAnswerer(QList<std::pair<QString, uint32_t>> script) : m_script(std::move(script)) {}
+    uint32_t Answer(const Platform::PromptRequest& request) override
+    {
+        asked.append(request);
+        for (const auto& [start, answer] : m_script)
+            if (request.text.startsWith(start))
+                return answer;
+        return static_cast<uint32_t>(request.defaultId);
+    }
+    QList<Platform::PromptRequest> asked;
+
+private:
+    QList<std::pair<QString, uint32_t>> m_script;
+};
+
+// Stands in for the laser program: each object made is numbered; an object fails the method it is
+// told to fail (0: none) and notes the calls it took.
+struct FobaStandIn
+{
+    struct Document : IFobaDocument
+    {
+        Document(FobaStandIn& owner, int failing) : m_owner(owner), m_failing(failing) {}
+        HRESULT LoadCommands(const QString& commands, long, short& result) override
+        {
+            result = 1;
+            m_owner.calls.append(QStringLiteral("%1: 17").arg(m_owner.made));
+            m_owner.texts.append(commands);
+            return m_failing == kDispIdLoadCommands ? RPC_E_DISCONNECTED : S_OK;
+        }
+        HRESULT Run(short) override
+        {
+            m_owner.calls.append(QStringLiteral("%1: 2").arg(m_owner.made));
+            return m_failing == kDispIdRun ? RPC_E_DISCONNECTED : S_OK;
+        }
+        FobaStandIn& m_owner;
+        int m_failing;
+    };
+
+    // The methods the objects fail, in the order the objects are made; later objects fail none.
+    explicit FobaStandIn(QList<int> failing) : m_failing(std::move(failing))
+    {
+        IFobaDocument::SetFactory([this](std::unique_ptr<IFobaDocument>& document) {
+            const int failing = made < m_failing.size() ? m_failing[made] : 0;
+            ++made;
+            document = std::make_unique<Document>(*this, failing);
+            return S_OK;
+        });
+    }
+    ~FobaStandIn() { IFobaDocument::SetFactory(nullptr); }
+
+    int made = 0;
+    QStringList calls;
+    QStringList texts;
+
+private:
+    QList<int> m_failing;
+};
+
+// A sub-page that may be entered but refuses to be left while it keeps the focus.
+class KeepingScalePage : public CDialogPage
+{
+public:
+    explicit KeepingScalePage(QWidget* parent) : CDialogPage(998, parent) {}
+    int setData() override { return TRUE; }
+    int getData() override { return keep ? FALSE : TRUE; }
+    bool keep = true;
+};
+
+// The first object of a kind in a layer of the scale that is not dynamic (layer id, object id).
+std::pair<int, int> FirstObject(CScale& scale, const char* type)
+{
+    for (int l = 0; l < scale.GetLayerCount(); ++l)
+        for (int o = 0; o < scale.GetLayer(l)->GetObjectCount(); ++o)
+            if (scale.GetLayer(l)->GetObjectAt(o)->GetType() == QLatin1String(type) &&
+                !scale.GetLayer(l)->GetName().startsWith(u'_'))
+                return {scale.GetLayer(l)->GetId(), scale.GetLayer(l)->GetObjectAt(o)->GetId()};
+    return {-1, -1};
+}
+} // namespace
+
+TEST_F(ScalePageTest, AFailedLaserCallIsSaidAndTheNextOutputStartsTheLaserProgramAgain)
+{
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(m_folder.Path()).constData());
+    g_settings->m_fobaRenderer.HideModule = false;
+    g_settings->m_general.DefaultScalePrinter = 177;
+    // The laser program went away after its start: the first object answers every call
+    // "disconnected", at the first method or (started again) at the second.
+    for (const int failing : {IFobaDocument::kDispIdLoadCommands, IFobaDocument::kDispIdRun})
+    {
+        SCOPED_TRACE(failing);
+        FobaStandIn laser({failing});
+        Enter();
+        m_answerer->asked.clear();
+        Editor().OnOutput();
+        ASSERT_EQ(m_answerer->asked.size(), 1);
+        EXPECT_TRUE(m_answerer->asked[0].text.contains(QStringLiteral("Methode %1").arg(failing)))
+            << m_answerer->asked[0].text.toStdString();
+        EXPECT_TRUE(m_answerer->asked[0].text.contains(QStringLiteral("0x80010108"))) << "the error is named";
+
+        // The next output makes a new object, which takes both calls; nothing is said.
+        Editor().OnOutput();
+        EXPECT_EQ(m_answerer->asked.size(), 1) << m_answerer->asked.last().text.toStdString();
+        EXPECT_EQ(laser.made, 2);
+        EXPECT_EQ(laser.calls.mid(laser.calls.size() - 2), (QStringList{"2: 17", "2: 2"}));
+        EXPECT_EQ(Leave(), 0);
+        // The next round on a page of its own (the page keeps its renderer, and that its object).
+        m_page.reset();
+        m_host.reset();
+    }
+}
+
+TEST_F(ScalePageTest, ADefinitionThisBenchLacksIsSaidAndTheDevicesScaleDataStay)
+{
+    const ScaleSettings kept = [] {
+        ScaleSettings s = g_data->m_Devices[0].Scale;
+        s.Variables[QStringLiteral("ROW1")] = QStringLiteral("Wasser 20 °C");
+        s.Variables[QStringLiteral("_RP1_SKT_")] = QStringLiteral("3");
+        s.Layers = {ScaleLayer{1, 0, 1}, ScaleLayer{3, 1, 0}};
+        s.ScaleData[1].CalculationIdx = 1;
+        s.ScaleData[1].FlowValues = {25, 20, 10};
+        s.ScaleData[1].SktValues = {90, 70, 30};
+        return s;
+    }();
+    const struct
+    {
+        const char* file;
+        int id;
+        const char* said;
+    } cases[] = {
+        // The file is not in the bench's "Scales" folder.
+        {"Fremd_Skala", -1, "Die Skalendefinitionsdatei \"Fremd_Skala.ska\" dieses Geräts gibt es an diesem Prüfplatz nicht"},
+        // The file is there, but the bench knows it under another id (or none).
+        {"VX_Zeiger", 4711, "Die Skalendefinition \"VX_Zeiger\" dieses Geräts ist an diesem Prüfplatz nicht unter der ID 4711"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ScaleSettings& device = g_data->m_Devices[0].Scale;
+        device = kept;
+        device.ScaleDefinitionFile = QString::fromLatin1(c.file);
+        device.ScaleDefinitionId = c.id;
+        ScaleSettings expected = device;
+        m_answerer->asked.clear();
+        Enter();
+        ASSERT_EQ(m_answerer->asked.size(), 1);
+        EXPECT_TRUE(m_answerer->asked[0].text.startsWith(QString::fromUtf8(c.said))) << m_answerer->asked[0].text.toStdString();
+        EXPECT_EQ(Combo(CPageScaleScale::IDC_SCALE_FILE)->currentIndex(), -1);
+
+        // Saving and leaving write back what the page shows and keep the rest as it was.
+        Editor().OnSave();
+        EXPECT_EQ(device, expected);
+        EXPECT_EQ(Leave(), 0);
+        EXPECT_EQ(device, expected);
+
+        // A definition chosen from the list is the device's from then on.
+        Enter();
+        Choose(CPageScaleScale::IDC_SCALE_FILE, QStringLiteral("VX_Digital"));
+        EXPECT_EQ(Leave(), 0);
+        EXPECT_EQ(device.ScaleDefinitionFile, QStringLiteral("VX_Digital"));
+        EXPECT_TRUE(device.ScaleData[1].FlowValues.isEmpty()) << "a scale of one data set keeps no second";
+    }
+}
+
+// A field typed in the grid goes to the device and the scale; one of the row variables recomposes
+// ROW1 and ROW2 (ROW1 is 30 mm wide, a character 2 mm): each text goes into the first row it fits.
+TEST_F(ScalePageTest, ATypedFieldReachesDeviceAndScaleAndRecomposesTheRows)
+{
+    auto text = [](const char* variable, int y, int width) {
+        return QByteArray("<scaleobject type=\"TEXT\" x=\"0\" y=\"") + QByteArray::number(y) + "\" width=\"" +
+               QByteArray::number(width) + "\" height=\"300\" textsize=\"250\" fontname=\"Arial\" variable=\"" +
+               variable + "\" friendlyname_de=\"" + variable + "\" text=\"\"/>";
+    };
+    QFile file(ScaleFolder() + QStringLiteral("Zeilen.ska"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<scale width=\"5000\" height=\"3000\" language=\"german\"><layer id=\"1\" name_de=\"Text\">" +
+               text("MEDIUM", 0, 3000) + text("TAG_NO", 500, 3000) + text("ROW1", 1000, 3000) +
+               text("ROW2", 1500, 3000) +
+               "</layer><layer id=\"2\" name_de=\"_DYNAMIC1_\"/><dynamicdata><scaledata1 type=\"LINE\" "
+               "linealign=\"TOP\" textposx=\"CENTER\" textposy=\"TOP\"><linebase xmin=\"0\" ymin=\"2500\" "
+               "xmax=\"5000\" ymax=\"2500\" sktmin=\"0\" sktmax=\"100\"/><bigline length=\"300\" width=\"20\"/>"
+               "<mediumline length=\"200\" width=\"15\"/><smallline length=\"100\" width=\"10\"/><qtext "
+               "textsize=\"200\" fontname=\"Arial\" align=\"CENTER\"/></scaledata1><rowdata charwidth=\"200\">"
+               "<variable>MEDIUM</variable><variable>DENSITY</variable></rowdata></dynamicdata></scale>");
+    file.close();
+    CScale check;
+    ASSERT_TRUE(check.Load(file.fileName(), false, QStringLiteral("de")));
+    ASSERT_EQ(check.GetRowVariable(1), QStringLiteral("DENSITY"));
+    g_data->m_Devices[0].Scale.ScaleDefinitionFile = QStringLiteral("Zeilen");
+    Editor().SetReportFiller([](CTqsReport& report, const CTqsData*, const CalculationData*, int, const QString&) {
+        report.SetVariable(QStringLiteral("SUB_DENS_VAL"), QStringLiteral("1.25"));
+        report.SetVariable(QStringLiteral("SUB_DENS_UNI"), QStringLiteral("kg/l"));
+    });
+    Enter();
+    ASSERT_EQ(Combo(CPageScaleScale::IDC_SCALE_FILE)->currentText(), QStringLiteral("Zeilen"));
+    const QMap<QString, QString>& device = g_data->m_Devices[0].Scale.Variables;
+    auto printed = [this](const char* variable) {
+        for (int l = 0; l < Editor().GetScale().GetLayerCount(); ++l)
+            for (const auto& object : Editor().GetScale().GetLayer(l)->GetObjects())
+                if (auto* t = dynamic_cast<const CScaleText*>(object.get()); t && t->GetVariable() == QLatin1String(variable))
+                    return t->GetText();
+        return QStringLiteral("<none>");
+    };
+    const struct
+    {
+        const char* name;
+        const char* value;
+        const char* row1;
+        const char* row2;
+    } cases[] = {
+        // "Glykol" fits (7 characters of 15), the density then does not.
+        {"MEDIUM", "Glykol", "Glykol", "1.25 kg/l"},
+        // Not a row variable: the rows stay.
+        {"TAG_NO", "FIC-200", "Glykol", "1.25 kg/l"},
+        // Too long for ROW1: the density, after it, still fits there.
+        {"MEDIUM", "Ethylenglykol 30 %", "1.25 kg/l", "Ethylenglykol 30 %"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_GT(FieldRow(name), 0);
+        Type(Fields(), FieldRow(name), 2, QString::fromUtf8(c.value));
+        EXPECT_EQ(device.value(name), QString::fromUtf8(c.value));
+        EXPECT_EQ(printed(c.name), QString::fromUtf8(c.value));
+        for (const auto& [row, expected] : {std::pair{"ROW1", c.row1}, std::pair{"ROW2", c.row2}})
+        {
+            const QString want = QString::fromUtf8(expected);
+            EXPECT_EQ(Field(QString::fromLatin1(row)), want) << row;
+            EXPECT_EQ(printed(row), want) << row;
+            if (name != QLatin1String("TAG_NO"))
+            {
+                EXPECT_EQ(device.value(QString::fromLatin1(row)), want) << row;
+            }
+        }
+    }
+}
+
+TEST_F(ScalePageTest, ChoosingADefinitionKeepsTheTypedFlowsAndSktValues)
+{
+    ScaleSettings& s = g_data->m_Devices[0].Scale;
+    s.ScaleData[0].CalculationIdx = -1;
+    s.ScaleData[0].FlowValues.clear();
+    s.ScaleData[0].SktValues.clear();
+    Enter();
+    ASSERT_TRUE(Editor().IsOnlyScale());
+    const QStringList flows{"50.0", "30.0", "10.0"};
+    const QStringList skts{"90.0", "60.0", "20.0"};
+    for (int r = 0; r < flows.size(); ++r)
+    {
+        Type(Values(), r + 1, 1, skts[r]);
+        Type(Values(), r + 1, 0, flows[r]);
+    }
+    Choose(CPageScaleScale::IDC_SCALE_FILE, QStringLiteral("VX_Digital"));
+    EXPECT_EQ(Editor().GetScale().GetWidth(), 12000) << "VX_Digital is loaded";
+    for (int r = 0; r < flows.size(); ++r)
+    {
+        EXPECT_EQ(Values().GetItemText(r + 1, 0), flows[r]) << r;
+        EXPECT_EQ(Values().GetItemText(r + 1, 1), skts[r]) << r;
+        EXPECT_EQ(Editor().GetScale().GetDataSet(0).points[r].q, flows[r].toDouble()) << r;
+    }
+    EXPECT_EQ(s.ScaleData[0].FlowValues, (QList<double>{50, 30, 10}));
+    EXPECT_EQ(s.ScaleData[0].SktValues, (QList<double>{90, 60, 20}));
+}
+
+TEST_F(ScalePageTest, ClearInputsAnsweredYesEmptiesTheDevicesInputs)
+{
+    RecordingAnswerer yes(true);
+    Platform::CPromptAnswererScope scope(&yes);
+    Enter();
+    ASSERT_EQ(Field(QStringLiteral("TAG_NO")), QStringLiteral("FIC-100"));
+    Editor().OnClearInputs();
+    ASSERT_EQ(yes.asked.size(), 1);
+    const ScaleSettings& s = g_data->m_Devices[0].Scale;
+    EXPECT_TRUE(s.Variables.isEmpty());
+    for (const ScaleData& data : s.ScaleData)
+    {
+        EXPECT_TRUE(data.FlowValues.isEmpty());
+        EXPECT_TRUE(data.SktValues.isEmpty());
+    }
+    // The page shows the emptied device; the choices stay.
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), QString());
+    EXPECT_EQ(Values().GetItemText(1, 1), QString());
+    EXPECT_EQ(s.ScaleData[0].CalculationIdx, 0);
+    EXPECT_EQ(Leave(), 0);
+    EXPECT_FALSE(s.Variables.contains(QStringLiteral("TAG_NO")));
+}
+
+TEST_F(ScalePageTest, ASubPageThatRefusesToBeLeftKeepsItsPlace)
+{
+    Enter();
+    auto* keeping = new KeepingScalePage(&Page());
+    Page().ShowSubPage(keeping);
+    ASSERT_EQ(Page().GetCurrentSubPage(), keeping);
+    for (const int command : {CPageScale::ID_SCALE_EDITOR, CPageScale::ID_OUTPUT_CONFIG})
+    {
+        Page().OnCommand(command);
+        EXPECT_EQ(Page().GetCurrentSubPage(), keeping) << command;
+        EXPECT_TRUE(keeping->isVisible());
+        EXPECT_FALSE(Editor().isVisible());
+        EXPECT_FALSE(Page().GetToolBar().IsButtonChecked(command)) << command;
+    }
+    // The scale page in turn refuses to be left.
+    EXPECT_NE(Leave(), 0);
+    keeping->keep = false;
+    Page().OnCommand(CPageScale::ID_SCALE_EDITOR);
+    EXPECT_EQ(Page().GetCurrentSubPage(), &Editor());
+    EXPECT_FALSE(keeping->isVisible());
+}
+
+// The plotter's border pass answered "Ja": first the border layers alone, then (after OK) the whole
+// scale, each as the same output without the pass would send it; Cancel ends after the border.
+// Every layer's output flag is as before, also when sending failed.
+TEST_F(ScalePageTest, PlotterBorderPassPlotsTheBorderLayersAlone)
+{
+    ScaleTest::CPtyPlotter plotter(47);
+    ASSERT_TRUE(plotter.Ok());
+    TestSupport::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_folder.Path()).constData());
+    HpglRendererSettings& settings = g_settings->m_hpglRenderer;
+    settings.ComPort = 47;
+    settings.DataBlockDelay = 0;
+    g_settings->m_general.DefaultScalePrinter = 321;
+    Enter();
+    CScale& scale = Editor().GetScale();
+    ASSERT_TRUE(scale.HasScaleBorder());
+    // One layer that is not output anyway.
+    scale.FindLayer(QStringLiteral("_DYNAMIC1_"))->SetPrintable(FALSE);
+    QList<BOOL> printable;
+    for (int l = 0; l < scale.GetLayerCount(); ++l)
+        printable.append(scale.GetLayer(l)->IsPrintable());
+    auto flags = [&scale] {
+        QList<BOOL> now;
+        for (int l = 0; l < scale.GetLayerCount(); ++l)
+            now.append(scale.GetLayer(l)->IsPrintable());
+        return now;
+    };
+    // What reaches the plotter from one output, once the line is quiet.
+    qsizetype taken = 0;
+    auto plotted = [&plotter, &taken] {
+        QByteArray all = plotter.Received();
+        for (int quiet = 0; quiet < 5; ++quiet)
+        {
+            QThread::msleep(20);
+            const QByteArray now = plotter.Received();
+            if (now.size() != all.size())
+                quiet = 0;
+            all = now;
+        }
+        const QByteArray part = all.mid(taken);
+        taken = all.size();
+        return part;
+    };
+    auto output = [this](uint32_t border, uint32_t placed) {
+        ScriptedAnswerer answers({{QStringLiteral("Wollen Sie die Umrandung"), border},
+                                  {QStringLiteral("Die Umrandung wurde geplottet"), placed}});
+        Platform::CPromptAnswererScope scope(&answers);
+        Editor().OnOutput();
+        QStringList asked;
+        for (const Platform::PromptRequest& r : answers.asked)
+            asked << (r.text.startsWith(QStringLiteral("Wollen Sie die Umrandung"))        ? QStringLiteral("border?")
+                      : r.text.startsWith(QStringLiteral("Die Umrandung wurde geplottet")) ? QStringLiteral("placed")
+                      : r.text.startsWith(QStringLiteral("Die Daten konnten nicht"))       ? QStringLiteral("not sent")
+                                                                                           : r.text);
+        return asked;
+    };
+
+    // The same outputs without the pass, for comparison: the whole scale, and the border alone.
+    EXPECT_EQ(output(IDNO, IDOK), QStringList{"border?"});
+    const QByteArray whole = plotted();
+    for (int l = 0; l < scale.GetLayerCount(); ++l)
+        scale.GetLayer(l)->SetPrintable(scale.GetLayer(l)->IsScaleBorder());
+    output(IDNO, IDOK);
+    const QByteArray border = plotted();
+    for (int l = 0; l < scale.GetLayerCount(); ++l)
+        scale.GetLayer(l)->SetPrintable(printable[l]);
+    ASSERT_FALSE(border.isEmpty());
+    ASSERT_GT(whole.size(), border.size());
+
+    EXPECT_EQ(output(IDYES, IDOK), (QStringList{"border?", "placed"}));
+    EXPECT_EQ(plotted(), border + whole);
+    EXPECT_EQ(flags(), printable);
+
+    EXPECT_EQ(output(IDYES, IDCANCEL), (QStringList{"border?", "placed"}));
+    EXPECT_EQ(plotted(), border);
+    EXPECT_EQ(flags(), printable);
+
+    // A line that cannot take the settings: each send fails and says so.
+    settings.DataBits = 7;
+    {
+        TestSupport::SerialDriverScope driver(TestSupport::KeepEightDataBits);
+        EXPECT_EQ(output(IDYES, IDOK), (QStringList{"border?", "not sent", "placed", "not sent"}));
+    }
+    EXPECT_TRUE(plotted().isEmpty());
+    EXPECT_EQ(flags(), printable);
+}
+
+// A line or circle edited in the property grid: what is shown includes the device's move offset,
+// what is stored does not, so that an edit of another row moves nothing.
+TEST_F(ScalePageTest, AnEditedLineOrCircleIsStoredWithoutTheMoveOffset)
+{
+    Enter();
+    const auto line = FirstObject(Editor().GetScale(), "LINE");
+    const auto circle = FirstObject(Editor().GetScale(), "CIRCLE");
+    ASSERT_GE(line.first, 0);
+    ASSERT_GE(circle.first, 0);
+    EXPECT_EQ(Leave(), 0);
+    for (const auto& [layerId, objectId] : {line, circle})
+    {
+        g_data->m_Devices[0].Scale.SetProperty(layerId, objectId, QStringLiteral("_X_OFFSET_"), QStringLiteral("100"));
+        g_data->m_Devices[0].Scale.SetProperty(layerId, objectId, QStringLiteral("_Y_OFFSET_"), QStringLiteral("-50"));
+    }
+    Enter();
+    CGridCtrl& properties = *Editor().GetPropertyGrid();
+    const struct
+    {
+        std::pair<int, int> object;
+        const char* otherRow; // a row whose edit must leave the points where they are
+        const char* xRow;
+        const char* yRow;
+    } cases[] = {{line, "_PENWIDTH_", "_X1_", "_Y1_"}, {circle, "_RADIUS_", "_X_", "_Y_"}};
+    for (const auto& c : cases)
+    {
+        const auto [layerId, objectId] = c.object;
+        CScaleObject* object = Editor().GetScale().FindObject(layerId, objectId);
+        SCOPED_TRACE(object->GetType().toStdString());
+        Editor().GetScale().SetSelection(layerId, objectId);
+        Editor().OnObjectSelected(0, (layerId << 16) | objectId);
+        ASSERT_TRUE(properties.isVisible());
+        auto row = [&properties](const char* key) {
+            for (int r = 1; r < properties.GetRowCount(); ++r)
+                if (properties.GetItemText(r, 0) == QLatin1String(key))
+                    return r;
+            return -1;
+        };
+        const QPoint stored(object->GetStoredX(), object->GetStoredY());
+        EXPECT_EQ(object->GetX(), stored.x() + 100);
+        EXPECT_EQ(Editor().GetPropertyValue(QLatin1String(c.xRow)), QString::asprintf("%.02f", (stored.x() + 100) / 100.0));
+
+        Type(properties, row(c.otherRow), 2, QStringLiteral("0.40"));
+        EXPECT_EQ(QPoint(object->GetStoredX(), object->GetStoredY()), stored);
+        Type(properties, row(c.otherRow), 2, QStringLiteral("0.40"));
+        EXPECT_EQ(QPoint(object->GetStoredX(), object->GetStoredY()), stored) << "no drift on a second edit";
+
+        Type(properties, row(c.xRow), 2, QStringLiteral("12.34"));
+        Type(properties, row(c.yRow), 2, QStringLiteral("5.00"));
+        EXPECT_EQ(QPoint(object->GetX(), object->GetY()), QPoint(1234, 500));
+        EXPECT_EQ(QPoint(object->GetStoredX(), object->GetStoredY()), QPoint(1134, 550));
+    }
+    auto* edited = dynamic_cast<CScaleLine*>(Editor().GetScale().FindObject(line.first, line.second));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->GetPenWidth(), 40);
+    auto* round = dynamic_cast<CScaleCircle*>(Editor().GetScale().FindObject(circle.first, circle.second));
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(round->GetRadius(), 40);
 }

@@ -19,6 +19,20 @@ TEST(CodePage, Windows1252)
     EXPECT_TRUE(Platform::DecodeWindows1252(QByteArray()).isEmpty());
 }
 
+TEST(CodePage, EncodeWindows1252)
+{
+    // The code page's own characters, both halves; what it lacks becomes '?'.
+    EXPECT_EQ(Platform::EncodeWindows1252(QString::fromUtf8("Prüfstand €–„x“ Maß")),
+              QByteArray("Pr\xFC"
+                         "fstand \x80\x96\x84x\x93 Ma\xDF"));
+    EXPECT_EQ(Platform::EncodeWindows1252(QString::fromUtf8("α☃\u0081")), QByteArray("??\x81"));
+    // Every byte comes back as it went.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Platform::EncodeWindows1252(Platform::DecodeWindows1252(all)), all);
+}
+
 TEST(CodePage, LegacyTextToUtf8)
 {
     struct

@@ -228,8 +228,8 @@ TEST_F(ScaleConfigPageTest, HpglTablesDropIncompleteRowsAndReadColoursStrictly)
     };
     const PenRow rows[] = {
         {"3", "#00ff00"}, {"0", "#0000ff"},  {"", "#ff0000"}, {"5", "#12345"}, {"7", " #A0B0C0 "},
-        // The same colour again: the later pen takes it.
-        {"8", "#00FF00"},
+        // The same colour again: the later pen takes it; the same pen again: the later colour.
+        {"8", "#00FF00"}, {"5", "#FF0000"},
     };
     int row = 1;
     for (const PenRow& r : rows)
@@ -242,10 +242,20 @@ TEST_F(ScaleConfigPageTest, HpglTablesDropIncompleteRowsAndReadColoursStrictly)
     subs->SetItemText(2, 1, QStringLiteral("x"));
     subs->SetItemText(3, 0, QString::fromUtf8("ß"));
     subs->SetItemText(3, 1, QString());
-    page->getData();
+    Platform::CDefaultButtonAnswerer answerer;
+    {
+        Platform::CPromptAnswererScope scope(&answerer);
+        page->getData();
+    }
+    // The rows dropped are said, each with the row that took its place.
+    ASSERT_EQ(answerer.asked.size(), 1);
+    EXPECT_EQ(answerer.asked[0].text, QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert, weil eine spätere "
+                                                     "Zeile denselben Stift oder dieselbe Farbe hat:\n"
+                                                     "Zeile 1 (Stift 3, #00ff00), ersetzt durch Zeile 6 (Stift 8, #00ff00)\n"
+                                                     "Zeile 4 (Stift 5, #000000), ersetzt durch Zeile 7 (Stift 5, #ff0000)"));
 
     const HpglRendererSettings saved = Saved().m_hpglRenderer;
-    const QMap<int, COLORREF> expectedPens = {{5, RGB(0, 0, 0)}, {7, RGB(0xa0, 0xb0, 0xc0)}, {8, RGB(0, 255, 0)}};
+    const QMap<int, COLORREF> expectedPens = {{5, RGB(255, 0, 0)}, {7, RGB(0xa0, 0xb0, 0xc0)}, {8, RGB(0, 255, 0)}};
     EXPECT_EQ(saved.PenColors, expectedPens);
     const QMap<QString, QString> expectedSubs = {{QString::fromUtf8("ä"), QStringLiteral("ae")},
                                                  {QString::fromUtf8("ß"), QString()}};

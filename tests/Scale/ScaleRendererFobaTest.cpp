@@ -1,8 +1,10 @@
-// The laser command text: strokes, circles, texts, placement and the parameter set; a "*" in a text
-// refusing the output; and the automation object, which does not exist here (Begin fails, the copy
-// file is still written) and a recording stand-in through which the two calls are seen.
+// The laser command text: strokes, circles, texts in the laser program's code page, placement and
+// the parameter set; a "*" in a text refusing the output; and the automation object, which does not
+// exist here (Begin fails, the copy file is still written) and a recording stand-in through which
+// the two calls are seen, and through which a call fails.
 #include "ScaleRendererFoba.h"
 
+#include "CodePage.h"
 #include "ScaleCircle.h"
 #include "ScaleLayer.h"
 #include "ScaleLine.h"
@@ -25,34 +27,34 @@ struct FobaCall
     long mode;
 };
 
-// Stands in for the laser program: notes each call; fails the first method when asked.
+// Stands in for the laser program: notes each call; fails a method when asked (its dispatch id).
 class CRecordingFobaDocument : public IFobaDocument
 {
 public:
-    CRecordingFobaDocument(QList<FobaCall>& calls, HRESULT loadResult) : m_calls(calls), m_loadResult(loadResult) {}
+    CRecordingFobaDocument(QList<FobaCall>& calls, int failing) : m_calls(calls), m_failing(failing) {}
     HRESULT LoadCommands(const QString& commands, long mode, short& result) override
     {
         m_calls.append({kDispIdLoadCommands, commands, mode});
         result = 1;
-        return m_loadResult;
+        return m_failing == kDispIdLoadCommands ? RPC_E_DISCONNECTED : S_OK;
     }
     HRESULT Run(short mode) override
     {
         m_calls.append({kDispIdRun, QString(), mode});
-        return S_OK;
+        return m_failing == kDispIdRun ? RPC_E_DISCONNECTED : S_OK;
     }
 
 private:
     QList<FobaCall>& m_calls;
-    HRESULT m_loadResult;
+    int m_failing;
 };
 
 struct FobaStandInScope
 {
-    FobaStandInScope(QList<FobaCall>& calls, HRESULT loadResult = S_OK)
+    FobaStandInScope(QList<FobaCall>& calls, int failing = 0)
     {
-        IFobaDocument::SetFactory([&calls, loadResult](std::unique_ptr<IFobaDocument>& document) {
-            document = std::make_unique<CRecordingFobaDocument>(calls, loadResult);
+        IFobaDocument::SetFactory([&calls, failing](std::unique_ptr<IFobaDocument>& document) {
+            document = std::make_unique<CRecordingFobaDocument>(calls, failing);
             return S_OK;
         });
         CScaleRenderer::SetFontFileSource(
@@ -76,7 +78,7 @@ std::unique_ptr<CScaleText> FobaText(const QString& text, int size, int align, i
 
 QStringList FobaLines(const CScaleRendererFoba& renderer)
 {
-    QStringList lines = QString::fromLatin1(renderer.GetCommandText()).split(u'\n');
+    QStringList lines = Platform::DecodeWindows1252(renderer.GetCommandText()).split(u'\n');
     lines.removeLast(); // every line ends with a line feed
     return lines;
 }
@@ -131,6 +133,27 @@ TEST(ScaleRendererFoba, CommandText)
     EXPECT_EQ(lines.at(1), QStringLiteral("*po=8.10,5.08*"));
 }
 
+// Texts reach the laser in its code page (Windows-1252): the command text and its copy hold those
+// bytes, the program gets the same characters; what the code page lacks is "?".
+TEST(ScaleRendererFoba, TextsAreInTheLaserProgramsCodePage)
+{
+    TestSupport::TempDir dir;
+    TestSupport::ScopedEnv runtime("MIRENTOL_RUNTIME_DIR", QFile::encodeName(dir.Path()).constData());
+    QList<FobaCall> calls;
+    FobaStandInScope standIn(calls);
+    CScale scale;
+    scale.SetSize(1000, 1000);
+    scale.AddLayer(QStringLiteral("L"))->AddObject(FobaText(QString::fromUtf8("„Öl“ 5 € – 2 m³ ☃"), 250, 0, 0), FALSE);
+    CScaleRendererFoba renderer;
+    ASSERT_TRUE(renderer.Begin());
+    ASSERT_TRUE(renderer.Output(&scale, 0));
+    const QByteArray bytes = "\x84\xD6l\x93 5 \x80 \x96 2 m\xB3 ?";
+    EXPECT_TRUE(renderer.GetCommandText().contains("*" + bytes + "*fba")) << renderer.GetCommandText().toStdString();
+    EXPECT_TRUE(TestSupport::ReadFile(dir.File(QStringLiteral("TQS_FOBA.bia"))).contains(bytes));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_TRUE(calls[0].text.contains(QString::fromUtf8("*„Öl“ 5 € – 2 m³ ?*fba")));
+}
+
 TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
 {
     TestSupport::TempDir dir;
@@ -147,20 +170,32 @@ TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
         ASSERT_TRUE(renderer.Output(&scale, 0));
         ASSERT_EQ(calls.size(), 2);
         EXPECT_EQ(calls[0].dispId, 17);
-        EXPECT_EQ(calls[0].text, QString::fromLatin1(renderer.GetCommandText()));
+        EXPECT_EQ(calls[0].text, Platform::DecodeWindows1252(renderer.GetCommandText()));
         EXPECT_EQ(calls[0].mode, 1);
         EXPECT_EQ(calls[1].dispId, 2);
         EXPECT_EQ(calls[1].mode, 1);
         EXPECT_EQ(TestSupport::ReadFile(dir.File(QStringLiteral("TQS_FOBA.bia"))),
                   QByteArray(renderer.GetCommandText()).replace("\n", "\r\n"));
     }
-    calls.clear();
+    // A call the program does not take (it went away) fails the output, says which call failed
+    // and ends the renderer: the next output must start the program again.
+    for (const int failing : {IFobaDocument::kDispIdLoadCommands, IFobaDocument::kDispIdRun})
     {
-        FobaStandInScope failing(calls, E_FAIL);
+        SCOPED_TRACE(failing);
+        calls.clear();
+        FobaStandInScope standIn(calls, failing);
         CScaleRendererFoba renderer;
         ASSERT_TRUE(renderer.Begin());
         EXPECT_FALSE(renderer.Output(&scale, 0));
-        EXPECT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls.size(), failing == IFobaDocument::kDispIdRun ? 2 : 1);
+        EXPECT_FALSE(renderer.IsOpen());
+        EXPECT_TRUE(renderer.GetFailure().contains(QStringLiteral("Methode %1").arg(failing)))
+            << renderer.GetFailure().toStdString();
+        EXPECT_TRUE(renderer.GetFailure().contains(QStringLiteral("0x80010108")));
+        // Not open, nothing to say: the caller tells that the program could not be started.
+        EXPECT_FALSE(renderer.Output(&scale, 0));
+        EXPECT_TRUE(renderer.GetFailure().isEmpty());
+        EXPECT_EQ(calls.size(), failing == IFobaDocument::kDispIdRun ? 2 : 1);
     }
 }
 
@@ -182,7 +217,7 @@ TEST(ScaleRendererFoba, StarInATextRefusesTheOutput)
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("TQS_FOBA.bia"))));
     // The refusal is the caller's to show (once).
     EXPECT_TRUE(answerer.asked.isEmpty());
-    EXPECT_TRUE(renderer.GetRefusal().contains(QStringLiteral("'1*po=0,0*'")));
+    EXPECT_TRUE(renderer.GetFailure().contains(QStringLiteral("'1*po=0,0*'")));
 }
 
 TEST(ScaleRendererFoba, WithoutTheLaserProgramBeginFailsAndTheFileIsWritten)

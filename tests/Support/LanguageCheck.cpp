@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -47,20 +48,25 @@ QString PlainText(const QString& text)
     return document.toPlainText();
 }
 
+// The words of a text: runs of two letters or more. A run of letters and digits together is a code
+// ("#ff0000", "0x8001", "VX70"), no word.
 QStringList Words(const QString& text)
 {
     QStringList words;
     QString word;
+    bool code = false;
     for (const QChar c : text + QLatin1Char(' '))
     {
-        if (c.isLetter())
+        if (c.isLetter() || c.isDigit())
         {
+            code = code || c.isDigit();
             word += c.toLower();
             continue;
         }
-        if (word.size() >= 2)
+        if (word.size() >= 2 && !code)
             words << word;
         word.clear();
+        code = false;
     }
     return words;
 }
@@ -128,6 +134,45 @@ void Walk(QWidget* parent, QStringList& texts)
         AddWidgetTexts(widget, texts);
         Walk(widget, texts);
     }
+}
+
+struct ListedText
+{
+    int id;
+    QString text;
+};
+
+// The entries of the visible drop-down lists and the read-only cells of the visible grids in
+// columns that have a width, each text of a control once.
+QList<ListedText> Listed(QWidget* window, const QSet<int>& dataControls)
+{
+    QList<ListedText> listed;
+    if (!window)
+        return listed;
+    QSet<QString> seen;
+    auto add = [&](int id, const QString& shown) {
+        const QString text = Normal(shown);
+        const QString key = QString::number(id) + QLatin1Char(' ') + text;
+        if (text.isEmpty() || seen.contains(key))
+            return;
+        seen.insert(key);
+        listed.append({id, text});
+    };
+    for (QWidget* widget : window->findChildren<QWidget*>())
+    {
+        const int id = Platform::GetControlId(widget);
+        if (!widget->isVisibleTo(window) || dataControls.contains(id))
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                add(id, combo->itemText(i));
+        else if (auto* grid = qobject_cast<CGridCtrl*>(widget))
+            for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+                for (int column = grid->GetFixedColumnCount(); column < grid->GetColumnCount(); ++column)
+                    if (grid->GetColumnWidth(column) > 0 && (grid->GetItemState(row, column) & GVIS_READONLY))
+                        add(id, grid->GetItemText(row, column));
+    }
+    return listed;
 }
 
 // A caption wider (or, wrapped, higher) than the room it has.
@@ -265,6 +310,15 @@ QStringList LanguageTexts::ForeignPrompts(const QList<Platform::PromptRequest>& 
     return problems;
 }
 
+QStringList LanguageTexts::ForeignListedTexts(QWidget* window, const QString& where, const QSet<int>& dataControls) const
+{
+    QStringList problems;
+    for (const ListedText& listed : Listed(window, dataControls))
+        if (const QString problem = Problem(listed.text); !problem.isEmpty())
+            problems << QStringLiteral("%1: list %2 '%3' %4").arg(where).arg(listed.id).arg(listed.text, problem);
+    return problems;
+}
+
 LanguageTexts LanguageTexts::OfPlugin(const QString& language, const QString& resources)
 {
     LanguageTexts texts(language);
@@ -283,6 +337,14 @@ LanguageTexts LanguageTexts::OfProgram(const QString& language, const QString& r
                                                                       : QStringLiteral("/strings.xml")));
     texts.AddTranslation(resources + QStringLiteral("/texts_en.xml"));
     texts.AddTranslation(commonTexts);
+    return texts;
+}
+
+QStringList ListedTexts(QWidget* window, const QSet<int>& dataControls)
+{
+    QStringList texts;
+    for (const ListedText& listed : Listed(window, dataControls))
+        texts << QStringLiteral("%1 '%2'").arg(listed.id).arg(listed.text);
     return texts;
 }
 
@@ -383,6 +445,9 @@ const QStringList& LanguageExceptions()
         QStringLiteral("HART"), QStringLiteral("PA"), QStringLiteral("VK"), QStringLiteral("SKT"), QStringLiteral("RTS"),
         QStringLiteral("COM"), QStringLiteral("EPS"), QStringLiteral("HPGL"), QStringLiteral("XML"), QStringLiteral("DB"),
         QStringLiteral("ID"), QStringLiteral("RP"), QStringLiteral("TK"), QStringLiteral("SIL"), QStringLiteral("VAR_NAME"), QStringLiteral("VAR"), QStringLiteral("OK"),
+        // parities of a serial line, by their system names
+        QStringLiteral("NOPARITY"), QStringLiteral("ODDPARITY"), QStringLiteral("EVENPARITY"), QStringLiteral("MARKPARITY"),
+        QStringLiteral("SPACEPARITY"),
         // units
         QStringLiteral("mA"), QStringLiteral("mm"), QStringLiteral("kg"), QStringLiteral("mPa"), QStringLiteral("mbar"),
         QStringLiteral("bar"), QStringLiteral("abs"), QStringLiteral("ms"), QStringLiteral("Byte"), QStringLiteral("cm"),

@@ -48,6 +48,9 @@ public:
     QStringList ForeignTexts(QWidget* window, const QString& where) const;
     // The texts and captions of the questions and messages that do not belong to the language.
     QStringList ForeignPrompts(const QList<Platform::PromptRequest>& asked, const QString& where) const;
+    // The entries of the window's drop-down lists and the read-only cells of its grids (see
+    // ListedTexts) that do not belong to the language.
+    QStringList ForeignListedTexts(QWidget* window, const QString& where, const QSet<int>& dataControls = {}) const;
 
 private:
     QString m_language;
@@ -61,6 +64,12 @@ const QStringList& LanguageExceptions();
 // The static texts a window shows (mnemonic marks removed), the window's own and those of every
 // control and menu inside it, windows of their own excepted.
 QStringList ShownTexts(QWidget* window);
+
+// What the program lists in the window beside its captions: the entries of its drop-down lists and
+// the read-only cells of its grids (field and layer names, choices), hidden columns left out, each
+// as "<control id> '<text>'". Controls whose id is in dataControls list the operator's data (file
+// or calculation names) and are left out too.
+QStringList ListedTexts(QWidget* window, const QSet<int>& dataControls = {});
 
 // The captions of the window's visible labels, buttons and group boxes that do not fit the room
 // they have, as "<class> <id> '<text>'".
