@@ -173,6 +173,7 @@ HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
 {
     Close();
     m_Error.clear();
+    m_HasSerialNumbers.reset();
     HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
     if (FAILED(hr))
     {

@@ -48,6 +48,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CTqsData;
@@ -331,6 +332,9 @@ private:
     static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
     bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
+    // Whether the database holds the order system's table of serial numbers: looked for once per
+    // opened database, its absence logged once per process at info.
+    bool HasSerialNumberTable();
     int SaveCalibrationPoints(CTqsData& data);
     // Inserts the calibration points of one scale; false when a point was not written.
     bool SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows);
@@ -346,6 +350,8 @@ private:
     // A statement since the last save began was ended by the server for another bench's locks:
     // the server has rolled the transaction back (a deadlock) or may have (a lock wait).
     bool m_Conflict = false;
+    // HasSerialNumberTable's answer for the open database; none until asked.
+    std::optional<bool> m_HasSerialNumbers;
     // The result and the text of the last statement that failed.
     HRESULT m_FailedHr = S_OK;
     QString m_FailedSql;

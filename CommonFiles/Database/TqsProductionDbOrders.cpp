@@ -7,7 +7,10 @@
 #include "TqsProductionDb.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
+
+#include <mutex>
 
 namespace
 {
@@ -514,6 +517,30 @@ bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculatio
     return true;
 }
 
+bool CTqsProductionDb::HasSerialNumberTable()
+{
+    if (m_HasSerialNumbers)
+        return *m_HasSerialNumbers;
+    const QStringList tables = m_Session.IsOpen() ? m_Session.GetDatabase().tables(QSql::Tables) : QStringList();
+    m_HasSerialNumbers = tables.contains(QStringLiteral("seriennummern"), Qt::CaseInsensitive);
+    if (!*m_HasSerialNumbers)
+    {
+        // Said once per database and process: a bench's own database has no order system.
+        static std::mutex lock;
+        static QSet<QString> told;
+        const QString database = m_DataSource.GetProperties().Describe();
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!told.contains(database))
+        {
+            told.insert(database);
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Info("%s has no table seriennummern of the order system: the devices' lifetime serial numbers stay empty",
+                      qUtf8Printable(database));
+        }
+    }
+    return *m_HasSerialNumbers;
+}
+
 bool CTqsProductionDb::LoadDevices(CTqsData& data, const TqsOrderKey& key)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
@@ -546,7 +573,8 @@ bool CTqsProductionDb::LoadDeviceRows(DeviceEntry& device, int deviceNo, const T
 
     // The lifetime serial number comes from the order system; none found leaves it empty.
     const SqlPiece order = BuildKeyWhere(key, 0);
-    if (rs.Open(m_Session, QStringLiteral("SELECT SENR FROM seriennummern WHERE %1 AND NUMM=?").arg(order.sql),
+    if (HasSerialNumberTable() &&
+        rs.Open(m_Session, QStringLiteral("SELECT SENR FROM seriennummern WHERE %1 AND NUMM=?").arg(order.sql),
                 QVariantList(order.params) << deviceNo + 1) &&
         rs.MoveNext())
         device.LifetimeSerialNo = rs.GetString(1).trimmed();

@@ -631,6 +631,40 @@ TEST_P(ProductionOrders, ACalibrationPointTheDatabaseRefusesLosesOnlyItself)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1"), 23);
 }
 
+TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
+{
+    // A bench's own database holds no table of the order system: each load leaves the serial
+    // numbers empty without an error, and the trace log says it once.
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 3, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const qsizetype mark = capture.Mark();
+    for (int load = 0; load < 2; ++load)
+    {
+        CTqsProductionDb db;
+        ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
+        CTqsData loaded;
+        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+        ASSERT_TRUE(db.LoadOrder(&loaded));
+        EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, "");
+    }
+    const QStringList lines = capture.Lines(mark);
+    EXPECT_EQ(lines.filter("[error]").size(), 0) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("seriennummern").size(), 1) << qPrintable(lines.join('\n'));
+    ExpectLogLines(capture, mark, {{"info", "has no table seriennummern of the order system"}});
+
+    // Once the order system's table is there, a new database object finds the numbers.
+    ASSERT_TRUE(SerialNumbers(doc));
+    CTqsProductionDb db;
+    ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(db.LoadOrder(&loaded));
+    EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, doc.m_Devices[2].LifetimeSerialNo);
+}
+
 TEST_P(ProductionOrders, CalibrationPointsForLumoAndUnnamedTransmitters)
 {
     CTqsData doc;
