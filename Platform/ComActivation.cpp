@@ -1,8 +1,10 @@
 #include "ComActivation.h"
 
+#include "AtomicFile.h"
 #include "NamedMutex.h"
 #include "ProgramInfo.h"
 #include "Registry.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -158,6 +160,29 @@ QString LocalServerSocketPath(const QString& clsid)
 
 QString ServerStartLockName(const QString& clsid) { return ClassStem(clsid) + QStringLiteral(".start"); }
 
+QString ServerStartFailurePath(const QString& clsid)
+{
+    return RuntimeFolder() + QLatin1Char('/') + ClassStem(clsid) + QStringLiteral(".failure");
+}
+
+bool WriteServerStartFailure(const QString& clsid, const QString& text)
+{
+    return IsPrivateFolder(RuntimeFolder()) && WriteFileAtomically(ServerStartFailurePath(clsid), text.toUtf8());
+}
+
+QString TakeServerStartFailure(const QString& progIdOrClsid)
+{
+    ClassRegistration registration;
+    if (FAILED(GetClassRegistration(progIdOrClsid, registration)) || !IsPrivateFolder(RuntimeFolder()))
+        return QString();
+    const QString path = ServerStartFailurePath(registration.clsid);
+    // A reason is a few lines; more is not read.
+    QByteArray text;
+    const bool read = ReadRegularFile(path, text, nullptr, 4096);
+    QFile::remove(path);
+    return read ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, std::unique_ptr<CLocalRpcChannel>& channel,
                             const ActivationOptions& options)
 {
@@ -185,6 +210,8 @@ HRESULT ActivateLocalServer(const QString& progIdOrClsid, const QString& iid, st
         if (reach != Reach::NoServer)
             return hr;
 
+        // The reason a server leaves is its own: none of an earlier start stays.
+        QFile::remove(ServerStartFailurePath(registration.clsid));
         pid_t pid = -1;
         if (registration.IsService())
         {

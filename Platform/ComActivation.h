@@ -54,6 +54,17 @@ PLATFORM_EXPORT QString LocalServerSocketPath(const QString& clsid);
 // The named lock that serialises starting a class's server.
 PLATFORM_EXPORT QString ServerStartLockName(const QString& clsid);
 
+// Why a server that was started for a client ended without serving (its database could not be
+// opened, ...). A local server has no desktop to show it on: before it ends, it leaves the reason
+// beside its socket, and the client that started it shows it. ActivateLocalServer removes an old
+// reason before it starts a server.
+PLATFORM_EXPORT QString ServerStartFailurePath(const QString& clsid);
+// For the server: leaves the reason (replacing an older one); false when it could not be written.
+PLATFORM_EXPORT bool WriteServerStartFailure(const QString& clsid, const QString& text);
+// For the client after a failed activation: the reason that the last server started for the class
+// (ProgID or CLSID) left, removed once read; empty when it left none.
+PLATFORM_EXPORT QString TakeServerStartFailure(const QString& progIdOrClsid);
+
 struct ActivationOptions
 {
     // How long a started server may take until it accepts (its database is opened first).

@@ -278,6 +278,15 @@ bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error
 }
 } // namespace
 
+bool CDataLink::IsConnectionLost(DataLinkEngine engine, const QString& nativeError)
+{
+    if (engine != DataLinkEngine::MySql)
+        return false;
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, and ER_CLIENT_INTERACTION_TIMEOUT of newer MySQL servers.
+    return nativeError == QLatin1String("2006") || nativeError == QLatin1String("2013") ||
+           nativeError == QLatin1String("4031");
+}
+
 QString DataLinkProperties::Describe() const
 {
     switch (engine)

@@ -87,6 +87,11 @@ public:
 
     // True when the file starts with the signature of a Jet or Access database.
     static bool IsJetFile(const QString& path);
+    // True when a statement failed because the connection is gone: on a server, the database's
+    // own error code (QSqlError::nativeErrorCode) says the server went away or the connection was
+    // lost or ended for inactivity (a server ends a connection idle longer than its wait_timeout,
+    // 8 hours by default). The connection must then be opened anew; its session settings are gone.
+    static bool IsConnectionLost(DataLinkEngine engine, const QString& nativeError);
 
     // Opens a connection for the link under a connection name of its own (unique in the process,
     // safe from any thread; the connection belongs to the calling thread). On failure db is

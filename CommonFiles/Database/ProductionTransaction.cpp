@@ -15,16 +15,26 @@ bool IsBusy(const QSqlError& error)
 }
 } // namespace
 
-CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger)
+CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads)
     : m_session(session), m_logger(logger)
 {
-    m_active = Begin();
+    m_active = Begin(reads);
 }
 
-bool CProductionTransaction::Begin()
+bool CProductionTransaction::Begin(Reads reads)
 {
     if (m_session.GetEngine() != Platform::DataLinkEngine::SQLite || !m_session.IsOpen())
     {
+        // The level holds for the next transaction only.
+        if (reads == Reads::Committed && m_session.GetEngine() == Platform::DataLinkEngine::MySql && m_session.IsOpen())
+        {
+            QSqlQuery level(m_session.GetDatabase());
+            if (!level.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")))
+            {
+                LogFailure(__LINE__, "StartTransaction", level.lastError().text());
+                return false;
+            }
+        }
         if (SUCCEEDED(m_session.StartTransaction()))
             return true;
         LogFailure(__LINE__, "StartTransaction");

@@ -6,6 +6,11 @@
 // when it begins and waits for it while other benches write (up to WriteLockWaitMs): a
 // transaction that took it only at its first write could be refused there at once, however long
 // the connection would wait, when another bench's writer waits for this one's reads to end.
+//
+// On a server a transaction reads a snapshot taken at its first read, and its locking statements
+// lock the gaps between rows as well (REPEATABLE READ). A transaction that writes new rows beside
+// other benches' new rows asks for committed reads instead: it then locks only the rows it finds,
+// so that two benches writing neighbouring keys do not wait for each other's gaps.
 #pragma once
 
 #include "Session.h"
@@ -17,7 +22,13 @@ public:
     // How long a transaction waits for SQLite's write lock while other benches hold it.
     static constexpr int WriteLockWaitMs = 30000;
 
-    CProductionTransaction(CSession& session, CTraceLogger& logger);
+    enum class Reads
+    {
+        Snapshot,  // the server's default: one snapshot for the whole transaction
+        Committed  // each statement reads what is committed; no gap locks (READ COMMITTED)
+    };
+
+    CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads = Reads::Snapshot);
     ~CProductionTransaction();
     CProductionTransaction(const CProductionTransaction&) = delete;
     CProductionTransaction& operator=(const CProductionTransaction&) = delete;
@@ -36,7 +47,7 @@ public:
     const QString& ErrorText() const { return m_error; }
 
 private:
-    bool Begin();
+    bool Begin(Reads reads);
     void LogFailure(int line, const char* what, const QString& text = QString());
 
     CSession& m_session;

@@ -9,6 +9,7 @@
 #include "XmlText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -144,13 +145,19 @@ struct DefaultSchema
         return root ? ReadTables(root).front() : TableDefinition();
     }();
 };
+
+const DefaultSchema& TheDefaultSchema()
+{
+    static const DefaultSchema schema;
+    return schema;
+}
 } // namespace
 
 CTqsProductionDb::CTqsProductionDb()
 {
     if (CTraceLog* root = CTraceLog::GetInstance())
         m_Logger = root->GetLogger("CTqsProductionDb", LOG_PARENT);
-    static const DefaultSchema schema;
+    const DefaultSchema& schema = TheDefaultSchema();
     if (schema.tables)
         m_Tables = *schema.tables;
     m_CalibrationTable = schema.calibration;
@@ -166,6 +173,7 @@ HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
 {
     Close();
     m_Error.clear();
+    m_HasSerialNumbers.reset();
     HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
     if (FAILED(hr))
     {
@@ -233,11 +241,111 @@ bool CTqsProductionDb::ParseSchema(const TiXmlElement* root)
 
 void CTqsProductionDb::ClearSchema() { m_Tables.clear(); }
 
+CTqsProductionDb::TextWidth CTqsProductionDb::GetTextWidth(const FieldDefinition& field)
+{
+    static const QRegularExpression characters(QStringLiteral("CHAR\\s*\\(\\s*(%d|\\d+)\\s*\\)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression text(QStringLiteral("^\\s*TEXT\\b"), QRegularExpression::CaseInsensitiveOption);
+    TextWidth width;
+    const QRegularExpressionMatch match = characters.match(field.Definition);
+    if (match.hasMatch())
+        width.limit = match.captured(1) == QLatin1String("%d") ? field.Length : match.captured(1).toInt();
+    else if (text.match(field.Definition).hasMatch())
+    {
+        // What a server's TEXT column holds; SQLite would hold more, but a database of a bench
+        // is no different from the factory's server.
+        width.limit = 65535;
+        width.bytes = true;
+    }
+    return width;
+}
+
+CTqsProductionDb::TextWidth CTqsProductionDb::SchemaTextWidth(const QString& table, const QString& column)
+{
+    const DefaultSchema& schema = TheDefaultSchema();
+    if (schema.tables)
+        for (const TableDefinition& t : *schema.tables)
+            if (t.Name == table)
+                for (const FieldDefinition& field : t.Fields)
+                    if (field.Name == column)
+                        return GetTextWidth(field);
+    return TextWidth();
+}
+
+int CTqsProductionDb::TextLength(const QString& text, const TextWidth& width)
+{
+    if (width.bytes)
+        return static_cast<int>(text.toUtf8().size());
+    // A server counts characters, not UTF-16 units.
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++length)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return length;
+}
+
+bool CTqsProductionDb::TextsFit(int line, const char* table, const QStringList& columns, const QVariantList& keyValues,
+                                const QList<QVariantList>& rows)
+{
+    const TableDefinition* definition = nullptr;
+    for (const TableDefinition& t : m_Tables)
+        if (t.Name == QLatin1String(table))
+            definition = &t;
+    if (!definition && m_CalibrationTable.Name == QLatin1String(table))
+        definition = &m_CalibrationTable;
+    if (!definition)
+        return true;
+    // The width of each value's column, in the order of the values: the key's, then the row's.
+    std::vector<std::pair<const FieldDefinition*, TextWidth>> widths;
+    for (const QString& column : columns)
+    {
+        widths.emplace_back(nullptr, TextWidth());
+        for (const FieldDefinition& field : definition->Fields)
+            if (field.Name == column)
+                widths.back() = {&field, GetTextWidth(field)};
+    }
+    const auto fits = [&](qsizetype index, const QVariant& value) {
+        if (index >= static_cast<qsizetype>(widths.size()) || widths[index].second.limit <= 0 ||
+            value.typeId() != QMetaType::QString)
+            return true;
+        const QString text = value.toString();
+        const TextWidth& width = widths[index].second;
+        const int length = TextLength(text, width);
+        if (length <= width.limit)
+            return true;
+        const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("...") : text;
+        m_Error = QStringLiteral("The column %1 of %2 holds at most %3 %4: '%5' has %6")
+                      .arg(widths[index].first->Name, QLatin1String(table), QString::number(width.limit),
+                           width.bytes ? QStringLiteral("bytes") : QStringLiteral("characters"), shown, QString::number(length));
+        m_Logger.SetLocation(line, TRACE_FILE).Error("Text too long: %s", qUtf8Printable(m_Error));
+        return false;
+    };
+    for (qsizetype i = 0; i < keyValues.size(); ++i)
+        if (!fits(i, keyValues[i]))
+            return false;
+    for (const QVariantList& row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i)
+            if (!fits(keyValues.size() + i, row[i]))
+                return false;
+    return true;
+}
+
+void CTqsProductionDb::NoteFailure(const CDynamicRecordSetOleDb& rs)
+{
+    m_Error = rs.GetErrorText();
+    m_FailedHr = rs.m_hr;
+    m_FailedSql = rs.m_strSQL;
+    // ER_LOCK_DEADLOCK and ER_LOCK_WAIT_TIMEOUT: the statement was ended for another bench's locks.
+    if (m_Session.GetEngine() == Platform::DataLinkEngine::MySql &&
+        (rs.GetNativeError() == QLatin1String("1213") || rs.GetNativeError() == QLatin1String("1205")))
+        m_Conflict = true;
+}
+
 bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
 {
     if (rs.Open(m_Session, sql, params))
         return true;
-    m_Error = rs.GetErrorText();
+    NoteFailure(rs);
     m_Logger.SetLocation(line, TRACE_FILE)
         .Error("Open FAILED 0x%08X\n%s\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql), qUtf8Printable(m_Error));
     return false;
@@ -261,7 +369,7 @@ bool CTqsProductionDb::InsertRow(int line, const char* table, const char* column
 }
 
 bool CTqsProductionDb::InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key,
-                                  const QList<QVariantList>& rows)
+                                  const QList<QVariantList>& rows, bool logFailure)
 {
     // Rows of one table go in statements of many rows: a server is asked once, not once a row. The
     // SQLite driver looks every placeholder up by number, which costs with their count squared:
@@ -270,6 +378,11 @@ bool CTqsProductionDb::InsertRows(int line, const char* table, const char* colum
     if (rows.isEmpty())
         return true;
     const SqlPiece keyValues = BuildKeyValues(key);
+    QStringList columnNames = (BuildKeyColumns() + QLatin1Char(',') + QLatin1String(columns)).split(QLatin1Char(','));
+    for (QString& name : columnNames)
+        name = name.trimmed();
+    if (!TextsFit(line, table, columnNames, keyValues.params, rows))
+        return false;
     QString row = QStringLiteral("(") + keyValues.sql;
     for (qsizetype i = 0; i < rows.first().size(); ++i)
         row += QStringLiteral(", ?");
@@ -291,7 +404,7 @@ bool CTqsProductionDb::InsertRows(int line, const char* table, const char* colum
             params += keyValues.params;
             params += rows[r];
         }
-        if (!Execute(line, sql, params))
+        if (logFailure ? !Execute(line, sql, params) : !Run(sql, params))
             return false;
     }
     return true;
@@ -301,6 +414,15 @@ bool CTqsProductionDb::Execute(int line, const QString& sql, const QVariantList&
 {
     CDynamicRecordSetOleDb rs;
     return Query(line, rs, sql, params);
+}
+
+bool CTqsProductionDb::Run(const QString& sql, const QVariantList& params)
+{
+    CDynamicRecordSetOleDb rs;
+    if (rs.Open(m_Session, sql, params))
+        return true;
+    NoteFailure(rs);
+    return false;
 }
 
 int CTqsProductionDb::QueryInt(int line, const QString& sql, const QVariantList& params, int fallback, bool logFailure)
@@ -332,7 +454,10 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
     }
     CDynamicRecordSetOleDb rs;
     if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table.Name), {}))
+    {
+        m_Error = QStringLiteral("Table %1: %2").arg(table.Name, m_Error);
         return false;
+    }
     for (size_t j = 0; j < table.Fields.size(); ++j)
     {
         const FieldDefinition& field = table.Fields[j];
@@ -341,6 +466,7 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
         {
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
                 .Error("Field[%d] '%s' not found", static_cast<int>(j + 1), qUtf8Printable(field.Name));
+            m_Error = QStringLiteral("Table %1: the column %2 is missing").arg(table.Name, field.Name);
             return false;
         }
         DBTYPE type = DBTYPE_EMPTY;
@@ -350,6 +476,8 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
                 .Error("Wrong Type Field:%s Table:%s Type:%d Expected:%d", qUtf8Printable(field.Name),
                        qUtf8Printable(table.Name), static_cast<int>(type), static_cast<int>(field.Type));
+            m_Error = QStringLiteral("Table %1: the column %2 has the type %3 where %4 is expected")
+                          .arg(table.Name, field.Name, QString::number(type), QString::number(field.Type));
             return false;
         }
     }
@@ -358,6 +486,7 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
 
 bool CTqsProductionDb::CheckTables()
 {
+    m_Error.clear();
     for (const TableDefinition& table : m_Tables)
         if (!CheckTable(table))
             return false;

@@ -20,6 +20,16 @@
 // was. A lock is taken by one INSERT on the lock table's primary key, so of two benches locking
 // one revision at the same moment exactly one succeeds.
 //
+// Texts are written only where they fit: a text longer than its column of the schema (the
+// characters of a CHAR or VARCHAR column, the 65535 bytes of a TEXT column) is refused before
+// anything is written, on every engine alike (a server in strict mode would refuse it, SQLite
+// would keep it), and GetErrorText names the column, its width and the text.
+//
+// Several benches save on one server at once. A save runs at READ COMMITTED, so that its
+// statements lock the rows they find and not the gaps between them (new orders of two benches lie
+// side by side); a save that the server still ends for another bench's locks (a deadlock, a lock
+// wait that timed out) is repeated whole, a few times, each time logged.
+//
 // Small operations answer 1 for success or found, 0 for failure or not found, -1 where no number
 // was found; SaveOrder answers 0 when saved and 1 to 5 for its failures (SaveOrderResult).
 #pragma once
@@ -38,6 +48,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CTqsData;
@@ -138,14 +149,16 @@ public:
     void Close();
     bool IsOpen() const { return m_Session.IsOpen(); }
     // Why the last Open failed, or the database's reason of the last failed statement (after a
-    // save that failed: what refused it, e.g. "database is locked").
+    // save that failed: what refused it, e.g. "database is locked", or the column a text does not
+    // fit).
     const QString& GetErrorText() const { return m_Error; }
     CSession& GetSession() { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }
 
     // True when every schema table (and the calibration points table) is there with every column,
     // names compared exactly, types as the schema asks (texts may be reported as wide texts or
-    // long texts, dates as any of the three date types). Stops at the first mismatch.
+    // long texts, dates as any of the three date types). Stops at the first mismatch, which
+    // GetErrorText names (the table, and the column that is missing or of another type).
     bool CheckTables();
     // Creates every table of the schema (and the calibration points table) that the database does
     // not hold yet; tables that exist are left alone. True when every needed creation succeeded.
@@ -161,6 +174,21 @@ public:
     static QString BuildCreateStatement(const TableDefinition& table);
     // The OLE DB type number of a schema type name (any case); 129 for a name not in the table.
     static uint16_t ParseTypeName(const QString& name);
+    // What a text column holds: characters (CHAR, VARCHAR) or UTF-8 bytes (TEXT); 0 for a column
+    // that is no text column of a fixed width.
+    struct TextWidth
+    {
+        int limit = 0;
+        bool bytes = false;
+    };
+    static TextWidth GetTextWidth(const FieldDefinition& field);
+    // The width of a text column of the program's schema; 0 when the program carries no schema
+    // or the column is none of its text columns.
+    static TextWidth SchemaTextWidth(const QString& table, const QString& column);
+    // The length of a text as a column of that width counts it.
+    static int TextLength(const QString& text, const TextWidth& width);
+    // How often a save that the server ends for another bench's locks is tried in all.
+    static constexpr int SaveAttempts = 5;
 
     // ---- Order keys and bookkeeping --------------------------------------------------------------
     static TqsOrderKey MakeOrderKey(const CTqsData& data);
@@ -207,8 +235,9 @@ public:
     // revision entry to the document; after a successful save every device's transmitter values
     // are marked as stored. The revision's lock row goes with the save when it is the document's
     // user's (m_UserName); a revision locked by another user is not stored (SAVE_ORDER_LOCKED).
-    // Everything runs in one transaction; a commit whose answer is lost with the connection gives
-    // SAVE_ORDER_OUTCOME_UNKNOWN (and an error line saying so), never SAVE_ORDER_FAILED.
+    // Everything runs in one transaction, repeated (at most SaveAttempts times in all) when the
+    // server ends it for another bench's locks; a commit whose answer is lost with the connection
+    // gives SAVE_ORDER_OUTCOME_UNKNOWN (and an error line saying so), never SAVE_ORDER_FAILED.
     int SaveOrder(CTqsData* data);
     // Rebuilds the document from the order revision its commission names; false when the revision
     // is missing or incomplete (the document is then reset and partly filled).
@@ -248,13 +277,26 @@ private:
     bool CheckPrimaryKeys(int line, const TqsOrderKey& key);
     // Runs a statement without rows; false with "Open FAILED 0x%08X\n%s" at error when it fails.
     bool Execute(int line, const QString& sql, const QVariantList& params);
+    // The same without a log line of this class (NoteFailure keeps why it failed).
+    bool Run(const QString& sql, const QVariantList& params);
     // Inserts one row of the order revision: the key columns, then the given columns (a list
     // "A, B, C") with their values.
     bool InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values);
-    // Inserts rows of the same columns, many to a statement.
-    bool InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key, const QList<QVariantList>& rows);
+    // Inserts rows of the same columns, many to a statement. A text that does not fit its column
+    // fails it before anything is written (GetErrorText says which); logFailure false leaves a
+    // failing statement unlogged here, for a caller that reports it its own way.
+    bool InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key, const QList<QVariantList>& rows,
+                    bool logFailure = true);
+    // False (logged, GetErrorText set) when a text of the rows is longer than its column.
+    bool TextsFit(int line, const char* table, const QStringList& columns, const QVariantList& keyValues,
+                  const QList<QVariantList>& rows);
     // Opens a query; false with "Open FAILED 0x%08X\n%s" at error when it fails.
     bool Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params);
+    // Keeps why a statement failed: its text, and whether the server ended it for another
+    // bench's locks (a deadlock or a lock wait that timed out; m_Conflict).
+    void NoteFailure(const CDynamicRecordSetOleDb& rs);
+    // The stored rows of one attempt of SaveOrder, in one transaction.
+    int SaveOrderOnce(CTqsData& data, const TqsOrderKey& key);
     // Opens a query and fetches its first row; false with "Open FAILED" or "MoveNext FAILED" at
     // error when it fails or has no row.
     bool QueryRow(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params);
@@ -290,7 +332,12 @@ private:
     static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
     bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
+    // Whether the database holds the order system's table of serial numbers: looked for once per
+    // opened database, its absence logged once per process at info.
+    bool HasSerialNumberTable();
     int SaveCalibrationPoints(CTqsData& data);
+    // Inserts the calibration points of one scale; false when a point was not written.
+    bool SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows);
     int LoadCalibrationPoints(CTqsData& data);
     QString ReadErpText(const QString& sql, const QVariantList& params);
 
@@ -300,4 +347,12 @@ private:
     std::vector<TableDefinition> m_Tables;
     TableDefinition m_CalibrationTable;
     QString m_Error;
+    // A statement since the last save began was ended by the server for another bench's locks:
+    // the server has rolled the transaction back (a deadlock) or may have (a lock wait).
+    bool m_Conflict = false;
+    // HasSerialNumberTable's answer for the open database; none until asked.
+    std::optional<bool> m_HasSerialNumbers;
+    // The result and the text of the last statement that failed.
+    HRESULT m_FailedHr = S_OK;
+    QString m_FailedSql;
 };

@@ -6,6 +6,12 @@
 #include "TqsData.h"
 #include "TqsProductionDb.h"
 
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+
+#include <mutex>
+
 namespace
 {
 const QString Name(const char* column) { return QString::fromLatin1(column); }
@@ -61,18 +67,45 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     const TqsOrderKey key = MakeOrderKey(*data);
     if (!CheckPrimaryKeys(__LINE__, key))
         return SAVE_ORDER_KEY_INCOMPLETE;
+    // A save that the server ends for another bench's locks has stored nothing: it is repeated
+    // whole, without the revision entry the ended attempt added.
+    const QList<RevisionEntry> revisions = data->m_Security.Revisions;
+    for (int attempt = 1;; ++attempt)
+    {
+        m_Conflict = false;
+        const int result = SaveOrderOnce(*data, key);
+        if (result != SAVE_ORDER_FAILED || !m_Conflict)
+            return result;
+        if (attempt >= SaveAttempts)
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("Record %s not saved: the server ended each of %d attempts for another bench's locks (%s)",
+                       qUtf8Printable(DescribeKey(key, 1)), attempt, qUtf8Printable(m_Error));
+            return result;
+        }
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s: the server ended the save for another bench's locks (%s); attempt %d of %d follows",
+                  qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(m_Error), attempt + 1, SaveAttempts);
+        data->m_Security.Revisions = revisions;
+        // Benches that met go on at different moments.
+        QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25) * attempt));
+    }
+}
+
+int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
+{
     // The old rows of the revision go and the new ones come in one transaction: whatever fails,
     // the stored revision stays as it was. The saving user's own lock of the revision goes with
     // them; a revision that another user holds is not stored.
     m_Error.clear();
-    CProductionTransaction transaction(m_Session, m_Logger);
+    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed);
     if (!transaction.IsActive())
     {
         m_Error = transaction.ErrorText();
         return SAVE_ORDER_FAILED;
     }
     QString holder;
-    switch (ReleaseLockForSave(key, data->m_UserName, holder))
+    switch (ReleaseLockForSave(key, data.m_UserName, holder))
     {
     case -1:
         return SAVE_ORDER_FAILED;
@@ -83,16 +116,19 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     default:
         break;
     }
-    if (!DeleteOrderRows(key, false) || !SaveOrderRows(*data, key))
+    if (!DeleteOrderRows(key, false) || !SaveOrderRows(data, key))
         return SAVE_ORDER_FAILED;
-    SaveCalibrationPoints(*data);
+    SaveCalibrationPoints(data);
+    // A point that the server refused for another bench's locks ended the whole transaction.
+    if (m_Conflict)
+        return SAVE_ORDER_FAILED;
     if (!transaction.Commit())
     {
         m_Error = transaction.ErrorText();
         return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
     }
     m_Error.clear();
-    for (DeviceEntry& device : data->m_Devices)
+    for (DeviceEntry& device : data.m_Devices)
         device.Transmitter.TakeSnapshot();
     return SAVE_ORDER_OK;
 }
@@ -481,6 +517,30 @@ bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculatio
     return true;
 }
 
+bool CTqsProductionDb::HasSerialNumberTable()
+{
+    if (m_HasSerialNumbers)
+        return *m_HasSerialNumbers;
+    const QStringList tables = m_Session.IsOpen() ? m_Session.GetDatabase().tables(QSql::Tables) : QStringList();
+    m_HasSerialNumbers = tables.contains(QStringLiteral("seriennummern"), Qt::CaseInsensitive);
+    if (!*m_HasSerialNumbers)
+    {
+        // Said once per database and process: a bench's own database has no order system.
+        static std::mutex lock;
+        static QSet<QString> told;
+        const QString database = m_DataSource.GetProperties().Describe();
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!told.contains(database))
+        {
+            told.insert(database);
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Info("%s has no table seriennummern of the order system: the devices' lifetime serial numbers stay empty",
+                      qUtf8Printable(database));
+        }
+    }
+    return *m_HasSerialNumbers;
+}
+
 bool CTqsProductionDb::LoadDevices(CTqsData& data, const TqsOrderKey& key)
 {
     const SqlPiece where = BuildKeyWhere(key, 1);
@@ -513,7 +573,8 @@ bool CTqsProductionDb::LoadDeviceRows(DeviceEntry& device, int deviceNo, const T
 
     // The lifetime serial number comes from the order system; none found leaves it empty.
     const SqlPiece order = BuildKeyWhere(key, 0);
-    if (rs.Open(m_Session, QStringLiteral("SELECT SENR FROM seriennummern WHERE %1 AND NUMM=?").arg(order.sql),
+    if (HasSerialNumberTable() &&
+        rs.Open(m_Session, QStringLiteral("SELECT SENR FROM seriennummern WHERE %1 AND NUMM=?").arg(order.sql),
                 QVariantList(order.params) << deviceNo + 1) &&
         rs.MoveNext())
         device.LifetimeSerialNo = rs.GetString(1).trimmed();

@@ -97,9 +97,10 @@ int CTqsProductionDb::SaveCalibrationData(CTqsData* data)
         return 0;
     }
     // The points of one save go in together (a failing point is reported and the rest written).
+    m_Conflict = false;
     CProductionTransaction transaction(m_Session, m_Logger);
     const int result = SaveCalibrationPoints(*data);
-    return transaction.Commit() ? result : 0;
+    return !m_Conflict && transaction.Commit() ? result : 0;
 }
 
 int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
@@ -118,9 +119,10 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
             QList<PointEntry> points;
             for (double skt : device.Scale.ScaleData[scale].SktValues)
                 points.append({{0.0, skt, 0.0}, true});
+            // A reference point without a text is none: it would stand as a mark at SKT 0.
             const QString rpName = ReferencePointName(scale);
             const auto rp = device.Scale.Variables.constFind(rpName);
-            if (rp != device.Scale.Variables.constEnd())
+            if (rp != device.Scale.Variables.constEnd() && !rp.value().trimmed().isEmpty())
                 points.append({{0.0, ReadNumber(rp.value()), 0.0}, true});
             else
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no %s variable found", qUtf8Printable(rpName));
@@ -156,19 +158,45 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                     .Warn("skipping empty calibration point scale[%d][%d] q=%f skt=%f mA=%f", scale, 0, p.Flow, p.Skt, p.Current);
                 points.removeFirst();
             }
-            // The points of a scale go in together; a scale that fails is reported, the others are written.
             QList<QVariantList> rows;
             for (int dataNo = 0; dataNo < points.size(); ++dataNo)
             {
                 const CalibrationPoint& p = points[dataNo].point;
                 rows.append({calibrationRevision, deviceNo, scale, dataNo, BindDouble(p.Flow), BindDouble(p.Skt), BindDouble(p.Current)});
             }
-            if (!InsertRows(__LINE__, CalibrationTableName,
-                            "CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue", key, rows))
+            if (!SavePointRows(key, rows))
                 result = 0;
+            // The server ended the transaction: nothing more goes into it.
+            if (m_Conflict)
+                return 0;
         }
     }
     return result;
+}
+
+bool CTqsProductionDb::SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows)
+{
+    const char* const columns = "CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue";
+    // The points of a scale go in one statement; when the database refuses it, one at a time, so
+    // that only a point that it refuses is missing (each logged) and the others are written.
+    if (InsertRows(__LINE__, CalibrationTableName, columns, key, rows, false))
+        return true;
+    bool all = true;
+    for (const QVariantList& row : rows)
+    {
+        if (m_Conflict)
+            return false;
+        if (InsertRows(__LINE__, CalibrationTableName, columns, key, {row}, false))
+            continue;
+        all = false;
+        QStringList values;
+        for (const QVariant& value : row)
+            values << value.toString();
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("error in SQL [0x%08x] '%s'\nvalues after the key: %s\n%s", static_cast<unsigned>(m_FailedHr),
+                   qUtf8Printable(m_FailedSql), qUtf8Printable(values.join(QStringLiteral(", "))), qUtf8Printable(m_Error));
+    }
+    return all;
 }
 
 int CTqsProductionDb::LoadCalibrationData(CTqsData* data)

@@ -227,8 +227,23 @@ HRESULT CCoreDatabase::Select(CDynamicRecordSetOleDb& rs, const QString& sql, co
 {
     if (!m_open)
         return E_FAIL;
-    if (rs.Open(*m_db.GetSession(), sql, values))
+    const bool connected = m_db.GetSession()->IsOpen();
+    if (connected && rs.Open(*m_db.GetSession(), sql, values))
         return S_OK;
+    // A server ends a connection that stayed idle longer than its wait_timeout, and the core lives
+    // for days: the database is opened anew and the statement repeated once. A connection that
+    // could not be opened again is tried again by the next statement.
+    if (!connected || Platform::CDataLink::IsConnectionLost(m_db.GetDataSource()->GetEngine(), rs.GetNativeError()))
+    {
+        CTraceLogger logger = CoreLogger("CCoreDatabase");
+        logger.Warn("%s[%d] connection to %s lost (%s): opening it anew", TRACE_FILE, __LINE__,
+                    qUtf8Printable(m_db.GetDataSource()->GetProperties().Describe()),
+                    qUtf8Printable(connected ? rs.GetErrorText() : QStringLiteral("not connected")));
+        if (FAILED(m_db.Reconnect()))
+            logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(m_db.GetErrorText()));
+        else if (rs.Open(*m_db.GetSession(), sql, values))
+            return S_OK;
+    }
     const HRESULT hr = StatementFailure(rs.GetErrorText());
     CoreLogger("CCoreDatabase")
         .Error("%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),
@@ -445,8 +460,9 @@ CCoreDatabase::RangeLookup CCoreDatabase::RememberedRange(RangeMemo& memo, const
     {
         std::pair<RangeLookup, TpRange> entry{RangeLookup::NotOpened, TpRange()};
         CDynamicRecordSetOleDb rs;
-        if (SUCCEEDED(Select(rs, QLatin1String(sql), {first, second})))
-            entry.first = ReadRange(rs, entry.second) ? RangeLookup::Found : RangeLookup::NoRow;
+        if (FAILED(Select(rs, QLatin1String(sql), {first, second})))
+            return RangeLookup::NotOpened; // not an answer: asked again next time
+        entry.first = ReadRange(rs, entry.second) ? RangeLookup::Found : RangeLookup::NoRow;
         it = memo.emplace(std::make_tuple(first, second), entry).first;
     }
     if (it->second.first == RangeLookup::Found)
@@ -464,34 +480,41 @@ bool CCoreDatabase::QueryTypeTpRange(int typeId, int floatMaterialId, TpRange& r
     return RememberedRange(m_typeRanges, kTypeTpRangeSql, typeId, floatMaterialId, range) == RangeLookup::Found;
 }
 
-std::pair<bool, int> CCoreDatabase::QueryColumn(const char* sql, int key, const char* column)
+std::optional<std::pair<bool, int>> CCoreDatabase::QueryColumn(const char* sql, int key, const char* column)
 {
     CDynamicRecordSetOleDb rs;
-    if (FAILED(Select(rs, QLatin1String(sql), {key})) || !rs.MoveNext())
-        return {false, 0};
-    return {true, rs.GetLongByName(QLatin1String(column))};
+    if (FAILED(Select(rs, QLatin1String(sql), {key})))
+        return std::nullopt;
+    if (!rs.MoveNext())
+        return std::pair<bool, int>{false, 0};
+    return std::pair<bool, int>{true, rs.GetLongByName(QLatin1String(column))};
+}
+
+std::pair<bool, int> CCoreDatabase::RememberedColumn(std::map<int, std::pair<bool, int>>& memo, const char* sql, int key,
+                                                     const char* column)
+{
+    std::lock_guard<std::mutex> guard(m_memoLock);
+    auto it = memo.find(key);
+    if (it != memo.end())
+        return it->second;
+    const std::optional<std::pair<bool, int>> answer = QueryColumn(sql, key, column);
+    if (!answer)
+        return {false, 0}; // not an answer: asked again next time
+    return memo.emplace(key, *answer).first->second;
 }
 
 bool CCoreDatabase::GetMaterialCorrectionType(int floatMaterialId, int& typeId)
 {
-    std::lock_guard<std::mutex> guard(m_memoLock);
-    auto it = m_materialTypes.find(floatMaterialId);
-    if (it == m_materialTypes.end())
-        it = m_materialTypes
-                 .emplace(floatMaterialId, QueryColumn(kMaterialCorrectionSql, floatMaterialId, "TemperatureCorrectionTypeId"))
-                 .first;
-    typeId = it->second.second;
-    return it->second.first;
+    const auto [found, value] = RememberedColumn(m_materialTypes, kMaterialCorrectionSql, floatMaterialId, "TemperatureCorrectionTypeId");
+    typeId = value;
+    return found;
 }
 
 bool CCoreDatabase::GetFloatCorrectionSetting(int floatId, int& flag)
 {
-    std::lock_guard<std::mutex> guard(m_memoLock);
-    auto it = m_floatSettings.find(floatId);
-    if (it == m_floatSettings.end())
-        it = m_floatSettings.emplace(floatId, QueryColumn(kFloatCorrectionSql, floatId, "TemperatureCorrection")).first;
-    flag = it->second.second != 0 ? 1 : 0;
-    return it->second.first;
+    const auto [found, value] = RememberedColumn(m_floatSettings, kFloatCorrectionSql, floatId, "TemperatureCorrection");
+    flag = value != 0 ? 1 : 0;
+    return found;
 }
 
 std::string CCoreDatabase::QueryName(const QString& sql, int id, const std::string& language)

@@ -1,4 +1,6 @@
-// The core's connection to the program database (g_CoreDb), opened once at start and read-only.
+// The core's connection to the program database (g_CoreDb), opened once at start and read-only;
+// a connection that a server ended (the core outlives a server's idle time-out) is opened anew by
+// the next statement.
 // It is the one place that reads the database: the tables of the cache for UpdateDatabase, the
 // revision, the temperature and pressure ranges, the temperature-correction settings and the
 // catalogue names. Every value from a client is bound, never pasted into a statement.
@@ -15,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -120,12 +123,18 @@ private:
     HRESULT Opened();
     HRESULT CheckTables();
     bool ReadRevision();
-    // Runs a statement with its bound values: S_OK or its failure code (also logged).
+    // Runs a statement with its bound values: S_OK or its failure code (also logged). A statement
+    // that found the connection gone opens the database anew and runs once more.
     HRESULT Select(CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& values = {});
-    // A range statement with two bound keys, read once per pair of keys.
+    // A range statement with two bound keys, read once per pair of keys; a failed statement is not
+    // remembered.
     RangeLookup RememberedRange(RangeMemo& memo, const char* sql, int first, int second, TpRange& range);
-    // First row's column of a statement with one bound key: (found, value).
-    std::pair<bool, int> QueryColumn(const char* sql, int key, const char* column);
+    // First row's column of a statement with one bound key: (found, value); none when the
+    // statement failed.
+    std::optional<std::pair<bool, int>> QueryColumn(const char* sql, int key, const char* column);
+    // The same, read once per key; a failed statement is not remembered.
+    std::pair<bool, int> RememberedColumn(std::map<int, std::pair<bool, int>>& memo, const char* sql, int key,
+                                          const char* column);
     std::string QueryName(const QString& sql, int id, const std::string& language);
     // Id in the first column of the first row for a name prefix; the language of column 2 when asked.
     int QueryId(const QString& sql, const std::string& name, std::string* language);

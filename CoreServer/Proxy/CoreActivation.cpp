@@ -1,5 +1,6 @@
 #include "CoreActivation.h"
 
+#include "ComActivation.h"
 #include "CoreProxy.h"
 
 QString CoreServerProgram(const QString& programFolder)
@@ -26,8 +27,18 @@ CoreActivation ActivateCoreRegisteringOnce(std::unique_ptr<IMirentol32_CoreBase>
     activation.registered = true;
     activation.result = creator(object);
     if (FAILED(activation.result))
+    {
         object.reset();
+        activation.serverReason = Platform::TakeServerStartFailure(QLatin1String(Mirentol32Core::Clsid));
+    }
     return activation;
+}
+
+QString CoreFailureMessage(const QString& text, const QString& serverReason)
+{
+    if (serverReason.isEmpty())
+        return text;
+    return text + QStringLiteral("\n\nMirentol32-Core:\n") + serverReason;
 }
 
 QString CoreVersionText(QString answer)

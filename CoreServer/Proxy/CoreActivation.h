@@ -23,6 +23,9 @@ struct CoreActivation
     HRESULT firstResult = S_OK; // of the first activation
     HRESULT result = S_OK;      // of the last one: the object exists when it succeeded
     bool registered = false;    // the server was registered on the way
+    // When the activation failed: why the server that was started ended without serving, as it
+    // would show it in its box ("Could not open the Database!\n..."); empty when it left none.
+    QString serverReason;
 };
 
 using CoreCreator = std::function<HRESULT(std::unique_ptr<IMirentol32_CoreBase>&)>;
@@ -34,6 +37,10 @@ using CoreServerRunner = std::function<void(HRESULT firstResult, const QStringLi
 // once more after runServer registered it.
 CoreActivation ActivateCoreRegisteringOnce(std::unique_ptr<IMirentol32_CoreBase>& object,
                                            const CoreServerRunner& runServer, const CoreCreator& create = {});
+
+// The client's message about a core that did not start: its own text, and below it the server's
+// reason under the server's name ("Mirentol32-Core") when it left one.
+QString CoreFailureMessage(const QString& text, const QString& serverReason);
 
 // The core's answer to "Version" ("TQS(exe) 1.2.3.4; ") as its version numbers ("1.2.3.4").
 QString CoreVersionText(QString answer);

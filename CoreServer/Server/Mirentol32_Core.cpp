@@ -2,6 +2,7 @@
 // (also after "/", any letter case) it registers or unregisters itself and ends; without a switch
 // it opens the program database and serves the class Mirentol32_CoreBase as a local server or, when
 // its AppID registration says so and the service manager started it, as a service.
+#include "ComActivation.h"
 #include "ConsolePrompt.h"
 #include "CoreDatabase.h"
 #include "CoreLog.h"
@@ -73,9 +74,14 @@ int Serve(CCoreServiceModule& module, CTraceLogger& logger, bool startedByActiva
         logger.Error("%s[%d] Error message: %s", TRACE_FILE, __LINE__, qPrintable(text));
         if (!g_CoreDb.GetErrorText().isEmpty())
             logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qPrintable(g_CoreDb.GetErrorText()));
-        // Nobody would see the box of a service: it has the event only.
+        // Nobody would see the box of a service: it has the event only. A server started for a
+        // client has no desktop either: the client shows the reason.
         if (!module.IsRunByServiceManager())
+        {
             ShowErrorBox(text, QStringLiteral("Mirentol32-Core"));
+            if (startedByActivation && !Platform::WriteServerStartFailure(QLatin1String(Clsid), text))
+                logger.Error("%s[%d] the reason could not be left for the client", TRACE_FILE, __LINE__);
+        }
         Platform::ReportEvent(QStringLiteral("Mirentol32-Core"), Platform::EventType::Error, text);
         return -1;
     }

@@ -224,9 +224,10 @@ void CPageResults::InitCore()
         m_bCoreRegisteredHere = 1;
     if (FAILED(activation.result))
     {
-        m_logger.Error("%s[%d] Could not initialize TQS-Core 0x%08X", TRACE_FILE, __LINE__,
-                       static_cast<unsigned>(activation.result));
-        XMessageBox(this, GetAppString(IDS_CORE_FAILED), ProgramCaption(IDS_ERROR), MB_OK | MB_ICONERROR);
+        m_logger.Error("%s[%d] Could not initialize TQS-Core 0x%08X %s", TRACE_FILE, __LINE__,
+                       static_cast<unsigned>(activation.result), qUtf8Printable(activation.serverReason));
+        XMessageBox(this, CoreFailureMessage(GetAppString(IDS_CORE_FAILED), activation.serverReason),
+                    ProgramCaption(IDS_ERROR), MB_OK | MB_ICONERROR);
         return;
     }
     if (activation.registered)

@@ -93,7 +93,8 @@ VISCOSITY = [
     Unit(5, 'cSt', 1.0, hart=54, MultiDensity=-1),
     Unit(4, 'mm²/s', 1.0, fallback=5, skip=True, MultiDensity=-1),
     Unit(6, '°Engler', 1.0, fallback=5, MultiDensity=0),
-    Unit(7, 's Saybold Universal', 1.0, fallback=5, MultiDensity=0),
+    # the production database keeps a value's unit in 16 characters
+    Unit(7, 's Saybold Univ.', 1.0, fallback=5, MultiDensity=0),
     Unit(8, 's Redwood No. 1', 1.0, fallback=5, MultiDensity=0),
 ]
 

@@ -42,6 +42,21 @@ HRESULT CDataSource::Open(const DataLinkProperties& link)
     return S_OK;
 }
 
+HRESULT CDataSource::Reopen()
+{
+    if (m_link.engine == Platform::DataLinkEngine::None)
+    {
+        m_error = QStringLiteral("No database was open");
+        return E_FAIL;
+    }
+    const DataLinkProperties link = m_link;
+    const HRESULT hr = Open(link);
+    // The link stays known while the server cannot be reached, for the next attempt.
+    if (FAILED(hr))
+        m_link = link;
+    return hr;
+}
+
 void CDataSource::Close()
 {
     if (m_db.isValid())

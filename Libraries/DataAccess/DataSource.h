@@ -31,6 +31,10 @@ public:
     // relative to baseFolder.
     HRESULT OpenFromInitializationString(const QString& initString, const QString& baseFolder = QString());
     HRESULT Open(const Platform::DataLinkProperties& link);
+    // Opens the same link anew (a connection that a server ended): sessions on it must be opened
+    // again. E_FAIL when no link was opened before, or when it cannot be opened now (GetErrorText
+    // says why; the link stays known for another attempt, until Close).
+    HRESULT Reopen();
     // Closes the connection; safe when nothing is open.
     void Close();
 

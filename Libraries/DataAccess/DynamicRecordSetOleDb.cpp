@@ -252,6 +252,7 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
     m_strSQL = std::move(sql);
     m_session = &session;
     m_params = params;
+    m_nativeError.clear();
     if (!session.IsOpen())
     {
         m_error = QStringLiteral("The session is not open");
@@ -306,6 +307,7 @@ bool CDynamicRecordSetOleDb::Execute()
     if (!ok)
     {
         m_error = m_query.lastError().text();
+        m_nativeError = m_query.lastError().nativeErrorCode();
         const HRESULT hr = m_query.lastError().type() == QSqlError::StatementError ? DB_E_ERRORSINCOMMAND : E_FAIL;
         Fail(hr);
         m_logger.SetLocation(__LINE__, TRACE_FILE)
@@ -314,6 +316,7 @@ bool CDynamicRecordSetOleDb::Execute()
         return false;
     }
     m_error.clear();
+    m_nativeError.clear();
     return true;
 }
 
@@ -407,6 +410,7 @@ bool CDynamicRecordSetOleDb::Fetch(bool fetched)
     if (m_query.lastError().isValid())
     {
         m_error = m_query.lastError().text();
+        m_nativeError = m_query.lastError().nativeErrorCode();
         m_logger.SetLocation(__LINE__, TRACE_FILE)
             .Error("Fetching rows failed: %s\n%s", qUtf8Printable(m_error), qUtf8Printable(m_strSQL));
         return Fail(E_FAIL);

@@ -168,6 +168,10 @@ public:
     QVariant GetLastInsertId() const { return m_lastInsertId; }
     // The database's message for the last failure (empty after a success).
     const QString& GetErrorText() const { return m_error; }
+    // The database's own code of the last failure: the server's error number on MariaDB ("1213"
+    // a deadlock, "2006" the server gone), SQLite's result code; empty after a success or where the
+    // database gave none.
+    const QString& GetNativeError() const { return m_nativeError; }
 
     QString m_strSQL; // the SQL text of the last Open (as the caller wrote it); empty after Close
     HRESULT m_hr = 0; // result of the last Open or move; 0 after Close
@@ -217,4 +221,5 @@ private:
     int m_rowsAffected = -1;
     QVariant m_lastInsertId;
     QString m_error;
+    QString m_nativeError;
 };

@@ -279,9 +279,15 @@ int CMirentol32Dlg::ConnectCore()
         m_bCoreRegisteredHere = 1;
     if (FAILED(activation.result))
     {
-        m_logger.Error("%s[%d] core not activated (0x%08X)", TRACE_FILE, __LINE__,
-                       static_cast<unsigned>(activation.result));
-        MainMessageBox(IDS_MAIN_CORE_FAILED, MB_OK | MB_ICONERROR);
+        m_logger.Error("%s[%d] core not activated (0x%08X) %s", TRACE_FILE, __LINE__,
+                       static_cast<unsigned>(activation.result), qUtf8Printable(activation.serverReason));
+        // The core's own reason, which its box would have shown, stands below string 109.
+        const QString text = CoreFailureMessage(GetAppEx() ? GetAppEx()->GetString(IDS_MAIN_CORE_FAILED) : QString(),
+                                                activation.serverReason);
+        if (app)
+            app->AppMessageBox(text, MB_OK | MB_ICONERROR);
+        else
+            XMessageBox(this, text, windowTitle(), MB_OK | MB_ICONERROR);
         return 0;
     }
 

@@ -31,6 +31,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +61,7 @@ constexpr int IDS_CONFIG_MULTIPLY_DENSITY = 325;
 constexpr int IDS_CONFIG_NO_FLAGS = 326;
 constexpr int IDS_CONFIG_AUTO_LOGIN_OFF = 389;
 constexpr int IDS_CONFIG_FILES_NOT_WRITTEN = 4571;
+constexpr int IDS_CONFIG_UNIT_NAME_TOO_LONG = 4590;
 // The quantity texts of the unit groups 1 to 6.
 constexpr int kPageConfigQuantities[] = {279, 275, 277, 276, 274, 278};
 // The default scale outputs: each entry's item data is its string id.
@@ -70,6 +73,34 @@ const struct
     int value;
     int requiredLevel;
 } kPageConfigAutoLogins[] = {{IDS_CONFIG_AUTO_LOGIN_OFF, -1, 0}, {233, 0, 0}, {234, 1, 1}, {235, 2, 2}, {397, 3, 3}};
+
+// The characters of a user unit's name, its "* " included: what the production database keeps of
+// a value's unit.
+CTqsProductionDb::TextWidth UserUnitNameWidth()
+{
+    CTqsProductionDb::TextWidth width =
+        CTqsProductionDb::SchemaTextWidth(QStringLiteral("tqs_orders_physical_values"), QStringLiteral("UnitName"));
+    if (width.limit <= 0)
+        width.limit = 16;
+    return width;
+}
+
+// Refuses an edit of a grid's cell when check answers false for it (check tells the operator why).
+class CGridEditCheck : public QObject, public CGridOwner
+{
+public:
+    CGridEditCheck(CGridCtrl* grid, std::function<bool(int row, int column)> check) : QObject(grid), m_check(std::move(check))
+    {
+        grid->SetOwner(this);
+    }
+    LRESULT OnGridNotify(CGridCtrl&, const GridNotification& n) override
+    {
+        return n.hdr.code == GVN_ENDLABELEDIT && !m_check(n.iRow, n.iColumn) ? -1 : 0;
+    }
+
+private:
+    std::function<bool(int, int)> m_check;
+};
 
 constexpr uint32_t kPageConfigList = WinStyle::CBS_DROPDOWNLIST | WinStyle::WS_TABSTOP;
 constexpr uint32_t kPageConfigLabel = WinStyle::WS_GROUP;
@@ -231,6 +262,19 @@ void CPageConfig::CreateGrids()
         m_layout.RemoveAnchor(place);
         AddAnchor(grid, g.id == IDC_UNIT_GRID ? TOP_LEFT : MIDDLE_LEFT, g.id == IDC_UNIT_GRID ? MIDDLE_RIGHT : BOTTOM_RIGHT);
     }
+    // A unit's name that the database could not keep is refused where it is typed.
+    if (m_pUnitGrid && !m_pUnitGrid->GetOwner())
+        new CGridEditCheck(m_pUnitGrid, [this](int row, int column) {
+            if (column != 0)
+                return true;
+            const QString typed = m_pUnitGrid->GetItemText(row, 0).trimmed();
+            const CTqsProductionDb::TextWidth width = UserUnitNameWidth();
+            if (CTqsProductionDb::TextLength(NormalizeUserUnitName(typed), width) <= width.limit)
+                return true;
+            XMessageBox(this, FillText(GetAppString(IDS_CONFIG_UNIT_NAME_TOO_LONG), {typed, QString::number(width.limit)}),
+                        GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_ERROR), MB_OK | MB_ICONERROR);
+            return false;
+        });
 }
 
 void CPageConfig::FillAutoLoginList()
@@ -390,7 +434,7 @@ void CPageConfig::SetUnitRow(int row, const QString& name, int group, const QStr
     CGridCtrl* grid = m_pUnitGrid;
     grid->SetItemText(row, 0, name);
     if (auto* cell = dynamic_cast<CGridCell*>(grid->GetCell(row, 0)))
-        cell->SetMaxLength(15);
+        cell->SetMaxLength(UserUnitNameWidth().limit);
     grid->SetCellType(row, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo));
     const QStringList quantities = QuantityTexts();
     if (auto* cell = dynamic_cast<CGridCellCombo*>(grid->GetCell(row, 1)))
@@ -638,14 +682,20 @@ void CPageConfig::OnCreateTables()
     else if (!app || !app->OpenProductionDb(&db, 0, 0, 1))
         return;
 
+    // Tables that exist are kept as they are: only the check afterwards tells whether the database
+    // now has every table and column that the program needs.
     if (db.CheckTables())
         MessageBox(IDS_CONFIG_TABLES_EXIST, MB_OK | MB_ICONWARNING);
-    else if (db.CreateTables())
+    else if (db.CreateTables() && db.CheckTables())
         MessageBox(IDS_CONFIG_TABLES_CREATED, MB_OK | MB_ICONINFORMATION);
     else
     {
         m_logger.Error("%s[%d] tables not created: %s", TRACE_FILE, __LINE__, qUtf8Printable(db.GetErrorText()));
-        MessageBox(IDS_CONFIG_TABLES_FAILED, MB_OK | MB_ICONERROR);
+        const QString text = GetAppString(IDS_CONFIG_TABLES_FAILED) + QStringLiteral("\n\n") + db.GetErrorText();
+        if (app)
+            app->AppMessageBox(text, MB_OK | MB_ICONERROR);
+        else
+            XMessageBox(this, text, GetAppString(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
     }
     db.Close();
     if (app)

@@ -60,4 +60,91 @@ TEST_P(CoreEngineOnBothEngines, LoadsCalculatesAndLooksUp)
     EXPECT_EQ(core.CalculateRaw(nullptr), 3); // appended: cone 11 chosen by its name, devices 1 and 8
 }
 
+TEST_P(CoreEngineOnBothEngines, ALookupThatFailedIsAskedAgain)
+{
+    for (const QString& sql : CatalogueStatements())
+        ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+    ASSERT_EQ(g_CoreDb.OpenDataLink(DataLinkFile()), S_OK) << g_CoreDb.GetErrorText().toStdString();
+    // The range and correction tables are gone for a moment (a table being rebuilt).
+    ASSERT_TRUE(Exec("DROP TABLE TQS_Type_TP_Range"));
+    ASSERT_TRUE(Exec("DROP TABLE TQS_FloatMaterial_Extra_Data"));
+    TpRange range;
+    int type = -1;
+    EXPECT_EQ(g_CoreDb.QueryDeviceTpRange(1, 5, range), CCoreDatabase::RangeLookup::NotOpened);
+    EXPECT_FALSE(g_CoreDb.GetMaterialCorrectionType(31, type));
+    for (const QString& sql : CatalogueStatements())
+    {
+        if (sql.contains("TQS_Type_TP_Range") || sql.contains("TQS_FloatMaterial_Extra_Data"))
+        {
+            ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+        }
+    }
+    // A failure is no answer: asked again, the tables answer.
+    EXPECT_EQ(g_CoreDb.QueryDeviceTpRange(1, 5, range), CCoreDatabase::RangeLookup::Found);
+    EXPECT_EQ(range.T_MaxMax, 150 + 273);
+    EXPECT_TRUE(g_CoreDb.GetMaterialCorrectionType(31, type));
+    EXPECT_EQ(type, 2);
+}
+
+TEST_P(CoreEngineOnBothEngines, OutlivesAServerThatEndsItsConnection)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server ends a connection";
+    for (const QString& sql : CatalogueStatements())
+        ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+    ASSERT_EQ(g_CoreDb.OpenDataLink(DataLinkFile()), S_OK) << g_CoreDb.GetErrorText().toStdString();
+    // What a server does to a connection idle beyond its wait_timeout (8 hours by default): it
+    // ends the connection. Every connection to the database but the test's own is ended.
+    const auto endCoreConnection = [this] {
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(Session(), "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID()"));
+        QStringList ids;
+        while (rs.MoveNext())
+            ids << rs.GetString(1);
+        ASSERT_FALSE(ids.isEmpty());
+        for (const QString& id : ids)
+            ASSERT_TRUE(Exec(QStringLiteral("KILL CONNECTION %1").arg(id.toLongLong())));
+        g_CoreDb.ForgetQueries();
+    };
+    CMirentol32CoreBase core;
+    const auto calculate = [&core] {
+        core.ClearResults(nullptr);
+        for (const auto& [name, value] : std::initializer_list<std::pair<const char*, CVariant>>{
+                 {"rho", 1.0}, {"eta", 1.0}, {"T", 293.0}, {"p", 2.0}, {"TypeDbId", int32_t(5)}, {"Language", "english"}})
+        {
+            CVariant v = value;
+            EXPECT_EQ(core.SetInputVariable(name, &v), S_OK) << name;
+        }
+        EXPECT_EQ(core.CalculateSingleDevice(1, false, nullptr), S_OK);
+        return core.Results().empty() ? CoreResult() : core.Results()[0];
+    };
+    ASSERT_EQ(core.UpdateDatabase(nullptr), S_OK);
+    const CoreResult before = calculate();
+    EXPECT_EQ(before.WarningCode, 0);
+
+    endCoreConnection();
+    EXPECT_EQ(core.UpdateDatabase(nullptr), S_OK);
+    ASSERT_EQ(g_DB.m_DeviceData.size(), 8u);
+    endCoreConnection();
+    TpRange range;
+    EXPECT_EQ(g_CoreDb.QueryDeviceTpRange(1, 5, range), CCoreDatabase::RangeLookup::Found);
+    EXPECT_EQ(range.T_MaxMax, 150 + 273);
+    endCoreConnection();
+    int type = -1;
+    EXPECT_TRUE(g_CoreDb.GetMaterialCorrectionType(31, type));
+    EXPECT_EQ(type, 2);
+    endCoreConnection();
+    int flag = -1;
+    EXPECT_TRUE(g_CoreDb.GetFloatCorrectionSetting(21, flag));
+    EXPECT_EQ(flag, 1);
+    endCoreConnection();
+    EXPECT_EQ(g_CoreDb.GetConeName(11, "english"), "Cone K11");
+    endCoreConnection();
+    const CoreResult after = calculate();
+    EXPECT_EQ(after.WarningCode, before.WarningCode);
+    EXPECT_EQ(after.errorCode, before.errorCode);
+    EXPECT_EQ(after.MaxMinFlow, before.MaxMinFlow);
+    EXPECT_EQ(after.MaxMaxFlow, before.MaxMaxFlow);
+}
+
 MIRENTOL_DB_ENGINES(CoreEngineOnBothEngines);

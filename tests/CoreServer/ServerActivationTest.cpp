@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 
 #include "ComActivation.h"
+#include "CoreActivation.h"
 #include "CoreDatabase.h"
 #include "CoreServiceModule.h"
 #include "CoreWire.h"
@@ -510,6 +511,35 @@ TEST_F(ServerTest, DatabaseThatCannotBeOpenedEndsTheServerWithMinusOne)
     EXPECT_LT(took, std::chrono::milliseconds(Platform::ActivationOptions().startTimeoutMs * 2 / 3))
         << "without waiting out the start time";
     EXPECT_FALSE(QFile::exists(ServerFixture::SocketPath()));
+}
+
+TEST_F(ServerTest, AClientLearnsWhyTheServerItStartedEnded)
+{
+    // The server's database cannot be opened: the reason its box gives reaches the client that
+    // started it, once.
+    TestSupport::TempDir empty;
+    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE\\TERVAN\\TQS32-Core"),
+                                                 QStringLiteral("Path"), empty.Path()));
+    std::unique_ptr<IMirentol32_CoreBase> object;
+    int registrations = 0;
+    const CoreActivation activation = ActivateCoreRegisteringOnce(object, [&](HRESULT, const QStringList& arguments) {
+        ++registrations;
+        EXPECT_EQ(ServerFixture::RunServer(arguments), 0);
+    });
+    const QString reason = Platform::TakeServerStartFailure(QLatin1String(Mirentol32Core::Clsid));
+    Platform::CRegistry::DeleteKey(Platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE"));
+    EXPECT_EQ(activation.result, CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(activation.serverReason, QStringLiteral("Could not open the Database!\nConfiguration-File not found!"));
+    EXPECT_EQ(reason, QString()) << "taken once";
+    EXPECT_EQ(CoreFailureMessage(QStringLiteral("Das Kernmodul fehlt."), activation.serverReason),
+              QStringLiteral("Das Kernmodul fehlt.\n\nMirentol32-Core:\nCould not open the Database!\nConfiguration-File not found!"));
+    EXPECT_EQ(CoreFailureMessage(QStringLiteral("Das Kernmodul fehlt."), QString()), QStringLiteral("Das Kernmodul fehlt."));
+
+    // A server that serves leaves nothing behind for the next failure to be mistaken for.
+    ASSERT_TRUE(Platform::WriteServerStartFailure(QLatin1String(Mirentol32Core::Clsid), QStringLiteral("an old reason")));
+    std::unique_ptr<IMirentol32_CoreBase> served = Activate();
+    EXPECT_EQ(Platform::TakeServerStartFailure(QLatin1String(Mirentol32Core::Clsid)), QString());
 }
 
 TEST_F(ServerTest, WithoutAppIdRegistrationTheServerEndsAtOnceWithFileNotFound)

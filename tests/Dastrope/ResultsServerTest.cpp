@@ -205,6 +205,19 @@ TEST_F(DastropeResultsServer, WithoutAServerThePageStaysUsable)
     EXPECT_EQ(page.ResultList()->RowCount(), 0);
 }
 
+TEST_F(DastropeResultsServer, ACoreThatCannotOpenItsDatabaseGivesItsReasonInTheBox)
+{
+    // The core finds no program database beside it (the page says so of its own afterwards).
+    m_folder->Remove(QStringLiteral("TQS32DB.udl"));
+    m_folder->Remove(QStringLiteral("TQS32DB.mdb"));
+    CPageResults page;
+    page.Create();
+    EXPECT_EQ(page.Core(), nullptr);
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_EQ(Boxes()[0], GetAppString(57347) + QStringLiteral("\n\nMirentol32-Core:\nCould not open the Database!\n"
+                                                                "Configuration-File not found!"));
+}
+
 // Every family of the default selection database names its description document in each
 // language, and that document is shipped beside the program.
 TEST(DastropeFamilyDocuments, EveryDefaultFamilyNamesAShippedFile)

@@ -6,6 +6,7 @@
 #include "DoubleFormat.h"
 #include "ProductionSample.h"
 #include "TraceLog.h"
+#include "TraceLogCapture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -43,6 +44,38 @@ protected:
     {
         CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
         return Db().LoadOrder(&loaded);
+    }
+    // Runs benches of the save race (SaveRacer), each a process of its own on the test's
+    // database, all told to go at once; each bench's arguments after the data link are "<mode>
+    // <bench> <savers> <rounds>". Answers each bench's output once it ended.
+    std::vector<QByteArray> RunBenches(const std::vector<QStringList>& benchArguments)
+    {
+        std::vector<std::unique_ptr<QProcess>> benches;
+        for (const QStringList& arguments : benchArguments)
+        {
+            auto bench = std::make_unique<QProcess>();
+            bench->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            bench->start(QStringLiteral(MIRENTOL_SAVE_RACER), QStringList{DataLinkFile()} + arguments);
+            EXPECT_TRUE(bench->waitForStarted(10000));
+            EXPECT_TRUE(bench->waitForReadyRead(30000));
+            EXPECT_EQ(bench->readLine().trimmed(), "ready");
+            benches.push_back(std::move(bench));
+        }
+        // Written out at once: a process's input is sent only while it is waited for, and the
+        // benches are waited for one after the other.
+        for (auto& bench : benches)
+        {
+            bench->write("go\n");
+            EXPECT_TRUE(bench->waitForBytesWritten(10000));
+            bench->closeWriteChannel();
+        }
+        std::vector<QByteArray> outputs;
+        for (size_t i = 0; i < benches.size(); ++i)
+        {
+            EXPECT_TRUE(benches[i]->waitForFinished(600000)) << "bench " << i;
+            outputs.push_back(benches[i]->readAllStandardOutput());
+        }
+        return outputs;
     }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
@@ -271,38 +304,92 @@ TEST_P(ProductionOrders, BenchesSavingAndLoadingAtOnceAllSucceed)
         doc.m_Commission.VkNo = QStringLiteral("K-%1").arg(bench);
         ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
     }
-    std::vector<std::unique_ptr<QProcess>> benches;
+    std::vector<QStringList> benches;
     for (int i = 0; i < Savers + Loaders; ++i)
-    {
-        auto bench = std::make_unique<QProcess>();
-        bench->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bench->start(QStringLiteral(MIRENTOL_SAVE_RACER),
-                     {DataLinkFile(), i < Savers ? "save" : "load", QString::number(i), QString::number(Savers),
-                      QString::number(Rounds)});
-        ASSERT_TRUE(bench->waitForStarted(10000));
-        ASSERT_TRUE(bench->waitForReadyRead(30000));
-        ASSERT_EQ(bench->readLine().trimmed(), "ready");
-        benches.push_back(std::move(bench));
-    }
-    for (auto& bench : benches)
-    {
-        bench->write("go\n");
-        bench->closeWriteChannel();
-    }
+        benches.push_back({i < Savers ? "save" : "load", QString::number(i), QString::number(Savers), QString::number(Rounds)});
+    const std::vector<QByteArray> outputs = RunBenches(benches);
     for (int i = 0; i < Savers + Loaders; ++i)
-    {
-        QProcess& bench = *benches[i];
-        ASSERT_TRUE(bench.waitForFinished(600000)) << "bench " << i;
-        const QByteArray output = bench.readAllStandardOutput();
-        EXPECT_TRUE(output.endsWith("done 0\n")) << (i < Savers ? "saver " : "loader ") << i << ":\n"
-                                                   << output.toStdString();
-    }
+        EXPECT_TRUE(outputs[i].endsWith("done 0\n")) << (i < Savers ? "saver " : "loader ") << i << ":\n"
+                                                      << outputs[i].toStdString();
     CTqsData stored;
     stored.m_Commission.PaNo = QStringLiteral("4711");
     stored.m_Commission.VkNo = QStringLiteral("K-0");
     stored.m_Commission.PositionNo = 7;
     ASSERT_TRUE(Db().LoadOrder(&stored));
     EXPECT_EQ(stored.m_Commission.Remarks, QStringLiteral("round %1").arg(Rounds - 1));
+}
+
+TEST_P(ProductionOrders, BenchesSavingNewOrdersSideBySideStoreEverySave)
+{
+    // Two benches save new orders at once, their numbers next to each other as new orders come:
+    // no save is lost to the other bench's locks. A longer run by hand:
+    // MIRENTOL_TEST_NEW_ORDER_ROUNDS=200.
+    constexpr int Benches = 2;
+    const int Rounds = qEnvironmentVariableIsSet("MIRENTOL_TEST_NEW_ORDER_ROUNDS")
+                           ? qEnvironmentVariableIntValue("MIRENTOL_TEST_NEW_ORDER_ROUNDS")
+                           : 60;
+    std::vector<QStringList> benches;
+    for (int i = 0; i < Benches; ++i)
+        benches.push_back({"new", QString::number(i), QString::number(Benches), QString::number(Rounds)});
+    const std::vector<QByteArray> outputs = RunBenches(benches);
+    for (int i = 0; i < Benches; ++i)
+        EXPECT_TRUE(outputs[i].endsWith("done 0\n")) << "bench " << i << ":\n" << outputs[i].toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_orders WHERE KOMN='K-NEW'"), Benches * Rounds);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT BARC) FROM tqs_calibration_data WHERE KOMN='K-NEW'"), Benches * Rounds);
+}
+
+TEST_P(ProductionOrders, ASaveThatTheServerEndsForAnotherBenchsLocksIsRepeated)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "one writer at a time holds the whole database on SQLite";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    ASSERT_EQ(Db().LockRecord(key, doc.m_UserName), 1);
+    const qsizetype revisions = doc.m_Security.Revisions.size();
+    doc.m_Commission.Remarks = QStringLiteral("second save");
+    ASSERT_TRUE(Exec("CREATE TABLE scratch (n INT)"));
+    QStringList rows;
+    for (int n = 0; n < 500; ++n)
+        rows << QStringLiteral("(%1)").arg(n);
+    ASSERT_TRUE(Exec("INSERT INTO scratch VALUES " + rows.join(',')));
+    CTraceLogCapture capture(LOG_WARN);
+    ASSERT_TRUE(capture.IsOpen());
+
+    // Another bench's transaction, larger than the save, holds the order's row and then asks for
+    // the lock row that the save holds: the server ends the smaller of the two, the save.
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        CDataSource source;
+        CSession session;
+        CDynamicRecordSetOleDb rs;
+        const bool ok = source.OpenFromInitializationString(Database().InitString()) == S_OK && session.Open(source) == S_OK &&
+                        session.StartTransaction() == S_OK && rs.Open(session, "DELETE FROM scratch") &&
+                        rs.Open(session, "DELETE FROM tqs_orders WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
+                                {key.BARC, key.KOMN, key.POSI, key.Revision});
+        step = ok ? 1 : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        rs.Open(session, "UPDATE tqs_record_locks SET ComputerName='bench-2'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        session.Abort();
+        rs.Close();
+        session.Close();
+        source.Close();
+        step = 2;
+    });
+    while (step == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(step, 1);
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+    other.join();
+    ExpectLogLines(capture, 0, {{"warn", "the server ended the save for another bench's locks"}});
+    // The ended attempt left no revision entry behind.
+    EXPECT_EQ(doc.m_Security.Revisions.size(), revisions + 1);
+    CTqsData stored;
+    ASSERT_TRUE(Load(doc, stored));
+    EXPECT_EQ(stored.m_Commission.Remarks, "second save");
+    EXPECT_EQ(stored.m_Security.Revisions.size(), revisions + 1);
 }
 
 TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)
@@ -495,6 +582,87 @@ TEST_P(ProductionOrders, CalibrationPointsKeepARealFirstMarkAtZero)
     EXPECT_EQ(l.Transmitter.GetSnapshot(), l.Transmitter.GetVariables());
     // The second device keeps what its revision holds.
     EXPECT_EQ(loaded.m_Devices[1], doc.m_Devices[1]);
+}
+
+TEST_P(ProductionOrders, AReferencePointWithoutTextIsNoMark)
+{
+    // Scales without values whose reference points are there but empty: no point of them is kept,
+    // and a later load of a revision without scale values takes none into the scales.
+    CTqsData doc;
+    ProductionSample::Fill(doc, 2, 1, 4);
+    DeviceEntry& device = doc.m_Devices[0];
+    device.Transmitter.Clear(true);
+    for (::ScaleData& scale : device.Scale.ScaleData)
+    {
+        scale.SktValues.clear();
+        scale.FlowValues.clear();
+    }
+    device.Scale.Variables["_RP1_SKT_"] = "";
+    device.Scale.Variables["_RP2_SKT_"] = "  ";
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data"), 0);
+
+    CTqsData loaded;
+    ASSERT_TRUE(Load(doc, loaded));
+    const DeviceEntry& l = loaded.m_Devices[0];
+    EXPECT_TRUE(l.Scale.ScaleData[0].SktValues.isEmpty());
+    EXPECT_TRUE(l.Scale.ScaleData[1].SktValues.isEmpty());
+    EXPECT_EQ(l.Scale.Variables.value("_RP1_SKT_"), "");
+    EXPECT_TRUE(l.Transmitter.GetVariables().isEmpty());
+}
+
+TEST_P(ProductionOrders, ACalibrationPointTheDatabaseRefusesLosesOnlyItself)
+{
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 4);
+    ASSERT_TRUE(FailingTrigger("tqs_calibration_data", "INSERT", "NEW.ScaleNo = 0 AND NEW.DataNo = 3"));
+    const qsizetype mark = capture.Mark();
+    // The rest of the save is stored, and of the scale's twelve points (eleven values and the
+    // reference point) all but the one.
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0"), 11);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0 AND DataNo IN (2, 4, 11)"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=1"), 12);
+    ExpectLogLines(capture, mark, {{"error", "error in SQL [0x"}});
+    // Saved on their own, the points answer that one was not written.
+    EXPECT_EQ(Db().SaveCalibrationData(&doc), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1"), 23);
+}
+
+TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
+{
+    // A bench's own database holds no table of the order system: each load leaves the serial
+    // numbers empty without an error, and the trace log says it once.
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 3, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const qsizetype mark = capture.Mark();
+    for (int load = 0; load < 2; ++load)
+    {
+        CTqsProductionDb db;
+        ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
+        CTqsData loaded;
+        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+        ASSERT_TRUE(db.LoadOrder(&loaded));
+        EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, "");
+    }
+    const QStringList lines = capture.Lines(mark);
+    EXPECT_EQ(lines.filter("[error]").size(), 0) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("seriennummern").size(), 1) << qPrintable(lines.join('\n'));
+    ExpectLogLines(capture, mark, {{"info", "has no table seriennummern of the order system"}});
+
+    // Once the order system's table is there, a new database object finds the numbers.
+    ASSERT_TRUE(SerialNumbers(doc));
+    CTqsProductionDb db;
+    ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    ASSERT_TRUE(db.LoadOrder(&loaded));
+    EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, doc.m_Devices[2].LifetimeSerialNo);
 }
 
 TEST_P(ProductionOrders, CalibrationPointsForLumoAndUnnamedTransmitters)

@@ -1,7 +1,10 @@
 // A bench of the save race: opens the production database of a data-link file and, once its input
 // says "go", saves (or loads) orders for the given number of rounds. A saver stores its own order
-// (4711 / K-<bench> / 7) again and again, a loader reads the savers' orders in turn. Writes one line
-// per failed round, "<round> <result> <error text>", and "done <failures>" at the end.
+// (4711 / K-<bench> / 7) again and again, a loader reads the savers' orders in turn, and a bench
+// that saves new orders stores a new order each round, its number next to the other benches'
+// (order <round * benches + bench> / K-NEW / 7, as benches number new orders one after another).
+// Writes one line per failed round, "<round> <result> <error text>", and "done <failures>" at the
+// end.
 #include "ProductionSample.h"
 
 #include "TqsProductionDb.h"
@@ -17,7 +20,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 6)
     {
-        std::fprintf(stderr, "usage: SaveRacer <data-link file> save|load <bench> <savers> <rounds>\n");
+        std::fprintf(stderr, "usage: SaveRacer <data-link file> save|load|new <bench> <savers> <rounds>\n");
         return 2;
     }
     CTqsProductionDb db;
@@ -26,7 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(db.GetErrorText()));
         return 1;
     }
-    const bool save = std::string(argv[2]) == "save";
+    const std::string mode = argv[2];
     const int bench = std::atoi(argv[3]);
     const int savers = std::atoi(argv[4]);
     const int rounds = std::atoi(argv[5]);
@@ -39,7 +42,14 @@ int main(int argc, char** argv)
     {
         CTqsData doc;
         int result = 0;
-        if (save)
+        if (mode == "new")
+        {
+            ProductionSample::Fill(doc, 1, 1, 5);
+            doc.m_Commission.PaNo = QString::number(100000 + round * savers + bench);
+            doc.m_Commission.VkNo = QStringLiteral("K-NEW");
+            result = db.SaveOrder(&doc);
+        }
+        else if (mode == "save")
         {
             ProductionSample::Fill(doc, 2, 2, 10);
             doc.m_Commission.VkNo = QStringLiteral("K-%1").arg(bench);

@@ -112,3 +112,16 @@ TEST_F(CoreConnection, WithoutACoreTheProgramRunsOnAfterItsBox)
     EXPECT_EQ(App().m_strDbVersion, QStringLiteral("0.0.0.0"));
     EXPECT_NE(m_dlg->GetActivePage(), nullptr) << "the window works without the core";
 }
+
+TEST_F(CoreConnection, ACoreThatCannotOpenItsDatabaseGivesItsReasonInTheBox)
+{
+    // The core finds no program database beside it: it ends, and the box tells why.
+    m_folder->Remove(QStringLiteral("TQS32DB.udl"));
+    m_folder->Remove(QStringLiteral("TQS32DB.mdb"));
+    CreateWindow();
+    EXPECT_EQ(m_dlg->m_pCore, nullptr);
+    ASSERT_EQ(m_answerer.asked.size(), 1);
+    EXPECT_EQ(m_answerer.asked[0].text, App().GetString(109) + QStringLiteral("\n\nMirentol32-Core:\nCould not open the "
+                                                                              "Database!\nConfiguration-File not found!"));
+    EXPECT_NE(m_dlg->GetActivePage(), nullptr) << "the window works without the core";
+}

@@ -7,6 +7,7 @@
 #include "AutoUpdateSettingsDlg.h"
 #include "ControlsLanguage.h"
 #include "DialogTemplate.h"
+#include "DynamicRecordSetOleDb.h"
 #include "DataLinkDlg.h"
 #include "DataSource.h"
 #include "DbTestFixture.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -397,6 +399,58 @@ TEST_F(ConfigPage, UserUnitsAndExternalProgramsRoundTripThroughTheirFiles)
     EXPECT_EQ(Page().ProgramGrid()->GetRowCount(), 1);
 }
 
+TEST_F(ConfigPage, AUnitNameTheDatabaseCannotKeepIsRefusedWhereItIsTyped)
+{
+    // A value's unit is kept in 16 characters: a user unit's name, its "* " included, must fit.
+    g_userUnits->RemoveAll();
+    ASSERT_EQ(Enter(), 0);
+    CGridCtrl* units = Page().UnitGrid();
+    Click(CPageConfig::IDC_UNIT_ADD);
+    const int row = units->GetRowCount() - 1;
+    units->SetItemText(row, 1, QStringLiteral("Volumendurchfluss"));
+    units->SetItemText(row, 2, QStringLiteral("1"));
+    const struct
+    {
+        const char* typed;
+        const char* kept; // the cell's text afterwards
+        bool refused;
+    } cases[] = {
+        {"Fass je Stunde", "Fass je Stunde", false},     // 14 characters and the "* "
+        {"* Fass je Minute", "* Fass je Minute", false}, // typed with its mark
+        {"Barrels per hour", "* Fass je Minute", true},  // 16 and the "* "
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        m_answerer.asked.clear();
+        // The editor of the last edit is gone before the next opens.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        units->SetFocusCell(row, 0);
+        units->OnEditCell(row, 0, QPoint(-1, -1), VK_LBUTTON);
+        QApplication::processEvents();
+        auto* edit = units->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(units->GetItemText(row, 0), QString::fromUtf8(c.kept));
+        EXPECT_EQ(AskedTexts(), c.refused ? QStringList{QString::fromUtf8(
+                                                "Der Einheitenname \"%1\" ist zu lang: Die Datenbank nimmt höchstens 16 "
+                                                "Zeichen auf, das vorangestellte \"* \" mitgezählt.")
+                                                                  .arg(QString::fromUtf8(c.typed))}
+                                          : QStringList());
+        if (c.refused)
+        {
+            ASSERT_EQ(m_answerer.asked.size(), 1);
+            EXPECT_EQ(m_answerer.asked[0].caption, "MIRENTOL: Fehler");
+        }
+    }
+    ASSERT_EQ(Leave(), 0);
+    ASSERT_EQ(g_userUnits->GetCount(), 1);
+    EXPECT_EQ(g_userUnits->GetUnit(0).UnitName, "* Fass je Minute");
+}
+
 TEST_F(ConfigPage, NewConnectionsGetTheirFileAndOurDataLinkDialog)
 {
     EXPECT_EQ(CPageConfig::ConnectionFileName(QStringLiteral("a/b:c")), "a_b_c");
@@ -499,6 +553,31 @@ TEST_P(ConfigPageDatabase, CreatesTheTablesOnceInAnEmptyDatabase)
     m_answerer.asked.clear();
     Click(CPageConfig::IDC_CREATE_TABLES);
     EXPECT_EQ(AskedTexts(), QStringList({"Die angegebene Datenbankverbindung konnte nicht geöffnet werden."}));
+}
+
+TEST_P(ConfigPageDatabase, TablesThatStillLackAColumnAfterCreatingAreNamed)
+{
+    // One of the program's tables is there with a column too few: creating the tables keeps it as
+    // it is, so the page says what the database still lacks.
+    {
+        CDataSource source;
+        ASSERT_EQ(source.OpenFromInitializationString(m_database->InitString()), S_OK) << qPrintable(source.GetErrorText());
+        CSession session;
+        ASSERT_EQ(session.Open(source), S_OK);
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(session, QStringLiteral("CREATE TABLE tqs_orders_device (BARC VARCHAR(9) NOT NULL, "
+                                                    "KOMN VARCHAR(9) NOT NULL, POSI SMALLINT NOT NULL, Revision INT NOT NULL)")))
+            << qPrintable(rs.GetErrorText());
+    }
+    m_database->WriteDataLink(m_folder.File(QStringLiteral("Alt.udl")));
+    ASSERT_EQ(Enter(), 0);
+    Page().FillConnectionList();
+    List(CPageConfig::IDC_CONNECTION)->setCurrentText(QStringLiteral("Alt"));
+    Click(CPageConfig::IDC_CREATE_TABLES);
+    EXPECT_EQ(AskedTexts(), QStringList({"Es gab einen Fehler beim Erstellen der MIRENTOL-Datentabellen.\nDie Tabellen wurden "
+                                         "nicht erstellt.\n\nTable tqs_orders_device: the column DeviceFamilyId is missing"}));
+    ASSERT_EQ(m_answerer.asked.size(), 1);
+    EXPECT_EQ(m_answerer.asked[0].caption, "MIRENTOL: Fehler");
 }
 
 TEST_P(ConfigPageDatabase, DataLinksAreWrittenAndReadBackWithThePasswordKeptApart)
