@@ -205,6 +205,7 @@ protected:
 
 TEST_F(TavorDXPluginPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
+    const std::map<int, QList<int>> tableCells = LinearizationTableCells();
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level"), tableCells), QStringList()) << level;
 }

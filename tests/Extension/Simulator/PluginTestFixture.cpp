@@ -135,12 +135,26 @@ void PluginTestFixture::ExpectIdentity(const QString& type, const QString& editi
     EXPECT_EQ(std::vector<BYTE>(types, types + count), deviceTypes);
 }
 
-QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix)
+QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix,
+                                                   const std::map<int, QList<int>>& converted)
 {
     QStringList problems;
     CreateModule(userLevel);
+    simulator.ForgetAnswers();
     if (!module || !module->ReadAll(module->GetPage(0)))
         return {QStringLiteral("the read failed")};
+    // The values, before a page polls anything.
+    const HartPageCheck::DeviceAnswers answers = [this](int command, const QByteArray& request) {
+        return simulator.Answers(command, request);
+    };
+    for (int i = 0; i < module->GetPageCount(); ++i)
+    {
+        CDialogPage* page = module->GetPage(i);
+        const auto exempt = converted.find(page->GetDialogId());
+        for (const QString& problem : HartPageCheck::ReadValueProblems(
+                 page, answers, exempt == converted.end() ? QList<int>() : exempt->second))
+            problems << page->GetPageName(m_setup.language) + QStringLiteral(": ") + problem;
+    }
     const QSize grown = m_setup.pageSize + QSize(160, 80);
     host->resize(grown);
     host->show();
@@ -162,6 +176,16 @@ QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString&
         page->hide();
     }
     return problems;
+}
+
+std::map<int, QList<int>> PluginTestFixture::LinearizationTableCells()
+{
+    // Scale, flow and current of the 13 rows.
+    QList<int> cells;
+    for (int first : {1361, 1317, 1213})
+        for (int row = 0; row < 13; ++row)
+            cells << first + row;
+    return {{2002, cells}};
 }
 
 void PluginTestFixture::UseLanguage(const QString& language)

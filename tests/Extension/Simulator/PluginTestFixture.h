@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,9 +80,15 @@ protected:
     std::vector<int> TakeRequests();
     // Every page of the module of a user of that level after a read of the device, once the host's
     // page area has grown past the rectangle the pages were made in (the operator's window is
-    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name.
+    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name:
+    // how they stand on the page, and what they show against what the device answered (but for
+    // the controls that show a value converted on purpose, by dialog id).
     // The pictures go under "<shotPrefix><level>_<page index>".
-    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix);
+    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix,
+                                    const std::map<int, QList<int>>& converted = {});
+    // The linearisation table's rows of the families whose table the device holds as percentages
+    // and codes (dialog 2002): the page shows them as flows, currents and scale values.
+    static std::map<int, QList<int>> LinearizationTableCells();
     // The host hands the plug-in this language ("de", "en") before the module is made.
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).
