@@ -209,3 +209,10 @@ TEST_F(TavorDXPluginPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
     for (int level : {0, 3})
         EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level"), tableCells), QStringList()) << level;
 }
+
+TEST_F(TavorDXPluginPages, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorDX")), (std::vector<int>{0, 0, 0, 1}));
+}

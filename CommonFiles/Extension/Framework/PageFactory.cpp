@@ -319,6 +319,14 @@ void CPageFactory::UpdateAfterRead()
     CHartPage::UpdateAfterRead();
 }
 
+void CPageFactory::ClearControlStatus()
+{
+    // A loaded or new document shows its own identity: the device's answer no longer stands
+    // behind the page.
+    ForgetReads();
+    CHartPage::ClearControlStatus();
+}
+
 BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 {
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -328,19 +336,22 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (write == list.end())
         return TRUE;
     CHartCommand* unique = *write;
-    if (!m_profile.protectedIdentity)
-        return TRUE;
-    // The magnetic-field orientation has no control here; the device gets back what it gave (or
-    // what the linearisation page set). Without either, 155 would turn the field back: it stays
-    // out of the write.
+    // The unique identifier is this transmitter's own: its address on the line and its
+    // temperature data. What the page shows goes to the device only once the device has answered
+    // 190 on this link since the last load of a document; before that the page may show another
+    // transmitter's record.
     CHartCommand* read = FindCommand(kFactoryUnique, TRUE);
     if (!read || !WasRead(kFactoryUnique))
     {
-        m_logger.Warn("command %d left out of the write: magnetic field not read (command %d)", kFactoryUniqueWrite,
-                      kFactoryUnique);
+        m_logger.Warn("command %d left out of the write: the device's identity is not read (command %d)",
+                      kFactoryUniqueWrite, kFactoryUnique);
         list.erase(write);
         return TRUE;
     }
+    if (!m_profile.protectedIdentity)
+        return TRUE;
+    // The magnetic-field orientation has no control here; the device gets back what it gave (or
+    // what the linearisation page set).
     QString bit;
     read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
     unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);

@@ -127,7 +127,9 @@ public:
     int setData() override;
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
+    // 155 goes out only after an answer to 190 that no document load has overtaken.
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void ClearControlStatus() override;
 
     void OnBnClickedSetDefault();
     void OnBnClickedRefresh();

@@ -1,12 +1,14 @@
 #include "PluginTestFixture.h"
 
 #include "DialogLayoutCheck.h"
+#include "HartCommandHolder.h"
 #include "HartPageCheck.h"
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -176,6 +178,81 @@ QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString&
         page->hide();
     }
     return problems;
+}
+
+CDialogPage* PluginTestFixture::PageOfDialog(int dialogId) const
+{
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+        if (page->GetDialogId() == dialogId)
+            return page;
+    return nullptr;
+}
+
+void PluginTestFixture::LoadRecord(const std::vector<std::pair<QString, QString>>& values)
+{
+    CTqsData& data = host->m_data;
+    if (data.m_CurrentDevice < 0 || data.m_CurrentDevice >= data.m_Devices.size())
+        return;
+    CTqsTransmitterData& transmitter = data.m_Devices[data.m_CurrentDevice].Transmitter;
+    for (const auto& [key, value] : values)
+        transmitter.SetString(key, value);
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+        page->OnAfterDataLoaded(0, 0);
+}
+
+std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& model)
+{
+    const QString key = model + QStringLiteral(".Factory.");
+    const std::vector<std::pair<QString, QString>> otherIdentity = {
+        {key + QStringLiteral("SerialNo"), QStringLiteral("424242")},
+        {key + QStringLiteral("LearningPhase"), QStringLiteral("1")},
+        {key + QStringLiteral("TemperatureCoefficient"), QStringLiteral("0.0035")},
+        {key + QStringLiteral("SILMode"), QStringLiteral("1")},
+        {key + QStringLiteral("MagneticField"), QStringLiteral("1")}};
+    enum Before
+    {
+        NoRead,
+        RefusedRead,
+        Read
+    };
+    const struct
+    {
+        Before before;
+        bool load;
+        bool typed;
+    } cases[] = {{NoRead, true, false}, {RefusedRead, true, false}, {Read, true, false}, {Read, false, true}};
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    std::vector<int> counts;
+    for (const auto& c : cases)
+    {
+        CreateModule(3);
+        if (!module)
+            return {};
+        if (c.before == RefusedRead)
+        {
+            simulator.SetResponseCode(190, 16); // "Access Restricted"
+            TestSupport::OnceModalShown([](QDialog* dialog) { dialog->reject(); });
+        }
+        if (c.before != NoRead)
+            module->ReadAll(module->GetPage(0));
+        simulator.SetResponseCode(190, 0);
+        if (c.load)
+            LoadRecord(otherIdentity);
+        CDialogPage* factory = PageOfDialog(2001);
+        if (c.typed)
+            if (auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382))
+                coefficient->setText(QStringLiteral("0.0042"));
+        // What the page hands the module's write (the other pages' parts of it do not matter here:
+        // they may refuse a record that has no linearisation started).
+        auto* holder = dynamic_cast<CHartCommandHolder*>(factory);
+        std::vector<CHartCommand*> list;
+        if (!holder || !holder->UpdateBeforeWrite(list))
+            return {};
+        counts.push_back(static_cast<int>(std::count_if(
+            list.begin(), list.end(), [](const CHartCommand* command) { return command->number == 155; })));
+    }
+    return counts;
 }
 
 std::map<int, QList<int>> PluginTestFixture::LinearizationTableCells()

@@ -24,6 +24,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Which plug-in a fixture loads and how the host lends it.
@@ -89,6 +90,17 @@ protected:
     // The linearisation table's rows of the families whose table the device holds as percentages
     // and codes (dialog 2002): the page shows them as flows, currents and scale values.
     static std::map<int, QList<int>> LinearizationTableCells();
+    // The module's page of that dialog; null when it has none.
+    CDialogPage* PageOfDialog(int dialogId) const;
+    // The document's values of the current device as a loaded record brings them; then every page
+    // hears of the load as the host tells it.
+    void LoadRecord(const std::vector<std::pair<QString, QString>>& values);
+    // A record that holds another transmitter's identity under "<model>.Factory.*": how many
+    // commands 155 (the unique identifier) the factory page hands a write of a user of level 3, in
+    // four cases: the record loaded before any read; loaded after a read in which the device
+    // refused 190; loaded after a read; and no record but a read, then a new temperature
+    // coefficient typed on the factory page.
+    std::vector<int> IdentityWritesAroundALoad(const QString& model);
     // The host hands the plug-in this language ("de", "en") before the module is made.
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).

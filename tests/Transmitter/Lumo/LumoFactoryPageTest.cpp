@@ -224,4 +224,11 @@ TEST_F(LumoFactoryPage, AFlowLogThatCannotBeCreatedStaysClosed)
     EXPECT_FALSE(Button(CPageFactory::IDC_START_STOP_LOG)->isChecked());
     EXPECT_EQ(Button(CPageFactory::IDC_START_STOP_LOG)->text(), QStringLiteral("Start"));
 }
+
+TEST_F(LumoFactoryPage, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1}));
+}
 } // namespace LumoTest

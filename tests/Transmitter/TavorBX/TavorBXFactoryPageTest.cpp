@@ -204,3 +204,10 @@ TEST_F(TavorBXPlugin, FactoryPageValuesAreWrittenOnlyAtAccessLevelThree)
     ASSERT_EQ(answerer.asked.size(), 1);
     EXPECT_EQ(answerer.asked[0].caption, QStringLiteral("Hinweis"));
 }
+
+TEST_F(TavorBXPlugin, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorBX")), (std::vector<int>{0, 0, 0, 1}));
+}

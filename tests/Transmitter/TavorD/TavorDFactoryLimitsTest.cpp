@@ -290,3 +290,10 @@ TEST_F(TavorDFixture, TheFactoryValuesReachTheDocumentAtEveryLevel)
         EXPECT_NEAR(Stored(QStringLiteral("TavorD.Factory.TemperatureCoefficient")).toDouble(), 0.0021, 1e-7);
     }
 }
+
+TEST_F(TavorDFixture, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorD")), (std::vector<int>{0, 0, 0, 1}));
+}
