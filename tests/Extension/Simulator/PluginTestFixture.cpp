@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -308,7 +309,31 @@ QStringList PluginTestFixture::ModuleLanguageProblems(const QString& language)
         if (!module)
             return {QStringLiteral("no module")};
         problems = PageLanguageProblems(texts);
+        problems << TrimRefusalProblems(answerer);
     }
     problems << texts.ForeignPrompts(answerer.asked, m_setup.plugin);
     return problems;
+}
+
+QStringList PluginTestFixture::TrimRefusalProblems(Platform::CDefaultButtonAnswerer& answerer)
+{
+    // The test page's trim of the 4 mA point (edit 1104, button 1105), with nothing measured.
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+    {
+        auto* measured = Platform::FindControl<QLineEdit>(page, 1104);
+        auto* execute = Platform::FindControl<QAbstractButton>(page, 1105);
+        if (!measured || !execute)
+            continue;
+        const qsizetype before = answerer.asked.size();
+        measured->clear();
+        execute->click();
+        const QString where =
+            QStringLiteral("%1_%2: trim without a measured current").arg(m_setup.plugin).arg(page->GetDialogId());
+        if (answerer.asked.size() == before)
+            return {where + QStringLiteral(" is not refused")};
+        if (answerer.asked.last().text.trimmed().isEmpty())
+            return {where + QStringLiteral(": the refusal has no text")};
+        return {};
+    }
+    return {QStringLiteral("%1: no page trims the current").arg(m_setup.plugin)};
 }

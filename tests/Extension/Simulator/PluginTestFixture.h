@@ -12,6 +12,7 @@
 #include "HartCommunication.h"
 #include "HartSimulator.h"
 #include "LanguageCheck.h"
+#include "Prompt.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TransmitterHartModule.h"
@@ -110,8 +111,12 @@ protected:
     // pictures are "Language_<plug-in>_<dialog id>_<language>".
     QStringList PageLanguageProblems(const TestSupport::LanguageTexts& texts);
     // The host hands the plug-in the language, makes its module for an administrator (every page)
-    // and looks at every page and at the messages shown meanwhile: what the look finds.
+    // and looks at every page, at the test page's refusal of a trim without a measured current and
+    // at the messages shown meanwhile: what the look finds.
     QStringList ModuleLanguageProblems(const QString& language);
+    // The test page's trim of the 4 mA point with the measured current left empty: a refusal
+    // that says why, else what is wrong.
+    QStringList TrimRefusalProblems(Platform::CDefaultButtonAnswerer& answerer);
 
     CHartSimulator simulator;
     std::unique_ptr<CHartCommunication> port;
