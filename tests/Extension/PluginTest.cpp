@@ -216,3 +216,10 @@ TEST_F(TavorDXPluginPages, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnsw
     // a value typed over the device's answer does.
     EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorDX")), (std::vector<int>{0, 0, 0, 1}));
 }
+
+TEST_F(TavorDXPluginPages, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorDX")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+}

@@ -256,6 +256,21 @@ std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& mod
     return counts;
 }
 
+std::pair<QString, QString> PluginTestFixture::TemperatureCoefficientAfterARead(const QString& model)
+{
+    CreateModule(3);
+    CDialogPage* factory = PageOfDialog(2001);
+    auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382);
+    if (!module || !coefficient || !module->ReadAll(factory))
+        return {};
+    const CTqsData& data = host->m_data;
+    if (data.m_CurrentDevice < 0 || data.m_CurrentDevice >= data.m_Devices.size())
+        return {};
+    const QString key = model + QStringLiteral(".Factory.TemperatureCoefficient");
+    return {coefficient->text().replace(QLatin1Char(','), QLatin1Char('.')),
+            data.m_Devices[data.m_CurrentDevice].Transmitter.GetText(key)};
+}
+
 std::map<int, QList<int>> PluginTestFixture::LinearizationTableCells()
 {
     // Scale, flow and current of the 13 rows.

@@ -102,6 +102,10 @@ protected:
     // refused 190; loaded after a read; and no record but a read, then a new temperature
     // coefficient typed on the factory page.
     std::vector<int> IdentityWritesAroundALoad(const QString& model);
+    // The temperature coefficient after a read of a user of level 3 (the simulated devices hold
+    // 0.0021): as the factory page shows it (with a point for the display's separator) and as the
+    // document keeps it under "<model>.Factory.TemperatureCoefficient".
+    std::pair<QString, QString> TemperatureCoefficientAfterARead(const QString& model);
     // The host hands the plug-in this language ("de", "en") before the module is made.
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).

@@ -231,4 +231,11 @@ TEST_F(LumoFactoryPage, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
     // a value typed over the device's answer does.
     EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1}));
 }
+
+TEST_F(LumoFactoryPage, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("Lumo")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+}
 } // namespace LumoTest
