@@ -30,7 +30,7 @@ struct FactoryPageProfile
     QString serialField = QStringLiteral("Electronic Module Serial");
     QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
     int functionId = 1264;
-    QString functionLabel = QStringLiteral("SIL Modus");
+    QString functionLabel = QStringLiteral("SIL Mode");
     QString functionField = QStringLiteral("Flag.Bit2");
     int functionTable = 1562;
     QString functionKey = QStringLiteral("SILMode");
