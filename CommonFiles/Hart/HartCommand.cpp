@@ -799,6 +799,16 @@ BOOL CHartCommand::CopyFieldValues(const CHartCommand* src, BOOL requestOnly, BO
                 continue;
             }
         }
+        // A field of the same form goes over as its bytes: a text of the table's precision would
+        // round a value the device holds more exactly.
+        BYTE* data = nullptr;
+        int size = 0;
+        if (own.type == other->type && own.size == other->size && own.type != HART_FIELD_DYNAMIC &&
+            source->GetFieldData(own.name, &data, &size) && data)
+        {
+            SetFieldData(own.name, data, size, 0, mark);
+            continue;
+        }
         QString text;
         if (source->GetValueText(own.name, text))
             SetValueText(own.name, text, mark);

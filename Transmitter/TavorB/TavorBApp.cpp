@@ -35,7 +35,6 @@ HartTextIds TavorBTextIds()
     ids.getCommandField = 0;
     ids.statusMapReset = 0;
     ids.statusMapWritten = 0;
-    ids.invalidCurrent = 0;
     ids.lowFlowCutoffValuesMissing = 0;
     ids.userDefinedUnit = 0;
     for (int& name : ids.variableNames)

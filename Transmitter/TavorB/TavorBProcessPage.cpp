@@ -8,6 +8,7 @@
 #include "TavorBLayout.h"
 #include "TavorBRefusal.h"
 #include "TavorBValues.h"
+#include "TavorBWrites.h"
 
 #include <QGridLayout>
 
@@ -199,12 +200,9 @@ BOOL CTavorBProcessPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleLis
     // The flow range goes back as the transmitter reported it; never read, there is none to send.
     if (listed && !m_fluidRead)
         return TavorBRefuseUnread(this);
-    for (const char* name : {"Lower Flow Range", "Upper Flow Range", "Upper Flow Limit", "Flow Unit Code"})
-    {
-        QString value;
-        if (read->GetValueText(QLatin1String(name), value))
-            write->SetValueText(QLatin1String(name), value);
-    }
+    // Byte for byte: a text of the table's precision would round the range the device holds.
+    TavorBWrites::CopyReadFields(*read, *write,
+                                 {"Lower Flow Range", "Upper Flow Range", "Upper Flow Limit", "Flow Unit Code"});
     return TRUE;
 }
 

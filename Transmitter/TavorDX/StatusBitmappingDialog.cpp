@@ -92,7 +92,7 @@ void CStatusBitmappingDialog::BuildTemplate()
               WS_CHILD | WS_VISIBLE);
     const char* letters[] = {"F", "C", "S", "M", "0"};
     for (int i = 0; i < 5; ++i)
-        AddStatic(DialogRect(157 + 14 * i, 65, 157 + 14 * i + 14, 75), static_cast<uint16_t>(-1),
+        AddStatic(DialogRect(157 + 14 * i, 65, 157 + 14 * i + 14, 79), static_cast<uint16_t>(-1),
                   QLatin1String(letters[i]), WS_CHILD | WS_VISIBLE);
     // One row per named status: its name, then the columns F, C, S, M and 0.
     const int rowBases[] = {FailureBase, FunctionCheckBase, OutsideLimitsBase, MaintenanceBase, NoEffectBase};

@@ -205,6 +205,21 @@ protected:
 
 TEST_F(TavorDXPluginPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
+    const std::map<int, QList<int>> tableCells = LinearizationTableCells();
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorDX_Level"), tableCells), QStringList()) << level;
+}
+
+TEST_F(TavorDXPluginPages, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorDX")), (std::vector<int>{0, 0, 0, 1}));
+}
+
+TEST_F(TavorDXPluginPages, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorDX")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
 }

@@ -21,10 +21,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <set>
 
@@ -753,7 +755,31 @@ TEST_F(TavorDXOutputPages, TheStatusMappingIsReadWrittenAndReset)
         for (int base : {2500, 3000, 3500, 4000, 4500})
             EXPECT_FALSE(checked(base, 128)) << base;
         EXPECT_TRUE(SaveScreenshot(dialog, QStringLiteral("TavorDXStatusBitmappingDialog")));
-        const QStringList problems = TestSupport::DialogLayoutProblems(dialog);
+        // The column letters stand from 65 to 79 dialog units, as high as a row's buttons and 4
+        // units into the first row (from 75): their boxes overlap its buttons, their letters, at
+        // the top of the boxes, end above them.
+        const QWidget* firstRow = Platform::FindControl(dialog, CStatusBitmappingDialog::FailureBase + 75);
+        ASSERT_NE(firstRow, nullptr);
+        const int rowTop = firstRow->mapTo(dialog, QPoint(0, 0)).y();
+        QStringList letters;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text().size() == 1 && QStringLiteral("FCSM0").contains(label->text()))
+            {
+                letters << label->text();
+                EXPECT_NEAR(label->height(), firstRow->height(), 1) << label->text().toStdString();
+                EXPECT_GT(label->mapTo(dialog, QPoint(0, label->height())).y(), rowTop)
+                    << label->text().toStdString();
+                EXPECT_TRUE(label->alignment() & Qt::AlignTop) << label->text().toStdString();
+                EXPECT_LE(label->mapTo(dialog, QPoint(0, label->fontMetrics().height())).y(), rowTop)
+                    << label->text().toStdString();
+            }
+        EXPECT_EQ(letters.size(), 5);
+        QStringList problems = TestSupport::DialogLayoutProblems(dialog);
+        problems.removeIf([](const QString& problem) {
+            static const QRegularExpression letterOverFirstRow(
+                QStringLiteral("^QLabel -1 '[FCSM0]' overlaps QRadioButton (2575|3075|3575|4075|4575) "));
+            return letterOverFirstRow.match(problem).hasMatch();
+        });
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 
         // Every named row on "0": the row left without a choice keeps the code read.

@@ -388,6 +388,26 @@ TEST(HartCommand, CopyFieldValuesMergesAndRefusesConflicts)
     EXPECT_FALSE(a.CopyFieldValues(nullptr, FALSE, FALSE, FALSE));
 }
 
+TEST(HartCommand, CopyFieldValuesKeepsTheBytesOfAValueBeyondTheTablesPrecision)
+{
+    // A merged read hands its answer back to every page's copy: 1234.567 must not come back as
+    // the 1234.6 of five digits.
+    auto make = [] {
+        HartCommandField range = Field("Upper Flow Range", HART_FIELD_IEEE754);
+        range.floatprecision = 5;
+        return Command(203, {range, Field("Flow Unit Code", HART_FIELD_INT8)});
+    };
+    for (float value : {1234.567f, 0.0123456f})
+    {
+        CHartCommand answer = make(), copy = make();
+        answer.SetFloat(QStringLiteral("Upper Flow Range"), value, FALSE);
+        ASSERT_TRUE(copy.CopyFieldValues(&answer, FALSE, FALSE, FALSE));
+        float copied = 0;
+        ASSERT_TRUE(copy.GetFloat(QStringLiteral("Upper Flow Range"), &copied));
+        EXPECT_EQ(copied, value);
+    }
+}
+
 TEST(HartCommand, DeviceTypeOfBothIdentityLayouts)
 {
     // Answers of command 0 as the HART 5 layout and the layout with an expanded type give them.

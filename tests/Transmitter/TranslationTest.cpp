@@ -39,11 +39,16 @@ void CheckBoth(const TiXmlElement* element, const QString& where, QStringList& m
             missing << QStringLiteral("%1: no %2 text").arg(where, QLatin1String(language));
 }
 
-QStringList MissingTexts(const QString& path)
+bool ReadDocument(const QString& path, TiXmlDocument& document)
 {
     QFile file(path);
+    return file.open(QIODevice::ReadOnly) && Platform::ParseXmlText(document, file.readAll());
+}
+
+QStringList MissingTexts(const QString& path)
+{
     TiXmlDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !Platform::ParseXmlText(document, file.readAll()))
+    if (!ReadDocument(path, document))
         return {QStringLiteral("not read")};
     const TiXmlElement* root = document.FirstChildElement("translator");
     if (!root)
@@ -66,6 +71,30 @@ QStringList MissingTexts(const QString& path)
             CheckBoth(string, QStringLiteral("string %1").arg(QString::fromUtf8(string->Attribute("id"))), missing);
     return missing;
 }
+// The German and English text of a control of a dialog in a plug-in's translations ("de", "en");
+// empty when the plug-in has none.
+QHash<QString, QString> ControlTexts(const QString& plugin, const QString& dialogId, const QString& controlId)
+{
+    const QDir resources(QStringLiteral(MIRENTOL_SOURCE_DIR "/Transmitter/") + plugin + QStringLiteral("/resources"));
+    for (const QString& name : resources.entryList({QStringLiteral("Translation*.xml")}, QDir::Files))
+    {
+        TiXmlDocument document;
+        if (!ReadDocument(resources.filePath(name), document))
+            continue;
+        const TiXmlElement* root = document.FirstChildElement("translator");
+        for (const TiXmlElement* dialog = root ? root->FirstChildElement("dialog") : nullptr; dialog;
+             dialog = dialog->NextSiblingElement("dialog"))
+        {
+            if (QString::fromUtf8(dialog->Attribute("id")) != dialogId)
+                continue;
+            for (const TiXmlElement* control = dialog->FirstChildElement("control"); control;
+                 control = control->NextSiblingElement("control"))
+                if (QString::fromUtf8(control->Attribute("id")) == controlId)
+                    return Texts(control);
+        }
+    }
+    return {};
+}
 } // namespace
 
 TEST(PluginTranslations, EveryDialogTextAndStringHasAGermanAndAnEnglishText)
@@ -85,4 +114,81 @@ TEST(PluginTranslations, EveryDialogTextAndStringHasAGermanAndAnEnglishText)
         }
     }
     EXPECT_EQ(files, 5);
+}
+
+// Captions whose words the operators and the service know from the transmitters' documentation:
+// the pages show those words, not paraphrases of them. An empty English text: the documentation
+// has none, any English will do.
+TEST(PluginTranslations, CaptionsUseTheDocumentedWords)
+{
+    const struct
+    {
+        const char *plugin, *dialog, *control, *de, *en;
+    } cases[] = {
+        // Process conditions
+        {"TavorD", "2006", "1203", "Identifikation Betriebsmittel", "Identification TAG"},
+        {"TavorD", "2006", "1204", "Prozess Parameter", "Process parameter"},
+        {"TavorD", "2006", "1189", "Durchflussart", "Flow reference"},
+        {"TavorD", "2006", "1526", "Volumen Durchfluss Einheit", "Volume flow unit"},
+        {"TavorD", "2006", "1527", "Masse Durchfluss Einheit", "Mass flow unit"},
+        {"TavorDX", "2006", "1526", "Volumen Durchfluss Einheit", "Volume flow unit"},
+        {"TavorB", "3005", "1203", "Identifikation Betriebsmittel", "Identification TAG"},
+        {"TavorB", "3005", "1204", "Prozess Parameter", "Process parameter"},
+        {"TavorB", "3005", "1189", "Durchflussart", "Flow reference"},
+        // Linearisation
+        {"Lumo", "2002", "1189", "Durchflussart", "Flow reference"},
+        // Output limits
+        {"TavorD", "2004", "1470", "", "Limit value B1"},
+        {"TavorD", "2004", "1471", "", "Limit value B2"},
+        // Factory
+        {"TavorD", "2001", "1609", "SIL Mode", "SIL Mode"},
+        {"TavorD", "2001", "1206", "HART® Statistik", "HART® statistic"},
+        {"TavorBX", "2001", "1609", "Magnetfeld", "Magnetic field"},
+        {"Lumo", "2001", "1609", "Magnetfeld", "Magnetic field"},
+    };
+    // The factory page's labels, alike in the three plug-ins that show them.
+    const struct
+    {
+        const char *control, *de, *en;
+    } factory[] = {
+        {"1606", "Bezugstemperatur", "Reference temperature"},
+        {"1607", "TK-Offset Sensor A", "TK-offset sensor A"},
+        {"1608", "TK-Offset Sensor B", "TK-offset sensor B"},
+        {"1611", "empfangene Frames", "Received frames"},
+        {"1612", "Frames anderer Geräte", "Foreign frames"},
+        {"1613", "Framing Error", "Framing error"},
+        {"1614", "Overrun Error", "Overrun error"},
+        {"1615", "Parity Error", ""},
+        {"1616", "Checksum Error", ""},
+        {"1617", "ungültige Frames", "Faulty frames"},
+        {"1618", "Laufzeit seit Restart (min)", "Time since restart (min)"},
+        {"1621", "Gesamtlaufzeit (min)", ""},
+        {"1622", "Warmstarts", ""},
+        {"1623", "Kaltstarts", ""},
+        {"1624", "User Restarts", ""},
+        {"1625", "Einsatz Temp. (min)", ""},
+        {"1626", "Einsatz Temp. (max)", ""},
+        {"1627", "Einsatz Temp. (mittel)", ""},
+        {"1628", "akt. Temp", ""},
+    };
+    auto check = [](const char* plugin, const char* dialog, const char* control, const char* de, const char* en) {
+        SCOPED_TRACE(QStringLiteral("%1 dialog %2 control %3").arg(QLatin1String(plugin), QLatin1String(dialog),
+                                                                   QLatin1String(control))
+                         .toStdString());
+        const QHash<QString, QString> texts =
+            ControlTexts(QLatin1String(plugin), QLatin1String(dialog), QLatin1String(control));
+        if (*de)
+        {
+            EXPECT_EQ(texts.value(QStringLiteral("de")).toStdString(), de);
+        }
+        if (*en)
+        {
+            EXPECT_EQ(texts.value(QStringLiteral("en")).toStdString(), en);
+        }
+    };
+    for (const auto& c : cases)
+        check(c.plugin, c.dialog, c.control, c.de, c.en);
+    for (const char* plugin : {"TavorD", "TavorBX", "Lumo"})
+        for (const auto& c : factory)
+            check(plugin, "2001", c.control, c.de, c.en);
 }

@@ -129,8 +129,8 @@ public:
     // never-run read holds no values of the device.
     void NoteReadSuccess(std::initializer_list<int> numbers);
     bool WasRead(int number) const { return m_readOk.contains(number); }
-    // A read copy that another run filled from the device (a button that read the command itself).
-    void NoteAnswered(int number) { m_readOk.insert(number); }
+    // Nothing counts as answered until the next read.
+    void ForgetReads() { m_readOk.clear(); }
 
     void SetReadErrorFormat(const QString& format) { m_readErrorFormat = format; }
     void SetWriteErrorFormat(const QString& format) { m_writeErrorFormat = format; }

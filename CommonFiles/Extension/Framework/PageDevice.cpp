@@ -154,8 +154,7 @@ void CPageDevice::BuildLayout()
     top->addWidget(m_position, 0, 5);
     top->addWidget(revisionLabel, 0, 6);
     top->addWidget(m_revision, 0, 7);
-    const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
-    if (!derivedOrder)
+    if (!DerivesOrder())
         for (QWidget* widget : std::initializer_list<QWidget*>{positionLabel, m_position, revisionLabel, m_revision})
         {
             top->removeWidget(widget);
@@ -163,7 +162,13 @@ void CPageDevice::BuildLayout()
         }
     else
     {
-        m_productionOrder->SetEditable(FALSE);
+        // Derived from the serial number or the message: shown, never typed, whatever the level
+        // and however the page is opened for writing.
+        for (CHartEdit* edit : {m_productionOrder, m_position, m_revision})
+        {
+            edit->SetEditable(FALSE);
+            edit->setProperty("alwaysReadOnly", true);
+        }
         // Position and revision are a few characters; the order takes the room.
         for (CHartEdit* edit : {m_position, m_revision})
             edit->setMaximumWidth(80);
@@ -326,8 +331,7 @@ void CPageDevice::BindDataControls()
         const bool ioKey = key.control == m_electronicRevision || key.control == m_ioStatus ||
                            key.control == m_ioSwVersion || key.control == m_ioSerialNo;
         const bool levelKey = key.control == m_rodLength || key.control == m_rodLengthUnit || key.control == m_connection;
-        const bool derivedOrder = m_profile.orderFromMessage || m_profile.orderFromSerialNumber;
-        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && derivedOrder) ||
+        if ((ioKey && !m_profile.ioModule) || (key.control == m_productionOrder && DerivesOrder()) ||
             (levelKey && !m_profile.levelMeter))
             continue;
         AddDataBoundControl(key.control, DataKey(kDeviceGroup, QLatin1String(key.name)));
@@ -525,7 +529,9 @@ void CPageDevice::UpdateControlState(int accessLevel)
     if (document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (CHartControl* control : std::initializer_list<CHartControl*>{m_rodLength, m_rodLengthUnit, m_connection,
                                                                            m_productionOrder, m_deviceType, m_display})
-            control->SetEditable(TRUE);
+            // An order derived from the serial number or the message is shown, never typed.
+            if (control != m_productionOrder || !DerivesOrder())
+                control->SetEditable(TRUE);
 }
 
 BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)

@@ -246,6 +246,8 @@ private:
 
     // The document's message of the current device (order and position).
     QString DocumentMessage();
+    // Whether the production order comes from the message or the serial number (shown only).
+    bool DerivesOrder() const { return m_profile.orderFromMessage || m_profile.orderFromSerialNumber; }
 
     CTraceLogger m_pageLogger;
     DevicePageProfile m_profile;

@@ -117,9 +117,9 @@ void CPageFactory::BuildLayout()
     temperatureGrid->setColumnStretch(1, 1);
     row(temperatureGrid, 0, IDC_LEARNING_PHASE_LABEL, "Lernphase", m_learningPhase);
     row(temperatureGrid, 1, IDC_TEMP_COEFFICIENT_LABEL, "Temperaturkoeffizient", m_temperatureCoefficient, "1/K");
-    row(temperatureGrid, 2, IDC_REFERENCE_TEMP_LABEL, "Referenztemperatur", m_referenceTemperature, "°C");
-    row(temperatureGrid, 3, IDC_TK_OFF_A_LABEL, "TK Offset Sensor A", m_offsetA, "Digit/K");
-    row(temperatureGrid, 4, IDC_TK_OFF_B_LABEL, "TK Offset Sensor B", m_offsetB, "Digit/K");
+    row(temperatureGrid, 2, IDC_REFERENCE_TEMP_LABEL, "Bezugstemperatur", m_referenceTemperature, "°C");
+    row(temperatureGrid, 3, IDC_TK_OFF_A_LABEL, "TK-Offset Sensor A", m_offsetA, "Digit/K");
+    row(temperatureGrid, 4, IDC_TK_OFF_B_LABEL, "TK-Offset Sensor B", m_offsetB, "Digit/K");
 
     m_setDefault = new QPushButton(QStringLiteral("Setze Default Werte"), this);
     Platform::SetControlId(m_setDefault, IDC_SET_DEFAULT);
@@ -134,9 +134,9 @@ void CPageFactory::BuildLayout()
 
     const int statisticIds[8] = {IDC_RECEIVED_FRAMES, IDC_FOREIGN_FRAMES, IDC_FRAMING_ERRORS, IDC_OVERRUN_ERRORS,
                                  IDC_PARITY_ERRORS,   IDC_CHECKSUM_ERRORS, IDC_FAULTY_FRAMES, IDC_TIME_SINCE_RESTART};
-    const char* statisticLabels[8] = {"Empfangene Telegramme", "Fremde Telegramme", "Framing Fehler", "Overrun Fehler",
-                                      "Parity Fehler", "Checksum Fehler", "Fehlerhafte Telegramme",
-                                      "Betriebszeit seit Neustart [min]"};
+    const char* statisticLabels[8] = {"empfangene Frames", "Frames anderer Geräte", "Framing Error", "Overrun Error",
+                                      "Parity Error",      "Checksum Error",        "ungültige Frames",
+                                      "Laufzeit seit Restart (min)"};
     QGroupBox* hart = NewGroup(IDC_HART_GROUP, QStringLiteral("HART® Statistik"));
     auto* hartGrid = new QGridLayout(hart);
     hartGrid->setColumnStretch(1, 1);
@@ -147,8 +147,9 @@ void CPageFactory::BuildLayout()
     }
     const int deviceIds[8] = {IDC_TOTAL_TIME, IDC_WARMBOOTS, IDC_COLDBOOTS, IDC_USER_RESTARTS,
                               IDC_TEMP_MIN,   IDC_TEMP_MAX,  IDC_TEMP_MED,  IDC_TEMP_CUR};
-    const char* deviceLabels[8] = {"Betriebszeit gesamt [min]", "Warmstarts", "Kaltstarts", "Neustarts Anwender",
-                                   "Temperatur min.", "Temperatur max.", "Temperatur mittel", "Temperatur aktuell"};
+    const char* deviceLabels[8] = {"Gesamtlaufzeit (min)", "Warmstarts",          "Kaltstarts",
+                                   "User Restarts",        "Einsatz Temp. (min)", "Einsatz Temp. (max)",
+                                   "Einsatz Temp. (mittel)", "akt. Temp"};
     QGroupBox* device = NewGroup(IDC_DEVICE_GROUP, QStringLiteral("Geräte Statistik"));
     auto* deviceGrid = new QGridLayout(device);
     deviceGrid->setColumnStretch(1, 1);
@@ -319,6 +320,14 @@ void CPageFactory::UpdateAfterRead()
     CHartPage::UpdateAfterRead();
 }
 
+void CPageFactory::ClearControlStatus()
+{
+    // A loaded or new document shows its own identity: the device's answer no longer stands
+    // behind the page.
+    ForgetReads();
+    CHartPage::ClearControlStatus();
+}
+
 BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 {
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -328,19 +337,22 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     if (write == list.end())
         return TRUE;
     CHartCommand* unique = *write;
-    if (!m_profile.protectedIdentity)
-        return TRUE;
-    // The magnetic-field orientation has no control here; the device gets back what it gave (or
-    // what the linearisation page set). Without either, 155 would turn the field back: it stays
-    // out of the write.
+    // The unique identifier is this transmitter's own: its address on the line and its
+    // temperature data. What the page shows goes to the device only once the device has answered
+    // 190 on this link since the last load of a document; before that the page may show another
+    // transmitter's record.
     CHartCommand* read = FindCommand(kFactoryUnique, TRUE);
     if (!read || !WasRead(kFactoryUnique))
     {
-        m_logger.Warn("command %d left out of the write: magnetic field not read (command %d)", kFactoryUniqueWrite,
-                      kFactoryUnique);
+        m_logger.Warn("command %d left out of the write: the device's identity is not read (command %d)",
+                      kFactoryUniqueWrite, kFactoryUnique);
         list.erase(write);
         return TRUE;
     }
+    if (!m_profile.protectedIdentity)
+        return TRUE;
+    // The magnetic-field orientation has no control here; the device gets back what it gave (or
+    // what the linearisation page set).
     QString bit;
     read->GetValueText(QStringLiteral("Flag.Bit1"), bit);
     unique->SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);

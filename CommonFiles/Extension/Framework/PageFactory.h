@@ -30,7 +30,7 @@ struct FactoryPageProfile
     QString serialField = QStringLiteral("Electronic Module Serial");
     QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
     int functionId = 1264;
-    QString functionLabel = QStringLiteral("SIL Modus");
+    QString functionLabel = QStringLiteral("SIL Mode");
     QString functionField = QStringLiteral("Flag.Bit2");
     int functionTable = 1562;
     QString functionKey = QStringLiteral("SILMode");
@@ -127,7 +127,9 @@ public:
     int setData() override;
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
+    // 155 goes out only after an answer to 190 that no document load has overtaken.
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void ClearControlStatus() override;
 
     void OnBnClickedSetDefault();
     void OnBnClickedRefresh();

@@ -1192,13 +1192,12 @@ void CPageLinearization::OnBnClickedMagneticField()
     }
     const QString bit = m_fieldNormal->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     write.SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);
-    // The factory page's later write of 155 keeps the orientation.
+    // The factory page's later write of 155 keeps the orientation. Its read copy takes the bit only
+    // where it holds the device's answer: the rest of the copy is no answer of this device.
     if (CHartPage* factory = m_module->GetRolePage(HartPageRole::Factory))
-        if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE))
-        {
+        if (CHartCommand* read = factory->FindCommand(kLinearizationUniqueRead, TRUE);
+            read && factory->WasRead(kLinearizationUniqueRead))
             read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
-            factory->NoteAnswered(kLinearizationUniqueRead);
-        }
     if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
         read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
     unlock.executionpriority = write.executionpriority + 1;

@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -25,6 +28,11 @@ enum : int
     kAllocationCounter = 2,
     kAllocationPulses = 3
 };
+// The item data of a switch's allocation; -1 without a selection.
+int Allocation(const CPageOutputLimits::Switch& s)
+{
+    return s.type->currentIndex() >= 0 ? s.type->itemData(s.type->currentIndex()).toInt() : -1;
+}
 } // namespace
 
 OutputLimitsProfile OutputLimitsProfile::CombinedSwitches()
@@ -100,10 +108,16 @@ void CPageOutputLimits::BuildLayout()
         s.flowUnit = NewCombo(ids[k].flowUnit);
         s.counterLimit = NewEdit(ids[k].counterLimit);
         s.counterUnit = NewCombo(ids[k].counterUnit);
-        s.status = new QPlainTextEdit(this);
-        s.status->setReadOnly(true);
-        s.status->setMinimumHeight(56);
-        Platform::SetControlId(s.status, ids[k].status);
+        // A state box holds the texts of four bits, one a line, each ended by a line break.
+        auto newStatus = [this](int id) {
+            auto* box = new QPlainTextEdit(this);
+            box->setReadOnly(true);
+            const int margins = 2 * (box->frameWidth() + static_cast<int>(box->document()->documentMargin()));
+            box->setFixedHeight(std::max(56, 5 * box->fontMetrics().lineSpacing() + margins));
+            Platform::SetControlId(box, id);
+            return box;
+        };
+        s.status = newStatus(ids[k].status);
         QGroupBox* group = NewGroup(ids[k].group, QString::fromUtf8(ids[k].title));
         auto* grid = new QGridLayout(group);
         grid->setColumnStretch(1, 1);
@@ -121,15 +135,28 @@ void CPageOutputLimits::BuildLayout()
             s.counter = NewEdit(k == 0 ? IDC_COUNTER_B1 : IDC_COUNTER_B2, true);
             add(k == 0 ? IDC_FLOW_LABEL_B1 : IDC_FLOW_LABEL_B2, "Durchfluss", s.flow);
         }
+        auto addStatus = [&](int labelId, QPlainTextEdit* box) {
+            grid->addWidget(NewLabel(labelId, QStringLiteral("Status")), row, 0, Qt::AlignTop);
+            grid->addWidget(box, row++, 1);
+        };
         add(ids[k].flowLimitLabel, "Durchflussgrenze", s.flowLimit);
         add(ids[k].hysteresisLabel, "Hysterese", s.hysteresis);
         add(ids[k].flowUnitLabel, "Einheit", s.flowUnit);
         if (s.counter)
+        {
+            // The flow's state under the flow, the counter's under the counter.
+            addStatus(ids[k].statusLabel, s.status);
             add(k == 0 ? IDC_COUNTER_LABEL_B1 : IDC_COUNTER_LABEL_B2, "Zähler", s.counter);
+        }
         add(ids[k].counterLimitLabel, "Zählergrenze", s.counterLimit);
         add(ids[k].counterUnitLabel, "Einheit", s.counterUnit);
-        grid->addWidget(NewLabel(ids[k].statusLabel, QStringLiteral("Status")), row, 0, Qt::AlignTop);
-        grid->addWidget(s.status, row, 1);
+        if (s.counter)
+        {
+            s.counterStatus = newStatus(k == 0 ? IDC_COUNTER_STATUS_B1 : IDC_COUNTER_STATUS_B2);
+            addStatus(k == 0 ? IDC_COUNTER_STATUS_LABEL_B1 : IDC_COUNTER_STATUS_LABEL_B2, s.counterStatus);
+        }
+        else
+            addStatus(ids[k].statusLabel, s.status);
         switches->addWidget(group, 1);
     }
 
@@ -175,6 +202,11 @@ void CPageOutputLimits::BuildLayout()
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(9, 9, 9, 9);
     page->addLayout(switches);
+    // The combined commands know no binary input, pulse output or alarm selection: their groups
+    // take no room, from the first layout on (the page's design size is taken then).
+    if (m_profile.combinedSwitchCommand)
+        for (QWidget* group : std::initializer_list<QWidget*>{input, current, pulses})
+            group->hide();
     page->addLayout(lower);
     page->addStretch(1);
 }
@@ -297,7 +329,7 @@ bool CPageOutputLimits::IsDocumentReadOnly()
 void CPageOutputLimits::UpdateLimitControls(int k)
 {
     Switch& s = m_switches[k & 1];
-    const int allocation = s.type->currentIndex() >= 0 ? s.type->itemData(s.type->currentIndex()).toInt() : -1;
+    const int allocation = Allocation(s);
     m_pulseFlags[k & 1] = allocation == kAllocationPulses;
     const bool writable = !IsDocumentReadOnly();
     const bool contact = writable && HasIoModule();
@@ -310,7 +342,9 @@ void CPageOutputLimits::UpdateLimitControls(int k)
     s.flowUnit->SetEditable(m_profile.combinedSwitchCommand && flow && writable);
     s.counterLimit->SetEditable(counter && writable);
     s.counterUnit->SetEditable(m_profile.combinedSwitchCommand && counter && writable);
-    s.status->setReadOnly(true);
+    for (QPlainTextEdit* box : {s.status, s.counterStatus})
+        if (box)
+            box->setReadOnly(true);
     m_pulseUnit->SetEditable(FALSE);
     const bool pulses = (m_pulseFlags[0] || m_pulseFlags[1]) && writable;
     m_pulsesPerUnit->SetEditable(pulses);
@@ -410,7 +444,10 @@ void CPageOutputLimits::GetLimitStatusText(CHartCommand* command)
             const QString& key = m_profile.switchStatusKeys[k].value(bit);
             text += (driver ? driver->GetMessageText(key) : key) + QStringLiteral("\r\n");
         }
-        m_switches[k].status->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Switch& s = m_switches[k];
+        const int allocation = Allocation(s);
+        QPlainTextEdit* box = s.counterStatus && allocation != kAllocationFlow ? s.counterStatus : s.status;
+        box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 

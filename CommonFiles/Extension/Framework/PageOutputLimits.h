@@ -71,6 +71,11 @@ public:
         IDC_COUNTER_UNIT_B2 = 1134,
         IDC_STATUS_B1 = 1174,
         IDC_STATUS_B2 = 1182,
+        // The counter's state beside the flow's (families with the combined switch commands).
+        IDC_COUNTER_STATUS_B1 = 1124,
+        IDC_COUNTER_STATUS_B2 = 1132,
+        IDC_COUNTER_STATUS_LABEL_B1 = 1125,
+        IDC_COUNTER_STATUS_LABEL_B2 = 1133,
         // The flow and the counter as read (families with the combined switch commands).
         IDC_FLOW_B1 = 1170,
         IDC_FLOW_B2 = 1178,
@@ -125,9 +130,11 @@ public:
         CHartEdit* counterLimit = nullptr;
         CHartComboBox* counterUnit = nullptr;
         QPlainTextEdit* status = nullptr;
-        // Read-only: "PV Value" and "SV Value" of command 3 (null without combined commands).
+        // Read-only: "PV Value" and "SV Value" of command 3 and the counter's state (null without
+        // combined commands, where the one status box serves both).
         CHartEdit* flow = nullptr;
         CHartEdit* counter = nullptr;
+        QPlainTextEdit* counterStatus = nullptr;
     };
 
     CPageOutputLimits(CHartDeviceModule* module, QWidget* parent,
@@ -143,7 +150,9 @@ public:
 
     // Enables the fields of limit switch k (0: B1, 1: B2) by its allocation.
     void UpdateLimitControls(int k);
-    // The state texts of both switches from "StatusByte 4" of a copy of command 48.
+    // The state texts of both switches from their status bytes of a copy of command 48; with
+    // the combined commands a switch's text goes to its flow box when it supervises the flow,
+    // else to its counter box, and the other box keeps its text.
     void GetLimitStatusText(CHartCommand* command);
     // Shows the alarm selection when the firmware has it.
     void UpdateAlarmSelection();

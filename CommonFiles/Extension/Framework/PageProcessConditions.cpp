@@ -193,9 +193,9 @@ void CPageProcessConditions::BuildLayout()
     m_ioConversionFactor = NewEdit(IDC_IO_CONVERSION_FACTOR);
     auto* conversion = new QGridLayout;
     conversion->setColumnStretch(1, 1);
-    conversion->addWidget(NewLabel(IDC_VOLUME_FLOW_UNIT_LABEL, QStringLiteral("Volumen Durchluss Einheit")), 0, 0);
+    conversion->addWidget(NewLabel(IDC_VOLUME_FLOW_UNIT_LABEL, QStringLiteral("Volumen Durchfluss Einheit")), 0, 0);
     conversion->addWidget(m_ioVolumeFlowUnit, 0, 1);
-    conversion->addWidget(NewLabel(IDC_MASS_FLOW_UNIT_LABEL, QStringLiteral("Masse Durchluss Einheit")), 1, 0);
+    conversion->addWidget(NewLabel(IDC_MASS_FLOW_UNIT_LABEL, QStringLiteral("Masse Durchfluss Einheit")), 1, 0);
     conversion->addWidget(m_ioMassFlowUnit, 1, 1);
     conversion->addWidget(NewLabel(IDC_CONVERSION_FACTOR_LABEL, QStringLiteral("Umrechnungsfaktor")), 2, 0);
     conversion->addWidget(m_ioConversionFactor, 2, 1);

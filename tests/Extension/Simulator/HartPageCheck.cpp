@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "HartComboBox.h"
+#include "HartCommandHolder.h"
 #include "HartControl.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace HartPageCheck
 {
@@ -20,6 +24,20 @@ namespace
 CHartComboBox* AsHartComboBox(QWidget* widget)
 {
     return widget && widget->inherits("CHartComboBox") ? static_cast<CHartComboBox*>(widget) : nullptr;
+}
+
+// The same value in the form the page shows and the form the device's answer gives: the same
+// text (either decimal separator), or the same number in another notation.
+bool SameValue(QString shown, QString answered)
+{
+    shown.replace(QLatin1Char(','), QLatin1Char('.'));
+    answered.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (shown == answered)
+        return true;
+    bool shownNumber = false, answeredNumber = false;
+    const double a = shown.trimmed().toDouble(&shownNumber);
+    const double b = answered.trimmed().toDouble(&answeredNumber);
+    return shownNumber && answeredNumber && std::fabs(a - b) <= 1e-5 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
 QRect RectOnPage(const QWidget* widget, const QWidget* page)
@@ -77,6 +95,78 @@ QList<QWidget*> VisibleControls(QWidget* page)
     return controls;
 }
 } // namespace
+
+QStringList ReadValueProblems(QWidget* page, const DeviceAnswers& answers, const QList<int>& converted)
+{
+    // A page without commands (the log) shows nothing of the device.
+    auto* holder = dynamic_cast<CHartCommandHolder*>(page);
+    if (!holder)
+        return {};
+    QStringList problems;
+    for (int i = 0; i < holder->GetReadCount(); ++i)
+    {
+        CHartCommand* copy = holder->GetReadCommand(i);
+        const HartBindingList* bindings = holder->GetReadBindings(i);
+        if (!copy || !bindings || copy->HasError())
+            continue;
+        // The request as it went on the line, without an expanded command's number.
+        CHartCommand request(*copy);
+        BYTE bytes[CHartCommand::ValueAreaSize];
+        int length = sizeof bytes;
+        if (!request.BuildRequest(bytes, &length))
+            length = 0;
+        const int skip = copy->number >= 256 ? 2 : 0;
+        const QByteArray requestData(reinterpret_cast<const char*>(bytes) + skip, std::max(0, length - skip));
+        std::vector<CHartCommand> answered = answers(copy->number, requestData);
+        for (const HartControlBinding& binding : *bindings)
+        {
+            QWidget* widget = binding.control ? binding.control->Widget() : nullptr;
+            if (!widget || converted.contains(Platform::GetControlId(widget)))
+                continue;
+            CHartComboBox* combo = AsHartComboBox(widget);
+            QString shown;
+            if (combo)
+                shown = combo->HasReadOnlyEdit() && !combo->isEnabled() ? combo->GetReadOnlyEdit()->text()
+                                                                        : combo->currentText();
+            else
+                shown = binding.control->GetGuiValue();
+            QStringList given;
+            bool matches = false;
+            for (CHartCommand& answer : answered)
+            {
+                HartCommandField field;
+                QString text;
+                if (!answer.GetFieldInfo(binding.fieldName, field) || !answer.GetValueText(binding.fieldName, text))
+                    continue;
+                if (combo)
+                {
+                    // A code the list does not hold selects nothing; the combo box keeps it.
+                    const QString expected = combo->FormatValue(text);
+                    matches = matches || expected == shown ||
+                              (combo->currentIndex() < 0 && combo->GetGuiValue() == QString::number(text.toInt()));
+                    given << expected;
+                }
+                else
+                {
+                    matches = matches || SameValue(shown, text);
+                    given << text;
+                }
+            }
+            if (matches)
+                continue;
+            const QString where =
+                QStringLiteral("%1 '%2' in %3").arg(copy->number).arg(binding.fieldName, Name(widget));
+            if (answered.empty())
+                problems << where + QStringLiteral(": the device gave no answer to the request");
+            else if (given.isEmpty())
+                problems << where + QStringLiteral(": the device's answer has no such field");
+            else
+                problems << where + QStringLiteral(" shows '%1', the device answered '%2'")
+                                        .arg(shown, given.join(QStringLiteral("' or '")));
+        }
+    }
+    return problems;
+}
 
 QStringList BoundControlProblems(QWidget* page)
 {

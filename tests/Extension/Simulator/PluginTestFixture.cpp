@@ -1,12 +1,15 @@
 #include "PluginTestFixture.h"
 
 #include "DialogLayoutCheck.h"
+#include "HartCommandHolder.h"
 #include "HartPageCheck.h"
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -135,12 +138,26 @@ void PluginTestFixture::ExpectIdentity(const QString& type, const QString& editi
     EXPECT_EQ(std::vector<BYTE>(types, types + count), deviceTypes);
 }
 
-QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix)
+QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString& shotPrefix,
+                                                   const std::map<int, QList<int>>& converted)
 {
     QStringList problems;
     CreateModule(userLevel);
+    simulator.ForgetAnswers();
     if (!module || !module->ReadAll(module->GetPage(0)))
         return {QStringLiteral("the read failed")};
+    // The values, before a page polls anything.
+    const HartPageCheck::DeviceAnswers answers = [this](int command, const QByteArray& request) {
+        return simulator.Answers(command, request);
+    };
+    for (int i = 0; i < module->GetPageCount(); ++i)
+    {
+        CDialogPage* page = module->GetPage(i);
+        const auto exempt = converted.find(page->GetDialogId());
+        for (const QString& problem : HartPageCheck::ReadValueProblems(
+                 page, answers, exempt == converted.end() ? QList<int>() : exempt->second))
+            problems << page->GetPageName(m_setup.language) + QStringLiteral(": ") + problem;
+    }
     const QSize grown = m_setup.pageSize + QSize(160, 80);
     host->resize(grown);
     host->show();
@@ -162,6 +179,106 @@ QStringList PluginTestFixture::EveryPageAfterARead(int userLevel, const QString&
         page->hide();
     }
     return problems;
+}
+
+CDialogPage* PluginTestFixture::PageOfDialog(int dialogId) const
+{
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+        if (page->GetDialogId() == dialogId)
+            return page;
+    return nullptr;
+}
+
+void PluginTestFixture::LoadRecord(const std::vector<std::pair<QString, QString>>& values)
+{
+    CTqsData& data = host->m_data;
+    if (data.m_CurrentDevice < 0 || data.m_CurrentDevice >= data.m_Devices.size())
+        return;
+    CTqsTransmitterData& transmitter = data.m_Devices[data.m_CurrentDevice].Transmitter;
+    for (const auto& [key, value] : values)
+        transmitter.SetString(key, value);
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+        page->OnAfterDataLoaded(0, 0);
+}
+
+std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& model)
+{
+    const QString key = model + QStringLiteral(".Factory.");
+    const std::vector<std::pair<QString, QString>> otherIdentity = {
+        {key + QStringLiteral("SerialNo"), QStringLiteral("424242")},
+        {key + QStringLiteral("LearningPhase"), QStringLiteral("1")},
+        {key + QStringLiteral("TemperatureCoefficient"), QStringLiteral("0.0035")},
+        {key + QStringLiteral("SILMode"), QStringLiteral("1")},
+        {key + QStringLiteral("MagneticField"), QStringLiteral("1")}};
+    enum Before
+    {
+        NoRead,
+        RefusedRead,
+        Read
+    };
+    const struct
+    {
+        Before before;
+        bool load;
+        bool typed;
+    } cases[] = {{NoRead, true, false}, {RefusedRead, true, false}, {Read, true, false}, {Read, false, true}};
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    std::vector<int> counts;
+    for (const auto& c : cases)
+    {
+        CreateModule(3);
+        if (!module)
+            return {};
+        if (c.before == RefusedRead)
+        {
+            simulator.SetResponseCode(190, 16); // "Access Restricted"
+            TestSupport::OnceModalShown([](QDialog* dialog) { dialog->reject(); });
+        }
+        if (c.before != NoRead)
+            module->ReadAll(module->GetPage(0));
+        simulator.SetResponseCode(190, 0);
+        if (c.load)
+            LoadRecord(otherIdentity);
+        CDialogPage* factory = PageOfDialog(2001);
+        if (c.typed)
+            if (auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382))
+                coefficient->setText(QStringLiteral("0.0042"));
+        // What the page hands the module's write (the other pages' parts of it do not matter here:
+        // they may refuse a record that has no linearisation started).
+        auto* holder = dynamic_cast<CHartCommandHolder*>(factory);
+        std::vector<CHartCommand*> list;
+        if (!holder || !holder->UpdateBeforeWrite(list))
+            return {};
+        counts.push_back(static_cast<int>(std::count_if(
+            list.begin(), list.end(), [](const CHartCommand* command) { return command->number == 155; })));
+    }
+    return counts;
+}
+
+std::pair<QString, QString> PluginTestFixture::TemperatureCoefficientAfterARead(const QString& model)
+{
+    CreateModule(3);
+    CDialogPage* factory = PageOfDialog(2001);
+    auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382);
+    if (!module || !coefficient || !module->ReadAll(factory))
+        return {};
+    const CTqsData& data = host->m_data;
+    if (data.m_CurrentDevice < 0 || data.m_CurrentDevice >= data.m_Devices.size())
+        return {};
+    const QString key = model + QStringLiteral(".Factory.TemperatureCoefficient");
+    return {coefficient->text().replace(QLatin1Char(','), QLatin1Char('.')),
+            data.m_Devices[data.m_CurrentDevice].Transmitter.GetText(key)};
+}
+
+std::map<int, QList<int>> PluginTestFixture::LinearizationTableCells()
+{
+    // Scale, flow and current of the 13 rows.
+    QList<int> cells;
+    for (int first : {1361, 1317, 1213})
+        for (int row = 0; row < 13; ++row)
+            cells << first + row;
+    return {{2002, cells}};
 }
 
 void PluginTestFixture::UseLanguage(const QString& language)
@@ -207,7 +324,31 @@ QStringList PluginTestFixture::ModuleLanguageProblems(const QString& language)
         if (!module)
             return {QStringLiteral("no module")};
         problems = PageLanguageProblems(texts);
+        problems << TrimRefusalProblems(answerer);
     }
     problems << texts.ForeignPrompts(answerer.asked, m_setup.plugin);
     return problems;
+}
+
+QStringList PluginTestFixture::TrimRefusalProblems(Platform::CDefaultButtonAnswerer& answerer)
+{
+    // The test page's trim of the 4 mA point (edit 1104, button 1105), with nothing measured.
+    for (int i = 0; CDialogPage* page = module ? module->GetPage(i) : nullptr; ++i)
+    {
+        auto* measured = Platform::FindControl<QLineEdit>(page, 1104);
+        auto* execute = Platform::FindControl<QAbstractButton>(page, 1105);
+        if (!measured || !execute)
+            continue;
+        const qsizetype before = answerer.asked.size();
+        measured->clear();
+        execute->click();
+        const QString where =
+            QStringLiteral("%1_%2: trim without a measured current").arg(m_setup.plugin).arg(page->GetDialogId());
+        if (answerer.asked.size() == before)
+            return {where + QStringLiteral(" is not refused")};
+        if (answerer.asked.last().text.trimmed().isEmpty())
+            return {where + QStringLiteral(": the refusal has no text")};
+        return {};
+    }
+    return {QStringLiteral("%1: no page trims the current").arg(m_setup.plugin)};
 }

@@ -12,6 +12,7 @@
 #include "HartCommunication.h"
 #include "HartSimulator.h"
 #include "LanguageCheck.h"
+#include "Prompt.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TransmitterHartModule.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Which plug-in a fixture loads and how the host lends it.
@@ -79,9 +82,30 @@ protected:
     std::vector<int> TakeRequests();
     // Every page of the module of a user of that level after a read of the device, once the host's
     // page area has grown past the rectangle the pages were made in (the operator's window is
-    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name.
+    // maximised): the problems of its HART controls (HartPageCheck), each with the page's name:
+    // how they stand on the page, and what they show against what the device answered (but for
+    // the controls that show a value converted on purpose, by dialog id).
     // The pictures go under "<shotPrefix><level>_<page index>".
-    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix);
+    QStringList EveryPageAfterARead(int userLevel, const QString& shotPrefix,
+                                    const std::map<int, QList<int>>& converted = {});
+    // The linearisation table's rows of the families whose table the device holds as percentages
+    // and codes (dialog 2002): the page shows them as flows, currents and scale values.
+    static std::map<int, QList<int>> LinearizationTableCells();
+    // The module's page of that dialog; null when it has none.
+    CDialogPage* PageOfDialog(int dialogId) const;
+    // The document's values of the current device as a loaded record brings them; then every page
+    // hears of the load as the host tells it.
+    void LoadRecord(const std::vector<std::pair<QString, QString>>& values);
+    // A record that holds another transmitter's identity under "<model>.Factory.*": how many
+    // commands 155 (the unique identifier) the factory page hands a write of a user of level 3, in
+    // four cases: the record loaded before any read; loaded after a read in which the device
+    // refused 190; loaded after a read; and no record but a read, then a new temperature
+    // coefficient typed on the factory page.
+    std::vector<int> IdentityWritesAroundALoad(const QString& model);
+    // The temperature coefficient after a read of a user of level 3 (the simulated devices hold
+    // 0.0021): as the factory page shows it (with a point for the display's separator) and as the
+    // document keeps it under "<model>.Factory.TemperatureCoefficient".
+    std::pair<QString, QString> TemperatureCoefficientAfterARead(const QString& model);
     // The host hands the plug-in this language ("de", "en") before the module is made.
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).
@@ -91,8 +115,12 @@ protected:
     // pictures are "Language_<plug-in>_<dialog id>_<language>".
     QStringList PageLanguageProblems(const TestSupport::LanguageTexts& texts);
     // The host hands the plug-in the language, makes its module for an administrator (every page)
-    // and looks at every page and at the messages shown meanwhile: what the look finds.
+    // and looks at every page, at the test page's refusal of a trim without a measured current and
+    // at the messages shown meanwhile: what the look finds.
     QStringList ModuleLanguageProblems(const QString& language);
+    // The test page's trim of the 4 mA point with the measured current left empty: a refusal
+    // that says why, else what is wrong.
+    QStringList TrimRefusalProblems(Platform::CDefaultButtonAnswerer& answerer);
 
     CHartSimulator simulator;
     std::unique_ptr<CHartCommunication> port;

@@ -358,6 +358,19 @@ std::vector<CHartSimulator::Exchange> CHartSimulator::Exchanges() const
     return m_exchanges;
 }
 
+std::vector<CHartCommand> CHartSimulator::Answers(int command, const QByteArray& requestData) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_answers.find({command, requestData});
+    return it == m_answers.end() ? std::vector<CHartCommand>() : it->second;
+}
+
+void CHartSimulator::ForgetAnswers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers.clear();
+}
+
 void CHartSimulator::ResetStatistics()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -628,6 +641,10 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
                 for (int k = 0; k < 3; ++k)
                     payload[9 + k] = static_cast<char>(m_identity.deviceId[k]);
             }
+            CHartCommand answered(definition);
+            const auto* sent = reinterpret_cast<const BYTE*>(payload.constData());
+            if (answered.ParseResponse(sent, static_cast<int>(payload.size())))
+                m_answers[{number, QByteArray(reinterpret_cast<const char*>(data), dataLength)}].push_back(answered);
         }
     }
     if (fault == Fault::LongerAnswer)

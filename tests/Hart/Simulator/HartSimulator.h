@@ -152,6 +152,11 @@ public:
     // The exchanges since the last reset, in order.
     std::vector<Exchange> Exchanges() const;
     void ResetStatistics();
+    // The answers with data the device gave to a command since ForgetAnswers, in order, to the
+    // requests that carried these data bytes (after the command byte and byte count, and after the
+    // two bytes of an expanded command number); their response fields as they went on the line.
+    std::vector<CHartCommand> Answers(int command, const QByteArray& requestData) const;
+    void ForgetAnswers();
 
 private:
     struct Arrival
@@ -200,6 +205,7 @@ private:
     int m_turnaroundMs = 0;
     int m_responsePreambles = 5;
     std::vector<int> m_received;
+    std::map<std::pair<int, QByteArray>, std::vector<CHartCommand>> m_answers;
     std::vector<Exchange> m_exchanges;
     QByteArray m_lastRequest;
 

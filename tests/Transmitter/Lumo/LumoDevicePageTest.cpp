@@ -149,7 +149,8 @@ TEST_F(LumoDevicePage, EveryWriteNeedsAValidSerialNumberAndIsFollowedByAFullRead
 TEST_F(LumoDevicePage, WhoMayChangeWhatFollowsTheCommandsAccessClasses)
 {
     // Serial number (150, class 1), preambles (59, class 2), polling address (6, class 1); the
-    // transmitter's own serial number is read only.
+    // transmitter's own serial number, and the order, position and revision taken from the serial
+    // number, are read only.
     const struct
     {
         int login;
@@ -171,7 +172,9 @@ TEST_F(LumoDevicePage, WhoMayChangeWhatFollowsTheCommandsAccessClasses)
         EXPECT_EQ(!Edit(CPageDevice::IDC_SERIAL_NO)->isReadOnly(), c.serial);
         EXPECT_EQ(!Edit(CPageDevice::IDC_PREAMBLES)->isReadOnly(), c.preambles);
         EXPECT_EQ(!Edit(CPageDevice::IDC_POLLING_ADDRESS)->isReadOnly(), c.pollingAddress);
-        EXPECT_TRUE(Edit(CPageDevice::IDC_HART_ID)->isReadOnly());
+        for (int shown : {CPageDevice::IDC_HART_ID, CPageDevice::IDC_PRODUCTION_ORDER, CPageDevice::IDC_POSITION,
+                          CPageDevice::IDC_REVISION})
+            EXPECT_TRUE(Edit(shown)->isReadOnly()) << shown;
         Platform::SendMessage(Page(0), Platform::RegisterWindowMessage(QStringLiteral("DIALOG_PAGE_LEAVE")), 0, 0);
         module->SetProtectionLevel();
         module->DestroyPages();

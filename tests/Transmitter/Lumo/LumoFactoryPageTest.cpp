@@ -224,4 +224,18 @@ TEST_F(LumoFactoryPage, AFlowLogThatCannotBeCreatedStaysClosed)
     EXPECT_FALSE(Button(CPageFactory::IDC_START_STOP_LOG)->isChecked());
     EXPECT_EQ(Button(CPageFactory::IDC_START_STOP_LOG)->text(), QStringLiteral("Start"));
 }
+
+TEST_F(LumoFactoryPage, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1}));
+}
+
+TEST_F(LumoFactoryPage, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("Lumo")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+}
 } // namespace LumoTest

@@ -31,7 +31,11 @@ protected:
     // A number as the page shows it (the operator's locale may write a decimal comma).
     double Number(int id) const { return Edit(id)->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); }
     QComboBox* Combo(int id) const { return Platform::FindControl<QComboBox>(LimitsPage(), id); }
-    QString Status(int id) const { return Platform::FindControl<QPlainTextEdit>(LimitsPage(), id)->toPlainText(); }
+    QString Status(int id) const
+    {
+        auto* box = Platform::FindControl<QPlainTextEdit>(LimitsPage(), id);
+        return box ? box->toPlainText() : QStringLiteral("<no box>");
+    }
     bool Editable(int id) const
     {
         if (auto* edit = Edit(id))
@@ -55,6 +59,9 @@ protected:
 TEST_F(LumoLimitsPage, EachSwitchIsReadWithItsCombinedCommandAndShowsItsStateByFunction)
 {
     using P = CPageOutputLimits;
+    // The counter's state boxes beside the flow's.
+    constexpr int kCounterStatusB1 = 1124;
+    constexpr int kCounterStatusB2 = 1132;
     SetSwitches("1");
     // B1 on the flow: active and below its limit; B2 on the counter: above its limit. The flow
     // bits of B2 are not its function's and still show, as the device reports them.
@@ -72,8 +79,12 @@ TEST_F(LumoLimitsPage, EachSwitchIsReadWithItsCombinedCommandAndShowsItsStateByF
     EXPECT_EQ(Combo(P::IDC_FLOW_UNIT_B1)->currentText(), QStringLiteral("l/h"));
     EXPECT_EQ(Combo(P::IDC_COUNTER_UNIT_B2)->currentText(), QStringLiteral("l"));
     EXPECT_EQ(Number(P::IDC_COUNTER_LIMIT_B2), 1000.0);
+    // Each switch's state stands in the box of its function: B1's under the flow, B2's under the
+    // counter.
     EXPECT_EQ(Status(P::IDC_STATUS_B1), QStringLiteral("B1 active\nB1 Flow < limit\n"));
-    EXPECT_EQ(Status(P::IDC_STATUS_B2), QStringLiteral("B2 active\nB2 Counter > limit\n"));
+    EXPECT_EQ(Status(kCounterStatusB1), QString());
+    EXPECT_EQ(Status(P::IDC_STATUS_B2), QString());
+    EXPECT_EQ(Status(kCounterStatusB2), QStringLiteral("B2 active\nB2 Counter > limit\n"));
     // Both switches show the flow and the counter that command 3 gave, read-only.
     for (int id : {int(P::IDC_FLOW_B1), int(P::IDC_FLOW_B2)})
     {
@@ -104,6 +115,12 @@ TEST_F(LumoLimitsPage, EachSwitchIsReadWithItsCombinedCommandAndShowsItsStateByF
     QApplication::processEvents();
     EXPECT_EQ(TestSupport::DialogLayoutProblems(LimitsPage()), QStringList());
     EXPECT_TRUE(TestSupport::SaveScreenshot(LimitsPage(), QStringLiteral("LumoOutputLimitsPage")));
+    // B1 now on the counter: its state goes to its counter box; the flow box keeps its text.
+    SetSwitches("2");
+    simulator.SetValueText(48, QStringLiteral("StatusByte 2"), QStringLiteral("8"));
+    ASSERT_TRUE(module->ReadAll(LimitsPage()));
+    EXPECT_EQ(Status(kCounterStatusB1), QStringLiteral("B1 Counter > limit\n"));
+    EXPECT_EQ(Status(P::IDC_STATUS_B1), QStringLiteral("B1 active\nB1 Flow < limit\n"));
 }
 
 TEST_F(LumoLimitsPage, TheFunctionUnlocksItsFieldsButNeverOnAReadOnlyDocument)

@@ -62,7 +62,8 @@ TEST_F(LumoPages, EveryPageShowsTheDeviceWithinItsArea)
 
 TEST_F(LumoPages, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
+    const std::map<int, QList<int>> tableCells = LinearizationTableCells();
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("Lumo_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("Lumo_Level"), tableCells), QStringList()) << level;
 }
 } // namespace LumoTest

@@ -253,6 +253,8 @@ TEST_F(TavorBPlugin, TheTestPageTellsTheBitsOfItsOneStatusByte)
 
 TEST_F(TavorBPlugin, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
+    // The dates of a two-digit year show in this century (process conditions and linearisation).
+    const std::map<int, QList<int>> dates = {{3005, {1142}}, {3002, {1264}}};
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorB_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorB_Level"), dates), QStringList()) << level;
 }

@@ -1,14 +1,17 @@
 // The TavorB process-conditions page against the simulated transmitter: the flow type from the
 // transmitter's flow unit, the date of a two-digit year, the unit texts and the aggregate state of
 // the reference fluid following the selections, and the fluid write that carries the flow range
-// as read and never a reserved bit.
+// as read (byte for byte) and never a reserved bit.
 #include "TavorBFixture.h"
 
 #include "DialogLayoutCheck.h"
+#include "HartDriver.h"
 #include "TransmitterHartModule.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <map>
 
 using namespace TavorBTest;
 
@@ -111,4 +114,38 @@ TEST_F(TavorBProcessPage, WritesTheFluidWithTheFlowRangeAsReadAndTheUnitAsText)
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(QString::fromLatin1(texts.at(QStringLiteral("Pressure"))).trimmed().remove(QChar(0)),
               Combo(kPressureUnit)->currentText());
+}
+
+TEST_F(TavorBProcessPage, AFluidWriteSendsTheFlowRangeByteForByte)
+{
+    // Values the table's five digits would round (1234.6, 0.012346) if they went through text.
+    const struct
+    {
+        const char* field;
+        float value;
+    } range[] = {{"Lower Flow Range", 0.0123456f}, {"Upper Flow Range", 1234.567f}, {"Upper Flow Limit", 1234.567f}};
+    CreateModule(2);
+    CHartCommand fluid;
+    ASSERT_TRUE(module->GetDriver()->GetCommand(203, fluid));
+    std::map<QString, QByteArray> held;
+    for (const auto& r : range)
+    {
+        const QString field = QLatin1String(r.field);
+        BYTE* data = nullptr;
+        int size = 0;
+        ASSERT_TRUE(fluid.SetFloat(field, r.value));
+        ASSERT_TRUE(fluid.GetFieldData(field, &data, &size));
+        held[field] = QByteArray(reinterpret_cast<const char*>(data), size);
+        ASSERT_TRUE(simulator.SetRawField(203, field, held[field]));
+    }
+    ASSERT_TRUE(module->ReadAll(Process()));
+    // Only the fluid's state changes.
+    Pick(kAggregate, Combo(kAggregate)->currentData().toInt() == 1 ? 0 : 1);
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    EXPECT_TRUE(module->WriteAll(Process()));
+    const auto written = LastRequest(211);
+    ASSERT_FALSE(written.empty());
+    for (const auto& [field, bytes] : held)
+        EXPECT_EQ(written.at(field).toHex(), bytes.toHex()) << field.toStdString();
 }

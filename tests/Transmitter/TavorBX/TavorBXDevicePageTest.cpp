@@ -110,6 +110,14 @@ TEST_F(TavorBXPlugin, DevicePageTakesOrderAndPositionFromTheMessage)
     ASSERT_TRUE(Page(DevicePage)->setData());
     EXPECT_EQ(Text(DevicePage, DeviceId::ProductionOrder), QStringLiteral("0815"));
     EXPECT_EQ(Text(DevicePage, DeviceId::Position), QStringLiteral("017"));
+    // Shown, never typed: read-only at every level.
+    for (int level : {0, 1, 2, 3})
+    {
+        CreateModule(level);
+        ASSERT_TRUE(Page(DevicePage)->setData());
+        for (int id : {DeviceId::ProductionOrder, DeviceId::Position, DeviceId::Revision})
+            EXPECT_TRUE(Control<QLineEdit>(DevicePage, id)->isReadOnly()) << level << " " << id;
+    }
 }
 
 TEST_F(TavorBXPlugin, DevicePageSwapsFlowAndLevelLayouts)

@@ -204,3 +204,17 @@ TEST_F(TavorBXPlugin, FactoryPageValuesAreWrittenOnlyAtAccessLevelThree)
     ASSERT_EQ(answerer.asked.size(), 1);
     EXPECT_EQ(answerer.asked[0].caption, QStringLiteral("Hinweis"));
 }
+
+TEST_F(TavorBXPlugin, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorBX")), (std::vector<int>{0, 0, 0, 1}));
+}
+
+TEST_F(TavorBXPlugin, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorBX")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+}

@@ -1,6 +1,7 @@
 // The TavorBX output-limits page in the real plug-in: one command pair per switch with all its
 // values, the fields the allocation unlocks (never on a read-only document), the switches' states
-// from status bytes 2 and 3, and a write of the changed switch only.
+// from status bytes 2 and 3 in the box of each switch's function, and a write of the changed
+// switch only.
 #include "TavorBXFixture.h"
 
 #include "LimitSwitchValues.h"
@@ -25,6 +26,8 @@ enum : int
     CounterUnitB1 = 1126,
     StatusB1 = 1174,
     StatusB2 = 1182,
+    CounterStatusB1 = 1124,
+    CounterStatusB2 = 1132,
     FlowLimitB2 = 1180,
     ContactB1 = 1424,
     PulseWidth = 1445,
@@ -68,10 +71,15 @@ TEST_F(TavorBXLimits, EachSwitchIsReadWithItsWholeCommandAndItsStateByte)
     EXPECT_EQ(Selected(OutputLimitsPage, LimitsId::TypeB1), 1);
     EXPECT_EQ(Selected(OutputLimitsPage, LimitsId::TypeB2), 2);
     EXPECT_EQ(Selected(OutputLimitsPage, LimitsId::FlowUnitB1), 138);
-    EXPECT_EQ(Control<QPlainTextEdit>(OutputLimitsPage, LimitsId::StatusB1)->toPlainText(),
-              QStringLiteral("B1 aktiv\nB1 Durchfluss >= Grenzwert\n"));
-    EXPECT_EQ(Control<QPlainTextEdit>(OutputLimitsPage, LimitsId::StatusB2)->toPlainText(),
-              QStringLiteral("B2 Z\u00E4hler > Grenzwert\n"));
+    // Each switch's state in the box of its function: B1 on the flow, B2 on the counter.
+    const auto status = [this](int id) {
+        auto* box = Control<QPlainTextEdit>(OutputLimitsPage, id);
+        return box ? box->toPlainText() : QStringLiteral("<no box>");
+    };
+    EXPECT_EQ(status(LimitsId::StatusB1), QStringLiteral("B1 aktiv\nB1 Durchfluss >= Grenzwert\n"));
+    EXPECT_EQ(status(LimitsId::CounterStatusB1), QString());
+    EXPECT_EQ(status(LimitsId::StatusB2), QString());
+    EXPECT_EQ(status(LimitsId::CounterStatusB2), QStringLiteral("B2 Z\u00E4hler > Grenzwert\n"));
     // Flow allocation: limit, hysteresis and flow unit; nothing of the counter; no contact or pulses.
     for (int id : {LimitsId::FlowLimitB1, LimitsId::HysteresisB1, LimitsId::FlowUnitB1})
         EXPECT_TRUE(Editable(id)) << id;

@@ -174,6 +174,7 @@ TEST_F(TavorBXPlugin, KeepsTheLogTextWhenThePagesAreRebuilt)
 
 TEST_F(TavorBXPlugin, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
+    const std::map<int, QList<int>> tableCells = LinearizationTableCells();
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorBX_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorBX_Level"), tableCells), QStringList()) << level;
 }

@@ -290,3 +290,17 @@ TEST_F(TavorDFixture, TheFactoryValuesReachTheDocumentAtEveryLevel)
         EXPECT_NEAR(Stored(QStringLiteral("TavorD.Factory.TemperatureCoefficient")).toDouble(), 0.0021, 1e-7);
     }
 }
+
+TEST_F(TavorDFixture, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
+{
+    // A loaded record's identity never reaches the device unless 190 answered since the load;
+    // a value typed over the device's answer does.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorD")), (std::vector<int>{0, 0, 0, 1}));
+}
+
+TEST_F(TavorDFixture, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+{
+    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorD")),
+              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+}

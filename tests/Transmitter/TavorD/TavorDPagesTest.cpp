@@ -133,8 +133,9 @@ TEST_F(TavorDFixture, EveryPageShowsEachOfItsValuesAtLevelsZeroAndThree)
 {
     // Level 3 has all nine pages: device, process conditions, output values and limits, test,
     // linearisation, factory, log and debug.
+    const std::map<int, QList<int>> tableCells = LinearizationTableCells();
     for (int level : {0, 3})
-        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorD_Level")), QStringList()) << level;
+        EXPECT_EQ(EveryPageAfterARead(level, QStringLiteral("TavorD_Level"), tableCells), QStringList()) << level;
     ASSERT_EQ(module->GetPageCount(), 9);
     // The catalogue lists end in the entry for a value the device does not use, named (the
     // host's language is English).
