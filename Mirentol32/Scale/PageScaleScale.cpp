@@ -1,5 +1,7 @@
 #include "PageScaleScale.h"
 
+#include "ScaleOutputDevices.h"
+
 #include "GridCtrl.h"
 #include "GridOverFrame.h"
 #include "Mirentol32App.h"
@@ -77,12 +79,6 @@ const DialogItem kPageScaleScaleTemplate[] = {
 };
 // clang-format on
 const QSize kPageScaleScaleSize(587, 303);
-// The output devices by the string ids of their names.
-constexpr int kPageScalePrinter = 180;
-constexpr int kPageScaleFoba = 177;
-constexpr int kPageScaleEps = 319;
-constexpr int kPageScalePlotter = 321;
-constexpr int kPageScaleMarkUs = 403;
 constexpr int kPageScaleSubdivisions[] = {1, 2, 4, 5, 10};
 } // namespace
 
@@ -306,14 +302,10 @@ bool CPageScaleScale::OnInitDialog()
     if (QComboBox* output = Combo(IDC_OUTPUT_DEVICE))
     {
         output->clear();
-        const bool hideFoba = m_pSettings ? m_pSettings->m_fobaRenderer.HideModule : true;
-        const bool hideMarkUs = m_pSettings ? m_pSettings->m_markusRenderer.HideModule : true;
-        const int defaultDevice = m_pSettings ? m_pSettings->m_general.DefaultScalePrinter : kPageScalePrinter;
+        const int defaultDevice = m_pSettings ? m_pSettings->m_general.DefaultScalePrinter : ScaleOutputDevices::Printer;
         int selected = -1;
-        for (int id : {kPageScalePrinter, kPageScaleFoba, kPageScaleEps, kPageScalePlotter, kPageScaleMarkUs})
+        for (int id : ScaleOutputDevices::Offered(m_pSettings))
         {
-            if ((id == kPageScaleFoba && hideFoba) || (id == kPageScaleMarkUs && hideMarkUs))
-                continue;
             output->addItem(Text(id));
             if (id == defaultDevice)
                 selected = output->count() - 1;
