@@ -14,6 +14,7 @@
 #include "WinStyles.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,9 @@ using namespace SubstanceUi;
 
 namespace
 {
+// The group's titles: the operating and the reference substance.
+constexpr int IDS_OPERATING_FLUID = 217;
+constexpr int IDS_REFERENCE_FLUID = 214;
 constexpr uint32_t kPageSubstanceList = CBS_DROPDOWNLIST | WS_TABSTOP;
 constexpr uint32_t kPageSubstanceEdit = WS_TABSTOP | WS_BORDER;
 // Standardised values are shown in sunken labels: the page's read-only switch leaves them alone.
@@ -37,7 +41,7 @@ constexpr uint32_t kPageSubstanceLabel = WS_GROUP;
 // standardised values 312 and their state or unit 366. In the resource the limit buttons are
 // hidden and the value edits reach over them.
 const DialogItem kPageSubstanceTemplate[] = {
-    {"BUTTON", -1, "Betriebsmessstoff", 7, 4, 420, 160, BS_GROUPBOX},
+    {"BUTTON", CPageSubstance::IDC_SUBSTANCE_GROUP, "Betriebsmessstoff", 7, 4, 420, 160, BS_GROUPBOX},
     {"STATIC", -1, "Aggregatzustand:", 14, 20, 96, 8, kPageSubstanceLabel},
     {"COMBOBOX", 304, nullptr, 112, 18, 136, 100, kPageSubstanceList},
     {"STATIC", -1, "Messstoff:", 14, 36, 96, 8, kPageSubstanceLabel},
@@ -224,6 +228,9 @@ int CPageSubstance::setData()
                 control->setVisible(operating);
         if (QWidget* label = Platform::FindControl(this, IDC_FLOW_UNIT_LABEL))
             label->setVisible(!operating);
+        // "Betriebsmessstoff" or "Referenzmessstoff", in the program's language.
+        if (auto* group = Platform::FindControl<QGroupBox>(this, IDC_SUBSTANCE_GROUP); group && GetAppEx())
+            group->setTitle(GetAppEx()->GetString(operating ? IDS_OPERATING_FLUID : IDS_REFERENCE_FLUID));
         m_currentSubstance = calculation->Substance[m_nRequestedSubstance];
         m_currentFlow = calculation->Flow[m_nRequestedSubstance];
     }
