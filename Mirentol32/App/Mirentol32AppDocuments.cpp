@@ -9,11 +9,49 @@
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
+#include "TqsDataXml.h"
 
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
 #include "PageMessages.h"
+
+void CMirentol32App::MarkDocumentKept()
+{
+    if (!g_data)
+        return;
+    // The document as the pages give it back: what the pages make of it counts as no change.
+    if (m_pMainDlg)
+        m_pMainDlg->UpdatePageData(0, nullptr);
+    m_keptDocument = CTqsDataXml::Write(*g_data, false);
+}
+
+bool CMirentol32App::HasUnsavedWork()
+{
+    if (!g_data)
+        return false;
+    if (m_pMainDlg)
+        m_pMainDlg->UpdatePageData(0, nullptr);
+    return CTqsDataXml::Write(*g_data, false) != m_keptDocument;
+}
+
+int CMirentol32App::KeepUnsavedWork()
+{
+    if (!HasUnsavedWork())
+        return 1;
+    const QString name =
+        OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+    QString why;
+    if (!g_data->AutoSave(GetAppFolder(), name, false, &why))
+    {
+        m_logger.Error("%s[%d] unsaved work not kept: %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
+        return 0;
+    }
+    m_logger.Warn("%s[%d] the program ends with unsaved work: the document was written to %s", TRACE_FILE, __LINE__,
+                  qUtf8Printable(GetAppFolder() + name));
+    m_keptDocument = CTqsDataXml::Write(*g_data, false);
+    return 1;
+}
 
 void CMirentol32App::NewDocument(int ask)
 {
@@ -126,5 +164,6 @@ int CMirentol32App::SaveXmlTo(const QString& path)
     if (m_pMainDlg)
         m_pMainDlg->UpdateTitle(path);
     UnlockLoadedRecord();
+    MarkDocumentKept();
     return 1;
 }

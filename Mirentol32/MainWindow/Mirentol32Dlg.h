@@ -191,6 +191,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The question before the window closes: with unsaved work whether to save it first (yes, no,
+    // cancel), else whether to end at all; true when the window may close.
+    bool AgreeToClose();
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
     bool SwitchToPage(CDialogPage* page);

@@ -221,6 +221,10 @@ void CMirentol32Dlg::RefreshPages(UINT message)
     m_statusBar.UpdateCalculationPane();
     m_statusBar.UpdateUserPane();
     BroadcastToPages(message, 0);
+    // A document just loaded or made new holds no work of the operator yet.
+    if (message == PageMessage::AfterDataLoaded() || message == PageMessage::DataNew())
+        if (CMirentol32App* app = GetMirentol32App())
+            app->MarkDocumentKept();
 }
 
 void CMirentol32Dlg::PostDeviceDisplayUpdate()
