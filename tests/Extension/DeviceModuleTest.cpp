@@ -198,7 +198,7 @@ TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
     module->SetServices(services);
     ASSERT_TRUE(module->WriteAll(module->GetDevicePage()));
     // The write and the read that closes it are shown as the write they are.
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Sende Daten an HART\u00AE Ger\u00E4t...")});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Sending data to HART\u00AE device...")});
     const std::vector<int> sent = TakeRequests();
     // Only the two changed commands are written, then every page is read again.
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 150), 1);
