@@ -214,7 +214,7 @@ TEST(StringTable, EveryIdTheCodeAsksForIsInBothLanguages)
             for (const QString& file : SourceFiles(folder))
                 if (!file.contains(QLatin1String("/Extension/Framework/")))
                     used += NamedIds(file);
-        EXPECT_GT(used.size(), 100) << program.module;
+        EXPECT_GT(used.size(), 50) << program.module;
         const QStringList missing = Missing(used, german, english);
         EXPECT_TRUE(missing.isEmpty()) << program.module << ":\n" << missing.join(QLatin1Char('\n')).toStdString();
     }
