@@ -133,6 +133,11 @@ public:
     // The document as it stands now counts as kept (loaded, saved or new): the work after it is
     // what HasUnsavedWork finds.
     void MarkDocumentKept();
+    // The main window's page switch: after the old page has put its entries into the document, and
+    // after the new page is shown (what it fills in on its own counts as kept while there is no
+    // work of the operator yet).
+    void NotePageLeft();
+    void NotePageEntered();
     // True when the document holds work that was neither loaded nor saved (the active page's
     // entries taken into it first).
     bool HasUnsavedWork();
@@ -248,6 +253,8 @@ private:
     int m_bProductionDbConfigured = 0;
     // The document's text when it was last loaded, saved or made new.
     QByteArray m_keptDocument;
+    // Set once the operator's entries have changed the document after it was last kept.
+    bool m_bWorkUnsaved = false;
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

@@ -20,18 +20,36 @@ void CMirentol32App::MarkDocumentKept()
 {
     if (!g_data)
         return;
-    // The document as the pages give it back: what the pages make of it counts as no change.
+    // The document as the pages give it back: what the page shown makes of it counts as no change.
     if (m_pMainDlg)
-        m_pMainDlg->UpdatePageData(0, nullptr);
+        m_pMainDlg->TakeDocumentEntries();
     m_keptDocument = CTqsDataXml::Write(*g_data, false);
+    m_bWorkUnsaved = false;
+}
+
+void CMirentol32App::NotePageLeft()
+{
+    // The page left has put its entries into the document.
+    if (g_data && !m_bWorkUnsaved && CTqsDataXml::Write(*g_data, false) != m_keptDocument)
+        m_bWorkUnsaved = true;
+}
+
+void CMirentol32App::NotePageEntered()
+{
+    // What a page fills in when it is shown and gives back (units, values it derives) is no work of
+    // the operator.
+    if (!m_bWorkUnsaved)
+        MarkDocumentKept();
 }
 
 bool CMirentol32App::HasUnsavedWork()
 {
     if (!g_data)
         return false;
+    if (m_bWorkUnsaved)
+        return true;
     if (m_pMainDlg)
-        m_pMainDlg->UpdatePageData(0, nullptr);
+        m_pMainDlg->TakeDocumentEntries();
     return CTqsDataXml::Write(*g_data, false) != m_keptDocument;
 }
 
@@ -49,7 +67,7 @@ int CMirentol32App::KeepUnsavedWork()
     }
     m_logger.Warn("%s[%d] the program ends with unsaved work: the document was written to %s", TRACE_FILE, __LINE__,
                   qUtf8Printable(GetAppFolder() + name));
-    m_keptDocument = CTqsDataXml::Write(*g_data, false);
+    MarkDocumentKept();
     return 1;
 }
 

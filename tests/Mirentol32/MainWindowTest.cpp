@@ -16,6 +16,7 @@
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
 #include "SubstanceDb.h"
+#include "ThreadDialog.h"
 #include "TqsData.h"
 #include "XMessageBox.h"
 
@@ -36,6 +37,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -1004,6 +1006,8 @@ public:
 
 // Closing asks whether to save work that was neither loaded nor saved (yes, no or cancel) in
 // place of the plain question whether to end; without such work only the plain question comes.
+// The work is what the operator typed into the page shown, or what a transmitter's pages handed to
+// the document (a read, a changed value) while another page is shown.
 TEST_F(MainWindowFixture, TheExitAsksToSaveUnsavedWorkFirst)
 {
     CreateWindow();
@@ -1014,22 +1018,55 @@ TEST_F(MainWindowFixture, TheExitAsksToSaveUnsavedWorkFirst)
     const QString save = MainTestText(4580);
     ASSERT_FALSE(save.isEmpty());
 
-    // Nothing changed: the plain question, and No keeps the window.
+    // Nothing changed, whichever pages were looked at: the plain question, and No keeps the window.
+    for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageCalculation), static_cast<CDialogPage*>(&m_dlg->m_pageSubstance),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageDevice), static_cast<CDialogPage*>(&m_dlg->m_pageResults),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageScale), static_cast<CDialogPage*>(&m_dlg->m_pageTransmitter),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageConfig)})
+        m_dlg->ActivatePage(page);
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
     answerer.answers = {IDNO};
     EXPECT_FALSE(m_dlg->close());
     EXPECT_EQ(answerer.asked, QStringList{plain});
     EXPECT_EQ(answerer.buttons, QList<uint32_t>{MB_YESNO});
 
-    // A changed order number: whether to save; Cancel keeps the window, No closes it unsaved.
-    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
-    Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QStringLiteral("081601"));
-    answerer.asked.clear();
-    answerer.buttons.clear();
-    answerer.answers = {IDCANCEL, IDNO};
-    EXPECT_FALSE(m_dlg->close());
-    EXPECT_TRUE(m_dlg->close());
-    EXPECT_EQ(answerer.asked, QStringList({save, save}));
-    EXPECT_EQ(answerer.buttons, QList<uint32_t>({MB_YESNOCANCEL, MB_YESNOCANCEL}));
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"an order number typed",
+         [this] {
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QStringLiteral("081601"));
+         }},
+        {"a transmitter value read",
+         [this] {
+             m_dlg->ActivatePage(&m_dlg->m_pageResults);
+             // As a transmitter page hands a value to the document after a read.
+             TransmitterVariable value;
+             value.name = QStringLiteral("TavorDX.Device.Tag");
+             value.value = QStringLiteral("FT-4711");
+             Platform::SendMessage(&m_dlg->m_pageTransmitter,
+                                   Platform::RegisterWindowMessage(QStringLiteral("HART_COMMAND_HOLDER_SET_ELEMENT")), 0,
+                                   reinterpret_cast<LPARAM>(&value));
+         }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.name);
+        App().NewDocument(0);
+        c.change();
+        // Cancel keeps the window, No closes it unsaved.
+        answerer.asked.clear();
+        answerer.buttons.clear();
+        answerer.answers = {IDCANCEL, IDNO};
+        EXPECT_FALSE(m_dlg->close());
+        EXPECT_TRUE(m_dlg->close());
+        EXPECT_EQ(answerer.asked, QStringList({save, save}));
+        EXPECT_EQ(answerer.buttons, QList<uint32_t>({MB_YESNOCANCEL, MB_YESNOCANCEL}));
+        m_dlg->show();
+    }
     EXPECT_FALSE(QFileInfo::exists(m_folder->File(QStringLiteral("0_081601_0001.xml"))));
 }
 
@@ -1057,24 +1094,48 @@ TEST_F(MainWindowFixture, LoadedAndSavedDocumentsHoldNoUnsavedWork)
     EXPECT_FALSE(App().HasUnsavedWork());
 }
 
-// When the session ends nobody is asked: the unsaved work goes where a refused save keeps its copy.
-TEST_F(MainWindowFixture, AtTheSessionsEndUnsavedWorkIsKeptBesideTheProgram)
+// Where nobody can be asked (the session ends, an unattended run is open) the window closes
+// without a question and the unsaved work goes where a refused save keeps its copy.
+TEST_F(MainWindowFixture, WhereNobodyIsAskedUnsavedWorkIsKeptBesideTheProgram)
 {
+    // A listed dialog of the unattended run.
+    class Unattended : public CThreadDialog
+    {
+    public:
+        Unattended() : CThreadDialog(nullptr, false) { m_strName = QStringLiteral("automation"); }
+        bool CreateDialogWindow() override { return false; }
+    };
+    const struct
+    {
+        const char* name;
+        const char* vkNo;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+    } cases[] = {
+        {"the session ends", "081602", [] { g_bSystemShutdown = 1; }, [] { g_bSystemShutdown = 0; }},
+        {"an unattended run", "081603", [] { CThreadDialog::AddThreadDialog(new Unattended); },
+         [] { CThreadDialog::CloseAllThreadDialogs(); }},
+    };
     CreateWindow();
-    m_dlg->show();
     ScriptedAnswerer answerer;
     Platform::CPromptAnswererScope scope(&answerer);
-    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
-    Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QStringLiteral("081602"));
-    g_bSystemShutdown = 1;
-    const bool closed = m_dlg->close();
-    g_bSystemShutdown = 0;
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(answerer.asked.isEmpty()) << answerer.asked.join(QLatin1Char('\n')).toStdString();
-    const QString copy = m_folder->File(App().OrderFileName(g_data->m_Commission.PaNo, QStringLiteral("081602"),
-                                                            g_data->m_Commission.PositionNo));
-    ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
-    CTqsData kept;
-    ASSERT_EQ(kept.ReadXml(copy), 1);
-    EXPECT_EQ(kept.m_Commission.VkNo, QStringLiteral("081602"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_dlg->show();
+        App().NewDocument(0);
+        m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+        Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QLatin1String(c.vkNo));
+        c.arrange();
+        const bool closed = m_dlg->close();
+        c.restore();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(answerer.asked.isEmpty()) << answerer.asked.join(QLatin1Char('\n')).toStdString();
+        const QString copy = m_folder->File(App().OrderFileName(g_data->m_Commission.PaNo, QLatin1String(c.vkNo),
+                                                                g_data->m_Commission.PositionNo));
+        ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+        CTqsData kept;
+        ASSERT_EQ(kept.ReadXml(copy), 1);
+        EXPECT_EQ(kept.m_Commission.VkNo, QLatin1String(c.vkNo));
+    }
 }
