@@ -38,10 +38,11 @@ constexpr uint32_t kPageSubstanceDisplay = 0x1000 | WS_GROUP;
 constexpr uint32_t kPageSubstanceLabel = WS_GROUP;
 // clang-format off
 // Columns: labels 14, values 112 (the limit buttons at their right end), units 188, references 252,
-// standardised values 312 and their state or unit 366. In the resource the limit buttons are
-// hidden and the value edits reach over them.
+// standardised values 312 and their state or unit 366; the viscosity, which has no reference,
+// gives its unit list the reference's room. In the resource the limit buttons are hidden and the
+// value edits reach over them.
 const DialogItem kPageSubstanceTemplate[] = {
-    {"BUTTON", CPageSubstance::IDC_SUBSTANCE_GROUP, "Betriebsmessstoff", 7, 4, 420, 160, BS_GROUPBOX},
+    {"BUTTON", CPageSubstance::IDC_SUBSTANCE_GROUP, "Betriebsmessstoff", 7, 4, 440, 160, BS_GROUPBOX},
     {"STATIC", -1, "Aggregatzustand:", 14, 20, 96, 8, kPageSubstanceLabel},
     {"COMBOBOX", 304, nullptr, 112, 18, 136, 100, kPageSubstanceList},
     {"STATIC", -1, "Messstoff:", 14, 36, 96, 8, kPageSubstanceLabel},
@@ -58,11 +59,11 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"CUnitComboBox", 343, nullptr, 188, 80, 60, 100, kPageSubstanceList},
     {"COMBOBOX", 344, nullptr, 252, 80, 56, 60, kPageSubstanceList},
     {"STATIC", 342, nullptr, 312, 80, 50, 12, kPageSubstanceDisplay},
-    {"COMBOBOX", 345, nullptr, 366, 80, 56, 60, kPageSubstanceList},
+    {"COMBOBOX", 345, nullptr, 366, 80, 70, 60, kPageSubstanceList},
     {"STATIC", -1, "Viskosität:", 14, 98, 96, 8, kPageSubstanceLabel},
     {"CNumericEdit", 485, nullptr, 112, 96, 74, 12, kPageSubstanceEdit},
     {"BUTTON", 535, "...", 174, 96, 12, 12, WS_TABSTOP},
-    {"CUnitComboBox", 487, nullptr, 188, 96, 60, 100, kPageSubstanceList},
+    {"CUnitComboBox", 487, nullptr, 188, 96, 90, 100, kPageSubstanceList},
     {"STATIC", 486, nullptr, 312, 96, 50, 12, kPageSubstanceDisplay},
     {"STATIC", -1, "mPa.s", 366, 98, 44, 8, kPageSubstanceLabel},
     {"STATIC", -1, "Temperatur:", 14, 114, 96, 8, kPageSubstanceLabel},
@@ -82,7 +83,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"CNumericEdit", 320, nullptr, 112, 144, 74, 12, kPageSubstanceEdit},
     {"STATIC", 321, nullptr, 312, 144, 50, 12, kPageSubstanceDisplay},
 
-    {"BUTTON", -1, "Maximaldurchfluss", 7, 170, 420, 92, BS_GROUPBOX},
+    {"BUTTON", -1, "Maximaldurchfluss", 7, 170, 440, 92, BS_GROUPBOX},
     {"STATIC", -1, "Durchflussart:", 14, 186, 96, 8, kPageSubstanceLabel},
     {"COMBOBOX", 364, nullptr, 112, 184, 136, 60, kPageSubstanceList},
     {"STATIC", 493, "Volumenreferenz:", 14, 202, 96, 8, kPageSubstanceLabel},

@@ -49,14 +49,14 @@ constexpr uint32_t kPageScaleLabel = WinStyle::WS_GROUP;
 
 // clang-format off
 const DialogItem kPageScaleScaleTemplate[] = {
-    {"STATIC", -1, "Skalendefinitionsdatei:", 3, 4, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_SCALE_FILE, nullptr, 91, 2, 84, 298, kPageScaleList | WinStyle::CBS_SORT},
-    {"STATIC", -1, "Umrechnung:", 3, 20, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_CONVERSION1, nullptr, 91, 16, 84, 66, kPageScaleList},
-    {"STATIC", PSS::IDC_CONVERSION2_LABEL, "Umrechnung:", 3, 35, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_CONVERSION2, nullptr, 91, 31, 84, 66, kPageScaleList},
-    {"STATIC", -1, "Ausgabe auf:", 3, 58, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_OUTPUT_DEVICE, nullptr, 91, 56, 84, 76, kPageScaleList},
+    {"STATIC", -1, "Skalendefinitionsdatei:", 3, 4, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_SCALE_FILE, nullptr, 79, 2, 96, 298, kPageScaleList | WinStyle::CBS_SORT},
+    {"STATIC", -1, "Umrechnung:", 3, 20, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_CONVERSION1, nullptr, 79, 16, 96, 66, kPageScaleList},
+    {"STATIC", PSS::IDC_CONVERSION2_LABEL, "Umrechnung:", 3, 35, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_CONVERSION2, nullptr, 79, 31, 96, 66, kPageScaleList},
+    {"STATIC", -1, "Ausgabe auf:", 3, 58, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_OUTPUT_DEVICE, nullptr, 79, 56, 96, 76, kPageScaleList},
     {"BUTTON", PSS::IDC_LOAD, "&Laden", 3, 83, 50, 14, kPageScaleButton},
     {"BUTTON", PSS::IDC_SAVE, "&Speichern", 62, 83, 50, 14, kPageScaleButton},
     {"BUTTON", -1, nullptr, 179, 2, 75, 45, WinStyle::BS_GROUPBOX},

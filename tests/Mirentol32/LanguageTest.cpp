@@ -8,6 +8,7 @@
 #include "AboutDlg.h"
 #include "ChooseSktIdxDlg.h"
 #include "DialogLayoutCheck.h"
+#include "DlgSubstanceConversion.h"
 #include "EditDeviceSeriesDlg.h"
 #include "EditSpecialNamesDlg.h"
 #include "FobaDocument.h"
@@ -95,6 +96,15 @@ TEST_P(ProgramLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
         {"select_devices", [this] { return new CSelectDevicesDlg(m_dlg.get(), g_data); }},
         {"device_series", [this] { return new CEditDeviceSeriesDlg(m_dlg.get(), g_data); }},
         {"scale_index", [this] { return new CChooseSktIdxDlg(m_dlg.get()); }},
+        // The new operating substance of a conversion, with the document's substance.
+        {"substance_conversion",
+         [this] {
+             auto* dialog = new CDlgSubstanceConversion(m_dlg.get());
+             dialog->m_currentSubstance = g_data->m_Calculations[0].Substance[0];
+             dialog->m_currentFlow = g_data->m_Calculations[0].Flow[0];
+             dialog->OnInitDialog();
+             return dialog;
+         }},
         // The HART search's progress window, at its fourth address.
         {"hart_search",
          [this] {
