@@ -126,7 +126,7 @@ void CMirentol32App::ShowRightsInMainWindow()
     // (Before the window's initialisation has made its status bar there is no pane to say it in.)
     QString notice;
     if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
-        notice = GetString(IDS_PRODUCTION_DB_READ_ONLY);
+        notice = GetString(IDS_PRODUCTION_DB_READ_ONLY_PANE);
     else if (!m_bProductionDbAvailable && m_bProductionDbConfigured)
         notice = GetString(IDS_PRODUCTION_DB_MISSING);
     if (m_pMainDlg->m_statusBar.GetParts() > 0 && notice != m_strProductionDbNotice)

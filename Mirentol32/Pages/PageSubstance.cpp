@@ -103,7 +103,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"BUTTON", 498, "Messstoffdaten löschen", 7, 268, 100, 14, WS_TABSTOP},
 };
 // clang-format on
-const QSize kPageSubstanceSize(434, 288);
+const QSize kPageSubstanceSize(454, 288);
 
 // The value edits and the controls that only the operating substance shows.
 const int kPageSubstanceValueEdits[] = {466, 409, 341, 485, 421};

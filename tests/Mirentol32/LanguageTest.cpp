@@ -83,6 +83,23 @@ TEST_P(ProgramLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
         Look(m_dlg.get(), QStringLiteral("page_%1").arg(QLatin1String(p.name)));
     }
 
+    // The status bar on the narrowest screen the program is made for: every pane shows its text
+    // whole, the notices of a production database that is read-only or cannot be opened included.
+    m_dlg->resize(1024, 768);
+    Settle();
+    CMainStatusBar& bar = m_dlg->m_statusBar;
+    const QString message = bar.GetText(3);
+    for (int notice : {4581, 4582})
+    {
+        bar.SetMessageText(App().GetString(notice), false);
+        for (int pane = 0; pane < bar.GetParts(); ++pane)
+            if (bar.fontMetrics().horizontalAdvance(bar.GetText(pane)) > bar.GetTextRect(pane).width())
+                m_problems << QStringLiteral("status pane %1 cut: '%2'").arg(pane).arg(bar.GetText(pane));
+    }
+    bar.SetMessageText(message, false);
+    m_dlg->resize(1100, 800);
+    Settle();
+
     // The dialogs, each as the operator opens it over the main window.
     const struct
     {
