@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -50,6 +51,21 @@ public:
 
     // The windows the window manager manages, bottom-most first.
     std::vector<uint32_t> StackingOrder() { return Windows("_NET_CLIENT_LIST_STACKING"); }
+
+    // Where a point of a window is on the screen, as the server has it now (the window manager may
+    // have moved the window after the program last heard of its place).
+    QPoint ToScreen(uint32_t window, const QPoint& at)
+    {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            m_connection,
+            xcb_translate_coordinates(m_connection, window, m_root, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())),
+            nullptr);
+        if (!reply)
+            return QPoint(-1, -1);
+        const QPoint onScreen(reply->dst_x, reply->dst_y);
+        free(reply);
+        return onScreen;
+    }
 
     // A click of the first pointer button at that place of the screen, as a hand would make it.
     void Click(const QPoint& at)
@@ -185,7 +201,19 @@ TEST_F(WindowStacking, AReadsProgressStandsAboveTheModalWindowItReportsForAndIts
         // The hand clicks the cancel button where the screen shows it.
         auto* cancel = progress->findChild<QAbstractButton*>();
         ASSERT_TRUE(cancel && cancel->isVisible());
-        m_x.Click(cancel->mapToGlobal(cancel->rect().center()));
+        // It is clicked once it is on the screen and the window manager has put it in its place.
+        const QPoint inWindow = cancel->mapTo(progress, cancel->rect().center());
+        QPoint at = m_x.ToScreen(id, inWindow);
+        int sameFor = 0;
+        WaitFor(
+            [&] {
+                const QPoint now = m_x.ToScreen(id, inWindow);
+                sameFor = now == at ? sameFor + 1 : 0;
+                at = now;
+                return progress->windowHandle()->isExposed() && sameFor >= 5;
+            },
+            5000);
+        m_x.Click(at);
         // The click arrives with the events the next updates pump.
         clock.restart();
         while (!progress->IsCancelled() && clock.elapsed() < 5000)
