@@ -175,6 +175,32 @@ function(mirentol_module_resources)
   qt_add_resources(${R_TARGET} "${R_TARGET}_${R_MODULE}_resources" PREFIX "/${R_MODULE}" FILES ${files})
 endfunction()
 
+# mirentol_page_icons(<out-var> <role> <id> [<role> <id> ...])
+# Draws the page-button icons of a transmitter plug-in (Data/tools/page_icons.py, 32 x 16 pixels) into
+# the current binary folder, one per resource id, and stores "<id> <file>" pairs in <out-var>, for the
+# plug-in's DATA of mirentol_module_resources. MIRENTOL_TAVORDX_PAGE_ICONS are the ids of the
+# TavorDX family's pages.
+set(MIRENTOL_TAVORDX_PAGE_ICONS device 1008 factory 1009 linearization 1011 log 1012 limits 1013 outputs 1014
+    process 1015 test 1016)
+function(mirentol_page_icons out)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(tools ${PROJECT_SOURCE_DIR}/Data/tools)
+  set(pairs)
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args role id)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/art/PageIcon${id}.bmp)
+    add_custom_command(
+      OUTPUT ${file}
+      COMMAND ${Python3_EXECUTABLE} -B ${tools}/page_icons.py ${role} ${file}
+      DEPENDS ${tools}/page_icons.py ${tools}/pictures.py
+      COMMENT "Drawing page icon ${id} (${role})"
+      VERBATIM)
+    list(APPEND pairs ${id} ${file})
+  endwhile()
+  set(${out} ${pairs} PARENT_SCOPE)
+endfunction()
+
 # mirentol_splash_bitmap(<out-var> PROGRAM <name>)
 # Draws the start-up picture of a program (Data/tools/splash.py) into the current binary folder
 # and stores the file's path in <out-var>, for the program's BITMAPS of mirentol_module_resources.

@@ -131,8 +131,11 @@ void GridDrawText(QPainter* pDC, const CGridRect& rect, const QString& text, DWO
             pDC->drawText(QPoint(x, y), text);
             return;
         }
-        if (nFormat & DT_END_ELLIPSIS)
+        // A line too long for its cell keeps its start in sight, whatever its alignment: a value
+        // with a note stays readable and the note is cut at its end (the title tip shows it whole).
+        if (!text.contains(QLatin1Char('\n')))
         {
+            flags = (flags & ~(Qt::AlignRight | Qt::AlignHCenter)) | Qt::AlignLeft;
             pDC->drawText(area, flags, metrics.elidedText(text, Qt::ElideRight, area.width()));
             return;
         }

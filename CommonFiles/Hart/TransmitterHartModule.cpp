@@ -208,8 +208,8 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         {
             const QString user = m_services.loggedInUser ? m_services.loggedInUser() : QString();
             const BOOL mayCancel = CancelUsers().contains(user) ? TRUE : FALSE;
-            const QString title = m_driver->GetMessageText(reading ? QStringLiteral("Progress Title Read")
-                                                                   : QStringLiteral("Progress Title Write"));
+            const QString title = m_driver->GetMessageText(reading && !m_bWriting ? QStringLiteral("Progress Title Read")
+                                                                                  : QStringLiteral("Progress Title Write"));
             const QString text = m_driver->GetMessageText(reading ? QStringLiteral("Progress Text Read")
                                                                   : QStringLiteral("Progress Text Write"));
             if (!progress->Create(title, text, n - 1, mayCancel))

@@ -125,6 +125,9 @@ public:
 
 protected:
     CTraceLogger m_logger;
+    // Set while a write runs: the progress of its runs, the read that follows the write included,
+    // carries the write's title.
+    bool m_bWriting = false;
 
 private:
     void BuildOptimisedList();

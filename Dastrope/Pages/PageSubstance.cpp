@@ -66,7 +66,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"STATIC", -1, "Viskosität:", 14, 164, 96, 8, 0},
     {"CNumericEdit", CPageSubstance::IDC_VISCOSITY, nullptr, 112, 162, 74, 12, kPageSubstanceEdit},
     {"BUTTON", 535, "...", 174, 162, 12, 12, WS_TABSTOP},
-    {"CUnitComboBox", CPageSubstance::IDC_VISCOSITY_UNIT, nullptr, 188, 162, 60, 100, kPageSubstanceList},
+    {"CUnitComboBox", CPageSubstance::IDC_VISCOSITY_UNIT, nullptr, 188, 162, 90, 100, kPageSubstanceList},
     {"STATIC", -1, "Temperatur:", 14, 180, 96, 8, 0},
     {"CNumericEdit", CPageSubstance::IDC_TEMPERATURE, nullptr, 112, 178, 74, 12, kPageSubstanceEdit},
     {"BUTTON", 532, "...", 174, 178, 12, 12, WS_TABSTOP},

@@ -1,6 +1,7 @@
 #include "DynamicDialog.h"
 
 #include "DialogTemplate.h"
+#include "OwnerWindow.h"
 #include "WinStyles.h"
 #include "XmlText.h"
 
@@ -419,6 +420,8 @@ int CDynamicDialog::DoModal()
 {
     if (m_modalTemplate.isEmpty() || !CreateWindowFromTemplate(m_modalTemplate))
         return -1;
+    // A dialog without a parent stands above the window in front.
+    Controls::TieToOwner(this);
     const int result = exec();
     DestroyWindow();
     return result;

@@ -5,6 +5,7 @@
 #include "ControlsLanguage.h"
 #include "DialogTemplate.h"
 #include "DynamicDialog.h"
+#include "OwnerWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,7 +89,12 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     SetRange(0, upper);
     SetPos(0);
     SetCancelText(Controls::IsGerman() ? QStringLiteral("&Abbrechen") : QStringLiteral("&Cancel"));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Above the window it reports for, centred on it.
+    Controls::TieToOwner(this);
+    const QWindow* owner = windowHandle() ? windowHandle()->transientParent() : nullptr;
+    if (owner && owner->isVisible())
+        move(owner->geometry().center() - rect().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
     // It paints and its cancel button answers also while slow work (a HART transaction) runs.

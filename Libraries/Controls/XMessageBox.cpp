@@ -3,6 +3,7 @@
 #include "ControlsLanguage.h"
 #include "DialogTemplate.h"
 #include "MessageBeep.h"
+#include "OwnerWindow.h"
 #include "ModuleResources.h"
 #include "ProgramInfo.h"
 #include "Registry.h"
@@ -710,12 +711,8 @@ uint32_t RunXMessageBoxDialog(const XMessageBoxDialog& dialog)
 uint32_t XMessageBox(QWidget* owner, const QString& text, const QString& caption, uint32_t style,
                      const XMessageBoxParams* callerParams)
 {
-    if (!owner && CanShowWidgets() && QThread::currentThread() == qApp->thread())
-    {
-        owner = QApplication::activeModalWidget();
-        if (!owner)
-            owner = QApplication::activeWindow();
-    }
+    if (!owner && CanShowWidgets())
+        owner = Controls::OwnerWindow();
     if ((style & MB_ICONHAND) && (style & MB_SYSTEMMODAL))
         return PlatformMessageBox(owner, text, caption, style);
     const QString title = caption.isEmpty() ? QStringLiteral("Error") : caption;

@@ -12,10 +12,13 @@
 
 namespace
 {
-// Local date and time of the current second, formatted once per second and thread.
+// Local date and time of the current second, formatted once per second and thread, and the
+// milliseconds within that second: one reading of the wall clock, so that the times of the lines
+// never go backwards within a second.
 struct TimeText
 {
     time_t second = -1;
+    int millisecond = 0;
     char date[16];
     char time[16];
 };
@@ -23,15 +26,17 @@ struct TimeText
 const TimeText& CurrentTimeText()
 {
     thread_local TimeText cached;
-    const time_t now = ::time(nullptr);
-    if (now != cached.second)
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != cached.second)
     {
         tm local{};
-        ::localtime_r(&now, &local);
+        ::localtime_r(&now.tv_sec, &local);
         std::strftime(cached.date, sizeof cached.date, "%Y-%m-%d", &local);
         std::strftime(cached.time, sizeof cached.time, "%H:%M:%S:", &local);
-        cached.second = now;
+        cached.second = now.tv_sec;
     }
+    cached.millisecond = static_cast<int>(now.tv_nsec / 1000000);
     return cached;
 }
 
@@ -97,8 +102,9 @@ void ExpandToken(LineWriter& w, const char* token, size_t length, const TraceLin
         w.Append(CurrentTimeText().date);
     else if (TokenIs(token, length, "TIME"))
     {
-        w.Append(CurrentTimeText().time);
-        w.Print("%03d", static_cast<int>(Platform::TickCount() % 1000));
+        const TimeText& now = CurrentTimeText();
+        w.Append(now.time);
+        w.Print("%03d", now.millisecond);
     }
     else if (TokenIs(token, length, "PROCESS"))
         w.Print("%d", Platform::CurrentProcessId());

@@ -266,6 +266,9 @@ void CMirentol32App::OnEndSession()
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();
+    // Nobody is asked whether to save: unsaved work goes where a refused save puts its copy.
+    if (!m_bExitDone)
+        KeepUnsavedWork();
     if (!m_bExitDone)
         ExitInstance();
     // Every box and dialog that is open ends as if cancelled, whatever start-up step or command

@@ -12,6 +12,7 @@
 #include "WinAppEx.h"
 #include "WinTypes.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,21 @@ public:
     static QString OrderFileName(const QString& paNo, const QString& vkNo, int positionNo);
 
     // ---- Documents, XML files, printing ----------------------------------------------------------
+    // The document as it stands now counts as kept (loaded, saved or new): the work after it is
+    // what HasUnsavedWork finds.
+    void MarkDocumentKept();
+    // The main window's page switch: after the old page has put its entries into the document, and
+    // after the new page is shown (what it fills in on its own counts as kept while there is no
+    // work of the operator yet).
+    void NotePageLeft();
+    void NotePageEntered();
+    // True when the document holds work that was neither loaded nor saved (the active page's
+    // entries taken into it first).
+    bool HasUnsavedWork();
+    // Where nobody can be asked (the session ends, an unattended run): unsaved work is written
+    // where a refused save puts its copy, "<PA>_<VK>_<position>.xml" beside the program, and
+    // logged. 1 when there was nothing to keep or it was written.
+    int KeepUnsavedWork();
     // Starts an empty document (with ask: after question 81); the record lock is released.
     void NewDocument(int ask);
     void OnFileNew() { NewDocument(1); }
@@ -226,12 +242,19 @@ private:
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists); the
-    // message pane says once that the production database is read-only.
+    // message pane says once that the production database is read-only or cannot be opened.
     void ShowRightsInMainWindow();
     // Notes whether the opened production database is read-only; a change is logged.
     void NoteProductionDbReadOnly(bool readOnly, const QString& dataLink);
-    // 1 while the main window's message pane shows that the database is read-only.
-    int m_bReadOnlyNoticeShown = 0;
+    // What the main window's message pane last said of the production database: that it is
+    // read-only, that the configured one cannot be opened, or nothing.
+    QString m_strProductionDbNotice;
+    // 1 when the settings name a production database (whether or not it opens).
+    int m_bProductionDbConfigured = 0;
+    // The document's text when it was last loaded, saved or made new.
+    QByteArray m_keptDocument;
+    // Set once the operator's entries have changed the document after it was last kept.
+    bool m_bWorkUnsaved = false;
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

@@ -9,11 +9,67 @@
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
+#include "TqsDataXml.h"
 
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
 #include "PageMessages.h"
+
+void CMirentol32App::MarkDocumentKept()
+{
+    if (!g_data)
+        return;
+    // The document as the pages give it back: what the page shown makes of it counts as no change.
+    if (m_pMainDlg)
+        m_pMainDlg->TakeDocumentEntries();
+    m_keptDocument = CTqsDataXml::Write(*g_data, false);
+    m_bWorkUnsaved = false;
+}
+
+void CMirentol32App::NotePageLeft()
+{
+    // The page left has put its entries into the document.
+    if (g_data && !m_bWorkUnsaved && CTqsDataXml::Write(*g_data, false) != m_keptDocument)
+        m_bWorkUnsaved = true;
+}
+
+void CMirentol32App::NotePageEntered()
+{
+    // What a page fills in when it is shown and gives back (units, values it derives) is no work of
+    // the operator.
+    if (!m_bWorkUnsaved)
+        MarkDocumentKept();
+}
+
+bool CMirentol32App::HasUnsavedWork()
+{
+    if (!g_data)
+        return false;
+    if (m_bWorkUnsaved)
+        return true;
+    if (m_pMainDlg)
+        m_pMainDlg->TakeDocumentEntries();
+    return CTqsDataXml::Write(*g_data, false) != m_keptDocument;
+}
+
+int CMirentol32App::KeepUnsavedWork()
+{
+    if (!HasUnsavedWork())
+        return 1;
+    const QString name =
+        OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+    QString why;
+    if (!g_data->AutoSave(GetAppFolder(), name, false, &why))
+    {
+        m_logger.Error("%s[%d] unsaved work not kept: %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
+        return 0;
+    }
+    m_logger.Warn("%s[%d] the program ends with unsaved work: the document was written to %s", TRACE_FILE, __LINE__,
+                  qUtf8Printable(GetAppFolder() + name));
+    MarkDocumentKept();
+    return 1;
+}
 
 void CMirentol32App::NewDocument(int ask)
 {
@@ -126,5 +182,6 @@ int CMirentol32App::SaveXmlTo(const QString& path)
     if (m_pMainDlg)
         m_pMainDlg->UpdateTitle(path);
     UnlockLoadedRecord();
+    MarkDocumentKept();
     return 1;
 }

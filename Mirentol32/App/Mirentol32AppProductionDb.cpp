@@ -50,14 +50,16 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
 
     // No connection configured: the program keeps its documents in XML files, without a word.
     const bool configured = !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION);
+    m_bProductionDbConfigured = configured ? 1 : 0;
     if (db && configured)
     {
         const QString dataLink = GetAppFolder() + connection + QStringLiteral(".udl");
         const HRESULT hr = db->Open(dataLink);
         if (FAILED(hr))
         {
-            m_logger.Error("%s[%d] production database not opened (0x%08x): %s", TRACE_FILE, __LINE__,
-                           static_cast<unsigned>(hr), qUtf8Printable(db->GetErrorText()));
+            m_logger.Error("%s[%d] production database %s not opened (0x%08x): %s; records are kept in XML files",
+                           TRACE_FILE, __LINE__, qUtf8Printable(dataLink), static_cast<unsigned>(hr),
+                           qUtf8Printable(db->GetErrorText()));
         }
         else
         {
@@ -119,15 +121,18 @@ void CMirentol32App::ShowRightsInMainWindow()
         return;
     m_pMainDlg->UpdateMenuState(g_bCanReadData, g_bCanWriteData);
     // The main window's status message (WM_USER + 31) without a text refreshes its panes; with a
-    // text it also shows it in the message pane: once when the database is found read-only, and
-    // taken back when it can be written again.
+    // text it also shows it in the message pane: once when the database is found read-only or the
+    // configured one cannot be opened, and taken back when that is over.
     // (Before the window's initialisation has made its status bar there is no pane to say it in.)
-    const bool readOnly = m_bProductionDbAvailable && m_bProductionDbReadOnly;
-    if (m_pMainDlg->m_statusBar.GetParts() > 0 && readOnly != (m_bReadOnlyNoticeShown != 0))
+    QString notice;
+    if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
+        notice = GetString(IDS_PRODUCTION_DB_READ_ONLY_PANE);
+    else if (!m_bProductionDbAvailable && m_bProductionDbConfigured)
+        notice = GetString(IDS_PRODUCTION_DB_MISSING);
+    if (m_pMainDlg->m_statusBar.GetParts() > 0 && notice != m_strProductionDbNotice)
     {
-        m_bReadOnlyNoticeShown = readOnly ? 1 : 0;
-        const QString text = readOnly ? GetString(IDS_PRODUCTION_DB_READ_ONLY) : QString();
-        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, reinterpret_cast<LPARAM>(&text));
+        m_strProductionDbNotice = notice;
+        Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, reinterpret_cast<LPARAM>(&notice));
         return;
     }
     Platform::SendMessage(m_pMainDlg, WM_USER + 31, 0, 0);

@@ -187,6 +187,7 @@ int CMirentol32App::SaveRecord(int interactive)
             m_LockedRecordKey.Clear();
         }
         db.Close();
+        MarkDocumentKept();
         if (interactive)
             AppMessageBox(IDS_SAVED, MB_OK | MB_ICONINFORMATION);
         m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);

@@ -27,9 +27,10 @@ constexpr uint32_t kSubstConvDisplay = 0x1000 | WS_GROUP; // sunken
 constexpr uint32_t kSubstConvLabel = WS_GROUP;
 // clang-format off
 // Columns: labels 14, values 86, units 160, references 224, standardised values 296 and their
-// state or unit 350.
+// state or unit 350; the viscosity, which has no reference, gives its unit list the reference's
+// room.
 const DialogItem kSubstConvTemplate[] = {
-    {"BUTTON", -1, "neuer Betriebsmessstoff", 7, 4, 404, 160, BS_GROUPBOX},
+    {"BUTTON", -1, "neuer Betriebsmessstoff", 7, 4, 416, 160, BS_GROUPBOX},
     {"STATIC", -1, "Aggregatzustand:", 14, 20, 70, 8, kSubstConvLabel},
     {"COMBOBOX", 304, nullptr, 86, 18, 134, 100, kSubstConvList},
     {"STATIC", -1, "Name:", 14, 36, 70, 8, kSubstConvLabel},
@@ -40,16 +41,16 @@ const DialogItem kSubstConvTemplate[] = {
     {"BUTTON", CDlgSubstanceConversion::IDC_SEARCH_FORMULA, "?", 208, 50, 12, 12, WS_TABSTOP},
     {"STATIC", -1, "Dimension", 160, 68, 60, 8, kSubstConvLabel},
     {"STATIC", -1, "Referenz", 224, 68, 56, 8, kSubstConvLabel},
-    {"BUTTON", -1, "Standarisierte Werte", 288, 60, 116, 100, BS_GROUPBOX},
+    {"BUTTON", -1, "Standarisierte Werte", 288, 60, 130, 100, BS_GROUPBOX},
     {"STATIC", -1, "Dichte:", 14, 82, 70, 8, kSubstConvLabel},
     {"CNumericEdit", 341, nullptr, 86, 80, 70, 12, kSubstConvEdit},
     {"CUnitComboBox", 343, nullptr, 160, 80, 60, 100, kSubstConvList},
     {"COMBOBOX", 344, nullptr, 224, 80, 56, 60, kSubstConvList},
     {"STATIC", 342, nullptr, 294, 80, 50, 12, kSubstConvDisplay},
-    {"COMBOBOX", 345, nullptr, 346, 80, 54, 60, kSubstConvList},
+    {"COMBOBOX", 345, nullptr, 346, 80, 68, 60, kSubstConvList},
     {"STATIC", -1, "Viskosität:", 14, 98, 70, 8, kSubstConvLabel},
     {"CNumericEdit", 485, nullptr, 86, 96, 70, 12, kSubstConvEdit},
-    {"CUnitComboBox", 487, nullptr, 160, 96, 60, 100, kSubstConvList},
+    {"CUnitComboBox", 487, nullptr, 160, 96, 90, 100, kSubstConvList},
     {"STATIC", 486, nullptr, 294, 96, 50, 12, kSubstConvDisplay},
     {"STATIC", -1, " mPa.s", 346, 98, 42, 8, kSubstConvLabel},
     {"STATIC", -1, "Temperatur:", 14, 114, 70, 8, kSubstConvLabel},
@@ -67,7 +68,7 @@ const DialogItem kSubstConvTemplate[] = {
     {"CNumericEdit", 320, nullptr, 86, 144, 70, 12, kSubstConvEdit},
     {"STATIC", 321, nullptr, 294, 144, 50, 12, kSubstConvDisplay},
 
-    {"BUTTON", -1, "Durchfluss", 7, 168, 404, 64, BS_GROUPBOX},
+    {"BUTTON", -1, "Durchfluss", 7, 168, 416, 64, BS_GROUPBOX},
     {"STATIC", -1, "Durchflussart:", 14, 184, 70, 8, kSubstConvLabel},
     {"COMBOBOX", 364, nullptr, 86, 182, 134, 60, kSubstConvList},
     {"STATIC", 493, "Volumenreferenz:", 14, 200, 70, 8, kSubstConvLabel},
@@ -75,11 +76,11 @@ const DialogItem kSubstConvTemplate[] = {
     {"STATIC", -1, "Durchflusseinheit:", 14, 216, 70, 8, kSubstConvLabel},
     {"CUnitComboBox", 418, nullptr, 86, 214, 70, 100, kSubstConvList},
 
-    {"BUTTON", 1, "&Weiter", 307, 240, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {"BUTTON", 2, "&Abbrechen", 361, 240, 50, 14, WS_TABSTOP},
+    {"BUTTON", 1, "&Weiter", 319, 240, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {"BUTTON", 2, "&Abbrechen", 373, 240, 50, 14, WS_TABSTOP},
 };
 // clang-format on
-const QSize kSubstConvSize(418, 262);
+const QSize kSubstConvSize(430, 262);
 const int kSubstConvValueEdits[] = {466, 409, 341, 485, 320};
 const int kSubstConvDisplays[] = {342, 486, 467, 410, 321};
 } // namespace

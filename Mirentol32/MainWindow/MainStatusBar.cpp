@@ -133,6 +133,12 @@ QRect CMainStatusBar::GetRect(int part) const
     return QRect(left, 0, std::max(0, right - left), height()).adjusted(1, 2, -1, -1);
 }
 
+QRect CMainStatusBar::GetTextRect(int part) const
+{
+    const QRect area = GetRect(part);
+    return area.isEmpty() ? area : area.adjusted(4, 1, -4, -1);
+}
+
 QSize CMainStatusBar::sizeHint() const { return QSize(kStatusBarParts[2], fontMetrics().height() + 8); }
 
 QSize CMainStatusBar::minimumSizeHint() const { return QSize(0, fontMetrics().height() + 8); }
@@ -152,7 +158,7 @@ void CMainStatusBar::paintEvent(QPaintEvent*)
         frame.lineWidth = 1;
         frame.state |= m_parts[i].style & SBT_POPOUT ? QStyle::State_Raised : QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
-        const QRect textArea = area.adjusted(4, 1, -4, -1);
+        const QRect textArea = GetTextRect(i);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(m_parts[i].text, Qt::ElideRight, textArea.width()));

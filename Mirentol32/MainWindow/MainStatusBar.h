@@ -43,8 +43,10 @@ public:
     void SetText(int part, const QString& text, int style = SBT_NORMAL);
     QString GetText(int part) const;
     int GetStyle(int part) const;
-    // The part's rectangle in the bar (empty for a part that does not exist).
+    // The part's rectangle in the bar (empty for a part that does not exist), and the room its text
+    // has inside its frame (a longer text is cut at its end).
     QRect GetRect(int part) const;
+    QRect GetTextRect(int part) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -8,6 +8,7 @@
 #include "MenuBarMnemonics.h"
 #include "MessageVocabulary.h"
 #include "Mirentol32App.h"
+#include "ThreadDialog.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
 
@@ -34,6 +35,7 @@ const char* const CMirentol32Dlg::HandOverFileName = "Dastrope_Transfer.xml";
 namespace
 {
 constexpr int IDS_MAIN_CLOSE_QUESTION = 80; // "Wollen Sie die Anwendung wirklich beenden?"
+constexpr int IDS_MAIN_SAVE_BEFORE_EXIT = 4580; // the document holds unsaved work: save it first?
 constexpr int IDS_MAIN_CORE_FAILED = 109;   // the core module could not be initialised
 constexpr int IDS_MAIN_COMMAND_LINE = 294;  // the command line could not be handled
 
@@ -160,6 +162,9 @@ bool CMirentol32Dlg::OnInitDialog()
         g_externalPrograms->Load(QString());
     RetestProductionDb();
 
+    // The new document, as the pages show it, is no work of the operator.
+    if (app)
+        app->MarkDocumentKept();
     // The splash window hides here once the application base has one.
     if (app)
         HandleCommandLine(app->GetCommandLineWords());
@@ -477,10 +482,41 @@ void CMirentol32Dlg::resizeEvent(QResizeEvent* event)
 
 // ---- Closing --------------------------------------------------------------------------------------
 
+bool CMirentol32Dlg::AgreeToClose()
+{
+    CMirentol32App* app = GetMirentol32App();
+    if (!app || !app->HasUnsavedWork())
+        return (MainMessageBox(IDS_MAIN_CLOSE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) == IDYES;
+    // The unattended run has nobody to ask.
+    if (CThreadDialog::IsAutomationDialogOpen())
+    {
+        app->KeepUnsavedWork();
+        return true;
+    }
+    m_logger.Info("%s[%d] the document holds unsaved work", TRACE_FILE, __LINE__);
+    switch (MainMessageBox(IDS_MAIN_SAVE_BEFORE_EXIT, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
+    {
+    case IDYES:
+        // Saved as the tool bar's "Speichern" saves; a save that did not happen keeps the window.
+        app->OnFileSaveDispatch();
+        return !app->HasUnsavedWork();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CMirentol32Dlg::closeEvent(QCloseEvent* event)
 {
     m_logger.Trace("%s[%d] WM_CLOSE received", TRACE_FILE, __LINE__);
-    if (!g_bSystemShutdown && (MainMessageBox(IDS_MAIN_CLOSE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+    if (g_bSystemShutdown)
+    {
+        // Nobody is asked: unsaved work goes where a refused save puts its copy.
+        if (CMirentol32App* app = GetMirentol32App())
+            app->KeepUnsavedWork();
+    }
+    else if (!AgreeToClose())
     {
         event->ignore();
         return;

@@ -120,6 +120,10 @@ public:
     // toControls 1: the document into the page (setData), 0: the page into the document (getData);
     // a null page means the active page.
     void UpdatePageData(int toControls, CDialogPage* page);
+    // The active page's entries into the document, when the page shows a part of it (the
+    // configuration page shows the program's settings, which it writes to their files when it is
+    // left).
+    void TakeDocumentEntries();
     // Sends (post 0) or posts the message with (0, 0) to every page once, in button order.
     void BroadcastToPages(UINT message, int post);
     void OpenDocumentFile(const QString& path);
@@ -191,6 +195,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The question before the window closes: with unsaved work whether to save it first (yes, no,
+    // cancel), else whether to end at all; true when the window may close.
+    bool AgreeToClose();
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
     bool SwitchToPage(CDialogPage* page);

@@ -43,6 +43,16 @@ const char* const kCommandsDocumentPlaceholder = "%1%";
 
 QString CommandsText(int id) { return GetAppEx() ? GetAppEx()->GetString(id) : QString(); }
 
+// An error of a command, under the program's error caption ("MIRENTOL: Fehler").
+void CommandsError(QWidget* owner, int textId, const QString& name)
+{
+    const QString text = CommandsText(textId).replace(QLatin1String("%s"), name);
+    if (CMirentol32App* app = GetMirentol32App())
+        app->AppMessageBox(text, MB_OK | MB_ICONERROR);
+    else
+        XMessageBox(owner, text, CommandsText(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
+}
+
 // A new, empty file of this user only in the temporary folder: "TQS" and six characters, ".tmp".
 QString CreateDocumentCopyFile()
 {
@@ -161,9 +171,7 @@ void CMirentol32Dlg::ShowHelpContents()
     if (!path.isEmpty() && QFileInfo(path).isFile() && Controls::OpenWithDesktop(path))
         return;
     m_logger.Warn("%s[%d] help file '%s' not opened", TRACE_FILE, __LINE__, qUtf8Printable(path));
-    const QString caption = CommandsText(IDS_PROGRAM_NAME);
-    XMessageBox(this, CommandsText(IDS_COMMANDS_HELP_NOT_OPENED).replace(QLatin1String("%s"), path), caption,
-                MB_OK | MB_ICONERROR);
+    CommandsError(this, IDS_COMMANDS_HELP_NOT_OPENED, path);
 }
 
 bool CMirentol32Dlg::StartExternalProgram(int index)
@@ -171,14 +179,12 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
     if (!g_externalPrograms || !g_data)
         return false;
     const ExternalProgramEntry entry = g_externalPrograms->GetAt(index);
-    const QString caption = CommandsText(IDS_PROGRAM_NAME);
     // The command is split into the program and its arguments (double quotes hold blanks together)
     // and run without a shell.
     QStringList words = QProcess::splitCommand(entry.Command);
     if (words.isEmpty())
     {
-        XMessageBox(this, CommandsText(IDS_COMMANDS_PROGRAM_NOT_STARTED).replace(QLatin1String("%s"), entry.Name),
-                    caption, MB_OK | MB_ICONERROR);
+        CommandsError(this, IDS_COMMANDS_PROGRAM_NOT_STARTED, entry.Name);
         return false;
     }
     if (entry.Command.contains(QLatin1String(kCommandsDocumentPlaceholder)))
@@ -194,8 +200,7 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
                            qUtf8Printable(entry.Name));
             if (!copy.isEmpty())
                 QFile::remove(copy);
-            XMessageBox(this, CommandsText(IDS_COMMANDS_COPY_NOT_WRITTEN).replace(QLatin1String("%s"), entry.Name),
-                        caption, MB_OK | MB_ICONERROR);
+            CommandsError(this, IDS_COMMANDS_COPY_NOT_WRITTEN, entry.Name);
             return false;
         }
         if (CMirentol32App* app = GetMirentol32App())
@@ -207,8 +212,7 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
     if (!QProcess::startDetached(program, words, entry.Path))
     {
         m_logger.Error("%s[%d] '%s' not started", TRACE_FILE, __LINE__, qUtf8Printable(program));
-        XMessageBox(this, CommandsText(IDS_COMMANDS_PROGRAM_NOT_STARTED).replace(QLatin1String("%s"), entry.Name),
-                    caption, MB_OK | MB_ICONERROR);
+        CommandsError(this, IDS_COMMANDS_PROGRAM_NOT_STARTED, entry.Name);
         return false;
     }
     m_logger.Info("%s[%d] '%s' started", TRACE_FILE, __LINE__, qUtf8Printable(program));

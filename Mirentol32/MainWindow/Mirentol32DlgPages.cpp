@@ -109,6 +109,9 @@ bool CMirentol32Dlg::SwitchToPage(CDialogPage* page)
         SyncToolBar();
         return false;
     }
+    CMirentol32App* app = GetMirentol32App();
+    if (old && app)
+        app->NotePageLeft();
     m_pActivePage = page;
     if (!page)
     {
@@ -130,6 +133,8 @@ bool CMirentol32Dlg::SwitchToPage(CDialogPage* page)
         old->hide();
     page->show();
     page->setFocus();
+    if (app)
+        app->NotePageEntered();
     SyncToolBar();
     if (IsTransmitterPage(old) || IsTransmitterPage(page))
         RetestProductionDb();
@@ -161,6 +166,12 @@ void CMirentol32Dlg::UpdatePageData(int toControls, CDialogPage* page)
         page->setData();
     else
         page->getData();
+}
+
+void CMirentol32Dlg::TakeDocumentEntries()
+{
+    if (m_pActivePage && m_pActivePage != &m_pageConfig)
+        m_pActivePage->getData();
 }
 
 QList<CDialogPage*> CMirentol32Dlg::PagesInButtonOrder() const
@@ -221,6 +232,10 @@ void CMirentol32Dlg::RefreshPages(UINT message)
     m_statusBar.UpdateCalculationPane();
     m_statusBar.UpdateUserPane();
     BroadcastToPages(message, 0);
+    // A document just loaded or made new holds no work of the operator yet.
+    if (message == PageMessage::AfterDataLoaded() || message == PageMessage::DataNew())
+        if (CMirentol32App* app = GetMirentol32App())
+            app->MarkDocumentKept();
 }
 
 void CMirentol32Dlg::PostDeviceDisplayUpdate()

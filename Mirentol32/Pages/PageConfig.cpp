@@ -1,5 +1,7 @@
 #include "PageConfig.h"
 
+#include "ScaleOutputDevices.h"
+
 #include "AutoUpdateSettingsDlg.h"
 #include "DataLinkDlg.h"
 #include "DisplayNumber.h"
@@ -64,8 +66,6 @@ constexpr int IDS_CONFIG_FILES_NOT_WRITTEN = 4571;
 constexpr int IDS_CONFIG_UNIT_NAME_TOO_LONG = 4590;
 // The quantity texts of the unit groups 1 to 6.
 constexpr int kPageConfigQuantities[] = {279, 275, 277, 276, 274, 278};
-// The default scale outputs: each entry's item data is its string id.
-constexpr int kPageConfigScaleOutputs[] = {180, 177, 319, 321};
 // The automatic login levels: string, setting value, the level the user needs for it.
 const struct
 {
@@ -227,7 +227,7 @@ bool CPageConfig::OnInitDialog()
     if (m_pScaleOutputList)
     {
         m_pScaleOutputList->clear();
-        for (int id : kPageConfigScaleOutputs)
+        for (int id : ScaleOutputDevices::Offered(m_pSettings))
             m_pScaleOutputList->addItem(GetAppString(id), id);
     }
     FillAutoLoginList();

@@ -114,7 +114,6 @@ bool CPageOrder::OnInitDialog()
             edit->SetMaxLength(rule.maxLength);
             // The limit holds for typing only: a longer value of the document is shown whole.
             edit->setMaxLength(32767);
-            edit->SetSelectOnFocus(false);
         }
     if (auto* remarks = Platform::FindControl<QPlainTextEdit>(this, IDC_REMARKS))
         remarks->setTabChangesFocus(true);

@@ -14,6 +14,7 @@
 #include "WinStyles.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,9 @@ using namespace SubstanceUi;
 
 namespace
 {
+// The group's titles: the operating and the reference substance.
+constexpr int IDS_OPERATING_FLUID = 217;
+constexpr int IDS_REFERENCE_FLUID = 214;
 constexpr uint32_t kPageSubstanceList = CBS_DROPDOWNLIST | WS_TABSTOP;
 constexpr uint32_t kPageSubstanceEdit = WS_TABSTOP | WS_BORDER;
 // Standardised values are shown in sunken labels: the page's read-only switch leaves them alone.
@@ -34,10 +38,11 @@ constexpr uint32_t kPageSubstanceDisplay = 0x1000 | WS_GROUP;
 constexpr uint32_t kPageSubstanceLabel = WS_GROUP;
 // clang-format off
 // Columns: labels 14, values 112 (the limit buttons at their right end), units 188, references 252,
-// standardised values 312 and their state or unit 366. In the resource the limit buttons are
-// hidden and the value edits reach over them.
+// standardised values 312 and their state or unit 366; the viscosity, which has no reference,
+// gives its unit list the reference's room. In the resource the limit buttons are hidden and the
+// value edits reach over them.
 const DialogItem kPageSubstanceTemplate[] = {
-    {"BUTTON", -1, "Betriebsmessstoff", 7, 4, 420, 160, BS_GROUPBOX},
+    {"BUTTON", CPageSubstance::IDC_SUBSTANCE_GROUP, "Betriebsmessstoff", 7, 4, 440, 160, BS_GROUPBOX},
     {"STATIC", -1, "Aggregatzustand:", 14, 20, 96, 8, kPageSubstanceLabel},
     {"COMBOBOX", 304, nullptr, 112, 18, 136, 100, kPageSubstanceList},
     {"STATIC", -1, "Messstoff:", 14, 36, 96, 8, kPageSubstanceLabel},
@@ -54,11 +59,11 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"CUnitComboBox", 343, nullptr, 188, 80, 60, 100, kPageSubstanceList},
     {"COMBOBOX", 344, nullptr, 252, 80, 56, 60, kPageSubstanceList},
     {"STATIC", 342, nullptr, 312, 80, 50, 12, kPageSubstanceDisplay},
-    {"COMBOBOX", 345, nullptr, 366, 80, 56, 60, kPageSubstanceList},
+    {"COMBOBOX", 345, nullptr, 366, 80, 70, 60, kPageSubstanceList},
     {"STATIC", -1, "Viskosität:", 14, 98, 96, 8, kPageSubstanceLabel},
     {"CNumericEdit", 485, nullptr, 112, 96, 74, 12, kPageSubstanceEdit},
     {"BUTTON", 535, "...", 174, 96, 12, 12, WS_TABSTOP},
-    {"CUnitComboBox", 487, nullptr, 188, 96, 60, 100, kPageSubstanceList},
+    {"CUnitComboBox", 487, nullptr, 188, 96, 90, 100, kPageSubstanceList},
     {"STATIC", 486, nullptr, 312, 96, 50, 12, kPageSubstanceDisplay},
     {"STATIC", -1, "mPa.s", 366, 98, 44, 8, kPageSubstanceLabel},
     {"STATIC", -1, "Temperatur:", 14, 114, 96, 8, kPageSubstanceLabel},
@@ -78,7 +83,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"CNumericEdit", 320, nullptr, 112, 144, 74, 12, kPageSubstanceEdit},
     {"STATIC", 321, nullptr, 312, 144, 50, 12, kPageSubstanceDisplay},
 
-    {"BUTTON", -1, "Maximaldurchfluss", 7, 170, 420, 92, BS_GROUPBOX},
+    {"BUTTON", -1, "Maximaldurchfluss", 7, 170, 440, 92, BS_GROUPBOX},
     {"STATIC", -1, "Durchflussart:", 14, 186, 96, 8, kPageSubstanceLabel},
     {"COMBOBOX", 364, nullptr, 112, 184, 136, 60, kPageSubstanceList},
     {"STATIC", 493, "Volumenreferenz:", 14, 202, 96, 8, kPageSubstanceLabel},
@@ -98,7 +103,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"BUTTON", 498, "Messstoffdaten löschen", 7, 268, 100, 14, WS_TABSTOP},
 };
 // clang-format on
-const QSize kPageSubstanceSize(434, 288);
+const QSize kPageSubstanceSize(454, 288);
 
 // The value edits and the controls that only the operating substance shows.
 const int kPageSubstanceValueEdits[] = {466, 409, 341, 485, 421};
@@ -224,6 +229,9 @@ int CPageSubstance::setData()
                 control->setVisible(operating);
         if (QWidget* label = Platform::FindControl(this, IDC_FLOW_UNIT_LABEL))
             label->setVisible(!operating);
+        // "Betriebsmessstoff" or "Referenzmessstoff", in the program's language.
+        if (auto* group = Platform::FindControl<QGroupBox>(this, IDC_SUBSTANCE_GROUP); group && GetAppEx())
+            group->setTitle(GetAppEx()->GetString(operating ? IDS_OPERATING_FLUID : IDS_REFERENCE_FLUID));
         m_currentSubstance = calculation->Substance[m_nRequestedSubstance];
         m_currentFlow = calculation->Flow[m_nRequestedSubstance];
     }

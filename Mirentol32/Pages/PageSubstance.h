@@ -38,7 +38,9 @@ public:
         IDC_QMIN_LABEL = 495,
         IDC_QMAX_UNIT_LABEL = 456,
         IDC_QMIN_UNIT_LABEL = 457,
-        IDC_FLOW_UNIT_LABEL = 517
+        IDC_FLOW_UNIT_LABEL = 517,
+        // The group of the substance's properties, titled after the substance shown.
+        IDC_SUBSTANCE_GROUP = 536
     };
     // The model whose units the calculation's I/O conversion is computed for.
     static constexpr const char* IoConversionModel = "TavorD";

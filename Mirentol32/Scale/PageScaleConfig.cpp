@@ -79,14 +79,10 @@ bool CPageScaleConfig::OnInitDialog()
     m_list->setColumnCount(1);
     m_list->setHeaderLabels({text(178)});
     m_list->header()->setStretchLastSection(true);
-    const bool hideFoba = m_pSettings ? m_pSettings->m_fobaRenderer.HideModule : true;
-    const bool hideMarkUs = m_pSettings ? m_pSettings->m_markusRenderer.HideModule : true;
     {
         const QSignalBlocker block(m_list);
-        for (int id : kDevices)
+        for (int id : ScaleOutputDevices::Offered(m_pSettings))
         {
-            if ((id == 177 && hideFoba) || (id == 403 && hideMarkUs))
-                continue;
             auto* item = new QTreeWidgetItem(m_list, {text(id)});
             item->setData(0, Qt::UserRole, id);
         }
@@ -114,14 +110,14 @@ int CPageScaleConfig::StringIdOf(const CDialogPage* config) const
 {
     for (int i = 0; i < 5; ++i)
         if (config && m_configs[i] == config)
-            return kDevices[i];
+            return ScaleOutputDevices::All[i];
     return 0;
 }
 
 CDialogPage* CPageScaleConfig::ConfigOf(int stringId) const
 {
     for (int i = 0; i < 5; ++i)
-        if (kDevices[i] == stringId)
+        if (ScaleOutputDevices::All[i] == stringId)
             return m_configs[i];
     return nullptr;
 }

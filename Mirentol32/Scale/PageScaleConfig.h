@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DialogPage.h"
+#include "ScaleOutputDevices.h"
 #include "TraceLog.h"
 
 class CProgramSettings;
@@ -22,8 +23,6 @@ public:
         IDC_OUTPUT_LIST = 385,
         IDC_PANEL = 460
     };
-    // The devices in list order, by the string ids of their names.
-    static constexpr int kDevices[5] = {180, 177, 319, 321, 403};
 
     explicit CPageScaleConfig(QWidget* parent = nullptr);
     ~CPageScaleConfig() override;

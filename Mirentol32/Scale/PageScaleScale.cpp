@@ -1,5 +1,7 @@
 #include "PageScaleScale.h"
 
+#include "ScaleOutputDevices.h"
+
 #include "GridCtrl.h"
 #include "GridOverFrame.h"
 #include "Mirentol32App.h"
@@ -47,14 +49,14 @@ constexpr uint32_t kPageScaleLabel = WinStyle::WS_GROUP;
 
 // clang-format off
 const DialogItem kPageScaleScaleTemplate[] = {
-    {"STATIC", -1, "Skalendefinitionsdatei:", 3, 4, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_SCALE_FILE, nullptr, 91, 2, 84, 298, kPageScaleList | WinStyle::CBS_SORT},
-    {"STATIC", -1, "Umrechnung:", 3, 20, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_CONVERSION1, nullptr, 91, 16, 84, 66, kPageScaleList},
-    {"STATIC", PSS::IDC_CONVERSION2_LABEL, "Umrechnung:", 3, 35, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_CONVERSION2, nullptr, 91, 31, 84, 66, kPageScaleList},
-    {"STATIC", -1, "Ausgabe auf:", 3, 58, 86, 8, kPageScaleLabel},
-    {"COMBOBOX", PSS::IDC_OUTPUT_DEVICE, nullptr, 91, 56, 84, 76, kPageScaleList},
+    {"STATIC", -1, "Skalendefinitionsdatei:", 3, 4, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_SCALE_FILE, nullptr, 79, 2, 96, 298, kPageScaleList | WinStyle::CBS_SORT},
+    {"STATIC", -1, "Umrechnung:", 3, 20, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_CONVERSION1, nullptr, 79, 16, 96, 66, kPageScaleList},
+    {"STATIC", PSS::IDC_CONVERSION2_LABEL, "Umrechnung:", 3, 35, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_CONVERSION2, nullptr, 79, 31, 96, 66, kPageScaleList},
+    {"STATIC", -1, "Ausgabe auf:", 3, 58, 74, 8, kPageScaleLabel},
+    {"COMBOBOX", PSS::IDC_OUTPUT_DEVICE, nullptr, 79, 56, 96, 76, kPageScaleList},
     {"BUTTON", PSS::IDC_LOAD, "&Laden", 3, 83, 50, 14, kPageScaleButton},
     {"BUTTON", PSS::IDC_SAVE, "&Speichern", 62, 83, 50, 14, kPageScaleButton},
     {"BUTTON", -1, nullptr, 179, 2, 75, 45, WinStyle::BS_GROUPBOX},
@@ -77,12 +79,6 @@ const DialogItem kPageScaleScaleTemplate[] = {
 };
 // clang-format on
 const QSize kPageScaleScaleSize(587, 303);
-// The output devices by the string ids of their names.
-constexpr int kPageScalePrinter = 180;
-constexpr int kPageScaleFoba = 177;
-constexpr int kPageScaleEps = 319;
-constexpr int kPageScalePlotter = 321;
-constexpr int kPageScaleMarkUs = 403;
 constexpr int kPageScaleSubdivisions[] = {1, 2, 4, 5, 10};
 } // namespace
 
@@ -306,14 +302,10 @@ bool CPageScaleScale::OnInitDialog()
     if (QComboBox* output = Combo(IDC_OUTPUT_DEVICE))
     {
         output->clear();
-        const bool hideFoba = m_pSettings ? m_pSettings->m_fobaRenderer.HideModule : true;
-        const bool hideMarkUs = m_pSettings ? m_pSettings->m_markusRenderer.HideModule : true;
-        const int defaultDevice = m_pSettings ? m_pSettings->m_general.DefaultScalePrinter : kPageScalePrinter;
+        const int defaultDevice = m_pSettings ? m_pSettings->m_general.DefaultScalePrinter : ScaleOutputDevices::Printer;
         int selected = -1;
-        for (int id : {kPageScalePrinter, kPageScaleFoba, kPageScaleEps, kPageScalePlotter, kPageScaleMarkUs})
+        for (int id : ScaleOutputDevices::Offered(m_pSettings))
         {
-            if ((id == kPageScaleFoba && hideFoba) || (id == kPageScaleMarkUs && hideMarkUs))
-                continue;
             output->addItem(Text(id));
             if (id == defaultDevice)
                 selected = output->count() - 1;

@@ -214,8 +214,9 @@ void CPageScaleScale::BuildValueGrid(BOOL keepValues)
     int width = (GridClientWidth(grid) - 1) / 2;
     if (grid.GetColumnCount() > 2)
         width -= 8;
+    // A heading is never cut: its column is at least as wide (the grid scrolls).
     for (int c = 0; c < grid.GetColumnCount(); ++c)
-        grid.SetColumnWidth(c, width);
+        grid.SetColumnWidth(c, std::max(width, grid.GetTextExtent(0, c, grid.GetItemText(0, c)).width()));
     grid.SetRedraw(TRUE);
     grid.Refresh();
 }

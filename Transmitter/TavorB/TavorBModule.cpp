@@ -24,7 +24,7 @@ HartPageDescriptor CTavorBModule::Descriptor(HartPageRole role)
     case HartPageRole::Test: descriptor.dialogId = 3006; descriptor.titleId = 1050; descriptor.iconId = 1013; break;
     case HartPageRole::Linearization: descriptor.dialogId = 3002; descriptor.titleId = 1045; descriptor.iconId = 1009; break;
     case HartPageRole::Factory: descriptor.dialogId = 3001; descriptor.titleId = 1046; descriptor.iconId = 1008; break;
-    case HartPageRole::Log: descriptor.dialogId = LogDialog; descriptor.titleId = 1047; descriptor.iconId = 1010; break;
+    case HartPageRole::Log: descriptor.dialogId = LogDialog; descriptor.titleId = 1047; descriptor.iconId = LogIcon; break;
     default: break;
     }
     // Every TavorB page polls the dynamic variables (command 3) while it is shown.
@@ -100,7 +100,7 @@ HartModuleProfile CTavorBModule::Profile()
          FullCountLevel},
         {HartPageRole::Log, 1,
          [](CHartDeviceModule* module, QWidget* parent) -> CHartPage* {
-             return new CPageLog(module, parent, LogDialog, LogEdit);
+             return new CPageLog(module, parent, LogDialog, LogEdit, LogIcon);
          },
          FullCountLevel},
     };

@@ -19,6 +19,7 @@ public:
     // The log page's dialog and edit.
     static constexpr int LogDialog = 3003;
     static constexpr int LogEdit = 1198;
+    static constexpr int LogIcon = 1010;
     // The access level from which the host is told of the factory and log pages.
     static constexpr int FullCountLevel = 3;
 

@@ -176,7 +176,29 @@ TEST_F(DeviceModule, AWriteSendsTheChangedCommandsAndThenReadsEverything)
     CHartComboBox* secondSwitch = nullptr;
     ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(QStringLiteral("PA-0815"), order, secondSwitch));
     EXPECT_EQ(order->GetState(), CHartControlTexts::StateChanged);
+    // The titles of the progress windows the write opens.
+    QStringList titles;
+    HartModuleServices services = module->GetServices();
+    services.createProgress = [&titles]() -> std::unique_ptr<IHartProgress> {
+        struct Recording : IHartProgress
+        {
+            QStringList& titles;
+            explicit Recording(QStringList& t) : titles(t) {}
+            BOOL Create(const QString& title, const QString&, int, BOOL) override
+            {
+                titles << title;
+                return TRUE;
+            }
+            void SetPos(int) override {}
+            BOOL IsCancelled() override { return FALSE; }
+            void Close() override {}
+        };
+        return std::make_unique<Recording>(titles);
+    };
+    module->SetServices(services);
     ASSERT_TRUE(module->WriteAll(module->GetDevicePage()));
+    // The write and the read that closes it are shown as the write they are.
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Sending data to HART\u00AE device...")});
     const std::vector<int> sent = TakeRequests();
     // Only the two changed commands are written, then every page is read again.
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 150), 1);

@@ -39,7 +39,7 @@ TEST(HartDataTable, ThePluginsTablesReadInBothLanguages)
         {1561, 4, 0, "0 °", "0 °"},          {1562, 2, 1, "aus", "off"},
         {1563, 2, 0, "Normal", "normal"},    {1564, 2, 0, "hoch", "Alarm high"},
         {1565, 5, 0, "inaktiv", "inactive"}, {1566, 9, 0, "Englisch", "English"},
-        {1567, 5, 0, "PV Measurement Value", "PV Measurement Value"}, {1568, 2, 0, "Aus", "Disabled"},
+        {1567, 5, 0, "PV-Messwert", "PV measured value"}, {1568, 2, 0, "Aus", "Disabled"},
     };
     for (const auto& t : tables)
     {

@@ -2,7 +2,11 @@
 #include "GridCellCombo.h"
 #include "GridTestSupport.h"
 
+#include "GridCellBase.h"
+
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 
 TEST_F(GridFixture, CellRectanglesAndHitTests)
@@ -150,5 +154,31 @@ TEST_F(GridFixture, PaintingDrawsCellsAndGridLines)
         grid->SelectRange(5, 1, 6, 3);
         grid->SetFocusCell(5, 2);
         grid->RenderToImage().save(QString::fromLocal8Bit(path));
+    }
+}
+
+// A right-aligned value with its note that does not fit its cell keeps the value in sight: the
+// line is drawn from its start and cut at its end, never from the left.
+TEST(GridDrawText, ALineTooLongForItsCellKeepsItsStart)
+{
+    const QString value = QStringLiteral("1250");
+    const QString line = value + QStringLiteral(" Delta-Max ausserhalb der Skalenlängen Tabelle");
+    const CGridRect cell(0, 0, 120, 20);
+    const auto draw = [&cell](const QString& text, DWORD format) {
+        QImage image(cell.Width(), cell.Height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        GridDrawText(&painter, cell, text, format);
+        return image;
+    };
+    ASSERT_GT(QFontMetrics(QApplication::font()).horizontalAdvance(line), cell.Width());
+    const int valueWidth = QFontMetrics(QApplication::font()).horizontalAdvance(value);
+    const QImage valueAlone = draw(value, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    for (DWORD alignment : {DWORD(DT_RIGHT), DWORD(DT_CENTER), DWORD(DT_LEFT)})
+    {
+        const QImage drawn = draw(line, alignment | DT_SINGLELINE | DT_VCENTER);
+        EXPECT_EQ(drawn.copy(0, 0, valueWidth, cell.Height()), valueAlone.copy(0, 0, valueWidth, cell.Height()))
+            << "alignment " << alignment;
     }
 }

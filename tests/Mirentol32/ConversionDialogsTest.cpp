@@ -5,10 +5,11 @@
 #include "CalculationConverter.h"
 #include "ChooseSktIdxDlg.h"
 #include "DialogLayoutCheck.h"
-#include "DoubleFormat.h"
 #include "DlgAdjustFlowRange.h"
 #include "DlgScaleSelection.h"
 #include "DlgSubstanceConversion.h"
+#include "DoubleFormat.h"
+#include "LanguageCheck.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 #include "TqsData.h"
@@ -82,6 +83,7 @@ TEST_F(ConversionDialogs, LookAndLayout)
         QApplication::processEvents();
         EXPECT_TRUE(TestSupport::SaveScreenshot(d.dialog, QLatin1String(d.name))) << d.name;
         EXPECT_EQ(TestSupport::DialogLayoutProblems(d.dialog).join(QLatin1Char('|')).toStdString(), "") << d.name;
+        EXPECT_EQ(TestSupport::ClippedCaptions(d.dialog), QStringList()) << d.name;
         d.dialog->hide();
     }
     EXPECT_EQ(Controls::GetDlgItemText(&range, CDlgAdjustFlowRange::IDC_RANGE),

@@ -102,4 +102,34 @@ TEST(Help, TheOperatorsHelpOfTheLanguageOpensFromHelpAndFromMessageBoxes)
     }
 }
 
+// Without the help file of the language the operator is told where it was looked for, under the
+// program's error caption, in the program's language.
+TEST(Help, AMissingHelpFileIsNamedInAnErrorBox)
+{
+    const struct
+    {
+        const char* language;
+        const char* text;
+        const char* caption;
+    } cases[] = {{"de", "Die Hilfe-Datei konnte nicht geöffnet werden:\n%1", "MIRENTOL: Fehler"},
+                 {"en", "The help file could not be opened:\n%1", "MIRENTOL: Error"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        ShellFolder folder;
+        folder.WriteSettings(QLatin1String(c.language));
+        OpenedFiles desktop;
+        RunOptions options;
+        options.whileShown = [](CMirentol32App& app) { app.m_pMainDlg->OnCommand(CMirentol32Dlg::ID_HELP_CONTENTS, 0); };
+        const ProgramRun run = RunProgram(folder, options);
+        ASSERT_TRUE(run.mainWindowShown);
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        ASSERT_EQ(run.asked.size(), 1);
+        EXPECT_EQ(run.asked.first().text,
+                  QString::fromUtf8(c.text).arg(folder.File(QStringLiteral("MIRENTOL_%1.html").arg(QLatin1String(c.language)))));
+        EXPECT_EQ(run.asked.first().caption, QLatin1String(c.caption));
+        EXPECT_EQ(run.asked.first().style & MB_ICONMASK, MB_ICONERROR);
+    }
+}
+
 #include "HelpTest.moc"

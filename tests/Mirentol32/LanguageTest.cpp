@@ -8,6 +8,7 @@
 #include "AboutDlg.h"
 #include "ChooseSktIdxDlg.h"
 #include "DialogLayoutCheck.h"
+#include "DlgSubstanceConversion.h"
 #include "EditDeviceSeriesDlg.h"
 #include "EditSpecialNamesDlg.h"
 #include "FobaDocument.h"
@@ -82,6 +83,23 @@ TEST_P(ProgramLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
         Look(m_dlg.get(), QStringLiteral("page_%1").arg(QLatin1String(p.name)));
     }
 
+    // The status bar on the narrowest screen the program is made for: every pane shows its text
+    // whole, the notices of a production database that is read-only or cannot be opened included.
+    m_dlg->resize(1024, 768);
+    Settle();
+    CMainStatusBar& bar = m_dlg->m_statusBar;
+    const QString message = bar.GetText(3);
+    for (int notice : {4581, 4582})
+    {
+        bar.SetMessageText(App().GetString(notice), false);
+        for (int pane = 0; pane < bar.GetParts(); ++pane)
+            if (bar.fontMetrics().horizontalAdvance(bar.GetText(pane)) > bar.GetTextRect(pane).width())
+                m_problems << QStringLiteral("status pane %1 cut: '%2'").arg(pane).arg(bar.GetText(pane));
+    }
+    bar.SetMessageText(message, false);
+    m_dlg->resize(1100, 800);
+    Settle();
+
     // The dialogs, each as the operator opens it over the main window.
     const struct
     {
@@ -95,6 +113,15 @@ TEST_P(ProgramLanguage, EveryPageDialogAndMenuSpeaksTheProgramsLanguage)
         {"select_devices", [this] { return new CSelectDevicesDlg(m_dlg.get(), g_data); }},
         {"device_series", [this] { return new CEditDeviceSeriesDlg(m_dlg.get(), g_data); }},
         {"scale_index", [this] { return new CChooseSktIdxDlg(m_dlg.get()); }},
+        // The new operating substance of a conversion, with the document's substance.
+        {"substance_conversion",
+         [this] {
+             auto* dialog = new CDlgSubstanceConversion(m_dlg.get());
+             dialog->m_currentSubstance = g_data->m_Calculations[0].Substance[0];
+             dialog->m_currentFlow = g_data->m_Calculations[0].Flow[0];
+             dialog->OnInitDialog();
+             return dialog;
+         }},
         // The HART search's progress window, at its fourth address.
         {"hart_search",
          [this] {

@@ -12,10 +12,13 @@
 #include "DialogTemplate.h"
 #include "HandOverChannel.h"
 #include "HyperLink.h"
+#include "NumericEdit.h"
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
 #include "SubstanceDb.h"
+#include "ThreadDialog.h"
 #include "TqsData.h"
+#include "XMessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +37,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -931,4 +935,207 @@ TEST_F(MainWindowFixture, AboutBoxShowsTheVersionsAndTheEditionsLink)
         ASSERT_TRUE(about.grab().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/") + QLatin1String(e.screenshot)));
     }
     App().m_bPartnerEdition = 0;
+}
+
+// ---- Numeric fields -----------------------------------------------------------------------------------
+
+// A click into a filled numeric field of any page selects its text, so that what the operator types
+// replaces the value: "081601" typed into the project number "081600" is the new number.
+TEST_F(MainWindowFixture, AClickIntoAnyNumericFieldSelectsItsText)
+{
+    CreateWindow();
+    m_dlg->show();
+    QApplication::setActiveWindow(m_dlg.get());
+    const QList<CDialogPage*> pages = {&m_dlg->m_pageOrder, &m_dlg->m_pageCalculation, &m_dlg->m_pageSubstance,
+                                       &m_dlg->m_pageDevice, &m_dlg->m_pageConfig, &m_dlg->m_pageResults,
+                                       &m_dlg->m_pageScale, &m_dlg->m_pageTransmitter};
+    int clicked = 0;
+    for (CDialogPage* page : pages)
+    {
+        m_dlg->ActivatePage(page);
+        Settle();
+        for (CNumericEdit* edit : page->findChildren<CNumericEdit*>())
+        {
+            if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || edit->inherits("CGridInPlaceEdit"))
+                continue;
+            SCOPED_TRACE(std::string(page->metaObject()->className()) + " " + std::to_string(Platform::GetControlId(edit)));
+            if (edit->text().isEmpty())
+                edit->setText(QStringLiteral("1"));
+            // The focus elsewhere, then the click.
+            m_dlg->m_toolBar.setFocus(Qt::OtherFocusReason);
+            Settle();
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 2, edit->height() / 2));
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_EQ(edit->selectedText(), edit->text());
+            ++clicked;
+        }
+    }
+    EXPECT_GE(clicked, 5);
+    // On the order page the typed number replaces the one shown.
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Settle();
+    auto* vk = Platform::FindControl<CNumericEdit>(&m_dlg->m_pageOrder, 491);
+    ASSERT_TRUE(vk);
+    vk->setText(QStringLiteral("081600"));
+    m_dlg->m_toolBar.setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(vk, Qt::LeftButton, Qt::NoModifier, QPoint(vk->width() / 2, vk->height() / 2));
+    QTest::keyClicks(vk, QStringLiteral("081601"));
+    EXPECT_EQ(vk->text(), QStringLiteral("081601"));
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081601"));
+}
+
+// ---- Closing ------------------------------------------------------------------------------------------
+
+namespace
+{
+// Answers the boxes with the answers given, in turn, and keeps their texts and button sets.
+class ScriptedAnswerer : public Platform::CPromptAnswerer
+{
+public:
+    uint32_t Answer(const Platform::PromptRequest& request) override
+    {
+        asked << request.text;
+        buttons << (request.style & MB_TYPEMASK);
+        return answers.isEmpty() ? static_cast<uint32_t>(request.defaultId) : answers.takeFirst();
+    }
+    QList<uint32_t> answers;
+    QStringList asked;
+    QList<uint32_t> buttons;
+};
+} // namespace
+
+// Closing asks whether to save work that was neither loaded nor saved (yes, no or cancel) in
+// place of the plain question whether to end; without such work only the plain question comes.
+// The work is what the operator typed into the page shown, or what a transmitter's pages handed to
+// the document (a read, a changed value) while another page is shown.
+TEST_F(MainWindowFixture, TheExitAsksToSaveUnsavedWorkFirst)
+{
+    CreateWindow();
+    m_dlg->show();
+    ScriptedAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    const QString plain = MainTestText(80);
+    const QString save = MainTestText(4580);
+    ASSERT_FALSE(save.isEmpty());
+
+    // Nothing changed, whichever pages were looked at: the plain question, and No keeps the window.
+    for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageCalculation), static_cast<CDialogPage*>(&m_dlg->m_pageSubstance),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageDevice), static_cast<CDialogPage*>(&m_dlg->m_pageResults),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageScale), static_cast<CDialogPage*>(&m_dlg->m_pageTransmitter),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageConfig)})
+        m_dlg->ActivatePage(page);
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    answerer.answers = {IDNO};
+    EXPECT_FALSE(m_dlg->close());
+    EXPECT_EQ(answerer.asked, QStringList{plain});
+    EXPECT_EQ(answerer.buttons, QList<uint32_t>{MB_YESNO});
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"an order number typed",
+         [this] {
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QStringLiteral("081601"));
+         }},
+        {"a transmitter value read",
+         [this] {
+             m_dlg->ActivatePage(&m_dlg->m_pageResults);
+             // As a transmitter page hands a value to the document after a read.
+             TransmitterVariable value;
+             value.name = QStringLiteral("TavorDX.Device.Tag");
+             value.value = QStringLiteral("FT-4711");
+             Platform::SendMessage(&m_dlg->m_pageTransmitter,
+                                   Platform::RegisterWindowMessage(QStringLiteral("HART_COMMAND_HOLDER_SET_ELEMENT")), 0,
+                                   reinterpret_cast<LPARAM>(&value));
+         }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.name);
+        App().NewDocument(0);
+        c.change();
+        // Cancel keeps the window, No closes it unsaved.
+        answerer.asked.clear();
+        answerer.buttons.clear();
+        answerer.answers = {IDCANCEL, IDNO};
+        EXPECT_FALSE(m_dlg->close());
+        EXPECT_TRUE(m_dlg->close());
+        EXPECT_EQ(answerer.asked, QStringList({save, save}));
+        EXPECT_EQ(answerer.buttons, QList<uint32_t>({MB_YESNOCANCEL, MB_YESNOCANCEL}));
+        m_dlg->show();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_folder->File(QStringLiteral("0_081601_0001.xml"))));
+}
+
+// A document made new, loaded or saved holds no unsaved work; what the operator changes after that
+// does, until it is saved.
+TEST_F(MainWindowFixture, LoadedAndSavedDocumentsHoldNoUnsavedWork)
+{
+    CreateWindow();
+    const QString file = WriteDocument(QStringLiteral("Auftrag.xml"), QStringLiteral("081600"), 2);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    for (CDialogPage* page : {static_cast<CDialogPage*>(&m_dlg->m_pageSubstance), static_cast<CDialogPage*>(&m_dlg->m_pageDevice),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageResults), static_cast<CDialogPage*>(&m_dlg->m_pageScale),
+                              static_cast<CDialogPage*>(&m_dlg->m_pageOrder)})
+    {
+        m_dlg->ActivatePage(page);
+        EXPECT_FALSE(App().HasUnsavedWork()) << page->metaObject()->className();
+    }
+    m_dlg->OpenDocumentFile(file);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 408)->setText(QStringLiteral("0003"));
+    EXPECT_TRUE(App().HasUnsavedWork());
+    ASSERT_EQ(App().SaveXmlTo(m_folder->File(QStringLiteral("Gespeichert.xml"))), 1);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    App().NewDocument(0);
+    EXPECT_FALSE(App().HasUnsavedWork());
+}
+
+// Where nobody can be asked (the session ends, an unattended run is open) the window closes
+// without a question and the unsaved work goes where a refused save keeps its copy.
+TEST_F(MainWindowFixture, WhereNobodyIsAskedUnsavedWorkIsKeptBesideTheProgram)
+{
+    // A listed dialog of the unattended run.
+    class Unattended : public CThreadDialog
+    {
+    public:
+        Unattended() : CThreadDialog(nullptr, false) { m_strName = QStringLiteral("automation"); }
+        bool CreateDialogWindow() override { return false; }
+    };
+    const struct
+    {
+        const char* name;
+        const char* vkNo;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+    } cases[] = {
+        {"the session ends", "081602", [] { g_bSystemShutdown = 1; }, [] { g_bSystemShutdown = 0; }},
+        {"an unattended run", "081603", [] { CThreadDialog::AddThreadDialog(new Unattended); },
+         [] { CThreadDialog::CloseAllThreadDialogs(); }},
+    };
+    CreateWindow();
+    ScriptedAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_dlg->show();
+        App().NewDocument(0);
+        m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+        Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QLatin1String(c.vkNo));
+        c.arrange();
+        const bool closed = m_dlg->close();
+        c.restore();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(answerer.asked.isEmpty()) << answerer.asked.join(QLatin1Char('\n')).toStdString();
+        const QString copy = m_folder->File(App().OrderFileName(g_data->m_Commission.PaNo, QLatin1String(c.vkNo),
+                                                                g_data->m_Commission.PositionNo));
+        ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+        CTqsData kept;
+        ASSERT_EQ(kept.ReadXml(copy), 1);
+        EXPECT_EQ(kept.m_Commission.VkNo, QLatin1String(c.vkNo));
+    }
 }

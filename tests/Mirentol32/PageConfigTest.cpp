@@ -176,7 +176,7 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
         const char* shown;
         int autologon;
         const char* loginShown;
-    } cases[] = {{319, "EPS", 1, "Experte"}, {999, "Drucker", -1, "nicht aktiviert"}, {177, "Foba Laser", 7, "nicht aktiviert"}};
+    } cases[] = {{319, "EPS", 1, "Experte"}, {999, "Drucker", -1, "nicht aktiviert"}, {177, "Drucker", 7, "nicht aktiviert"}};
     for (const auto& c : cases)
     {
         g_settings->m_general.DefaultScalePrinter = c.printer;
@@ -186,10 +186,11 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
         EXPECT_EQ(List(CPageConfig::IDC_SCALE_OUTPUT)->currentText(), QLatin1String(c.shown)) << c.printer;
         EXPECT_EQ(List(CPageConfig::IDC_AUTO_LOGIN)->currentText(), QLatin1String(c.loginShown)) << c.autologon;
     }
-    EXPECT_EQ(Entries(CPageConfig::IDC_SCALE_OUTPUT), QStringList({"Drucker", "Foba Laser", "EPS", "Plotter"}));
+    // The default output is one of the devices the scale page offers: the laser modules are hidden.
+    EXPECT_EQ(Entries(CPageConfig::IDC_SCALE_OUTPUT), QStringList({"Drucker", "EPS", "Plotter"}));
     EXPECT_EQ(List(CPageConfig::IDC_LANGUAGE)->currentText(), "Deutsch");
 
-    Choose(CPageConfig::IDC_SCALE_OUTPUT, 3);
+    Choose(CPageConfig::IDC_SCALE_OUTPUT, 2);
     Choose(CPageConfig::IDC_AUTO_LOGIN, 2);
     Platform::FindControl<QAbstractButton>(&Page(), CPageConfig::IDC_AUTO_SELECT_SCALE)->setChecked(false);
     Platform::FindControl<QAbstractButton>(&Page(), CPageConfig::IDC_CONVERT_UNIT_LABELS)->setChecked(true);

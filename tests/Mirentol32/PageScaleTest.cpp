@@ -7,6 +7,7 @@
 
 #include "ControlsLanguage.h"
 #include "DialogLayoutCheck.h"
+#include "LanguageCheck.h"
 #include "DocumentFileDialog.h"
 #include "DoubleFormat.h"
 #include "FobaDocument.h"
@@ -262,6 +263,22 @@ TEST_F(ScalePageTest, EnteringLoadsTheMastersScaleAndShowsItsValues)
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Editor(), QStringLiteral("PageScaleScale")));
     const QStringList problems = TestSupport::DialogLayoutProblems(&Editor());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// Nothing on the editor is cut, neither the calculation's name in its list nor a heading of the
+// values, with one data set or with two (four columns, the grid scrolls).
+TEST_F(ScalePageTest, TheEditorsListsAndHeadingsShowWhole)
+{
+    g_data->m_Calculations[0].Name = QStringLiteral("Standard-Umrechnung");
+    for (const char* file : {"VX_Zeiger", "VX_Zeiger_GK"})
+    {
+        SCOPED_TRACE(file);
+        Enter();
+        Choose(CPageScaleScale::IDC_SCALE_FILE, QLatin1String(file));
+        EXPECT_EQ(Values().GetColumnCount(), QLatin1String(file) == QLatin1String("VX_Zeiger") ? 2 : 4);
+        EXPECT_EQ(TestSupport::ClippedCaptions(&Editor()), QStringList());
+        EXPECT_EQ(Leave(), 0);
+    }
 }
 
 TEST_F(ScalePageTest, LaterDevicesTakeTheMastersFileCalculationsAndFlowsButNotTheirSkt)

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -394,8 +395,13 @@ TEST_F(SubstancePage, PicturesOfBothEntries)
     });
     qobject_cast<QPushButton*>(Platform::FindControl(&Page(), 534))->click();
     EXPECT_TRUE(opened);
+    // The group is titled after the substance shown.
+    auto* group = Platform::FindControl<QGroupBox>(&Page(), CPageSubstance::IDC_SUBSTANCE_GROUP);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title(), QStringLiteral("Betriebsmessstoff"));
     Leave();
     Enter(1);
+    EXPECT_EQ(group->title(), QStringLiteral("Referenzmessstoff"));
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageSubstanceReference")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
 }

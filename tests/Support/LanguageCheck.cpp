@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 #include "DialogLayoutCheck.h"
+#include "GridCellBase.h"
 #include "GridCtrl.h"
 #include "HoverButton.h"
 #include "ModuleResources.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
@@ -412,6 +414,40 @@ QStringList ClippedCaptions(QWidget* window)
         {
             text = Platform::StripMnemonic(group->title());
             doesNotFit = !text.isEmpty() && metrics.horizontalAdvance(text) + 12 > group->width();
+        }
+        else if (auto* list = qobject_cast<QComboBox*>(widget); list && !list->isEditable())
+        {
+            // Each entry shows in the closed list once it is chosen: the widest one must fit.
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.editable = false;
+            option.frame = list->hasFrame();
+            const int room =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+            for (int i = 0; i < list->count() && !doesNotFit; ++i)
+            {
+                text = list->itemText(i);
+                const int icon = list->itemIcon(i).isNull() ? 0 : list->iconSize().width() + 4;
+                doesNotFit = metrics.horizontalAdvance(text) + icon > room;
+            }
+        }
+        else if (auto* grid = qobject_cast<CGridCtrl*>(widget))
+        {
+            // The headings of the fixed rows and columns, in the room their raised cells leave.
+            for (int row = 0; row < grid->GetRowCount() && !doesNotFit; ++row)
+                for (int column = 0; column < grid->GetColumnCount() && !doesNotFit; ++column)
+                {
+                    const CGridCellBase* cell = grid->GetCell(row, column);
+                    if (!cell || (row >= grid->GetFixedRowCount() && column >= grid->GetFixedColumnCount()) ||
+                        grid->GetColumnWidth(column) <= 0)
+                        continue;
+                    text = cell->GetText();
+                    const QFont* font = cell->GetFontObject();
+                    const QFontMetrics cellMetrics(font ? *font : grid->font());
+                    const int room = grid->GetColumnWidth(column) - 2 * static_cast<int>(cell->GetMargin()) - 2;
+                    for (const QString& line : text.split(QLatin1Char('\n')))
+                        doesNotFit = doesNotFit || cellMetrics.horizontalAdvance(line) > room;
+                }
         }
         if (doesNotFit)
             clipped << QStringLiteral("%1 %2 '%3'")

@@ -71,8 +71,9 @@ QStringList ShownTexts(QWidget* window);
 // or calculation names) and are left out too.
 QStringList ListedTexts(QWidget* window, const QSet<int>& dataControls = {});
 
-// The captions of the window's visible labels, buttons and group boxes that do not fit the room
-// they have, as "<class> <id> '<text>'".
+// The captions of the window's visible labels, buttons and group boxes, the entries of its visible
+// drop-down lists and the headings of its grids that do not fit the room they have, as
+// "<class> <id> '<text>'".
 QStringList ClippedCaptions(QWidget* window);
 
 // What a look at the window finds: its texts that do not belong to the language and its captions

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
 
 #include <string>
 
@@ -69,6 +70,30 @@ TEST(TraceLineFormat, Tokens)
     char small[8];
     EXPECT_EQ(ExpandLineFormat(small, sizeof small, "$MESSAGE $MESSAGE", TraceLineFields{LOG_INFO, -1, nullptr, nullptr, "abcdef"}), 7u);
     EXPECT_STREQ(small, "abcdef ");
+}
+
+TEST(TraceLineFormat, TheMillisecondsBelongToTheSecondsShown)
+{
+    // Each line's time lies between the wall-clock readings taken around it, so the times of a
+    // log never go backwards. A tenth of a second of lines crosses many milliseconds.
+    const QTime start = QTime::currentTime();
+    int lines = 0;
+    while (start.msecsTo(QTime::currentTime()) < 100 && start.msecsTo(QTime::currentTime()) >= 0)
+    {
+        const QTime before = QTime::currentTime();
+        char line[64];
+        ExpandLineFormat(line, sizeof line, "$TIME", TraceLineFields{LOG_INFO, -1, nullptr, nullptr, ""});
+        const QTime after = QTime::currentTime();
+        if (after < before)
+            continue; // midnight
+        const QTime shown = QTime::fromString(QString::fromLatin1(line), QStringLiteral("HH:mm:ss:zzz"));
+        ASSERT_TRUE(shown.isValid()) << line;
+        ASSERT_TRUE(before <= shown && shown <= after)
+            << line << " outside " << before.toString("HH:mm:ss:zzz").toStdString() << " .. "
+            << after.toString("HH:mm:ss:zzz").toStdString();
+        ++lines;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 TEST(TraceLineFormat, PrintfCheck)

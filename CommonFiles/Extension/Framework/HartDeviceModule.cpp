@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <set>
@@ -603,6 +604,8 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     ClearProtectionCommands();
     const std::vector<CHartPage*> writePages = WritePages();
     m_writeComplete = false;
+    // The progress windows of the whole write, its closing read included, say that it writes.
+    const QScopedValueRollback<bool> writing(m_bWriting, true);
     // What hidden pages could not say during the write, after it.
     const auto tell = [&writePages] {
         for (CHartPage* p : writePages)

@@ -117,11 +117,14 @@ void CPageDevice::BuildLayout()
     m_password->setEchoMode(QLineEdit::Password);
     m_rodLength = NewEdit(IDC_ROD_LENGTH);
     m_rodLengthUnit = NewCombo(IDC_ROD_LENGTH_UNIT);
+    // Beside the rod length, as wide as its units.
+    m_rodLengthUnit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_connection = NewEdit(IDC_CONNECTION);
     m_position = NewEdit(IDC_POSITION, true);
     m_revision = NewEdit(IDC_REVISION, true);
 
-    auto addRow = [](QGridLayout* grid, QLabel* label, QWidget* field, QWidget* second = nullptr) {
+    // A second field shares the row at the stretch given (0: as wide as it needs).
+    auto addRow = [](QGridLayout* grid, QLabel* label, QWidget* field, QWidget* second = nullptr, int secondStretch = 1) {
         const int row = grid->rowCount();
         grid->addWidget(label, row, 0);
         if (second)
@@ -129,7 +132,7 @@ void CPageDevice::BuildLayout()
             auto* pair = new QHBoxLayout;
             pair->setContentsMargins(0, 0, 0, 0);
             pair->addWidget(field, 2);
-            pair->addWidget(second, 1);
+            pair->addWidget(second, secondStretch);
             grid->addLayout(pair, row, 1);
         }
         else
@@ -192,7 +195,7 @@ void CPageDevice::BuildLayout()
     floatGroup->setLayout(floatGrid);
     QGroupBox* level = NewGroup(IDC_LEVEL_GROUP, QStringLiteral("Level"));
     auto* levelGrid = newGrid();
-    addRow(levelGrid, NewLabel(IDC_ROD_LENGTH_LABEL, QStringLiteral("Stablänge")), m_rodLength, m_rodLengthUnit);
+    addRow(levelGrid, NewLabel(IDC_ROD_LENGTH_LABEL, QStringLiteral("Stablänge")), m_rodLength, m_rodLengthUnit, 0);
     addRow(levelGrid, NewLabel(IDC_CONNECTION_LABEL, QStringLiteral("Anschluss")), m_connection);
     level->setLayout(levelGrid);
     auto* left = new QVBoxLayout;

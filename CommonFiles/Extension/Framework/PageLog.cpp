@@ -11,10 +11,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-CPageLog::CPageLog(CHartDeviceModule* module, QWidget* parent, int dialogId, int editId)
+CPageLog::CPageLog(CHartDeviceModule* module, QWidget* parent, int dialogId, int editId, int iconId)
     : CHartPage(dialogId, module, parent), m_clock(&Platform::TickCount)
 {
-    SetPageDescriptor(PageNumber, IconId);
+    SetPageDescriptor(PageNumber, iconId);
     SetTitleId(GetHartTextIds().logCaption);
     m_edit = new QPlainTextEdit(this);
     m_edit->setReadOnly(true);

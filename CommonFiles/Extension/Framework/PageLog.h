@@ -24,7 +24,8 @@ public:
     static constexpr uint64_t RefreshIntervalMs = 2000;
 
     // The dialog id and edit id differ between families; the update message is the module's.
-    CPageLog(CHartDeviceModule* module, QWidget* parent, int dialogId = IDD_LOG, int editId = IDC_LOG);
+    CPageLog(CHartDeviceModule* module, QWidget* parent, int dialogId = IDD_LOG, int editId = IDC_LOG,
+             int iconId = IconId);
     ~CPageLog() override;
 
     int setData() override;

@@ -307,6 +307,9 @@ QStringList PluginTestFixture::PageLanguageProblems(const TestSupport::LanguageT
         if (const QString problem = texts.Problem(title); !problem.isEmpty() || title.isEmpty())
             problems << QStringLiteral("%1: title '%2' %3").arg(name, title, title.isEmpty() ? QStringLiteral("is empty") : problem);
         problems << TestSupport::LanguageProblems(page, texts, name);
+        // The host's button for the page shows the page's icon.
+        if (page->GetPageInfo().hIcon.isNull())
+            problems << QStringLiteral("%1: no icon for its button").arg(name);
         page->hide();
     }
     return problems;

@@ -110,8 +110,8 @@ protected:
     void UseLanguage(const QString& language);
     // The plug-in's texts of the language (its translations and German string table).
     TestSupport::LanguageTexts PluginTexts(const QString& language) const;
-    // What a look at every page of the module in the texts' language finds (its title, as the
-    // host's tab shows it, its texts and cut captions), each page shown as the host shows it; the
+    // What a look at every page of the module in the texts' language finds (its title and icon, as
+    // the host's button shows them, its texts and cut captions), each page shown as the host shows it; the
     // pictures are "Language_<plug-in>_<dialog id>_<language>".
     QStringList PageLanguageProblems(const TestSupport::LanguageTexts& texts);
     // The host hands the plug-in the language, makes its module for an administrator (every page)
