@@ -3,6 +3,7 @@
 #include "GridCellCombo.h"
 #include "GridCellNumeric.h"
 #include "GridTestSupport.h"
+#include "WinAppEx.h"
 
 TEST(GridCellAddress, IdsAndRanges)
 {
@@ -191,6 +192,22 @@ TEST(GridModel, ItemMasksMoveOnlyTheirFields)
     EXPECT_EQ(grid.GetItemState(-1, 0), 0u);
     EXPECT_EQ(grid.GetItemBackColor(3, 0), 0u);
     EXPECT_EQ(grid.GetItemImage(3, 0), -1);
+}
+
+// A format from the string table is used only when it is a safe one: a translation that writes
+// through a pointer or names an unknown conversion sets nothing.
+TEST(GridModel, FormattedTextsFromTheStringTable)
+{
+    CWinAppEx app(QStringLiteral("GridTestModule"));
+    CGridCtrl grid(3, 3, 1, 1);
+    EXPECT_TRUE(grid.SetItemTextFormattedId(1, 1, 1, 12, 2.5));
+    EXPECT_EQ(grid.GetItemText(1, 1), QStringLiteral("12 mm, 2.5"));
+    int written = -1;
+    EXPECT_FALSE(grid.SetItemTextFormattedId(1, 2, 2, 7, &written));
+    EXPECT_EQ(written, -1);
+    EXPECT_FALSE(grid.SetItemTextFormattedId(2, 2, 3, 7));
+    EXPECT_EQ(grid.GetItemText(1, 2), QString());
+    EXPECT_EQ(grid.GetItemText(2, 2), QString());
 }
 
 TEST(GridModel, SizesAndModifiedFlags)
