@@ -278,6 +278,8 @@ TEST(GridModel, FindNextCell)
     grid.SetItemState(2, 3, GVIS_SELECTED);
     grid.SetItemState(3, 1, GVIS_SELECTED);
     grid.SetItemState(1, 4, GVIS_READONLY);
+    // A modified cell (state 0x80, searched for by 0x20) that is neither selected nor read-only.
+    grid.SetModified(TRUE, 3, 2);
     struct Case
     {
         CGridCellId start;
@@ -294,7 +296,9 @@ TEST(GridModel, FindNextCell)
         {{3, 0}, GVNI_SELECTED | GVNI_TORIGHT, {3, 1}},
         {{1, 3}, GVNI_SELECTED | GVNI_BELOW, {2, 3}},
         {{2, 2}, GVNI_SELECTED | GVNI_AREA, {2, 3}},
-        {{1, 1}, GVNI_MODIFIED | GVNI_ALL, {}},
+        {{1, 1}, GVNI_MODIFIED | GVNI_ALL, {3, 2}},
+        {{3, 2}, GVNI_MODIFIED | GVNI_ALL, {}},
+        {{4, 2}, GVNI_MODIFIED | GVNI_ABOVE, {3, 2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid.FindNextCell(c.start, c.flags), c.expected) << c.start.row << "," << c.start.col;
