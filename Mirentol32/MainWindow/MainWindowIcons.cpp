@@ -79,7 +79,7 @@ void DrawMainWindowIcon(QPainter& p, int id)
         p.setBrush(kIconFolder);
         p.drawPolygon(QPolygonF({{2, 27}, {7, 14}, {31, 14}, {27, 27}}));
         p.setPen(QPen(kIconGreen, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({{18, 10}, {18, 3}}));
+        p.drawLine(QPointF(18, 10), QPointF(18, 3));
         p.drawPolyline(QPolygonF({{14, 6}, {18, 2}, {22, 6}}));
         break;
     }
