@@ -10,7 +10,8 @@
 namespace Platform
 {
 // Replaces the file with the data. False when it could not be written completely; the old file
-// then stays as it was and the reason goes to *error when given.
+// then stays as it was, the reason goes to *error and whether the file could not even be opened
+// (rather than written) to *openFailed, when given.
 PLATFORM_EXPORT bool WriteFileAtomically(const QString& path, const QByteArray& data,
-                                         QString* error = nullptr);
+                                         QString* error = nullptr, bool* openFailed = nullptr);
 } // namespace Platform

@@ -113,10 +113,11 @@ void GridDrawText(QPainter* pDC, const CGridRect& rect, const QString& text, DWO
     const QRect area = rect.ToQRect();
     if (singleLine)
     {
-        // One line that fits is placed directly, which is much cheaper than a laid-out rectangle.
+        // One line that fits is placed directly, which is much cheaper than a laid-out rectangle;
+        // one that does not (too wide, or a row lower than the font) is clipped to the cell.
         const QFontMetrics metrics = pDC->fontMetrics();
         const int width = metrics.horizontalAdvance(text);
-        if (width <= area.width() && !text.contains(QLatin1Char('\n')))
+        if (width <= area.width() && metrics.height() <= area.height() && !text.contains(QLatin1Char('\n')))
         {
             int x = area.left();
             if (flags & Qt::AlignRight)

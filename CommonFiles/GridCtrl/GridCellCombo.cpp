@@ -110,33 +110,95 @@ CGridInPlaceList::CGridInPlaceList(CGridCtrl* pParent, CGridRect rect, DWORD dwS
         setCurrentIndex(found);
     show();
     setFocus(Qt::OtherFocusReason);
-    if (!editable)
+    // While the list is open the keys reach the list: the ending keys end the edit from there too,
+    // and in the editable style the keys that edit text go to the edit field.
+    view()->installEventFilter(this);
+    // The list opens at once, in both styles; then the edit field takes the first character.
+    if (isVisible())
+        showPopup();
+    if (editable)
     {
-        // Selection only: the list opens at once.
-        if (isVisible())
-            showPopup();
-        return;
-    }
-    m_edit->setFocus(Qt::OtherFocusReason);
-    switch (nFirstChar)
-    {
-    case VK_LBUTTON:
-    case VK_RETURN:
-        m_edit->setCursorPosition(m_edit->text().size());
-        return;
-    case VK_BACK:
-        m_edit->setCursorPosition(m_edit->text().size());
-        QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
-        return;
-    default:
-        break;
-    }
-    m_edit->selectAll();
-    if (nFirstChar >= VK_PRIOR && nFirstChar <= VK_DOWN)
-        return;
-    if (nFirstChar >= 32)
-        QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier,
+        m_edit->setFocus(Qt::OtherFocusReason);
+        switch (nFirstChar)
+        {
+        case VK_LBUTTON:
+        case VK_RETURN:
+            m_edit->setCursorPosition(m_edit->text().size());
+            break;
+        case VK_BACK:
+            m_edit->setCursorPosition(m_edit->text().size());
+            QCoreApplication::postEvent(m_edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+            break;
+        default:
+            m_edit->selectAll();
+            if (nFirstChar >= 32 && !(nFirstChar >= VK_PRIOR && nFirstChar <= VK_DOWN))
+                QCoreApplication::postEvent(m_edit,
+                                            new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier,
                                                           QString(QChar(static_cast<char16_t>(nFirstChar)))));
+            break;
+        }
+    }
+}
+
+void CGridInPlaceList::showPopup()
+{
+    QComboBox::showPopup();
+    // The list is as wide as the cell, or as its widest choice up to the drop width, never wider:
+    // a long choice is cut rather than opening a list across the page.
+    QWidget* popup = view()->window();
+    const int width = std::max(this->width(), GetDropWidth());
+    if (popup != this && popup->width() != width)
+        popup->resize(width, popup->height());
+}
+
+bool CGridInPlaceList::IsListOpen() const
+{
+    const QWidget* popup = view()->window();
+    return popup != this && popup->isVisible();
+}
+
+bool CGridInPlaceList::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched != view() || pEvent->type() != QEvent::KeyPress || m_bForwarding)
+        return QComboBox::eventFilter(pWatched, pEvent);
+    auto* key = static_cast<QKeyEvent*>(pEvent);
+    const UINT vk = GridVirtualKey(key->key());
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool ends = vk == VK_RETURN || vk == VK_TAB || vk == VK_ESCAPE
+        || (ctrl && (vk == VK_PRIOR || vk == VK_NEXT || (vk >= VK_LEFT && vk <= VK_DOWN)));
+    if (ends)
+    {
+        // The choice under the list's cursor is the one taken (Escape puts the old text back); in
+        // the editable style the edit field already shows what is taken.
+        const QModelIndex current = view()->currentIndex();
+        if (!m_edit && vk != VK_ESCAPE && current.isValid())
+            setCurrentIndex(current.row());
+        hidePopup();
+        HandleEndKey(key);
+        return true;
+    }
+    if (!m_edit)
+        return false;  // the list alone: it moves its cursor and searches by the typed letters
+    const bool movesInList = !ctrl && (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT);
+    if (movesInList)
+    {
+        // The edit field shows the choice that the list's cursor moves to.
+        m_bForwarding = true;
+        QCoreApplication::sendEvent(view(), key);
+        m_bForwarding = false;
+        const QModelIndex current = view()->currentIndex();
+        if (current.isValid())
+        {
+            // Selected from the end back, so that the start of a long choice shows.
+            const QString choice = itemText(current.row());
+            m_edit->setText(choice);
+            m_edit->setSelection(static_cast<int>(choice.size()), -static_cast<int>(choice.size()));
+        }
+        return true;
+    }
+    // Typing, the caret and deleting are the edit field's.
+    QCoreApplication::sendEvent(m_edit, key);
+    return true;
 }
 
 int CGridInPlaceList::GetDropWidth() const
@@ -174,8 +236,10 @@ bool CGridInPlaceList::HandleEndKey(QKeyEvent* pEvent)
         EndWithKey(vk);
         return true;
     case VK_TAB:
-    case VK_RETURN:
         EndWithKey(vk);
+        return true;
+    case VK_RETURN:
+        EndWithEnter();
         return true;
     default:
         return false;
@@ -203,7 +267,7 @@ void CGridInPlaceList::focusOutEvent(QFocusEvent* pEvent)
 {
     QComboBox::focusOutEvent(pEvent);
     // The focus going to the list's own drop-down does not end the edit.
-    if (pEvent->reason() == Qt::PopupFocusReason || view()->window()->isVisible())
+    if (pEvent->reason() == Qt::PopupFocusReason || IsListOpen())
         return;
     // In the editable style the edit field's loss of focus ends the edit.
     if (m_dwStyle == CBS_DROPDOWNLIST)
@@ -255,6 +319,7 @@ void CGridComboEdit::keyPressEvent(QKeyEvent* pEvent)
 void CGridComboEdit::focusOutEvent(QFocusEvent* pEvent)
 {
     QLineEdit::focusOutEvent(pEvent);
-    if (pEvent->reason() != Qt::PopupFocusReason)
+    // The focus going to the list's own drop-down does not end the edit.
+    if (pEvent->reason() != Qt::PopupFocusReason && !m_pOwner->IsListOpen())
         m_pOwner->EndEdit();
 }

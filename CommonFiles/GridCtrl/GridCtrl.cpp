@@ -3,6 +3,8 @@
 #include "GridCtrl.h"
 
 #include "ControlId.h"
+#include "TraceLineFormat.h"
+#include "TraceLog.h"
 #include "WinAppEx.h"
 
 #include <QApplication>
@@ -713,6 +715,14 @@ BOOL CGridCtrl::SetItemTextFormatted(int nRow, int nCol, const char* szFmt, ...)
 BOOL CGridCtrl::SetItemTextFormattedId(int nRow, int nCol, int nFormatId, ...)
 {
     const QByteArray format = GetAppString(nFormatId).toUtf8();
+    // The format comes from a string table (a translation file may change it): one with a
+    // conversion printf does not know, or one that writes through a pointer, is refused.
+    if (!IsSafePrintfFormat(format.constData()))
+    {
+        CTraceLog::GetInstance()->GetLogger("CGridCtrl", LOG_PARENT)
+            .Error("%s[%d] string %d is no safe format: '%s'", __FILE__, __LINE__, nFormatId, format.constData());
+        return FALSE;
+    }
     va_list args;
     va_start(args, nFormatId);
     const QString text = QString::vasprintf(format.constData(), args);

@@ -94,7 +94,11 @@ public:
     void SetColumnHide(BOOL b = TRUE) { m_bAllowColumnHide = b; }
     void SetRowHide(BOOL b = TRUE) { m_bAllowRowHide = b; }
     int GetWheelLines() const { return m_nWheelLines; }
-    void SetWheelLines(int nLines) { m_nWheelLines = nLines; }
+    void SetWheelLines(int nLines)
+    {
+        m_nWheelLines = nLines;
+        m_nWheelRemainder = 0;
+    }
     int GetMouseMode() const { return m_nMouseMode; }
     CGridTitleTip& GetTitleTip() { return m_titleTip; }
 
@@ -339,6 +343,7 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
     bool focusNextPrevChild(bool next) override;
 
     void FillBackground(QPainter* pDC, const QRect& clip);
@@ -350,6 +355,12 @@ protected:
     void OnRButtonUp(QPoint point);
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
     void OnAutoScrollTimer();
+    void StopAutoScroll();
+    // Makes a cell the focus cell as the keyboard does: it is selected (extending the selection from
+    // the anchor, which moves to it when asked) with the selection notifications.
+    void MoveFocusByKey(CGridCellId next, bool moveAnchor);
+    // True when another window has taken the mouse from a drag in the grid.
+    bool HasLostMouseCapture() const;
     void OnScroll(int nBar, UINT nSBCode, UINT nPos);
     void OnScrollBarAction(int nBar, int action);
     void ResetSelectedRange();
@@ -449,6 +460,8 @@ protected:
     int m_nTimerInterval = 25;
     int m_nResizeCaptureRange = 3;
     int m_nWheelLines = 3;
+    // Wheel turns in lines (pages) x 120 not yet scrolled, signed by direction.
+    int m_nWheelRemainder = 0;
     QHash<quint64, CGridCellId> m_selectedCells;
     QHash<quint64, CGridCellId> m_previousSelection;
     CGridTitleTip m_titleTip;

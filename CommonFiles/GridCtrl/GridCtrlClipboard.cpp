@@ -2,12 +2,14 @@
 #include "GridCtrl.h"
 
 #include "NumericEdit.h"
+#include "AtomicFile.h"
 #include "RegularFile.h"
 #include "TraceLog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -33,6 +35,12 @@ CTraceLogger& Logger()
 {
     static CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CGridCtrl", LOG_PARENT);
     return logger;
+}
+
+// The report of a file that cannot be opened: its name and the reason.
+QString FileOpenFailure(const QString& fileName, const QString& why)
+{
+    return QStringLiteral("%1 cannot be opened:\n%2").arg(QDir::toNativeSeparators(fileName), why);
 }
 
 // The title of the first window up the parent chain that has one.
@@ -661,31 +669,24 @@ void CGridCtrl::OnEndPrinting(QPainter*, CGridPrintInfo*)
 
 BOOL CGridCtrl::Save(const QString& strFileName, QChar chSeparator)
 {
-    QFile file(strFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-    {
-        Logger().Error("%s[%d] cannot open '%s' for writing: %s", __FILE__, __LINE__,
-                       strFileName.toUtf8().constData(), file.errorString().toUtf8().constData());
-        ShowMessage(QStringLiteral("Unable to save grid list"));
-        return FALSE;
-    }
-    QTextStream out(&file);
+    QString text;
     for (int row = 0; row < GetRowCount(); row++)
     {
         for (int col = 0; col < GetColumnCount(); col++)
         {
-            out << GetItemText(row, col);
-            out << ((col == GetColumnCount() - 1) ? QChar(QLatin1Char('\n')) : chSeparator);
+            text += GetItemText(row, col);
+            text += (col == GetColumnCount() - 1) ? QChar(QLatin1Char('\n')) : chSeparator;
         }
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush())
-    {
-        ShowMessage(QStringLiteral("Unable to save grid list"));
-        return FALSE;
-    }
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    // As every writer of the program: the old file stays whole until the new one is complete.
+    QString why;
+    bool openFailed = false;
+    if (Platform::WriteFileAtomically(strFileName, text.toUtf8(), &why, &openFailed))
+        return TRUE;
+    Logger().Error("%s[%d] cannot %s '%s': %s", __FILE__, __LINE__, openFailed ? "create" : "write",
+                   strFileName.toUtf8().constData(), why.toUtf8().constData());
+    ShowMessage(openFailed ? FileOpenFailure(strFileName, why) : QStringLiteral("Unable to save grid list"));
+    return FALSE;
 }
 
 BOOL CGridCtrl::Load(const QString& strFileName, QChar chSeparator)
@@ -698,7 +699,7 @@ BOOL CGridCtrl::Load(const QString& strFileName, QChar chSeparator)
     {
         Logger().Error("%s[%d] cannot open '%s': %s", __FILE__, __LINE__, strFileName.toUtf8().constData(),
                        why.toUtf8().constData());
-        ShowMessage(QStringLiteral("Unable to load grid data"));
+        ShowMessage(FileOpenFailure(strFileName, why));
         return FALSE;
     }
     DeleteAllItems();

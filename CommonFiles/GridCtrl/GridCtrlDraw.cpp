@@ -571,16 +571,20 @@ int CGridCtrl::GetScrollPosition(int nBar, BOOL bGetTrackPos) const
 
 BOOL CGridCtrl::SetScrollPosition(int nBar, int nPos, BOOL)
 {
-    m_cellTopLeft = CGridCellId();
     QScrollBar* bar = nBar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    // A new position makes the top-left cell stale (scrollContentsBy).
     bar->setValue(nPos);
     return TRUE;
 }
 
 void CGridCtrl::scrollContentsBy(int, int)
 {
+    // The cells move only by whole rows and columns: a position within the same top-left cell
+    // leaves the picture as it is.
+    const CGridCellId before = m_cellTopLeft;
     m_cellTopLeft = CGridCellId();
-    viewport()->update();
+    if (before.row < 0 || before.col < 0 || GetTopLeftScrollCell() != before)
+        viewport()->update();
 }
 
 void CGridCtrl::OnScrollBarAction(int nBar, int action)
@@ -594,9 +598,16 @@ void CGridCtrl::OnScrollBarAction(int nBar, int action)
     case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
     case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
     case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    default: return;  // thumb moves go straight through
+    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+    default: return;
     }
     QScrollBar* bar = nBar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
+    if (code == SB_THUMBTRACK)
+    {
+        // The thumb is dragged: the slider has its new position, the value follows it.
+        OnScroll(nBar, code, static_cast<UINT>(bar->sliderPosition()));
+        return;
+    }
     bar->setSliderPosition(bar->value());
     if (nBar == SB_HORZ)
         OnHScroll(code);
@@ -669,9 +680,8 @@ void CGridCtrl::OnScroll(int nBar, UINT nSBCode, UINT nPos)
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
+        // Repainted only when the top-left cell changes (scrollContentsBy).
         SetScrollPosition(nBar, static_cast<int>(nPos));
-        if (GetTopLeftScrollCell() != idTopLeft)
-            viewport()->update();
         break;
     case SB_TOP:
         if (scrollPos > 0)

@@ -1,8 +1,11 @@
 // The grid control's mouse and keyboard handling and in-place editing.
 #include "GridCtrl.h"
 
+#include "DialogTemplate.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -28,11 +31,43 @@ bool CGridCtrl::event(QEvent* pEvent)
     case QEvent::Hide:
     case QEvent::WindowDeactivate:
         m_titleTip.Hide();
+        // The mouse capture goes with the window: a drag in progress ends its auto-scroll.
+        StopAutoScroll();
         break;
     default:
         break;
     }
     return QAbstractScrollArea::event(pEvent);
+}
+
+void CGridCtrl::focusInEvent(QFocusEvent* pEvent)
+{
+    QAbstractScrollArea::focusInEvent(pEvent);
+    // Reached by Tab with no focus cell: the keys need a cell to start from, the first editable one.
+    const bool byTab = pEvent->reason() == Qt::TabFocusReason || pEvent->reason() == Qt::BacktabFocusReason;
+    if (!byTab || IsValid(m_cellFocus) || GetRowCount() <= GetFixedRowCount() || GetColumnCount() <= GetFixedColumnCount())
+        return;
+    const CGridCellId first = MoveToEditableCell(CGridCellId(GetFixedRowCount(), GetFixedColumnCount()), TRUE, FALSE);
+    if (!IsValid(first) || !IsCellEditable(first))
+        return;
+    MoveFocusByKey(first, true);
+    EnsureVisible(first);
+}
+
+void CGridCtrl::MoveFocusByKey(CGridCellId next, bool moveAnchor)
+{
+    if (m_nMouseMode == 0)
+    {
+        m_previousSelection.clear();
+        m_nMouseMode = GetListMode() ? 3 : 4;
+        if (moveAnchor)
+            m_cellSelectionStart = next;
+        NotifyParent(next.row, next.col, GVN_SELCHANGING);
+        ExtendSelection(next);
+        NotifyParent(next.row, next.col, GVN_SELCHANGED);
+        m_nMouseMode = 0;
+    }
+    SetFocusCell(next);
 }
 
 bool CGridCtrl::focusNextPrevChild(bool next)
@@ -248,7 +283,9 @@ void CGridCtrl::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
             SelectCellsTo(m_cellLeftClickDown, TRUE, FALSE);
         return;
     }
-    if (!IsCellSelected(m_cellLeftClickDown) && m_nMouseMode != 8 && m_nMouseMode != 6)
+    // The pressed cell becomes the focus cell, selected or not (in list mode the whole row of the
+    // focus is selected, and a click on another of its cells moves the focus there).
+    if (m_nMouseMode != 8 && m_nMouseMode != 6)
     {
         if (IsCellFixed(m_cellLeftClickDown.row, m_cellLeftClickDown.col))
             SetFocusCell(-1, -1);
@@ -347,8 +384,7 @@ void CGridCtrl::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
         {
             m_nMouseMode = GetListMode() ? 3 : 4;
             ExtendSelection(m_cellLeftClickDown);
-            if (m_nTimerId)
-                killTimer(m_nTimerId);
+            StopAutoScroll();
             m_nTimerId = startTimer(m_nTimerInterval);
         }
     }
@@ -366,11 +402,7 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* pEvent)
 void CGridCtrl::OnLButtonUp(QPoint point)
 {
     m_bLeftButtonDown = FALSE;
-    if (m_nTimerId)
-    {
-        killTimer(m_nTimerId);
-        m_nTimerId = 0;
-    }
+    StopAutoScroll();
 
     if (m_nMouseMode == 10)
     {
@@ -507,12 +539,31 @@ void CGridCtrl::timerEvent(QTimerEvent* pEvent)
         QAbstractScrollArea::timerEvent(pEvent);
 }
 
+void CGridCtrl::StopAutoScroll()
+{
+    if (m_nTimerId)
+        killTimer(m_nTimerId);
+    m_nTimerId = 0;
+}
+
+bool CGridCtrl::HasLostMouseCapture() const
+{
+    // Another window took the mouse: a grab of its own, a popup (which takes every mouse event) or
+    // a modal dialog outside the grid's window. The release then never comes here.
+    const QWidget* grabber = QWidget::mouseGrabber();
+    if (grabber && grabber != this && grabber != viewport())
+        return true;
+    if (QApplication::activePopupWidget())
+        return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window() && !modal->isAncestorOf(this);
+}
+
 void CGridCtrl::OnAutoScrollTimer()
 {
-    if (!m_bLeftButtonDown)
+    if (!m_bLeftButtonDown || HasLostMouseCapture())
     {
-        killTimer(m_nTimerId);
-        m_nTimerId = 0;
+        StopAutoScroll();
         return;
     }
     const QPoint origPt = viewport()->mapFromGlobal(QCursor::pos());
@@ -556,21 +607,32 @@ void CGridCtrl::wheelEvent(QWheelEvent* pEvent)
         for (int i = 0; i < count; i++)
             QTimer::singleShot(0, this, [this, code] { OnVScroll(code); });
     };
+    // Touchpads and smooth wheels send parts of a notch (120): they add up until a line or page is
+    // whole, and what is left over waits for the next turn in the same direction.
+    const int units = m_nWheelLines == -1 ? delta : m_nWheelLines * delta;
+    if (units == 0)
+    {
+        pEvent->accept();
+        return;
+    }
+    if ((units < 0) != (m_nWheelRemainder < 0))
+        m_nWheelRemainder = 0;
+    m_nWheelRemainder += units;
+    const int steps = m_nWheelRemainder / 120;
+    m_nWheelRemainder -= steps * 120;
     if (m_nWheelLines == -1)
     {
-        const int pages = delta / 120;
-        if (pages > 0)
-            post(SB_PAGEUP, pages);
-        else if (pages < 0)
-            post(SB_PAGEDOWN, -pages);
+        if (steps > 0)
+            post(SB_PAGEUP, steps);
+        else if (steps < 0)
+            post(SB_PAGEDOWN, -steps);
     }
     else
     {
-        const int lines = m_nWheelLines * delta / 120;
-        if (lines > 0)
-            post(SB_LINEUP, lines);
-        else if (lines < 0)
-            post(SB_LINEDOWN, -lines);
+        if (steps > 0)
+            post(SB_LINEUP, steps);
+        else if (steps < 0)
+            post(SB_LINEDOWN, -steps);
     }
     pEvent->accept();
 }
@@ -582,6 +644,13 @@ void CGridCtrl::keyPressEvent(QKeyEvent* pEvent)
     m_titleTip.Hide();
     const Qt::KeyboardModifiers modifiers = pEvent->modifiers();
     const UINT vk = GridVirtualKey(pEvent->key());
+    if (vk == VK_RETURN && Controls::EnterActsAsTabFor(this))
+    {
+        // Where the dialog moves on with Enter, the grid moves on to its next editable cell.
+        OnKeyDown(VK_TAB, modifiers);
+        pEvent->accept();
+        return;
+    }
     OnKeyDown(vk, modifiers);
 
     // The character that the key types, as the character handler sees it.
@@ -782,18 +851,7 @@ void CGridCtrl::OnKeyDown(UINT nChar, Qt::KeyboardModifiers modifiers)
         return;
     next = MoveToEditableCell(next, TRUE, FALSE);
 
-    if (m_nMouseMode == 0)
-    {
-        m_previousSelection.clear();
-        m_nMouseMode = GetListMode() ? 3 : 4;
-        if (!shift || nChar == VK_TAB)
-            m_cellSelectionStart = next;
-        NotifyParent(next.row, next.col, GVN_SELCHANGING);
-        ExtendSelection(next);
-        NotifyParent(next.row, next.col, GVN_SELCHANGED);
-        m_nMouseMode = 0;
-    }
-    SetFocusCell(next);
+    MoveFocusByKey(next, !shift || nChar == VK_TAB);
 
     if (!IsCellVisible(next))
     {

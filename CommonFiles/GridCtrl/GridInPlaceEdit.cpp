@@ -89,8 +89,10 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
     switch (vk)
     {
     case VK_TAB:
-    case VK_RETURN:
         EndWithKey(vk);
+        return;
+    case VK_RETURN:
+        EndWithEnter();
         return;
     case VK_ESCAPE:
         SetFilteredText(m_sInitText);
@@ -107,7 +109,11 @@ void CGridInPlaceEdit::keyPressEvent(QKeyEvent* pEvent)
             EndWithKey(vk);
             return;
         }
-        break;
+        // Started by the mouse or F2: the keys stay with the edit (a single line has no line or
+        // page to move to), and never reach the grid below it.
+        CNumericEdit::keyPressEvent(pEvent);
+        pEvent->accept();
+        return;
     default:
         break;
     }

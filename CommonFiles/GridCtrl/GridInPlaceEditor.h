@@ -34,6 +34,9 @@ protected:
 
     // Ends editing with the key that ended it; the grid takes the focus back first.
     void EndWithKey(UINT nKey);
+    // Ends editing on Enter: as Tab where the grid's dialog moves on with Enter (the next
+    // editable cell opens), else as Return (the edit stays on its cell).
+    void EndWithEnter();
     // The text to report, taken once as editing ends.
     virtual QString TakeFinalText() = 0;
 

@@ -36,6 +36,9 @@ public:
                      const QStringList& items, const QString& sInitText, UINT nFirstChar);
 
     int GetDropWidth() const;
+    // Opens the list, as wide as the cell or its widest choice up to the drop width.
+    void showPopup() override;
+    bool IsListOpen() const;
     // Key handling shared with the edit field: answers true when the key ended the edit.
     bool HandleEndKey(QKeyEvent* pEvent);
 
@@ -43,6 +46,8 @@ protected:
     bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
+    // The keys that reach the open list.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
     // The text chosen or typed; the drop-down closes.
     QString TakeFinalText() override;
@@ -52,4 +57,6 @@ private:
     int m_nNumLines = 4;
     QString m_sInitText;
     DWORD m_dwStyle;
+    // A key passed on to the list by its own filter.
+    bool m_bForwarding = false;
 };

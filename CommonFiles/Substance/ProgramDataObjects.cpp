@@ -3,6 +3,7 @@
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 #include "UserUnitList.h"
 
 CTqsData* g_data = nullptr;
@@ -20,10 +21,17 @@ CProgramDataObjects::CProgramDataObjects(Observer observer) : m_observer(std::mo
     Tell("substance database", true);
     BuildPublished(m_tqsDb, g_tqsDb);
     Tell("program database", true);
+    // Every unit list of the program shows in red the units that the electric output signal of the
+    // document's device cannot carry, as the program database says (no message when it cannot).
+    CUnitComboBox::SetUnitCheck([data = m_data.get(), db = m_tqsDb.get()](int unitId, int unitType) {
+        const int signal = data->m_DeviceData.OutputSignalId;
+        return signal > 0 && !db->GetOutputSignalUnits(signal, unitType, unitId, 0);
+    });
 }
 
 CProgramDataObjects::~CProgramDataObjects()
 {
+    CUnitComboBox::SetUnitCheck(nullptr);
     Tell("program database", false);
     DestroyPublished(m_tqsDb, g_tqsDb);
     Tell("substance database", false);

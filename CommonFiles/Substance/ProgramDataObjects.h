@@ -1,7 +1,8 @@
 // The data objects both programs share with all their parts: the calibration document, the user
 // units, the substance database and the program database. The program builds them in this order
 // among its other process-wide objects and publishes each as its global while it exists; they go
-// in reverse, each global back to null before its object goes.
+// in reverse, each global back to null before its object goes. While they exist the unit lists
+// (CUnitComboBox) check their units against the output signal of the document's device.
 #pragma once
 
 #include <functional>

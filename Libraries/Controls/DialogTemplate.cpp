@@ -475,4 +475,18 @@ void SetDialogKeys(QWidget* dialog, unsigned keys)
     }
     filter->m_keys = keys;
 }
+
+bool EnterActsAsTabFor(const QWidget* control)
+{
+    for (const QWidget* w = control; w; w = w->parentWidget())
+    {
+        if (const auto* filter = static_cast<const CDialogKeyFilter*>(
+                w->findChild<QObject*>(QLatin1String(CDialogKeyFilter::kName), Qt::FindDirectChildrenOnly)))
+            return (filter->m_keys & EnterActsAsTab) != 0;
+        // Keys go no further than the control's window.
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
 } // namespace Controls

@@ -180,4 +180,8 @@ enum DialogKeys : unsigned
     SwallowEscape = 2
 };
 void SetDialogKeys(QWidget* dialog, unsigned keys);
+// True when Enter pressed in the control acts as Tab: the nearest dialog around it (up to its
+// window) that has key handling set moves on with Enter. Controls that take Enter themselves (a
+// grid and its cell editors) ask this to move on in their own way.
+bool EnterActsAsTabFor(const QWidget* control);
 } // namespace Controls

@@ -8,6 +8,8 @@
 #include "ProgramSettings.h"
 
 #include "DialogTemplate.h"
+#include "ImageButtonWithStyle.h"
+#include "MainWindowIcons.h"
 #include "NumericEdit.h"
 #include "WinStyles.h"
 #include "XMessageBox.h"
@@ -44,8 +46,8 @@ const DialogItem kSelectRecordsTemplate[] = {
      BS_AUTOCHECKBOX | WS_TABSTOP},
     {"BUTTON", CSelectDbRecordsDlg::IDC_CHOOSE, "$ACTION", 75, 234, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
     {"BUTTON", IDCANCEL, "&Abbrechen", 133, 234, 52, 14, WS_TABSTOP},
-    {"BUTTON", CSelectDbRecordsDlg::IDC_ADD, ">", 192, 140, 20, 14, WS_TABSTOP},
-    {"BUTTON", CSelectDbRecordsDlg::IDC_REMOVE, "<", 192, 158, 20, 14, WS_TABSTOP},
+    {"CImageButtonWithStyle", CSelectDbRecordsDlg::IDC_ADD, ">", 192, 140, 20, 14, CImageButtonWithStyle::BS_ICON | WS_TABSTOP},
+    {"CImageButtonWithStyle", CSelectDbRecordsDlg::IDC_REMOVE, "<", 192, 158, 20, 14, CImageButtonWithStyle::BS_ICON | WS_TABSTOP},
     {"STATIC", -1, "Ausgewählte Datensätze:", 218, 87, 150, 8, 0},
 };
 // clang-format on
@@ -237,6 +239,15 @@ void CSelectDbRecordsDlg::OnInitDialog()
     setFixedSize(width, height());
     for (int id : {static_cast<int>(IDC_ADD), static_cast<int>(IDC_REMOVE), static_cast<int>(IDC_CHOSEN)})
         Platform::FindControl(this, id)->setVisible(m_multiSelect);
+    // The move buttons show their arrows (their captions are the arrows' names).
+    const struct
+    {
+        int id;
+        int icon;
+    } arrows[] = {{IDC_ADD, MainWindowIcons::IDI_RECORD_ADD}, {IDC_REMOVE, MainWindowIcons::IDI_RECORD_REMOVE}};
+    for (const auto& arrow : arrows)
+        if (auto* button = GetDlgItem<CImageButtonWithStyle>(this, arrow.id))
+            button->setIcon(MainWindowIcons::Icon(arrow.icon));
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         if (label->geometry().left() >= units.XToPixels(kChosenListRect.left()))
             label->setVisible(m_multiSelect);

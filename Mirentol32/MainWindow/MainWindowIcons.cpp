@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 
 namespace
 {
@@ -78,7 +79,7 @@ void DrawMainWindowIcon(QPainter& p, int id)
         p.setBrush(kIconFolder);
         p.drawPolygon(QPolygonF({{2, 27}, {7, 14}, {31, 14}, {27, 27}}));
         p.setPen(QPen(kIconGreen, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({{18, 10}, {18, 3}}));
+        p.drawLine(QPointF(18, 10), QPointF(18, 3));
         p.drawPolyline(QPolygonF({{14, 6}, {18, 2}, {22, 6}}));
         break;
     }
@@ -192,6 +193,19 @@ void DrawMainWindowIcon(QPainter& p, int id)
         p.setFont(QFont(QStringLiteral("Sans Serif"), 15, QFont::Bold));
         p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
         break;
+    case MainWindowIcons::IDI_RECORD_ADD:
+    case MainWindowIcons::IDI_RECORD_REMOVE:
+    {
+        // An arrow pointing to the list the records go to: right to the chosen list, left back.
+        const bool right = id == MainWindowIcons::IDI_RECORD_ADD;
+        QPolygonF arrow(QList<QPointF>{{4, 12}, {16, 12}, {16, 5}, {28, 16}, {16, 27}, {16, 20}, {4, 20}});
+        if (!right)
+            arrow = QTransform(-1, 0, 0, 1, 32, 0).map(arrow);
+        p.setPen(QPen(kIconOutline, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(right ? kIconGreen : kIconBlue);
+        p.drawPolygon(arrow);
+        break;
+    }
     case MainWindowIcons::IDI_SOFTWARE_HOUSE:
         p.setPen(QPen(kIconOutline, 1.2));
         p.setBrush(kIconGreen);
@@ -210,11 +224,14 @@ namespace MainWindowIcons
 {
 QIcon Icon(int id)
 {
-    QPixmap pixmap(kIconSize, kIconSize);
+    // The record arrows sit on small buttons: drawn at half size.
+    const int size = id == IDI_RECORD_ADD || id == IDI_RECORD_REMOVE ? kIconSize / 2 : kIconSize;
+    QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(qreal(size) / kIconSize, qreal(size) / kIconSize);
         DrawMainWindowIcon(painter, id);
     }
     return QIcon(pixmap);

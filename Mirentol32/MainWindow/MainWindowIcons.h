@@ -1,5 +1,5 @@
-// The icons of the main window, its tool bar and its about box, by their resource numbers: small
-// pictures drawn at 32 x 32 pixels.
+// The icons of the main window, its tool bar, its about box and its dialogs, by their resource
+// numbers: small pictures drawn at 32 x 32 pixels (the arrows of the record dialog at 16 x 16).
 #pragma once
 
 #include <QIcon>
@@ -21,6 +21,9 @@ constexpr int IDI_SUBSTANCE = 44;
 constexpr int IDI_TRANSMITTER = 45;
 constexpr int IDI_LOAD = 305;
 constexpr int IDI_SAVE = 306;
+// The record dialog's buttons that move records to and from the chosen list.
+constexpr int IDI_RECORD_ADD = 311;
+constexpr int IDI_RECORD_REMOVE = 312;
 
 // The icon of that number; an empty picture for a number without one.
 QIcon Icon(int id);

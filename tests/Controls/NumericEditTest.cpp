@@ -205,6 +205,8 @@ TEST_F(EditFixture, LetterFirstEditTakesALetterOnlyAtTheStart)
     EXPECT_EQ(edit.text(), "7");
 }
 
+// The drawing of a unit list under a given check; that both programs install the check of the
+// document's output signal is seen on their substance pages.
 TEST(UnitComboBox, UnfittingUnitsAreDrawnInRed)
 {
     CUnitComboBox combo;

@@ -71,8 +71,9 @@ TEST_F(ServerTest, WithoutALogConfigurationEachRunIsFramedAndItsFailuresSaid)
         for (const auto& [level, text] : c.lines)
         {
             const QString tag = QStringLiteral("[%1]").arg(QLatin1String(level));
+            const QLatin1String word(text);
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                    [&](const QString& l) { return l.contains(tag) && l.contains(QLatin1String(text)); }))
+                                    [&](const QString& l) { return l.contains(tag) && l.contains(word); }))
                 << tag.toStdString() << " " << text << "\n" << lines.join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_TRUE(lines.filter(QStringLiteral("[trace]")).isEmpty()) << "trace lines only when configured";

@@ -22,6 +22,7 @@
 #include "SelectSubstanceDlg.h"
 #include "SubstanceDlgHelper.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -581,4 +582,32 @@ TEST_F(DastropeSelection, AGasFromTheSubstanceDatabaseIsTakenAtOperatingConditio
     ASSERT_EQ(core->inputs.count("IsRhoStandard"), 1u);
     EXPECT_FALSE(core->inputs["IsRhoStandard"].GetBool());
     EXPECT_NEAR(core->inputs["rho"].GetDouble(), calculation.Substance[0].Density.NormValue, 1e-12);
+}
+
+// The fluid page's unit lists show in red the units that the output signal of the document's device
+// cannot carry, as the program database says; without an output signal none is red.
+TEST_F(DastropeSelection, UnitsTheOutputSignalCannotCarryAreRed)
+{
+    CDastropeDlg dialog;
+    CPageSubstance* page = dialog.SubstancePage();
+    ASSERT_TRUE(dialog.SetActivePage(page));
+    QApplication::processEvents();
+    auto red = [page](int id) {
+        auto* list = Controls::GetDlgItem<CUnitComboBox>(page, id);
+        QStringList units;
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->IsUnitUnfitting(i))
+                units << list->itemText(i);
+        return units;
+    };
+    const int lists[] = {CPageSubstance::IDC_DENSITY_UNIT, CPageSubstance::IDC_VISCOSITY_UNIT,
+                         CPageSubstance::IDC_TEMPERATURE_UNIT, CPageSubstance::IDC_PRESSURE_UNIT,
+                         CPageSubstance::IDC_FLOW_UNIT};
+    for (int id : lists)
+        EXPECT_EQ(red(id), QStringList()) << id;
+    // A TavorD output: degrees Celsius and kelvin only.
+    g_data->m_DeviceData.OutputSignalId = 5;
+    EXPECT_EQ(red(CPageSubstance::IDC_TEMPERATURE_UNIT), QStringList({QStringLiteral("°F"), QStringLiteral("°R")}));
+    g_data->m_DeviceData.OutputSignalId = 0;
+    dialog.close();
 }

@@ -46,8 +46,8 @@ const char* const kCatalogue[] = {
     "CREATE TABLE [TQS_Type] ([TQS_ID] INTEGER, [FK_Description] INTEGER, [FK_Language] INTEGER)",
     "INSERT INTO [TQS_Type] VALUES (7, 100, 1), (7, 101, 2), (8, 102, 1)",
     "CREATE TABLE [Mas_Type] ([Id] INTEGER, [Description] VARCHAR(80))",
-    "INSERT INTO [Mas_Type] VALUES (100, 'Schwebekörper-Durchflussmesser'), (101, 'Variable-area flow meter'), "
-    "(102, 'Ein Gerätetyp mit einer sehr langen Beschreibung, die abgeschnitten wird')",
+    ("INSERT INTO [Mas_Type] VALUES (100, 'Schwebekörper-Durchflussmesser'), (101, 'Variable-area flow meter'), "
+     "(102, 'Ein Gerätetyp mit einer sehr langen Beschreibung, die abgeschnitten wird')"),
 };
 
 class ProgramDatabase : public DbTest::DbTestFixture

@@ -174,11 +174,25 @@ TEST_F(GridFixture, SaveAndLoadTextFiles)
     EXPECT_EQ(loaded.GetItemText(1, 1), longField);
     EXPECT_EQ(loaded.GetItemText(2, 0), QStringLiteral("next"));
 
+    // A file that cannot be opened is named with the reason; one that cannot be written whole is
+    // "Unable to save grid list" and keeps its old content.
     QStringList messages;
     CGridCtrl::SetMessageHandler([&](QWidget*, const QString& text) { messages << text; });
-    EXPECT_FALSE(loaded.Load(dir.File(QStringLiteral("missing.txt"))));
-    EXPECT_FALSE(grid->Save(dir.Path() + QStringLiteral("/no/such/folder/x.txt")));
-    EXPECT_EQ(messages, (QStringList{"Unable to load grid data", "Unable to save grid list"}));
+    const QString missing = dir.File(QStringLiteral("missing.txt"));
+    const QString noFolder = dir.Path() + QStringLiteral("/no/such/folder/x.txt");
+    EXPECT_FALSE(loaded.Load(missing));
+    EXPECT_FALSE(grid->Save(noFolder));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(missing + QStringLiteral(" cannot be opened:\n"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].startsWith(noFolder + QStringLiteral(" cannot be opened:\n"))) << messages[1].toStdString();
+    messages.clear();
+    grid->SetItemText(1, 1, QString(4000, QLatin1Char('9')));
+    {
+        TestSupport::FileSizeLimit limit(64);
+        EXPECT_FALSE(grid->Save(path, QLatin1Char(';')));
+    }
+    EXPECT_EQ(messages, QStringList{"Unable to save grid list"});
+    EXPECT_EQ(TestSupport::ReadFile(path), QByteArray("A;B\nMessstoff;1,5\n\xc3\x96l;\n"));
     CGridCtrl::SetMessageHandler(nullptr);
     loaded.SetVirtualMode(TRUE);
     EXPECT_FALSE(loaded.Load(path, QLatin1Char(';')));

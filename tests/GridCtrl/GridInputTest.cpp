@@ -1,16 +1,21 @@
 // Keyboard and mouse: navigation between editable cells, in-place editing with its end keys,
 // notifications and their vetoes, resizing by dragging and double-clicking borders.
 #include "ControlId.h"
+#include "DialogTemplate.h"
 #include "GridCellCombo.h"
 #include "GridCellNumeric.h"
 #include "GridInPlaceEdit.h"
 #include "GridInPlaceList.h"
 #include "GridTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <functional>
@@ -176,34 +181,44 @@ TEST_F(GridFixture, EndingAnEditTwiceNotifiesOnce)
     EXPECT_EQ(grid->GetItemText(2, 2), QStringLiteral("beta"));
 }
 
-TEST_F(GridFixture, ComboEscapeRestoresAndCtrlArrowEnds)
+TEST_F(GridFixture, EditableComboOpensItsListAndTypesIntoItsField)
 {
     Build(4, 4, 1, 1);
     ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
     auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
-    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
-    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta")});
-    EXPECT_EQ(combo->GetOptions().size(), 2);
+    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    combo->SetOptions({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    EXPECT_EQ(combo->GetOptions().size(), 3);
     grid->SetItemText(1, 1, QStringLiteral("alpha"));
     grid->SetFocusCell(1, 1);
-    QTest::keyClick(grid, Qt::Key_B);
+
+    // Typing a letter opens the list with the field's text replaced by the letter; more letters
+    // go to the field although the open list has the keys.
+    Type(QStringLiteral("b"));
     Settle();
     auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->currentText(), QStringLiteral("b")) << "typing replaces the selected text";
-    EXPECT_LE(list->GetDropWidth(), 200);
-    QTest::keyClick(list->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(list->view()->isVisible()) << "the list is open";
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("bx"));
+    // Escape puts the old text back and ends the edit.
+    Key(Qt::Key_Escape);
     Settle();
     EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("alpha"));
+    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
 
-    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
+    // Down moves through the choices and the field follows; Ctrl+Down ends with the shown choice
+    // and moves on.
+    Key(Qt::Key_F2);
     list = grid->viewport()->findChild<CGridInPlaceList*>();
     ASSERT_NE(list, nullptr);
-    list->setEditText(QStringLiteral("beta"));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), QStringLiteral("beta"));
     owner.notes.clear();
-    QTest::keyClick(list->lineEdit(), Qt::Key_Down, Qt::ControlModifier);
+    Key(Qt::Key_Down, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("beta"));
+    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
     EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
 }
 
@@ -345,28 +360,75 @@ TEST_F(GridFixture, WheelScrollsLinesOrPages)
     EXPECT_EQ(grid->GetScrollPosition(CGridCtrl::SB_VERT), 60 + 180);
 }
 
-TEST_F(GridFixture, DropDownListPicksAChoice)
+TEST_F(GridFixture, DropDownListEndsOnOneKey)
 {
     Build(4, 4, 1, 1);
     ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
     auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
     combo->SetOptions({QStringLiteral("Wasser"), QStringLiteral("Luft"), QStringLiteral("Stickstoff")});
     combo->SetStyle(CBS_DROPDOWNLIST);
-    grid->SetItemText(1, 1, QStringLiteral("Luft"));
-    grid->SetFocusCell(1, 1);
-    grid->OnEditCell(1, 1, QPoint(-1, -1), VK_LBUTTON);
-    auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->currentText(), QStringLiteral("Luft"));
-    EXPECT_EQ(combo->GetEditWnd(), nullptr) << "a drop-down list has no edit field";
-    list->setCurrentIndex(2);
-    owner.notes.clear();
-    QTest::keyClick(list, Qt::Key_Return);
-    Settle();
-    EXPECT_EQ(grid->GetItemText(1, 1), QStringLiteral("Stickstoff"));
-    EXPECT_EQ(owner.Count(GVN_ENDLABELEDIT), 1);
-    EXPECT_FALSE(grid->IsItemEditing(1, 1));
-    EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr);
+    const struct
+    {
+        std::vector<int> keys;
+        const char* text;
+        CGridCellId focus;
+    } cases[] = {
+        {{Qt::Key_Down, Qt::Key_Return}, "Stickstoff", {1, 1}},
+        {{Qt::Key_Up, Qt::Key_Tab}, "Wasser", {2, 1}},
+        {{Qt::Key_Down, Qt::Key_Escape}, "Luft", {1, 1}},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, "Stickstoff", {1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        grid->SetItemText(1, 1, QStringLiteral("Luft"));
+        grid->SetFocusCell(1, 1);
+        Key(Qt::Key_F2);
+        auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+        ASSERT_NE(list, nullptr) << c.text;
+        EXPECT_EQ(list->currentText(), QStringLiteral("Luft"));
+        EXPECT_EQ(combo->GetEditWnd(), nullptr) << "a drop-down list has no edit field";
+        EXPECT_TRUE(list->view()->isVisible()) << "the list is open";
+        for (int key : c.keys)
+            Key(key);
+        Settle();
+        EXPECT_EQ(grid->GetItemText(1, 1), QString::fromLatin1(c.text));
+        EXPECT_FALSE(grid->IsItemEditing(1, 1)) << c.text;
+        EXPECT_EQ(grid->viewport()->findChild<CGridInPlaceList*>(), nullptr) << c.text;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c.text;
+        EXPECT_EQ(grid->GetFocusCell(), c.focus) << c.text;
+        Key(Qt::Key_Escape);
+        Settle();
+    }
+}
+
+TEST_F(GridFixture, AListIsNoWiderThanItsLongestChoiceUpToTheDropWidth)
+{
+    Build(4, 4, 1, 1);
+    ASSERT_TRUE(grid->SetCellType(1, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo)));
+    auto* combo = static_cast<CGridCellCombo*>(grid->GetCell(1, 1));
+    combo->SetStyle(CBS_DROPDOWNLIST);
+    const struct
+    {
+        QString choice;
+        int maxWidth;  // or the cell's width when wider
+    } cases[] = {
+        {QStringLiteral("kurz"), 0},
+        {QString(120, QLatin1Char('W')), 200},
+    };
+    for (const auto& c : cases)
+    {
+        combo->SetOptions({QStringLiteral("a"), c.choice});
+        grid->SetFocusCell(1, 1);
+        Key(Qt::Key_F2);
+        auto* list = grid->viewport()->findChild<CGridInPlaceList*>();
+        ASSERT_NE(list, nullptr);
+        const QWidget* popup = list->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_GE(popup->width(), list->width()) << c.choice.size();
+        EXPECT_LE(popup->width(), std::max(list->width(), c.maxWidth)) << c.choice.size();
+        Key(Qt::Key_Escape);
+        Settle();
+    }
 }
 
 TEST_F(GridFixture, TitleTipShowsOnlyTextsThatDoNotFit)
@@ -615,3 +677,274 @@ TEST_F(GridFixture, TheTitleTipNeverTakesThePointerAndGoesWithTheCellOrTheGrid)
     EXPECT_EQ(owner.Count(NM_CLICK), 1);
 }
 
+
+// ---- the grid under an operator's hands: keys through the focus, a dialog around the grid
+
+TEST_F(GridFixture, EnterMovesOnWhereTheDialogMovesOnWithEnter)
+{
+    Build(6, 3, 1, 1);
+    // A dialog that moves on with Enter: Enter is Tab, also inside the editor, so that a series of
+    // values is typed with Enter after each one.
+    Controls::SetDialogKeys(window.get(), Controls::EnterActsAsTab);
+    grid->SetFocusCell(1, 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1));
+    EXPECT_EQ(OpenEditor(grid), nullptr) << "Enter on the grid moves, it opens no editor";
+    for (const char* value : {"5", "6", "7"})
+    {
+        Type(QString::fromLatin1(value));
+        Key(Qt::Key_Enter);
+        Settle();
+    }
+    EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("5"));
+    EXPECT_EQ(grid->GetItemText(3, 1), QStringLiteral("6"));
+    EXPECT_EQ(grid->GetItemText(4, 1), QStringLiteral("7"));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(5, 1));
+    QLineEdit* next = OpenEditor(grid);
+    ASSERT_NE(next, nullptr) << "the next cell's editor is open";
+    EXPECT_EQ(next->selectedText(), QStringLiteral("r5c1"));
+    Key(Qt::Key_Escape);
+    Settle();
+
+    // A dialog without it: Enter starts the editor with the caret at the end and ends it on its cell.
+    Controls::SetDialogKeys(window.get(), Controls::SwallowEscape);
+    Key(Qt::Key_Return);
+    QLineEdit* edit = OpenEditor(grid);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+    Type(QStringLiteral("!"));
+    Key(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(5, 1), QStringLiteral("r5c1!"));
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(5, 1));
+    EXPECT_EQ(OpenEditor(grid), nullptr);
+}
+
+TEST_F(GridFixture, LineAndPageKeysStayWithAnEditorStartedByMouseOrF2)
+{
+    Build(20, 3, 1, 1);
+    const struct
+    {
+        const char* start;
+        std::function<void()> open;
+    } starts[] = {
+        {"F2", [] { Key(Qt::Key_F2); }},
+        {"a click on the focus cell", [this] {
+             CGridRect rect;
+             ASSERT_TRUE(grid->GetCellRect(2, 1, &rect));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 5, rect.top + 5));
+         }},
+    };
+    for (const auto& s : starts)
+    {
+        grid->SetFocusCell(2, 1);
+        s.open();
+        QLineEdit* edit = OpenEditor(grid);
+        ASSERT_NE(edit, nullptr) << s.start;
+        ASSERT_EQ(QApplication::focusWidget(), edit) << s.start;
+        for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageUp})
+        {
+            Key(key);
+            EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 1)) << s.start << " key " << key;
+            EXPECT_EQ(grid->GetTopLeftScrollCell().row, 1) << s.start << " key " << key;
+        }
+        EXPECT_EQ(OpenEditor(grid), edit) << s.start;
+        // With Ctrl the key ends the edit and moves on.
+        Key(Qt::Key_Down, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(grid->GetFocusCell(), CGridCellId(3, 1)) << s.start;
+        Key(Qt::Key_Escape);
+        Settle();
+    }
+}
+
+namespace
+{
+// The thumb of a scroll bar, in the bar's coordinates.
+QRect ThumbRect(QScrollBar* bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(GridFixture, DraggingTheThumbEndsTheEditAndRepaintsOnlyForANewTopRow)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    grid->SetFocusCell(2, 1);
+    Type(QStringLiteral("a"));
+    ASSERT_NE(OpenEditor(grid), nullptr);
+
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    PaintCounter counter;
+    grid->viewport()->installEventFilter(&counter);
+    QPoint at = ThumbRect(bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+    int topRowChanges = 0;
+    CGridCellId topLeft = grid->GetTopLeftScrollCell();
+    for (int step = 0; step < 40; ++step)
+    {
+        at.ry() += 1;
+        QTest::mouseMove(bar, at);
+        QApplication::processEvents();
+        if (grid->GetTopLeftScrollCell() != topLeft)
+        {
+            topLeft = grid->GetTopLeftScrollCell();
+            topRowChanges++;
+        }
+        if (step == 0)
+        {
+            // The first move of the thumb ends the edit: the text goes to its cell, the keyboard
+            // back to the grid, and the editor does not stay over another row.
+            Settle();
+            EXPECT_EQ(OpenEditor(grid), nullptr);
+            EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("a"));
+            EXPECT_EQ(QApplication::focusWidget(), grid);
+            counter.paints = 0;
+            topRowChanges = 0;
+        }
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    EXPECT_GT(grid->GetTopLeftScrollCell().row, 10);
+    EXPECT_GT(topRowChanges, 0);
+    EXPECT_LT(topRowChanges, 39) << "the thumb moves less than a row per pixel";
+    EXPECT_EQ(counter.paints, topRowChanges) << "one picture per new top row, none in between";
+}
+
+TEST_F(GridFixture, WheelStepsAddUpToWholeLines)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    auto turn = [this](int delta) {
+        QWheelEvent wheel(QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+        Settle();
+    };
+    const struct
+    {
+        int lines;          // per notch; -1 a page
+        std::vector<int> deltas;
+        int position;       // vertical position afterwards, from 0
+    } cases[] = {
+        {3, {-120}, 60},                             // a notch: three rows of 20 pixels
+        {3, {-30, -30, -30, -30, -30, -30, -30, -30}, 120},  // a smooth wheel: two notches in eighths
+        {3, {-40, -40}, 40},                         // a third of a notch is a row
+        {-1, {-60, -60}, 180},                       // a page per notch, in halves
+    };
+    for (const auto& c : cases)
+    {
+        grid->SetScrollPosition(CGridCtrl::SB_VERT, 0);
+        grid->SetWheelLines(c.lines);
+        for (int delta : c.deltas)
+            turn(delta);
+        EXPECT_EQ(grid->GetScrollPosition(CGridCtrl::SB_VERT), c.position) << c.lines << " " << c.deltas.size();
+    }
+}
+
+TEST_F(GridFixture, TextOfALowRowStaysInItsCell)
+{
+    Build(5, 3, 1, 1);
+    grid->SetRowHeight(2, 6);
+    grid->SetItemText(2, 1, QStringLiteral("Mgjy"));
+    grid->SetItemText(3, 1, QString());
+    grid->SetFocusCell(4, 2);
+    CGridRect below;
+    ASSERT_TRUE(grid->GetCellRect(3, 1, &below));
+    const QImage image = grid->RenderToImage();
+    const QColor background = image.pixelColor(below.left + 2, below.bottom - 2);
+    int foreign = 0;
+    for (int y = below.top; y < below.bottom; ++y)
+        for (int x = below.left; x < below.right; ++x)
+            foreign += image.pixelColor(x, y) != background;
+    EXPECT_EQ(foreign, 0) << "the text of the row above reaches into this cell";
+}
+
+TEST_F(GridFixture, ADragThatLosesTheMouseStopsScrolling)
+{
+    Build(60, 3, 1, 1, QSize(300, 200));
+    QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(70, 260)));
+    if (grid->viewport()->mapFromGlobal(QCursor::pos()).y() != 260)
+        GTEST_SKIP() << "the platform cannot place the cursor";
+    QWidget other;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Eintrag"));
+    const struct
+    {
+        const char* way;
+        std::function<void()> lose;
+        std::function<void()> restore;
+    } ways[] = {
+        {"another window grabs the mouse", [&] { other.grabMouse(); }, [&] { other.releaseMouse(); }},
+        {"a popup opens", [&] { menu.popup(QPoint(0, 0)); }, [&] { menu.close(); }},
+        {"the window is deactivated",
+         [&] {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(grid, &deactivate);
+         },
+         [] {}},
+    };
+    for (const auto& w : ways)
+    {
+        grid->SetScrollPosition(CGridCtrl::SB_VERT, 0);
+        grid->SetFocusCell(-1, -1);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+        ASSERT_EQ(grid->GetMouseMode(), 4) << w.way;
+        w.lose();
+        QTest::qWait(300);
+        EXPECT_EQ(grid->GetTopLeftScrollCell().row, 1) << w.way;
+        w.restore();
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));
+        Settle();
+    }
+}
+
+TEST_F(GridFixture, AClickAfterAnEditMovesTheFocusWithinTheSelectedRow)
+{
+    Build(4, 4, 1, 0);
+    grid->SetListMode(TRUE);
+    grid->SetSingleRowSelection(TRUE);
+    auto click = [this](int row, int col) {
+        CGridRect rect;
+        ASSERT_TRUE(grid->GetCellRect(row, col, &rect));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 5, rect.top + 5));
+        Settle();
+    };
+    click(1, 0);
+    Type(QStringLiteral("X"));
+    Key(Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(grid->GetItemText(1, 0), QStringLiteral("X"));
+    // The whole row is selected; a click on another of its cells makes that the focus cell.
+    click(1, 2);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 2));
+    Type(QStringLiteral("Y"));
+    Key(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(1, 0), QStringLiteral("X"));
+    EXPECT_EQ(grid->GetItemText(1, 2), QStringLiteral("Y"));
+}

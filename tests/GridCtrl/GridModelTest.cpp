@@ -3,6 +3,7 @@
 #include "GridCellCombo.h"
 #include "GridCellNumeric.h"
 #include "GridTestSupport.h"
+#include "WinAppEx.h"
 
 TEST(GridCellAddress, IdsAndRanges)
 {
@@ -193,6 +194,22 @@ TEST(GridModel, ItemMasksMoveOnlyTheirFields)
     EXPECT_EQ(grid.GetItemImage(3, 0), -1);
 }
 
+// A format from the string table is used only when it is a safe one: a translation that writes
+// through a pointer or names an unknown conversion sets nothing.
+TEST(GridModel, FormattedTextsFromTheStringTable)
+{
+    CWinAppEx app(QStringLiteral("GridTestModule"));
+    CGridCtrl grid(3, 3, 1, 1);
+    EXPECT_TRUE(grid.SetItemTextFormattedId(1, 1, 1, 12, 2.5));
+    EXPECT_EQ(grid.GetItemText(1, 1), QStringLiteral("12 mm, 2.5"));
+    int written = -1;
+    EXPECT_FALSE(grid.SetItemTextFormattedId(1, 2, 2, 7, &written));
+    EXPECT_EQ(written, -1);
+    EXPECT_FALSE(grid.SetItemTextFormattedId(2, 2, 3, 7));
+    EXPECT_EQ(grid.GetItemText(1, 2), QString());
+    EXPECT_EQ(grid.GetItemText(2, 2), QString());
+}
+
 TEST(GridModel, SizesAndModifiedFlags)
 {
     CGridCtrl grid(4, 4, 1, 1);
@@ -261,6 +278,8 @@ TEST(GridModel, FindNextCell)
     grid.SetItemState(2, 3, GVIS_SELECTED);
     grid.SetItemState(3, 1, GVIS_SELECTED);
     grid.SetItemState(1, 4, GVIS_READONLY);
+    // A modified cell (state 0x80, searched for by 0x20) that is neither selected nor read-only.
+    grid.SetModified(TRUE, 3, 2);
     struct Case
     {
         CGridCellId start;
@@ -277,7 +296,9 @@ TEST(GridModel, FindNextCell)
         {{3, 0}, GVNI_SELECTED | GVNI_TORIGHT, {3, 1}},
         {{1, 3}, GVNI_SELECTED | GVNI_BELOW, {2, 3}},
         {{2, 2}, GVNI_SELECTED | GVNI_AREA, {2, 3}},
-        {{1, 1}, GVNI_MODIFIED | GVNI_ALL, {}},
+        {{1, 1}, GVNI_MODIFIED | GVNI_ALL, {3, 2}},
+        {{3, 2}, GVNI_MODIFIED | GVNI_ALL, {}},
+        {{4, 2}, GVNI_MODIFIED | GVNI_ABOVE, {3, 2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid.FindNextCell(c.start, c.flags), c.expected) << c.start.row << "," << c.start.col;

@@ -4,6 +4,7 @@
 #include "GridCtrl.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,19 @@ protected:
     void TearDown() override
     {
         window.reset();
+        QApplication::processEvents();
+    }
+
+    // A key as the operator presses it: to the widget that has the keyboard (an open popup's, else
+    // the focus widget of the active window).
+    static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+    static void Type(const QString& text)
+    {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
         QApplication::processEvents();
     }
 

@@ -81,8 +81,8 @@ const char* const kDeviceCatalogueSchema[] = {
     "(203, -1, -1, 9, 'QR52', 11, 630, 22, 32, 0.1, 'ARU_Z250', 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 630, 63), "
     "(204, -1, -1, 9, 'QR52', 65533, 160, 21, 31, 0.1, 'ARU_K016', 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 999, 160, 16), "
     "(400, -1, -1, 9, 'QR53', 11, 160, 21, 31, 0.1, 'ARU_K016', 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 160, 16)",
-    "CREATE TABLE [TQS_FLOAT_DATA] ([Float] INTEGER, [FloatMaterial] INTEGER, [FloatDiameter] DOUBLE, "
-    "[FloatMass] DOUBLE, [FloatDensity] DOUBLE, [IsHorizontal] BOOLEAN)",
+    ("CREATE TABLE [TQS_FLOAT_DATA] ([Float] INTEGER, [FloatMaterial] INTEGER, [FloatDiameter] DOUBLE, "
+     "[FloatMass] DOUBLE, [FloatDensity] DOUBLE, [IsHorizontal] BOOLEAN)"),
     "INSERT INTO [TQS_FLOAT_DATA] VALUES (21, 31, 16.1, 12.5, 7.98, 0), (22, 32, 25.4, 10.25, 2.17, -1)",
     "CREATE TABLE [TQS_FLOAT_EXTRA_DATA] ([TQS_ID] INTEGER, [TemperatureCorrection] BOOLEAN)",
     "INSERT INTO [TQS_FLOAT_EXTRA_DATA] VALUES (21, 0), (22, 0), (65533, -1)",

@@ -29,14 +29,17 @@
 #include "SerialDriverScope.h"
 #include "ScaleText.h"
 #include "TqsData.h"
+#include "WinAppEx.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTest>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -1231,3 +1234,61 @@ TEST_F(ScalePageTest, AnEditedLineOrCircleIsStoredWithoutTheMoveOffset)
     ASSERT_NE(round, nullptr);
     EXPECT_EQ(round->GetRadius(), 40);
 }
+
+// The value grid under an operator's hands, in German and English: arriving by Tab it starts at the
+// first SKT cell (the flows come from the calculation), and the SKT values are typed with Enter after
+// each one, every value stored as it is left.
+class ScaleValueKeys : public ScalePageTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ScalePageTest::SetUp();
+        // The program's language with its library, as at start-up.
+        Controls::SetLanguage(QLatin1String(GetParam()));
+        GetAppEx()->InitFramework();
+        GetAppEx()->SetLanguage(QLatin1String(GetParam()));
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static void Key(int key)
+    {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key));
+        Settle();
+    }
+    static void TypeKeys(const QString& text)
+    {
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+        Settle();
+    }
+};
+
+TEST_P(ScaleValueKeys, SktValuesAreTypedWithEnterAfterEachOne)
+{
+    Enter();
+    QApplication::setActiveWindow(m_host.get());
+    Settle();
+    CGridCtrl& grid = Values();
+    grid.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(grid.GetFocusCell(), CGridCellId(1, 1));
+    for (const char* value : {"90", "70", "50", "30"})
+    {
+        TypeKeys(QString::fromLatin1(value));
+        Key(Qt::Key_Return);
+    }
+    ASSERT_NE(grid.viewport()->findChild<QLineEdit*>(), nullptr) << "the fifth row is open for typing";
+    TypeKeys(QStringLiteral("10"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&Editor(), QStringLiteral("GridWalk_ScaleValues_%1").arg(QLatin1String(GetParam()))));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(grid.viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(grid.GetFocusCell(), CGridCellId(6, 1));
+    EXPECT_EQ(g_data->m_Devices[0].Scale.ScaleData[0].SktValues, (QList<double>{90, 70, 50, 30, 10}));
+    EXPECT_TRUE(m_answerer->asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScaleValueKeys, ::testing::Values("de", "en"));

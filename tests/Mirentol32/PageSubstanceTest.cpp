@@ -17,8 +17,11 @@
 #include "SelectSubstanceDlg.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
+#include "UnitComboBox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -404,4 +407,53 @@ TEST_F(SubstancePage, PicturesOfBothEntries)
     EXPECT_EQ(group->title(), QStringLiteral("Referenzmessstoff"));
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageSubstanceReference")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
+}
+
+// The units that the electric output signal of the document's device cannot carry show red in the
+// page's unit lists, as the program database says; without an output signal none is red.
+TEST_F(SubstancePage, UnitsTheOutputSignalCannotCarryAreRed)
+{
+    ASSERT_EQ(g_tqsDb->Open(1), S_OK) << g_tqsDb->GetErrorText().toStdString();
+    OperatingGas();
+    Enter(0);
+    m_host->show();
+    auto red = [this](int id) {
+        auto* list = Platform::FindControl<CUnitComboBox>(&Page(), id);
+        QStringList units;
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->IsUnitUnfitting(i))
+                units << list->itemText(i);
+        return units;
+    };
+    for (int id : {343, 487, 468, 411, 418})
+        EXPECT_EQ(red(id), QStringList()) << id;
+
+    // A TavorD output (its type carries degrees Celsius and kelvin, and five pressure units).
+    g_data->m_DeviceData.OutputSignalId = 5;
+    EXPECT_EQ(red(468), QStringList({QStringLiteral("°F"), QStringLiteral("°R")}));
+    EXPECT_EQ(red(411), QStringList({QStringLiteral("MPa"), QStringLiteral("Pa"), QStringLiteral("kg/cm²"),
+                                     QStringLiteral("atm"), QStringLiteral("mmHg"), QStringLiteral("mmWS"),
+                                     QStringLiteral("inH2O")}));
+
+    // The open list paints them in red, the others not.
+    auto* temperature = Platform::FindControl<CUnitComboBox>(&Page(), 468);
+    temperature->showPopup();
+    Settle();
+    QAbstractItemView* view = temperature->view();
+    const QImage picture = view->viewport()->grab().toImage();
+    auto redPixels = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        int n = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+            {
+                const QColor c = picture.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 120 && c.blue() < 120;
+            }
+        return n;
+    };
+    for (int row = 0; row < temperature->count(); ++row)
+        EXPECT_EQ(redPixels(row) > 0, temperature->IsUnitUnfitting(row)) << temperature->itemText(row).toStdString();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(view->window(), QStringLiteral("PageSubstanceUnfittingUnits")));
+    temperature->hidePopup();
 }

@@ -13,11 +13,13 @@
 #include "ControlId.h"
 #include "DialogLayoutCheck.h"
 #include "DialogTemplate.h"
+#include "ImageButtonWithStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -186,6 +188,25 @@ TEST_P(SelectDbRecords, OneAndSeveralRecords)
                         select->Search();
                         EXPECT_TRUE(select->AddRecord(3));
                         EXPECT_TRUE(Platform::FindControl(select, CSelectDbRecordsDlg::IDC_CHOSEN)->isVisible());
+                        // The move buttons show their arrows and move records when clicked.
+                        auto* chosen = Controls::GetDlgItem<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_CHOSEN);
+                        auto* found = Controls::GetDlgItem<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
+                        for (int id : {CSelectDbRecordsDlg::IDC_ADD, CSelectDbRecordsDlg::IDC_REMOVE})
+                        {
+                            auto* button = Controls::GetDlgItem<CImageButtonWithStyle>(select, id);
+                            ASSERT_NE(button, nullptr) << id;
+                            EXPECT_TRUE(button->GetButtonStyle() & CImageButtonWithStyle::BS_ICON) << id;
+                            EXPECT_FALSE(button->icon().isNull()) << id;
+                        }
+                        const QImage add = Platform::FindControl(select, CSelectDbRecordsDlg::IDC_ADD)->grab().toImage();
+                        const QImage remove = Platform::FindControl(select, CSelectDbRecordsDlg::IDC_REMOVE)->grab().toImage();
+                        EXPECT_NE(add, remove) << "two different arrows";
+                        chosen->setCurrentItem(chosen->topLevelItem(1));
+                        QTest::mouseClick(Platform::FindControl(select, CSelectDbRecordsDlg::IDC_REMOVE), Qt::LeftButton);
+                        EXPECT_EQ(chosen->topLevelItemCount(), 1);
+                        found->setCurrentItem(found->topLevelItem(3));
+                        QTest::mouseClick(Platform::FindControl(select, CSelectDbRecordsDlg::IDC_ADD), Qt::LeftButton);
+                        EXPECT_EQ(chosen->topLevelItemCount(), 2);
                         SaveSelectionScreenshot(select, "Mirentol32_SelectDbRecords_Several.png");
                         select->OnChoose();
                     }});

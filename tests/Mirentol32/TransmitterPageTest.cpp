@@ -813,7 +813,7 @@ TEST_F(TransmitterPage, ADeviceThatDropsOffTheLineAndReturnsGetsItsLinkBackWitho
     ChooseModule(kTavorDXModule);
     ASSERT_TRUE(Protocol().IsConnected());
     ProcessPosted();
-    const auto waitFor = [this](const std::function<bool()>& done) {
+    const auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < 15000)

@@ -64,13 +64,7 @@ CProgramSettings ChangedSettings()
     h.MaxDataBlockSize = 256;
     h.DataBlockDelay = -40;
     h.ExtraInitCommands = QStringLiteral("IN;SP1;");
-    s.m_markusRenderer = {1,
-                          2,
-                          SETTINGS_ALIGN_LEFT,
-                          SETTINGS_ALIGN_CENTER,
-                          3,
-                          4,
-                          1,
+    s.m_markusRenderer = {{1, 2, SETTINGS_ALIGN_LEFT, SETTINGS_ALIGN_CENTER, 3, 4, 1},
                           QStringLiteral("192.168.0.20:3000"),
                           QStringLiteral("/templates"),
                           QStringLiteral("/save"),

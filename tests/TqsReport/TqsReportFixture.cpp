@@ -39,8 +39,8 @@ const char* const kCatalogue[] = {
     "INSERT INTO [Mas_FloatMaterial] VALUES (130, 'Edelstahl'), (131, 'Stainless steel')",
     "CREATE TABLE [TQS_Pipesize] ([TQS_ID] INTEGER, [FK_Description] INTEGER, [FK_Language] INTEGER)",
     "CREATE TABLE [Mas_Pipesize] ([Id] INTEGER, [Description] VARCHAR(80))",
-    "CREATE TABLE [TQS_ElectricOutputSignal_Extra_Data] ([TQS_ID] INTEGER, [TQS_EOS_TYPE] INTEGER, "
-    "[mA_Min] DOUBLE, [mA_Max] DOUBLE)",
+    ("CREATE TABLE [TQS_ElectricOutputSignal_Extra_Data] ([TQS_ID] INTEGER, [TQS_EOS_TYPE] INTEGER, "
+     "[mA_Min] DOUBLE, [mA_Max] DOUBLE)"),
     "INSERT INTO [TQS_ElectricOutputSignal_Extra_Data] VALUES (1, 0, 4, 20), (2, 0, 0, 0)",
     "CREATE TABLE [Key_MDB_Master] ([ID] INTEGER)",
     "CREATE TABLE [Key_MDB_Factor_UTemperature] ([ID] INTEGER)",
