@@ -121,6 +121,8 @@ void CHandOverListener::Close()
 
 void CHandOverListener::AcceptWaiting()
 {
+    // Loads accepted while room was made; they run once the waiting connections are taken in.
+    int loads = 0;
     while (true)
     {
         bool refused = false;
@@ -131,18 +133,10 @@ void CHandOverListener::AcceptWaiting()
             // none is waiting (or the process has no descriptor left; the notifier comes again).
             if (refused)
                 continue;
-            return;
+            break;
         }
-        // A full table makes room by closing the connection that has waited longest: connections
-        // that send nothing cannot keep a sender's request out, they are the first to go.
         if (m_connections.size() >= static_cast<size_t>(HandOver::MaxConnections))
-        {
-            auto oldest = m_connections.begin();
-            for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
-                if (it->second->serial < oldest->second->serial)
-                    oldest = it;
-            m_connections.erase(oldest);
-        }
+            loads += MakeRoom();
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->serial = ++m_acceptCount;
@@ -154,6 +148,30 @@ void CHandOverListener::AcceptWaiting()
         connection->deadline->start(HandOver::RequestTimeoutMs);
         m_connections[fd] = std::move(connection);
     }
+    for (; loads > 0 && m_onLoad; --loads)
+        m_onLoad();
+}
+
+int CHandOverListener::MakeRoom()
+{
+    // A burst of senders is accepted faster than the event loop reads them: what has arrived on the
+    // connections is read first, and each whole request answered. Only when none of them has sent
+    // a whole request does the one that has waited longest go: connections that send nothing
+    // cannot keep a sender's request out.
+    int loads = 0;
+    for (const auto& [fd, connection] : m_connections)
+        if (!connection->dropping && Serve(fd))
+            ++loads;
+    std::erase_if(m_connections, [](const auto& entry) { return entry.second->dropping; });
+    if (m_connections.size() >= static_cast<size_t>(HandOver::MaxConnections))
+    {
+        auto oldest = m_connections.begin();
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+            if (it->second->serial < oldest->second->serial)
+                oldest = it;
+        m_connections.erase(oldest);
+    }
+    return loads;
 }
 
 void CHandOverListener::Drop(int fd)
@@ -175,29 +193,35 @@ void CHandOverListener::Drop(int fd)
 
 void CHandOverListener::ReadFrom(int fd)
 {
+    if (Serve(fd) && m_onLoad)
+        m_onLoad();
+}
+
+bool CHandOverListener::Serve(int fd)
+{
     const auto it = m_connections.find(fd);
     if (it == m_connections.end() || it->second->dropping)
-        return;
+        return false;
     Connection& connection = *it->second;
     char chunk[256];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return;
+        return false;
     if (n <= 0 || connection.buffer.size() + static_cast<size_t>(n) > kHandOverMaxBuffered)
     {
         Drop(fd);
-        return;
+        return false;
     }
     connection.buffer.append(chunk, static_cast<size_t>(n));
     std::string payload;
     const FrameStatus status = TakeFrame(connection.buffer, payload);
     if (status == FrameStatus::Pending)
-        return;
+        return false;
     HandOver::Request request{};
     if (status != FrameStatus::Complete || !connection.buffer.empty() || !HandOver::DecodeRequest(payload, request))
     {
         Drop(fd);
-        return;
+        return false;
     }
     CWireWriter reply;
     reply.U8(kHandOverAccepted);
@@ -207,8 +231,7 @@ void CHandOverListener::ReadFrom(int fd)
     // The answer is a few bytes on a fresh socket: it goes out in one write or not at all.
     const bool answered = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
     Drop(fd);
-    if (answered && request == HandOver::RequestLoad && m_onLoad)
-        m_onLoad();
+    return answered && request == HandOver::RequestLoad;
 }
 
 bool FindHandOverReceiver(QString& programFolder, int timeoutMs)

@@ -41,8 +41,9 @@ enum Request : uint8_t
 // How long a sender waits for an answer, and a listener for a request.
 constexpr int ReplyTimeoutMs = 3000;
 constexpr int RequestTimeoutMs = 5000;
-// Connections a listener serves at the same time; a further one takes the place of the one that
-// has waited longest.
+// Connections a listener serves at the same time. For a further one the requests that have
+// arrived are answered first; only when none has, it takes the place of the one that has waited
+// longest.
 constexpr int MaxConnections = 8;
 
 // The socket in the user's runtime folder; empty when that folder is refused.
@@ -74,7 +75,12 @@ public:
 private:
     struct Connection;
     void AcceptWaiting();
+    // Answers the requests that have arrived and drops what is done; when all still wait for
+    // theirs, the oldest goes. The number of loads accepted (their calls are the caller's).
+    int MakeRoom();
     void ReadFrom(int fd);
+    // Reads what the connection sent and answers a whole request; true for an accepted load.
+    bool Serve(int fd);
     void Drop(int fd);
 
     CLocalRpcListener m_listener;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -147,5 +148,18 @@ QString PathInsideFolder(const QString& name, const QString& folder)
     const QString path = QDir::cleanPath(base.absoluteFilePath(relative));
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     return path.startsWith(prefix) ? path : QString();
+}
+
+QString RealPathInsideFolder(const QString& name, const QString& folder)
+{
+    const QString path = PathInsideFolder(name, folder);
+    if (path.isEmpty())
+        return path;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty())
+        return QFileInfo(path).isSymLink() ? QString() : path;
+    const QString root = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath();
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return !root.isEmpty() && real.startsWith(prefix) ? real : QString();
 }
 } // namespace Platform

@@ -57,4 +57,8 @@ PLATFORM_EXPORT bool OpenRegularFile(QFile& file, const QString& path, QString* 
 // folder), with "\" read as "/"; empty when the name is empty, absolute (also "C:...") or leads out
 // of the folder with "..".
 PLATFORM_EXPORT QString PathInsideFolder(const QString& name, const QString& folder);
+// The same, where the file really lies: links on the way (the file's own or its folders') are
+// followed, and where they lead must be inside the folder's real place, else the path is empty. A
+// name of nothing that exists keeps its path (reading it fails as for any missing file).
+PLATFORM_EXPORT QString RealPathInsideFolder(const QString& name, const QString& folder);
 } // namespace Platform

@@ -20,11 +20,8 @@ constexpr int MaxXmlDepth = 256;
 
 // Parses UTF-8 text into the document; true when it parsed without error. Text content keeps its
 // blanks exactly (leading, trailing and runs of them); only a text of blanks alone between
-// elements is dropped. TinyXML trusts the
-// length a UTF-8 lead byte announces and steps over the end of a text that stops inside such a
-// sequence, so the text is parsed from a copy with a few terminating zero bytes to spare. A text
-// nested deeper than MaxXmlDepth is not parsed: the document then reports the error
-// TIXML_ERROR_PARSING_ELEMENT.
+// elements is dropped. Bytes that are not UTF-8 are read as U+FFFD. A text nested deeper than
+// MaxXmlDepth is not parsed: the document then reports the error TIXML_ERROR_PARSING_ELEMENT.
 PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text);
 // The same; on failure why (when given) says what is wrong with the text, for a sentence that names
 // it first: "is nested deeper than 256 elements (line 12): not read" or "is not valid XML: <parser's
@@ -36,8 +33,10 @@ PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& tex
 PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString& source,
                                   QString* error);
 
-// How deep the elements of the text nest (0 for a text without elements), counted no further than
-// limit + 1; line (when given) gets the line at which the count passed limit. Comments, CDATA
-// sections, declarations and quoted attribute values are skipped as the parser skips them.
+// How deep the elements of the text nest for the parser (0 for a text without elements, 1 for
+// one element, empty or not), counted no further than limit + 1; line (when given) gets the line
+// of the element with which the count passed limit. The text is read as the parser reads it:
+// markup in comments, CDATA sections, unknown markup, declarations, attribute values and text
+// counts only where the parser takes it for markup, and the count ends where the parser stops.
 PLATFORM_EXPORT int XmlNestingDepth(const QByteArray& text, int limit = MaxXmlDepth, int* line = nullptr);
 } // namespace Platform

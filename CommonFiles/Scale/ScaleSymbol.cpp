@@ -145,8 +145,9 @@ void CScaleSymbol::Place(CScaleObject& object) const
 
 BOOL CScaleSymbol::LoadSymbolFile(const QString& filename, const QString& folder, BOOL sort)
 {
-    // The symbol file's path inside the scale's folder; empty when the name is absolute or leads out.
-    const QString path = Platform::PathInsideFolder(filename, folder);
+    // The symbol file's path inside the scale's folder; empty when the name is absolute or leads out,
+    // also through a link.
+    const QString path = Platform::RealPathInsideFolder(filename, folder);
     if (path.isEmpty())
     {
         SymbolLogger().Warn("%s[%d] symbol file '%s' lies outside the scale folder '%s': symbol left out", TRACE_FILE,

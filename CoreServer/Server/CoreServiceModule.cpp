@@ -20,9 +20,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,6 +44,26 @@ extern "C" void OnSignal(int signal)
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &number, 1);
     errno = saved;
+}
+
+// The descriptors the process may still open: the limit less those open below it (descriptors
+// inherited above the limit take no number a new one could get).
+size_t FreeDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    const auto numbers = static_cast<long long>(limit.rlim_cur);
+    long long open = 0;
+    // The listing's own descriptor counts too, which errs on the safe side.
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+    {
+        bool number = false;
+        const long long fd = entry.toLongLong(&number);
+        open += number && fd < numbers;
+    }
+    return static_cast<size_t>(std::max(0LL, numbers - open));
 }
 
 void InstallSignalHandlers()
@@ -143,6 +165,8 @@ void CCoreServiceModule::Run()
     case Platform::CLocalRpcListener::Result::Failed:
         return cannotServe();
     }
+    const size_t free = FreeDescriptors();
+    m_connectionLimit = free > static_cast<size_t>(DescriptorReserve) ? free - DescriptorReserve : 1;
     LogServiceEvent("Dienst gestartet");
     if (m_service)
         SetServiceState(SERVICE_RUNNING);
@@ -265,6 +289,15 @@ void CCoreServiceModule::AcceptConnections()
     static int nextId = 0;
     while (true)
     {
+        if (m_connections.size() >= m_connectionLimit)
+        {
+            // The remaining descriptors are the server's own: waiting connections stay queued until
+            // one of ours closes.
+            m_logger.Error("%s[%d] too many connections (%zu): accepting paused", TRACE_FILE, __LINE__,
+                           m_connections.size());
+            m_acceptPaused = true;
+            return;
+        }
         bool refused = false;
         uid_t uid = 0;
         const int fd = m_listener.Accept(&refused, &uid);

@@ -12,7 +12,10 @@
 // Limits against clients that misbehave: a connection that has not said hello within HelloLimit is
 // closed (it would keep the server alive for as long as it stays open), and the requests that are
 // still arriving may hold at most PendingInputLimit bytes together: beyond that the connections
-// with the oldest unfinished requests are closed.
+// with the oldest unfinished requests are closed. Connections never take the last
+// DescriptorReserve descriptors of the process: the server needs some for its own work (database
+// files, trace log, service notifications), and clients beyond that wait in the listen queue until a
+// connection closes.
 //
 // Service states and the stop control map onto the systemd notify protocol: the service runs with
 // Type=notify, "running" is READY=1, "stop pending" STOPPING=1, and SIGTERM is the stop control.
@@ -57,6 +60,7 @@ public:
     static constexpr std::chrono::milliseconds UnusedStartLimit{10000};
     static constexpr std::chrono::milliseconds HelloLimit{5000};
     static constexpr size_t PendingInputLimit = 16u << 20;
+    static constexpr int DescriptorReserve = 6;
 
     CCoreServiceModule();
     ~CCoreServiceModule();
@@ -138,6 +142,9 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
     bool m_quit = false;
     bool m_acceptPaused = false;
+    // How many connections the descriptors allow (those free when the server began to listen, less
+    // the reserve).
+    size_t m_connectionLimit = 1;
     // Bytes of input held by all connections together.
     size_t m_pendingInput = 0;
     // When the server ends unless an object is created before (local server without objects).

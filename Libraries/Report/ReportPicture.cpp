@@ -75,13 +75,14 @@ BOOL CReportPicture::Load()
         return !data.isEmpty() && LoadFromMemory(data);
     }
     // Definitions name files in their folder; a "\" of a definition written elsewhere is a "/". The
-    // name follows the folder's text directly, and whatever it names must lie in the folder.
+    // name follows the folder's text directly, and whatever it names must lie in the folder, also
+    // where a link leads.
     const CReportDocument* document = GetDocument();
     QString path = (document ? document->GetDefinitionFolder() : QString()) + m_fileName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype folderEnd = document ? document->GetDefinitionFolder().size() : 0;
     const qsizetype slash = path.left(folderEnd).lastIndexOf(QLatin1Char('/'));
-    path = Platform::PathInsideFolder(path.mid(slash + 1), path.left(slash + 1));
+    path = Platform::RealPathInsideFolder(path.mid(slash + 1), path.left(slash + 1));
     QByteArray data;
     if (m_fileName.isEmpty() || path.isEmpty() ||
         !Platform::ReadWholeRegularFile(path, Platform::MaxPictureFileBytes, data))

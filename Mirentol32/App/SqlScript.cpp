@@ -72,6 +72,7 @@ CSqlScript::ParseResult CSqlScript::Parse(const QByteArray& content)
             statement.clear();
         }
     }
+    m_unfinished = statement;
     return Parsed;
 }
 

@@ -12,7 +12,7 @@
 // as it stands (a blank after "=" belongs to the value). Other lines are appended to the current
 // statement as they are, with nothing between them, and a line ending with ";" closes it (the ";"
 // stays). A "--" comment ends at its line's end: it is left out before the line is appended (a
-// "--" inside quotes is text). Text after the last ";" is dropped.
+// "--" inside quotes is text). Text after the last ";" is no statement: it is kept apart, not run.
 #pragma once
 
 #include <QByteArray>
@@ -45,4 +45,7 @@ public:
     QString m_strDatabaseName;
     QString m_strRevision;
     QStringList m_statements;
+    // The text after the last ";" (lines joined as for a statement); empty when the script ends
+    // with its last statement.
+    QString m_unfinished;
 };

@@ -230,7 +230,28 @@ StackDump Stack(const QByteArray& report)
 }
 } // namespace
 
-TEST(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModules)
+#if defined(__SANITIZE_ADDRESS__)
+#define CRASH_REPORT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRASH_REPORT_SANITIZED 1
+#endif
+#endif
+
+// Built with the address sanitizer, the failing child is stopped by the sanitizers' own signal
+// handlers and checks before its crash handler sees the fault: there is no report of its own to read.
+class CrashReport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifdef CRASH_REPORT_SANITIZED
+        GTEST_SKIP() << "built with the sanitizers, whose handlers stop the failing child before its crash handler";
+#endif
+    }
+};
+
+TEST_F(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModules)
 {
     const struct
     {
@@ -349,7 +370,7 @@ TEST(CrashReport, EachFailureIsReportedWithItsDescriptionRegistersStackAndModule
     }
 }
 
-TEST(CrashReport, WithoutTraceLogTheErrorLogIsReplacedEachTime)
+TEST_F(CrashReport, WithoutTraceLogTheErrorLogIsReplacedEachTime)
 {
     CrashProgramFolder folder;
     ASSERT_TRUE(folder.Run("null").Signalled(SIGSEGV));
@@ -361,7 +382,7 @@ TEST(CrashReport, WithoutTraceLogTheErrorLogIsReplacedEachTime)
     EXPECT_EQ(report.count(kErrorLogEnd), 1);
 }
 
-TEST(CrashReport, AnOpenTraceLogGetsTheReportBetweenBannersAndStaysUsable)
+TEST_F(CrashReport, AnOpenTraceLogGetsTheReportBetweenBannersAndStaysUsable)
 {
     CrashProgramFolder folder;
     const QString log = folder.File(QStringLiteral("Bench.log"));
@@ -390,7 +411,7 @@ TEST(CrashReport, AnOpenTraceLogGetsTheReportBetweenBannersAndStaysUsable)
     EXPECT_GT(text.indexOf("after the crash"), text.indexOf(kEndBanner));
 }
 
-TEST(CrashReport, ASecondFailureInAnotherThreadWritesNothingMore)
+TEST_F(CrashReport, ASecondFailureInAnotherThreadWritesNothingMore)
 {
     // The second thread fails (divide by zero) once the first thread's report has begun.
     CrashProgramFolder folder;
@@ -403,7 +424,7 @@ TEST(CrashReport, ASecondFailureInAnotherThreadWritesNothingMore)
     EXPECT_TRUE(report.endsWith(kErrorLogEnd));
 }
 
-TEST(CrashReport, HandsOffToTheCrashReporterUnlessTraced)
+TEST_F(CrashReport, HandsOffToTheCrashReporterUnlessTraced)
 {
     const struct
     {
@@ -437,7 +458,7 @@ TEST(CrashReport, HandsOffToTheCrashReporterUnlessTraced)
     }
 }
 
-TEST(CrashReport, TheHandlerNeedsNoHeap)
+TEST_F(CrashReport, TheHandlerNeedsNoHeap)
 {
     // Every use of the heap after installation ends the child with exit code 86.
     for (const bool traceLog : {false, true})
@@ -474,7 +495,7 @@ TEST(CrashReport, TheHandlerNeedsNoHeap)
     }
 }
 
-TEST(CrashReport, PathsLongerThanTheFieldsAreCut)
+TEST_F(CrashReport, PathsLongerThanTheFieldsAreCut)
 {
     // A program folder whose path is longer than the report's 520-character fields: the report
     // still lands in it, and the paths it shows are cut.

@@ -13,6 +13,7 @@
 #include "Registry.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
@@ -552,9 +553,10 @@ TEST_F(ServerTest, WithoutAppIdRegistrationTheServerEndsAtOnceWithFileNotFound)
 TEST_F(ServerTest, ClientsBeyondTheServersDescriptorLimitWaitTheirTurnWithoutSpinning)
 {
     // A server with few descriptors: most of the clients below must wait in the listen queue.
+    constexpr int kDescriptors = 24;
     QProcess server;
     server.setChildProcessModifier([] {
-        rlimit limit{24, 24};
+        rlimit limit{kDescriptors, kDescriptors};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     });
     server.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -583,6 +585,11 @@ TEST_F(ServerTest, ClientsBeyondTheServersDescriptorLimitWaitTheirTurnWithoutSpi
     const long long before = cpuTicks();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT(cpuTicks() - before, ::sysconf(_SC_CLK_TCK) / 20) << "a paused server waits instead of spinning";
+    // It has kept descriptors for its own work (the sanitizers' runtime needs some as well).
+    int open = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System))
+        open += entry.toInt() < kDescriptors;
+    EXPECT_LE(open, kDescriptors - CCoreServiceModule::DescriptorReserve) << "descriptors the paused server holds";
 
     const std::string hello = Platform::LocalRpcHello{QString::fromLatin1(Clsid), QString::fromLatin1(Iid)}.Encode();
     for (int i = 0; i < kClients; ++i)

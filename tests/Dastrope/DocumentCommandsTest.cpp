@@ -215,8 +215,7 @@ TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
     EXPECT_FALSE(m_main->LoadFromXml(m_folder->File(QStringLiteral("fehlt.xml"))));
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
     // Nor a document nested far too deep, a pipe or a device under the document's name.
-    for (TestSupport::OutsideFile kind :
-         {TestSupport::OutsideFile::DeepXml, TestSupport::OutsideFile::Pipe, TestSupport::OutsideFile::EndlessDevice})
+    for (TestSupport::OutsideFile kind : TestSupport::OutsideFileKinds(true))
     {
         const QString path = m_folder->File(QStringLiteral("fremd.xml"));
         TestSupport::PlaceOutsideFile(kind, path);

@@ -26,7 +26,11 @@ QByteArray WrappedBitmap()
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
-    return QByteArray("\x15\x1c\x2f\x00Bitmap Image\0", 18) + bmp;
+    // The wrapping of an embedded object before the bitmap: a short header, then the class name with
+    // its terminating zero.
+    const char wrapping[] = "\x15\x1c\x2f\x00"
+                            "Bitmap Image";
+    return QByteArray(wrapping, sizeof wrapping) + bmp;
 }
 
 void SelectionFixture::Exec(const QString& sql, const QVariantList& values)

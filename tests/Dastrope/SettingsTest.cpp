@@ -72,9 +72,9 @@ TEST(DastropeSettings, ReadsEachFormOfTheFile)
 
 TEST(DastropeSettings, AFileNestedTooDeepAPipeOrADeviceLeavesTheDefaults)
 {
-    // Nested 100,000 deep the file overflowed the parser's stack at start; a pipe held the start up.
-    for (TestSupport::OutsideFile kind :
-         {TestSupport::OutsideFile::DeepXml, TestSupport::OutsideFile::Pipe, TestSupport::OutsideFile::EndlessDevice})
+    // Nested 100,000 deep (plainly, or behind markup that hid the levels from the depth count) the file
+    // overflowed the parser's stack at start; a pipe held the start up.
+    for (TestSupport::OutsideFile kind : TestSupport::OutsideFileKinds(true))
     {
         TempDir dir;
         CDastropeSettings settings;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -337,6 +338,35 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
     EXPECT_EQ(twin->GetDataKey(), QStringLiteral("TavorDX.OutputLimits.Type_0"));
     combo->SetTextsAll(QStringLiteral("-1"));
     EXPECT_EQ(twin->GetReadValue(), QString());
+}
+
+TEST(HartComboBox, TheComboBoxAndItsTwinEndInEitherOrder)
+{
+    // A combo box placed by hand watches its twin. Whichever ends first, the other is not touched as
+    // what it no longer is (the undefined-behaviour sanitizer stops the run on it).
+    for (const bool comboFirst : {true, false})
+    {
+        QWidget page;
+        auto* combo = new CHartComboBox(&page);
+        combo->setGeometry(10, 20, 150, 24);
+        auto* holder = new QWidget(&page);
+        combo->CreateReadOnlyEdit(holder);
+        page.show();
+        combo->SetEditable(FALSE);
+        const QPointer<CHartEdit> twin = combo->GetReadOnlyEdit();
+        ASSERT_TRUE(twin && twin->isVisible());
+        if (comboFirst)
+        {
+            delete combo;
+            EXPECT_TRUE(twin.isNull()) << "the combo box takes its twin with it";
+        }
+        else
+        {
+            delete holder;
+            EXPECT_EQ(combo->GetReadOnlyEdit(), nullptr);
+            EXPECT_FALSE(combo->HasReadOnlyEdit());
+        }
+    }
 }
 
 TEST(HartComboBox, HiddenForItsTwinItKeepsItsRowHiddenForGoodItGivesItUp)

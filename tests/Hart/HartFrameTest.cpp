@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +38,7 @@ protected:
     // Puts a received byte sequence into the driver and verifies it.
     int Parse(int number, const std::vector<BYTE>& bytes)
     {
-        std::memcpy(driver.ReceiveBuffer(), bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), driver.ReceiveBuffer());
         return driver.ParseFrame(number, static_cast<int>(bytes.size()));
     }
 

@@ -65,6 +65,14 @@ TEST(SqlScriptFormat, ReadsHeadersAndStatements)
             EXPECT_EQ(script.m_statements, c.statements) << c.name;
         }
     }
+    // What follows the last ";" is kept apart, joined as a statement would be.
+    CSqlScript unfinished;
+    unfinished.Parse(QByteArray("# database-name=tqs\nDELETE FROM a;\nDELETE FROM b -- all\n WHERE c=1\n"));
+    EXPECT_EQ(unfinished.m_statements, QStringList({QStringLiteral("DELETE FROM a;")}));
+    EXPECT_EQ(unfinished.m_unfinished, QStringLiteral("DELETE FROM bWHERE c=1"));
+    unfinished.Parse(QByteArray("# database-name=tqs\nDELETE FROM a;\n-- the end\n"));
+    EXPECT_TRUE(unfinished.m_unfinished.isEmpty());
+
     // Text of the Windows code page of older files is read as such.
     CSqlScript legacy;
     legacy.Parse(QByteArray("# database-name=units\nUPDATE m SET n='Wei\xdf';\n"));
@@ -152,6 +160,16 @@ TEST_F(SqlScriptCommand, AFailingStatementStopsTheScriptAndKeepsWhatRanBefore)
                                   "INSERT INTO no_such_table (a) VALUES (2);\nINSERT INTO script_check (a) VALUES (3);\n");
     EXPECT_EQ(shown, QStringList({"MIRENTOL: Fehler | Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (2);' "
                                   "in database 'tqs'"}));
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1"}));
+}
+
+TEST_F(SqlScriptCommand, AnEndWithoutItsSemicolonIsNotRunAndTheCommandSaysSo)
+{
+    const QStringList shown = Run("# database-name=tqs\nCREATE TABLE script_check (a INTEGER);\n"
+                                  "INSERT INTO script_check (a) VALUES (1);\nINSERT INTO script_check (a)\n VALUES (2)\n");
+    EXPECT_EQ(shown, QStringList({"MIRENTOL: Fehler | Executed the SQL from '" + m_path +
+                                  "' in database 'tqs' except its end, which lacks the closing ';' and was not run: "
+                                  "'INSERT INTO script_check (a)VALUES (2)'"}));
     EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1"}));
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -199,4 +200,39 @@ TEST(HandOverChannel, MalformedOrSilentClientsNeverTriggerALoad)
         << listener.ConnectionCount();
     for (int fd : silent)
         ::close(fd);
+}
+
+TEST(HandOverChannel, ABurstOfSendersIsAnsweredWhole)
+{
+    // Each sender connects and sends its request at once, far more of them than the listener serves
+    // at a time: it takes them in faster than it reads, and still answers every request that came.
+    CHandOverListener listener;
+    int loads = 0;
+    ASSERT_EQ(listener.Listen(QStringLiteral("/x/"), [&] { ++loads; }), CLocalRpcListener::Result::Listening);
+    constexpr int kSenders = 200;
+    auto burst = std::async(std::launch::async, [] {
+        const std::string request = Platform::MakeFrame(HandOver::EncodeRequest(HandOver::RequestLoad));
+        std::vector<int> senders;
+        for (int i = 0; i < kSenders; ++i)
+        {
+            const int fd = HandOverRawConnect();
+            if (fd >= 0 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+                senders.push_back(fd);
+            else if (fd >= 0)
+                ::close(fd);
+        }
+        int answered = 0;
+        for (int fd : senders)
+        {
+            pollfd ready{fd, POLLIN, 0};
+            char byte = 0;
+            answered += ::poll(&ready, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+            ::close(fd);
+        }
+        return answered;
+    });
+    EXPECT_TRUE(HandOverWaitFor([&] { return burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                60000));
+    EXPECT_EQ(burst.get(), kSenders);
+    EXPECT_EQ(loads, kSenders);
 }

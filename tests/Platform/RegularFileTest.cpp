@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,37 @@ TEST(RegularFile, NamesStayInsideTheirFolder)
                   QString::fromLatin1(c.path))
             << c.name << " in " << c.folder;
     EXPECT_EQ(Platform::PathInsideFolder(QStringLiteral("a.bmp"), QString()), QDir::current().absoluteFilePath("a.bmp"));
+}
+
+TEST(RegularFile, LinksInAFolderLeadNowhereOutsideIt)
+{
+    TestSupport::TempDir dir;
+    const QString root = QFileInfo(dir.Path()).canonicalFilePath();
+    const QString defs = root + QStringLiteral("/defs");
+    dir.Write(QStringLiteral("defs/a.bmp"), "a");
+    dir.Write(QStringLiteral("defs/sub/b.bmp"), "b");
+    dir.Write(QStringLiteral("outside.bmp"), "x");
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/outside.bmp"), defs + QStringLiteral("/out.bmp")));
+    ASSERT_TRUE(QFile::link(root, defs + QStringLiteral("/away")));
+    ASSERT_TRUE(QFile::link(defs + QStringLiteral("/sub/b.bmp"), defs + QStringLiteral("/in.bmp")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone.bmp"), defs + QStringLiteral("/dangling.bmp")));
+    ASSERT_TRUE(QFile::link(defs, root + QStringLiteral("/linked-defs")));
+    const struct
+    {
+        const char* name;
+        QString folder;
+        QString path;
+    } cases[] = {
+        {"a.bmp", defs, defs + QStringLiteral("/a.bmp")},
+        {"in.bmp", defs, defs + QStringLiteral("/sub/b.bmp")},
+        {"missing.bmp", defs, defs + QStringLiteral("/missing.bmp")},
+        // A folder reached through a link is the folder it leads to.
+        {"sub\\b.bmp", root + QStringLiteral("/linked-defs/"), defs + QStringLiteral("/sub/b.bmp")},
+        {"out.bmp", defs, QString()},
+        {"away/outside.bmp", defs, QString()},
+        {"dangling.bmp", defs, QString()},
+        {"../outside.bmp", defs, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::RealPathInsideFolder(QString::fromLatin1(c.name), c.folder), c.path) << c.name;
 }

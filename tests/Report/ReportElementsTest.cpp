@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -159,6 +160,10 @@ TEST(ReportPicture, FilesInTheDefinitionFolderAndProgramResources)
     const QString besideName = QStringLiteral("../") + QFileInfo(beside.Path()).fileName() + QStringLiteral("/logo.bmp");
     TestSupport::PlaceOutsideFile(TestSupport::OutsideFile::Pipe, dir.File(QStringLiteral("Bilder/pipe.bmp")));
     TestSupport::PlaceOutsideFile(TestSupport::OutsideFile::EndlessDevice, dir.File(QStringLiteral("Bilder/zero.bmp")));
+    // Links in the folder: to the picture beside it, to the folder beside it, to a picture inside.
+    ASSERT_TRUE(QFile::link(beside.File(QStringLiteral("logo.bmp")), dir.File(QStringLiteral("Bilder/link.bmp"))));
+    ASSERT_TRUE(QFile::link(beside.Path(), dir.File(QStringLiteral("Bilder/daneben"))));
+    ASSERT_TRUE(QFile::link(absolute, dir.File(QStringLiteral("alias.bmp"))));
     const struct
     {
         QString fileName;
@@ -175,6 +180,9 @@ TEST(ReportPicture, FilesInTheDefinitionFolderAndProgramResources)
         {QStringLiteral("../../dev/zero"), false},
         {QStringLiteral("Bilder/pipe.bmp"), false},
         {QStringLiteral("Bilder/zero.bmp"), false},
+        {QStringLiteral("Bilder/link.bmp"), false},
+        {QStringLiteral("Bilder/daneben/logo.bmp"), false},
+        {QStringLiteral("alias.bmp"), true},
         {QStringLiteral("$logo"), true},
         {QStringLiteral("$$logo"), true},
         {QStringLiteral("$nichtda"), false},

@@ -12,6 +12,7 @@
 #include "XmlText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -359,10 +360,17 @@ TEST_F(ScaleSymbols, ZoomFactorsAreKeptInRange)
 
 TEST_F(ScaleSymbols, FilesAreTakenFromTheScaleFolderOnly)
 {
+    // Links in the folder: to a file outside, to a folder outside, to a file inside.
+    ASSERT_TRUE(QFile::link(m_dir.File(QStringLiteral("Outside.sym")), m_folder + QStringLiteral("Link.sym")));
+    ASSERT_TRUE(QFile::link(m_dir.Path(), m_folder + QStringLiteral("Away")));
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("Sub/Pfeil.sym"), m_folder + QStringLiteral("Alias.sym")));
     const std::pair<const char*, BOOL> cases[] = {
         {"Pfeil.sym", TRUE},
         {"Sub\\Pfeil.sym", TRUE},
         {"Sub/../Pfeil.sym", TRUE},
+        {"Alias.sym", TRUE},
+        {"Link.sym", FALSE},
+        {"Away/Outside.sym", FALSE},
         {"..\\Outside.sym", FALSE},
         {"../Outside.sym", FALSE},
         {"Sub/../../Outside.sym", FALSE},

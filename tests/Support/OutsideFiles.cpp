@@ -27,8 +27,50 @@ const char* OutsideFileName(OutsideFile kind)
         return "a link to /dev/zero";
     case OutsideFile::DeepXml:
         return "XML nested 100,000 deep";
+    case OutsideFile::DeepXmlLeadByteInText:
+        return "XML nested 100,000 deep behind UTF-8 lead bytes in text";
+    case OutsideFile::DeepXmlLeadByteInValue:
+        return "XML nested 100,000 deep behind UTF-8 lead bytes in attribute values";
+    case OutsideFile::DeepXmlUnknownMarkup:
+        return "XML nested 100,000 deep behind unknown markup";
+    case OutsideFile::DeepXmlDeclarationValue:
+        return "XML nested 100,000 deep behind declarations' values";
+    case OutsideFile::DeepXmlCharacterReference:
+        return "XML nested 100,000 deep behind character references";
     }
     return "?";
+}
+
+std::vector<OutsideFile> OutsideFileKinds(bool xml)
+{
+    std::vector<OutsideFile> kinds{OutsideFile::Pipe, OutsideFile::EndlessDevice};
+    if (xml)
+        kinds.insert(kinds.end(), {OutsideFile::DeepXml, OutsideFile::DeepXmlLeadByteInText,
+                                   OutsideFile::DeepXmlLeadByteInValue, OutsideFile::DeepXmlUnknownMarkup,
+                                   OutsideFile::DeepXmlDeclarationValue, OutsideFile::DeepXmlCharacterReference});
+    return kinds;
+}
+
+QByteArray DeepXmlText(OutsideFile kind)
+{
+    constexpr int kLevels = 100000;
+    switch (kind)
+    {
+    case OutsideFile::DeepXml:
+        return QByteArray("<a>").repeated(kLevels) + QByteArray("</a>").repeated(kLevels);
+    case OutsideFile::DeepXmlLeadByteInText:
+        return QByteArray("<a>\xc2</a>").repeated(kLevels);
+    case OutsideFile::DeepXmlLeadByteInValue:
+        return QByteArray("<a v='\xc2'/>'>").repeated(kLevels);
+    case OutsideFile::DeepXmlUnknownMarkup:
+        return QByteArray("<a><1</a>").repeated(kLevels);
+    case OutsideFile::DeepXmlDeclarationValue:
+        return QByteArray("<a><?xml version='></a>'>").repeated(kLevels);
+    case OutsideFile::DeepXmlCharacterReference:
+        return QByteArray("<a>&#</a>#1;").repeated(kLevels);
+    default:
+        return QByteArray();
+    }
 }
 
 void PlaceOutsideFile(OutsideFile kind, const QString& path)
@@ -43,11 +85,11 @@ void PlaceOutsideFile(OutsideFile kind, const QString& path)
     case OutsideFile::EndlessDevice:
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)) << native.constData();
         break;
-    case OutsideFile::DeepXml:
+    default:
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << native.constData();
-        file.write(QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000));
+        file.write(DeepXmlText(kind));
         break;
     }
     }
@@ -94,10 +136,8 @@ bool ReadsWithoutHelp(OutsideFile kind, const QString& path, const std::function
 void ExpectEachRefused(const char* what, const QString& path, bool xml,
                        const std::function<bool(const QString& path)>& refuses)
 {
-    for (OutsideFile kind : {OutsideFile::Pipe, OutsideFile::EndlessDevice, OutsideFile::DeepXml})
+    for (OutsideFile kind : OutsideFileKinds(xml))
     {
-        if (kind == OutsideFile::DeepXml && !xml)
-            continue;
         PlaceOutsideFile(kind, path);
         bool refused = false;
         EXPECT_TRUE(ReadsWithoutHelp(kind, path, [&] { refused = refuses(path); }))

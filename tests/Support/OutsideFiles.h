@@ -1,13 +1,15 @@
 // Files that an operator, a colleague on the same machine or an update source can put where a
 // program expects one of its own: a pipe that nobody writes (a reader that opens it waits for a
 // writer for ever), a link to an endless device (a reader that reads to the end fills its memory
-// and aborts), and an XML text nested 100,000 levels deep (a parser that descends it overflows its
+// and aborts), and XML texts nested 100,000 levels deep (a parser that descends them overflows its
 // stack).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace TestSupport
 {
@@ -15,8 +17,24 @@ enum class OutsideFile
 {
     Pipe,
     EndlessDevice,
-    DeepXml
+    DeepXml,
+    // Texts nested as deep for the parser in which each level looks closed to a count that reads
+    // the bytes one by one: a UTF-8 lead byte takes the "<" of the end tag (in text) or the closing
+    // quote (in an attribute value) for the rest of its character, markup the parser does not know
+    // runs over the end tag to its ">", a declaration's quoted value holds the end tag, a character
+    // reference reaches over it to a ";".
+    DeepXmlLeadByteInText,
+    DeepXmlLeadByteInValue,
+    DeepXmlUnknownMarkup,
+    DeepXmlDeclarationValue,
+    DeepXmlCharacterReference
 };
+
+// The kinds a reader is handed, in order: all, or all but the XML texts.
+std::vector<OutsideFile> OutsideFileKinds(bool xml);
+
+// The text of an XML kind.
+QByteArray DeepXmlText(OutsideFile kind);
 
 // What the kind is called in a test's messages.
 const char* OutsideFileName(OutsideFile kind);
@@ -31,7 +49,7 @@ void PlaceOutsideFile(OutsideFile kind, const QString& path);
 bool ReadsWithoutHelp(OutsideFile kind, const QString& path, const std::function<void()>& read,
                       int patienceMs = 10000);
 
-// One row of a table of readers: puts each kind in turn at path (the deep text only for an XML
+// One row of a table of readers: puts each kind in turn at path (the deep texts only for an XML
 // reader) and expects refuses(path) to come back at once and true; what names the reader.
 void ExpectEachRefused(const char* what, const QString& path, bool xml,
                        const std::function<bool(const QString& path)>& refuses);

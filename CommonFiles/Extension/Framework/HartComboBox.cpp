@@ -96,7 +96,15 @@ CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CH
     connect(this, &QComboBox::activated, this, [this] { IsModified(TRUE); });
 }
 
-CHartComboBox::~CHartComboBox() { delete m_twin.data(); }
+CHartComboBox::~CHartComboBox()
+{
+    // The twin's destruction passes events through its watchers: this one is gone before.
+    if (CHartEdit* twin = m_twin.data())
+    {
+        twin->removeEventFilter(this);
+        delete twin;
+    }
+}
 
 void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
 {
@@ -154,7 +162,9 @@ void CHartComboBox::resizeEvent(QResizeEvent* event)
 
 bool CHartComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_twin && watched == m_twin.data() && event->type() == QEvent::Show)
+    // A twin that its parent deletes passes its last events through here while it is no edit any
+    // more: only a shown one is looked at, and as an object.
+    if (event->type() == QEvent::Show && m_twin && watched == static_cast<QObject*>(m_twin.data()))
         PlaceTwin();
     return QComboBox::eventFilter(watched, event);
 }
