@@ -131,6 +131,16 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
+    // Work the program has asked to stop (an automation run that gave up) starts no further
+    // transaction, also none outside a command run; the polling loop's own turns are no such work.
+    if (command && Platform::BusyWork::IsCancelRequested() && !CHartDriverBackgroundThread::OnPollingThread())
+    {
+        command->ClearErrors();
+        command->AddError(GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
+        LogMessage(QStringLiteral("Command %1 not sent: the work in progress is cancelled").arg(command->number, 3, 10, QLatin1Char('0')),
+                   LOG_INFO);
+        return FALSE;
+    }
     BOOL result = FALSE;
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
     return result;

@@ -78,7 +78,8 @@ public:
     // names what it reads (an index in request and answer), the same selection; any other answer
     // is discarded and counts as none.
     // On the GUI thread the transaction runs on a worker while the windows go on painting
-    // (Platform::BusyWork).
+    // (Platform::BusyWork); while the program asks the work in progress to stop, none starts there
+    // ("ERROR_CANCELLED").
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     // Asked before each further try of a transaction (on the transaction's thread): true ends the
     // transaction after the try that ran, as an operator's cancel of a search does. None by default.
