@@ -230,6 +230,11 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int written = WriteFrame(length);
+    if (m_readStopped)
+    {
+        command->AddError(GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")), TRUE);
+        return FALSE;
+    }
     if (written != length)
     {
         QString text = GetMessageText(QStringLiteral("ERROR_WRITE_WRONG_SIZE"));
@@ -381,8 +386,12 @@ int CHartDriver::WriteFrame(int length)
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
 
     CSerialPort& serial = port.Port();
-    if (port.TakeLineUnsettled())
-        WaitForSilentLine();
+    if (port.TakeLineUnsettled() && !WaitForSilentLine())
+    {
+        // The polling loop that sends this is stopped: no request goes out.
+        m_readStopped = true;
+        return 0;
+    }
     int error = 0;
     // What is still in the input came before this request and answers none of it.
     if (!serial.Purge(true, true, &error))
@@ -806,7 +815,7 @@ int CHartDriver::TransactionTimeoutMs(const CHartCommand& command, int tries) co
     return std::max(1, tries) * (WriteTimeoutMs + firstByte + answer);
 }
 
-void CHartDriver::WaitForSilentLine()
+bool CHartDriver::WaitForSilentLine()
 {
     CSerialPort& serial = pHartComm->Port();
     const int gap = std::max(1, pHartComm->m_gapTime);
@@ -819,15 +828,40 @@ void CHartDriver::WaitForSilentLine()
     int discarded = 0;
     BYTE scratch[256];
     bool silent = false;
+    bool stopped = false;
+    // Silence is the gap time without a byte; the wait is cut into short slices, so that a stopped
+    // polling loop leaves it at once, even on a line that never falls silent.
+    auto quiet = Clock::now();
     while (elapsed() < limit)
     {
-        const int n = serial.Read(scratch, sizeof scratch, std::min(gap, limit - elapsed()));
-        if (n <= 0)
+        if (CHartDriverBackgroundThread::CallerMustStop())
         {
-            silent = n == 0;
+            stopped = true;
             break;
         }
-        discarded += n;
+        const int quietMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet).count());
+        if (quietMs >= gap)
+        {
+            silent = true;
+            break;
+        }
+        const int n = serial.Read(scratch, sizeof scratch, std::min({gap - quietMs, limit - elapsed(), StopCheckMs}));
+        if (n < 0)
+            break;
+        if (n > 0)
+        {
+            discarded += n;
+            quiet = Clock::now();
+        }
+    }
+    if (stopped)
+    {
+        pHartComm->MarkLineUnsettled();
+        LogMessage(QStringLiteral("wait for a silent line stopped after %1 ms (%2 bytes dropped): the polling loop pauses or ends")
+                       .arg(elapsed())
+                       .arg(discarded),
+                   LOG_INFO);
+        return false;
     }
     if (discarded > 0 || !silent)
         LogMessage(QStringLiteral("line %1 after %2 ms: %3 bytes of an earlier answer dropped")
@@ -835,6 +869,7 @@ void CHartDriver::WaitForSilentLine()
                        .arg(elapsed())
                        .arg(discarded),
                    LOG_INFO);
+    return true;
 }
 
 bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, int dataLength)
