@@ -11,7 +11,8 @@
 //     <misc isprimarymaster rtsbyport cancelusers/>
 //   </hartconfig>
 // "rtsbyport" TRUE (the default) lets the port (or the modem) switch RTS while sending; FALSE makes
-// the driver raise and drop RTS itself and send one more 0xFF after each frame. "cancelusers" lists
+// the driver raise and drop RTS itself and send one more 0xFF after each frame, as it does too when
+// the port has no such mode (a plain UART, a USB adapter: no RS-485 mode). "cancelusers" lists
 // the user names (";"-separated) that may cancel a running command list.
 #pragma once
 
@@ -79,11 +80,17 @@ public:
 
     // The serial device (the driver writes, reads and switches the modem lines through it).
     Platform::CSerialPort& Port() { return m_port; }
+    // Whether the driver raises RTS for each request and drops it after the last byte (and ends
+    // the request with one more 0xFF): by the setting, or because the port opened last refused
+    // to do it by itself.
+    BOOL DriverSwitchesRts() const { return (m_isNT == 0 || m_rtsToggleRefused.load()) ? TRUE : FALSE; }
 
     // Members in the order of the port's settings record.
     Platform::CSerialPort m_port;
     HartPortConfig m_config;
     int m_isNT = 1; // 1: the port switches RTS itself while sending ("rtsbyport")
+    // The port opened last has no mode that switches RTS while it sends.
+    std::atomic<bool> m_rtsToggleRefused{false};
     BYTE m_pollingAddress = 0;
     BYTE m_longAddress[5] = {};
     BYTE m_responsePreambles = 5;

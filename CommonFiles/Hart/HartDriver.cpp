@@ -124,7 +124,7 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     for (int i = start; i < pos; ++i)
         checksum ^= m_transmit[i];
     m_transmit[pos++] = checksum;
-    if (!port.m_isNT)
+    if (port.DriverSwitchesRts())
         m_transmit[pos++] = 0xFF;
     return pos;
 }
@@ -405,7 +405,7 @@ int CHartDriver::WriteFrame(int length)
             return 0;
         }
     }
-    const bool driverSwitchesRts = port.m_isNT == 0;
+    const bool driverSwitchesRts = port.DriverSwitchesRts() != FALSE;
     if (driverSwitchesRts)
         SwitchModemLines(true);
 
