@@ -91,7 +91,7 @@ void CHartCommunication::SetDefaults(BOOL fullReset)
     m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
 }
 
-BOOL CHartCommunication::OpenPort(int attempts)
+BOOL CHartCommunication::OpenPort(int attempts, bool quiet)
 {
     const QString name = Platform::SerialDevicePath(m_portNumber);
     const QByteArray nameText = name.toLocal8Bit();
@@ -104,6 +104,12 @@ BOOL CHartCommunication::OpenPort(int attempts)
         {
             opened = true;
             break;
+        }
+        if (quiet)
+        {
+            log.Trace("port '%s' still gone, lastError %s", nameText.constData(),
+                      GetLastErrorText(error).toLocal8Bit().constData());
+            return FALSE;
         }
         log.Error("port '%s' open failed, lastError %s", nameText.constData(),
                   GetLastErrorText(error).toLocal8Bit().constData());
@@ -159,7 +165,7 @@ BOOL CHartCommunication::InitPort()
         return FALSE;
     }
     m_lost.store(false);
-    return OpenPort(4);
+    return OpenPort(4, false);
 }
 
 void CHartCommunication::CleanUpPort()
@@ -178,11 +184,18 @@ void CHartCommunication::MarkPortLost()
     m_lost.store(true);
 }
 
-BOOL CHartCommunication::ReopenLostPort()
+BOOL CHartCommunication::ReopenLostPort(bool paced)
 {
     if (!m_lost.load())
         return IsPortOpen();
-    if (!OpenPort(1))
+    using Clock = std::chrono::steady_clock;
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    if (paced && now - m_lastReopen.load() < ReopenIntervalMs)
+        return FALSE;
+    m_lastReopen.store(now);
+    // The loss was logged when it happened; the attempts that find the device still gone are not.
+    if (!OpenPort(1, true))
         return FALSE;
     m_lost.store(false);
     return TRUE;

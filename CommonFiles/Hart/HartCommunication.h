@@ -62,8 +62,11 @@ public:
     void MarkLineUnsettled() { m_unsettled.store(true); }
     // Whether the next request must wait for silence; the mark is taken away.
     bool TakeLineUnsettled() { return m_unsettled.exchange(false); }
-    // Reopens a lost port once; TRUE when it is open again.
-    BOOL ReopenLostPort();
+    // How often the polling loop tries to open a lost port again.
+    static constexpr int ReopenIntervalMs = 3000;
+    // Reopens a lost port once; TRUE when it is open again. Paced (the polling loop): not again
+    // within ReopenIntervalMs of the last attempt. The attempts that fail are not logged.
+    BOOL ReopenLostPort(bool paced = false);
 
     BOOL LockPort(DWORD timeout);
     void UnlockPort();
@@ -112,9 +115,13 @@ public:
     QString m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
 
 private:
-    BOOL OpenPort(int attempts);
+    // quiet: one attempt that fails at once, without error lines (a lost port tried again while
+    // the modem lock is held).
+    BOOL OpenPort(int attempts, bool quiet);
 
     std::atomic<bool> m_lost{false};
+    // Steady-clock time (ms) of the last attempt to reopen the lost port.
+    std::atomic<long long> m_lastReopen{0};
     std::atomic<bool> m_unsettled{false};
 };
 

@@ -164,13 +164,19 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
         return FALSE;
     }
-    // A port whose device went away during an earlier transaction is opened again first.
-    if (pHartComm->IsPortLost() && !pHartComm->ReopenLostPort())
+    // A port whose device went away during an earlier transaction is opened again first; the
+    // polling loop tries that at a slower pace. The loss was logged when it happened, and the
+    // return is logged once: a modem that stays unplugged does not fill the logs.
+    if (pHartComm->IsPortLost())
     {
-        command->ClearErrors();
-        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_LOST")));
-        ++consecutiveErrors;
-        return FALSE;
+        if (!pHartComm->ReopenLostPort(CHartDriverBackgroundThread::OnPollingThread()))
+        {
+            command->ClearErrors();
+            command->AddError(GetMessageText(QStringLiteral("ERROR_PORT_LOST")), TRUE);
+            ++consecutiveErrors;
+            return FALSE;
+        }
+        LogMessage(QStringLiteral("port '%1' is open again").arg(pHartComm->Port().Path()), LOG_INFO);
     }
     if (tries < 1)
         tries = 1;
@@ -189,7 +195,12 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
             return FALSE;
         }
         if (ok)
+        {
+            // The device went away after its answer had come: the loss is said now, once.
+            if (m_portVanished)
+                LogMessage(GetMessageText(QStringLiteral("ERROR_PORT_LOST")), LOG_ERROR);
             return TRUE;
+        }
         // A read the polling loop broke off says nothing about the device: no further try, and
         // not counted.
         if (m_readStopped)

@@ -262,21 +262,46 @@ TEST_F(HartPolling, StartTimerNeedsWindowAndCommand)
     EXPECT_TRUE(polling->IsTimerSuspended());
 }
 
+// An unplugged modem: the loss is logged once, the port tried again at a slower pace than the
+// polling turns without a line for each try, and its return logged once.
 TEST_F(HartPolling, PortVanishesAndReturns)
 {
     CHartCommand c;
     polling->GetCommand(1, c);
     ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
     ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    CTraceLogCapture capture(LOG_TRACE);
+    const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+    QElapsedTimer unplugged;
+    unplugged.start();
     simulator.Unplug();
     ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
     EXPECT_TRUE(port->IsPortLost());
+    // Some seconds unplugged: polling turns every ~0.5 s.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 2 * CHartCommunication::ReopenIntervalMs - 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 gone = unplugged.elapsed();
+    const QStringList traced = capture.Lines();
+    const QStringList logged = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    const auto count = [](const QStringList& lines, const char* text) {
+        return std::count_if(lines.begin(), lines.end(), [text](const QString& l) { return l.contains(QLatin1String(text)); });
+    };
+    const auto errors = std::count_if(traced.begin(), traced.end(), [](const QString& l) { return l.contains(QLatin1String("[error]")); });
+    EXPECT_LE(errors, 4) << "the loss, not every try:\n" << traced.filter(QStringLiteral("[error]")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(traced, "has gone"), 1);
+    EXPECT_EQ(count(logged, "ERROR_PORT_LOST"), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(count(traced, "still gone"), gone / CHartCommunication::ReopenIntervalMs + 1) << "tried again at the slower pace";
+    EXPECT_GE(count(traced, "still gone"), 1) << "but tried again";
+
     ASSERT_TRUE(simulator.Replug());
-    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 5000));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, CHartCommunication::ReopenIntervalMs + 3000));
     const int before = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
     EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), before + 1, 3000)) << "polling goes on";
     EXPECT_TRUE(port->IsPortOpen());
     polling->StopTimer(__LINE__, TRACE_FILE);
+    EXPECT_EQ(count(LinesAfter(CHartLogFile::DefaultPath(), hartMark), "is open again"), 1);
 }
 
 TEST_F(HartPollingTavorDX, ReidentifiesByExpandedDeviceType)
