@@ -3,6 +3,7 @@
 #include "HartTestFixture.h"
 
 #include "BusyWork.h"
+#include "HartLogFile.h"
 #include "NamedMutex.h"
 #include "RegisteredMessages.h"
 #include "SerialPort.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -419,6 +421,43 @@ TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
     }
     port->m_isNT = 1;
     ASSERT_TRUE(port->InitPort());
+}
+
+// An answer that comes after the read has timed out belongs to no later request: the next try
+// waits for the line to fall silent, drops it ("Hart.log" says how many bytes) and gets its own
+// answer.
+TEST_F(HartDriverLink, ALateAnswerIsDroppedBeforeTheNextTry)
+{
+    ASSERT_TRUE(Identify());
+    TestModule module; // "Hart.log"
+    module.InitHart(port.get());
+    driver->SetModule(&module);
+    // The late answer begins well after the read time-out and well within the silence the next
+    // request waits for.
+    port->m_gapTime = 800;
+    simulator.SetTurnaroundMs(port->m_rwTimeout + 300);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 1.5f);
+    simulator.ResetStatistics();
+    const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+    CHartCommand c = Get(3);
+    BOOL answered = FALSE;
+    std::thread transaction([&] { answered = driver->SendCommand(&c, FALSE, -1, 2); });
+    // The first answer is on its way with the old value; the second gets the new one at once.
+    const bool first = simulator.WaitForRequests(1, 5000);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 2.5f);
+    simulator.SetTurnaroundMs(0);
+    transaction.join();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(answered) << c.GetErrorText().toStdString();
+    EXPECT_EQ(simulator.RequestCount(), 2);
+    float pv = 0;
+    ASSERT_TRUE(c.GetFloat(QStringLiteral("PV Value"), &pv));
+    EXPECT_FLOAT_EQ(pv, 2.5f) << "its own answer, not the late one";
+    const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    const QRegularExpression dropped(QStringLiteral("^line silent after \\d+ ms: ([1-9]\\d*) bytes of an earlier answer dropped$"));
+    EXPECT_TRUE(std::any_of(added.begin(), added.end(), [&](const QString& l) { return dropped.match(l).hasMatch(); }))
+        << added.join(QLatin1Char('\n')).toStdString();
+    driver->SetModule(nullptr);
 }
 
 TEST_F(HartDriverLink, PortVanishesMidTransaction)
