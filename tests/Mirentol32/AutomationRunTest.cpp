@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -224,17 +225,58 @@ protected:
         return texts.join(QLatin1Char('\n')).toStdString();
     }
     // The commands the device received after the first count requests (since the simulator's
-    // statistics were reset) to the end of the program, as numbers joined by ",", leaving out the
-    // polling loop's (3, and 0 for a device it lost) and the device's protection when the
-    // program ends (166); "" when there are none.
+    // statistics were reset), as numbers joined by ","; "" when there are none. Left out: the
+    // polling loop's reading (3) and the device's protection when the program ends (166); and
+    // all from the polling loop's first search for a device it lost (0) on, as the link then
+    // starts anew with a device that answers again.
     std::string SentAfter(int count) const
     {
         const std::vector<int> commands = m_simulator.ReceivedCommands();
         QStringList others;
-        for (size_t i = static_cast<size_t>(std::max(0, count)); i < commands.size(); ++i)
-            if (commands[i] != 0 && commands[i] != 3 && commands[i] != 166)
+        for (size_t i = static_cast<size_t>(std::max(0, count)); i < commands.size() && commands[i] != 0; ++i)
+            if (commands[i] != 3 && commands[i] != 166)
                 others << QString::number(commands[i]);
         return others.join(QLatin1Char(',')).toStdString();
+    }
+    // The requests from the one on the line when a step's budget ran out (the last to begin by
+    // then) up to the box (the first atBox requests since the statistics were reset). Those of the
+    // command then in progress may come, and those of the run's end: the table's state (142,
+    // 143), the device's protection (166), besides the polling loop's (3, and 0 for a device it
+    // lost). stepWentOn holds any other, a command of the step that went on after its budget.
+    struct AfterBudget
+    {
+        std::vector<int> stepWentOn;
+        std::vector<int> sent; // all of them, the command in progress first
+        // The end of the last try of the command in progress (of its answer, if any).
+        std::chrono::steady_clock::time_point stepEnded;
+    };
+    AfterBudget SentAfterBudget(std::chrono::steady_clock::time_point budgetEnd, int atBox) const
+    {
+        const std::vector<int> commands = m_simulator.ReceivedCommands();
+        const std::vector<CHartSimulator::Exchange> exchanges = m_simulator.Exchanges();
+        AfterBudget after;
+        // (The exchange of a request that came before the statistics were reset may stand first.)
+        if (exchanges.size() < commands.size() || atBox < 1 || static_cast<size_t>(atBox) > commands.size())
+        {
+            after.stepWentOn.push_back(-1);
+            return after;
+        }
+        const size_t offset = exchanges.size() - commands.size();
+        size_t first = 0;
+        while (first + 1 < static_cast<size_t>(atBox) && exchanges[offset + first + 1].start <= budgetEnd)
+            ++first;
+        const int inProgress = commands[first];
+        after.sent.assign(commands.begin() + static_cast<std::ptrdiff_t>(first), commands.begin() + atBox);
+        after.stepEnded = exchanges[offset + first].end;
+        for (size_t i = first + 1; i < static_cast<size_t>(atBox); ++i)
+        {
+            const int c = commands[i];
+            if (c == inProgress)
+                after.stepEnded = exchanges[offset + i].end;
+            else if (c != 0 && c != 3 && c != 142 && c != 143 && c != 166)
+                after.stepWentOn.push_back(c);
+        }
+        return after;
     }
     // The named transmitter values of the stored order, as "DeviceNo|VariableValue" joined by ";".
     std::string StoredValues(const QString& name)
@@ -412,6 +454,7 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;
         bool stopped = false;
+        std::optional<std::chrono::steady_clock::time_point> budgetEnd;
         int requestsAtBox = -1;
         m_whenAsked = [&](const Platform::PromptRequest&) {
             if (requestsAtBox < 0)
@@ -434,8 +477,11 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
                 m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
                 silenced = true;
             }
-            if (silenced && writing && !automation->IsStepTimerRunning())
+            if (silenced && writing && !budgetEnd && !automation->IsStepTimerRunning())
+            {
+                budgetEnd = std::chrono::steady_clock::now();
                 m_simulator.ClearFaults();
+            }
             if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
                 return;
             // The run has stopped: the operator finds the program open with the record locked,
@@ -455,6 +501,15 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         // The box comes once the write has stopped and the device was left: the run that gave
         // up writes nothing more.
         EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was written after the box";
+        if (c.silentWrite)
+        {
+            // The device answers again once the budget has run out: the write ends with the
+            // command then in progress all the same.
+            ASSERT_TRUE(budgetEnd.has_value());
+            const AfterBudget after = SentAfterBudget(*budgetEnd, requestsAtBox);
+            EXPECT_TRUE(after.stepWentOn.empty()) << "the write went on: " << testing::PrintToString(after.stepWentOn)
+                                                  << " of " << testing::PrintToString(after.sent);
+        }
         EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
                   "471100|081500|10|0|" + Platform::UserName().toStdString());
         EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
@@ -475,10 +530,10 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     using Clock = std::chrono::steady_clock;
     const bool paced = CHartSimulator::LinePacedRun();
     AutomationBudgets& budgets = AutomationBudgets::Current();
-    // Without the line's pace a budget that the silent read surely outlasts (three tries of
-    // 250 ms a command).
+    // Without the line's pace a budget that ends in the read's run of commands, after its first
+    // ones (three tries of 250 ms a command), long before the run could end.
     if (!paced)
-        budgets.ticks[AutomationBudgets::Read] = 3;
+        budgets.ticks[AutomationBudgets::Read] = 12;
     const qint64 budgetMs = static_cast<qint64>(budgets.ticks[AutomationBudgets::Read]) * budgets.tickMs;
     // One transaction of three tries on the run's port, as the driver bounds it.
     CHartCommunication line;
@@ -489,7 +544,7 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     bool silenced = false;
     bool stopped = false;
     Clock::time_point readStart, budgetEnd, boxAt;
-    int requestsAtBudgetEnd = -1;
+    bool budgetEnded = false;
     int requestsAtBox = -1;
     m_whenAsked = [&](const Platform::PromptRequest&) {
         if (requestsAtBox >= 0)
@@ -509,10 +564,10 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
             silenced = true;
             readStart = Clock::now();
         }
-        if (silenced && reading && requestsAtBudgetEnd < 0 && !automation->IsStepTimerRunning())
+        if (silenced && reading && !budgetEnded && !automation->IsStepTimerRunning())
         {
             budgetEnd = Clock::now();
-            requestsAtBudgetEnd = m_simulator.RequestCount();
+            budgetEnded = true;
         }
         if (!silenced || automation->isVisible())
             return;
@@ -524,36 +579,17 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     EXPECT_FALSE(run.endedByGuard);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(AskedTexts(run.program), "Automation aborted: waiting for next step timed out");
-    ASSERT_GE(requestsAtBudgetEnd, 1);
-    ASSERT_GE(requestsAtBox, requestsAtBudgetEnd);
+    ASSERT_TRUE(budgetEnded);
+    ASSERT_GE(requestsAtBox, 1);
     EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
 
-    // The requests after the read's budget ran out: the tries of the command then in progress,
-    // and then none of the read's. Besides them only the polling loop's (3, and 0 for a device it
-    // lost) and the end of the run's: the table's state (142, 143) and the device's protection
-    // (166).
-    const std::vector<int> commands = m_simulator.ReceivedCommands();
-    const std::vector<CHartSimulator::Exchange> exchanges = m_simulator.Exchanges();
-    // (The exchange of a request that came before the statistics were reset may stand first.)
-    ASSERT_GE(exchanges.size(), commands.size());
-    const size_t exchangeOffset = exchanges.size() - commands.size();
-    ASSERT_GE(static_cast<int>(commands.size()), requestsAtBox);
-    const int inProgress = commands[static_cast<size_t>(requestsAtBudgetEnd) - 1];
-    size_t readEnd = static_cast<size_t>(requestsAtBudgetEnd) - 1;
-    std::vector<int> read;
-    for (size_t i = readEnd + 1; i < static_cast<size_t>(requestsAtBox); ++i)
-    {
-        const int c = commands[i];
-        if (c == inProgress)
-            readEnd = i;
-        else if (c != 0 && c != 3 && c != 142 && c != 143 && c != 166)
-            read.push_back(c);
-    }
-    EXPECT_TRUE(read.empty()) << "the read went on: " << testing::PrintToString(read) << " of "
-                              << testing::PrintToString(std::vector<int>(commands.begin() + requestsAtBudgetEnd - 1,
-                                                                         commands.begin() + requestsAtBox));
+    // After the read's budget ran out the command then in progress ends, and none of the read's
+    // follows.
+    const AfterBudget after = SentAfterBudget(budgetEnd, requestsAtBox);
+    EXPECT_TRUE(after.stepWentOn.empty()) << "the read went on: " << testing::PrintToString(after.stepWentOn) << " of "
+                                          << testing::PrintToString(after.sent);
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    const qint64 readStopped = ms(exchanges[readEnd + exchangeOffset].end - readStart);
+    const qint64 readStopped = ms(after.stepEnded - readStart);
     EXPECT_LE(readStopped, budgetMs + transactionMs) << "the read ended " << readStopped - budgetMs
                                                      << " ms after its budget";
     RecordProperty("read_budget_ms", static_cast<int>(budgetMs));
