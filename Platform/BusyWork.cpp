@@ -34,7 +34,10 @@ public:
 };
 
 // GUI-thread state (touched only there), except the cancel request.
+// Work in progress: pieces of Run() and the scopes around rows of them.
 int g_depth = 0;
+// Pieces of Run() in progress (their worker runs): the operator's input waits.
+int g_running = 0;
 CBusyFilter* g_filter = nullptr;
 std::vector<QPointer<QObject>> g_allowed;
 std::vector<DeferredMessage> g_deferred;
@@ -60,7 +63,8 @@ bool CBusyFilter::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // Input arrives at a window and is handed on to the widget under it: the widget decides.
-    if (!watched->isWidgetType() || IsAllowed(watched))
+    // Between the pieces of a row it passes (only a box of the row itself can take it then).
+    if (g_running == 0 || !watched->isWidgetType() || IsAllowed(watched))
         return false;
     if (IsUserInput(event->type()))
         return true;
@@ -103,10 +107,9 @@ void Leave()
     for (const DeferredMessage& m : deferred)
         if (m.receiver)
             PostMessage(m.receiver.data(), m.message, m.wParam, m.lParam, m.payload);
-    // A command run is a row of transactions with no event loop between them: the cancel request
-    // and the work waiting for a free line must outlast the end of one transaction, or the run
-    // never sees its cancel and the waiting work runs inside the next transaction. Both settle
-    // only in an event-loop turn that finds no work in progress.
+    // The cancel request and the work waiting for a free line outlast the end of the work that was
+    // in progress when they came: both settle only in an event-loop turn that finds no work in
+    // progress (a command run holds a scope across its transactions, so not between two of them).
     if (g_cancel.load() || !g_whenFree.empty())
         QTimer::singleShot(0, QCoreApplication::instance(), &Settle);
 }
@@ -138,6 +141,7 @@ void Run(const std::function<void()>& work)
         return;
     }
     Enter();
+    ++g_running;
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::thread worker([&work, &done, &loop] {
@@ -149,6 +153,7 @@ void Run(const std::function<void()>& work)
     while (!done.load())
         loop.exec();
     worker.join();
+    --g_running;
     Leave();
 }
 
@@ -215,5 +220,19 @@ void WhenFree(QObject* context, std::function<void()> fn)
         return;
     }
     g_whenFree.emplace_back(context, std::move(fn));
+}
+
+CScope::CScope()
+{
+    if (!OnGuiThread())
+        return;
+    Enter();
+    m_entered = true;
+}
+
+CScope::~CScope()
+{
+    if (m_entered)
+        Leave();
 }
 } // namespace Platform::BusyWork

@@ -35,8 +35,8 @@ PLATFORM_EXPORT void AllowInput(QObject* window);
 PLATFORM_EXPORT void DisallowInput(QObject* window);
 
 // Asks the work in progress to stop as soon as it can (a command run after its current command);
-// it holds across the transactions of a command run and is taken back in the first event-loop turn
-// without work in progress. Nothing when no work is in progress.
+// it holds across the transactions of a command run (see CScope) and is taken back in the first
+// event-loop turn without work in progress. Nothing when no work is in progress.
 PLATFORM_EXPORT void RequestCancel();
 PLATFORM_EXPORT bool IsCancelRequested();
 
@@ -47,4 +47,23 @@ PLATFORM_EXPORT bool IsUserInput(QEvent::Type type);
 // Calls fn on context's thread once no work of Run() is in progress (soon, when none is): in an
 // event-loop turn without work, never inside the next transaction of a command run.
 PLATFORM_EXPORT void WhenFree(QObject* context, std::function<void()> fn);
+
+// A row of pieces of work that is one piece from its first to its last (a command run, whose
+// transactions each go through Run()). While a scope lives on the GUI thread the program stays
+// busy between the pieces as well: an event-loop turn in between (a progress dialog's update)
+// neither takes the cancel request back nor runs what waits in WhenFree, and messages posted to
+// windows other than those of AllowInput wait, so that nothing starts a second piece of work in the
+// middle of the row. The operator's input is withheld only while a piece runs: in between, a box the
+// row itself shows takes its answer. Off the GUI thread a scope does nothing.
+class PLATFORM_EXPORT CScope
+{
+public:
+    CScope();
+    ~CScope();
+    CScope(const CScope&) = delete;
+    CScope& operator=(const CScope&) = delete;
+
+private:
+    bool m_entered = false;
+};
 } // namespace Platform::BusyWork

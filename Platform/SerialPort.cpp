@@ -66,6 +66,24 @@ SerialSettingsWriterFunction& InstalledSerialSettingsWriter()
     return writer;
 }
 
+SerialOutputCalls& InstalledSerialOutput()
+{
+    static SerialOutputCalls calls;
+    return calls;
+}
+
+ssize_t WriteToDevice(int fd, const void* data, size_t length)
+{
+    const SerialOutputCalls& calls = InstalledSerialOutput();
+    return calls.write ? calls.write(fd, data, length) : ::write(fd, data, length);
+}
+
+int ControlDevice(int fd, unsigned long request, void* argument)
+{
+    const SerialOutputCalls& calls = InstalledSerialOutput();
+    return calls.control ? calls.control(fd, request, argument) : ::ioctl(fd, request, argument);
+}
+
 using Clock = std::chrono::steady_clock;
 
 int RemainingMs(Clock::time_point deadline)
@@ -101,6 +119,10 @@ SerialSettingsWriterFunction InstallSerialSettingsWriter(SerialSettingsWriterFun
         writer = WriteSettingsToDevice;
     return std::exchange(InstalledSerialSettingsWriter(), std::move(writer));
 }
+
+const SerialOutputCalls& SerialOutput() { return InstalledSerialOutput(); }
+
+SerialOutputCalls InstallSerialOutput(SerialOutputCalls calls) { return std::exchange(InstalledSerialOutput(), std::move(calls)); }
 
 QString SystemErrorText(int error)
 {
@@ -280,7 +302,7 @@ CSerialPort::LineResult CSerialPort::ModemLine(int bit, bool on, int* error)
     }
     if (!m_hasModemLines)
         return LineResult::NoModemLines;
-    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0)
+    if (ControlDevice(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0)
         return LineResult::Ok;
     if (errno == ENOTTY || errno == EINVAL)
     {
@@ -304,7 +326,7 @@ CSerialPort::LineResult CSerialPort::SetRtsToggle(bool on, int* error)
         return LineResult::Failed;
     }
     serial_rs485 rs485{};
-    if (::ioctl(fd, TIOCGRS485, &rs485) != 0)
+    if (ControlDevice(fd, TIOCGRS485, &rs485) != 0)
     {
         if (errno == ENOTTY || errno == EINVAL)
             return LineResult::NoModemLines;
@@ -316,7 +338,7 @@ CSerialPort::LineResult CSerialPort::SetRtsToggle(bool on, int* error)
     else
         rs485.flags &= ~SER_RS485_ENABLED;
     rs485.flags &= ~SER_RS485_RTS_AFTER_SEND;
-    if (::ioctl(fd, TIOCSRS485, &rs485) != 0)
+    if (ControlDevice(fd, TIOCSRS485, &rs485) != 0)
     {
         if (errno == ENOTTY || errno == EINVAL)
             return LineResult::NoModemLines;
@@ -338,7 +360,7 @@ int CSerialPort::Write(const uint8_t* data, int length, int timeoutMs, int* erro
     int written = 0;
     while (written < length)
     {
-        const ssize_t n = ::write(fd, data + written, static_cast<size_t>(length - written));
+        const ssize_t n = WriteToDevice(fd, data + written, static_cast<size_t>(length - written));
         if (n > 0)
         {
             written += static_cast<int>(n);
@@ -382,7 +404,7 @@ bool CSerialPort::WaitOutputDrained(int timeoutMs)
     for (;;)
     {
         int pending = 0;
-        if (::ioctl(fd, TIOCOUTQ, &pending) != 0 || pending <= 0)
+        if (ControlDevice(fd, TIOCOUTQ, &pending) != 0 || pending <= 0)
             return true;
         if (RemainingMs(deadline) == 0)
             return false;
@@ -400,14 +422,14 @@ int CSerialPort::WaitTransmitterEmpty(int timeoutMs)
     for (;;)
     {
         int available = 0;
-        if (::ioctl(fd, FIONREAD, &available) == 0 && available > 0)
+        if (ControlDevice(fd, FIONREAD, &available) == 0 && available > 0)
             return 2;
         int pending = 0;
-        const bool queued = ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0;
+        const bool queued = ControlDevice(fd, TIOCOUTQ, &pending) == 0 && pending > 0;
         if (!queued && !unknown)
         {
             unsigned int lsr = 0;
-            if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0)
+            if (ControlDevice(fd, TIOCSERGETLSR, &lsr) != 0)
                 unknown = true; // the device cannot tell (USB adapter, pseudo-terminal)
             else if (lsr & TIOCSER_TEMT)
                 return 1;

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,21 @@ using SerialSettingsWriterFunction = std::function<int(int fd, const termios& se
 PLATFORM_EXPORT const SerialSettingsWriterFunction& SerialSettingsWriter();
 // Installs a writer (none: tcsetattr again); the one installed before.
 PLATFORM_EXPORT SerialSettingsWriterFunction InstallSerialSettingsWriter(SerialSettingsWriterFunction writer);
+
+// How a port's output reaches its device: the writes, and the requests that switch the modem lines
+// (TIOCMBIS, TIOCMBIC), the RS-485 mode (TIOCGRS485, TIOCSRS485), ask for the output still to be
+// sent (TIOCOUTQ, TIOCSERGETLSR) and, while it is sent, for input that came meanwhile (FIONREAD).
+// Each returns as the system call does (-1 with errno). A test
+// stands in for a device (a UART without RS-485 mode at the line's speed) and sees when RTS changes
+// against the bytes on the line; an empty member: the system's call.
+struct SerialOutputCalls
+{
+    std::function<ssize_t(int fd, const void* data, size_t length)> write;
+    std::function<int(int fd, unsigned long request, void* argument)> control;
+};
+PLATFORM_EXPORT const SerialOutputCalls& SerialOutput();
+// Installs the calls; the ones installed before.
+PLATFORM_EXPORT SerialOutputCalls InstallSerialOutput(SerialOutputCalls calls);
 
 class PLATFORM_EXPORT CSerialPort
 {

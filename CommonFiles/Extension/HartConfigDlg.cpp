@@ -101,9 +101,14 @@ CHartConfigDlg::CHartConfigDlg(QWidget* parent) : CDialogPage(IDD, parent)
     m_showPreambles = new QCheckBox(QStringLiteral("Präambeln anzeigen"), this);
     Platform::SetControlId(m_showPreambles, IDC_SHOWPREAMBLES);
     layout->addWidget(m_showPreambles, 4, 2, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("RTS-Steuerung:"), this), 5, 0);
+    m_rtsMode = new QLabel(this);
+    m_rtsMode->setWordWrap(true);
+    Platform::SetControlId(m_rtsMode, IDC_RTSMODE);
+    layout->addWidget(m_rtsMode, 5, 1, 1, 3);
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(3, 1);
-    layout->setRowStretch(5, 1);
+    layout->setRowStretch(6, 1);
     const Controls::CDialogUnits units(font());
     resize(units.ToPixels(QSize(241, 147)).expandedTo(layout->sizeHint()));
 }
@@ -135,7 +140,22 @@ int CHartConfigDlg::setData()
     m_stopBits->setCurrentIndex(m_stopBits->findData(m_port->m_stopBits));
     m_parity->setCurrentIndex(m_parity->findData(m_port->m_parity));
     m_showPreambles->setChecked(m_port->m_showPreambles != 0);
+    ShowRtsMode();
     return TRUE;
+}
+
+void CHartConfigDlg::ShowRtsMode()
+{
+    if (!m_port || !m_rtsMode)
+        return;
+    const char* text = "durch den Port";
+    if (m_port->m_isNT == 0)
+        text = "durch das Programm";
+    else if (m_port->DriverSwitchesRts())
+        text = "durch das Programm: der Port schaltet RTS nicht selbst";
+    const QString german = QString::fromUtf8(text);
+    const QString translated = TranslateAppText(german);
+    m_rtsMode->setText(translated.isEmpty() ? german : translated);
 }
 
 int CHartConfigDlg::getData()

@@ -8,6 +8,7 @@
 class CHartCommunication;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class CNumericEdit;
 
 class CHartConfigDlg : public CDialogPage
@@ -26,6 +27,8 @@ public:
     static constexpr int IDC_GAPTIME = 366;
     static constexpr int IDC_PREAMBLES = 396;
     static constexpr int IDC_SHOWPREAMBLES = 450;
+    // Who switches RTS while a request is sent: the port, or the program (read-only).
+    static constexpr int IDC_RTSMODE = 472;
     // The host's texts of the question.
     static constexpr int IDS_HART_CONFIG_CHANGED = 137;
     static constexpr int IDS_PROGRAM_NAME = 63;
@@ -42,6 +45,8 @@ public:
     // Controls into the port settings; with a change the file is saved and the restart offered:
     // FALSE when the operator restarts the link now.
     int getData() override;
+    // Shows who switches RTS on the port as it is now (after the link was started).
+    void ShowRtsMode();
 
 protected:
     bool OnInitDialog() override;
@@ -53,4 +58,5 @@ private:
     QComboBox* m_stopBits = nullptr;
     QComboBox* m_parity = nullptr;
     QCheckBox* m_showPreambles = nullptr;
+    QLabel* m_rtsMode = nullptr;
 };

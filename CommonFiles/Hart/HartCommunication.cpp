@@ -62,8 +62,12 @@ void CHartCommunication::SetDefaults(BOOL fullReset)
 {
     if (fullReset)
     {
+        // What the open port is (lost or not, able to switch RTS or not) stays with it.
         if (!m_port.IsOpen())
+        {
             m_lost.store(false);
+            m_rtsToggleRefused.store(false);
+        }
         m_config = HartPortConfig();
         m_pollingAddress = 0;
         for (BYTE& b : m_longAddress)
@@ -87,7 +91,7 @@ void CHartCommunication::SetDefaults(BOOL fullReset)
     m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
 }
 
-BOOL CHartCommunication::OpenPort(int attempts)
+BOOL CHartCommunication::OpenPort(int attempts, bool quiet)
 {
     const QString name = Platform::SerialDevicePath(m_portNumber);
     const QByteArray nameText = name.toLocal8Bit();
@@ -101,6 +105,12 @@ BOOL CHartCommunication::OpenPort(int attempts)
             opened = true;
             break;
         }
+        if (quiet)
+        {
+            log.Trace("port '%s' still gone, lastError %s", nameText.constData(),
+                      GetLastErrorText(error).toLocal8Bit().constData());
+            return FALSE;
+        }
         log.Error("port '%s' open failed, lastError %s", nameText.constData(),
                   GetLastErrorText(error).toLocal8Bit().constData());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -110,18 +120,31 @@ BOOL CHartCommunication::OpenPort(int attempts)
         log.Error("port '%s' open failed after %d retries", nameText.constData(), attempts);
         return FALSE;
     }
+    using LineResult = Platform::CSerialPort::LineResult;
     int error = 0;
     const char* failed = nullptr;
+    LineResult toggle = LineResult::Ok;
     if (!m_port.Purge(true, true, &error))
         failed = "PurgeComm failed, lastError %s";
     else if (!m_port.Configure(m_baud, m_dataBits, m_parity, m_stopBits, &error))
         failed = "SetCommState failed, lastError %s";
-    else if (m_port.SetDtr(true, &error) == Platform::CSerialPort::LineResult::Failed)
+    else if (m_port.SetDtr(true, &error) == LineResult::Failed)
         failed = "SetCommState failed, lastError %s";
-    else if (m_port.SetRtsToggle(m_isNT != 0, &error) == Platform::CSerialPort::LineResult::Failed)
+    else if ((toggle = m_port.SetRtsToggle(m_isNT != 0, &error)) == LineResult::Failed)
         failed = "SetCommState failed, lastError %s";
-    else if (!m_isNT && m_port.SetRts(false, &error) == Platform::CSerialPort::LineResult::Failed)
-        failed = "SetCommState failed, lastError %s";
+    if (!failed)
+    {
+        // A plain UART or a USB adapter has no mode that raises RTS while it sends: a modem that
+        // keys its carrier on RTS would never send. The driver switches RTS itself then.
+        const bool refused = m_isNT != 0 && toggle == LineResult::NoModemLines;
+        if (refused)
+            log.Info("port '%s' cannot raise RTS while it sends: the driver switches RTS for each request and ends it "
+                     "with one more 0xFF",
+                     nameText.constData());
+        m_rtsToggleRefused.store(refused);
+        if (DriverSwitchesRts() && m_port.SetRts(false, &error) == LineResult::Failed)
+            failed = "SetCommState failed, lastError %s";
+    }
     if (failed)
     {
         log.Error(failed, GetLastErrorText(error).toLocal8Bit().constData());
@@ -142,7 +165,7 @@ BOOL CHartCommunication::InitPort()
         return FALSE;
     }
     m_lost.store(false);
-    return OpenPort(4);
+    return OpenPort(4, false);
 }
 
 void CHartCommunication::CleanUpPort()
@@ -161,11 +184,18 @@ void CHartCommunication::MarkPortLost()
     m_lost.store(true);
 }
 
-BOOL CHartCommunication::ReopenLostPort()
+BOOL CHartCommunication::ReopenLostPort(bool paced)
 {
     if (!m_lost.load())
         return IsPortOpen();
-    if (!OpenPort(1))
+    using Clock = std::chrono::steady_clock;
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    if (paced && now - m_lastReopen.load() < ReopenIntervalMs)
+        return FALSE;
+    m_lastReopen.store(now);
+    // The loss was logged when it happened; the attempts that find the device still gone are not.
+    if (!OpenPort(1, true))
         return FALSE;
     m_lost.store(false);
     return TRUE;

@@ -11,7 +11,8 @@
 //     <misc isprimarymaster rtsbyport cancelusers/>
 //   </hartconfig>
 // "rtsbyport" TRUE (the default) lets the port (or the modem) switch RTS while sending; FALSE makes
-// the driver raise and drop RTS itself and send one more 0xFF after each frame. "cancelusers" lists
+// the driver raise and drop RTS itself and send one more 0xFF after each frame, as it does too when
+// the port has no such mode (a plain UART, a USB adapter: no RS-485 mode). "cancelusers" lists
 // the user names (";"-separated) that may cancel a running command list.
 #pragma once
 
@@ -61,8 +62,11 @@ public:
     void MarkLineUnsettled() { m_unsettled.store(true); }
     // Whether the next request must wait for silence; the mark is taken away.
     bool TakeLineUnsettled() { return m_unsettled.exchange(false); }
-    // Reopens a lost port once; TRUE when it is open again.
-    BOOL ReopenLostPort();
+    // How often the polling loop tries to open a lost port again.
+    static constexpr int ReopenIntervalMs = 3000;
+    // Reopens a lost port once; TRUE when it is open again. Paced (the polling loop): not again
+    // within ReopenIntervalMs of the last attempt. The attempts that fail are not logged.
+    BOOL ReopenLostPort(bool paced = false);
 
     BOOL LockPort(DWORD timeout);
     void UnlockPort();
@@ -79,11 +83,17 @@ public:
 
     // The serial device (the driver writes, reads and switches the modem lines through it).
     Platform::CSerialPort& Port() { return m_port; }
+    // Whether the driver raises RTS for each request and drops it after the last byte (and ends
+    // the request with one more 0xFF): by the setting, or because the port opened last refused
+    // to do it by itself.
+    BOOL DriverSwitchesRts() const { return (m_isNT == 0 || m_rtsToggleRefused.load()) ? TRUE : FALSE; }
 
     // Members in the order of the port's settings record.
     Platform::CSerialPort m_port;
     HartPortConfig m_config;
     int m_isNT = 1; // 1: the port switches RTS itself while sending ("rtsbyport")
+    // The port opened last has no mode that switches RTS while it sends.
+    std::atomic<bool> m_rtsToggleRefused{false};
     BYTE m_pollingAddress = 0;
     BYTE m_longAddress[5] = {};
     BYTE m_responsePreambles = 5;
@@ -105,9 +115,13 @@ public:
     QString m_cancelUsers = QString::fromLatin1(DefaultCancelUsers);
 
 private:
-    BOOL OpenPort(int attempts);
+    // quiet: one attempt that fails at once, without error lines (a lost port tried again while
+    // the modem lock is held).
+    BOOL OpenPort(int attempts, bool quiet);
 
     std::atomic<bool> m_lost{false};
+    // Steady-clock time (ms) of the last attempt to reopen the lost port.
+    std::atomic<long long> m_lastReopen{0};
     std::atomic<bool> m_unsettled{false};
 };
 

@@ -124,13 +124,23 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     for (int i = start; i < pos; ++i)
         checksum ^= m_transmit[i];
     m_transmit[pos++] = checksum;
-    if (!port.m_isNT)
+    if (port.DriverSwitchesRts())
         m_transmit[pos++] = 0xFF;
     return pos;
 }
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
+    // Work the program has asked to stop (an automation run that gave up) starts no further
+    // transaction, also none outside a command run; the polling loop's own turns are no such work.
+    if (command && Platform::BusyWork::IsCancelRequested() && !CHartDriverBackgroundThread::OnPollingThread())
+    {
+        command->ClearErrors();
+        command->AddError(GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
+        LogMessage(QStringLiteral("Command %1 not sent: the work in progress is cancelled").arg(command->number, 3, 10, QLatin1Char('0')),
+                   LOG_INFO);
+        return FALSE;
+    }
     BOOL result = FALSE;
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
     return result;
@@ -154,13 +164,19 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
         return FALSE;
     }
-    // A port whose device went away during an earlier transaction is opened again first.
-    if (pHartComm->IsPortLost() && !pHartComm->ReopenLostPort())
+    // A port whose device went away during an earlier transaction is opened again first; the
+    // polling loop tries that at a slower pace. The loss was logged when it happened, and the
+    // return is logged once: a modem that stays unplugged does not fill the logs.
+    if (pHartComm->IsPortLost())
     {
-        command->ClearErrors();
-        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_LOST")));
-        ++consecutiveErrors;
-        return FALSE;
+        if (!pHartComm->ReopenLostPort(CHartDriverBackgroundThread::OnPollingThread()))
+        {
+            command->ClearErrors();
+            command->AddError(GetMessageText(QStringLiteral("ERROR_PORT_LOST")), TRUE);
+            ++consecutiveErrors;
+            return FALSE;
+        }
+        LogMessage(QStringLiteral("port '%1' is open again").arg(pHartComm->Port().Path()), LOG_INFO);
     }
     if (tries < 1)
         tries = 1;
@@ -179,7 +195,12 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
             return FALSE;
         }
         if (ok)
+        {
+            // The device went away after its answer had come: the loss is said now, once.
+            if (m_portVanished)
+                LogMessage(GetMessageText(QStringLiteral("ERROR_PORT_LOST")), LOG_ERROR);
             return TRUE;
+        }
         // A read the polling loop broke off says nothing about the device: no further try, and
         // not counted.
         if (m_readStopped)
@@ -220,6 +241,11 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int written = WriteFrame(length);
+    if (m_readStopped)
+    {
+        command->AddError(GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")), TRUE);
+        return FALSE;
+    }
     if (written != length)
     {
         QString text = GetMessageText(QStringLiteral("ERROR_WRITE_WRONG_SIZE"));
@@ -371,8 +397,12 @@ int CHartDriver::WriteFrame(int length)
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
 
     CSerialPort& serial = port.Port();
-    if (port.TakeLineUnsettled())
-        WaitForSilentLine();
+    if (port.TakeLineUnsettled() && !WaitForSilentLine())
+    {
+        // The polling loop that sends this is stopped: no request goes out.
+        m_readStopped = true;
+        return 0;
+    }
     int error = 0;
     // What is still in the input came before this request and answers none of it.
     if (!serial.Purge(true, true, &error))
@@ -386,7 +416,7 @@ int CHartDriver::WriteFrame(int length)
             return 0;
         }
     }
-    const bool driverSwitchesRts = port.m_isNT == 0;
+    const bool driverSwitchesRts = port.DriverSwitchesRts() != FALSE;
     if (driverSwitchesRts)
         SwitchModemLines(true);
 
@@ -796,7 +826,7 @@ int CHartDriver::TransactionTimeoutMs(const CHartCommand& command, int tries) co
     return std::max(1, tries) * (WriteTimeoutMs + firstByte + answer);
 }
 
-void CHartDriver::WaitForSilentLine()
+bool CHartDriver::WaitForSilentLine()
 {
     CSerialPort& serial = pHartComm->Port();
     const int gap = std::max(1, pHartComm->m_gapTime);
@@ -809,15 +839,40 @@ void CHartDriver::WaitForSilentLine()
     int discarded = 0;
     BYTE scratch[256];
     bool silent = false;
+    bool stopped = false;
+    // Silence is the gap time without a byte; the wait is cut into short slices, so that a stopped
+    // polling loop leaves it at once, even on a line that never falls silent.
+    auto quiet = Clock::now();
     while (elapsed() < limit)
     {
-        const int n = serial.Read(scratch, sizeof scratch, std::min(gap, limit - elapsed()));
-        if (n <= 0)
+        if (CHartDriverBackgroundThread::CallerMustStop())
         {
-            silent = n == 0;
+            stopped = true;
             break;
         }
-        discarded += n;
+        const int quietMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet).count());
+        if (quietMs >= gap)
+        {
+            silent = true;
+            break;
+        }
+        const int n = serial.Read(scratch, sizeof scratch, std::min({gap - quietMs, limit - elapsed(), StopCheckMs}));
+        if (n < 0)
+            break;
+        if (n > 0)
+        {
+            discarded += n;
+            quiet = Clock::now();
+        }
+    }
+    if (stopped)
+    {
+        pHartComm->MarkLineUnsettled();
+        LogMessage(QStringLiteral("wait for a silent line stopped after %1 ms (%2 bytes dropped): the polling loop pauses or ends")
+                       .arg(elapsed())
+                       .arg(discarded),
+                   LOG_INFO);
+        return false;
     }
     if (discarded > 0 || !silent)
         LogMessage(QStringLiteral("line %1 after %2 ms: %3 bytes of an earlier answer dropped")
@@ -825,6 +880,7 @@ void CHartDriver::WaitForSilentLine()
                        .arg(elapsed())
                        .arg(discarded),
                    LOG_INFO);
+    return true;
 }
 
 bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, int dataLength)

@@ -78,7 +78,8 @@ public:
     // names what it reads (an index in request and answer), the same selection; any other answer
     // is discarded and counts as none.
     // On the GUI thread the transaction runs on a worker while the windows go on painting
-    // (Platform::BusyWork).
+    // (Platform::BusyWork); while the program asks the work in progress to stop, none starts there
+    // ("ERROR_CANCELLED").
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
     // Asked before each further try of a transaction (on the transaction's thread): true ends the
     // transaction after the try that ran, as an operator's cancel of a search does. None by default.
@@ -107,9 +108,12 @@ public:
     // Timer side of the polling protocol.
     BOOL StartTimer(CHartCommand* command, CHartCommand* secondCommand, QObject* notifyWnd, int line,
                     const char* sourceFile);
+    // A pause (suspend TRUE) lets the polled transaction in progress end, waiting as long as its
+    // own time-out allows.
     void SuspendTimer(BOOL suspend, int line, const char* caller);
     BOOL IsTimerSuspended() const;
     void SetTimerCommand(CHartCommand* command, QObject* notifyWnd);
+    // A stop (a page left, its cyclic commands ended) breaks the polled read in progress off at once.
     void StopTimer(int line, const char* caller);
     // Copies a timer command as the polling thread left it (the notify window reads its values
     // this way after "HART_TIMER_DATA_AVAILABLE"). FALSE for a timer command the device has not
@@ -146,8 +150,11 @@ private:
     // otherwise logs why it is discarded.
     bool AnswerMatchesRequest(CHartCommand* command, int dataLength);
     // Discards what comes in until the line has been silent for the gap time (at most the time
-    // of the longest answer).
-    void WaitForSilentLine();
+    // of the longest answer); false when a stopped polling loop broke the wait off (the line
+    // stays to be settled).
+    bool WaitForSilentLine();
+    // Pauses or resumes the polling loop; breakRead: the polled read in progress is broken off.
+    void ChangeLoop(BOOL suspend, bool breakRead, int line, const char* caller);
     // Time of one byte on the line (start bit, 8 data bits, parity, stop bit) in ms.
     double ByteTimeMs() const;
 

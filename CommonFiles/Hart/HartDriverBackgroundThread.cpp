@@ -22,6 +22,8 @@ thread_local const CHartDriverBackgroundThread* t_pollingThread = nullptr;
 
 } // namespace
 
+bool CHartDriverBackgroundThread::OnPollingThread() { return t_pollingThread != nullptr; }
+
 bool CHartDriverBackgroundThread::CallerMustNotStart()
 {
     const CHartDriverBackgroundThread* self = t_pollingThread;

@@ -56,6 +56,8 @@ public:
     int EndThreadLoop();
     BOOL IsRunning() const { return m_running.load() ? TRUE : FALSE; }
 
+    // True on the thread of a polling loop.
+    static bool OnPollingThread();
     // True on a polling thread whose loop has been asked to pause or end, or whose driver is going
     // away: it sends no new request (false on every other thread).
     static bool CallerMustNotStart();

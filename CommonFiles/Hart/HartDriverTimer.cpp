@@ -34,7 +34,9 @@ BOOL CHartDriver::StartTimer(CHartCommand* command, CHartCommand* secondCommand,
     return TRUE;
 }
 
-void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
+void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller) { ChangeLoop(suspend, false, line, caller); }
+
+void CHartDriver::ChangeLoop(BOOL suspend, bool breakRead, int line, const char* caller)
 {
     const char* file = caller ? caller : "";
     m_logger.Trace("%s[%d] SuspendTimer(%s) [0x%08X] START", file, line, suspend ? "TRUE" : "FALSE", TraceAddress(this));
@@ -46,11 +48,16 @@ void CHartDriver::SuspendTimer(BOOL suspend, int line, const char* caller)
                 return;
             if (thread->mayLoopRun.load() != want)
             {
+                // A stop breaks the read in progress off at once; a pause lets it end.
+                if (breakRead)
+                    thread->Interrupt(true);
                 thread->mayLoopRun.store(want);
                 HartDriverShared::LoopBreakEvent().Pulse();
                 // Returns when the loop has begun a turn with the new state: a paused loop sends
                 // nothing more, a resumed one is polling again.
                 thread->WaitForLoopEcho(want, CHartDriverBackgroundThread::EchoTimeoutMs);
+                if (breakRead)
+                    thread->Interrupt(false);
             }
             outcome = thread->loopEcho.load() == (suspend ? 1 : 0) ? "FAILED" : "OK";
         });
@@ -100,7 +107,7 @@ void CHartDriver::StopTimer(int line, const char* caller)
     if (IsTimerSuspended())
         m_logger.Warn("Timer is already suspended!");
     else
-        SuspendTimer(TRUE, line, caller);
+        ChangeLoop(TRUE, true, line, caller);
     if (CTransmitterHartModule* module = m_module.load())
         if (QObject* window = module->GetWindow())
             Platform::PostMessage(window, Platform::RegisterWindowMessage(QStringLiteral("HART_TIMER_DATA_AVAILABLE")), 0, 0);

@@ -9,6 +9,8 @@
 #include "Tqs32Db.h"
 
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -179,6 +181,21 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             *total = 0;
         return static_cast<int>(m_commandList.size());
     }
+    // A run is one piece of work from its first command to its last: a turn of the event loop
+    // inside it (the progress dialog's) must not start another run on the merged copies and the
+    // lists of this one.
+    if (m_running)
+    {
+        m_logger.Error("%s[%d] a command run is in progress: %d command(s) refused", TRACE_FILE, __LINE__,
+                       static_cast<int>(m_commandList.size()));
+        if (total)
+            *total = 0;
+        return static_cast<int>(m_commandList.size());
+    }
+    const QScopedValueRollback<bool> running(m_running, true);
+    // Between its transactions the program stays busy: a cancel asked for during one is seen
+    // after it, and what waits for a free line runs after the run.
+    const Platform::BusyWork::CScope busy;
     bool resume = false;
     if (!m_driver->IsTimerSuspended())
     {
@@ -235,6 +252,14 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     int i = 0;
     for (; i < n && !cancelled && !stopped; ++i)
     {
+        // The run stops before its next command when the program asks for it (its automation run
+        // ends).
+        if (Platform::BusyWork::IsCancelRequested())
+        {
+            m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i, n);
+            cancelled = true;
+            break;
+        }
         CHartCommand* command = run[i];
         if (previousSucceeded || (command && command->executeifpreviousfailed))
         {
@@ -265,15 +290,6 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         {
             progress->SetPos(i);
             cancelled = progress->IsCancelled() != FALSE;
-        }
-        // The run stops after this command when the program asks for it (its automation run
-        // ends).
-        if (Platform::BusyWork::IsCancelRequested() && i + 1 < n && !cancelled)
-        {
-            m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i + 1, n);
-            cancelled = true;
-            ++i;
-            break;
         }
     }
     const auto elapsed =

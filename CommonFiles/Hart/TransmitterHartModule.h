@@ -140,4 +140,6 @@ private:
     std::vector<std::unique_ptr<CHartCommand>> m_mergedCopies;
     // The commands of the command list that went into each merged copy.
     std::vector<std::vector<CHartCommand*>> m_mergedSources;
+    // A run of ExecuteCommands is in progress.
+    bool m_running = false;
 };

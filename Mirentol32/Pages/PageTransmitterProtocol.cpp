@@ -459,6 +459,9 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
         SendStatusText(Text(IDS_TP_NO_CONNECTION));
         return 0;
     }
+    // The port may have refused to switch RTS by itself: the settings show who does.
+    if (m_hartConfigDlg)
+        m_hartConfigDlg->ShowRtsMode();
     CWaitCursor waitCursor;
     if (wait)
         Platform::BusyWork::Sleep(m_settleMs);

@@ -4,8 +4,10 @@
 // time to wire time plus delays.
 //
 // Stopping the polling thread while the device answers with noise that never ends: the time
-// StopTimer takes and the time the last polling driver's destruction takes. Budget: the port's
-// read time-out for each (a stop that waited out the 2047-byte read would take about 19 s).
+// StopTimer takes (the loop reads the noise) and the time the last polling driver's destruction
+// takes (the loop, polling again, waits for the noise to end before its next request). Budget: the
+// port's read time-out for each; a stop breaks either off at once (one that waited out the
+// 2047-byte read would take about 19 s, one that waited out the transaction's time-out seconds).
 //
 // Resuming the polling loop while it sits in its pause, and pausing a paused loop again: the
 // time SuspendTimer takes for each. Budget: the resume well within the pause it cuts short (the

@@ -3,6 +3,7 @@
 // status and the protection commands.
 #include "ExtensionTestSupport.h"
 
+#include "BusyWork.h"
 #include "HartComboBox.h"
 #include "HartDriver.h"
 #include "HartEdit.h"
@@ -10,6 +11,7 @@
 #include "HartProtectionCodes.h"
 #include "RegisteredMessages.h"
 #include "PageLog.h"
+#include "ProgressDialog.h"
 #include "Prompt.h"
 #include "TestSupport.h"
 
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -269,6 +272,67 @@ TEST_F(DeviceModule, AReadWhoseCommandsAllFailListsEachAndLetsThePollingGoOn)
         EXPECT_EQ(control->GetState(), CHartControlTexts::StateError);
         EXPECT_TRUE(control->GetStateText().startsWith(QStringLiteral("Data read error:<b>"))) << control->GetStateText().toStdString();
     }
+}
+
+// A command run is one piece of work from its first command to its last, with its progress
+// dialog pumping the events between two commands: a cancel and work for a free line asked for
+// during its first transaction stop it after that command and wait for its end, and a second run
+// asked for meanwhile does not start inside it.
+TEST_F(DeviceModule, ACommandRunStopsAfterTheCommandInProgressAndWhatWaitsRunsAfterIt)
+{
+    CreateModule(3);
+    std::vector<std::unique_ptr<CHartCommand>> commands;
+    module->m_commandList.clear();
+    for (int number : {1, 2, 3, 48})
+    {
+        commands.push_back(std::make_unique<CHartCommand>());
+        ASSERT_TRUE(module->GetDriver()->GetCommand(number, *commands.back()));
+        module->m_commandList.push_back(commands.back().get());
+    }
+    const int n = static_cast<int>(commands.size());
+    // The answer comes late enough for the events of the transaction to be pumped meanwhile.
+    simulator.SetTurnaroundMs(150);
+    TakeRequests();
+    const int before = simulator.RequestCount();
+    QObject context;
+    bool returned = false;
+    int ran = 0;
+    int ranInsideTheRun = 0;
+    int nested = -2;
+    bool progressShown = false;
+    QTimer meanwhile;
+    meanwhile.setInterval(1);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (simulator.RequestCount() == before || !Platform::BusyWork::IsBusy())
+            return;
+        // The first request is out, its answer on its way.
+        meanwhile.stop();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<svProgressDialog*>(widget) && widget->isVisible());
+        Platform::BusyWork::RequestCancel();
+        Platform::BusyWork::WhenFree(&context, [&] {
+            ++ran;
+            ranInsideTheRun += returned ? 0 : 1;
+        });
+        // A page's handler that would start the next run.
+        nested = module->ExecuteCommands(FALSE, FALSE, TRUE, nullptr, 1);
+    });
+    meanwhile.start();
+    int total = -1;
+    const int failures = module->ExecuteCommands(TRUE, FALSE, TRUE, &total, 1);
+    returned = true;
+    EXPECT_TRUE(progressShown) << "the run's progress dialog";
+    EXPECT_EQ(simulator.RequestCount() - before, 1) << testing::PrintToString(TakeRequests());
+    EXPECT_EQ(failures, n - 1) << "the commands not sent";
+    EXPECT_EQ(total, n);
+    EXPECT_EQ(nested, n) << "the second run is refused with every command failed";
+    EXPECT_EQ(ran, 0) << "waits for the end of the run";
+    for (int turn = 0; turn < 5 && ran == 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ranInsideTheRun, 0);
+    EXPECT_FALSE(Platform::BusyWork::IsCancelRequested()) << "the cancel ends with the run";
+    module->m_commandList.clear();
 }
 
 TEST_F(DeviceModule, UnitSystemAndIoModuleGiveTheDeviceFacts)

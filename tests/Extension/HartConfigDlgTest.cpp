@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QApplication>
 #include <QTest>
 
@@ -164,4 +165,32 @@ TEST_F(HartConfigDlg, EnterMovesOnAndEscapeDoesNothing)
     QTest::keyClick(page->focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(SaveScreenshot(page.get(), QStringLiteral("HartConfigDlg")));
+}
+
+// The page says who switches RTS while a request is sent: the port, or the program, by the setting
+// or because the port cannot do it by itself.
+TEST_F(HartConfigDlg, ShowsWhoSwitchesRts)
+{
+    const struct
+    {
+        int rtsByPort;
+        bool portRefused;
+        const char* shown;
+    } cases[] = {{1, false, "durch den Port"},
+                 {0, false, "durch das Programm"},
+                 {1, true, "durch das Programm: der Port schaltet RTS nicht selbst"}};
+    auto* mode = Platform::FindControl<QLabel>(page.get(), CHartConfigDlg::IDC_RTSMODE);
+    ASSERT_NE(mode, nullptr);
+    for (const auto& c : cases)
+    {
+        port.m_isNT = c.rtsByPort;
+        port.m_rtsToggleRefused = c.portRefused;
+        page->ShowRtsMode();
+        EXPECT_EQ(mode->text(), QString::fromUtf8(c.shown));
+    }
+    owner.resize(page->size());
+    owner.show();
+    page->show();
+    EXPECT_TRUE(SaveScreenshot(page.get(), QStringLiteral("HartConfigDlg_RtsByProgram")));
+    port.m_rtsToggleRefused = false;
 }

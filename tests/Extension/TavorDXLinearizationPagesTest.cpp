@@ -646,6 +646,17 @@ TEST_F(TavorDXLinearizationPages, ADebugPointIsWrittenThenReadAndOnlyStatusOneUn
     EXPECT_EQ(Sent(), (std::vector<int>{213, 212}));
     EXPECT_EQ(page->m_x[5]->GetGuiValue(), QStringLiteral("5555"));
     EXPECT_EQ(page->m_y[5]->GetGuiValue(), QStringLiteral("5017"));
+    {
+        // A point the device refuses: the box tells the device's reason.
+        simulator.SetResponseCode(213, 15);
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        page->OnBnClickedPoint(5);
+        simulator.SetResponseCode(213, 0);
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("Linearization Table not under configuration")))
+            << answers.asked[0].text.toStdString();
+    }
     profile.ClearEvents();
     page->OnBnClickedFixTemperatureCompensation();
     page->OnBnClickedSoftwareUpdate();

@@ -3,16 +3,27 @@
 #include "HartTestFixture.h"
 
 #include "BusyWork.h"
+#include "HartLogFile.h"
 #include "NamedMutex.h"
 #include "RegisteredMessages.h"
+#include "SerialPort.h"
 #include "TraceLogCapture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
+
+#include <errno.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -228,13 +239,225 @@ TEST_F(HartDriverLink, UniversalErrorCodesFailCommandsThatDoNotListThem)
     }
 }
 
-TEST_F(HartDriverLink, DriverSwitchesRts)
+// A UART with modem lines at 1200 baud, with or without a mode that raises RTS while it sends
+// (RS-485 mode), in front of the simulated transmitter's pseudo-terminal: each write leaves the
+// line byte by byte, the output queue and the transmitter tell what is still to go, and every
+// change of RTS is recorded against the bytes on the line.
+class CModelledUart
 {
-    port->CleanUpPort();
-    port->m_isNT = 0;
-    ASSERT_TRUE(port->InitPort()) << "a pseudo-terminal has no modem lines, which is no failure";
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Frame
+    {
+        QByteArray bytes;
+        Clock::time_point first; // the first byte begins to leave
+        Clock::time_point last;  // the last byte has left
+    };
+    struct RtsChange
+    {
+        bool on;
+        Clock::time_point at;
+    };
+
+    explicit CModelledUart(bool toggleMode) : m_toggleMode(toggleMode)
+    {
+        Platform::SerialOutputCalls calls;
+        calls.write = [this](int fd, const void* data, size_t length) { return Write(fd, data, length); };
+        calls.control = [this](int fd, unsigned long request, void* argument) { return Control(fd, request, argument); };
+        m_previous = Platform::InstallSerialOutput(calls);
+    }
+    ~CModelledUart() { Platform::InstallSerialOutput(m_previous); }
+
+    std::vector<Frame> Frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    std::vector<RtsChange> RtsChanges() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_rts;
+    }
+
+private:
+    static constexpr std::chrono::microseconds ByteTime{11 * 1000000 / 1200};
+
+    ssize_t Write(int fd, const void* data, size_t length)
+    {
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 0)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const Clock::time_point start = std::max(Clock::now(), m_lineFree);
+            m_lineFree = start + ByteTime * n;
+            m_frames.push_back({QByteArray(static_cast<const char*>(data), static_cast<int>(n)), start, m_lineFree});
+        }
+        return n;
+    }
+
+    int Control(int fd, unsigned long request, void* argument)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        switch (request)
+        {
+        case TIOCGRS485:
+        case TIOCSRS485:
+            if (!m_toggleMode)
+            {
+                errno = ENOTTY;
+                return -1;
+            }
+            if (request == TIOCGRS485)
+                *static_cast<serial_rs485*>(argument) = m_rs485;
+            else
+                m_rs485 = *static_cast<serial_rs485*>(argument);
+            return 0;
+        case TIOCMBIS:
+        case TIOCMBIC:
+            if (*static_cast<int*>(argument) & TIOCM_RTS)
+                m_rts.push_back({request == TIOCMBIS, now});
+            return 0;
+        case TIOCOUTQ:
+        {
+            // Bytes waiting behind the one in the transmitter.
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_lineFree - now);
+            *static_cast<int*>(argument) = left.count() > 0 ? static_cast<int>((left + ByteTime - std::chrono::microseconds(1)) / ByteTime) - 1 : 0;
+            return 0;
+        }
+        case TIOCSERGETLSR:
+            *static_cast<unsigned int*>(argument) = now >= m_lineFree ? TIOCSER_TEMT : 0;
+            return 0;
+        case FIONREAD:
+            // A half-duplex line: nothing comes back while the request is still being sent (the
+            // pseudo-terminal behind hands it to the transmitter at once).
+            if (now < m_lineFree)
+            {
+                *static_cast<int*>(argument) = 0;
+                return 0;
+            }
+            return ::ioctl(fd, request, argument);
+        default:
+            return ::ioctl(fd, request, argument);
+        }
+    }
+
+    const bool m_toggleMode;
+    Platform::SerialOutputCalls m_previous;
+    mutable std::mutex m_mutex;
+    serial_rs485 m_rs485{};
+    Clock::time_point m_lineFree{};
+    std::vector<Frame> m_frames;
+    std::vector<RtsChange> m_rts;
+};
+
+// A modem that keys its carrier on RTS hears the request only while RTS is up: where the port does
+// not raise it by itself (the setting, or a port without such a mode), the driver raises it before
+// the first byte of each request, drops it after the last has left and sends one more 0xFF; a port
+// that does raise it is left alone.
+TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
+{
+    const struct
+    {
+        const char* name;
+        int rtsByPort;
+        bool toggleMode;
+        bool driverSwitches;
+    } cases[] = {{"a port without a mode that raises RTS", 1, false, true},
+                 {"a port that raises RTS, the setting says the driver does", 0, true, true},
+                 {"a port that raises RTS while it sends", 1, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        port->CleanUpPort();
+        port->m_isNT = c.rtsByPort;
+        CTraceLogCapture capture(LOG_INFO);
+        CModelledUart uart(c.toggleMode);
+        ASSERT_TRUE(port->InitPort());
+        EXPECT_EQ(port->DriverSwitchesRts() != FALSE, c.driverSwitches);
+        ASSERT_TRUE(Identify());
+        CHartCommand read = Get(1);
+        ASSERT_TRUE(driver->SendCommand(&read, FALSE, -1, 1)) << read.GetErrorText().toStdString();
+        const std::vector<CModelledUart::Frame> frames = uart.Frames();
+        const std::vector<CModelledUart::RtsChange> rts = uart.RtsChanges();
+        ASSERT_EQ(frames.size(), 2u);
+        for (const CModelledUart::Frame& frame : frames)
+        {
+            const QByteArray& b = frame.bytes;
+            qsizetype delimiter = 0;
+            while (delimiter < b.size() && static_cast<BYTE>(b[delimiter]) == 0xFF)
+                ++delimiter;
+            ASSERT_GT(delimiter, 0) << "preambles";
+            // The checksum covers delimiter to data; behind it the extra 0xFF, or nothing.
+            const qsizetype checksumAt = b.size() - (c.driverSwitches ? 2 : 1);
+            char sum = 0;
+            for (qsizetype i = delimiter; i < checksumAt; ++i)
+                sum = static_cast<char>(sum ^ b[i]);
+            EXPECT_EQ(sum, b[checksumAt]) << b.toHex(' ').toStdString();
+            if (!c.driverSwitches)
+                continue;
+            EXPECT_EQ(static_cast<BYTE>(b.back()), 0xFF) << b.toHex(' ').toStdString();
+            // The last change before the first byte raised RTS; the next one drops it once the
+            // checksum has left (the extra 0xFF behind it only pads the end of the carrier).
+            const auto next = std::find_if(rts.begin(), rts.end(), [&](const auto& r) { return r.at > frame.first; });
+            ASSERT_NE(next, rts.begin()) << "RTS was never raised before the request";
+            EXPECT_TRUE(std::prev(next)->on) << "RTS up before the first byte";
+            ASSERT_NE(next, rts.end()) << "RTS never dropped";
+            EXPECT_FALSE(next->on);
+            const auto checksumGone = frame.last - (frame.last - frame.first) / b.size();
+            EXPECT_GE(next->at, checksumGone) << "RTS dropped "
+                                              << std::chrono::duration_cast<std::chrono::milliseconds>(checksumGone - next->at).count()
+                                              << " ms before the checksum had left";
+        }
+        if (!c.driverSwitches)
+        {
+            EXPECT_TRUE(rts.empty()) << "the port's own RTS is left alone";
+        }
+        const QStringList lines = capture.Lines();
+        const auto said = std::count_if(lines.begin(), lines.end(),
+                                        [](const QString& l) { return l.contains(QLatin1String("cannot raise RTS while it sends")); });
+        EXPECT_EQ(said, c.rtsByPort == 1 && c.driverSwitches ? 1 : 0) << "said once in the trace log when the port refuses";
+        port->CleanUpPort();
+    }
+    port->m_isNT = 1;
+    ASSERT_TRUE(port->InitPort());
+}
+
+// An answer that comes after the read has timed out belongs to no later request: the next try
+// waits for the line to fall silent, drops it ("Hart.log" says how many bytes) and gets its own
+// answer.
+TEST_F(HartDriverLink, ALateAnswerIsDroppedBeforeTheNextTry)
+{
     ASSERT_TRUE(Identify());
-    EXPECT_FALSE(port->Port().HasModemLines());
+    TestModule module; // "Hart.log"
+    module.InitHart(port.get());
+    driver->SetModule(&module);
+    // The late answer begins well after the read time-out and well within the silence the next
+    // request waits for.
+    port->m_gapTime = 800;
+    simulator.SetTurnaroundMs(port->m_rwTimeout + 300);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 1.5f);
+    simulator.ResetStatistics();
+    const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+    CHartCommand c = Get(3);
+    BOOL answered = FALSE;
+    std::thread transaction([&] { answered = driver->SendCommand(&c, FALSE, -1, 2); });
+    // The first answer is on its way with the old value; the second gets the new one at once.
+    const bool first = simulator.WaitForRequests(1, 5000);
+    simulator.SetFloat(3, QStringLiteral("PV Value"), 2.5f);
+    simulator.SetTurnaroundMs(0);
+    transaction.join();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(answered) << c.GetErrorText().toStdString();
+    EXPECT_EQ(simulator.RequestCount(), 2);
+    float pv = 0;
+    ASSERT_TRUE(c.GetFloat(QStringLiteral("PV Value"), &pv));
+    EXPECT_FLOAT_EQ(pv, 2.5f) << "its own answer, not the late one";
+    const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    const QRegularExpression dropped(QStringLiteral("^line silent after \\d+ ms: ([1-9]\\d*) bytes of an earlier answer dropped$"));
+    EXPECT_TRUE(std::any_of(added.begin(), added.end(), [&](const QString& l) { return dropped.match(l).hasMatch(); }))
+        << added.join(QLatin1Char('\n')).toStdString();
+    driver->SetModule(nullptr);
 }
 
 TEST_F(HartDriverLink, PortVanishesMidTransaction)

@@ -262,21 +262,46 @@ TEST_F(HartPolling, StartTimerNeedsWindowAndCommand)
     EXPECT_TRUE(polling->IsTimerSuspended());
 }
 
+// An unplugged modem: the loss is logged once, the port tried again at a slower pace than the
+// polling turns without a line for each try, and its return logged once.
 TEST_F(HartPolling, PortVanishesAndReturns)
 {
     CHartCommand c;
     polling->GetCommand(1, c);
     ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
     ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), 1, 3000));
+    CTraceLogCapture capture(LOG_TRACE);
+    const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
+    QElapsedTimer unplugged;
+    unplugged.start();
     simulator.Unplug();
     ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_LOST"), 1, 5000));
     EXPECT_TRUE(port->IsPortLost());
+    // Some seconds unplugged: polling turns every ~0.5 s.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 2 * CHartCommunication::ReopenIntervalMs - 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 gone = unplugged.elapsed();
+    const QStringList traced = capture.Lines();
+    const QStringList logged = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    const auto count = [](const QStringList& lines, const char* text) {
+        return std::count_if(lines.begin(), lines.end(), [text](const QString& l) { return l.contains(QLatin1String(text)); });
+    };
+    const auto errors = std::count_if(traced.begin(), traced.end(), [](const QString& l) { return l.contains(QLatin1String("[error]")); });
+    EXPECT_LE(errors, 4) << "the loss, not every try:\n" << traced.filter(QStringLiteral("[error]")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(traced, "has gone"), 1);
+    EXPECT_EQ(count(logged, "ERROR_PORT_LOST"), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(count(traced, "still gone"), gone / CHartCommunication::ReopenIntervalMs + 1) << "tried again at the slower pace";
+    EXPECT_GE(count(traced, "still gone"), 1) << "but tried again";
+
     ASSERT_TRUE(simulator.Replug());
-    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, 5000));
+    ASSERT_TRUE(moduleWindow.WaitFor(QStringLiteral("HART_DEVICE_RECONNECT"), 1, CHartCommunication::ReopenIntervalMs + 3000));
     const int before = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
     EXPECT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), before + 1, 3000)) << "polling goes on";
     EXPECT_TRUE(port->IsPortOpen());
     polling->StopTimer(__LINE__, TRACE_FILE);
+    EXPECT_EQ(count(LinesAfter(CHartLogFile::DefaultPath(), hartMark), "is open again"), 1);
 }
 
 TEST_F(HartPollingTavorDX, ReidentifiesByExpandedDeviceType)
@@ -361,8 +386,10 @@ TEST_F(HartPollingTavorDX, APauseLetsThePolledAnswerArriveWhole)
         EXPECT_EQ(simulator.RequestCount(), answersBefore + 3) << "one request per point";
         polling->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     }
-    polling->StopTimer(__LINE__, TRACE_FILE);
+    // (The stop at the end may break a poll off: only the pauses are looked at.)
+    polling->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
+    polling->StopTimer(__LINE__, TRACE_FILE);
     EXPECT_FALSE(std::any_of(added.begin(), added.end(),
                              [](const QString& l) { return l.startsWith(QLatin1String("read stopped after ")); }))
         << "no read was cut off";
@@ -372,12 +399,11 @@ TEST_F(HartPollingTavorDX, APauseLetsThePolledAnswerArriveWhole)
 TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
 {
     // The port's own time-outs at the line's speed: a driver that waited out the 2047-byte read of
-    // a device sending noise without end would take 19 s at 1200 baud. A pause waits for the
-    // polled transaction only as long as its own time-out, then breaks the read off; a driver that
-    // goes away does not wait at all. The bounds below only tell a broken-off read from one waited
-    // out, which holds however busy the machine is; how soon either ends is measured in the
-    // benchmark (HartTransactionBench, BM_StopPollingDuringNoise).
-    const qint64 noiseReadMs = 2047 * 11 * 1000 / 1200;
+    // a device sending noise without end would take 19 s at 1200 baud, one that waited out the
+    // polled transaction's time-out or the wait for the noise to end some seconds. A stop (the
+    // timer stopped, the driver destroyed) breaks either off at once; only a pause waits for the
+    // transaction. The bound is the port's read time-out, the goal of the benchmark
+    // (HartTransactionBench, BM_StopPollingDuringNoise), where a stop takes milliseconds.
     port->m_rwTimeout = 700;
     // A silence this long ends an answer: on a busy machine the simulator's thread can be held
     // back for more than the 60 ms a bench port uses, which would split the noise into short
@@ -385,20 +411,32 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
     port->m_gapTime = 1000;
     CHartCommand c;
     polling->GetCommand(1, c);
-    const int ownTimeout = polling->TransactionTimeoutMs(c, 1);
-    ASSERT_LT(ownTimeout, 10000);
-    struct Phase
+    const auto hartLines = [](qsizetype mark, const char* start) {
+        const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), mark);
+        return std::any_of(added.begin(), added.end(), [start](const QString& l) { return l.startsWith(QLatin1String(start)); });
+    };
+    const struct
     {
         const char* what;
-        bool stopTimerFirst;
-    } phases[] = {{"stopping the timer", true}, {"destroying the driver while it polls", false}};
+        bool destroy;          // the driver is destroyed, else its timer stopped
+        bool waitingForSilence; // the loop waits for the noise to end before its next request
+    } phases[] = {{"stopping the timer during the read of the noise", false, false},
+                  {"stopping the timer during the wait for silence", false, true},
+                  {"destroying the driver during the read of the noise", true, false},
+                  {"destroying the driver during the wait for silence", true, true}};
     for (const auto& phase : phases)
     {
         SCOPED_TRACE(phase.what);
+        if (!polling)
+        {
+            polling = std::make_unique<CHartDriver>(port.get(), TRUE);
+            ASSERT_TRUE(LoadTables(*polling));
+            polling->SetModule(&module);
+        }
         simulator.ClearFaults();
         ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
         const int answered = notifyWindow.Count(QStringLiteral("HART_TIMER_DATA_AVAILABLE"));
-        ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), answered + 1, 3000));
+        ASSERT_TRUE(notifyWindow.WaitFor(QStringLiteral("HART_TIMER_DATA_AVAILABLE"), answered + 1, 5000));
         simulator.InjectFault(CHartSimulator::Fault::Babble);
         QElapsedTimer wait;
         wait.start();
@@ -407,34 +445,44 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
         ASSERT_TRUE(simulator.IsBabbling());
         // Well into the noise, which never falls silent: only the stop can end the read.
         QThread::msleep(300);
+        int requests = simulator.RequestCount();
+        if (phase.waitingForSilence)
+        {
+            // A stopped read leaves the line to settle: polling again, the next request waits
+            // for a silence that does not come.
+            polling->StopTimer(__LINE__, TRACE_FILE);
+            ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+            requests = simulator.RequestCount();
+            QThread::msleep(300);
+        }
         const int errorsBefore = polling->consecutiveErrors.load();
         const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
         QElapsedTimer timer;
         timer.start();
-        if (phase.stopTimerFirst)
+        if (phase.destroy)
         {
-            polling->StopTimer(__LINE__, TRACE_FILE);
-            EXPECT_LT(timer.elapsed(), noiseReadMs) << "the pause waits no longer than the transaction's time-out";
-            EXPECT_EQ(polling->consecutiveErrors.load(), errorsBefore) << "a broken-off read is no device failure";
+            polling.reset();
+            EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the destructor breaks it off at once";
+            EXPECT_EQ(Thread(), nullptr);
         }
         else
         {
-            polling.reset();
-            EXPECT_LT(timer.elapsed(), noiseReadMs) << "the destructor does not wait out the read";
-            EXPECT_EQ(Thread(), nullptr);
+            polling->StopTimer(__LINE__, TRACE_FILE);
+            EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the stop breaks it off at once";
+            EXPECT_EQ(polling->consecutiveErrors.load(), errorsBefore) << "a broken-off read is no device failure";
+            // (A driver being destroyed has let go of its module, and with it of "Hart.log", first.)
+            EXPECT_TRUE(hartLines(hartMark, phase.waitingForSilence ? "wait for a silent line stopped" : "read stopped after"))
+                << "Hart.log says why it ended:\n"
+                << LinesAfter(CHartLogFile::DefaultPath(), hartMark).join(QLatin1Char('\n')).toStdString();
+        }
+        if (phase.waitingForSilence)
+        {
+            EXPECT_EQ(simulator.RequestCount(), requests) << "no request went out into the noise";
         }
         // The transaction has let go of the modem.
         Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
         EXPECT_TRUE(modem.Lock(0));
         modem.Unlock();
-        // (A driver being destroyed has let go of its module, and with it of "Hart.log", first.)
-        const QStringList added = LinesAfter(CHartLogFile::DefaultPath(), hartMark);
-        if (phase.stopTimerFirst)
-        {
-            EXPECT_TRUE(std::any_of(added.begin(), added.end(),
-                                    [](const QString& l) { return l.startsWith(QLatin1String("read stopped after ")); }))
-                << "Hart.log says why the read ended:\n" << added.join(QLatin1Char('\n')).toStdString();
-        }
     }
     simulator.ClearFaults();
 }

@@ -8,6 +8,8 @@
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 
+#include "HartCommunication.h"
+#include "HartDriver.h"
 #include "HartSimulator.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
@@ -21,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -175,6 +179,7 @@ protected:
         std::unique_ptr<QTimer> poll;
         ShellTest::RunOptions options;
         options.closeWhenShown = false;
+        options.whenAsked = m_whenAsked;
         options.beforeStart = [line](CMirentol32App& app) { app.SetCommandLine(line); };
         options.whileShown = [&](CMirentol32App& app) {
             QPointer<CMirentol32Dlg> window = app.m_pMainDlg;
@@ -202,6 +207,15 @@ protected:
         return result;
     }
 
+    // The operator closes the program once the event loop turns again.
+    static void CloseProgramSoon()
+    {
+        QTimer::singleShot(0, [] {
+            if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
+                app->m_pMainDlg->done(1);
+        });
+    }
+
     // The boxes and questions of the run as "caption: text", one a line.
     std::string AskedTexts(const ShellTest::ProgramRun& run) const
     {
@@ -209,6 +223,60 @@ protected:
         for (const Platform::PromptRequest& request : run.asked)
             texts << request.caption + QStringLiteral(": ") + request.text;
         return texts.join(QLatin1Char('\n')).toStdString();
+    }
+    // The commands the device received after the first count requests (since the simulator's
+    // statistics were reset), as numbers joined by ","; "" when there are none. Left out: the
+    // polling loop's reading (3) and the device's protection when the program ends (166); and
+    // all from the polling loop's first search for a device it lost (0) on, as the link then
+    // starts anew with a device that answers again.
+    std::string SentAfter(int count) const
+    {
+        const std::vector<int> commands = m_simulator.ReceivedCommands();
+        QStringList others;
+        for (size_t i = static_cast<size_t>(std::max(0, count)); i < commands.size() && commands[i] != 0; ++i)
+            if (commands[i] != 3 && commands[i] != 166)
+                others << QString::number(commands[i]);
+        return others.join(QLatin1Char(',')).toStdString();
+    }
+    // The requests from the one on the line when a step's budget ran out (the last to begin by
+    // then) up to the box (the first atBox requests since the statistics were reset). Those of the
+    // command then in progress may come, and those of the run's end: the table's state (142,
+    // 143), the device's protection (166), besides the polling loop's (3, and 0 for a device it
+    // lost). stepWentOn holds any other, a command of the step that went on after its budget.
+    struct AfterBudget
+    {
+        std::vector<int> stepWentOn;
+        std::vector<int> sent; // all of them, the command in progress first
+        // The end of the last try of the command in progress (of its answer, if any).
+        std::chrono::steady_clock::time_point stepEnded;
+    };
+    AfterBudget SentAfterBudget(std::chrono::steady_clock::time_point budgetEnd, int atBox) const
+    {
+        const std::vector<int> commands = m_simulator.ReceivedCommands();
+        const std::vector<CHartSimulator::Exchange> exchanges = m_simulator.Exchanges();
+        AfterBudget after;
+        // (The exchange of a request that came before the statistics were reset may stand first.)
+        if (exchanges.size() < commands.size() || atBox < 1 || static_cast<size_t>(atBox) > commands.size())
+        {
+            after.stepWentOn.push_back(-1);
+            return after;
+        }
+        const size_t offset = exchanges.size() - commands.size();
+        size_t first = 0;
+        while (first + 1 < static_cast<size_t>(atBox) && exchanges[offset + first + 1].start <= budgetEnd)
+            ++first;
+        const int inProgress = commands[first];
+        after.sent.assign(commands.begin() + static_cast<std::ptrdiff_t>(first), commands.begin() + atBox);
+        after.stepEnded = exchanges[offset + first].end;
+        for (size_t i = first + 1; i < static_cast<size_t>(atBox); ++i)
+        {
+            const int c = commands[i];
+            if (c == inProgress)
+                after.stepEnded = exchanges[offset + i].end;
+            else if (c != 0 && c != 3 && c != 142 && c != 143 && c != 166)
+                after.stepWentOn.push_back(c);
+        }
+        return after;
     }
     // The named transmitter values of the stored order, as "DeviceNo|VariableValue" joined by ";".
     std::string StoredValues(const QString& name)
@@ -280,6 +348,8 @@ protected:
     CHartSimulator m_simulator{kAutomationRunPort};
     CTavorDXSimulatorProfile m_profile{m_simulator};
     AutomationBudgets m_budgets;
+    // Called with each box or question of the next Run as it is asked.
+    std::function<void(const Platform::PromptRequest&)> m_whenAsked;
 };
 
 TEST_P(AutomationRun, CalibratesTheDeviceSavesTheRecordAndEnds)
@@ -336,10 +406,7 @@ TEST_P(AutomationRun, AnOrderWithoutMeasuredCurrentsIsRefusedAndKeepsItsMarks)
         if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
             return;
         stopped = true;
-        QTimer::singleShot(0, [] {
-            if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
-                app->m_pMainDlg->done(1);
-        });
+        CloseProgramSoon();
     });
     EXPECT_TRUE(stopped);
     EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
@@ -387,6 +454,12 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;
         bool stopped = false;
+        std::optional<std::chrono::steady_clock::time_point> budgetEnd;
+        int requestsAtBox = -1;
+        m_whenAsked = [&](const Platform::PromptRequest&) {
+            if (requestsAtBox < 0)
+                requestsAtBox = m_simulator.RequestCount();
+        };
         int operatorLevel = -1;
         int levelWhenStopped = -2;
         bool tableOpenWhenStopped = true;
@@ -404,8 +477,11 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
                 m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
                 silenced = true;
             }
-            if (silenced && writing && !automation->IsStepTimerRunning())
+            if (silenced && writing && !budgetEnd && !automation->IsStepTimerRunning())
+            {
+                budgetEnd = std::chrono::steady_clock::now();
                 m_simulator.ClearFaults();
+            }
             if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
                 return;
             // The run has stopped: the operator finds the program open with the record locked,
@@ -415,15 +491,25 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
             tableOpenWhenStopped = m_profile.IsTableConfigurationOpen();
             locksWhileOpen = LockRows();
             m_simulator.ClearFaults();
-            QTimer::singleShot(0, [] {
-                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
-                    app->m_pMainDlg->done(1);
-            });
+            CloseProgramSoon();
         });
+        m_whenAsked = {};
         EXPECT_FALSE(run.endedByGuard);
         EXPECT_TRUE(stopped);
         EXPECT_EQ(AskedTexts(run.program), c.box);
         EXPECT_FALSE(LogLinesWith(QLatin1String(c.logged)).isEmpty());
+        // The box comes once the write has stopped and the device was left: the run that gave
+        // up writes nothing more.
+        EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was written after the box";
+        if (c.silentWrite)
+        {
+            // The device answers again once the budget has run out: the write ends with the
+            // command then in progress all the same.
+            ASSERT_TRUE(budgetEnd.has_value());
+            const AfterBudget after = SentAfterBudget(*budgetEnd, requestsAtBox);
+            EXPECT_TRUE(after.stepWentOn.empty()) << "the write went on: " << testing::PrintToString(after.stepWentOn)
+                                                  << " of " << testing::PrintToString(after.sent);
+        }
         EXPECT_EQ(locksWhileOpen.join(QLatin1Char(';')).toStdString(),
                   "471100|081500|10|0|" + Platform::UserName().toStdString());
         EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
@@ -433,6 +519,84 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         // The exit released the lock.
         EXPECT_EQ(LockRows(), QStringList());
     }
+}
+
+// A transmitter that falls silent early in the read: the read stops at its budget after the command
+// in progress (one transaction's time-out at most), the device is left as the operator's link
+// leaves it, then the box comes, and nothing is sent after it. At the line's pace the run keeps
+// its own budget of 120 s.
+TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool paced = CHartSimulator::LinePacedRun();
+    AutomationBudgets& budgets = AutomationBudgets::Current();
+    // Without the line's pace a budget that ends in the read's run of commands, after its first
+    // ones (three tries of 250 ms a command), long before the run could end.
+    if (!paced)
+        budgets.ticks[AutomationBudgets::Read] = 12;
+    const qint64 budgetMs = static_cast<qint64>(budgets.ticks[AutomationBudgets::Read]) * budgets.tickMs;
+    // One transaction of three tries on the run's port, as the driver bounds it.
+    CHartCommunication line;
+    const QString config = ProgramFolder().File(QStringLiteral("Hart.cfg"));
+    ASSERT_TRUE(line.LoadSettings(config));
+    const qint64 transactionMs = CHartDriver(&line, FALSE).TransactionTimeoutMs(CHartCommand(), 3);
+
+    bool silenced = false;
+    bool stopped = false;
+    Clock::time_point readStart, budgetEnd, boxAt;
+    bool budgetEnded = false;
+    int requestsAtBox = -1;
+    m_whenAsked = [&](const Platform::PromptRequest&) {
+        if (requestsAtBox >= 0)
+            return;
+        boxAt = Clock::now();
+        requestsAtBox = m_simulator.RequestCount();
+    };
+    const RunResult run = Run([&] {
+        CHochtankAutomation* automation = RunningAutomation();
+        if (!automation || stopped)
+            return;
+        const bool reading = automation->GetState() == CHochtankAutomation::StateReading;
+        if (reading && !silenced && automation->IsStepTimerRunning())
+        {
+            m_simulator.ResetStatistics();
+            m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
+            silenced = true;
+            readStart = Clock::now();
+        }
+        if (silenced && reading && !budgetEnded && !automation->IsStepTimerRunning())
+        {
+            budgetEnd = Clock::now();
+            budgetEnded = true;
+        }
+        if (!silenced || automation->isVisible())
+            return;
+        stopped = true;
+        m_simulator.ClearFaults();
+        CloseProgramSoon();
+    });
+    m_whenAsked = {};
+    EXPECT_FALSE(run.endedByGuard);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: waiting for next step timed out");
+    ASSERT_TRUE(budgetEnded);
+    ASSERT_GE(requestsAtBox, 1);
+    EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
+
+    // After the read's budget ran out the command then in progress ends, and none of the read's
+    // follows.
+    const AfterBudget after = SentAfterBudget(budgetEnd, requestsAtBox);
+    EXPECT_TRUE(after.stepWentOn.empty()) << "the read went on: " << testing::PrintToString(after.stepWentOn) << " of "
+                                          << testing::PrintToString(after.sent);
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const qint64 readStopped = ms(after.stepEnded - readStart);
+    EXPECT_LE(readStopped, budgetMs + transactionMs) << "the read ended " << readStopped - budgetMs
+                                                     << " ms after its budget";
+    RecordProperty("read_budget_ms", static_cast<int>(budgetMs));
+    RecordProperty("budget_end_ms", static_cast<int>(ms(budgetEnd - readStart)));
+    RecordProperty("read_stopped_ms", static_cast<int>(readStopped));
+    RecordProperty("box_ms", static_cast<int>(ms(boxAt - readStart)));
+    RecordProperty("transaction_timeout_ms", static_cast<int>(transactionMs));
 }
 
 // No transmitter answers at the address the run asks: nobody is there for the question of a
@@ -453,10 +617,7 @@ TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion
                 automation->isVisible())
                 return;
             stopped = true;
-            QTimer::singleShot(0, [] {
-                if (CMirentol32App* app = GetMirentol32App(); app && app->m_pMainDlg)
-                    app->m_pMainDlg->done(1);
-            });
+            CloseProgramSoon();
         },
         50000);
     EXPECT_FALSE(run.endedByGuard);

@@ -136,6 +136,7 @@ ProgramRun RunProgram(const ShellFolder& folder, const RunOptions& options)
     (void)folder;
     ProgramRun run;
     RecordingAnswerer answerer(options.answerYes);
+    answerer.whenAsked = options.whenAsked;
     Platform::CPromptAnswererScope scope(&answerer);
     g_bSystemShutdown = 0;
     {

@@ -75,6 +75,8 @@ struct RunOptions
     std::function<void(CMirentol32App&)> whileShown;
     // False: the window stays open after whileShown, until the program or the test ends it.
     bool closeWhenShown = true;
+    // Called with each question or box as it is asked.
+    std::function<void(const Platform::PromptRequest&)> whenAsked;
 };
 
 // The program entry in this process, in the folder: objects, start-up, main window, exit routine.

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 namespace TestSupport
 {
 // Answers Yes/No questions with the answer given, others with their default button, and keeps them.
@@ -18,11 +20,15 @@ public:
     uint32_t Answer(const Platform::PromptRequest& request) override
     {
         asked.append(request);
+        if (whenAsked)
+            whenAsked(request);
         if ((request.style & MB_TYPEMASK) == MB_YESNO)
             return m_yes ? IDYES : IDNO;
         return static_cast<uint32_t>(request.defaultId);
     }
     QList<Platform::PromptRequest> asked;
+    // Called with each question as it is asked (before its answer).
+    std::function<void(const Platform::PromptRequest&)> whenAsked;
 
 private:
     bool m_yes;

@@ -4,6 +4,8 @@
 #include "HartDriver.h"
 #include "HartPage.h"
 
+#include <QStringList>
+
 CHartButtonRun::CHartButtonRun(CHartPage* page) : m_page(page) {}
 
 bool CHartButtonRun::Ready()
@@ -26,11 +28,23 @@ bool CHartButtonRun::Load(int number, CHartCommand& command)
 bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const CHartCommand& reported, bool progress,
                          bool optimise, bool reading)
 {
+    return Run(list, std::vector<const CHartCommand*>{&reported}, progress, optimise, reading);
+}
+
+bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const std::vector<const CHartCommand*>& reported,
+                         bool progress, bool optimise, bool reading)
+{
     const int failures =
         CHartButtonCommand::Run(m_page ? m_page->GetModule() : nullptr, list, progress, optimise, reading);
     if (failures == 0)
         return true;
     if (failures > 0)
-        CHartButtonCommand::ShowError(reported.GetErrorText(), m_page);
+    {
+        QStringList texts;
+        for (const CHartCommand* command : reported)
+            if (command && !command->GetErrorText().isEmpty() && !texts.contains(command->GetErrorText()))
+                texts << command->GetErrorText();
+        CHartButtonCommand::ShowError(texts.join(QStringLiteral("; ")), m_page);
+    }
     return false;
 }

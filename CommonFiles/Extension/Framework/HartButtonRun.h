@@ -23,6 +23,10 @@ public:
     // error text of the reported command.
     bool Run(const std::vector<CHartCommand*>& list, const CHartCommand& reported, bool progress = false,
              bool optimise = false, bool reading = false);
+    // The same, reporting the error texts of the reported commands in their order, each that has
+    // one (a write the device refused comes before the read-back that went through and says nothing).
+    bool Run(const std::vector<CHartCommand*>& list, const std::vector<const CHartCommand*>& reported,
+             bool progress = false, bool optimise = false, bool reading = false);
 
 private:
     CHartPage* m_page;

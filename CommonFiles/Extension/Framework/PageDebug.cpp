@@ -171,7 +171,8 @@ void CPageDebug::OnBnClickedPoint(int row)
     read.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(row));
     write.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(row));
     write.SetValueText(QStringLiteral("X Value"), m_x[row]->GetGuiValue(), TRUE);
-    if (!run.Run({&write, &read}, read, false, false, false))
+    // A write the device refused tells why; the read-back that went through says nothing.
+    if (!run.Run({&write, &read}, std::vector<const CHartCommand*>{&write, &read}))
         return;
     QString x, y;
     read.GetValueText(QStringLiteral("Y Value"), y);

@@ -415,9 +415,13 @@ void CHartSimulator::Loop()
         {
             bool silent = false, vanish = false;
             QByteArray answer;
+            int turnaround = 0;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 answer = Answer(frame, silent, vanish);
+                // The answer keeps the turnaround of the moment its request arrived: a test that
+                // changes it once it has seen the request changes it for the next one.
+                turnaround = m_turnaroundMs;
                 // A new address counts from the next request on: the answer still carries the old one.
                 if (m_nextIdentity)
                 {
@@ -432,7 +436,7 @@ void CHartSimulator::Loop()
                 Unplug();
                 break;
             }
-            const Clock::time_point lineFree = silent ? end : WriteAnswer(answer, end);
+            const Clock::time_point lineFree = silent ? end : WriteAnswer(answer, end, turnaround);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_exchanges.push_back({start, lineFree});
         }
@@ -694,16 +698,14 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     return answer;
 }
 
-Clock::time_point CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point requestEnd)
+Clock::time_point CHartSimulator::WriteAnswer(const QByteArray& answer, Clock::time_point requestEnd, int turnaround)
 {
     bool paced;
     std::chrono::microseconds byteTime;
-    int turnaround;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         paced = m_paced;
         byteTime = ByteTime();
-        turnaround = m_turnaroundMs;
     }
     auto at = requestEnd + std::chrono::milliseconds(turnaround);
     std::this_thread::sleep_until(at);

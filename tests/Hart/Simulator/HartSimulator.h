@@ -174,9 +174,9 @@ private:
                    std::chrono::steady_clock::time_point& end);
     QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish);
     CHartCommand& State(int number);
-    // Returns when the last byte was written.
+    // Writes the answer turnaroundMs after the request's end; returns when the last byte was written.
     std::chrono::steady_clock::time_point WriteAnswer(const QByteArray& answer,
-                                                      std::chrono::steady_clock::time_point requestEnd);
+                                                      std::chrono::steady_clock::time_point requestEnd, int turnaroundMs);
     // Writes the noise bytes that are due while the device babbles.
     void Babble();
 
