@@ -100,7 +100,9 @@ TEST_F(OutsideFileReaders, RefuseWhatIsNoRegularFileAtOnce)
              CGridCtrl::SetMessageHandler([&](QWidget*, const QString& text) { shown << text; });
              const bool refused = !CGridCtrl().Load(path);
              CGridCtrl::SetMessageHandler(nullptr);
-             return refused && shown == QStringList{QStringLiteral("Unable to load grid data")};
+             // One message, naming the file that was not taken.
+             return refused && shown.size() == 1 &&
+                    shown.first().startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be opened:"));
          }},
         {"update settings", QStringLiteral("AutoUpdate.xml"), true,
          [](const QString& path) {
