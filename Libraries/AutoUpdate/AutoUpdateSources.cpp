@@ -275,15 +275,13 @@ QString CAutoUpdate::GetFileFromFolder(const QString& fileName, int sizeKb)
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // A name may not lead out of the source folder, neither by ".." nor through a link: the file
     // is taken from where it really lies, which must be inside the folder's real place.
-    const QString path = Platform::PathInsideFolder(fileName, base);
-    const QString folder = QFileInfo(base.isEmpty() ? QStringLiteral(".") : base).canonicalFilePath();
-    const QString real = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-    if (path.isEmpty() || (!real.isEmpty() && !IsUnderFolder(real, folder)))
+    const QString path = Platform::RealPathInsideFolder(fileName, base);
+    if (path.isEmpty())
     {
         if (m_pLogger)
             m_pLogger->Error("%s[%d] CAutoUpdate::GetFileFromFolder '%s' liegt nicht im Quellordner '%s'", TRACE_FILE,
                              __LINE__, qUtf8Printable(fileName), qUtf8Printable(base));
         return QString();
     }
-    return real.isEmpty() ? path : real;
+    return path;
 }
