@@ -160,8 +160,6 @@ private:
     // the destination is a link, or (resolved) outside the program folder and the user's folders
     // that may receive files (why says which).
     QString ConfinedDestination(const QString& path, QString* why) const;
-    // Whether the path lies below the folder (a path, not the folder itself; false for no folder).
-    static bool IsUnderFolder(const QString& path, const QString& folder);
     bool IsLockedByProcess(const QString& path) const;
     bool UnpackFirstEntry(const QString& archive, const QString& target, bool& tooLarge);
     bool InstallFile(const QString& file, const QString& destination);

@@ -139,11 +139,6 @@ QString AutoUpdateRealPath(const QString& path)
 }
 } // namespace
 
-bool CAutoUpdate::IsUnderFolder(const QString& path, const QString& folder)
-{
-    return AutoUpdateIsUnder(path, folder);
-}
-
 int CAutoUpdate::ParseUpdateList(const QByteArray& text, QList<UpdateEntry>& entries, QString* error)
 {
     entries.clear();
