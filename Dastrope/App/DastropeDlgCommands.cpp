@@ -81,6 +81,8 @@ void CDastropeDlg::ResetDocument()
         g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
         g_data->m_UserName = GetAppString(IDS_PROGRAM_NAME);
     }
+    // A device that a document read before named is not looked for in the lists of the new one.
+    g_preselectedDeviceId = 0;
     m_pageResults->ResultList()->ClearSelectionMark();
     EnableResultCommands(false);
 }
@@ -177,7 +179,14 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
         ResetDocument();
-        if (CDastropePage* page = CurrentPage())
+        // The current page shows the new document; the results page has no task to compute then,
+        // and the box above says all there is to say.
+        if (CurrentPage() == m_pageResults)
+        {
+            m_pageResults->ShowNoResults();
+            m_pageResults->ResizeColumns();
+        }
+        else if (CDastropePage* page = CurrentPage())
             page->OnEnterPage();
         return false;
     }

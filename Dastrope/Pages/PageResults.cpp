@@ -459,9 +459,8 @@ void CPageResults::SetSubstanceInputs()
     SetInput("Language", CVariant(GetAppLanguage()));
 }
 
-void CPageResults::CalculateResults()
+void CPageResults::ShowNoResults()
 {
-    PageResultsWaitCursor wait;
     CDastropeApp* app = GetDastropeApp();
     if (app && app->GetMainDialog())
         app->GetMainDialog()->EnableResultCommands(false);
@@ -479,8 +478,15 @@ void CPageResults::CalculateResults()
         return;
     DeviceData& device = g_data->m_DeviceData;
     device.DeviceDataId = device.ConeSize = device.ConeId = device.FloatId = 0;
-    if (!m_core)
+}
+
+void CPageResults::CalculateResults()
+{
+    PageResultsWaitCursor wait;
+    ShowNoResults();
+    if (!g_data || !m_core)
         return;
+    CDastropeApp* app = GetDastropeApp();
 
     const CalculationData& calculation = g_data->m_Calculations[0];
     const SubstanceData& substance = calculation.Substance[0];
