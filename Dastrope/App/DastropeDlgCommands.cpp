@@ -15,6 +15,7 @@
 #include "CodePage.h"
 #include "DesktopOpen.h"
 #include "DocumentFileDialog.h"
+#include "NormValues.h"
 #include "RegularFile.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
@@ -63,6 +64,13 @@ bool CommandIsWellFormedXml(const QString& path)
     TiXmlDocument document;
     return Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text) &&
            Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(text));
+}
+
+// The document's task is what it shows: the norm values of the operating fluid and flow, with
+// which the results page computes, follow their values as the fluid page makes them.
+void CommandTakeTask(CalculationData& calculation)
+{
+    UpdateSubstanceNormValues(&calculation.Substance[0], &calculation.Flow[0], nullptr, nullptr);
 }
 
 QString CommandFileName(const QString& path)
@@ -131,7 +139,8 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
         if (path.isEmpty())
             return false;
     }
-    // The document carries the chosen range as the operating flow range, and no result rows.
+    // The document carries the chosen range as the operating flow range, and no result rows: that
+    // range is its task from now on, in the file and here.
     CalculationData& calculation = g_data->m_Calculations[0];
     const CalculationResults kept = calculation.Results;
     const double qmin = kept.ResultData.value(0).FlowSubstance;
@@ -139,6 +148,7 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
     ResetResults(&calculation.Results, false);
     calculation.Flow[0].MinFlow = qmin;
     calculation.Flow[0].MaxFlow.Value = qmax;
+    CommandTakeTask(calculation);
     calculation.Results.PressureDrop = kept.PressureDrop;
     SecurityData::ClearRevisions(&g_data->m_Security);
     QString error;
@@ -191,6 +201,9 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         return false;
     }
     CalculationData& calculation = g_data->m_Calculations[0];
+    // A file may carry a norm value of another task than its values (written before a save kept
+    // the two together): the list after a load is the list of the values the fluid page shows.
+    CommandTakeTask(calculation);
     ResetResults(&calculation.Results, false);
     ResultRow low;
     low.FlowSubstance = calculation.Flow[0].MinFlow;
