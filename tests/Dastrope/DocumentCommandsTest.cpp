@@ -571,14 +571,16 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
     ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
                             m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
     SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
-    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+    // Asked for 100 l/h; the chosen device's range ends at 120 l/h.
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 100.0;
     g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
     g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
     // As the fluid page keeps them: customer, reference and the tag line.
     g_data->m_Commission.Customer = QStringLiteral("Meier GmbH\r\nWerk Süd\r\nAnfrage 12\r\nTag-Nr: FT-7");
     g_data->m_Devices.first().TagNo = QStringLiteral("FT-7");
 
-    m_main->PrintReport();
+    m_main->show();
+    Press(Dastrope::ID_FILE_PRINT);
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
 
     ListResult(true, true);
@@ -612,7 +614,7 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         CPrinterSettings::SetDefault(std::move(printer));
-        m_main->PrintReport();
+        Press(Dastrope::ID_FILE_PRINT);
         CPrinterSettings::SetDefault(nullptr);
         ASSERT_TRUE(QFile::exists(pdf));
         QStringList words;
@@ -625,6 +627,18 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
                                  "Lieferung ab Lager", "Frau Beispiel", "120", "l/h"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         EXPECT_EQ(text.count(QStringLiteral("FT-7")), 1) << "the tag line is no part of the reference";
+        // The full scale is the device's end value, not the flow asked for.
+        const QString fullScale = GetAppString(243, language) + QStringLiteral(": ");
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QRegularExpression::escape(fullScale) + QStringLiteral("120[.,]0 l/h"))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(fullScale + QStringLiteral("100"))) << text.toStdString();
+        // The date in the sheet's language, whatever the desktop's.
+        const QDate today = QDate::currentDate();
+        const QString german = today.toString(QStringLiteral("dd.MM.yy"));
+        const QString english = today.toString(QStringLiteral("M/d/yy"));
+        EXPECT_TRUE(text.contains(language == QLatin1String("de") ? german : english)) << text.toStdString();
+        EXPECT_FALSE(text.contains(language == QLatin1String("de") ? english : german)) << text.toStdString();
         for (const char* part : c.words)
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         for (const char* part : c.foreign)
