@@ -50,13 +50,14 @@ const QLatin1String kLinearizationScale("Linearization.SKT_");
 const QLatin1String kScale1ZeroVariable("_RP1_SKT_");
 const QLatin1String kScale2ZeroVariable("_RP2_SKT_");
 
-// A date of the protocol; nothing for the empty date of a record never stamped (a protocol says
+// A date of the protocol in its language (a German sheet carries a German date whatever the
+// desktop's own language); nothing for the empty date of a record never stamped (a protocol says
 // nothing rather than a day in 1899).
-QString ReportDate(const QDate& date)
+QString ReportDate(const QDate& date, const QString& language)
 {
     if (!date.isValid() || date == EmptyRevisionDate().date())
         return QString();
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return GetLanguageLocale(language).toString(date, QLocale::ShortFormat);
 }
 
 // The leading integer of a text as atoi reads it: blanks, a sign, digits; 0 without digits.
@@ -188,7 +189,7 @@ void CTqsReport::FillHeader(const Fill& fill)
     SetVariable(QStringLiteral("CALC_DB_VERSION"), c.DbVersion);
     SetVariable(QStringLiteral("CALC_SUBST_DB_VERSION"), c.SubstDbVersion);
     SetVariable(QStringLiteral("CALC_NAME"), c.Name);
-    SetVariable(QStringLiteral("DATE"), ReportDate(QDate::currentDate()));
+    SetVariable(QStringLiteral("DATE"), ReportDate(QDate::currentDate(), fill.language));
 }
 
 void CTqsReport::FillOrder(const Fill& fill)
@@ -218,11 +219,12 @@ void CTqsReport::FillOrder(const Fill& fill)
     SetVariable(QStringLiteral("DEVICE_IDX"), QStringLiteral("%1").arg(fill.deviceIndex + 1, 3, 10, QLatin1Char('0')));
     SetVariable(QStringLiteral("DEVICE_SERIAL"), data.GetDeviceCommissionNo(fill.deviceIndex + 1));
     const RevisionEntry first = data.GetFirstRevision();
-    SetVariable(QStringLiteral("CREATION_DATE"), ReportDate(first.Date.date()));
+    SetVariable(QStringLiteral("CREATION_DATE"), ReportDate(first.Date.date(), fill.language));
     SetVariable(QStringLiteral("CREATION_USER"), first.User);
     const bool modified = fill.calculation.IsModified != 0;
-    SetVariable(QStringLiteral("LAST_REVISION_DATE"),
-                ReportDate(modified ? QDate::currentDate() : data.GetLastRevision().Date.date()));
+    SetVariable(
+        QStringLiteral("LAST_REVISION_DATE"),
+        ReportDate(modified ? QDate::currentDate() : data.GetLastRevision().Date.date(), fill.language));
     SetVariable(QStringLiteral("USER"), modified ? data.m_UserName : data.GetLastRevisionUser());
 }
 

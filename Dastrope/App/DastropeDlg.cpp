@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Dastrope;
 
 namespace
@@ -152,10 +154,18 @@ CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
     hooks.updateNavigation = [this](CPageNavigator::Page page) { UpdateNavigation(PageOf(page)); };
     m_navigator = std::make_unique<CPageNavigator>(std::move(hooks));
 
-    // Shown maximised; never smaller than the tool bar (and 300 pixels high) within the desktop.
+    // Shown maximised; within the desktop never narrower than the tool bar, the results page (its
+    // list, filter button and legend are laid out for its design width) and the buttons and logo
+    // below, and never lower than 300 pixels.
     setWindowState(Qt::WindowMaximized);
     const QSize desktop = screen() ? screen()->availableSize() : QSize(1280, 1024);
-    setMinimumSize(qMin(desktop.width(), m_toolBar->sizeHint().width() + 10), qMin(desktop.height(), 300));
+    const QMargins outer = layout->contentsMargins();
+    const QMargins inner = pageLayout->contentsMargins();
+    const int resultsWidth =
+        m_pageResults->GetDesignSize().width() + outer.left() + outer.right() + inner.left() + inner.right();
+    const int width =
+        std::max({m_toolBar->sizeHint().width() + 10, resultsWidth, layout->totalMinimumSize().width()});
+    setMinimumSize(qMin(desktop.width(), width), qMin(desktop.height(), 300));
     resize(qMin(desktop.width(), 1024), qMin(desktop.height(), 740));
 
     SetActivePage(m_pageDevice);

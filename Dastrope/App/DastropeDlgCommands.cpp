@@ -15,6 +15,7 @@
 #include "CodePage.h"
 #include "DesktopOpen.h"
 #include "DocumentFileDialog.h"
+#include "NormValues.h"
 #include "RegularFile.h"
 #include "TqsData.h"
 #include "WinAppEx.h"
@@ -65,6 +66,13 @@ bool CommandIsWellFormedXml(const QString& path)
            Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(text));
 }
 
+// The document's task is what it shows: the norm values of the operating fluid and flow, with
+// which the results page computes, follow their values as the fluid page makes them.
+void CommandTakeTask(CalculationData& calculation)
+{
+    UpdateSubstanceNormValues(&calculation.Substance[0], &calculation.Flow[0], nullptr, nullptr);
+}
+
 QString CommandFileName(const QString& path)
 {
     QString name = path;
@@ -81,6 +89,8 @@ void CDastropeDlg::ResetDocument()
         g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
         g_data->m_UserName = GetAppString(IDS_PROGRAM_NAME);
     }
+    // A device that a document read before named is not looked for in the lists of the new one.
+    g_preselectedDeviceId = 0;
     m_pageResults->ResultList()->ClearSelectionMark();
     EnableResultCommands(false);
 }
@@ -129,7 +139,8 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
         if (path.isEmpty())
             return false;
     }
-    // The document carries the chosen range as the operating flow range, and no result rows.
+    // The document carries the chosen range as the operating flow range, and no result rows: that
+    // range is its task from now on, in the file and here.
     CalculationData& calculation = g_data->m_Calculations[0];
     const CalculationResults kept = calculation.Results;
     const double qmin = kept.ResultData.value(0).FlowSubstance;
@@ -137,6 +148,7 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
     ResetResults(&calculation.Results, false);
     calculation.Flow[0].MinFlow = qmin;
     calculation.Flow[0].MaxFlow.Value = qmax;
+    CommandTakeTask(calculation);
     calculation.Results.PressureDrop = kept.PressureDrop;
     SecurityData::ClearRevisions(&g_data->m_Security);
     QString error;
@@ -177,11 +189,21 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
         ResetDocument();
-        if (CDastropePage* page = CurrentPage())
+        // The current page shows the new document; the results page has no task to compute then,
+        // and the box above says all there is to say.
+        if (CurrentPage() == m_pageResults)
+        {
+            m_pageResults->ShowNoResults();
+            m_pageResults->ResizeColumns();
+        }
+        else if (CDastropePage* page = CurrentPage())
             page->OnEnterPage();
         return false;
     }
     CalculationData& calculation = g_data->m_Calculations[0];
+    // A file may carry a norm value of another task than its values (written before a save kept
+    // the two together): the list after a load is the list of the values the fluid page shows.
+    CommandTakeTask(calculation);
     ResetResults(&calculation.Results, false);
     ResultRow low;
     low.FlowSubstance = calculation.Flow[0].MinFlow;

@@ -76,7 +76,16 @@ void CDastropeDlg::FillReportVariables(CTqsReport& report)
 {
     CTqsReport::SetTextSource(&DastropeReportText);
     const QString language = GetAppLanguage();
-    report.FillFromData(g_data, language, 0);
+    if (g_data && g_data->m_CurrentCalculation >= 0 &&
+        g_data->m_CurrentCalculation < g_data->m_Calculations.size())
+    {
+        // The sheet's full scale is the chosen device's end value (the upper of its two flow rows),
+        // not the flow asked for, which a customer would read as the device's.
+        CalculationData sheet = g_data->m_Calculations[g_data->m_CurrentCalculation];
+        if (!sheet.Results.ResultData.isEmpty())
+            sheet.Flow[0].MaxFlow.Value = sheet.Results.ResultData.last().FlowSubstance;
+        report.FillFields(g_data, &sheet, g_data->m_CurrentDevice, language, 0);
+    }
     report.SetVariable(QStringLiteral("REPORT_EXTRA_TEXT"),
                        g_settings ? g_settings->m_reportExtraText : QString());
     report.SetVariable(QStringLiteral("SALES_CONTACT"), g_settings ? g_settings->m_salesContact : QString());

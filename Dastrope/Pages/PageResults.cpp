@@ -351,19 +351,17 @@ void CPageResults::ResizeColumns()
     if (m_list->DesignWidthSum() <= 0)
         return;
     // Every cell shows whole: device numbers, cones, pipe sizes, floats with their damping note and
-    // materials are what the user chooses by. In a window narrower than the cells need the list
-    // scrolls sideways. The room beside the vertical scroll bar beyond that (the list refits the
-    // columns when the bar comes or goes) lets the titles wrap between words only, then brings the
-    // columns to their design widths, then the titles onto one line, and what is left goes to every
-    // column by its design width. A title wider than its column wraps; in a list that scrolls
-    // sideways never inside a word.
+    // materials are what the user chooses by; and every title word shows whole: a title wraps
+    // between its words (or after a hyphen) only. In a window narrower than cells and title words
+    // need the list scrolls sideways. The room beside the vertical scroll bar beyond that (the list
+    // refits the columns when the bar comes or goes) brings the columns to their design widths,
+    // then the titles onto one line, and what is left goes to every column by its design width.
     const int available = m_list->viewport()->width();
     // The header never makes a section narrower than this.
     const int minimum = m_list->horizontalHeader()->minimumSectionSize();
     std::vector<int> columns;
     std::vector<int> widths;
     std::vector<int> designs;
-    std::vector<int> words;
     std::vector<int> titles;
     int used = 0;
     for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
@@ -379,20 +377,13 @@ void CPageResults::ResizeColumns()
             continue;
         }
         columns.push_back(column);
-        widths.push_back(std::max(m_list->CellWidth(logical), minimum));
+        widths.push_back(
+            std::max({m_list->CellWidth(logical), m_list->NarrowestTitleWidth(logical), minimum}));
         designs.push_back(std::max(m_list->DesignWidth(logical), minimum));
-        words.push_back(m_list->NarrowestTitleWidth(logical));
         titles.push_back(m_list->TitleWidth(logical));
         used += widths.back();
     }
     int room = available - used;
-    if (room < 0)
-    {
-        // The list scrolls sideways anyway: no title breaks inside a word.
-        for (size_t i = 0; i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], words[i]);
-    }
-    room = PageResultsGrow(widths, words, room);
     room = PageResultsGrow(widths, designs, room);
     std::vector<int> titled(widths.size());
     for (size_t i = 0; i < widths.size(); ++i)
@@ -468,9 +459,8 @@ void CPageResults::SetSubstanceInputs()
     SetInput("Language", CVariant(GetAppLanguage()));
 }
 
-void CPageResults::CalculateResults()
+void CPageResults::ShowNoResults()
 {
-    PageResultsWaitCursor wait;
     CDastropeApp* app = GetDastropeApp();
     if (app && app->GetMainDialog())
         app->GetMainDialog()->EnableResultCommands(false);
@@ -488,8 +478,15 @@ void CPageResults::CalculateResults()
         return;
     DeviceData& device = g_data->m_DeviceData;
     device.DeviceDataId = device.ConeSize = device.ConeId = device.FloatId = 0;
-    if (!m_core)
+}
+
+void CPageResults::CalculateResults()
+{
+    PageResultsWaitCursor wait;
+    ShowNoResults();
+    if (!g_data || !m_core)
         return;
+    CDastropeApp* app = GetDastropeApp();
 
     const CalculationData& calculation = g_data->m_Calculations[0];
     const SubstanceData& substance = calculation.Substance[0];

@@ -56,6 +56,9 @@ public:
     void UnregisterTemporaryCore();
     // The run: every chosen family and mask through the core into the list.
     void CalculateResults();
+    // The start of a run without one: an empty list under the current columns, no device in the
+    // document, neither save nor hand-over.
+    void ShowNoResults();
     // The fluid and flow inputs of one core run.
     void SetSubstanceInputs();
     // Reads core result k into a record (DeviceDbId -1: dropped).

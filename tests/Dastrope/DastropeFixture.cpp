@@ -7,6 +7,8 @@
 #include "PageResults.h"
 #include "ResultListCtrl.h"
 
+#include "DialogLayoutCheck.h"
+#include "MainToolBar.h"
 #include "ProgramInfo.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
 
 // Opens the protected hooks of the application object to the tests.
 class CDastropeAppTestAccess : public CDastropeApp
@@ -124,5 +131,54 @@ QStringList CutResultCells(const CResultListCtrl& list)
                            .arg(list.columnWidth(column));
         }
     return cut;
+}
+
+QStringList BrokenTitleWords(const CResultListCtrl& list)
+{
+    QStringList broken;
+    for (int logical = 0; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
+    {
+        if (list.ColumnOf(logical) < 0)
+            continue;
+        const QString title = list.ColumnTitle(logical);
+        const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& line : list.TitleLines(logical))
+            for (const QString& piece : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            {
+                // A whole word, or the part of a compound up to or after its hyphen.
+                const bool whole =
+                    words.contains(piece) ||
+                    std::any_of(words.begin(), words.end(),
+                                [&piece](const QString& word)
+                                {
+                                    return (piece.endsWith(QLatin1Char('-')) && word.startsWith(piece)) ||
+                                           word.endsWith(QLatin1Char('-') + piece);
+                                });
+                if (!whole)
+                    broken << QStringLiteral("'%1': '%2'").arg(title, piece);
+            }
+    }
+    return broken;
+}
+
+void PressToolButton(CDastropeDlg& dialog, unsigned int command)
+{
+    QToolButton* button = dialog.ToolBar()->Button(command);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void PickFileOnce(const QString& folder, const QString& name)
+{
+    TestSupport::OnceModalShown(
+        [folder, name](QDialog* d)
+        {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(folder);
+            files->selectFile(name);
+            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        });
 }
 } // namespace DastropeTest

@@ -73,4 +73,14 @@ DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& 
 // less the style's text margins), one line each: row, column title and text; empty when all show
 // whole.
 QStringList CutResultCells(const CResultListCtrl& list);
+// The pieces of the result list's titles, as their lines show them at the columns' widths, that are
+// no whole word of their title (nor its part up to or after a hyphen), one line each: the title and
+// the piece; empty when every title breaks between words only.
+QStringList BrokenTitleWords(const CResultListCtrl& list);
+
+// Presses a tool-bar button of the main dialog with the mouse, as the operator does, and lets what
+// it started run.
+void PressToolButton(CDastropeDlg& dialog, unsigned int command);
+// Picks a file of a folder in the next file dialog (call it before the command that opens it).
+void PickFileOnce(const QString& folder, const QString& name);
 } // namespace DastropeTest

@@ -115,6 +115,9 @@ protected:
             list.SetSelectionMark(0);
     }
 
+    void Press(unsigned int command) { PressToolButton(*m_main, command); }
+    void PickFile(const QString& name) { PickFileOnce(m_folder->Path(), name); }
+
     std::unique_ptr<CDastropeDlg> m_main;
 };
 
@@ -265,6 +268,83 @@ TEST_F(DastropeDocumentCommands, LoadingOnTheResultsPageSelectsTheSavedDevice)
     EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 104);
     EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
     EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+}
+
+// A file that cannot be read while the results page is in front: its one message, and the page
+// shows the new document's empty list without asking for fluid data nobody was about to enter.
+TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
+{
+    m_main->show();
+    m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4)};
+    Press(Dastrope::ID_PAGE_RESULTS);
+    ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+    ASSERT_EQ(list.RowCount(), 1) << TakeBoxes().join(QLatin1Char('|')).toStdString();
+    TakeBoxes();
+
+    PickFile(QStringLiteral("kaputt.xml"));
+    Press(Dastrope::ID_FILE_LOAD_XML);
+    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+    EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+    EXPECT_EQ(list.RowCount(), 0) << "nothing of the document before";
+    EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+}
+
+// A loaded document names its device; when the list of its task does not hold that device, a new
+// selection or a document that could not be read forgets it: a later list that holds it (as a
+// special device the filter hides) neither shows nor chooses it, and nothing can be saved.
+TEST_F(DastropeDocumentCommands, ANewOrRefusedDocumentForgetsTheDeviceALoadedOneNamed)
+{
+    m_main->show();
+    ListResult(true, true);
+    ASSERT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
+    m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+    const struct
+    {
+        const char* road;
+        std::function<void()> take;
+    } roads[] = {
+        {"File, New", [this] { m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger(); }},
+        {"a file that cannot be read",
+         [this]
+         {
+             PickFile(QStringLiteral("kaputt.xml"));
+             Press(Dastrope::ID_FILE_LOAD_XML);
+         }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.road);
+        // The loaded document's own list holds another device only.
+        core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4)};
+        PickFile(QStringLiteral("Auswahl.xml"));
+        Press(Dastrope::ID_FILE_LOAD_XML);
+        ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+        ASSERT_EQ(list.RowCount(), 1);
+        ASSERT_EQ(list.SelectionMark(), -1);
+
+        road.take();
+        // The same task once more, whose list now holds the device as a special one.
+        SetWaterTask();
+        CFakeSelectionCore::Values special = FakeDeviceResult(104, "VX75-K10", 50, 200, 4);
+        special["Preferred"] = CVariant(int32_t(0));
+        core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), special};
+        Press(Dastrope::ID_PAGE_DEVICE);
+        Press(Dastrope::ID_PAGE_RESULTS);
+        ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+        EXPECT_EQ(list.RowCount(), 1) << "the special device stays hidden";
+        EXPECT_EQ(list.SelectionMark(), -1);
+        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
+        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+        TakeBoxes();
+    }
 }
 
 TEST_F(DastropeDocumentCommands, TheSaveDialogAsksBeforeItReplacesAFileItsExtensionNames)
@@ -491,14 +571,16 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
     ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
                             m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
     SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
-    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 120.0;
+    // Asked for 100 l/h; the chosen device's range ends at 120 l/h.
+    g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 100.0;
     g_settings->m_reportExtraText = QStringLiteral("Lieferung ab Lager");
     g_settings->m_salesContact = QStringLiteral("Frau Beispiel");
     // As the fluid page keeps them: customer, reference and the tag line.
     g_data->m_Commission.Customer = QStringLiteral("Meier GmbH\r\nWerk Süd\r\nAnfrage 12\r\nTag-Nr: FT-7");
     g_data->m_Devices.first().TagNo = QStringLiteral("FT-7");
 
-    m_main->PrintReport();
+    m_main->show();
+    Press(Dastrope::ID_FILE_PRINT);
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
 
     ListResult(true, true);
@@ -532,7 +614,7 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
         CPrinterSettings::SetDefault(std::move(printer));
-        m_main->PrintReport();
+        Press(Dastrope::ID_FILE_PRINT);
         CPrinterSettings::SetDefault(nullptr);
         ASSERT_TRUE(QFile::exists(pdf));
         QStringList words;
@@ -545,6 +627,18 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
                                  "Lieferung ab Lager", "Frau Beispiel", "120", "l/h"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         EXPECT_EQ(text.count(QStringLiteral("FT-7")), 1) << "the tag line is no part of the reference";
+        // The full scale is the device's end value, not the flow asked for.
+        const QString fullScale = GetAppString(243, language) + QStringLiteral(": ");
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QRegularExpression::escape(fullScale) + QStringLiteral("120[.,]0 l/h"))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(fullScale + QStringLiteral("100"))) << text.toStdString();
+        // The date in the sheet's language, whatever the desktop's.
+        const QDate today = QDate::currentDate();
+        const QString german = today.toString(QStringLiteral("dd.MM.yy"));
+        const QString english = today.toString(QStringLiteral("M/d/yy"));
+        EXPECT_TRUE(text.contains(language == QLatin1String("de") ? german : english)) << text.toStdString();
+        EXPECT_FALSE(text.contains(language == QLatin1String("de") ? english : german)) << text.toStdString();
         for (const char* part : c.words)
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         for (const char* part : c.foreign)

@@ -2,10 +2,13 @@
 // document names), the tip of a row, selecting a row into the document, and the filter dialog.
 #include "ResultsFixture.h"
 
+#include "DastropeApp.h"
+#include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
 #include "FilterDialog.h"
 #include "PageResults.h"
+#include "Resource.h"
 #include "ResultListCtrl.h"
 
 #include "DesktopFolders.h"
@@ -48,6 +51,22 @@ DeviceResult ListedResult(int deviceDbId, int preferred, int error, int warning)
     r.ScaleLength = 123.456;
     r.MinDeviceScaleLength = 40;
     r.MaxDeviceScaleLength = 250;
+    return r;
+}
+
+// The core's result i with names as long as the catalogue's: 15-character V-numbers that differ
+// only at their end, a float with its damping note (every third), a long material.
+CFakeSelectionCore::Values LongNamedResult(int i)
+{
+    CFakeSelectionCore::Values r =
+        FakeDeviceResult(i + 1, i % 2 ? "QR52-D15A-AL-ST" : "QR52-D15A-AL-XT", 50, 200, 4);
+    r["ConeName"] = CVariant(std::string("K 15.40 Glas"));
+    r["FloatName"] = CVariant(std::string("SK 15 Standard"));
+    r["FloatMaterialName"] = CVariant(std::string("Edelstahl 1.4571"));
+    r["WarningCode"] = CVariant(int32_t(i % 3 ? 0 : 0x20));
+    r["ConeDbId"] = CVariant(int32_t(11));
+    r["FloatDbId"] = CVariant(int32_t(12));
+    r["FloatMaterialDbId"] = CVariant(int32_t(13));
     return r;
 }
 } // namespace
@@ -461,22 +480,8 @@ TEST_F(DastropeResultList, ThePageShowsItsResults)
 
 TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheScrollBar)
 {
-    // Names as long as the catalogue's: 15-character V-numbers that differ only at their end, a
-    // float with its damping note, a long material.
-    const auto row = [](int i)
-    {
-        CFakeSelectionCore::Values r =
-            FakeDeviceResult(i + 1, i % 2 ? "QR52-D15A-AL-ST" : "QR52-D15A-AL-XT", 50, 200, 4);
-        r["ConeName"] = CVariant(std::string("K 15.40 Glas"));
-        r["FloatName"] = CVariant(std::string("SK 15 Standard"));
-        r["FloatMaterialName"] = CVariant(std::string("Edelstahl 1.4571"));
-        r["WarningCode"] = CVariant(int32_t(i % 3 ? 0 : 0x20));
-        r["ConeDbId"] = CVariant(int32_t(11));
-        r["FloatDbId"] = CVariant(int32_t(12));
-        r["FloatMaterialDbId"] = CVariant(int32_t(13));
-        return r;
-    };
-    // 1010: the page in a main window of 1024 x 740 that is not maximised.
+    // 1010: the page in a main window of 1024 x 740 that is not maximised. At 900 the words of the
+    // titles need more room than there is.
     const struct
     {
         int width;
@@ -484,7 +489,7 @@ TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheS
         bool fits;
         bool scaleLength;
     } cases[] = {{1010, 4, true, true},  {1010, 40, true, true}, {1010, 40, true, false},
-                 {900, 40, true, true},  {640, 40, false, true}, {1600, 4, true, true},
+                 {900, 40, false, true}, {640, 40, false, true}, {1600, 4, true, true},
                  {1600, 40, true, false}};
     for (const auto& c : cases)
     {
@@ -492,7 +497,7 @@ TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheS
                      << c.width << " wide, " << c.rows << " rows, scale lengths " << c.scaleLength);
         std::vector<CFakeSelectionCore::Values> rows;
         for (int i = 0; i < c.rows; ++i)
-            rows.push_back(row(i));
+            rows.push_back(LongNamedResult(i));
         m_core->results["VX72*"] = rows;
         g_settings->m_filter.ShowScaleLength = c.scaleLength;
         m_page->resize(c.width, 420);
@@ -517,9 +522,11 @@ TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheS
         {
             EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
         }
-        // A title wider than its column wraps; the header shows all its lines.
+        // A title wider than its column wraps, between words only; the header shows all its lines.
         const int lineHeight = list.horizontalHeader()->fontMetrics().lineSpacing();
         int mostLines = 1;
+        const QStringList broken = BrokenTitleWords(list);
+        EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
         for (int logical = 1; logical < CResultListCtrl::LOGICAL_COLUMNS; ++logical)
         {
             if (list.ColumnOf(logical) < 0)
@@ -528,23 +535,9 @@ TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheS
             EXPECT_EQ(lines.join(QLatin1Char(' ')).remove(QLatin1Char(' ')),
                       list.ColumnTitle(logical).remove(QLatin1Char(' ')));
             const int room = list.columnWidth(list.ColumnOf(logical));
-            const QStringList titleWords = list.ColumnTitle(logical).split(QLatin1Char(' '));
             for (const QString& line : lines)
-            {
                 EXPECT_LE(list.horizontalHeader()->fontMetrics().horizontalAdvance(line), room)
                     << line.toStdString();
-                // Where the list scrolls sideways anyway, a title breaks between words only.
-                for (const QString& word : line.split(QLatin1Char(' ')))
-                    EXPECT_TRUE(c.fits || titleWords.contains(word) ||
-                                std::any_of(titleWords.begin(), titleWords.end(),
-                                            [&word](const QString& whole)
-                                            {
-                                                return (word.endsWith(QLatin1Char('-')) &&
-                                                        whole.startsWith(word)) ||
-                                                       whole.endsWith(QLatin1Char('-') + word);
-                                            }))
-                        << word.toStdString();
-            }
             mostLines = std::max(mostLines, static_cast<int>(lines.size()));
         }
         EXPECT_GE(list.horizontalHeader()->height(), mostLines * lineHeight);
@@ -552,6 +545,85 @@ TEST_F(DastropeResultList, EveryCellShowsWholeAndTheColumnsFillTheRoomBesideTheS
             SaveScreenshot(m_page.get(), QStringLiteral("Dastrope_PageResults_%1%2")
                                              .arg(c.width)
                                              .arg(c.scaleLength ? "" : "_noscale"));
+    }
+}
+
+// The results page in the main window as the operator narrows it from about 1000 pixels to the
+// window's minimum, in German and in English, with the desktop's font and one a point larger: the
+// page, the filter button, the tool bar's last button and the logo stay inside the window; every
+// cell and every word of a title shows whole (a title breaks between words or after a hyphen only),
+// and where that needs more room than there is the list scrolls sideways.
+TEST_F(DastropeResultList, TheMainWindowAtEveryWidthKeepsTitleWordsWholeAndThePageInside)
+{
+    std::vector<CFakeSelectionCore::Values> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(LongNamedResult(i));
+    // The desktop's font again at the end, however the test ends.
+    struct FontBack
+    {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } desktop;
+    const struct
+    {
+        const char* language;
+        int larger; // points added to the desktop's font
+    } cases[] = {{"de", 0}, {"en", 0}, {"de", 1}, {"en", 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.language << ", font " << c.larger << " point larger");
+        QFont font = desktop.font;
+        font.setPointSizeF(desktop.font.pointSizeF() + c.larger);
+        QApplication::setFont(font);
+        CDastropeApp& app = *GetDastropeApp();
+        app.SetLanguage(QLatin1String(c.language));
+        CDastropeDlg dialog;
+        app.m_pMainDlg = &dialog;
+        dialog.setWindowState(Qt::WindowNoState);
+        dialog.resize(1000, 700);
+        dialog.show();
+        auto* core = dynamic_cast<CFakeSelectionCore*>(dialog.ResultsPage()->Core());
+        ASSERT_NE(core, nullptr);
+        core->results["VX72*"] = rows;
+        PressToolButton(dialog, Dastrope::ID_PAGE_RESULTS);
+        ASSERT_EQ(dialog.CurrentPage(), dialog.ResultsPage());
+        CPageResults& page = *dialog.ResultsPage();
+        CResultListCtrl& list = *page.ResultList();
+        ASSERT_EQ(list.RowCount(), static_cast<int>(rows.size()));
+        QWidget* const inside[] = {&page, Platform::FindControl<QPushButton>(&page, CPageResults::IDC_FILTER),
+                                   dialog.ToolBar()->Button(Dastrope::ID_HELP_FILE),
+                                   Platform::FindControl(&dialog, Dastrope::IDC_LOGO)};
+        std::vector<int> widths;
+        for (int width = 1000; width > dialog.minimumWidth(); width -= 20)
+            widths.push_back(width);
+        widths.push_back(dialog.minimumWidth());
+        for (const int width : widths)
+        {
+            SCOPED_TRACE(width);
+            dialog.resize(width, 700);
+            QApplication::processEvents();
+            ASSERT_EQ(dialog.width(), width);
+            for (QWidget* widget : inside)
+            {
+                ASSERT_NE(widget, nullptr);
+                EXPECT_TRUE(dialog.rect().contains(QRect(widget->mapTo(&dialog, QPoint()), widget->size())))
+                    << widget->metaObject()->className() << " " << Platform::GetControlId(widget);
+            }
+            EXPECT_FALSE(page.GetScrollInfo(Qt::Horizontal).visible) << "the page itself does not scroll";
+            const QStringList cut = CutResultCells(list);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+            const QStringList broken = BrokenTitleWords(list);
+            EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+            const bool fits = list.horizontalHeader()->length() <= list.viewport()->width();
+            EXPECT_EQ(list.horizontalScrollBar()->maximum() > 0, !fits);
+            if (width == 1000 || width == 860 || width == dialog.minimumWidth())
+                SaveScreenshot(&dialog, QStringLiteral("Dastrope_MainDialog_Results_%1_%2%3")
+                                            .arg(width == dialog.minimumWidth() ? QStringLiteral("min")
+                                                                                : QString::number(width))
+                                            .arg(QLatin1String(c.language))
+                                            .arg(c.larger ? QStringLiteral("_larger_font") : QString()));
+        }
+        app.m_pMainDlg = nullptr;
     }
 }
 

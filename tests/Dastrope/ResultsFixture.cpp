@@ -20,21 +20,7 @@ void ResultsFixture::SetUp()
     Exec(QStringLiteral("UPDATE DeviceFamilies SET de_result_tip=? WHERE Id=2"),
          {"  Nur waagerecht einbauen  "});
 
-    CalculationData& calculation = g_data->m_Calculations[0];
-    SubstanceData& water = calculation.Substance[0];
-    water.Aggregate = 1;
-    water.Temperature.NormValue = 293.15;
-    water.Pressure.NormValue = 2.013;
-    water.Density.NormValue = 0.998;
-    water.Viscosity.NormValue = 1.0;
-    water.CompressibilityFactor = 1.0;
-    water.DensityReference = 2;
-    FlowData& flow = calculation.Flow[0];
-    flow.FlowType = 2;
-    flow.VolumeReference = 2;
-    flow.MaxFlow.UnitName = QStringLiteral("l/h");
-    flow.MaxFlow.ConversionFactor = 1.0;
-    SetDesiredFlow(100.0);
+    SetWaterTask();
     g_selectedFamilies = {{QStringLiteral("VX72/VX75"), 2}};
     g_selectedVNumberMasks = {QStringLiteral("VX72*;VX75*")};
     g_selectedTypeIds = {QStringLiteral("5;6")};
@@ -69,6 +55,35 @@ void ResultsFixture::Serve(const std::string& mask, const std::vector<CFakeSelec
     m_core->results[mask] = results;
     CVariant value(mask);
     m_core->SetInputVariable("DeviceId", &value);
+}
+
+void ResultsFixture::SetWaterTask()
+{
+    // Each value with the norm value the fluid page makes of it (a document read from a file is
+    // computed from its values).
+    CalculationData& calculation = g_data->m_Calculations[0];
+    SubstanceData& water = calculation.Substance[0];
+    water.Aggregate = 1;
+    const auto value = [](PhysicalValue& v, double shown, double norm, const char* unit)
+    {
+        v.Value = shown;
+        v.NormValue = norm;
+        v.ConversionFactor = 1.0;
+        v.UnitName = QString::fromUtf8(unit);
+    };
+    value(water.Temperature, 293.15, 293.15, "K");
+    water.PressureReference = 1;
+    value(water.Pressure, 1.0, 2.013, "bar");
+    value(water.Density, 1.0, 1.0, "kg/l");
+    value(water.Viscosity, 1.0, 1.0, "mPa.s");
+    water.CompressibilityFactor = 1.0;
+    water.DensityReference = 2;
+    FlowData& flow = calculation.Flow[0];
+    flow.FlowType = 2;
+    flow.VolumeReference = 2;
+    flow.MaxFlow.UnitName = QStringLiteral("l/h");
+    flow.MaxFlow.ConversionFactor = 1.0;
+    SetDesiredFlow(100.0);
 }
 
 void ResultsFixture::SetDesiredFlow(double flow)

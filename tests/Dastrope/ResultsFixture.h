@@ -26,6 +26,8 @@ protected:
     QStringList TakeBoxes();
     // The core's results of a mask, one per record, and the mask set as the core's "DeviceId".
     void Serve(const std::string& mask, const std::vector<CFakeSelectionCore::Values>& results);
+    // The water task of 100 l/h in the document.
+    void SetWaterTask();
     // The desired maximum flow of the task (customer unit).
     void SetDesiredFlow(double flow);
 

@@ -7,10 +7,12 @@
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
+#include "DeviceFamilyListCtrl.h"
 #include "DpxDb.h"
 #include "PageDevice.h"
 #include "PageResults.h"
 #include "RangeRounding.h"
+#include "Resource.h"
 #include "ResultListCtrl.h"
 
 #include "CoreProxy.h"
@@ -24,10 +26,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,9 @@ TEST_F(DastropeResultsServer, ACoreThatCannotOpenItsDatabaseGivesItsReasonInTheB
     ASSERT_FALSE(Boxes().isEmpty());
     EXPECT_EQ(Boxes()[0], GetAppString(57347) + QStringLiteral("\n\nMirentol32-Core:\nCould not open the Database!\n"
                                                                 "Configuration-File not found!"));
+    // The program would end now; the quit it posted must not end the dialogs of later tests in this
+    // process.
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
 }
 
 // Every family of the default selection database names its description document in each
@@ -296,4 +303,112 @@ TEST_F(DastropeResultsServer, TheCataloguesNamesShowWholeInTheUsersWindow)
         EXPECT_TRUE(damped) << "a float that needs damping is among them";
         app.m_pMainDlg = nullptr;
     }
+}
+
+// A selection saved and loaded again is the task its document carries. Water asked for at 100 l/h
+// with a Brisa 21 device chosen whose range ends below that: the saved document's flow is that end
+// value, and loading it lists exactly the devices that its fluid and flow give when they pass the
+// fluid page unchanged, with the saved device chosen again. A file whose norm value still names the
+// flow asked for (as files were written before) is read as the task of its values.
+TEST_F(DastropeResultsServer, AReloadedSelectionListsTheDevicesOfItsOwnTask)
+{
+    const auto findFamily = []()
+    {
+        for (const DeviceFamilyRecord& family : g_dpxDb->ReadFamilies())
+            if (family.VNumberMask == QStringLiteral("Brisa21"))
+                return family.Id;
+        return 0;
+    };
+    const int brisa21 = findFamily();
+    ASSERT_GT(brisa21, 0);
+    CDastropeApp& app = *GetDastropeApp();
+    CDastropeDlg dialog;
+    app.m_pMainDlg = &dialog;
+    dialog.setWindowState(Qt::WindowNoState);
+    dialog.resize(1024, 740);
+    dialog.show();
+    QApplication::processEvents();
+    const auto press = [&dialog](unsigned int command) { PressToolButton(dialog, command); };
+    const auto pickFile = [this](const QString& name) { PickFileOnce(m_folder->Path(), name); };
+    CResultListCtrl& list = *dialog.ResultsPage()->ResultList();
+    // The rows as the list shows them: device and range.
+    const auto shown = [&list]()
+    {
+        QStringList rows;
+        for (int row = 0; row < list.RowCount(); ++row)
+            rows << list.CellText(row, CResultListCtrl::COL_DEVICE) + QLatin1Char(' ') +
+                        list.CellText(row, CResultListCtrl::COL_QMIN) + QStringLiteral(" ... ") +
+                        list.CellText(row, CResultListCtrl::COL_QMAX);
+        return rows;
+    };
+    const auto chosen = [&list]()
+    {
+        const int row = list.SelectionMark();
+        return row < 0 ? QString() : list.CellText(row, CResultListCtrl::COL_DEVICE);
+    };
+
+    // Brisa 21 alone, by a click on its picture; water at 100 l/h through the fluid page.
+    CDeviceFamilyListCtrl& families = *dialog.DevicePage()->FamilyList();
+    QListWidgetItem* item = nullptr;
+    for (int row = 0; row < families.count(); ++row)
+        if (families.item(row)->data(Qt::UserRole).toInt() == brisa21)
+            item = families.item(row);
+    ASSERT_NE(item, nullptr);
+    families.scrollToItem(item);
+    QTest::mouseClick(families.viewport(), Qt::LeftButton, {}, families.visualItemRect(item).center());
+    ASSERT_EQ(families.selectedItems(), QList<QListWidgetItem*>{item});
+    SetTask(kTasks[0]);
+    press(Dastrope::ID_PAGE_SUBSTANCE);
+    press(Dastrope::ID_PAGE_RESULTS);
+    ASSERT_EQ(dialog.CurrentPage(), dialog.ResultsPage()) << Boxes().join(QLatin1Char('|')).toStdString();
+    int row = 0;
+    while (row < list.RowCount() &&
+           list.CellText(row, CResultListCtrl::COL_DEVICE) != QStringLiteral("QR52-D15A-AL"))
+        ++row;
+    ASSERT_LT(row, list.RowCount()) << shown().join(QLatin1Char('\n')).toStdString();
+    const QModelIndex cell = list.model()->index(row, list.ColumnOf(CResultListCtrl::COL_DEVICE));
+    list.scrollTo(cell);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(cell).center());
+    ASSERT_EQ(chosen(), QStringLiteral("QR52-D15A-AL"));
+    const double end = g_data->m_Calculations[0].Results.ResultData.value(1).FlowSubstance;
+    ASSERT_LT(end, 100.0) << "the device's range ends below the flow asked for";
+
+    pickFile(QStringLiteral("Auswahl.xml"));
+    press(Dastrope::ID_FILE_SAVE_XML);
+    const QString saved = m_folder->File(QStringLiteral("Auswahl.xml"));
+    ASSERT_TRUE(QFile::exists(saved)) << Boxes().join(QLatin1Char('|')).toStdString();
+    CTqsData file;
+    file.m_pUserUnits = g_userUnits;
+    ASSERT_EQ(file.ReadXml(saved), 1);
+    const PhysicalValue& flow = file.m_Calculations[0].Flow[0].MaxFlow;
+    EXPECT_DOUBLE_EQ(flow.Value, end);
+    EXPECT_NEAR(flow.NormValue,
+                GetFlowNormValue(&file.m_Calculations[0].Flow[0], &file.m_Calculations[0].Substance[0]), 1e-9)
+        << "the norm value is the saved flow's";
+
+    // The file as it was written before: the end value, but the norm value of the flow asked for.
+    QString text = QString::fromUtf8(TestSupport::ReadFile(saved));
+    const QRegularExpression maxFlow(QStringLiteral("(<MaxFlow [^>]*NormValue=\")[^\"]*\""));
+    ASSERT_TRUE(maxFlow.match(text).hasMatch());
+    text.replace(maxFlow, QStringLiteral("\\1100.0\""));
+    m_folder->Write(QStringLiteral("Alt.xml"), text.toUtf8());
+
+    for (const char* name : {"Auswahl.xml", "Alt.xml"})
+    {
+        SCOPED_TRACE(name);
+        m_answerer.asked.clear();
+        pickFile(QLatin1String(name));
+        press(Dastrope::ID_FILE_LOAD_XML);
+        ASSERT_EQ(dialog.CurrentPage(), dialog.ResultsPage()) << Boxes().join(QLatin1Char('|')).toStdString();
+        const QStringList loaded = shown();
+        EXPECT_EQ(chosen(), QStringLiteral("QR52-D15A-AL")) << "the saved device is chosen again";
+        // Through the fluid page, unchanged, and back: the list of the document's task.
+        press(Dastrope::ID_PAGE_SUBSTANCE);
+        press(Dastrope::ID_PAGE_RESULTS);
+        ASSERT_EQ(dialog.CurrentPage(), dialog.ResultsPage());
+        EXPECT_EQ(loaded.join(QLatin1Char('\n')).toStdString(),
+                  shown().join(QLatin1Char('\n')).toStdString());
+        EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(QLatin1Char('|')).toStdString();
+    }
+    app.m_pMainDlg = nullptr;
 }

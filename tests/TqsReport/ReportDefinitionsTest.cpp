@@ -162,7 +162,8 @@ TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressur
         }
         SecurityData::ClearRevisions(&data.m_Security);
     };
-    const QString emptyDate = QLocale::system().toString(EmptyRevisionDate().date(), QLocale::ShortFormat);
+    const QString emptyDate =
+        TqsReportFixture::ProtocolDate(EmptyRevisionDate().date(), QStringLiteral("de"));
     const struct
     {
         const char* file;

@@ -223,7 +223,8 @@ QStringList AllNames()
 
 QString Placeholders(QString value)
 {
-    value.replace(QStringLiteral("{today}"), TqsReportFixture::ProtocolDate(QDate::currentDate()));
+    value.replace(QStringLiteral("{today}"),
+                  TqsReportFixture::ProtocolDate(QDate::currentDate(), QStringLiteral("en")));
     return value;
 }
 

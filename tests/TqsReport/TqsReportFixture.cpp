@@ -1,5 +1,6 @@
 #include "TqsReportFixture.h"
 
+#include "LanguageLocale.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -70,7 +71,10 @@ ResultRow Row(double flow, double reference, double delta, double mA, double alp
 }
 } // namespace
 
-QString ProtocolDate(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+QString ProtocolDate(const QDate& date, const QString& language)
+{
+    return GetLanguageLocale(language).toString(date, QLocale::ShortFormat);
+}
 
 VariableMap ReadGolden(const QString& name)
 {
@@ -82,6 +86,7 @@ VariableMap ReadGolden(const QString& name)
         return map;
     }
     static const QRegularExpression date(QStringLiteral("\\{date:(\\d{4}-\\d{2}-\\d{2})\\}"));
+    const QString language = name.section(QLatin1Char('_'), -1);
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
     {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -89,10 +94,11 @@ VariableMap ReadGolden(const QString& name)
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         QString value = line.mid(equals + 1);
         value.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        value.replace(QStringLiteral("{today}"), ProtocolDate(QDate::currentDate()));
+        value.replace(QStringLiteral("{today}"), ProtocolDate(QDate::currentDate(), language));
         const QRegularExpressionMatch match = date.match(value);
         if (match.hasMatch())
-            value.replace(match.captured(0), ProtocolDate(QDate::fromString(match.captured(1), Qt::ISODate)));
+            value.replace(match.captured(0),
+                          ProtocolDate(QDate::fromString(match.captured(1), Qt::ISODate), language));
         map.insert(line.left(equals), value);
     }
     return map;

@@ -22,10 +22,12 @@ namespace TqsReportFixture
 {
 using VariableMap = QMap<QString, QString>;
 
-// The date as the protocol prints it (the user's locale, short form).
-QString ProtocolDate(const QDate& date);
+// The date as a protocol in a language prints it (that language's short form, whatever the
+// desktop's locale).
+QString ProtocolDate(const QDate& date, const QString& language);
 // A golden map: lines "NAME=value" ("#" starts a comment line; "\n" in a value is a line feed;
-// "{today}" and "{date:yyyy-MM-dd}" become protocol dates).
+// "{today}" and "{date:yyyy-MM-dd}" become protocol dates in the language the name ends with,
+// "document_de": German).
 VariableMap ReadGolden(const QString& name);
 
 // Every variable the field set can fill, numbered ones by their base ("FlowTable.SubstanceFlow").
