@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace ExtensionTest;
 
@@ -454,6 +456,11 @@ TEST_F(TavorDXLinearizationPages, AFlowTypeChangeSetsUnit49AndReachesTheOtherPag
 
 TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockAndReachesTheFactoryPage)
 {
+    // A temperature coefficient that its text of seven digits would round: the identity goes back
+    // as the device gave it.
+    const QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
+    const float coefficient = std::nextafter(0.0021f, 1.0f);
+    ASSERT_TRUE(simulator.SetFloat(190, coefficientField, coefficient));
     Create(3);
     ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
     CPageLinearization* page = Linearization();
@@ -480,6 +487,10 @@ TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockA
         EXPECT_EQ(bit, c.inverse ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), c.inverse ? QStringLiteral("3") : QStringLiteral("1"));
     }
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    float held = 0;
+    ASSERT_TRUE(Factory()->FindCommand(190, TRUE)->GetFloat(coefficientField, &held));
+    EXPECT_EQ(std::memcmp(&held, &coefficient, sizeof held), 0) << held << " in place of " << coefficient;
 }
 
 TEST_F(TavorDXLinearizationPages, TheFactoryWriteSendsTheFieldBitBackAndUnlocksOnlyBelowLevelThree)
