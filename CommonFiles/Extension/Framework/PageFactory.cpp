@@ -361,9 +361,11 @@ bool CPageFactory::IdentityChangedSinceLoad()
         if (!binding.control)
             continue;
         const auto loaded = m_loadedIdentity.find(binding.control);
-        if (m_identityLoadPending || loaded == m_loadedIdentity.end()
-                ? binding.control->IsModified(FALSE) != FALSE
-                : binding.control->NormalizeValue(binding.control->GetGuiValue()) != loaded->second)
+        // Without a load seen yet, what differs from the device's answer counts.
+        const bool changed = (m_identityLoadPending || loaded == m_loadedIdentity.end())
+                                 ? binding.control->IsModified(FALSE) != FALSE
+                                 : binding.control->NormalizeValue(binding.control->GetGuiValue()) != loaded->second;
+        if (changed)
             return true;
     }
     return false;
