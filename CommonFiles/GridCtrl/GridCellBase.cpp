@@ -113,11 +113,11 @@ void GridDrawText(QPainter* pDC, const CGridRect& rect, const QString& text, DWO
     const QRect area = rect.ToQRect();
     if (singleLine)
     {
-        // One line that fits is placed directly, which is much cheaper than a laid-out rectangle;
-        // one that does not (too wide, or a row lower than the font) is clipped to the cell.
+        // One line that fits its width is placed directly, which is much cheaper than a laid-out
+        // rectangle; in a row lower than the font it keeps its place and the row cuts it.
         const QFontMetrics metrics = pDC->fontMetrics();
         const int width = metrics.horizontalAdvance(text);
-        if (width <= area.width() && metrics.height() <= area.height() && !text.contains(QLatin1Char('\n')))
+        if (width <= area.width() && !text.contains(QLatin1Char('\n')))
         {
             int x = area.left();
             if (flags & Qt::AlignRight)
@@ -129,7 +129,15 @@ void GridDrawText(QPainter* pDC, const CGridRect& rect, const QString& text, DWO
                 y = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
             else if (flags & Qt::AlignBottom)
                 y = area.top() + area.height() - metrics.descent();
+            const bool low = metrics.height() > area.height();
+            if (low)
+            {
+                pDC->save();
+                pDC->setClipRect(area, Qt::IntersectClip);
+            }
             pDC->drawText(QPoint(x, y), text);
+            if (low)
+                pDC->restore();
             return;
         }
         // A line too long for its cell keeps its start in sight, whatever its alignment: a value

@@ -359,6 +359,9 @@ protected:
     // Makes a cell the focus cell as the keyboard does: it is selected (extending the selection from
     // the anchor, which moves to it when asked) with the selection notifications.
     void MoveFocusByKey(CGridCellId next, bool moveAnchor);
+    // Tab (and Enter where it acts as Tab) past the last editable cell: the keyboard goes on to
+    // the dialog's next control, once an editor that the key ended has gone.
+    void LeaveToNextControl();
     // True when another window has taken the mouse from a drag in the grid.
     bool HasLostMouseCapture() const;
     void OnScroll(int nBar, UINT nSBCode, UINT nPos);

@@ -78,6 +78,14 @@ bool CGridCtrl::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
+void CGridCtrl::LeaveToNextControl()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            QAbstractScrollArea::focusNextPrevChild(true);
+    });
+}
+
 bool CGridCtrl::viewportEvent(QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::Leave)
@@ -753,6 +761,12 @@ void CGridCtrl::OnKeyDown(UINT nChar, Qt::KeyboardModifiers modifiers)
                 break;
             }
         }
+        // No editable cell after this one: Tab goes on to the dialog's next control.
+        if (nChar == VK_TAB && (next == m_cellFocus || !IsCellEditable(next)))
+        {
+            LeaveToNextControl();
+            return;
+        }
         break;
     }
     case VK_UP:
@@ -980,7 +994,12 @@ LRESULT CGridCtrl::OnEndInPlaceEdit(const GridDisplayInfo& info)
     case VK_HOME:
     case VK_END:
     {
-        OnKeyDown(key, QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        const Qt::KeyboardModifiers shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+        const CGridCellId before = m_cellFocus;
+        OnKeyDown(key, shift);
+        // Tab past the last editable cell has left the grid: no editor opens again on that cell.
+        if (key == VK_TAB && !shift && m_cellFocus == before)
+            break;
         const UINT ch = key;
         // Open the next cell's editor once the current one has gone.
         QTimer::singleShot(0, this, [this, ch] { OnEditCell(m_cellFocus.row, m_cellFocus.col, QPoint(-1, -1), ch); });

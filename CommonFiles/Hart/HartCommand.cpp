@@ -799,19 +799,26 @@ BOOL CHartCommand::CopyFieldValues(const CHartCommand* src, BOOL requestOnly, BO
                 continue;
             }
         }
-        // A field of the same form goes over as its bytes: a text of the table's precision would
-        // round a value the device holds more exactly.
-        BYTE* data = nullptr;
-        int size = 0;
-        if (own.type == other->type && own.size == other->size && own.type != HART_FIELD_DYNAMIC &&
-            source->GetFieldData(own.name, &data, &size) && data)
-        {
-            SetFieldData(own.name, data, size, 0, mark);
-            continue;
-        }
-        QString text;
-        if (source->GetValueText(own.name, text))
-            SetValueText(own.name, text, mark);
+        CopyFieldValue(*source, own.name, mark);
     }
     return result;
+}
+
+BOOL CHartCommand::CopyFieldValue(CHartCommand& source, const QString& name, BOOL mark)
+{
+    const int ownIndex = FieldIndex(name);
+    const int otherIndex = source.FieldIndex(name);
+    if (ownIndex < 0 || otherIndex < 0)
+        return FALSE;
+    const HartCommandField& own = fields[ownIndex];
+    const HartCommandField& other = source.fields[otherIndex];
+    // A field of the same form goes over as its bytes: a text of the table's precision would
+    // round a value the device holds more exactly.
+    BYTE* data = nullptr;
+    int size = 0;
+    if (own.type == other.type && own.size == other.size && own.type != HART_FIELD_DYNAMIC &&
+        source.GetFieldData(name, &data, &size) && data)
+        return SetFieldData(name, data, size, 0, mark);
+    QString text;
+    return source.GetValueText(name, text) && SetValueText(name, text, mark);
 }

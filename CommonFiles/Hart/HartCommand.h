@@ -149,6 +149,9 @@ public:
 
     // Takes field values by name from src, as text (see the command runs' merging).
     BOOL CopyFieldValues(const CHartCommand* src, BOOL requestOnly, BOOL changedOnly, BOOL mark);
+    // Takes one field (a bit or byte of one, too) by name from source: as its bytes when both
+    // commands hold it in the same form, otherwise through its text. FALSE when either lacks it.
+    BOOL CopyFieldValue(CHartCommand& source, const QString& name, BOOL mark);
 
     // The raw value area (tests, the simulated device).
     const BYTE* ValueArea() const { return m_values; }

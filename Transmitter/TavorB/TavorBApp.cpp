@@ -29,6 +29,7 @@ HartTextIds TavorBTextIds()
     ids.processConditionsCaption = 1049;
     ids.dateFormat = 1054;
     ids.testOk = 1055;
+    ids.deviceNotRead = 1058;
     ids.entryNotUsed = 0;
     ids.setCommandField = 0;
     ids.statusMapRead = 0;

@@ -6,7 +6,6 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBLayout.h"
-#include "TavorBRefusal.h"
 #include "TavorBWrites.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -225,7 +224,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (m_writeProtection->IsModified(FALSE) && linearizationRead && linearizationWrite)
     {
         if (!WasRead(202))
-            return TavorBRefuseUnread(this);
+            return RefuseUnreadWrite();
         TavorBWrites::CopyReadFields(*linearizationRead, *linearizationWrite,
                                      {"Scale Factor Q", "Linearization Flag", "Low Flow Cutoff",
                                       "Number of Calibration Points"});
@@ -241,7 +240,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (infoRead && infoWrite)
     {
         if (listed(infoWrite) && !WasRead(201))
-            return TavorBRefuseUnread(this);
+            return RefuseUnreadWrite();
         // The year the device gave, unless the operator typed another year digit: a serial number
         // without one (as the production defaults give it) or an unchanged one keeps the device's.
         QString year;
@@ -266,7 +265,7 @@ BOOL CTavorBDevicePage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
     if (programRead && programWrite)
     {
         if (listed(programWrite) && !WasRead(204))
-            return TavorBRefuseUnread(this);
+            return RefuseUnreadWrite();
         for (const char* name : {"Flag", "Scale Selection", "Scale Graduation", "TQS Revision", "Reserved"})
             TavorBCopyField(*programRead, *programWrite, QLatin1String(name));
     }

@@ -8,7 +8,6 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBModule.h"
-#include "TavorBRefusal.h"
 #include "TavorBValues.h"
 #include "TavorBWrites.h"
 #include "TqsData.h"
@@ -574,7 +573,7 @@ BOOL CTavorBLinearizationPage::UpdateBeforeWrite(std::vector<CHartCommand*>& lis
     const int setPoints = static_cast<int>(SetPointsOfControls().size());
     if ((rangeChanged && !WasRead(kTavorBFluidRead)) || (scaleChanged && !WasRead(kTavorBProgramRead)) ||
         !WasRead(kTavorBInfoRead) || !WasRead(kTavorBLinearizationRead))
-        return Refuse(TavorBTextNotRead);
+        return RefuseUnreadWrite();
     QStringList rows = Gaps(TableTexts(), setPoints, sktChanged, coefficientsChanged);
     TavorBLinearization::Table device = TableTexts();
     TavorBLinearization::ApplyMoves(device, ScreenToDeviceMoves(device, setPoints));

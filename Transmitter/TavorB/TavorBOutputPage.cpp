@@ -4,7 +4,6 @@
 #include "HartEdit.h"
 #include "HartTextIds.h"
 #include "TavorBLayout.h"
-#include "TavorBRefusal.h"
 #include "TavorBValues.h"
 #include "TavorBWrites.h"
 #include "XMessageBox.h"
@@ -135,7 +134,7 @@ BOOL CTavorBOutputPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList
         return TRUE;
     // The rest of the record goes back as the device gave it: never values of a failed read.
     if (!WasRead(kTavorBOutputInformationRead))
-        return TavorBRefuseUnread(this);
+        return RefuseUnreadWrite();
     const QString shown = m_lowFlowCutoff->GetGuiValue();
     uint16_t cutoff = 0;
     if (!TavorBValues::CutoffFromPercent(shown, cutoff))

@@ -6,7 +6,6 @@
 #include "HartTextIds.h"
 #include "SubstanceDb.h"
 #include "TavorBLayout.h"
-#include "TavorBRefusal.h"
 #include "TavorBValues.h"
 #include "TavorBWrites.h"
 
@@ -199,7 +198,7 @@ BOOL CTavorBProcessPage::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleLis
                         moduleList.end();
     // The flow range goes back as the transmitter reported it; never read, there is none to send.
     if (listed && !m_fluidRead)
-        return TavorBRefuseUnread(this);
+        return RefuseUnreadWrite();
     // Byte for byte: a text of the table's precision would round the range the device holds.
     TavorBWrites::CopyReadFields(*read, *write,
                                  {"Lower Flow Range", "Upper Flow Range", "Upper Flow Limit", "Flow Unit Code"});

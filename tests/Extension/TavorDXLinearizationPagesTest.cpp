@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace ExtensionTest;
 
@@ -454,6 +456,11 @@ TEST_F(TavorDXLinearizationPages, AFlowTypeChangeSetsUnit49AndReachesTheOtherPag
 
 TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockAndReachesTheFactoryPage)
 {
+    // A temperature coefficient that its text of seven digits would round: the identity goes back
+    // as the device gave it.
+    const QString coefficientField = QStringLiteral("Temperature Compensation Coefficient Alpha");
+    const float coefficient = std::nextafter(0.0021f, 1.0f);
+    ASSERT_TRUE(simulator.SetFloat(190, coefficientField, coefficient));
     Create(3);
     ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
     CPageLinearization* page = Linearization();
@@ -480,6 +487,10 @@ TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockA
         EXPECT_EQ(bit, c.inverse ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), c.inverse ? QStringLiteral("3") : QStringLiteral("1"));
     }
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    float held = 0;
+    ASSERT_TRUE(Factory()->FindCommand(190, TRUE)->GetFloat(coefficientField, &held));
+    EXPECT_EQ(std::memcmp(&held, &coefficient, sizeof held), 0) << held << " in place of " << coefficient;
 }
 
 TEST_F(TavorDXLinearizationPages, TheFactoryWriteSendsTheFieldBitBackAndUnlocksOnlyBelowLevelThree)
@@ -697,12 +708,28 @@ TEST_F(TavorDXLinearizationPages, AfterALinkStartWhoseReadWasRefusedTheDeviceKee
         EXPECT_EQ(simulator.ValueText(190, QStringLiteral("Flag")), QStringLiteral("2"));
     };
 
-    // A table write and a factory write: the table and the coefficient go, 18 and 155 stay out.
+    // A table write with a coefficient typed on the factory page: the coefficient cannot go
+    // before 190 has answered, and the write is refused out loud, nothing sent.
     CPageLinearization* page = Linearization();
     page->OnBnClickedStart();
     ASSERT_TRUE(page->m_start->isChecked());
     page->m_q[1]->SetGuiValue(QStringLiteral("48.0"));
+    const QString coefficient = Factory()->m_temperatureCoefficient->GetGuiValue();
     Factory()->m_temperatureCoefficient->SetGuiValue(QStringLiteral("0.0031"));
+    profile.ClearEvents();
+    answers.asked.clear();
+    EXPECT_FALSE(module->WriteAll(page));
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked[0].owner, Factory());
+    EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+    tagKept();
+
+    // The table alone (its configuration opened again: the refused write found it ready to go):
+    // the table goes, 18 and 155 stay out.
+    Factory()->m_temperatureCoefficient->SetGuiValue(coefficient);
+    if (!page->m_start->isChecked())
+        page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
     profile.ClearEvents();
     answers.asked.clear();
     EXPECT_TRUE(module->WriteAll(page));

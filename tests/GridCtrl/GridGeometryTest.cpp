@@ -182,3 +182,43 @@ TEST(GridDrawText, ALineTooLongForItsCellKeepsItsStart)
             << "alignment " << alignment;
     }
 }
+
+// A line that fits its cell's width keeps its alignment in a row lower than its font too: the row
+// cuts it at top and bottom, and only a line wider than its cell is drawn from its start.
+TEST(GridDrawText, ALineOfALowRowKeepsItsPlace)
+{
+    const QString text = QStringLiteral("1250");
+    const QFontMetrics metrics(QApplication::font());
+    const int width = 120;
+    ASSERT_LT(metrics.horizontalAdvance(text), width);
+    // The first and last pixel columns that the text inks.
+    const auto inked = [&](int height, DWORD format) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            GridDrawText(&painter, CGridRect(0, 0, width, height), text, format);
+        }
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return std::pair(first, last);
+    };
+    for (DWORD alignment : {DWORD(DT_RIGHT), DWORD(DT_CENTER), DWORD(DT_LEFT)})
+    {
+        const DWORD format = alignment | DT_SINGLELINE | DT_VCENTER;
+        const auto high = inked(metrics.height() + 6, format);
+        const auto low = inked(metrics.height() / 2, format);
+        ASSERT_GE(high.first, 0) << "alignment " << alignment;
+        EXPECT_EQ(low, high) << "alignment " << alignment;
+    }
+}

@@ -720,6 +720,49 @@ TEST_F(GridFixture, EnterMovesOnWhereTheDialogMovesOnWithEnter)
     EXPECT_EQ(OpenEditor(grid), nullptr);
 }
 
+// Past the last editable cell Tab, and Enter where the dialog moves on with Enter, leave the grid
+// for the dialog's next control: the value just typed stays, no editor opens again on its cell to
+// take the next value over it. A read-only cell at the end of the grid is no stop.
+TEST_F(GridFixture, TabAndEnterPastTheLastEditableCellGoOnToTheNextControl)
+{
+    const struct
+    {
+        const char* road;
+        bool typed; // the value typed into the cell's editor, else the key pressed on the grid
+        int key;
+    } roads[] = {
+        {"Enter ending the editor", true, Qt::Key_Return},
+        {"Tab ending the editor", true, Qt::Key_Tab},
+        {"Enter on the grid", false, Qt::Key_Return},
+        {"Tab on the grid", false, Qt::Key_Tab},
+    };
+    for (const auto& r : roads)
+    {
+        SCOPED_TRACE(r.road);
+        Build(4, 3, 1, 1);
+        auto* next = new QLineEdit(window.get());
+        next->setGeometry(0, 280, 100, 20);
+        next->show();
+        Controls::SetDialogKeys(window.get(), Controls::EnterActsAsTab);
+        grid->SetItemState(3, 2, grid->GetItemState(3, 2) | GVIS_READONLY);
+        grid->SetFocusCell(2, 2);
+        grid->setFocus();
+        Settle();
+        if (r.typed)
+            Type(QStringLiteral("42"));
+        Key(r.key);
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), next);
+        EXPECT_EQ(OpenEditor(grid), nullptr) << "no editor opens again";
+        EXPECT_EQ(grid->GetFocusCell(), CGridCellId(2, 2));
+        EXPECT_EQ(grid->GetItemText(2, 2), r.typed ? QStringLiteral("42") : QStringLiteral("r2c2"));
+        // Keys go on in the next control.
+        Type(QStringLiteral("x"));
+        EXPECT_EQ(next->text(), QStringLiteral("x"));
+        EXPECT_EQ(grid->GetItemText(2, 2), r.typed ? QStringLiteral("42") : QStringLiteral("r2c2"));
+    }
+}
+
 TEST_F(GridFixture, LineAndPageKeysStayWithAnEditorStartedByMouseOrF2)
 {
     Build(20, 3, 1, 1);

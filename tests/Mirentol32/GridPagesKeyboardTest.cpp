@@ -1,6 +1,6 @@
 // The grids of the results and configuration pages under an operator's hands, in German and English:
 // values typed with Enter after each one (Enter moves on to the next editable cell and opens its
-// editor), the keys of an editor started by F2, the lists of the unit grid chosen with one key, and
+// editor, after the last one to the page's next control), the keys of an editor started by F2, the lists of the unit grid chosen with one key, and
 // a click after an edit that moves the editing to the clicked cell; pictures of every walk.
 #include "CalculationFixture.h"
 
@@ -73,6 +73,15 @@ protected:
         Settle();
     }
     static QLineEdit* Editor(CGridCtrl* grid) { return grid->viewport()->findChild<QLineEdit*>(); }
+    // The control that Tab reaches after the grid: the next one of the window that takes the
+    // keyboard by Tab and is not part of the grid.
+    static QWidget* NextControl(CGridCtrl* grid)
+    {
+        for (QWidget* w = grid->nextInFocusChain(); w && w != grid; w = w->nextInFocusChain())
+            if (!grid->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                return w;
+        return nullptr;
+    }
     void Picture(QWidget* page, const QString& name)
     {
         EXPECT_TRUE(TestSupport::SaveScreenshot(page, QStringLiteral("%1_%2").arg(name, Language())));
@@ -164,12 +173,22 @@ TEST_P(GridPages, TheConfigurationGridsAreFilledByKeyboard)
     Key(Qt::Key_Return);
     Type(QStringLiteral("3"));
     Picture(&page, QStringLiteral("GridWalk_ConfigurationPrograms"));
+    // Enter after the last field goes on to the page's next control, as Tab does; no editor opens
+    // again on the last field to take the next keys over its value.
+    QWidget* nextControl = NextControl(programs);
+    ASSERT_NE(nextControl, nullptr);
     Key(Qt::Key_Return);
-    Key(Qt::Key_Escape);
+    EXPECT_EQ(Editor(programs), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), nextControl);
+    Picture(&page, QStringLiteral("GridWalk_ConfigurationProgramsPastTheEnd"));
     EXPECT_EQ(programs->GetItemText(1, 0), QStringLiteral("Editor"));
     EXPECT_EQ(programs->GetItemText(1, 1), QStringLiteral("/usr/bin/kate %1%"));
     EXPECT_EQ(programs->GetItemText(1, 2), QStringLiteral("/tmp"));
     EXPECT_EQ(programs->GetItemText(1, 3), QStringLiteral("3"));
+    // Shift+Tab leads back into the grid, to the cell it left.
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), programs);
+    EXPECT_EQ(programs->GetFocusCell(), CGridCellId(1, 3));
 
     // A click on another cell of the row ends the edit and makes that cell the one typed into.
     Key(Qt::Key_Home, Qt::ControlModifier);

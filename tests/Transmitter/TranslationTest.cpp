@@ -141,16 +141,18 @@ TEST(PluginTranslations, CaptionsUseTheDocumentedWords)
         {"TavorD", "2004", "1470", "", "Limit value B1"},
         {"TavorD", "2004", "1471", "", "Limit value B2"},
         // Factory
+        {"TavorDX", "2001", "1609", "SIL Mode", "SIL Mode"},
         {"TavorD", "2001", "1609", "SIL Mode", "SIL Mode"},
-        {"TavorD", "2001", "1206", "HART® Statistik", "HART® statistic"},
         {"TavorBX", "2001", "1609", "Magnetfeld", "Magnetic field"},
         {"Lumo", "2001", "1609", "Magnetfeld", "Magnetic field"},
     };
-    // The factory page's labels, alike in the three plug-ins that show them.
+    // The factory page's group titles and labels, alike in the four plug-ins that show them.
     const struct
     {
         const char *control, *de, *en;
     } factory[] = {
+        {"1203", "Eindeutige Hersteller Identifikation (Geräteadresse)", "Unique manufacturer ID (deviceaddress)"},
+        {"1206", "HART® Statistik", "HART® statistic"},
         {"1606", "Bezugstemperatur", "Reference temperature"},
         {"1607", "TK-Offset Sensor A", "TK-offset sensor A"},
         {"1608", "TK-Offset Sensor B", "TK-offset sensor B"},
@@ -188,7 +190,7 @@ TEST(PluginTranslations, CaptionsUseTheDocumentedWords)
     };
     for (const auto& c : cases)
         check(c.plugin, c.dialog, c.control, c.de, c.en);
-    for (const char* plugin : {"TavorD", "TavorBX", "Lumo"})
+    for (const char* plugin : {"TavorDX", "TavorD", "TavorBX", "Lumo"})
         for (const auto& c : factory)
             check(plugin, "2001", c.control, c.de, c.en);
 }

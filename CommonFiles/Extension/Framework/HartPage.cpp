@@ -360,6 +360,13 @@ LRESULT CHartPage::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+BOOL CHartPage::RefuseUnreadWrite()
+{
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(this, HartText(ids.deviceNotRead), HartText(ids.error), MB_OK | MB_ICONERROR);
+    return FALSE;
+}
+
 LRESULT CHartPage::OnAfterDataLoaded(WPARAM, LPARAM)
 {
     ClearControlStatus();

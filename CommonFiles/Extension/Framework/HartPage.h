@@ -113,6 +113,10 @@ public:
     // about its part, once.
     virtual void ShowDeferredMessages() {}
 
+    // Refuses a write that would carry values the device has not given since they were last
+    // loaded: a box over the page that says to read the device first; FALSE, the write refused.
+    BOOL RefuseUnreadWrite();
+
 protected:
     bool OnInitDialog() override;
 

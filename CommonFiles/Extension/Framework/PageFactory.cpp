@@ -326,6 +326,49 @@ void CPageFactory::ClearControlStatus()
     // behind the page.
     ForgetReads();
     CHartPage::ClearControlStatus();
+    m_identityLoadPending = true;
+}
+
+void CPageFactory::LoadToGui(CTqsData* document)
+{
+    CHartPage::LoadToGui(document);
+    const HartBindingList* bindings = m_identityLoadPending ? UniqueWriteBindings() : nullptr;
+    if (!bindings)
+        return;
+    // What the load put there: the operator's changes are told from it.
+    m_identityLoadPending = false;
+    m_loadedIdentity.clear();
+    for (const HartControlBinding& binding : *bindings)
+        if (binding.control)
+            m_loadedIdentity[binding.control] = binding.control->NormalizeValue(binding.control->GetGuiValue());
+}
+
+const HartBindingList* CPageFactory::UniqueWriteBindings()
+{
+    for (int i = 0; i < GetWriteCount(); ++i)
+        if (const CHartCommand* command = GetWriteCommand(i); command && command->number == kFactoryUniqueWrite)
+            return GetWriteBindings(i);
+    return nullptr;
+}
+
+bool CPageFactory::IdentityChangedSinceLoad()
+{
+    const HartBindingList* bindings = UniqueWriteBindings();
+    if (!bindings)
+        return false;
+    for (const HartControlBinding& binding : *bindings)
+    {
+        if (!binding.control)
+            continue;
+        const auto loaded = m_loadedIdentity.find(binding.control);
+        // Without a load seen yet, what differs from the device's answer counts.
+        const bool changed = (m_identityLoadPending || loaded == m_loadedIdentity.end())
+                                 ? binding.control->IsModified(FALSE) != FALSE
+                                 : binding.control->NormalizeValue(binding.control->GetGuiValue()) != loaded->second;
+        if (changed)
+            return true;
+    }
+    return false;
 }
 
 BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
@@ -344,11 +387,25 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     CHartCommand* read = FindCommand(kFactoryUnique, TRUE);
     if (!read || !WasRead(kFactoryUnique))
     {
+        list.erase(write);
+        // A loaded record's identity may be another transmitter's and stays out; a value the
+        // operator typed is not dropped without a word: nothing is written until the device is read.
+        if (IdentityChangedSinceLoad())
+        {
+            m_logger.Warn("write refused: the operator changed the device's identity, which is not read (command %d)",
+                          kFactoryUnique);
+            return RefuseUnreadWrite();
+        }
         m_logger.Warn("command %d left out of the write: the device's identity is not read (command %d)",
                       kFactoryUniqueWrite, kFactoryUnique);
-        list.erase(write);
         return TRUE;
     }
+    // What the operator left as the device gave it goes back as the device's bytes: a coefficient
+    // through its text of seven digits would come back rounded.
+    if (const HartBindingList* bindings = UniqueWriteBindings())
+        for (const HartControlBinding& binding : *bindings)
+            if (binding.control && !binding.control->IsModified(FALSE))
+                unique->CopyFieldValue(*read, binding.fieldName, TRUE);
     if (!m_profile.protectedIdentity)
         return TRUE;
     // The magnetic-field orientation has no control here; the device gets back what it gave (or

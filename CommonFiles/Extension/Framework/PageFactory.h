@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
 
 class QLineEdit;
 class QPushButton;
@@ -127,8 +128,11 @@ public:
     int setData() override;
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
-    // 155 goes out only after an answer to 190 that no document load has overtaken.
+    // 155 goes out only after an answer to 190 that no document load has overtaken; a value the
+    // operator changed since the load refuses the whole write until the device is read. The
+    // fields the operator left as read go back as the device gave them.
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void LoadToGui(CTqsData* document) override;
     void ClearControlStatus() override;
 
     void OnBnClickedSetDefault();
@@ -173,6 +177,11 @@ private:
     void BuildLayout();
     void EnableSetDefault(int transmitterLevel);
     void StopLog(const QString& error);
+    // The controls whose values the unique identifier's write carries, with their bindings.
+    const HartBindingList* UniqueWriteBindings();
+    // Whether the operator changed a value of the unique identifier since the last load (without
+    // a load yet: since the last read).
+    bool IdentityChangedSinceLoad();
 
     FactoryPageProfile m_profile;
     QFile m_log;
@@ -180,4 +189,8 @@ private:
     // The protection commands around a write of the unique identifier and before a reset.
     CHartCommand m_unlock;
     CHartCommand m_relock;
+    // The values the last load of a document put into the unique identifier's controls; taken at
+    // the first showing of the document after the load.
+    std::map<const CHartControl*, QString> m_loadedIdentity;
+    bool m_identityLoadPending = true;
 };

@@ -1166,16 +1166,12 @@ void CPageLinearization::OnBnClickedMagneticField()
     {
         if (!run.Run({&identity, &unique}, unique))
             return;
+        // The device's identity as it stands, as the device gave it (a coefficient's text would
+        // round it).
         for (const char* name : {"Expanded Device Type", "Electronic Module Serial", "Flag",
                                  "Temperature Compensation Coefficient Alpha"})
-        {
-            QString text;
-            unique.GetValueText(QLatin1String(name), text);
-            write.SetValueText(QLatin1String(name), text, TRUE);
-        }
-        QString manufacturer;
-        identity.GetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer);
-        write.SetValueText(QStringLiteral("Manufacturer Identification Code"), manufacturer, TRUE);
+            write.CopyFieldValue(unique, QLatin1String(name), TRUE);
+        write.CopyFieldValue(identity, QStringLiteral("Manufacturer Identification Code"), TRUE);
     }
     else
     {
@@ -1184,11 +1180,7 @@ void CPageLinearization::OnBnClickedMagneticField()
             return;
         const std::vector<HartCommandField> fields = unique.GetFields();
         for (const HartCommandField& field : fields)
-        {
-            QString text;
-            if (unique.GetValueText(field.name, text))
-                write.SetValueText(field.name, text, TRUE);
-        }
+            write.CopyFieldValue(unique, field.name, TRUE);
     }
     const QString bit = m_fieldNormal->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     write.SetValueText(QStringLiteral("Flag.Bit1"), bit, TRUE);

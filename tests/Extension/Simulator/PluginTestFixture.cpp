@@ -6,12 +6,19 @@
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
+#include "XMessageBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 PluginTestFixture::PluginTestFixture(const PluginTestSetup& setup)
     : simulator(setup.simulatorNumber), m_setup(setup)
@@ -221,7 +228,8 @@ std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& mod
         Before before;
         bool load;
         bool typed;
-    } cases[] = {{NoRead, true, false}, {RefusedRead, true, false}, {Read, true, false}, {Read, false, true}};
+    } cases[] = {{NoRead, true, false}, {RefusedRead, true, false}, {Read, true, false},
+                 {Read, false, true},   {Read, true, true},          {NoRead, true, true}};
     Platform::CDefaultButtonAnswerer answers;
     Platform::CPromptAnswererScope scope(&answers);
     std::vector<int> counts;
@@ -248,12 +256,103 @@ std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& mod
         // they may refuse a record that has no linearisation started).
         auto* holder = dynamic_cast<CHartCommandHolder*>(factory);
         std::vector<CHartCommand*> list;
-        if (!holder || !holder->UpdateBeforeWrite(list))
+        if (!holder)
             return {};
+        if (!holder->UpdateBeforeWrite(list))
+        {
+            counts.push_back(-1);
+            continue;
+        }
         counts.push_back(static_cast<int>(std::count_if(
             list.begin(), list.end(), [](const CHartCommand* command) { return command->number == 155; })));
     }
     return counts;
+}
+
+QStringList PluginTestFixture::TypedFactoryValueProblems(const QString& model, const QString& coefficientField)
+{
+    // A coefficient next to 0.0021 that its text of seven digits turns into 0.0021.
+    const float held = std::nextafter(0.0021f, 1.0f);
+    if (!simulator.SetFloat(190, coefficientField, held))
+        return {QStringLiteral("the device has no field '%1' in 190").arg(coefficientField)};
+    const QString key = model + QStringLiteral(".Factory.");
+    QStringList problems;
+    for (const char* language : {"de", "en"})
+    {
+        const auto problem = [&problems, language](const QString& text) {
+            problems << QLatin1String(language) + QStringLiteral(": ") + text;
+        };
+        UseLanguage(QLatin1String(language));
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        CreateModule(3);
+        CDialogPage* factory = PageOfDialog(2001);
+        auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382);
+        auto* learningPhase = Platform::FindControl<QComboBox>(factory, 1255);
+        if (!module || !coefficient || !learningPhase)
+            return {QStringLiteral("no factory page with coefficient and learning phase")};
+        ShowPage(factory);
+        // The read at the link start finds the identity locked ("Access Restricted").
+        simulator.SetResponseCode(190, 16);
+        TestSupport::OnceModalShown([](QDialog* dialog) { dialog->reject(); });
+        module->ReadAll(factory);
+        simulator.SetResponseCode(190, 0);
+
+        // A corrected coefficient typed, and the write.
+        const QString typed = QStringLiteral("0.0042");
+        const auto shows = [coefficient](const QString& text) {
+            return coefficient->text().replace(QLatin1Char(','), QLatin1Char('.')) == text;
+        };
+        QTest::mouseClick(coefficient, Qt::LeftButton);
+        QTest::keyClick(coefficient, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(coefficient, QString(typed).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+        if (!shows(typed))
+            problem(QStringLiteral("the coefficient cannot be typed: it shows '%1'").arg(coefficient->text()));
+        TakeRequests();
+        if (module->WriteAll(factory))
+            problem(QStringLiteral("the write of a value typed before a read is reported as done"));
+        const std::vector<int> sent = TakeRequests();
+        for (int number : {155, 166})
+            if (std::count(sent.begin(), sent.end(), number))
+                problem(QStringLiteral("command %1 went to the device before it was read").arg(number));
+        if (answers.asked.size() != 1)
+            problem(QStringLiteral("%1 boxes in place of one refusal").arg(answers.asked.size()));
+        else if (answers.asked[0].owner != factory || !(answers.asked[0].style & MB_ICONERROR) ||
+                 answers.asked[0].text.trimmed().isEmpty())
+            problem(QStringLiteral("not the factory page's refusal: '%1'").arg(answers.asked[0].text));
+        problems << PluginTexts(QLatin1String(language)).ForeignPrompts(answers.asked, m_setup.plugin);
+        if (!shows(typed))
+            problem(QStringLiteral("the typed coefficient is gone: '%1'").arg(coefficient->text()));
+
+        // Read, then the learning phase changed with a key: the coefficient left as read goes back
+        // as the device held it.
+        answers.asked.clear();
+        if (!module->ReadAll(factory))
+            problem(QStringLiteral("the read failed"));
+        learningPhase->setFocus(Qt::TabFocusReason);
+        const int phase = learningPhase->currentIndex();
+        QTest::keyClick(learningPhase, phase == 0 ? Qt::Key_Down : Qt::Key_Up);
+        if (learningPhase->currentIndex() == phase)
+            problem(QStringLiteral("the learning phase cannot be changed with a key"));
+        if (!module->WriteAll(factory))
+            problem(QStringLiteral("the write after the read failed"));
+        for (const Platform::PromptRequest& asked : answers.asked)
+            problem(QStringLiteral("a box during the write after the read: '%1'").arg(asked.text));
+        const std::vector<int> written = TakeRequests();
+        if (!std::count(written.begin(), written.end(), 155))
+            problem(QStringLiteral("the changed learning phase was not written"));
+        auto* holder = dynamic_cast<CHartCommandHolder*>(factory);
+        CHartCommand* read = holder ? holder->FindCommand(190, TRUE) : nullptr;
+        float coefficientRead = 0;
+        if (!read || !read->GetFloat(coefficientField, &coefficientRead))
+            problem(QStringLiteral("no coefficient read back"));
+        else if (std::memcmp(&coefficientRead, &held, sizeof held) != 0)
+            problem(QStringLiteral("the device's coefficient %1 came back as %2")
+                        .arg(double(held), 0, 'g', 12)
+                        .arg(double(coefficientRead), 0, 'g', 12));
+        DestroyModule();
+    }
+    return problems;
 }
 
 std::pair<QString, QString> PluginTestFixture::TemperatureCoefficientAfterARead(const QString& model)

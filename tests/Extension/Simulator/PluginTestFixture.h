@@ -97,11 +97,21 @@ protected:
     // hears of the load as the host tells it.
     void LoadRecord(const std::vector<std::pair<QString, QString>>& values);
     // A record that holds another transmitter's identity under "<model>.Factory.*": how many
-    // commands 155 (the unique identifier) the factory page hands a write of a user of level 3, in
-    // four cases: the record loaded before any read; loaded after a read in which the device
-    // refused 190; loaded after a read; and no record but a read, then a new temperature
-    // coefficient typed on the factory page.
+    // commands 155 (the unique identifier) the factory page hands a write of a user of level 3
+    // (-1: it refuses the write), in six cases: the record loaded before any read; loaded after a
+    // read in which the device refused 190; loaded after a read; no record but a read, then a new
+    // temperature coefficient typed on the factory page; the record loaded after a read, then the
+    // coefficient typed; the record loaded before any read, then the coefficient typed.
     std::vector<int> IdentityWritesAroundALoad(const QString& model);
+    // What goes wrong when an operator of level 3 types a factory value: after a read in which the
+    // device refused 190, a corrected temperature coefficient typed on the factory page with the
+    // keys and the write pressed: the write must be refused with a box of the factory page in the
+    // host's language, nothing sent and the typed value kept; once the device is read, the
+    // learning phase changed with a key and written,
+    // the unchanged coefficient (the field coefficientField of 190, held by the device more exactly
+    // than its text of seven digits) must come back as the device held it. Both for German and
+    // English; empty when all is well.
+    QStringList TypedFactoryValueProblems(const QString& model, const QString& coefficientField);
     // The temperature coefficient after a read of a user of level 3 (the simulated devices hold
     // 0.0021): as the factory page shows it (with a point for the display's separator) and as the
     // document keeps it under "<model>.Factory.TemperatureCoefficient".

@@ -228,8 +228,14 @@ TEST_F(LumoFactoryPage, AFlowLogThatCannotBeCreatedStaysClosed)
 TEST_F(LumoFactoryPage, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
 {
     // A loaded record's identity never reaches the device unless 190 answered since the load;
-    // a value typed over the device's answer does.
-    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1}));
+    // a value typed over the device's answer does, and one typed over the loaded record refuses
+    // the write.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
+}
+
+TEST_F(LumoFactoryPage, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
+{
+    EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("Lumo"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());
 }
 
 TEST_F(LumoFactoryPage, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)

@@ -208,8 +208,14 @@ TEST_F(TavorBXPlugin, FactoryPageValuesAreWrittenOnlyAtAccessLevelThree)
 TEST_F(TavorBXPlugin, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
 {
     // A loaded record's identity never reaches the device unless 190 answered since the load;
-    // a value typed over the device's answer does.
-    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorBX")), (std::vector<int>{0, 0, 0, 1}));
+    // a value typed over the device's answer does, and one typed over the loaded record refuses
+    // the write.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorBX")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
+}
+
+TEST_F(TavorBXPlugin, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
+{
+    EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorBX"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());
 }
 
 TEST_F(TavorBXPlugin, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)

@@ -294,8 +294,14 @@ TEST_F(TavorDFixture, TheFactoryValuesReachTheDocumentAtEveryLevel)
 TEST_F(TavorDFixture, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
 {
     // A loaded record's identity never reaches the device unless 190 answered since the load;
-    // a value typed over the device's answer does.
-    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorD")), (std::vector<int>{0, 0, 0, 1}));
+    // a value typed over the device's answer does, and one typed over the loaded record refuses
+    // the write.
+    EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorD")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
+}
+
+TEST_F(TavorDFixture, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
+{
+    EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorD"), QStringLiteral("Temperature Compensation Coefficient Alpha")), QStringList());
 }
 
 TEST_F(TavorDFixture, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
