@@ -230,7 +230,9 @@ TEST_P(ProgramLanguage, TheScalePagesAndTheOutputSettingsSpeakTheProgramsLanguag
         Look(m_dlg.get(), name);
         m_problems << m_texts->ForeignListedTexts(config.GetCurrentConfig(), where.arg(name, Language()));
         if (auto* hpgl = dynamic_cast<CScaleRendererHpglConfigDlg*>(config.GetCurrentConfig()))
-            for (const auto& [row, pen, color] : {std::tuple{1, "1", "#FF0000"}, std::tuple{2, "1", "#00FF00"}})
+            // Rows that cannot be kept: no pen of 1 or more, a colour of too few digits.
+            for (const auto& [row, pen, color] : {std::tuple{1, "1", "#FF0000"}, std::tuple{2, "1", "#00FF00"},
+                                                  std::tuple{3, "0", "#0000FF"}, std::tuple{4, "2", "#12"}})
             {
                 hpgl->GetPenGrid()->SetItemText(row, 0, QString::fromLatin1(pen));
                 hpgl->GetPenGrid()->SetItemText(row, 1, QString::fromLatin1(color));
