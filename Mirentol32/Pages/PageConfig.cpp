@@ -181,6 +181,8 @@ void CPageConfig::DeclareMessageMap()
             connect(button, &QAbstractButton::clicked, this, b.handler);
     if (m_pLanguageList)
         connect(m_pLanguageList, &QComboBox::activated, this, [this] { OnLanguageChanged(); });
+    if (m_pScaleOutputList)
+        connect(m_pScaleOutputList, &QComboBox::activated, this, [this] { m_bScaleOutputChosen = true; });
 }
 
 int CPageConfig::ScaledWidth(int pixels) const { return pixels * CDialogUnits(font()).BaseX() / 6; }
@@ -345,6 +347,7 @@ int CPageConfig::setData()
         {
             const int index = m_pScaleOutputList->findData(m_pSettings->m_general.DefaultScalePrinter);
             m_pScaleOutputList->setCurrentIndex(index >= 0 ? index : 0);
+            m_bScaleOutputChosen = false;
         }
         if (m_pAutoLoginList)
         {
@@ -392,7 +395,9 @@ int CPageConfig::getData()
         unwritten << CPageUpdateSettings::SettingsPath();
     if (m_pSettings)
     {
-        if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0)
+        // A stored output that the list does not show stays unless the operator picked another.
+        if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0 &&
+            (m_bScaleOutputChosen || m_pScaleOutputList->findData(m_pSettings->m_general.DefaultScalePrinter) >= 0))
             m_pSettings->m_general.DefaultScalePrinter = m_pScaleOutputList->currentData().toInt();
         if (m_pAutoLoginList && m_pAutoLoginList->currentIndex() >= 0)
             m_pSettings->m_general.AutoLogon = m_pAutoLoginList->currentData().toInt();

@@ -205,6 +205,43 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
 }
 
+// A stored default output that the list does not offer (a hidden laser module) shows the first
+// entry and is kept unless the operator picks an entry, with the keys of the list.
+TEST_F(ConfigPage, AStoredDefaultOutputTheListDoesNotOfferIsKeptUntilAnotherIsPicked)
+{
+    const struct
+    {
+        int stored;
+        QList<Qt::Key> keys;
+        int saved;
+    } cases[] = {
+        {177, {}, 177},
+        {403, {}, 403},
+        {177, {Qt::Key_Down, Qt::Key_Up}, 180}, // "Drucker" picked again
+        {403, {Qt::Key_Down}, 319},
+        {321, {}, 321},
+        {319, {Qt::Key_Down}, 321},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        g_settings->m_general.DefaultScalePrinter = c.stored;
+        ASSERT_TRUE(g_settings->Save(CProgramSettings::DefaultPath()));
+        ASSERT_EQ(Enter(), 0);
+        QComboBox* list = List(CPageConfig::IDC_SCALE_OUTPUT);
+        if (c.stored == 177 || c.stored == 403)
+        {
+            EXPECT_EQ(list->currentText(), QStringLiteral("Drucker"));
+        }
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        ASSERT_EQ(Leave(), 0);
+        CProgramSettings saved;
+        ASSERT_TRUE(saved.Load(CProgramSettings::DefaultPath()));
+        EXPECT_EQ(saved.m_general.DefaultScalePrinter, c.saved);
+    }
+}
+
 TEST_F(ConfigPage, AutoUpdateSettingsOfferNoFtpAndSurviveLeavingThePage)
 {
     using Dlg = CAutoUpdateSettingsDlg;
