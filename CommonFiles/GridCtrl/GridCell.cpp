@@ -3,6 +3,7 @@
 #include "GridCtrl.h"
 #include "GridDefaultCell.h"
 #include "GridInPlaceEdit.h"
+#include "MessageBeep.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -112,6 +113,15 @@ void CGridCell::ApplyEditOptions(CGridInPlaceEdit* pEdit) const
     if (!m_strAllowedChars.isEmpty())
         pEdit->SetAllowedChars(m_strAllowedChars);
     pEdit->SetUpperCase(m_bUpperCase);
+    pEdit->SetTypingLimit(m_typingLimit);
+}
+
+BOOL CGridCell::ValidateEdit(const QString& str)
+{
+    if (m_typingLimit.Allows(m_strText, str))
+        return TRUE;
+    Controls::MessageBeep(0);
+    return FALSE;
 }
 
 void CGridCell::EndEdit()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GridCellBase.h"
+#include "NumericEdit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,12 @@ public:
     virtual void SetMaxLength(int nLength) { m_nMaxLength = nLength; }
     virtual void SetUpperCase(BOOL bOn) { m_bUpperCase = bOn; }
     virtual void SetAllowedChars(QString strChars) { m_strAllowedChars = std::move(strChars); }
+    // How long typing and pasting may make the text; a longer text the program sets stays whole.
+    void SetTypingLimit(TypingLimit limit) { m_typingLimit = std::move(limit); }
+
+    // Refuses (with a beep) a text that the typing limit does not let in: longer than the limit
+    // and than the cell's text (text pasted into the grid comes this way).
+    BOOL ValidateEdit(const QString& str) override;
 
 protected:
     // Applies the edit options to a freshly opened editor.
@@ -78,4 +85,5 @@ protected:
     int m_nMaxLength = 0;
     BOOL m_bUpperCase = FALSE;
     QString m_strAllowedChars;
+    TypingLimit m_typingLimit;
 };

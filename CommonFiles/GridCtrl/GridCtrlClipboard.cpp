@@ -82,8 +82,11 @@ void CGridCtrl::ApplyEditedText(int nRow, int nCol, const QString& strText)
     const QString oldText = GetItemText(nRow, nCol);
     if (strText == oldText)
         return;
+    // The cell judges the new text against the one it holds.
+    if (!ValidateEdit(nRow, nCol, strText))
+        return;
     SetItemText(nRow, nCol, strText);
-    if (ValidateEdit(nRow, nCol, strText) && NotifyParent(nRow, nCol, GVN_ENDLABELEDIT) >= 0)
+    if (NotifyParent(nRow, nCol, GVN_ENDLABELEDIT) >= 0)
     {
         SetModified(TRUE, nRow, nCol);
         RedrawCell(nRow, nCol);

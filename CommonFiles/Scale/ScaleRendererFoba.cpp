@@ -26,12 +26,13 @@ QString FobaStarMessage(const QString& value)
         .replace(QLatin1String("TEXT"), value);
 }
 
-QString FobaCallMessage(int dispId, HRESULT hr)
+// The call named as the program's interface names it, with its dispatch number: "17 (LoadCommands)".
+QString FobaCallMessage(int dispId, const char* call, HRESULT hr)
 {
     return ScaleMessage(QStringLiteral("Der Aufruf der Methode METHOD des Laserprogramms ist fehlgeschlagen (Fehler "
                                       "CODE).\nDie Skale wurde nicht gelasert. Beim nächsten Ausgeben wird das "
                                       "Laserprogramm neu gestartet."))
-        .replace(QLatin1String("METHOD"), QString::number(dispId))
+        .replace(QLatin1String("METHOD"), QStringLiteral("%1 (%2)").arg(dispId).arg(QLatin1String(call)))
         .replace(QLatin1String("CODE"), QString::asprintf("0x%08X", static_cast<unsigned>(hr)));
 }
 } // namespace
@@ -215,19 +216,21 @@ BOOL CScaleRendererFoba::Output(CScale* scale, int)
         return FALSE;
     short result = 0;
     int dispId = IFobaDocument::kDispIdLoadCommands;
+    const char* call = "LoadCommands";
     HRESULT hr = m_document->LoadCommands(Platform::DecodeWindows1252(m_commandText), 1, result);
     if (SUCCEEDED(hr))
     {
         dispId = IFobaDocument::kDispIdRun;
+        call = "Run";
         hr = m_document->Run(1);
     }
     if (FAILED(hr))
     {
         // The object is of no further use (a program that went away answers every later call the
         // same): the next output starts the program again.
-        m_log.Error("%s[%d] method %d of the laser program failed (0x%08X)", TRACE_FILE, __LINE__, dispId,
+        m_log.Error("%s[%d] method %d (%s) of the laser program failed (0x%08X)", TRACE_FILE, __LINE__, dispId, call,
                     static_cast<unsigned>(hr));
-        m_failure = FobaCallMessage(dispId, hr);
+        m_failure = FobaCallMessage(dispId, call, hr);
         End();
         return FALSE;
     }

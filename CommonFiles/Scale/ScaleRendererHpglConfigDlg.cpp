@@ -198,8 +198,7 @@ int CScaleRendererHpglConfigDlg::getData()
     const QStringList dropped = ReadPenGrid();
     ReadSubstitutionGrid();
     if (!dropped.isEmpty())
-        ShowProgramMessage(ScaleMessage(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert, weil eine "
-                                                       "spätere Zeile denselben Stift oder dieselbe Farbe hat:\n%1"))
+        ShowProgramMessage(ScaleMessage(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert:\n%1"))
                                .arg(dropped.join(u'\n')),
                            ScaleCaption(kTextWarning), kPromptWarningStyle);
     SaveSettings();
@@ -245,9 +244,8 @@ void CScaleRendererHpglConfigDlg::FillPenGrid()
 
 QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
 {
-    QStringList dropped;
     if (!m_penGrid || !m_settings)
-        return dropped;
+        return {};
     CGridCtrl& grid = *m_penGrid;
     grid.EndEditing();
     struct PenRow
@@ -256,15 +254,36 @@ QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
         int pen;
         COLORREF color;
     };
+    // Every row that is not kept, by its number, with why.
+    QMap<int, QString> dropped;
     // One colour per pen and one pen per colour: a later row with the same pen or colour replaces
     // the earlier one.
     QList<PenRow> kept;
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
     {
-        const int pen = ParseNumber(grid.GetItemText(row, 0));
-        if (pen < 1)
+        const QString penText = grid.GetItemText(row, 0).trimmed();
+        const QString colorText = grid.GetItemText(row, 1).trimmed();
+        if (penText.isEmpty() && colorText.isEmpty())
             continue;
-        const PenRow now{row, pen, ParseSettingsColor(grid.GetItemText(row, 1))};
+        const int pen = ParseNumber(penText);
+        if (pen < 1)
+        {
+            dropped.insert(row, ScaleMessage(QStringLiteral("Zeile %1 (Stift \"%2\", Farbe \"%3\"): Die Stiftnummer muss 1 "
+                                                             "oder größer sein."))
+                                    .arg(row)
+                                    .arg(penText, colorText));
+            continue;
+        }
+        if (!IsSettingsColor(colorText))
+        {
+            dropped.insert(row, ScaleMessage(QStringLiteral("Zeile %1 (Stift %2, Farbe \"%3\"): Die Farbe muss aus # und "
+                                                             "sechs Hexadezimalziffern bestehen."))
+                                    .arg(row)
+                                    .arg(pen)
+                                    .arg(colorText));
+            continue;
+        }
+        const PenRow now{row, pen, ParseSettingsColor(colorText)};
         for (auto it = kept.begin(); it != kept.end();)
         {
             if (it->pen != now.pen && it->color != now.color)
@@ -272,13 +291,13 @@ QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
                 ++it;
                 continue;
             }
-            dropped << ScaleMessage(QStringLiteral("Zeile %1 (Stift %2, %3), ersetzt durch Zeile %4 (Stift %5, %6)"))
-                           .arg(it->row)
-                           .arg(it->pen)
-                           .arg(HpglColorText(it->color))
-                           .arg(now.row)
-                           .arg(now.pen)
-                           .arg(HpglColorText(now.color));
+            dropped.insert(it->row, ScaleMessage(QStringLiteral("Zeile %1 (Stift %2, %3), ersetzt durch Zeile %4 (Stift %5, %6)"))
+                                        .arg(it->row)
+                                        .arg(it->pen)
+                                        .arg(HpglColorText(it->color))
+                                        .arg(now.row)
+                                        .arg(now.pen)
+                                        .arg(HpglColorText(now.color)));
             it = kept.erase(it);
         }
         kept.append(now);
@@ -287,7 +306,7 @@ QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
     pens.clear();
     for (const PenRow& row : kept)
         pens.insert(row.pen, row.color);
-    return dropped;
+    return dropped.values();
 }
 
 void CScaleRendererHpglConfigDlg::FillSubstitutionGrid()

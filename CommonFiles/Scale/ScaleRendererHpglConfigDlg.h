@@ -47,14 +47,14 @@ public:
     // pen width unless thick lines are simulated.
     int setData() override;
     // Stores the controls (the maximum size as it was) and saves the settings file; pen rows that
-    // are dropped are said first.
+    // are left out are said first.
     int getData() override;
 
     // The pen table into the pen grid: one row per pen from 1 on ("%d", "#rrggbb"), then empty rows.
     void FillPenGrid();
-    // The pen grid into the pen table: rows without a pen of 1 or more are left out; a colour that
-    // is not six hexadecimal digits (after a leading '#') is black; a later row with the same
-    // colour or pen wins. Returns the rows so dropped, each told with the row that won.
+    // The pen grid into the pen table: empty rows are passed over; a row without a pen of 1 or
+    // more, or whose colour is not "#" and six hexadecimal digits, is left out; a later row with
+    // the same colour or pen wins. Returns every row left out, in row order, each told with why.
     QStringList ReadPenGrid();
     // The replacements into their grid (one row per text to replace), then empty rows.
     void FillSubstitutionGrid();

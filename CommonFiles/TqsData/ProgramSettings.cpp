@@ -13,6 +13,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -482,7 +483,10 @@ bool CProgramSettings::Save(const QString& path)
     return saved;
 }
 
-COLORREF ParseSettingsColor(const QString& text)
+namespace
+{
+// The digits of a colour text: leading '#' and blanks and trailing white space removed, lower case.
+QString SettingsColorDigits(const QString& text)
 {
     qsizetype begin = 0;
     while (begin < text.size() && (text[begin] == QLatin1Char('#') || text[begin] == QLatin1Char(' ')))
@@ -490,7 +494,21 @@ COLORREF ParseSettingsColor(const QString& text)
     qsizetype end = text.size();
     while (end > begin && text[end - 1].isSpace())
         --end;
-    const QString hex = text.mid(begin, end - begin).toLower();
+    return text.mid(begin, end - begin).toLower();
+}
+} // namespace
+
+bool IsSettingsColor(const QString& text)
+{
+    const QString hex = SettingsColorDigits(text);
+    return hex.size() == 6 && std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
+COLORREF ParseSettingsColor(const QString& text)
+{
+    const QString hex = SettingsColorDigits(text);
     if (hex.size() != 6)
         return 0;
     const auto digit = [](QChar c) -> int

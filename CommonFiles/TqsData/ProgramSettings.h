@@ -159,3 +159,5 @@ public:
 // Colour of a "pen" element: "#rrggbb" (leading '#' and blanks, trailing white space ignored, any
 // letter case); black for any other length, 0 for a half that is no hexadecimal digit.
 COLORREF ParseSettingsColor(const QString& text);
+// True when the text is such a colour in full: "#rrggbb" with six hexadecimal digits.
+bool IsSettingsColor(const QString& text);

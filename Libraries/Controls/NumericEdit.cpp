@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace
 {
 const QString kDigitsAndSigns = QStringLiteral("0123456789+-");
@@ -80,6 +82,28 @@ void CNumericEdit::SetMaxLength(int length)
 {
     m_nMaxLength = length;
     setMaxLength(length > 0 ? length : 32767);
+}
+
+int TypingLimit::Measure(const QString& text) const
+{
+    return measure ? measure(text) : static_cast<int>(text.size());
+}
+
+bool TypingLimit::Allows(const QString& before, const QString& after) const
+{
+    return limit <= 0 || Measure(after) <= std::max(limit, Measure(before));
+}
+
+bool CNumericEdit::FitsTypingLimit(QChar ch) const
+{
+    if (m_typingLimit.limit <= 0 || IsControlChar(ch))
+        return true;
+    QString text = this->text();
+    const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+    if (hasSelectedText())
+        text.remove(at, selectedText().size());
+    text.insert(at, ch);
+    return m_typingLimit.Allows(this->text(), text);
 }
 
 void CNumericEdit::SetLowerCase(bool on)
@@ -156,7 +180,7 @@ void CNumericEdit::OnChar(QChar ch)
     QString text = this->text();
     if (hasSelectedText())
         text.remove(selectionStart(), selectedText().size());
-    if (IsCharAllowed(ch, text, false))
+    if (IsCharAllowed(ch, text, false) && FitsTypingLimit(ch))
         InsertChar(ch);
     else
         Beep();

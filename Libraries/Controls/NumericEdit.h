@@ -7,6 +7,20 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
+// How long typing and pasting may make a text, as measure counts a text (none: its characters); a
+// limit of 0 is none. A longer text that the program set may be shortened but never lengthened.
+struct TypingLimit
+{
+    int limit = 0;
+    std::function<int(const QString&)> measure;
+
+    int Measure(const QString& text) const;
+    // True when typing may turn the text before into the text after.
+    bool Allows(const QString& before, const QString& after) const;
+};
+
 class CNumericEdit : public QLineEdit
 {
     Q_OBJECT
@@ -20,6 +34,8 @@ public:
     // language's separator), otherwise only the language's separator.
     void SetNumericDecimal(bool on, bool both);
     void SetMaxLength(int length);
+    // Unlike SetMaxLength the limit leaves alone what the program sets: a longer text is shown whole.
+    void SetTypingLimit(TypingLimit limit) { m_typingLimit = std::move(limit); }
     void SetBeep(bool on) { m_bBeep = on; }
     void SetLowerCase(bool on);
     void SetUpperCase(bool on);
@@ -61,9 +77,12 @@ protected:
 private:
     void Beep() const;
     void InsertFiltered(const QString& text);
+    // True when the character, put in place of the selection, keeps the text within the typing limit.
+    bool FitsTypingLimit(QChar ch) const;
 
     bool m_bNumeric = false;
     int m_nMaxLength = 0;
+    TypingLimit m_typingLimit;
     QString m_strSeparators;
     QChar m_chLocaleSeparator;
     QString m_strAllowed;

@@ -1,8 +1,8 @@
 // The command "Datenbank-Skript ausführen" (32810): a file of SQL statements run against the
 // substance database or the program database, as its header names them. The menu offers it only
 // at access level 3, at which both databases are open for writing. No transaction surrounds the
-// script: the statements before a failing one stay applied. Text after the last ";" is not run, and
-// the command says so.
+// script: the statements before a failing one stay applied. A file whose end lacks its ";" is
+// refused whole before any statement runs.
 #include "Mirentol32App.h"
 
 #include "DocumentFileDialog.h"
@@ -27,10 +27,6 @@ QString SqlScriptMessage(const char* format, const QString& first)
 QString SqlScriptMessage(const char* format, const QString& first, const QString& second)
 {
     return QString::fromLatin1(format).arg(first, second);
-}
-QString SqlScriptMessage(const char* format, const QString& first, const QString& second, const QString& third)
-{
-    return QString::fromLatin1(format).arg(first, second, third);
 }
 } // namespace
 
@@ -85,6 +81,12 @@ int CMirentol32App::RunSqlScript(const QString& path)
     if (!session)
         return fail(__LINE__, SqlScriptMessage("The SQL file '%1' contains an invalid database name '%2'", path,
                                                script.m_strDatabaseName));
+    // A last statement without its ";" may be cut short (a file copied in part): the script is
+    // refused whole, before anything of it runs.
+    if (!script.m_unfinished.isEmpty())
+        return fail(__LINE__, SqlScriptMessage("The SQL file '%1' ends with a statement that lacks its closing ';': "
+                                               "'%2'. Nothing of the file was run.",
+                                               path, script.m_unfinished));
 
     m_logger.Info("%s[%d] SQL file '%s' for database '%s', revision '%s': %d statements", TRACE_FILE, __LINE__,
                   qUtf8Printable(path), qUtf8Printable(script.m_strDatabaseName), qUtf8Printable(script.m_strRevision),
@@ -100,12 +102,6 @@ int CMirentol32App::RunSqlScript(const QString& path)
             return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
                                                    script.m_strDatabaseName));
     }
-    // A last statement without its ";" may be cut short (a file copied in part): it is not run, and
-    // the operator learns that the script did not run whole.
-    if (!script.m_unfinished.isEmpty())
-        return fail(__LINE__, SqlScriptMessage("Executed the SQL from '%1' in database '%2' except its end, which lacks "
-                                               "the closing ';' and was not run: '%3'",
-                                               path, script.m_strDatabaseName, script.m_unfinished));
     XMessageBox(m_pMainDlg,
                 SqlScriptMessage("Successfully executed SQL from '%1' in database '%2'", path, script.m_strDatabaseName),
                 GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);

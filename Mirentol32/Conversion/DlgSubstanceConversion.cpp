@@ -2,6 +2,7 @@
 
 #include "NumericEdit.h"
 #include "ProcessObjects.h"
+#include "ProductionColumns.h"
 #include "SubstanceControls.h"
 #include "UnitComboBox.h"
 #include "WinAppEx.h"
@@ -129,6 +130,7 @@ void CDlgSubstanceConversion::OnInitDialog()
     m_bInitialised = true;
     // The controls carry the helper's ids; the flow range and the limit buttons have none here.
     AttachControls(this);
+    ProductionColumns::LimitSubstanceTyping(*this);
     SetUpLists();
     ConnectLists(this, [this] { OnAggregateChanged(); }, [this] { OnValueChanged(); });
     for (int id : kSubstConvValueEdits)

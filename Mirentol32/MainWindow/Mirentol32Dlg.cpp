@@ -10,6 +10,7 @@
 #include "Mirentol32App.h"
 #include "ThreadDialog.h"
 #include "ProcessObjects.h"
+#include "ProductionColumns.h"
 #include "Resource.h"
 
 #include "CoreActivation.h"
@@ -157,7 +158,10 @@ bool CMirentol32Dlg::OnInitDialog()
     ActivatePage(&m_pageOrder);
 
     if (g_userUnits)
+    {
         g_userUnits->Load(QString());
+        ProductionColumns::TellUserUnitsTooLong(this, *g_userUnits);
+    }
     if (g_externalPrograms)
         g_externalPrograms->Load(QString());
     RetestProductionDb();

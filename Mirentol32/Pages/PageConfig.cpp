@@ -15,6 +15,7 @@
 #include "Mirentol32Dlg.h"
 #include "NewDbConnectionDlg.h"
 #include "ProcessObjects.h"
+#include "ProductionColumns.h"
 #include "ProgramSettings.h"
 #include "Resource.h"
 #include "TqsData.h"
@@ -73,17 +74,6 @@ const struct
     int value;
     int requiredLevel;
 } kPageConfigAutoLogins[] = {{IDS_CONFIG_AUTO_LOGIN_OFF, -1, 0}, {233, 0, 0}, {234, 1, 1}, {235, 2, 2}, {397, 3, 3}};
-
-// The characters of a user unit's name, its "* " included: what the production database keeps of
-// a value's unit.
-CTqsProductionDb::TextWidth UserUnitNameWidth()
-{
-    CTqsProductionDb::TextWidth width =
-        CTqsProductionDb::SchemaTextWidth(QStringLiteral("tqs_orders_physical_values"), QStringLiteral("UnitName"));
-    if (width.limit <= 0)
-        width.limit = 16;
-    return width;
-}
 
 // Refuses an edit of a grid's cell when check answers false for it (check tells the operator why).
 class CGridEditCheck : public QObject, public CGridOwner
@@ -181,6 +171,8 @@ void CPageConfig::DeclareMessageMap()
             connect(button, &QAbstractButton::clicked, this, b.handler);
     if (m_pLanguageList)
         connect(m_pLanguageList, &QComboBox::activated, this, [this] { OnLanguageChanged(); });
+    if (m_pScaleOutputList)
+        connect(m_pScaleOutputList, &QComboBox::activated, this, [this] { m_bScaleOutputChosen = true; });
 }
 
 int CPageConfig::ScaledWidth(int pixels) const { return pixels * CDialogUnits(font()).BaseX() / 6; }
@@ -268,7 +260,7 @@ void CPageConfig::CreateGrids()
             if (column != 0)
                 return true;
             const QString typed = m_pUnitGrid->GetItemText(row, 0).trimmed();
-            const CTqsProductionDb::TextWidth width = UserUnitNameWidth();
+            const CTqsProductionDb::TextWidth width = ProductionColumns::UserUnitNameWidth();
             if (CTqsProductionDb::TextLength(NormalizeUserUnitName(typed), width) <= width.limit)
                 return true;
             XMessageBox(this, FillText(GetAppString(IDS_CONFIG_UNIT_NAME_TOO_LONG), {typed, QString::number(width.limit)}),
@@ -323,7 +315,10 @@ QString CPageConfig::SelectedConnection() const
 int CPageConfig::setData()
 {
     if (m_pUserUnits)
+    {
         m_pUserUnits->Load(QString());
+        ProductionColumns::TellUserUnitsTooLong(this, *m_pUserUnits);
+    }
     if (m_pPrograms)
         m_pPrograms->Load(QString());
     if (m_pSettings)
@@ -345,6 +340,7 @@ int CPageConfig::setData()
         {
             const int index = m_pScaleOutputList->findData(m_pSettings->m_general.DefaultScalePrinter);
             m_pScaleOutputList->setCurrentIndex(index >= 0 ? index : 0);
+            m_bScaleOutputChosen = false;
         }
         if (m_pAutoLoginList)
         {
@@ -392,7 +388,9 @@ int CPageConfig::getData()
         unwritten << CPageUpdateSettings::SettingsPath();
     if (m_pSettings)
     {
-        if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0)
+        // A stored output that the list does not show stays unless the operator picked another.
+        if (m_pScaleOutputList && m_pScaleOutputList->currentIndex() >= 0 &&
+            (m_bScaleOutputChosen || m_pScaleOutputList->findData(m_pSettings->m_general.DefaultScalePrinter) >= 0))
             m_pSettings->m_general.DefaultScalePrinter = m_pScaleOutputList->currentData().toInt();
         if (m_pAutoLoginList && m_pAutoLoginList->currentIndex() >= 0)
             m_pSettings->m_general.AutoLogon = m_pAutoLoginList->currentData().toInt();
@@ -433,8 +431,9 @@ void CPageConfig::SetUnitRow(int row, const QString& name, int group, const QStr
 {
     CGridCtrl* grid = m_pUnitGrid;
     grid->SetItemText(row, 0, name);
+    // A longer name of the file (typed under an older limit) opens whole, to be shortened.
     if (auto* cell = dynamic_cast<CGridCell*>(grid->GetCell(row, 0)))
-        cell->SetMaxLength(UserUnitNameWidth().limit);
+        ProductionColumns::LimitTyping(cell, ProductionColumns::UnitName);
     grid->SetCellType(row, 1, RUNTIME_GRIDCELL_CLASS(CGridCellCombo));
     const QStringList quantities = QuantityTexts();
     if (auto* cell = dynamic_cast<CGridCellCombo*>(grid->GetCell(row, 1)))

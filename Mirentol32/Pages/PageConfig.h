@@ -117,6 +117,9 @@ private:
     CGridCtrl* m_pUnitGrid = nullptr;
     CGridCtrl* m_pProgramGrid = nullptr;
     QComboBox* m_pScaleOutputList = nullptr;
+    // The operator picked a default scale output since the page was entered: until then a stored
+    // output that the list does not offer (a hidden laser module) is kept.
+    bool m_bScaleOutputChosen = false;
     // The auto-update settings dialog inside group 376.
     CPageUpdateSettings m_updateSettings;
     QComboBox* m_pAutoLoginList = nullptr;

@@ -111,9 +111,8 @@ bool CPageOrder::OnInitDialog()
                 edit->SetNumeric(true);
             if (rule.allowed)
                 edit->SetAllowedChars(QString::fromLatin1(rule.allowed));
-            edit->SetMaxLength(rule.maxLength);
             // The limit holds for typing only: a longer value of the document is shown whole.
-            edit->setMaxLength(32767);
+            edit->SetTypingLimit({rule.maxLength, {}});
         }
     if (auto* remarks = Platform::FindControl<QPlainTextEdit>(this, IDC_REMARKS))
         remarks->setTabChangesFocus(true);

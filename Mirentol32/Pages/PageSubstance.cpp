@@ -4,6 +4,7 @@
 #include "NormValues.h"
 #include "NumericEdit.h"
 #include "ProcessObjects.h"
+#include "ProductionColumns.h"
 #include "ProgramSettings.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
@@ -169,6 +170,7 @@ bool CPageSubstance::OnInitDialog()
     if (CWinAppEx* app = GetAppEx())
         app->TranslateDialog(IDD, this);
     AttachControls(this);
+    ProductionColumns::LimitSubstanceTyping(*this);
     if (m_pSettings && m_pSettings->m_general.EditMinMax)
     {
         ShowValueFields(true);

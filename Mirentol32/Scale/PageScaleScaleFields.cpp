@@ -5,6 +5,7 @@
 #include "GridCell.h"
 #include "GridCtrl.h"
 #include "Mirentol32App.h"
+#include "ProductionColumns.h"
 #include "ScaleText.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
@@ -106,9 +107,13 @@ void CPageScaleScale::BuildFieldGrid()
         grid.SetItemText(row, 2, variable.m_value);
         grid.SetItemState(row, 0, grid.GetItemState(row, 0) | GVIS_READONLY);
         grid.SetItemState(row, 1, grid.GetItemState(row, 1) | GVIS_READONLY);
-        if (variable.m_name == QLatin1String("_RP1_SKT_") || variable.m_name == QLatin1String("_RP2_SKT_"))
-            if (auto* cell = dynamic_cast<CGridCell*>(grid.GetCell(row, 2)))
+        if (auto* cell = dynamic_cast<CGridCell*>(grid.GetCell(row, 2)))
+        {
+            if (variable.m_name == QLatin1String("_RP1_SKT_") || variable.m_name == QLatin1String("_RP2_SKT_"))
                 cell->SetDecimalMode(TRUE);
+            // The value goes into the device's variables in the production database.
+            ProductionColumns::LimitTyping(cell, ProductionColumns::ScaleVariableValue);
+        }
     }
     const int half = GridClientWidth(grid) / 2;
     grid.SetColumnWidth(0, 0);

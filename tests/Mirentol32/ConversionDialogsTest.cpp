@@ -118,6 +118,26 @@ TEST_F(ConversionDialogs, NewSubstanceKeysAndRecords)
     EXPECT_TRUE(dialog.isVisible());
     // The flow range is not the dialog's: q max stays as it came.
     EXPECT_DOUBLE_EQ(dialog.m_currentFlow.MaxFlow.Value, 100.0);
+
+    // The name and the formula go into columns of 64 and 32 characters: typing stops there.
+    const QString typed = QStringLiteral("Kohlendioxid in Stickstoff, ").repeated(4);
+    const struct
+    {
+        int id;
+        int width;
+    } fields[] = {{389, 64}, {365, 32}};
+    for (const auto& f : fields)
+    {
+        auto* edit = Platform::FindControl<QLineEdit>(&dialog, f.id);
+        ASSERT_TRUE(edit) << f.id;
+        edit->selectAll();
+        for (QChar ch : typed)
+        {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &key);
+        }
+        EXPECT_EQ(edit->text(), typed.left(f.width)) << f.id;
+    }
 }
 
 // Another aggregate empties the substance fields, but the range (which has no fields here) stays:

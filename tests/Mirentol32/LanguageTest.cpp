@@ -230,7 +230,9 @@ TEST_P(ProgramLanguage, TheScalePagesAndTheOutputSettingsSpeakTheProgramsLanguag
         Look(m_dlg.get(), name);
         m_problems << m_texts->ForeignListedTexts(config.GetCurrentConfig(), where.arg(name, Language()));
         if (auto* hpgl = dynamic_cast<CScaleRendererHpglConfigDlg*>(config.GetCurrentConfig()))
-            for (const auto& [row, pen, color] : {std::tuple{1, "1", "#FF0000"}, std::tuple{2, "1", "#00FF00"}})
+            // Rows that cannot be kept: no pen of 1 or more, a colour of too few digits.
+            for (const auto& [row, pen, color] : {std::tuple{1, "1", "#FF0000"}, std::tuple{2, "1", "#00FF00"},
+                                                  std::tuple{3, "0", "#0000FF"}, std::tuple{4, "2", "#12"}})
             {
                 hpgl->GetPenGrid()->SetItemText(row, 0, QString::fromLatin1(pen));
                 hpgl->GetPenGrid()->SetItemText(row, 1, QString::fromLatin1(color));
@@ -255,7 +257,9 @@ TEST_P(ProgramLanguage, TheScalePagesAndTheOutputSettingsSpeakTheProgramsLanguag
     m_dlg->ActivatePage(&page);
     Settle();
     QStringList asked = AskedTexts();
-    for (const char* start : {"Die Q-Werte", "The Q values", "Der Aufruf", "The call", "Der Text 'FIC*1'",
+    // The laser's failure names the call that failed, with its dispatch number.
+    for (const char* start : {"Die Q-Werte", "The Q values", "Der Aufruf der Methode 17 (LoadCommands) des Laserprogramms",
+                              "The call of method 17 (LoadCommands) of the laser program", "Der Text 'FIC*1'",
                               "The text 'FIC*1'", "Die Skalendefinitionsdatei", "The scale definition file",
                               "Diese Zeilen der Stifte", "These rows of the pens"})
     {
@@ -265,8 +269,10 @@ TEST_P(ProgramLanguage, TheScalePagesAndTheOutputSettingsSpeakTheProgramsLanguag
                                 [start](const QString& text) { return text.startsWith(QString::fromUtf8(start)); }))
             << start << " not asked in:\n" << asked.join(u'\n').toStdString();
     }
-    // The names the messages fill in are the operator's and the bench's.
-    for (const QString& name : {QStringLiteral("FIC*1"), QStringLiteral("Fremd.ska"), editor.GetScaleFolder()})
+    // The names the messages fill in are the operator's and the bench's; the laser program's call
+    // is named as its interface names it.
+    for (const QString& name : {QStringLiteral("FIC*1"), QStringLiteral("Fremd.ska"), editor.GetScaleFolder(),
+                                QStringLiteral("LoadCommands")})
         m_texts->AddText(name);
     m_problems << m_texts->ForeignPrompts(m_answerer.asked, QStringLiteral("scale_messages_") + Language());
 

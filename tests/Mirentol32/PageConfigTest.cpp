@@ -15,6 +15,7 @@
 #include "DoubleFormat.h"
 #include "ExternalProgramList.h"
 #include "GridCtrl.h"
+#include "MainWindowFixture.h"
 #include "Mirentol32App.h"
 #include "NewDbConnectionDlg.h"
 #include "PageConfig.h"
@@ -203,6 +204,43 @@ TEST_F(ConfigPage, SettingsShownAndSaved)
     EXPECT_TRUE(saved.m_general.ConvertUnitLabels);
     EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageConfig")));
     EXPECT_EQ(TestSupport::DialogLayoutProblems(&Page()), QStringList());
+}
+
+// A stored default output that the list does not offer (a hidden laser module) shows the first
+// entry and is kept unless the operator picks an entry, with the keys of the list.
+TEST_F(ConfigPage, AStoredDefaultOutputTheListDoesNotOfferIsKeptUntilAnotherIsPicked)
+{
+    const struct
+    {
+        int stored;
+        QList<Qt::Key> keys;
+        int saved;
+    } cases[] = {
+        {177, {}, 177},
+        {403, {}, 403},
+        {177, {Qt::Key_Down, Qt::Key_Up}, 180}, // "Drucker" picked again
+        {403, {Qt::Key_Down}, 319},
+        {321, {}, 321},
+        {319, {Qt::Key_Down}, 321},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        g_settings->m_general.DefaultScalePrinter = c.stored;
+        ASSERT_TRUE(g_settings->Save(CProgramSettings::DefaultPath()));
+        ASSERT_EQ(Enter(), 0);
+        QComboBox* list = List(CPageConfig::IDC_SCALE_OUTPUT);
+        if (c.stored == 177 || c.stored == 403)
+        {
+            EXPECT_EQ(list->currentText(), QStringLiteral("Drucker"));
+        }
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        ASSERT_EQ(Leave(), 0);
+        CProgramSettings saved;
+        ASSERT_TRUE(saved.Load(CProgramSettings::DefaultPath()));
+        EXPECT_EQ(saved.m_general.DefaultScalePrinter, c.saved);
+    }
 }
 
 TEST_F(ConfigPage, AutoUpdateSettingsOfferNoFtpAndSurviveLeavingThePage)
@@ -451,6 +489,45 @@ TEST_F(ConfigPage, AUnitNameTheDatabaseCannotKeepIsRefusedWhereItIsTyped)
     ASSERT_EQ(g_userUnits->GetCount(), 1);
     EXPECT_EQ(g_userUnits->GetUnit(0).UnitName, "* Fass je Minute");
 }
+
+// Units of "UserUnits.xml" whose names the database cannot keep (typed before names were limited)
+// are said when the list is read: at start and each time the settings are entered.
+class UserUnitsRead : public MainWindowFixture, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(UserUnitsRead, NamesTheDatabaseCannotKeepAreSaidWhenTheListIsRead)
+{
+    const bool german = QLatin1String(GetParam()) == QLatin1String("de");
+    g_userUnits->RemoveAll();
+    g_userUnits->AddUnit(QStringLiteral("Fass je Stunde"), UNIT_GROUP_VOLUME_FLOW, 0.159, 0, 0);
+    g_userUnits->AddUnit(QStringLiteral("Barrels per hour"), UNIT_GROUP_VOLUME_FLOW, 0.159, 0, 0);
+    g_userUnits->AddUnit(QStringLiteral("Kubikfuss je Minute"), UNIT_GROUP_VOLUME_FLOW, 1.699, 0, 0);
+    ASSERT_TRUE(g_userUnits->Save(CUserUnitList::DefaultPath()));
+    g_userUnits->RemoveAll();
+    const QString said =
+        german ? QStringLiteral("Diese benutzerdefinierten Einheiten haben längere Namen, als die Datenbank aufnimmt "
+                                "(höchstens 16 Zeichen, das vorangestellte \"* \" mitgezählt):\n\n"
+                                "* Barrels per hour\n* Kubikfuss je Minute\n\nEin Dokument mit einer dieser Einheiten "
+                                "kann nicht in der Produktionsdatenbank gespeichert werden. Bitte kürzen Sie die Namen "
+                                "in den Einstellungen.")
+               : QStringLiteral("These user-defined units have longer names than the database holds (at most 16 "
+                                "characters, the leading \"* \" included):\n\n* Barrels per hour\n"
+                                "* Kubikfuss je Minute\n\nA document with one of these units cannot be saved in the "
+                                "production database. Please shorten the names in the settings.");
+
+    CreateWindow(QString(), QLatin1String(GetParam()));
+    ASSERT_EQ(AskedTexts(), QStringList({said}));
+    EXPECT_EQ(m_answerer.asked[0].caption, german ? QStringLiteral("MIRENTOL: Warnung") : QStringLiteral("MIRENTOL: Warning"));
+    EXPECT_EQ(g_userUnits->GetCount(), 3);
+
+    m_answerer.asked.clear();
+    m_dlg->ActivatePage(&m_dlg->m_pageConfig);
+    Settle();
+    EXPECT_EQ(AskedTexts(), QStringList({said}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UserUnitsRead, ::testing::Values("de", "en"));
 
 TEST_F(ConfigPage, NewConnectionsGetTheirFileAndOurDataLinkDialog)
 {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -403,4 +404,28 @@ TEST_F(CalculationPage, RenameRunsTheDialogWithTheMarkedName)
     });
     EXPECT_TRUE(GetPage().OnCommand(CPageCalculation::ID_RENAME_CALCULATION, 0));
     EXPECT_EQ(g_data->m_Calculations[1].Name, "Luft bei 3 bar");
+
+    // The name goes into a column of 64 characters: typing stops there.
+    const QString typed = QString::fromUtf8("Stickstoff bei 5 bar Überdruck und 20 °C, ").repeated(2);
+    Mark(1);
+    TestSupport::OnceModalShown([&typed](QDialog* d) {
+        auto* edit = Platform::FindControl<QLineEdit>(d, CRenameConversionDlg::IDC_NAME);
+        QTest::keyClicks(edit, typed);
+        Platform::FindControl<QPushButton>(d, 1)->click();
+    });
+    EXPECT_TRUE(GetPage().OnCommand(CPageCalculation::ID_RENAME_CALCULATION, 0));
+    EXPECT_EQ(g_data->m_Calculations[1].Name, typed.left(64));
+
+    // A longer name of an older record is shown whole and stays so when it is not changed.
+    const QString stored = QStringLiteral("Luft ").repeated(15);
+    g_data->m_Calculations[1].Name = stored;
+    ASSERT_EQ(Enter(), 0);
+    Mark(1);
+    TestSupport::OnceModalShown([&shown](QDialog* d) {
+        shown = Platform::FindControl<QLineEdit>(d, CRenameConversionDlg::IDC_NAME)->text();
+        Platform::FindControl<QPushButton>(d, 1)->click();
+    });
+    EXPECT_TRUE(GetPage().OnCommand(CPageCalculation::ID_RENAME_CALCULATION, 0));
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(g_data->m_Calculations[1].Name, stored);
 }

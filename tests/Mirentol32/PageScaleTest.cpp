@@ -8,6 +8,7 @@
 #include "ControlsLanguage.h"
 #include "DialogLayoutCheck.h"
 #include "LanguageCheck.h"
+#include "MessageBeep.h"
 #include "DocumentFileDialog.h"
 #include "DoubleFormat.h"
 #include "FobaDocument.h"
@@ -33,9 +34,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -45,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace ShellTest;
@@ -1015,6 +1019,61 @@ TEST_F(ScalePageTest, ATypedFieldReachesDeviceAndScaleAndRecomposesTheRows)
             }
         }
     }
+}
+
+// A field's value goes into the device's variables in the production database, a column of 128
+// characters: typing stops there, a longer pasted value is refused with a beep, and a longer value
+// of an older record is shown whole and kept.
+TEST_F(ScalePageTest, AFieldsValueStopsAtTheWidthOfItsColumnWhereItIsTyped)
+{
+    const QString stored = QStringLiteral("FIC-100 Zulauf Behälter ").repeated(6);
+    g_data->m_Devices[0].Scale.Variables[QStringLiteral("TAG_NO")] = stored;
+    Enter();
+    const int row = FieldRow(QStringLiteral("TAG_NO"));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), stored);
+    CGridCtrl& fields = Fields();
+    auto edit = [&fields, row](const std::function<void(QLineEdit*)>& keys) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fields.SetFocusCell(row, 2);
+        fields.setFocus();
+        QTest::keyClick(&fields, Qt::Key_F2);
+        QApplication::processEvents();
+        auto* editor = fields.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        keys(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    // The older value opens whole and stays whole when nothing is typed.
+    edit([](QLineEdit*) {});
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), stored);
+    EXPECT_EQ(g_data->m_Devices[0].Scale.Variables.value(QStringLiteral("TAG_NO")), stored);
+
+    // Typed over it: the first 128 characters.
+    const QString typed = QString::fromUtf8("Füllstand Tank 7, Zulauf von der Pumpe über den Wärmetauscher ").repeated(3);
+    edit([&typed](QLineEdit* editor) {
+        editor->selectAll();
+        for (QChar ch : typed)
+        {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(editor, &key);
+        }
+    });
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), typed.left(128));
+    EXPECT_EQ(g_data->m_Devices[0].Scale.Variables.value(QStringLiteral("TAG_NO")), typed.left(128));
+
+    // Pasted into the cell: refused whole, with a beep.
+    int beeps = 0;
+    const auto previousBeep = Controls::SetBeepHandler([&beeps](uint32_t) { ++beeps; });
+    QApplication::clipboard()->setText(typed);
+    fields.SetFocusCell(row, 2);
+    fields.SelectRange(row, 2, row, 2);
+    QTest::keyClick(&fields, Qt::Key_V, Qt::ControlModifier);
+    Controls::SetBeepHandler(previousBeep);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), typed.left(128));
+    EXPECT_EQ(g_data->m_Devices[0].Scale.Variables.value(QStringLiteral("TAG_NO")), typed.left(128));
 }
 
 TEST_F(ScalePageTest, ChoosingADefinitionKeepsTheTypedFlowsAndSktValues)

@@ -23,6 +23,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -376,6 +377,55 @@ TEST_F(SubstancePage, AClickIntoAFilledFieldTakesTheWholeTextForTheNewValue)
     EXPECT_TRUE(maxFlow->selectedText().isEmpty());
     QTest::keyClicks(maxFlow, QStringLiteral("0"));
     EXPECT_EQ(maxFlow->text(), QStringLiteral("2500"));
+}
+
+// The name and the formula go into columns of 64 and 32 characters of the production database:
+// typing and pasting stop there, while a longer name of an older record is shown whole.
+TEST_F(SubstancePage, NameAndFormulaStopAtTheWidthOfTheirColumnsWhereTheyAreTyped)
+{
+    OperatingGas();
+    Enter(0);
+    m_host->show();
+    const QString typed = QString::fromUtf8("Äthylenglykol-Wasser-Gemisch ").repeated(4);
+    const struct
+    {
+        int id;
+        int width;
+    } fields[] = {{389, 64}, {365, 32}};
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE(f.id);
+        auto* edit = Platform::FindControl<QLineEdit>(&Page(), f.id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), typed.left(f.width));
+        // Pasted after a short text, as much as fits.
+        QApplication::clipboard()->setText(typed);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("N2 "));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), (QStringLiteral("N2 ") + typed).left(f.width));
+    }
+    ASSERT_EQ(Leave(), 0);
+    EXPECT_EQ(Calculation().Substance[0].Name, (QStringLiteral("N2 ") + typed).left(64));
+    EXPECT_EQ(Calculation().Substance[0].Formula, (QStringLiteral("N2 ") + typed).left(32));
+
+    // A name stored before names were limited: shown whole, typing may shorten it but not
+    // lengthen it, and leaving the page keeps what is shown.
+    const QString stored = QStringLiteral("Stickstoff ").repeated(7);
+    Calculation().Substance[0].Name = stored;
+    Enter(0);
+    auto* name = Platform::FindControl<QLineEdit>(&Page(), 389);
+    EXPECT_EQ(name->text(), stored);
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("x"));
+    EXPECT_EQ(name->text(), stored);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(name->text(), stored.chopped(1));
+    ASSERT_EQ(Leave(), 0);
+    EXPECT_EQ(Calculation().Substance[0].Name, stored.chopped(1));
 }
 
 TEST_F(SubstancePage, PicturesOfBothEntries)

@@ -163,14 +163,15 @@ TEST_F(SqlScriptCommand, AFailingStatementStopsTheScriptAndKeepsWhatRanBefore)
     EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1"}));
 }
 
-TEST_F(SqlScriptCommand, AnEndWithoutItsSemicolonIsNotRunAndTheCommandSaysSo)
+TEST_F(SqlScriptCommand, AnEndWithoutItsSemicolonRefusesTheWholeScriptBeforeItsFirstStatement)
 {
+    // A file copied in part: nothing of it runs, not even its complete statements.
     const QStringList shown = Run("# database-name=tqs\nCREATE TABLE script_check (a INTEGER);\n"
                                   "INSERT INTO script_check (a) VALUES (1);\nINSERT INTO script_check (a)\n VALUES (2)\n");
-    EXPECT_EQ(shown, QStringList({"MIRENTOL: Fehler | Executed the SQL from '" + m_path +
-                                  "' in database 'tqs' except its end, which lacks the closing ';' and was not run: "
-                                  "'INSERT INTO script_check (a)VALUES (2)'"}));
-    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1"}));
+    EXPECT_EQ(shown, QStringList({"MIRENTOL: Fehler | The SQL file '" + m_path +
+                                  "' ends with a statement that lacks its closing ';': "
+                                  "'INSERT INTO script_check (a)VALUES (2)'. Nothing of the file was run."}));
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"no table"}));
 }
 
 TEST_F(SqlScriptCommand, RefusesScriptsBeforeAnyStatementRuns)

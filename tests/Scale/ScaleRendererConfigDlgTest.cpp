@@ -247,12 +247,16 @@ TEST_F(ScaleConfigPageTest, HpglTablesDropIncompleteRowsAndReadColoursStrictly)
         Platform::CPromptAnswererScope scope(&answerer);
         page->getData();
     }
-    // The rows dropped are said, each with the row that took its place.
+    // Every row that is not kept is said, in row order, with why: a replaced row with the row that
+    // took its place, a row without a pen of 1 or more, a colour that is no "#rrggbb" (not black).
     ASSERT_EQ(answerer.asked.size(), 1);
-    EXPECT_EQ(answerer.asked[0].text, QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert, weil eine spätere "
-                                                     "Zeile denselben Stift oder dieselbe Farbe hat:\n"
-                                                     "Zeile 1 (Stift 3, #00ff00), ersetzt durch Zeile 6 (Stift 8, #00ff00)\n"
-                                                     "Zeile 4 (Stift 5, #000000), ersetzt durch Zeile 7 (Stift 5, #ff0000)"));
+    EXPECT_EQ(answerer.asked[0].text,
+              QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert:\n"
+                             "Zeile 1 (Stift 3, #00ff00), ersetzt durch Zeile 6 (Stift 8, #00ff00)\n"
+                             "Zeile 2 (Stift \"0\", Farbe \"#0000ff\"): Die Stiftnummer muss 1 oder größer sein.\n"
+                             "Zeile 3 (Stift \"\", Farbe \"#ff0000\"): Die Stiftnummer muss 1 oder größer sein.\n"
+                             "Zeile 4 (Stift 5, Farbe \"#12345\"): Die Farbe muss aus # und sechs Hexadezimalziffern "
+                             "bestehen."));
 
     const HpglRendererSettings saved = Saved().m_hpglRenderer;
     const QMap<int, COLORREF> expectedPens = {{5, RGB(255, 0, 0)}, {7, RGB(0xa0, 0xb0, 0xc0)}, {8, RGB(0, 255, 0)}};

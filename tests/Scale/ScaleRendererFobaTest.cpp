@@ -179,7 +179,13 @@ TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
     }
     // A call the program does not take (it went away) fails the output, says which call failed
     // and ends the renderer: the next output must start the program again.
-    for (const int failing : {IFobaDocument::kDispIdLoadCommands, IFobaDocument::kDispIdRun})
+    const struct
+    {
+        int failing;
+        const char* named;
+    } failures[] = {{IFobaDocument::kDispIdLoadCommands, "Methode 17 (LoadCommands)"},
+                    {IFobaDocument::kDispIdRun, "Methode 2 (Run)"}};
+    for (const auto& [failing, named] : failures)
     {
         SCOPED_TRACE(failing);
         calls.clear();
@@ -189,7 +195,7 @@ TEST(ScaleRendererFoba, StandInGetsBothCallsAndFailuresFailTheOutput)
         EXPECT_FALSE(renderer.Output(&scale, 0));
         EXPECT_EQ(calls.size(), failing == IFobaDocument::kDispIdRun ? 2 : 1);
         EXPECT_FALSE(renderer.IsOpen());
-        EXPECT_TRUE(renderer.GetFailure().contains(QStringLiteral("Methode %1").arg(failing)))
+        EXPECT_TRUE(renderer.GetFailure().contains(QLatin1String(named)))
             << renderer.GetFailure().toStdString();
         EXPECT_TRUE(renderer.GetFailure().contains(QStringLiteral("0x80010108")));
         // Not open, nothing to say: the caller tells that the program could not be started.
