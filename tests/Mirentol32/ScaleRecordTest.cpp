@@ -30,19 +30,19 @@
 namespace
 {
 // Commands of the main window's tool bar.
-constexpr int kLoadButton = 32779;
-constexpr int kSaveButton = 32780;
-constexpr int kOrderButton = 16129;
-constexpr int kScaleButton = 16135;
+constexpr int kScaleRecordLoadButton = 32779;
+constexpr int kScaleRecordSaveButton = 32780;
+constexpr int kScaleRecordOrderButton = 16129;
+constexpr int kScaleRecordScaleButton = 16135;
 
 // The scale the operator set up: flows and SKT values of the first data set, its tag number and the
 // rest point's SKT.
-const QList<double> kFlows = {100.0, 55.0, 10.0};
-const QList<double> kSkts = {95.0, 50.0, 5.0};
-const QString kTagNo = QStringLiteral("FIC-4711");
-const QString kRestPointSkt = QStringLiteral("3.5");
+const QList<double> kScaleRecordFileFlows = {100.0, 55.0, 10.0};
+const QList<double> kScaleRecordFileSkts = {95.0, 50.0, 5.0};
+const QString kScaleRecordTagNo = QStringLiteral("FIC-4711");
+const QString kScaleRecordRestPointSkt = QStringLiteral("3.5");
 
-void PutScaleDefinition(const QString& programFolder)
+void ScaleRecordPutDefinition(const QString& programFolder)
 {
     ASSERT_TRUE(QDir().mkpath(programFolder + QStringLiteral("Scales")));
     const QString target = programFolder + QStringLiteral("Scales/VX_Zeiger.ska");
@@ -53,7 +53,7 @@ void PutScaleDefinition(const QString& programFolder)
 }
 
 // The operator's click on a button of a tool bar.
-void ClickToolBar(CDynamicToolBar& bar, int commandId)
+void ScaleRecordClickToolBar(CDynamicToolBar& bar, int commandId)
 {
     for (int i = 0; i < bar.GetButtonCount(); ++i)
     {
@@ -73,7 +73,7 @@ void ClickToolBar(CDynamicToolBar& bar, int commandId)
 
 // What the scale editor shows: the chosen definition, conversion and subdivisions, every filled
 // cell of the flow and SKT values, every field that has a value, and the marks the preview draws.
-QStringList ShownScale(CPageScaleScale& editor)
+QStringList ScaleRecordShown(CPageScaleScale& editor)
 {
     QStringList shown;
     for (int id : {CPageScaleScale::IDC_SCALE_FILE, CPageScaleScale::IDC_CONVERSION1, CPageScaleScale::IDC_SUBDIVISION1})
@@ -95,7 +95,7 @@ QStringList ShownScale(CPageScaleScale& editor)
 }
 
 // The scale data of the first device: definition, flows, SKT values, tag number and rest point.
-QStringList ScaleOf(const CTqsData& doc)
+QStringList ScaleRecordOf(const CTqsData& doc)
 {
     if (doc.m_Devices.isEmpty())
         return {QStringLiteral("no device")};
@@ -110,20 +110,20 @@ QStringList ScaleOf(const CTqsData& doc)
     return held;
 }
 
-QStringList ExpectedScale()
+QStringList ScaleRecordExpected()
 {
     QStringList held = {QStringLiteral("VX_Zeiger")};
-    for (int k = 0; k < kFlows.size(); ++k)
-        held << QStringLiteral("%1|%2").arg(kFlows[k]).arg(kSkts[k]);
-    return held << kTagNo << kRestPointSkt;
+    for (int k = 0; k < kScaleRecordFileFlows.size(); ++k)
+        held << QStringLiteral("%1|%2").arg(kScaleRecordFileFlows[k]).arg(kScaleRecordFileSkts[k]);
+    return held << kScaleRecordTagNo << kScaleRecordRestPointSkt;
 }
 
-QStringList ScaleInFile(const QString& path)
+QStringList ScaleRecordInFile(const QString& path)
 {
     CTqsData saved;
     if (!saved.ReadXml(path))
         return {QStringLiteral("not read")};
-    return ScaleOf(saved);
+    return ScaleRecordOf(saved);
 }
 } // namespace
 
@@ -133,7 +133,7 @@ QStringList ScaleInFile(const QString& path)
 // keeps every point, and nothing counts as unsaved.
 TEST_F(MainWindowFixture, AScaleShownStaysWholeThroughOpensAndSaves)
 {
-    ASSERT_NO_FATAL_FAILURE(PutScaleDefinition(m_folder->Path()));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(m_folder->Path()));
     const QString file = m_folder->File(QStringLiteral("Skala.xml"));
     {
         CTqsData document;
@@ -142,10 +142,10 @@ TEST_F(MainWindowFixture, AScaleShownStaysWholeThroughOpensAndSaves)
         ScaleSettings& scale = document.m_Devices[0].Scale;
         scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
         scale.ScaleData[0].NumSubdivisions = 5;
-        scale.ScaleData[0].FlowValues = kFlows;
-        scale.ScaleData[0].SktValues = kSkts;
-        scale.Variables[QStringLiteral("TAG_NO")] = kTagNo;
-        scale.Variables[QStringLiteral("_RP1_SKT_")] = kRestPointSkt;
+        scale.ScaleData[0].FlowValues = kScaleRecordFileFlows;
+        scale.ScaleData[0].SktValues = kScaleRecordFileSkts;
+        scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+        scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
         ASSERT_EQ(document.WriteXml(file, false, false), 1);
     }
     CreateWindow();
@@ -157,28 +157,28 @@ TEST_F(MainWindowFixture, AScaleShownStaysWholeThroughOpensAndSaves)
                                "1/1 95,0",      "2/0 55,0",      "2/1 50,0",        "3/0 10,0",
                                "3/1 5,0",       "TAG_NO=FIC-4711", "_RP1_SKT_=3,5", "marks 3"};
 
-    ClickToolBar(m_dlg->m_toolBar, kLoadButton);
-    ClickToolBar(m_dlg->m_toolBar, kScaleButton);
-    EXPECT_EQ(ShownScale(editor), shown);
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordLoadButton);
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown);
     EXPECT_FALSE(App().HasUnsavedWork()) << "looking at the scale is no change";
-    EXPECT_EQ(ShownScale(editor), shown) << "the check for unsaved work leaves the page as it is";
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "the check for unsaved work leaves the page as it is";
 
-    ClickToolBar(m_dlg->m_toolBar, kSaveButton);
-    EXPECT_EQ(ShownScale(editor), shown) << "after the save";
-    EXPECT_EQ(ScaleInFile(saved), ExpectedScale());
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordSaveButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "after the save";
+    EXPECT_EQ(ScaleRecordInFile(saved), ScaleRecordExpected());
     EXPECT_FALSE(App().HasUnsavedWork());
 
-    ClickToolBar(m_dlg->m_toolBar, kOrderButton);
-    EXPECT_EQ(ScaleOf(*g_data), ExpectedScale()) << "the page left";
-    ClickToolBar(m_dlg->m_toolBar, kSaveButton);
-    EXPECT_EQ(ScaleInFile(saved), ExpectedScale()) << "saved again after the page was left";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordOrderButton);
+    EXPECT_EQ(ScaleRecordOf(*g_data), ScaleRecordExpected()) << "the page left";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordSaveButton);
+    EXPECT_EQ(ScaleRecordInFile(saved), ScaleRecordExpected()) << "saved again after the page was left";
 
-    ClickToolBar(m_dlg->m_toolBar, kScaleButton);
-    EXPECT_EQ(ShownScale(editor), shown) << "entered again";
-    ClickToolBar(m_dlg->m_toolBar, kLoadButton);
-    EXPECT_EQ(ShownScale(editor), shown) << "opened while shown";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "entered again";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordLoadButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "opened while shown";
     EXPECT_FALSE(App().HasUnsavedWork());
-    EXPECT_EQ(ScaleOf(*g_data), ExpectedScale());
+    EXPECT_EQ(ScaleRecordOf(*g_data), ScaleRecordExpected());
     EXPECT_EQ(AskedTexts().filter(QStringLiteral("gespeichert werden")), QStringList());
     InstallDocumentFileAnswerer(previous);
 }
@@ -188,30 +188,30 @@ TEST_F(MainWindowFixture, AScaleShownStaysWholeThroughOpensAndSaves)
 namespace
 {
 const TqsOrderKey kScaleRecordKey{QStringLiteral("471100"), QStringLiteral("081800"), 1, 0};
-constexpr int kXmlOpenCommand = 57601;
+constexpr int kScaleRecordXmlOpenCommand = 57601;
 // The flows of the calculation and the SKT values the operator types for them.
-const QList<double> kRecordFlows = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
-const QList<double> kRecordSkts = {100, 92, 83, 74, 64, 53, 42, 31, 20, 10};
+const QList<double> kScaleRecordFlows = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+const QList<double> kScaleRecordSkts = {100, 92, 83, 74, 64, 53, 42, 31, 20, 10};
 
 // Keys go to whatever has the keyboard, as the operator's do.
-void TypeKeys(const QString& text)
+void ScaleRecordType(const QString& text)
 {
     QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
     QApplication::processEvents();
 }
-void PressKey(Qt::Key key)
+void ScaleRecordPress(Qt::Key key)
 {
     QTest::keyClick(static_cast<QWidget*>(nullptr), key);
     QApplication::processEvents();
 }
-void ClickCell(CGridCtrl& grid, int row, int column)
+void ScaleRecordClickCell(CGridCtrl& grid, int row, int column)
 {
     CGridRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, column, &rect)) << row << "/" << column;
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 4, rect.top + 4));
     QApplication::processEvents();
 }
-int FieldRow(CGridCtrl& fields, const QString& name)
+int ScaleRecordFieldRow(CGridCtrl& fields, const QString& name)
 {
     for (int r = 1; r < fields.GetRowCount(); ++r)
         if (fields.GetItemText(r, 0) == name)
@@ -219,7 +219,7 @@ int FieldRow(CGridCtrl& fields, const QString& name)
     return -1;
 }
 // The operator chooses an entry of a list of the editor.
-void ChooseIn(CPageScaleScale& editor, int id, const QString& text)
+void ScaleRecordChoose(CPageScaleScale& editor, int id, const QString& text)
 {
     auto* combo = Platform::FindControl<QComboBox>(&editor, id);
     const int index = combo->findText(text);
@@ -248,7 +248,7 @@ protected:
         return rows;
     }
     CPageScaleScale& Editor() { return m_dlg->m_pageScale.scaleEditor; }
-    void Click(int commandId) { ClickToolBar(m_dlg->m_toolBar, commandId); }
+    void Click(int commandId) { ScaleRecordClickToolBar(m_dlg->m_toolBar, commandId); }
 };
 
 // An order with a calculation: the operator chooses the scale definition and the conversion on
@@ -260,7 +260,7 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
 {
     CreateUserTable();
     AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
-    ASSERT_NO_FATAL_FAILURE(PutScaleDefinition(ProgramFolder().Path()));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(ProgramFolder().Path()));
     const QString order = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
     {
         CTqsData document;
@@ -268,9 +268,9 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
         CTqsProductionDb::SetOrderKey(document, kScaleRecordKey);
         CalculationData& calculation = document.m_Calculations[0];
         calculation.Name = QStringLiteral("Standard-Umrechnung");
-        InitResultRows(&calculation.Results, kRecordFlows.size());
-        for (int r = 0; r < kRecordFlows.size(); ++r)
-            calculation.Results.ResultData[r].FlowSubstance = kRecordFlows[r];
+        InitResultRows(&calculation.Results, kScaleRecordFlows.size());
+        for (int r = 0; r < kScaleRecordFlows.size(); ++r)
+            calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
         calculation.NeedsRecalculation = 0;
         document.m_Devices[0].Scale.AutoSelectSubdivisions = 0;
         ASSERT_EQ(document.WriteXml(order, false, false), 1);
@@ -278,23 +278,23 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     ASSERT_NO_FATAL_FAILURE(CreateWindow());
     QApplication::setActiveWindow(m_dlg.get());
     const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&](const DocumentFileRequest&) { return order; });
-    m_dlg->OnCommand(kXmlOpenCommand, 0);
+    m_dlg->OnCommand(kScaleRecordXmlOpenCommand, 0);
     InstallDocumentFileAnswerer(previous);
     ASSERT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
 
     // The operator sets up the scale.
-    Click(kScaleButton);
-    ASSERT_NO_FATAL_FAILURE(ChooseIn(Editor(), CPageScaleScale::IDC_SCALE_FILE, QStringLiteral("VX_Zeiger")));
-    ASSERT_NO_FATAL_FAILURE(ChooseIn(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Standard-Umrechnung")));
+    Click(kScaleRecordScaleButton);
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_SCALE_FILE, QStringLiteral("VX_Zeiger")));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Standard-Umrechnung")));
     CGridCtrl& values = *Editor().GetValueGrid();
     ASSERT_EQ(values.GetItemText(1, 0), QStringLiteral("100,0"));
-    ASSERT_NO_FATAL_FAILURE(ClickCell(values, 1, 1));
-    for (double skt : kRecordSkts)
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordClickCell(values, 1, 1));
+    for (double skt : kScaleRecordSkts)
     {
-        TypeKeys(QString::number(skt));
-        PressKey(Qt::Key_Return);
+        ScaleRecordType(QString::number(skt));
+        ScaleRecordPress(Qt::Key_Return);
     }
-    PressKey(Qt::Key_Escape);
+    ScaleRecordPress(Qt::Key_Escape);
     CGridCtrl& fields = *Editor().GetFieldGrid();
     const struct
     {
@@ -303,19 +303,19 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     } typedFields[] = {{"TAG_NO", "FIC-4711"}, {"_RP1_SKT_", "3,5"}};
     for (const auto& f : typedFields)
     {
-        const int row = FieldRow(fields, QLatin1String(f.name));
+        const int row = ScaleRecordFieldRow(fields, QLatin1String(f.name));
         ASSERT_GT(row, 0) << f.name;
-        ASSERT_NO_FATAL_FAILURE(ClickCell(fields, row, 2));
-        TypeKeys(QLatin1String(f.typed));
-        PressKey(Qt::Key_Return);
-        PressKey(Qt::Key_Escape);
+        ASSERT_NO_FATAL_FAILURE(ScaleRecordClickCell(fields, row, 2));
+        ScaleRecordType(QLatin1String(f.typed));
+        ScaleRecordPress(Qt::Key_Return);
+        ScaleRecordPress(Qt::Key_Escape);
     }
-    const QStringList typed = ShownScale(Editor());
+    const QStringList typed = ScaleRecordShown(Editor());
     for (const char* entry : {"10/1 10", "TAG_NO=FIC-4711", "_RP1_SKT_=3,5", "marks 10"})
         ASSERT_TRUE(typed.contains(QLatin1String(entry))) << entry << ": " << typed.join(u' ').toStdString();
     QStringList expected = {QStringLiteral("VX_Zeiger")};
-    for (int k = 0; k < kRecordFlows.size(); ++k)
-        expected << QStringLiteral("%1|%2").arg(kRecordFlows[k]).arg(kRecordSkts[k]);
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        expected << QStringLiteral("%1|%2").arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
     expected << QStringLiteral("FIC-4711") << QStringLiteral("3.5");
 
     // Two saves while "Skala" is shown: the first stores the record, the second overwrites it. The
@@ -328,15 +328,15 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     {
         SCOPED_TRACE(save);
         TakeAsked();
-        Click(kSaveButton);
+        Click(kScaleRecordSaveButton);
         EXPECT_EQ(TakeAsked().filter(QStringLiteral("erfolgreich gespeichert")).size(), 1);
-        EXPECT_EQ(ShownScale(Editor()), shown);
+        EXPECT_EQ(ScaleRecordShown(Editor()), shown);
         EXPECT_FALSE(App().HasUnsavedWork());
-        EXPECT_EQ(ScaleOf(*g_data), expected);
+        EXPECT_EQ(ScaleRecordOf(*g_data), expected);
     }
     QStringList stored;
-    for (int k = 0; k < kRecordFlows.size(); ++k)
-        stored << QStringLiteral("%1|%2|%3").arg(k).arg(kRecordFlows[k]).arg(kRecordSkts[k]);
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        stored << QStringLiteral("%1|%2|%3").arg(k).arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
     EXPECT_EQ(Rows(QStringLiteral("SELECT DataNo, FlowValue, SktValue FROM tqs_scales_data WHERE KOMN=? AND DeviceNo=0 "
                                   "AND ScaleNo=0 ORDER BY DataNo")),
               stored);
@@ -344,9 +344,9 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     QStringList points;
     for (int revision = 0; revision <= 1; ++revision)
     {
-        for (int k = 0; k < kRecordSkts.size(); ++k)
-            points << QStringLiteral("%1|%2|%3").arg(revision).arg(k).arg(kRecordSkts[k]);
-        points << QStringLiteral("%1|%2|3.5").arg(revision).arg(kRecordSkts.size());
+        for (int k = 0; k < kScaleRecordSkts.size(); ++k)
+            points << QStringLiteral("%1|%2|%3").arg(revision).arg(k).arg(kScaleRecordSkts[k]);
+        points << QStringLiteral("%1|%2|3.5").arg(revision).arg(kScaleRecordSkts.size());
     }
     EXPECT_EQ(Rows(QStringLiteral("SELECT CalibrationRevision, DataNo, SktValue FROM tqs_calibration_data WHERE KOMN=? "
                                   "AND DeviceNo=0 AND ScaleNo=0 ORDER BY CalibrationRevision, DataNo")),
@@ -358,17 +358,17 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     g_data->NewDocument(false);
     ASSERT_NO_FATAL_FAILURE(CreateWindow());
     ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
-    EXPECT_EQ(ScaleOf(*g_data), expected);
-    Click(kScaleButton);
-    EXPECT_EQ(ShownScale(Editor()), shown);
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
     EXPECT_FALSE(App().HasUnsavedWork());
     EXPECT_TRUE(TestSupport::SaveScreenshot(&m_dlg->m_pageScale, QStringLiteral("ScaleRecordReloaded")));
     ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
-    EXPECT_EQ(ShownScale(Editor()), shown);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
     EXPECT_FALSE(App().HasUnsavedWork());
-    Click(kOrderButton);
+    Click(kScaleRecordOrderButton);
     EXPECT_FALSE(App().HasUnsavedWork());
-    EXPECT_EQ(ScaleOf(*g_data), expected);
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
     App().UnlockLoadedRecord();
 }
 
