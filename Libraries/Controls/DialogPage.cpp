@@ -97,6 +97,8 @@ int CDialogPage::setData() { return 1; }
 
 int CDialogPage::getData() { return 1; }
 
+void CDialogPage::OnPageLeft() {}
+
 void CDialogPage::SetReadOnly(int readOnly)
 {
     SetControlsReadOnly(this, readOnly != 0);
@@ -125,7 +127,10 @@ LRESULT CDialogPage::OnLeaveDialog(WPARAM, LPARAM)
     // An edit that has the focus commits its text when it loses it.
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
-    return getData() != 0 ? 0 : 1;
+    if (getData() == 0)
+        return 1;
+    OnPageLeft();
+    return 0;
 }
 
 LRESULT CDialogPage::OnEnterDialog(WPARAM, LPARAM)

@@ -35,8 +35,13 @@ public:
     virtual QString GetPageName(const QString& language);
     // Copies the calibration document into the controls; 0 when the data was not moved.
     virtual int setData();
-    // Copies the controls into the calibration document; 0 when the data was not moved.
+    // Copies the controls into the calibration document; 0 when the data was not moved. The page
+    // stays as it is: commands take the shown page's entries through it (a save, a print, the check
+    // for unsaved work).
     virtual int getData();
+    // What the page does once it is left, after getData has put its entries into the document (the
+    // base: nothing). A page that holds pages of its own passes it on to the one it shows.
+    virtual void OnPageLeft();
     // Edits become read-only, other controls disabled (plain labels and id -1 stay as they are).
     virtual void SetReadOnly(int readOnly);
     virtual LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam);

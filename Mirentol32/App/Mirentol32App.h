@@ -145,7 +145,17 @@ public:
     // where a refused save puts its copy, "<PA>_<VK>_<position>.xml" beside the program, and
     // logged. 1 when there was nothing to keep or it was written.
     int KeepUnsavedWork();
-    // Starts an empty document (with ask: after question 81); the record lock is released.
+    // Before the document goes (the program ends, another document or a new one replaces it):
+    // unsaved work is asked for with the question (yes, no or cancel). Yes saves as the tool bar's
+    // "Speichern" does, No drops the work; where nobody can be asked, the work is kept as
+    // KeepUnsavedWork keeps it. 1 when the document may go: nothing unsaved, saved, dropped or
+    // kept; 0 when the operator cancelled or the save did not happen.
+    int AgreeToDocumentGoing(int questionId);
+    // A document that came from outside (the selection program's hand-over) is work of its own
+    // until it is saved.
+    void MarkWorkUnsaved() { m_bWorkUnsaved = true; }
+    // Starts an empty document (with ask: after question 81, or after the question for unsaved
+    // work when there is such work); the record lock is released.
     void NewDocument(int ask);
     void OnFileNew() { NewDocument(1); }
     // The "Open" and "Save" entries: the production database when the user may read (write) there,

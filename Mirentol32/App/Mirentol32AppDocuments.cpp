@@ -12,6 +12,7 @@
 #include "TqsDataXml.h"
 
 #include "RegisteredMessages.h"
+#include "ThreadDialog.h"
 #include "XMessageBox.h"
 
 #include "PageMessages.h"
@@ -48,6 +49,9 @@ bool CMirentol32App::HasUnsavedWork()
         return false;
     if (m_bWorkUnsaved)
         return true;
+    // Until the main window has made the first document, nothing is the operator's work.
+    if (m_keptDocument.isEmpty())
+        return false;
     if (m_pMainDlg)
         m_pMainDlg->TakeDocumentEntries();
     return CTqsDataXml::Write(*g_data, false) != m_keptDocument;
@@ -71,9 +75,39 @@ int CMirentol32App::KeepUnsavedWork()
     return 1;
 }
 
+int CMirentol32App::AgreeToDocumentGoing(int questionId)
+{
+    if (!HasUnsavedWork())
+        return 1;
+    // The end of the session and the unattended run have nobody to ask.
+    if (g_bSystemShutdown || CThreadDialog::IsAutomationDialogOpen())
+    {
+        KeepUnsavedWork();
+        return 1;
+    }
+    m_logger.Info("%s[%d] the document holds unsaved work", TRACE_FILE, __LINE__);
+    switch (AppMessageBox(questionId, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
+    {
+    case IDYES:
+        // A save that did not happen keeps the document.
+        OnFileSaveDispatch();
+        return HasUnsavedWork() ? 0 : 1;
+    case IDNO:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 void CMirentol32App::NewDocument(int ask)
 {
-    if (ask && (AppMessageBox(IDS_DISCARD_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+    // Work that is there is asked for once; otherwise the plain question whether to go on.
+    if (ask && HasUnsavedWork())
+    {
+        if (!AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
+            return;
+    }
+    else if (ask && (AppMessageBox(IDS_DISCARD_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
         return;
     if (m_pMainDlg)
     {
@@ -126,12 +160,16 @@ void CMirentol32App::OnOpenXml()
     const QString path = AskDocumentFile(m_pMainDlg, request);
     if (path.isEmpty())
         return;
-    UnlockLoadedRecord();
     if (m_pMainDlg)
     {
-        m_pMainDlg->OpenDocumentFile(path);
+        // The lock goes with the record the file replaces.
+        if (m_pMainDlg->OpenDocumentFile(path))
+            UnlockLoadedRecord();
         return;
     }
+    if (!AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
+        return;
+    UnlockLoadedRecord();
     QString why;
     if (!g_data->ReadXml(path, &why))
         m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));

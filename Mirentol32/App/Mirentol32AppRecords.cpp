@@ -56,6 +56,8 @@ int CMirentol32App::ReadRecordFromDb(int lock)
 
 int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
 {
+    if (!AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
+        return 0;
     if (m_pMainDlg)
     {
         m_pMainDlg->UpdatePageData(0, nullptr);

@@ -55,6 +55,8 @@ constexpr int IDS_PRODUCTION_DB_READ_ONLY_PANE = 4582; // the status pane's shor
 constexpr int IDS_SAVED_TO_FILE = 4203;        // the data were written to the file %s
 constexpr int IDS_FILE_NOT_WRITTEN = 4204;     // the data could not be written to the file %s either
 constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while saving: reload and check
+constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
+constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

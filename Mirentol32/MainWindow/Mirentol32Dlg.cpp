@@ -36,7 +36,6 @@ const char* const CMirentol32Dlg::HandOverFileName = "Dastrope_Transfer.xml";
 namespace
 {
 constexpr int IDS_MAIN_CLOSE_QUESTION = 80; // "Wollen Sie die Anwendung wirklich beenden?"
-constexpr int IDS_MAIN_SAVE_BEFORE_EXIT = 4580; // the document holds unsaved work: save it first?
 constexpr int IDS_MAIN_CORE_FAILED = 109;   // the core module could not be initialised
 constexpr int IDS_MAIN_COMMAND_LINE = 294;  // the command line could not be handled
 
@@ -491,24 +490,8 @@ bool CMirentol32Dlg::AgreeToClose()
     CMirentol32App* app = GetMirentol32App();
     if (!app || !app->HasUnsavedWork())
         return (MainMessageBox(IDS_MAIN_CLOSE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) == IDYES;
-    // The unattended run has nobody to ask.
-    if (CThreadDialog::IsAutomationDialogOpen())
-    {
-        app->KeepUnsavedWork();
-        return true;
-    }
-    m_logger.Info("%s[%d] the document holds unsaved work", TRACE_FILE, __LINE__);
-    switch (MainMessageBox(IDS_MAIN_SAVE_BEFORE_EXIT, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
-    {
-    case IDYES:
-        // Saved as the tool bar's "Speichern" saves; a save that did not happen keeps the window.
-        app->OnFileSaveDispatch();
-        return !app->HasUnsavedWork();
-    case IDNO:
-        return true;
-    default:
-        return false;
-    }
+    // A save that did not happen keeps the window.
+    return app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_EXIT) != 0;
 }
 
 void CMirentol32Dlg::closeEvent(QCloseEvent* event)

@@ -126,7 +126,10 @@ public:
     void TakeDocumentEntries();
     // Sends (post 0) or posts the message with (0, 0) to every page once, in button order.
     void BroadcastToPages(UINT message, int post);
-    void OpenDocumentFile(const QString& path);
+    // Loads a document file in place of the document, after the question for unsaved work; 0 when
+    // the operator kept the document (nothing was loaded), else 1 (a file that could not be read
+    // leaves a new document).
+    int OpenDocumentFile(const QString& path);
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);
     void UpdateTitle(const QString& path);

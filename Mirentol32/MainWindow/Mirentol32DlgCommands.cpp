@@ -306,7 +306,8 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         if ((answer & 0xFFFF) != IDYES)
             return 1;
     }
-    OpenDocumentFile(path);
+    if (!OpenDocumentFile(path))
+        return 1;
     ActivatePage(&m_pageDevice);
     // A cone chosen without an output signal: the device page chooses its indicator, or its
     // variant, anew.
@@ -318,5 +319,8 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
             MainWindowPages::ResetSelection(m_pageDevice);
     }
     MainWindowPages::SaveUserDefinedDevices(m_pageDevice);
+    // The hand-over file goes at the program's end: until it is saved, the selection is unsaved work.
+    if (CMirentol32App* app = GetMirentol32App())
+        app->MarkWorkUnsaved();
     return 1;
 }

@@ -198,10 +198,13 @@ void CMirentol32Dlg::BroadcastToPages(UINT message, int post)
 
 // ---- New data ---------------------------------------------------------------------------------------
 
-void CMirentol32Dlg::OpenDocumentFile(const QString& path)
+int CMirentol32Dlg::OpenDocumentFile(const QString& path)
 {
     if (!g_data)
-        return;
+        return 0;
+    CMirentol32App* app = GetMirentol32App();
+    if (app && !app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
+        return 0;
     UpdatePageData(0, nullptr);
     MainWindowPages::ResetScaleEditor(m_pageScale);
     BroadcastToPages(PageMessage::BeforeDataLoaded(), 0);
@@ -213,12 +216,13 @@ void CMirentol32Dlg::OpenDocumentFile(const QString& path)
         g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
     }
     RefreshPages(PageMessage::AfterDataLoaded());
-    if (CMirentol32App* app = GetMirentol32App())
+    if (app)
     {
         app->m_strLastVkNo = g_data->m_Commission.VkNo;
         app->m_nLastPositionNo = g_data->m_Commission.PositionNo;
     }
     UpdateTitle(path);
+    return 1;
 }
 
 void CMirentol32Dlg::RefreshPages(UINT message)

@@ -412,9 +412,13 @@ int CPageConfig::getData()
         ReportUnwrittenFiles(unwritten);
         return 0;
     }
+    return 1;
+}
+
+void CPageConfig::OnPageLeft()
+{
     if (CAutoUpdateSettingsDlg* dialog = m_updateSettings.Dialog())
         dialog->hide();
-    return 1;
 }
 
 void CPageConfig::ReportUnwrittenFiles(const QStringList& paths)

@@ -61,6 +61,8 @@ public:
 
     int setData() override;
     int getData() override;
+    // Hides the auto-update settings; entering the page shows them again.
+    void OnPageLeft() override;
 
     // Handlers.
     void OnAddUserUnit();

@@ -155,3 +155,9 @@ int CPageScale::getData()
     }
     return TRUE;
 }
+
+void CPageScale::OnPageLeft()
+{
+    if (m_currentSubPage)
+        m_currentSubPage->OnPageLeft();
+}

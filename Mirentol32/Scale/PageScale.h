@@ -24,6 +24,7 @@ public:
 
     int setData() override;
     int getData() override;
+    void OnPageLeft() override;
 
     void ShowSubPage(CDialogPage* page);
     CDialogPage* GetCurrentSubPage() const { return m_currentSubPage; }

@@ -349,11 +349,12 @@ int CPageScaleScale::setData()
 int CPageScaleScale::getData()
 {
     StoreToDocument();
-    if (IsDefinitionLoaded())
+    if (m_bShowsDocument && IsDefinitionLoaded())
         SyncLayerStates(TRUE);
-    ResetScale();
     return TRUE;
 }
+
+void CPageScaleScale::OnPageLeft() { ResetScale(); }
 
 // ---- Scale definition files ----------------------------------------------------------------------
 
@@ -433,6 +434,7 @@ void CPageScaleScale::LoadFromDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
+    m_bShowsDocument = true;
     const int index = CurrentDeviceIndex();
     QComboBox* fileCombo = Combo(IDC_SCALE_FILE);
     if (index == 0)
@@ -543,6 +545,9 @@ void CPageScaleScale::StoreToDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
+    // An emptied page holds nothing of the document: its empty grids are no data.
+    if (!m_bShowsDocument)
+        return;
     // Ends an open cell edit.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
@@ -652,6 +657,7 @@ void CPageScaleScale::ClearFields()
 
 void CPageScaleScale::ResetScale()
 {
+    m_bShowsDocument = false;
     if (QComboBox* combo = Combo(IDC_SCALE_FILE))
         combo->setCurrentIndex(-1);
     m_scale.Reset(true);

@@ -4,8 +4,8 @@
 // scale's text fields (with the standard variables taken from the document), switches layers on
 // and off, edits single objects picked in the preview and sends the scale to the chosen output.
 //
-// Entering the page (setData) builds everything from the document; leaving it (getData) writes
-// everything back and empties the scale. Device 0 is the master: its scale definition file applies
+// Entering the page (setData) builds everything from the document; getData writes everything back
+// and leaves the page as it is; leaving the page empties the scale. Device 0 is the master: its scale definition file applies
 // to every device, and a later device takes its calculations, subdivisions, flows and variables
 // where it has none of its own.
 #pragma once
@@ -95,6 +95,8 @@ public:
 
     int setData() override;
     int getData() override;
+    // Empties the scale: the next entry builds it anew from the document.
+    void OnPageLeft() override;
 
     // For a new or loaded document (main window): ClearFields first, then ResetScale.
     void ClearFields();
@@ -216,6 +218,9 @@ private:
     std::unique_ptr<CScaleRendererEps> m_rendererEps;
     std::unique_ptr<CScaleRendererHpgl> m_rendererHpgl;
     std::unique_ptr<CScaleRendererMarkUs> m_rendererMarkUs;
+    // Whether the controls hold the document's scale: false before the page was first filled and
+    // once it is emptied, when nothing of it may go into the document.
+    bool m_bShowsDocument = false;
     int m_onlyScale = TRUE;
     int m_conversion1 = 0;
     int m_conversion2 = 0;

@@ -1,9 +1,12 @@
 #include "DocCommandsFixture.h"
 
 #include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 
+#include "DialogTemplate.h"
 #include "ProgramSettings.h"
+#include "SubstanceDb.h"
 #include "TqsData.h"
 
 #include "ProgramInfo.h"
@@ -201,4 +204,43 @@ void DocCommandsFixture::WhenDialogShows(const char* className, QList<std::funct
 int DocCommandsFixture::DialogsShown() const
 {
     return m_dialogDriver ? static_cast<const DocDialogDriver*>(m_dialogDriver.get())->Shown() : 0;
+}
+
+DocWindowFixture::DocWindowFixture() = default;
+
+DocWindowFixture::~DocWindowFixture() = default;
+
+void DocWindowFixture::TearDown()
+{
+    DestroyWindow();
+    DocCommandsFixture::TearDown();
+}
+
+void DocWindowFixture::CreateWindow(const QString& commandLine)
+{
+    App().SetCommandLine(commandLine);
+    App().InitFramework();
+    App().SetLanguage(QStringLiteral("de"));
+    ASSERT_EQ(g_substanceDb->Open(1), S_OK) << g_substanceDb->GetErrorText().toStdString();
+    m_dlg = std::make_unique<CMirentol32Dlg>(nullptr);
+    ASSERT_TRUE(m_dlg->CreateIndirect(m_dlg->GetTemplate(), nullptr));
+    m_dlg->show();
+    Settle();
+}
+
+void DocWindowFixture::DestroyWindow()
+{
+    if (!m_dlg)
+        return;
+    g_bSystemShutdown = 1;
+    m_dlg->close();
+    m_dlg.reset();
+    Settle();
+    g_bSystemShutdown = 0;
+}
+
+void DocWindowFixture::Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CMirentol32App;
+class CMirentol32Dlg;
 class CProcessObjects;
 
 class DocCommandsFixture : public ProductionDbFixture
@@ -65,4 +66,22 @@ private:
     std::unique_ptr<ShellTest::RecordingAnswerer> m_answerer;
     std::unique_ptr<Platform::CPromptAnswererScope> m_answererScope;
     std::unique_ptr<QObject> m_dialogDriver;
+};
+
+// The same with the main window, created as at start-up.
+class DocWindowFixture : public DocCommandsFixture
+{
+protected:
+    DocWindowFixture();
+    ~DocWindowFixture() override;
+    void TearDown() override;
+
+    // The main window as the program creates it, with this command line.
+    void CreateWindow(const QString& commandLine = QString());
+    // Closes the window without a question, as at the session's end, and destroys it.
+    void DestroyWindow();
+    // Runs the event loop until nothing is pending.
+    static void Settle();
+
+    std::unique_ptr<CMirentol32Dlg> m_dlg;
 };

@@ -38,41 +38,8 @@ void FillArriving(CTqsData& doc)
 }
 } // namespace
 
-class DocumentArrival : public DocCommandsFixture
+class DocumentArrival : public DocWindowFixture
 {
-protected:
-    void TearDown() override
-    {
-        if (m_dlg)
-        {
-            g_bSystemShutdown = 1;
-            m_dlg->close();
-            m_dlg.reset();
-            Settle();
-            g_bSystemShutdown = 0;
-        }
-        DocCommandsFixture::TearDown();
-    }
-
-    // The main window as the program creates it, with this command line.
-    void CreateWindow(const QString& commandLine)
-    {
-        App().SetCommandLine(commandLine);
-        App().InitFramework();
-        App().SetLanguage(QStringLiteral("de"));
-        ASSERT_EQ(g_substanceDb->Open(1), S_OK) << g_substanceDb->GetErrorText().toStdString();
-        m_dlg = std::make_unique<CMirentol32Dlg>(nullptr);
-        ASSERT_TRUE(m_dlg->CreateIndirect(m_dlg->GetTemplate(), nullptr));
-        m_dlg->show();
-        Settle();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-
-    std::unique_ptr<CMirentol32Dlg> m_dlg;
 };
 
 TEST_P(DocumentArrival, NoHiddenPageWritesAnOlderDocumentIntoIt)
@@ -140,11 +107,7 @@ TEST_P(DocumentArrival, NoHiddenPageWritesAnOlderDocumentIntoIt)
             EXPECT_EQ(calculation.IsModified, 0);
         }
 
-        g_bSystemShutdown = 1;
-        m_dlg->close();
-        m_dlg.reset();
-        Settle();
-        g_bSystemShutdown = 0;
+        DestroyWindow();
         App().UnlockLoadedRecord();
         g_data->NewDocument(false);
     }

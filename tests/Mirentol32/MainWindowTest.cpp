@@ -773,6 +773,10 @@ TEST_F(MainWindowFixture, AHandOverFromAnotherProcessIsLoadedAfterTheQuestion)
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("2024"));
     EXPECT_EQ(ActiveId(*m_dlg), kDevice);
     EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("MIRENTOL"));
+    // The selection taken over (its file goes at the program's end) is unsaved work until it is saved.
+    EXPECT_TRUE(App().HasUnsavedWork());
+    ASSERT_EQ(App().SaveXmlTo(m_folder->File(QStringLiteral("Auswahl.xml"))), 1);
+    EXPECT_FALSE(App().HasUnsavedWork());
 }
 
 TEST_F(MainWindowFixture, DecliningAHandOverKeepsTheDocument)
@@ -816,9 +820,13 @@ TEST_F(MainWindowFixture, HandOversWhileTheQuestionIsOpenAskNoSecondQuestion)
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
     EXPECT_EQ(answerer.asked.size(), 1);
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("78")) << "the open question loads the file";
-    // Once answered, the next hand-over asks again.
+    // Once answered, the next hand-over asks again; the selection taken over is unsaved work, which
+    // is asked for before another one replaces it.
+    answerer.answers = {IDYES, IDNO};
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
-    EXPECT_EQ(answerer.asked.size(), 2);
+    ASSERT_EQ(answerer.asked.size(), 3);
+    EXPECT_EQ(answerer.asked[1].text, answerer.asked[0].text);
+    EXPECT_EQ(answerer.asked[2].text, MainTestText(4583));
 }
 
 // ---- Screenshot ---------------------------------------------------------------------------------------
@@ -1098,44 +1106,28 @@ TEST_F(MainWindowFixture, LoadedAndSavedDocumentsHoldNoUnsavedWork)
 // without a question and the unsaved work goes where a refused save keeps its copy.
 TEST_F(MainWindowFixture, WhereNobodyIsAskedUnsavedWorkIsKeptBesideTheProgram)
 {
-    // A listed dialog of the unattended run.
-    class Unattended : public CThreadDialog
-    {
-    public:
-        Unattended() : CThreadDialog(nullptr, false) { m_strName = QStringLiteral("automation"); }
-        bool CreateDialogWindow() override { return false; }
-    };
-    const struct
-    {
-        const char* name;
-        const char* vkNo;
-        std::function<void()> arrange;
-        std::function<void()> restore;
-    } cases[] = {
-        {"the session ends", "081602", [] { g_bSystemShutdown = 1; }, [] { g_bSystemShutdown = 0; }},
-        {"an unattended run", "081603", [] { CThreadDialog::AddThreadDialog(new Unattended); },
-         [] { CThreadDialog::CloseAllThreadDialogs(); }},
-    };
     CreateWindow();
     ScriptedAnswerer answerer;
     Platform::CPromptAnswererScope scope(&answerer);
-    for (const auto& c : cases)
+    int vkNo = 81602;
+    for (const ShellTest::NobodyAsked& c : ShellTest::WhereNobodyIsAsked())
     {
         SCOPED_TRACE(c.name);
+        const QString vk = QStringLiteral("0%1").arg(vkNo++);
         m_dlg->show();
         App().NewDocument(0);
         m_dlg->ActivatePage(&m_dlg->m_pageOrder);
-        Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(QLatin1String(c.vkNo));
+        Platform::FindControl<QLineEdit>(&m_dlg->m_pageOrder, 491)->setText(vk);
         c.arrange();
         const bool closed = m_dlg->close();
         c.restore();
         EXPECT_TRUE(closed);
         EXPECT_TRUE(answerer.asked.isEmpty()) << answerer.asked.join(QLatin1Char('\n')).toStdString();
-        const QString copy = m_folder->File(App().OrderFileName(g_data->m_Commission.PaNo, QLatin1String(c.vkNo),
-                                                                g_data->m_Commission.PositionNo));
+        const QString copy =
+            m_folder->File(App().OrderFileName(g_data->m_Commission.PaNo, vk, g_data->m_Commission.PositionNo));
         ASSERT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
         CTqsData kept;
         ASSERT_EQ(kept.ReadXml(copy), 1);
-        EXPECT_EQ(kept.m_Commission.VkNo, QLatin1String(c.vkNo));
+        EXPECT_EQ(kept.m_Commission.VkNo, vk);
     }
 }

@@ -303,6 +303,9 @@ TEST_F(ConfigPage, AutoUpdateSettingsOfferNoFtpAndSurviveLeavingThePage)
         {
             EXPECT_TRUE(TestSupport::SaveScreenshot(&Page(), QStringLiteral("PageConfigAutoUpdate")));
         }
+        // A command that takes the page's entries (a save, a print) leaves it as it is.
+        ASSERT_EQ(Page().getData(), 1);
+        EXPECT_FALSE(dialog->isHidden());
         ASSERT_EQ(Leave(), 0);
         EXPECT_TRUE(dialog->isHidden());
 

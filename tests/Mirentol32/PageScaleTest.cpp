@@ -1126,6 +1126,41 @@ TEST_F(ScalePageTest, ClearInputsAnsweredYesEmptiesTheDevicesInputs)
     EXPECT_FALSE(s.Variables.contains(QStringLiteral("TAG_NO")));
 }
 
+// Taking the editor's entries (a save, a print, the check for unsaved work) leaves the page as it
+// is; only leaving the page empties it. An emptied editor (left, or reset for another document)
+// puts nothing into the document, neither its empty grids nor its lists.
+TEST_F(ScalePageTest, TakingTheEntriesKeepsThePageAndAnEmptiedPageStoresNothing)
+{
+    Enter();
+    const QString shown = Values().GetItemText(1, 1);
+    ASSERT_EQ(shown, QStringLiteral("95.0"));
+    EXPECT_EQ(Page().getData(), TRUE);
+    EXPECT_EQ(Values().GetItemText(1, 1), shown);
+    EXPECT_EQ(Combo(CPageScaleScale::IDC_SCALE_FILE)->currentText(), QStringLiteral("VX_Zeiger"));
+    EXPECT_EQ(Field(QStringLiteral("TAG_NO")), QStringLiteral("FIC-100"));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> empty;
+    } cases[] = {
+        {"left", [this] { EXPECT_EQ(Leave(), 0); }},
+        {"reset for another document", [this] { Editor().ResetScale(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Enter();
+        c.empty();
+        EXPECT_EQ(Values().GetItemText(1, 1), QString());
+        const ScaleSettings before = g_data->m_Devices[0].Scale;
+        ASSERT_EQ(before.ScaleData[0].SktValues, (QList<double>{95, 75, 55, 35, 15}));
+        EXPECT_EQ(Editor().getData(), TRUE);
+        EXPECT_EQ(g_data->m_Devices[0].Scale.ScaleData[0].SktValues, before.ScaleData[0].SktValues);
+        EXPECT_TRUE(g_data->m_Devices[0].Scale == before);
+    }
+}
+
 TEST_F(ScalePageTest, ASubPageThatRefusesToBeLeftKeepsItsPlace)
 {
     Enter();

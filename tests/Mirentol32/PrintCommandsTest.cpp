@@ -12,6 +12,7 @@
 
 #include "DialogTemplate.h"
 #include "PrinterSettings.h"
+#include "ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QDir>

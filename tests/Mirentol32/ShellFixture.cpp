@@ -5,6 +5,7 @@
 #include "ProcessObjects.h"
 
 #include "ProgramInfo.h"
+#include "ThreadDialog.h"
 #include "XMessageBox.h"
 
 #include <QApplication>
@@ -150,5 +151,20 @@ ProgramRun RunProgram(const ShellFolder& folder, const RunOptions& options)
     }
     run.asked = answerer.asked;
     return run;
+}
+QList<NobodyAsked> WhereNobodyIsAsked()
+{
+    // A listed dialog of the unattended run.
+    class Unattended : public CThreadDialog
+    {
+    public:
+        Unattended() : CThreadDialog(nullptr, false) { m_strName = QStringLiteral("automation"); }
+        bool CreateDialogWindow() override { return false; }
+    };
+    return {
+        {"the session ends", [] { g_bSystemShutdown = 1; }, [] { g_bSystemShutdown = 0; }},
+        {"an unattended run", [] { CThreadDialog::AddThreadDialog(new Unattended); },
+         [] { CThreadDialog::CloseAllThreadDialogs(); }},
+    };
 }
 } // namespace ShellTest

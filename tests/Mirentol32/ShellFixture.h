@@ -81,4 +81,14 @@ struct RunOptions
 
 // The program entry in this process, in the folder: objects, start-up, main window, exit routine.
 ProgramRun RunProgram(const ShellFolder& folder, const RunOptions& options = RunOptions());
+
+// A state in which the program asks nobody: arrange puts the program into it, restore takes it out.
+struct NobodyAsked
+{
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> restore;
+};
+// The session ends; an unattended run is open (a listed dialog of the run).
+QList<NobodyAsked> WhereNobodyIsAsked();
 } // namespace ShellTest

@@ -12,7 +12,8 @@
 
 namespace TestSupport
 {
-// Answers Yes/No questions with the answer given, others with their default button, and keeps them.
+// Answers with the answers queued, in turn; once they are used up, Yes/No questions with the answer
+// given and others with their default button. Keeps every question.
 class RecordingAnswerer : public Platform::CPromptAnswerer
 {
 public:
@@ -22,11 +23,14 @@ public:
         asked.append(request);
         if (whenAsked)
             whenAsked(request);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
         if ((request.style & MB_TYPEMASK) == MB_YESNO)
             return m_yes ? IDYES : IDNO;
         return static_cast<uint32_t>(request.defaultId);
     }
     QList<Platform::PromptRequest> asked;
+    QList<uint32_t> answers;
     // Called with each question as it is asked (before its answer).
     std::function<void(const Platform::PromptRequest&)> whenAsked;
 

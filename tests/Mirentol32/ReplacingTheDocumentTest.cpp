@@ -1,0 +1,226 @@
+// Every road that puts another document in place of the operator's asks first when the document
+// holds unsaved work, as the exit does: Cancel keeps the document and loads nothing, No loads,
+// Yes saves and then loads. The roads: a record of the production database, the navigation bar's
+// next record, an XML file, the selection program's hand-over and a new document. A document that
+// merely shows a loaded record (its scale on "Skala") holds no such work; a taken-over selection
+// does until it is saved. Where nobody can be asked, the work is kept beside the program. On a
+// production database of each engine, with the main window created as at start-up.
+#include "DocCommandsFixture.h"
+
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+#include "NavigationBar.h"
+#include "PageOrder.h"
+
+#include "DocumentFileDialog.h"
+#include "ProgramSettings.h"
+#include "TqsData.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+const TqsOrderKey kReplacingWorkKey{QStringLiteral("471100"), QStringLiteral("081901"), 1, 0};
+const TqsOrderKey kReplacingNextKey{QStringLiteral("471100"), QStringLiteral("081902"), 1, 0};
+const QString kReplacingStoredRemark = QStringLiteral("wie geliefert");
+const QString kReplacingTypedRemark = QStringLiteral("Nachtrag: Schwimmer getauscht");
+constexpr int kReplacingNewCommand = 57600;
+constexpr int kReplacingXmlOpenCommand = 57601;
+
+// A document of an order whose device has a scale with its points.
+void ReplacingFillOrder(CTqsData& doc, const TqsOrderKey& key)
+{
+    doc.NewDocument(false);
+    CTqsProductionDb::SetOrderKey(doc, key);
+    doc.m_Commission.Remarks = kReplacingStoredRemark;
+    ScaleSettings& scale = doc.m_Devices[0].Scale;
+    scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+    scale.ScaleData[0].NumSubdivisions = 5;
+    scale.ScaleData[0].FlowValues = {100, 55, 10};
+    scale.ScaleData[0].SktValues = {95, 50, 5};
+}
+} // namespace
+
+class ReplacingTheDocument : public DocWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(ProgramFolder().File(QStringLiteral("Scales"))));
+        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"),
+                                ProgramFolder().File(QStringLiteral("Scales/VX_Zeiger.ska"))));
+        for (const TqsOrderKey& key : {kReplacingWorkKey, kReplacingNextKey})
+        {
+            CTqsData doc;
+            ReplacingFillOrder(doc, key);
+            ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+        }
+        CreateUserTable();
+        AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
+        g_settings->m_general.EnableDatabaseNavigation = true;
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    }
+
+    // The order's remark as the database holds it.
+    QString StoredRemark(const TqsOrderKey& key)
+    {
+        CTqsData stored;
+        CTqsProductionDb::SetOrderKey(stored, key);
+        return Db().LoadOrder(&stored) ? stored.m_Commission.Remarks : QStringLiteral("<not loaded>");
+    }
+    QPlainTextEdit* Remarks() { return Platform::FindControl<QPlainTextEdit>(&m_dlg->m_pageOrder, CPageOrder::IDC_REMARKS); }
+    // The record the operator works on, stored and loaded afresh, with nothing unsaved.
+    void LoadWorkRecord()
+    {
+        // A new document releases the record's lock.
+        App().NewDocument(0);
+        CTqsData doc;
+        ReplacingFillOrder(doc, kReplacingWorkKey);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+        ASSERT_EQ(App().LoadRecord(kReplacingWorkKey, 1), 1);
+        ASSERT_FALSE(App().HasUnsavedWork());
+        TakeAsked();
+    }
+    // A document file with this VK number.
+    QString WriteFile(const QString& name, const QString& vkNo)
+    {
+        CTqsData doc;
+        ReplacingFillOrder(doc, TqsOrderKey{QStringLiteral("471100"), vkNo, 1, 0});
+        const QString path = ProgramFolder().File(name);
+        EXPECT_EQ(doc.WriteXml(path, false, false), 1);
+        return path;
+    }
+    QString ReplaceQuestion() { return App().GetString(4583); }
+
+    struct Road
+    {
+        const char* name;
+        std::function<void()> go;
+        // Answers to questions the road asks before the one for unsaved work.
+        QList<uint32_t> before;
+        // The VK number of the document that replaces the operator's.
+        QString vkNo;
+        // The document that arrives counts as unsaved work.
+        bool arrivesUnsaved = false;
+    };
+    QList<Road> Roads()
+    {
+        const QString file = WriteFile(QStringLiteral("Auftrag.xml"), QStringLiteral("081903"));
+        const QString handOver = WriteFile(QLatin1String(CMirentol32Dlg::HandOverFileName), QStringLiteral("081904"));
+        return {
+            {"a record of the production database", [this] { App().LoadRecord(kReplacingNextKey, 1); }, {}, kReplacingNextKey.KOMN},
+            {"the navigation bar's next record",
+             [this] {
+                 auto* next = Platform::FindControl<QAbstractButton>(&m_dlg->m_navigationBar, CNavigationBar::IDC_NEXT_RECORD);
+                 ASSERT_TRUE(next && next->isEnabled());
+                 next->click();
+             },
+             {},
+             kReplacingNextKey.KOMN},
+            {"an XML file",
+             [this, file] {
+                 const DocumentFileAnswerer previous =
+                     InstallDocumentFileAnswerer([file](const DocumentFileRequest&) { return file; });
+                 m_dlg->OnCommand(kReplacingXmlOpenCommand, 0);
+                 InstallDocumentFileAnswerer(previous);
+             },
+             {},
+             QStringLiteral("081903")},
+            {"the selection program's hand-over", [this, handOver] { m_dlg->LoadHandOverFile(handOver, 0); }, {IDYES},
+             QStringLiteral("081904"), true},
+            {"a new document", [this] { m_dlg->OnCommand(kReplacingNewCommand, 0); }, {}, QStringLiteral("0")},
+        };
+    }
+};
+
+TEST_P(ReplacingTheDocument, EveryRoadAsksForUnsavedWorkFirst)
+{
+    for (const Road& road : Roads())
+    {
+        SCOPED_TRACE(road.name);
+        // Looking at a loaded record, its scale shown, is no work: the road goes without the question.
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        m_dlg->ActivatePage(&m_dlg->m_pageScale);
+        Answerer().answers = road.before;
+        road.go();
+        EXPECT_EQ(TakeAsked().filter(ReplaceQuestion()), QStringList());
+        EXPECT_EQ(g_data->m_Commission.VkNo, road.vkNo);
+        EXPECT_EQ(App().HasUnsavedWork(), road.arrivesUnsaved);
+
+        const struct
+        {
+            const char* name;
+            uint32_t answer;
+            bool replaced;
+            const QString& stored;
+        } answers[] = {
+            {"cancel", IDCANCEL, false, kReplacingStoredRemark},
+            {"no", IDNO, true, kReplacingStoredRemark},
+            {"yes", IDYES, true, kReplacingTypedRemark},
+        };
+        for (const auto& a : answers)
+        {
+            SCOPED_TRACE(a.name);
+            ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+            m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+            Remarks()->setPlainText(kReplacingTypedRemark);
+            Answerer().answers = road.before;
+            Answerer().answers << a.answer;
+            road.go();
+            const QStringList asked = TakeAsked();
+            EXPECT_EQ(asked.filter(ReplaceQuestion()).size(), 1) << asked.join(u'\n').toStdString();
+            EXPECT_EQ(g_data->m_Commission.VkNo, a.replaced ? road.vkNo : kReplacingWorkKey.KOMN);
+            EXPECT_EQ(StoredRemark(kReplacingWorkKey), a.stored);
+            if (!a.replaced)
+            {
+                EXPECT_EQ(Remarks()->toPlainText(), kReplacingTypedRemark) << "the page keeps what was typed";
+                EXPECT_TRUE(App().HasUnsavedWork());
+            }
+            else
+            {
+                EXPECT_EQ(App().HasUnsavedWork(), road.arrivesUnsaved);
+            }
+        }
+    }
+    App().UnlockLoadedRecord();
+}
+
+// Where nobody can be asked (the session ends, an unattended run is open) the load goes on without
+// a question and the unsaved work goes where a refused save keeps its copy.
+TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheWorkIsKeptBesideTheProgram)
+{
+    const QString copy = ProgramFolder().File(
+        CMirentol32App::OrderFileName(kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, kReplacingWorkKey.POSI));
+    for (const ShellTest::NobodyAsked& c : ShellTest::WhereNobodyIsAsked())
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(copy);
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+        Remarks()->setPlainText(kReplacingTypedRemark);
+        c.arrange();
+        const int loaded = App().LoadRecord(kReplacingNextKey, 1);
+        c.restore();
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(TakeAsked(), QStringList());
+        EXPECT_EQ(g_data->m_Commission.VkNo, kReplacingNextKey.KOMN);
+        CTqsData kept;
+        ASSERT_EQ(kept.ReadXml(copy), 1) << copy.toStdString();
+        EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
+        EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
+    }
+    App().UnlockLoadedRecord();
+}
+
+MIRENTOL_DB_ENGINES(ReplacingTheDocument);

@@ -1,0 +1,375 @@
+// A reference scale comes back as it was saved. On the main window, as the operator works: a
+// document whose device has a scale is opened, saved and opened again while "Skala" is shown, and
+// "Skala" is entered after a load; the page keeps showing the scale definition and every point,
+// looking at it is no unsaved work, and the saved file and record keep the points. On a production
+// database of each engine the record goes through two saves and comes back in a new main window.
+#include "DocCommandsFixture.h"
+#include "MainWindowFixture.h"
+
+#include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+
+#include "DialogLayoutCheck.h"
+#include "DocumentFileDialog.h"
+#include "DynamicRecordSetOleDb.h"
+#include "GridCtrl.h"
+#include "PageScale.h"
+#include "TqsData.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace
+{
+// Commands of the main window's tool bar.
+constexpr int kScaleRecordLoadButton = 32779;
+constexpr int kScaleRecordSaveButton = 32780;
+constexpr int kScaleRecordOrderButton = 16129;
+constexpr int kScaleRecordScaleButton = 16135;
+
+// The scale the operator set up: flows and SKT values of the first data set, its tag number and the
+// rest point's SKT.
+const QList<double> kScaleRecordFileFlows = {100.0, 55.0, 10.0};
+const QList<double> kScaleRecordFileSkts = {95.0, 50.0, 5.0};
+const QString kScaleRecordTagNo = QStringLiteral("FIC-4711");
+const QString kScaleRecordRestPointSkt = QStringLiteral("3.5");
+
+void ScaleRecordPutDefinition(const QString& programFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(programFolder + QStringLiteral("Scales")));
+    const QString target = programFolder + QStringLiteral("Scales/VX_Zeiger.ska");
+    if (!QFileInfo::exists(target))
+    {
+        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"), target));
+    }
+}
+
+// The operator's click on a button of a tool bar.
+void ScaleRecordClickToolBar(CDynamicToolBar& bar, int commandId)
+{
+    for (int i = 0; i < bar.GetButtonCount(); ++i)
+    {
+        TBBUTTON button;
+        if (bar.GetButton(i, &button) && button.idCommand == commandId)
+        {
+            QToolButton* widget = bar.GetButtonWidget(i);
+            ASSERT_NE(widget, nullptr) << commandId;
+            QTest::mouseClick(widget, Qt::LeftButton);
+            for (int k = 0; k < 5; ++k)
+                QApplication::processEvents();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << commandId;
+}
+
+// What the scale editor shows: the chosen definition, conversion and subdivisions, every filled
+// cell of the flow and SKT values, every field that has a value, and the marks the preview draws.
+QStringList ScaleRecordShown(CPageScaleScale& editor)
+{
+    QStringList shown;
+    for (int id : {CPageScaleScale::IDC_SCALE_FILE, CPageScaleScale::IDC_CONVERSION1, CPageScaleScale::IDC_SUBDIVISION1})
+        shown << QStringLiteral("%1 %2").arg(id).arg(Platform::FindControl<QComboBox>(&editor, id)->currentText());
+    CGridCtrl& values = *editor.GetValueGrid();
+    for (int r = 1; r < values.GetRowCount(); ++r)
+        for (int c = 0; c < values.GetColumnCount(); ++c)
+            if (!values.GetItemText(r, c).isEmpty())
+                shown << QStringLiteral("%1/%2 %3").arg(r).arg(c).arg(values.GetItemText(r, c));
+    CGridCtrl& fields = *editor.GetFieldGrid();
+    for (int r = 1; r < fields.GetRowCount(); ++r)
+        if (!fields.GetItemText(r, 2).isEmpty())
+            shown << fields.GetItemText(r, 0) + QLatin1Char('=') + fields.GetItemText(r, 2);
+    int marks = 0;
+    for (const ScalePoint& point : editor.GetScale().GetDataSet(0).points)
+        marks += point.q >= 0 ? 1 : 0;
+    shown << QStringLiteral("marks %1").arg(marks);
+    return shown;
+}
+
+// The scale data of the first device: definition, flows, SKT values, tag number and rest point.
+QStringList ScaleRecordOf(const CTqsData& doc)
+{
+    if (doc.m_Devices.isEmpty())
+        return {QStringLiteral("no device")};
+    const ScaleSettings& scale = doc.m_Devices[0].Scale;
+    QStringList held = {scale.ScaleDefinitionFile};
+    const ScaleData& set = scale.ScaleData[0];
+    for (qsizetype k = 0; k < std::max(set.FlowValues.size(), set.SktValues.size()); ++k)
+        held << QStringLiteral("%1|%2").arg(set.FlowValues.value(k, -1)).arg(set.SktValues.value(k, -1));
+    // The rest point is kept in the form the page shows it (a decimal comma on a German bench).
+    QString restPoint = scale.Variables.value(QStringLiteral("_RP1_SKT_"));
+    held << scale.Variables.value(QStringLiteral("TAG_NO")) << restPoint.replace(u',', u'.');
+    return held;
+}
+
+QStringList ScaleRecordExpected()
+{
+    QStringList held = {QStringLiteral("VX_Zeiger")};
+    for (int k = 0; k < kScaleRecordFileFlows.size(); ++k)
+        held << QStringLiteral("%1|%2").arg(kScaleRecordFileFlows[k]).arg(kScaleRecordFileSkts[k]);
+    return held << kScaleRecordTagNo << kScaleRecordRestPointSkt;
+}
+
+QStringList ScaleRecordInFile(const QString& path)
+{
+    CTqsData saved;
+    if (!saved.ReadXml(path))
+        return {QStringLiteral("not read")};
+    return ScaleRecordOf(saved);
+}
+} // namespace
+
+// The smallest road, without a database: an XML document whose device has its scale definition and
+// three points is opened and "Skala" shown; checking for unsaved work, saving, leaving the page and
+// saving again, opening it again while the page is shown: the page shows the scale whole, the file
+// keeps every point, and nothing counts as unsaved.
+TEST_F(MainWindowFixture, AScaleShownStaysWholeThroughOpensAndSaves)
+{
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(m_folder->Path()));
+    const QString file = m_folder->File(QStringLiteral("Skala.xml"));
+    {
+        CTqsData document;
+        document.NewDocument(false);
+        document.m_Commission.VkNo = QStringLiteral("081700");
+        ScaleSettings& scale = document.m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+        scale.ScaleData[0].NumSubdivisions = 5;
+        scale.ScaleData[0].FlowValues = kScaleRecordFileFlows;
+        scale.ScaleData[0].SktValues = kScaleRecordFileSkts;
+        scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+        scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+        ASSERT_EQ(document.WriteXml(file, false, false), 1);
+    }
+    CreateWindow();
+    const QString saved = m_folder->File(QStringLiteral("Gespeichert.xml"));
+    const DocumentFileAnswerer previous =
+        InstallDocumentFileAnswerer([&](const DocumentFileRequest& request) { return request.save ? saved : file; });
+    CPageScaleScale& editor = m_dlg->m_pageScale.scaleEditor;
+    const QStringList shown = {"444 VX_Zeiger", "314 nur Skala", "461 5",           "1/0 100,0",
+                               "1/1 95,0",      "2/0 55,0",      "2/1 50,0",        "3/0 10,0",
+                               "3/1 5,0",       "TAG_NO=FIC-4711", "_RP1_SKT_=3,5", "marks 3"};
+
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordLoadButton);
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown);
+    EXPECT_FALSE(App().HasUnsavedWork()) << "looking at the scale is no change";
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "the check for unsaved work leaves the page as it is";
+
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordSaveButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "after the save";
+    EXPECT_EQ(ScaleRecordInFile(saved), ScaleRecordExpected());
+    EXPECT_FALSE(App().HasUnsavedWork());
+
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordOrderButton);
+    EXPECT_EQ(ScaleRecordOf(*g_data), ScaleRecordExpected()) << "the page left";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordSaveButton);
+    EXPECT_EQ(ScaleRecordInFile(saved), ScaleRecordExpected()) << "saved again after the page was left";
+
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "entered again";
+    ScaleRecordClickToolBar(m_dlg->m_toolBar, kScaleRecordLoadButton);
+    EXPECT_EQ(ScaleRecordShown(editor), shown) << "opened while shown";
+    EXPECT_FALSE(App().HasUnsavedWork());
+    EXPECT_EQ(ScaleRecordOf(*g_data), ScaleRecordExpected());
+    EXPECT_EQ(AskedTexts().filter(QStringLiteral("gespeichert werden")), QStringList());
+    InstallDocumentFileAnswerer(previous);
+}
+
+// ---- Through the production database -----------------------------------------------------------
+
+namespace
+{
+const TqsOrderKey kScaleRecordKey{QStringLiteral("471100"), QStringLiteral("081800"), 1, 0};
+constexpr int kScaleRecordXmlOpenCommand = 57601;
+// The flows of the calculation and the SKT values the operator types for them.
+const QList<double> kScaleRecordFlows = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+const QList<double> kScaleRecordSkts = {100, 92, 83, 74, 64, 53, 42, 31, 20, 10};
+
+// Keys go to whatever has the keyboard, as the operator's do.
+void ScaleRecordType(const QString& text)
+{
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+    QApplication::processEvents();
+}
+void ScaleRecordPress(Qt::Key key)
+{
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+    QApplication::processEvents();
+}
+void ScaleRecordClickCell(CGridCtrl& grid, int row, int column)
+{
+    CGridRect rect;
+    ASSERT_TRUE(grid.GetCellRect(row, column, &rect)) << row << "/" << column;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 4, rect.top + 4));
+    QApplication::processEvents();
+}
+int ScaleRecordFieldRow(CGridCtrl& fields, const QString& name)
+{
+    for (int r = 1; r < fields.GetRowCount(); ++r)
+        if (fields.GetItemText(r, 0) == name)
+            return r;
+    return -1;
+}
+// The operator chooses an entry of a list of the editor.
+void ScaleRecordChoose(CPageScaleScale& editor, int id, const QString& text)
+{
+    auto* combo = Platform::FindControl<QComboBox>(&editor, id);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+} // namespace
+
+class ScaleRecord : public DocWindowFixture
+{
+protected:
+    // Rows of a query on the test's database, columns joined by "|" (numbers as numbers).
+    QStringList Rows(const QString& sql)
+    {
+        CDynamicRecordSetOleDb rs;
+        QStringList rows;
+        EXPECT_TRUE(rs.Open(Session(), sql, {kScaleRecordKey.KOMN})) << qPrintable(sql);
+        while (rs.MoveNext())
+        {
+            QStringList columns;
+            for (DBORDINAL c = 1; c <= rs.GetColumnCount(); ++c)
+                columns << QString::number(rs.GetDouble(c));
+            rows << columns.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    CPageScaleScale& Editor() { return m_dlg->m_pageScale.scaleEditor; }
+    void Click(int commandId) { ScaleRecordClickToolBar(m_dlg->m_toolBar, commandId); }
+};
+
+// An order with a calculation: the operator chooses the scale definition and the conversion on
+// "Skala", types the SKT values, the tag number and the rest point, saves twice while the page is
+// shown, and loads the record in a new main window on a fresh document, with "Skala" entered after
+// the load and shown during a second load. The page shows the same scale throughout, nothing
+// counts as unsaved, and document and database hold every point.
+TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
+{
+    CreateUserTable();
+    AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(ProgramFolder().Path()));
+    const QString order = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    {
+        CTqsData document;
+        document.NewDocument(false);
+        CTqsProductionDb::SetOrderKey(document, kScaleRecordKey);
+        CalculationData& calculation = document.m_Calculations[0];
+        calculation.Name = QStringLiteral("Standard-Umrechnung");
+        InitResultRows(&calculation.Results, kScaleRecordFlows.size());
+        for (int r = 0; r < kScaleRecordFlows.size(); ++r)
+            calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
+        calculation.NeedsRecalculation = 0;
+        document.m_Devices[0].Scale.AutoSelectSubdivisions = 0;
+        ASSERT_EQ(document.WriteXml(order, false, false), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    QApplication::setActiveWindow(m_dlg.get());
+    const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&](const DocumentFileRequest&) { return order; });
+    m_dlg->OnCommand(kScaleRecordXmlOpenCommand, 0);
+    InstallDocumentFileAnswerer(previous);
+    ASSERT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
+
+    // The operator sets up the scale.
+    Click(kScaleRecordScaleButton);
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_SCALE_FILE, QStringLiteral("VX_Zeiger")));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Standard-Umrechnung")));
+    CGridCtrl& values = *Editor().GetValueGrid();
+    ASSERT_EQ(values.GetItemText(1, 0), QStringLiteral("100,0"));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordClickCell(values, 1, 1));
+    for (double skt : kScaleRecordSkts)
+    {
+        ScaleRecordType(QString::number(skt));
+        ScaleRecordPress(Qt::Key_Return);
+    }
+    ScaleRecordPress(Qt::Key_Escape);
+    CGridCtrl& fields = *Editor().GetFieldGrid();
+    const struct
+    {
+        const char* name;
+        const char* typed;
+    } typedFields[] = {{"TAG_NO", "FIC-4711"}, {"_RP1_SKT_", "3,5"}};
+    for (const auto& f : typedFields)
+    {
+        const int row = ScaleRecordFieldRow(fields, QLatin1String(f.name));
+        ASSERT_GT(row, 0) << f.name;
+        ASSERT_NO_FATAL_FAILURE(ScaleRecordClickCell(fields, row, 2));
+        ScaleRecordType(QLatin1String(f.typed));
+        ScaleRecordPress(Qt::Key_Return);
+        ScaleRecordPress(Qt::Key_Escape);
+    }
+    const QStringList typed = ScaleRecordShown(Editor());
+    for (const char* entry : {"10/1 10", "TAG_NO=FIC-4711", "_RP1_SKT_=3,5", "marks 10"})
+        ASSERT_TRUE(typed.contains(QLatin1String(entry))) << entry << ": " << typed.join(u' ').toStdString();
+    QStringList expected = {QStringLiteral("VX_Zeiger")};
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        expected << QStringLiteral("%1|%2").arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    expected << QStringLiteral("FIC-4711") << QStringLiteral("3.5");
+
+    // Two saves while "Skala" is shown: the first stores the record, the second overwrites it. The
+    // page shows what it showed, the typed values now in the form of the values it loads.
+    QStringList shown = typed;
+    for (QString& entry : shown)
+        if (entry.contains(u'/') && !entry.contains(u','))
+            entry += QStringLiteral(",0");
+    for (int save = 1; save <= 2; ++save)
+    {
+        SCOPED_TRACE(save);
+        TakeAsked();
+        Click(kScaleRecordSaveButton);
+        EXPECT_EQ(TakeAsked().filter(QStringLiteral("erfolgreich gespeichert")).size(), 1);
+        EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+        EXPECT_FALSE(App().HasUnsavedWork());
+        EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    }
+    QStringList stored;
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        stored << QStringLiteral("%1|%2|%3").arg(k).arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DataNo, FlowValue, SktValue FROM tqs_scales_data WHERE KOMN=? AND DeviceNo=0 "
+                                  "AND ScaleNo=0 ORDER BY DataNo")),
+              stored);
+    // Each save is a calibration revision (0, then 1) with the SKT values and the rest point last.
+    QStringList points;
+    for (int revision = 0; revision <= 1; ++revision)
+    {
+        for (int k = 0; k < kScaleRecordSkts.size(); ++k)
+            points << QStringLiteral("%1|%2|%3").arg(revision).arg(k).arg(kScaleRecordSkts[k]);
+        points << QStringLiteral("%1|%2|3.5").arg(revision).arg(kScaleRecordSkts.size());
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT CalibrationRevision, DataNo, SktValue FROM tqs_calibration_data WHERE KOMN=? "
+                                  "AND DeviceNo=0 AND ScaleNo=0 ORDER BY CalibrationRevision, DataNo")),
+              points);
+
+    // A new program on a fresh document: "Skala" entered after the load, then a load while it shows.
+    DestroyWindow();
+    App().UnlockLoadedRecord();
+    g_data->NewDocument(false);
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&m_dlg->m_pageScale, QStringLiteral("ScaleRecordReloaded")));
+    ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    Click(kScaleRecordOrderButton);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    App().UnlockLoadedRecord();
+}
+
+MIRENTOL_DB_ENGINES(ScaleRecord);
