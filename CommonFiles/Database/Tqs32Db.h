@@ -63,10 +63,6 @@ public:
     HRESULT Open(int readOnly);
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
-    // Opens the database that is open (or was, until its server ended the connection) anew, with
-    // a new session: for a connection that a server ended (CDataLink::IsConnectionLost). S_OK, or
-    // a failure with GetErrorText saying why; another attempt may follow.
-    HRESULT Reconnect();
     // Why the last Open failed; empty after a success.
     const QString& GetErrorText() const { return m_error; }
     // After an Open that took the fall-back: what failed and which file serves instead; empty when

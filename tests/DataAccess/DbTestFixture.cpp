@@ -149,4 +149,21 @@ bool DbTestFixture::Exec(const QString& sql, const QVariantList& params)
     ADD_FAILURE() << "SQL failed: " << sql.toStdString() << "\n" << rs.GetErrorText().toStdString();
     return false;
 }
+int DbTestFixture::EndOtherConnections()
+{
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_session, "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID()"))
+    {
+        ADD_FAILURE() << "cannot list the connections: " << rs.GetErrorText().toStdString();
+        return -1;
+    }
+    QList<qlonglong> ids;
+    while (rs.MoveNext())
+        ids << rs.GetString(1).toLongLong();
+    rs.Close();
+    for (const qlonglong id : ids)
+        if (!Exec(QStringLiteral("KILL CONNECTION %1").arg(id)))
+            return -1;
+    return static_cast<int>(ids.size());
+}
 } // namespace DbTest

@@ -96,6 +96,10 @@ protected:
     // Runs one statement on the test's session; false (with the message added to the test's
     // output) when it fails.
     bool Exec(const QString& sql, const QVariantList& params = {});
+    // MariaDB: what a server does to a connection idle beyond its wait_timeout (8 hours by
+    // default), or to every connection when it restarts: every connection to the test's database
+    // but the test's own is ended (KILL CONNECTION). The number ended; -1 when that failed.
+    int EndOtherConnections();
 
 private:
     std::unique_ptr<CTestDatabase> m_database;
