@@ -27,13 +27,17 @@
 class ProductionOrders : public ProductionDbFixture
 {
 protected:
-    // The factory order system's serial numbers of the document's devices.
-    bool SerialNumbers(const CTqsData& doc)
+    // The factory order system's serial numbers of the document's devices, in its table
+    // "seriennummern", or in a table of its own that it offers as the view "seriennummern".
+    bool SerialNumbers(const CTqsData& doc, bool asView = false)
     {
-        if (!Exec("CREATE TABLE seriennummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))"))
+        const QString table = asView ? QStringLiteral("auftrag_sn") : QStringLiteral("seriennummern");
+        if (!Exec(QStringLiteral("CREATE TABLE %1 (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))").arg(table)))
+            return false;
+        if (asView && !Exec("CREATE VIEW seriennummern AS SELECT BARC, KOMN, POSI, NUMM, SENR FROM auftrag_sn"))
             return false;
         for (int i = 0; i < doc.m_Devices.size(); ++i)
-            if (!Exec("INSERT INTO seriennummern VALUES (?, ?, ?, ?, ?)",
+            if (!Exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(table),
                       {CTqsProductionDb::BindText(doc.m_Commission.PaNo), doc.m_Commission.VkNo, doc.m_Commission.PositionNo, i + 1,
                        doc.m_Devices[i].LifetimeSerialNo + "  "}))
                 return false;
@@ -44,6 +48,16 @@ protected:
     {
         CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
         return Db().LoadOrder(&loaded);
+    }
+    // The same through a database object of its own, opened for the load, as the program opens
+    // one for each operation.
+    bool LoadWithNewObject(const CTqsData& saved, CTqsData& loaded)
+    {
+        CTqsProductionDb db;
+        if (FAILED(db.Open(DataLinkFile())))
+            return false;
+        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
+        return db.LoadOrder(&loaded);
     }
     // Runs benches of the save race (SaveRacer), each a process of its own on the test's
     // database, all told to go at once; each bench's arguments after the data link are "<mode>
@@ -631,6 +645,41 @@ TEST_P(ProductionOrders, ACalibrationPointTheDatabaseRefusesLosesOnlyItself)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1"), 23);
 }
 
+TEST_P(ProductionOrders, APointRefusedAfterTheFirstStatementOfPointsLosesOnlyItself)
+{
+    // The points of a scale go in statements of ten on SQLite and of 181 on a server: a point
+    // refused in a later statement than the first, while the points before it are stored already.
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 4);
+    ::ScaleData& scale = doc.m_Devices[0].Scale.ScaleData[0];
+    scale.FlowValues.clear();
+    scale.SktValues.clear();
+    for (int i = 1; i <= 200; ++i)
+    {
+        scale.FlowValues.append(i * 0.5);
+        scale.SktValues.append(i);
+    }
+    for (const int refused : {10, 11, 190})
+    {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
+        ASSERT_TRUE(FailingTrigger("tqs_calibration_data", "INSERT", QStringLiteral("NEW.ScaleNo = 0 AND NEW.DataNo = %1").arg(refused)));
+        const qsizetype mark = capture.Mark();
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        // 200 values and the reference point, less the one.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0"), 200);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0 AND DataNo=?", {refused}), 0);
+        // One error line for the one point, none for points that are stored.
+        const QStringList lines = capture.Lines(mark);
+        EXPECT_EQ(lines.filter("error in SQL").size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.filter(QStringLiteral("values after the key: 0, 0, 0, %1,").arg(refused)).size(), 1)
+            << qPrintable(lines.join('\n'));
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_calibration_data_insert")));
+    }
+}
+
 TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
 {
     // A bench's own database holds no table of the order system: each load leaves the serial
@@ -643,11 +692,8 @@ TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
     const qsizetype mark = capture.Mark();
     for (int load = 0; load < 2; ++load)
     {
-        CTqsProductionDb db;
-        ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
         CTqsData loaded;
-        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
-        ASSERT_TRUE(db.LoadOrder(&loaded));
+        ASSERT_TRUE(LoadWithNewObject(doc, loaded));
         EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, "");
     }
     const QStringList lines = capture.Lines(mark);
@@ -657,12 +703,26 @@ TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
 
     // Once the order system's table is there, a new database object finds the numbers.
     ASSERT_TRUE(SerialNumbers(doc));
-    CTqsProductionDb db;
-    ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
     CTqsData loaded;
-    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
-    ASSERT_TRUE(db.LoadOrder(&loaded));
+    ASSERT_TRUE(LoadWithNewObject(doc, loaded));
     EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, doc.m_Devices[2].LifetimeSerialNo);
+}
+
+TEST_P(ProductionOrders, TheOrderSystemsSerialNumbersAsAViewAreRead)
+{
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 3, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    ASSERT_TRUE(SerialNumbers(doc, true));
+    const qsizetype mark = capture.Mark();
+    CTqsData loaded;
+    ASSERT_TRUE(LoadWithNewObject(doc, loaded));
+    ASSERT_EQ(loaded.m_Devices.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded.m_Devices[i].LifetimeSerialNo, doc.m_Devices[i].LifetimeSerialNo) << i;
+    EXPECT_TRUE(capture.Find(mark, "info", "has no table seriennummern").isEmpty()) << qPrintable(capture.Lines(mark).join('\n'));
 }
 
 TEST_P(ProductionOrders, CalibrationPointsForLumoAndUnnamedTransmitters)
