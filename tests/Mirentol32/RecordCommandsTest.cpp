@@ -305,21 +305,24 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         std::function<void()> prepare;
         QString begins; // the box's text, before the line about the copy
         QString contains;
+        QString logged; // the database's own words: in the trace log, not in the box
     };
     const Case cases[] = {
-        {"refused by the database: its own words",
+        {"refused by the database: the operator's words, the database's in the trace log",
          [this] { ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10"))); },
-         notSaved + QStringLiteral("Fehler im SQL.\n"), QStringLiteral("injected failure")},
+         notSaved + QStringLiteral("Fehler im SQL.\nDie Datenbank hat eine Anweisung abgelehnt. Ihre Meldung steht in der "
+                                   "Protokolldatei."),
+         {}, QStringLiteral("injected failure")},
         {"a read-only database",
          [this] {
              QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
              ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
              link.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Mode=Read;\r\n").arg(Database().InitString())));
          },
-         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}},
+         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}, {}},
         // A new record, so no lock is looked at before the store; the store finds the lock.
         {"another bench's lock found by the store", [this, key] { ForeignLock(key, QStringLiteral("schulz")); },
-         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7")},
+         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7"), {}},
     };
     g_settings->m_general.MinPavkLength = 4;
     for (const Case& c : cases)
@@ -341,6 +344,11 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].startsWith(c.begins)) << qPrintable(asked[0]);
         EXPECT_TRUE(asked[0].contains(c.contains)) << qPrintable(asked[0]);
+        if (!c.logged.isEmpty())
+        {
+            EXPECT_FALSE(asked[0].contains(c.logged)) << qPrintable(asked[0]);
+            EXPECT_FALSE(LogLinesWith(c.logged).isEmpty());
+        }
         EXPECT_TRUE(asked[0].endsWith(copyLine)) << qPrintable(asked[0]);
         CTqsData kept;
         ASSERT_TRUE(kept.ReadXml(copy));
@@ -349,6 +357,63 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
         EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
     }
+}
+
+// A text longer than its column: the box names the field as its page shows it, in the program's
+// language; the database layer's own words go to the trace log.
+TEST_P(RecordCommands, ATextTooLongIsNamedAsThePageShowsIt)
+{
+    const QString formula = QStringLiteral("C6H12O6-C12H22O11-C6H10O5-CH3COOH-C2H5OH");
+    const QString remarks = QString(33000, QChar(0xE4));
+    const QString remarksStart = remarks.left(40) + QStringLiteral("...");
+    const struct
+    {
+        const char* language;
+        bool inFormula; // else in the remarks
+        QString box;
+    } cases[] = {
+        {"de", true,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Text im Feld „Chem. Formel“ ist zu lang für die "
+                        "Datenbank: Sie nimmt dort höchstens 32 Zeichen auf, der Text „%1“ hat 40.\nBitte kürzen Sie den Text.")
+             .arg(formula)},
+        {"en", true,
+         QStringLiteral("The data could not be saved.\nThe text in the field “Chem. formula” is too long for the database: it "
+                        "takes at most 32 characters there, the text “%1” has 40.\nPlease shorten the text.")
+             .arg(formula)},
+        {"de", false,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Text im Feld „Besondere Hinweise“ ist zu lang für "
+                        "die Datenbank: Sie nimmt dort höchstens 65535 Bytes auf (Umlaute und andere Sonderzeichen zählen "
+                        "mehrfach), der Text „%1“ hat 66000.\nBitte kürzen Sie den Text.")
+             .arg(remarksStart)},
+        {"en", false,
+         QStringLiteral("The data could not be saved.\nThe text in the field “Special notes” is too long for the database: it "
+                        "takes at most 65535 bytes there (umlauts and other special characters count more than once), the "
+                        "text “%1” has 66000.\nPlease shorten the text.")
+             .arg(remarksStart)},
+    };
+    ASSERT_EQ(formula.size(), 40);
+    // The program's language library beside it, as its start finds it.
+    App().SetResourceBaseName(QStringLiteral("Mirentol"));
+    App().SetDefaultLanguage(QStringLiteral("de"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + (c.inFormula ? " formula" : " remarks"));
+        ASSERT_EQ(App().SetLanguage(QLatin1String(c.language)), 0);
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        if (c.inFormula)
+            g_data->m_Calculations[0].Substance[0].Formula = formula;
+        else
+            g_data->m_Commission.Remarks = remarks;
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(c.box + QStringLiteral("\n\n"))) << qPrintable(asked[0]);
+        EXPECT_FALSE(asked[0].contains(QStringLiteral("holds at most"))) << qPrintable(asked[0]);
+        EXPECT_FALSE(LogLinesWith(QStringLiteral("holds at most")).isEmpty());
+        EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
+    }
+    App().SetLanguage(QStringLiteral("de"));
 }
 
 // The server committed but its answer was lost: the record may be stored, and the operator is
