@@ -91,6 +91,41 @@ protected:
         }
         return outputs;
     }
+    // Another bench, on a thread of its own, whose transaction is larger than a save's (it has
+    // deleted 500 rows of a table of its own first): it runs first (with the key's four values)
+    // and, half a second later, then (with the same values when it has four placeholders), and
+    // lets go 300 ms after that. Runs once first has run.
+    std::thread MeetingBench(const char* first, const char* then, const TqsOrderKey& key)
+    {
+        EXPECT_TRUE(Exec("CREATE TABLE scratch (n INT)"));
+        QStringList rows;
+        for (int n = 0; n < 500; ++n)
+            rows << QStringLiteral("(%1)").arg(n);
+        EXPECT_TRUE(Exec("INSERT INTO scratch VALUES " + rows.join(',')));
+        auto step = std::make_shared<std::atomic<int>>(0);
+        const QString init = Database().InitString();
+        std::thread other([=] {
+            const QVariantList where{key.BARC, key.KOMN, key.POSI, key.Revision};
+            CDataSource source;
+            CSession session;
+            CDynamicRecordSetOleDb rs;
+            const bool ok = source.OpenFromInitializationString(init) == S_OK && session.Open(source) == S_OK &&
+                            session.StartTransaction() == S_OK && rs.Open(session, "DELETE FROM scratch") &&
+                            rs.Open(session, first, where);
+            *step = ok ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            rs.Open(session, then, QString::fromLatin1(then).count('?') == 4 ? where : QVariantList());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            session.Abort();
+            rs.Close();
+            session.Close();
+            source.Close();
+        });
+        while (*step == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(*step, 1);
+        return other;
+    }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
     {
@@ -363,38 +398,13 @@ TEST_P(ProductionOrders, ASaveThatTheServerEndsForAnotherBenchsLocksIsRepeated)
     ASSERT_EQ(Db().LockRecord(key, doc.m_UserName), 1);
     const qsizetype revisions = doc.m_Security.Revisions.size();
     doc.m_Commission.Remarks = QStringLiteral("second save");
-    ASSERT_TRUE(Exec("CREATE TABLE scratch (n INT)"));
-    QStringList rows;
-    for (int n = 0; n < 500; ++n)
-        rows << QStringLiteral("(%1)").arg(n);
-    ASSERT_TRUE(Exec("INSERT INTO scratch VALUES " + rows.join(',')));
     CTraceLogCapture capture(LOG_WARN);
     ASSERT_TRUE(capture.IsOpen());
 
     // Another bench's transaction, larger than the save, holds the order's row and then asks for
     // the lock row that the save holds: the server ends the smaller of the two, the save.
-    std::atomic<int> step{0};
-    std::thread other([&] {
-        CDataSource source;
-        CSession session;
-        CDynamicRecordSetOleDb rs;
-        const bool ok = source.OpenFromInitializationString(Database().InitString()) == S_OK && session.Open(source) == S_OK &&
-                        session.StartTransaction() == S_OK && rs.Open(session, "DELETE FROM scratch") &&
-                        rs.Open(session, "DELETE FROM tqs_orders WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
-                                {key.BARC, key.KOMN, key.POSI, key.Revision});
-        step = ok ? 1 : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        rs.Open(session, "UPDATE tqs_record_locks SET ComputerName='bench-2'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        session.Abort();
-        rs.Close();
-        session.Close();
-        source.Close();
-        step = 2;
-    });
-    while (step == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(step, 1);
+    std::thread other = MeetingBench("DELETE FROM tqs_orders WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
+                                     "UPDATE tqs_record_locks SET ComputerName='bench-2'", key);
     EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
     other.join();
     ExpectLogLines(capture, 0, {{"warn", "the server ended the save for another bench's locks"}});
@@ -404,6 +414,29 @@ TEST_P(ProductionOrders, ASaveThatTheServerEndsForAnotherBenchsLocksIsRepeated)
     ASSERT_TRUE(Load(doc, stored));
     EXPECT_EQ(stored.m_Commission.Remarks, "second save");
     EXPECT_EQ(stored.m_Security.Revisions.size(), revisions + 1);
+}
+
+TEST_P(ProductionOrders, ADeletionThatTheServerEndsForAnotherBenchsLocksIsRepeated)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "one writer at a time holds the whole database on SQLite";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    CTraceLogCapture capture(LOG_WARN);
+    ASSERT_TRUE(capture.IsOpen());
+
+    // Another bench's transaction, larger than the deletion, holds the revision's device row, which
+    // the deletion reaches after the order row, and then asks for the order row: the server ends
+    // the smaller of the two, the deletion, which goes on once the other bench has let go.
+    std::thread other = MeetingBench(
+        "UPDATE tqs_orders_device SET DampingType=DampingType WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
+        "UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?", key);
+    EXPECT_EQ(Db().DeleteOrder(key), 1) << qPrintable(Db().GetErrorText());
+    other.join();
+    ExpectLogLines(capture, 0, {{"warn", "the server ended the deletion for another bench's locks"}});
+    EXPECT_EQ(OrderRows(), 0);
 }
 
 TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)
