@@ -295,16 +295,15 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         return true;
     if (!session.MayRenew(m_nativeError))
     {
+        if (away)
+            NoteGone(QStringLiteral("The connection to the database is gone"));
         LogFailure();
         return false;
     }
     QString why;
     if (!session.Renew(why))
     {
-        m_error = why;
-        // The client's code for a server that has gone away: callers tell a lost connection by it.
-        m_nativeError = QStringLiteral("2006");
-        Fail(E_FAIL);
+        NoteGone(why);
         LogFailure();
         return false;
     }
@@ -313,6 +312,14 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         return true;
     LogFailure();
     return false;
+}
+
+void CDynamicRecordSetOleDb::NoteGone(const QString& why)
+{
+    m_error = why;
+    // The client's code for a server that has gone away: callers tell a lost connection by it.
+    m_nativeError = QStringLiteral("2006");
+    Fail(E_FAIL);
 }
 
 void CDynamicRecordSetOleDb::LogFailure()

@@ -197,6 +197,8 @@ private:
     // Execute, with the rule for a connection that its server ended (ConnectionRenewal.h).
     bool ExecuteOrRenew(CSession& session);
     void LogFailure();
+    // The statement did not run: its connection is gone (why says more).
+    void NoteGone(const QString& why);
     bool Fetch(bool fetched);
     bool Fail(HRESULT hr);
     bool MakeScrollable();

@@ -308,6 +308,7 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     // waits for another bench; the program's own connection stays free to ask the server who
     // holds what the save waits for.
     const QString link = db.GetDataSource().GetProperties().linkFile;
+    const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
     std::atomic<qint64> connection{0};
     std::atomic<bool> waiting{false};
     int result = SAVE_ORDER_FAILED;
@@ -327,8 +328,7 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
             text += QStringLiteral("\n\n") +
                     (holder.isEmpty() ? GetString(IDS_DB_SAVE_WAITS) : FillText(GetString(IDS_DB_SAVE_WAITS_FOR), {holder}));
         if (waits && text != told)
-            m_logger.Warn("%s[%d] the save of %s waits for another bench%s%s", TRACE_FILE, __LINE__,
-                          qUtf8Printable(CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1)),
+            m_logger.Warn("%s[%d] the save of %s waits for another bench%s%s", TRACE_FILE, __LINE__, qUtf8Printable(record),
                           holder.isEmpty() ? "" : ": ", qUtf8Printable(holder));
         if (!note)
         {
