@@ -17,6 +17,10 @@
 // opened. When the fall-back serves, a warning names the data link, why it failed and the file used
 // instead (GetWarningText, and a warn line in the trace log).
 //
+// The program keeps the database open for its whole run: on a server, a connection that the server
+// ended (idle beyond its wait_timeout, or restarted) is opened anew by the first statement that
+// finds it gone, for every borrower of the session alike (ConnectionRenewal.h).
+//
 // Other log lines are written at level error, only while an owner has attached a logger (SetLogger).
 #pragma once
 
