@@ -228,28 +228,18 @@ bool ApplyOptionFile(DataLinkProperties& link, QString& error)
     return true;
 }
 
-bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error)
+// Sets the server, account and database of a link (with what its option file adds) on a connection
+// of the MariaDB driver.
+bool ConfigureMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error)
 {
     DataLinkProperties link = given;
     if (!link.optionFile.isEmpty() && !ApplyOptionFile(link, error))
         return false;
-    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), NewConnectionName());
-    if (!db.isValid())
-    {
-        error = QStringLiteral("The MariaDB driver (QMYSQL) is not installed; cannot connect to %1").arg(link.Describe());
-        CDataLink::Close(db);
-        return false;
-    }
-    if (!link.dataSource.isEmpty())
-        db.setHostName(link.dataSource);
-    if (link.port > 0)
-        db.setPort(link.port);
-    if (!link.database.isEmpty())
-        db.setDatabaseName(link.database);
-    if (!link.user.isEmpty())
-        db.setUserName(link.user);
-    if (!link.password.isEmpty())
-        db.setPassword(link.password);
+    db.setHostName(link.dataSource);
+    db.setPort(link.port > 0 ? link.port : -1);
+    db.setDatabaseName(link.database);
+    db.setUserName(link.user);
+    db.setPassword(link.password);
     QStringList options;
     options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(link.connectTimeout > 0 ? link.connectTimeout : 5);
     // A server that stops answering in the middle of a statement does not hang the program.
@@ -257,10 +247,16 @@ bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error
     // An UPDATE counts the rows it matched, as on SQLite, also where a value stays the same.
     options << QStringLiteral("CLIENT_FOUND_ROWS");
     db.setConnectOptions(options.join(QLatin1Char(';')));
+    return true;
+}
+
+// Connects a configured connection of the MariaDB driver; a link with "Mode=Read" gets a
+// read-only session. On failure the connection is closed again.
+bool ConnectMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+{
     if (!db.open())
     {
         error = QStringLiteral("Cannot connect to %1: %2").arg(link.Describe(), db.lastError().text());
-        CDataLink::Close(db);
         return false;
     }
     if (link.readOnly)
@@ -270,9 +266,34 @@ bool OpenMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& error
         {
             error = QStringLiteral("Cannot make the session on %1 read-only: %2").arg(link.Describe(), q.lastError().text());
             q = QSqlQuery();
-            CDataLink::Close(db);
+            db.close();
             return false;
         }
+    }
+    return true;
+}
+
+// Adds the data-link file to the reason a connection failed; false.
+bool NameLinkFile(const DataLinkProperties& link, QString& error)
+{
+    if (!link.linkFile.isEmpty())
+        error += QStringLiteral(" (data-link file %1)").arg(link.linkFile);
+    return false;
+}
+
+bool OpenMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), NewConnectionName());
+    if (!db.isValid())
+    {
+        error = QStringLiteral("The MariaDB driver (QMYSQL) is not installed; cannot connect to %1").arg(link.Describe());
+        CDataLink::Close(db);
+        return false;
+    }
+    if (!ConfigureMySql(link, db, error) || !ConnectMySql(link, db, error))
+    {
+        CDataLink::Close(db);
+        return false;
     }
     return true;
 }
@@ -616,9 +637,34 @@ bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& 
         error = QStringLiteral("No database provider for %1").arg(link.Describe());
         break;
     }
-    if (!ok && !link.linkFile.isEmpty())
-        error += QStringLiteral(" (data-link file %1)").arg(link.linkFile);
-    return ok;
+    return ok || NameLinkFile(link, error);
+}
+
+bool CDataLink::Reopen(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+{
+    if (!db.isValid())
+    {
+        error = QStringLiteral("No connection to %1 to open anew").arg(link.Describe());
+        return false;
+    }
+    db.close();
+    bool ok = false;
+    switch (link.engine)
+    {
+    case DataLinkEngine::SQLite:
+        ok = db.open();
+        if (!ok)
+            error = QStringLiteral("Cannot open the SQLite database %1: %2").arg(link.dataSource, db.lastError().text());
+        break;
+    case DataLinkEngine::MySql:
+        // The option file is read again: a password changed meanwhile serves at once.
+        ok = ConfigureMySql(link, db, error) && ConnectMySql(link, db, error);
+        break;
+    case DataLinkEngine::None:
+        error = QStringLiteral("No database provider for %1").arg(link.Describe());
+        break;
+    }
+    return ok || NameLinkFile(link, error);
 }
 
 bool CDataLink::QuickCheck(const QSqlDatabase& db, QString& error)

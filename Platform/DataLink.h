@@ -97,6 +97,10 @@ public:
     // safe from any thread; the connection belongs to the calling thread). On failure db is
     // invalid and error says what failed, naming the file or server.
     static bool Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error);
+    // Opens a connection that Open made anew, under the same name, so that every copy of db (the
+    // sessions on it) goes on with the new one: for a connection that a server ended. The option
+    // file is read again. False with error saying why; db stays valid (closed) for another attempt.
+    static bool Reopen(const DataLinkProperties& link, QSqlDatabase& db, QString& error);
     // Closes the connection and removes its name; db is invalid afterwards.
     static void Close(QSqlDatabase& db);
     // Checks an open SQLite database file page by page (SQLite's quick check: milliseconds for the

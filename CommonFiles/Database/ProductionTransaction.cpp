@@ -1,5 +1,7 @@
 #include "ProductionTransaction.h"
 
+#include "DynamicRecordSetOleDb.h"
+
 #include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,23 +17,26 @@ bool IsBusy(const QSqlError& error)
 }
 } // namespace
 
-CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads)
+CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads,
+                                               const std::function<void()>& onWait)
     : m_session(session), m_logger(logger)
 {
-    m_active = Begin(reads);
+    m_active = Begin(reads, onWait);
 }
 
-bool CProductionTransaction::Begin(Reads reads)
+bool CProductionTransaction::Begin(Reads reads, const std::function<void()>& onWait)
 {
     if (m_session.GetEngine() != Platform::DataLinkEngine::SQLite || !m_session.IsOpen())
     {
         // The level holds for the next transaction only.
+        // Through the record set: a connection that the server ended is renewed here, before
+        // the transaction begins.
         if (reads == Reads::Committed && m_session.GetEngine() == Platform::DataLinkEngine::MySql && m_session.IsOpen())
         {
-            QSqlQuery level(m_session.GetDatabase());
-            if (!level.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")))
+            CDynamicRecordSetOleDb level;
+            if (!level.Open(m_session, QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")))
             {
-                LogFailure(__LINE__, "StartTransaction", level.lastError().text());
+                LogFailure(__LINE__, "StartTransaction", level.GetErrorText());
                 return false;
             }
         }
@@ -43,7 +48,7 @@ bool CProductionTransaction::Begin(Reads reads)
     // Each attempt waits the connection's busy time-out; a long save of another bench may need a
     // few of them.
     const QDeadlineTimer deadline(WriteLockWaitMs);
-    for (;;)
+    for (bool told = false;; told = true)
     {
         QSqlQuery begin(m_session.GetDatabase());
         if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -54,6 +59,8 @@ bool CProductionTransaction::Begin(Reads reads)
             LogFailure(__LINE__, "StartTransaction", error.text());
             return false;
         }
+        if (!told && onWait)
+            onWait();
         QThread::msleep(20);
     }
 }

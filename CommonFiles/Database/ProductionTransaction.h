@@ -16,6 +16,8 @@
 #include "Session.h"
 #include "TraceLog.h"
 
+#include <functional>
+
 class CProductionTransaction
 {
 public:
@@ -28,7 +30,10 @@ public:
         Committed  // each statement reads what is committed; no gap locks (READ COMMITTED)
     };
 
-    CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads = Reads::Snapshot);
+    // onWait, when given, is called once when the transaction has to wait for another writer (on
+    // SQLite, for the file's write lock).
+    CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads = Reads::Snapshot,
+                           const std::function<void()>& onWait = {});
     ~CProductionTransaction();
     CProductionTransaction(const CProductionTransaction&) = delete;
     CProductionTransaction& operator=(const CProductionTransaction&) = delete;
@@ -47,7 +52,7 @@ public:
     const QString& ErrorText() const { return m_error; }
 
 private:
-    bool Begin(Reads reads);
+    bool Begin(Reads reads, const std::function<void()>& onWait);
     void LogFailure(int line, const char* what, const QString& text = QString());
 
     CSession& m_session;

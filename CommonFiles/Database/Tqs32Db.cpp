@@ -158,16 +158,6 @@ void Tqs32Db::Close()
     m_dataSource.Close();
 }
 
-HRESULT Tqs32Db::Reconnect()
-{
-    m_session.Close();
-    HRESULT hr = m_dataSource.Reopen();
-    if (SUCCEEDED(hr))
-        hr = m_session.Open(m_dataSource);
-    m_error = SUCCEEDED(hr) ? QString() : m_dataSource.GetErrorText();
-    return hr;
-}
-
 void Tqs32Db::LogError(int line, const char* format, ...)
 {
     if (!m_logger || !m_logger->IsEnabled(LOG_ERROR))

@@ -17,6 +17,10 @@
 // opened. When the fall-back serves, a warning names the data link, why it failed and the file used
 // instead (GetWarningText, and a warn line in the trace log).
 //
+// The program keeps the database open for its whole run: on a server, a connection that the server
+// ended (idle beyond its wait_timeout, or restarted) is opened anew by the first statement that
+// finds it gone, for every borrower of the session alike (ConnectionRenewal.h).
+//
 // Other log lines are written at level error, only while an owner has attached a logger (SetLogger).
 #pragma once
 
@@ -63,10 +67,6 @@ public:
     HRESULT Open(int readOnly);
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
-    // Opens the database that is open (or was, until its server ended the connection) anew, with
-    // a new session: for a connection that a server ended (CDataLink::IsConnectionLost). S_OK, or
-    // a failure with GetErrorText saying why; another attempt may follow.
-    HRESULT Reconnect();
     // Why the last Open failed; empty after a success.
     const QString& GetErrorText() const { return m_error; }
     // After an Open that took the fall-back: what failed and which file serves instead; empty when

@@ -9,8 +9,10 @@
 #include "XmlText.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <cmath>
 #include <optional>
@@ -173,7 +175,7 @@ HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
 {
     Close();
     m_Error.clear();
-    m_HasSerialNumbers.reset();
+    m_KnownTables.clear();
     HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
     if (FAILED(hr))
     {
@@ -317,6 +319,13 @@ bool CTqsProductionDb::TextsFit(int line, const char* table, const QStringList& 
         m_Error = QStringLiteral("The column %1 of %2 holds at most %3 %4: '%5' has %6")
                       .arg(widths[index].first->Name, QLatin1String(table), QString::number(width.limit),
                            width.bytes ? QStringLiteral("bytes") : QStringLiteral("characters"), shown, QString::number(length));
+        m_Failure.kind = ProductionDbFailure::TextTooLong;
+        m_Failure.table = QLatin1String(table);
+        m_Failure.column = widths[index].first->Name;
+        m_Failure.limit = width.limit;
+        m_Failure.bytes = width.bytes;
+        m_Failure.length = length;
+        m_Failure.text = text;
         m_Logger.SetLocation(line, TRACE_FILE).Error("Text too long: %s", qUtf8Printable(m_Error));
         return false;
     };
@@ -335,10 +344,26 @@ void CTqsProductionDb::NoteFailure(const CDynamicRecordSetOleDb& rs)
     m_Error = rs.GetErrorText();
     m_FailedHr = rs.m_hr;
     m_FailedSql = rs.m_strSQL;
-    // ER_LOCK_DEADLOCK and ER_LOCK_WAIT_TIMEOUT: the statement was ended for another bench's locks.
-    if (m_Session.GetEngine() == Platform::DataLinkEngine::MySql &&
-        (rs.GetNativeError() == QLatin1String("1213") || rs.GetNativeError() == QLatin1String("1205")))
-        m_Conflict = true;
+    const QString& code = rs.GetNativeError();
+    ProductionDbFailure::Kind kind = ProductionDbFailure::Statement;
+    if (m_Session.GetEngine() == Platform::DataLinkEngine::MySql)
+    {
+        // ER_LOCK_DEADLOCK and ER_LOCK_WAIT_TIMEOUT: the statement was ended for another bench's locks.
+        if (code == QLatin1String("1213") || code == QLatin1String("1205"))
+        {
+            m_Conflict = true;
+            m_LockWaitTimedOut = code == QLatin1String("1205");
+            kind = ProductionDbFailure::OtherBenchLocks;
+        }
+        // ER_BINLOG_STMT_MODE_AND_ROW_ENGINE: statement-based binary logging refuses the writes of
+        // a transaction at READ COMMITTED.
+        else if (code == QLatin1String("1665"))
+            kind = ProductionDbFailure::StatementBinlog;
+        else if (Platform::CDataLink::IsConnectionLost(Platform::DataLinkEngine::MySql, code))
+            kind = ProductionDbFailure::ConnectionLost;
+    }
+    m_Failure.Clear();
+    m_Failure.kind = kind;
 }
 
 bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
@@ -369,7 +394,7 @@ bool CTqsProductionDb::InsertRow(int line, const char* table, const char* column
 }
 
 bool CTqsProductionDb::InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key,
-                                  const QList<QVariantList>& rows, bool logFailure)
+                                  const QList<QVariantList>& rows, bool logFailure, RowSpan* refused)
 {
     // Rows of one table go in statements of many rows: a server is asked once, not once a row. The
     // SQLite driver looks every placeholder up by number, which costs with their count squared:
@@ -382,7 +407,11 @@ bool CTqsProductionDb::InsertRows(int line, const char* table, const char* colum
     for (QString& name : columnNames)
         name = name.trimmed();
     if (!TextsFit(line, table, columnNames, keyValues.params, rows))
+    {
+        if (refused)
+            *refused = {0, rows.size()};
         return false;
+    }
     QString row = QStringLiteral("(") + keyValues.sql;
     for (qsizetype i = 0; i < rows.first().size(); ++i)
         row += QStringLiteral(", ?");
@@ -405,7 +434,11 @@ bool CTqsProductionDb::InsertRows(int line, const char* table, const char* colum
             params += rows[r];
         }
         if (logFailure ? !Execute(line, sql, params) : !Run(sql, params))
+        {
+            if (refused)
+                *refused = {first, last - first};
             return false;
+        }
     }
     return true;
 }
@@ -456,6 +489,9 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
     if (!Query(__LINE__, rs, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table.Name), {}))
     {
         m_Error = QStringLiteral("Table %1: %2").arg(table.Name, m_Error);
+        if (m_Failure.kind == ProductionDbFailure::Statement)
+            m_Failure.kind = ProductionDbFailure::TableMissing;
+        m_Failure.table = table.Name;
         return false;
     }
     for (size_t j = 0; j < table.Fields.size(); ++j)
@@ -467,6 +503,10 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
                 .Error("Field[%d] '%s' not found", static_cast<int>(j + 1), qUtf8Printable(field.Name));
             m_Error = QStringLiteral("Table %1: the column %2 is missing").arg(table.Name, field.Name);
+            m_Failure.Clear();
+            m_Failure.kind = ProductionDbFailure::ColumnMissing;
+            m_Failure.table = table.Name;
+            m_Failure.column = field.Name;
             return false;
         }
         DBTYPE type = DBTYPE_EMPTY;
@@ -478,6 +518,10 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
                        qUtf8Printable(table.Name), static_cast<int>(type), static_cast<int>(field.Type));
             m_Error = QStringLiteral("Table %1: the column %2 has the type %3 where %4 is expected")
                           .arg(table.Name, field.Name, QString::number(type), QString::number(field.Type));
+            m_Failure.Clear();
+            m_Failure.kind = ProductionDbFailure::ColumnType;
+            m_Failure.table = table.Name;
+            m_Failure.column = field.Name;
             return false;
         }
     }
@@ -487,6 +531,7 @@ bool CTqsProductionDb::CheckTable(const TableDefinition& table)
 bool CTqsProductionDb::CheckTables()
 {
     m_Error.clear();
+    m_Failure.Clear();
     for (const TableDefinition& table : m_Tables)
         if (!CheckTable(table))
             return false;
@@ -517,6 +562,8 @@ QString CTqsProductionDb::BuildCreateStatement(const TableDefinition& table)
 
 bool CTqsProductionDb::CreateTables()
 {
+    m_Error.clear();
+    m_Failure.Clear();
     if (m_Tables.empty())
         return true;
     const QStringList present = m_Session.IsOpen() ? m_Session.GetDatabase().tables() : QStringList();
@@ -541,7 +588,106 @@ bool CTqsProductionDb::CreateTables()
             return false;
         }
         if (!Execute(__LINE__, BuildCreateStatement(*table), {}))
+        {
+            if (m_Failure.kind == ProductionDbFailure::Statement)
+                m_Failure.kind = ProductionDbFailure::TableNotCreated;
+            m_Failure.table = table->Name;
             return false;
+        }
     }
     return !transaction.IsActive() || transaction.Commit();
+}
+
+// ---- Writes repeated for other benches' locks --------------------------------------------------
+
+int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, int failed, const std::function<int()>& attempt)
+{
+    // The server's lock-wait time is one period for the whole write: each attempt waits half of it,
+    // and only one attempt may end in a lock wait that timed out.
+    std::optional<int> lockWait;
+    if (m_Session.GetEngine() == Platform::DataLinkEngine::MySql)
+    {
+        CDynamicRecordSetOleDb rs;
+        if (rs.Open(m_Session, QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")) && rs.MoveNext())
+        {
+            lockWait = rs.GetLong(1);
+            rs.Close();
+            const int half = std::max(1, (*lockWait + 1) / 2);
+            if (!rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(half)))
+                lockWait.reset();
+        }
+    }
+    bool timedOut = false;
+    int result = failed;
+    for (int number = 1;; ++number)
+    {
+        m_Conflict = false;
+        m_LockWaitTimedOut = false;
+        m_Failure.Clear();
+        result = attempt();
+        if (result != failed || !m_Conflict)
+            break;
+        const bool repeat = number < SaveAttempts && !(m_LockWaitTimedOut && timedOut);
+        if (!repeat)
+        {
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("Record %s: the %s was not done: the server ended %d attempts for another bench's locks (%s)",
+                       qUtf8Printable(DescribeKey(key, 1)), what, number, qUtf8Printable(m_Error));
+            m_Failure.Clear();
+            m_Failure.kind = ProductionDbFailure::OtherBenchLocks;
+            break;
+        }
+        timedOut = timedOut || m_LockWaitTimedOut;
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s: the server ended the %s for another bench's locks (%s); attempt %d follows",
+                  qUtf8Printable(DescribeKey(key, 1)), what, qUtf8Printable(m_Error), number + 1);
+        // A deadlock is repeated at once; benches that met go on at slightly different moments.
+        if (!m_LockWaitTimedOut)
+            QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25)));
+    }
+    if (lockWait)
+    {
+        CDynamicRecordSetOleDb rs;
+        rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(*lockWait));
+    }
+    return result;
+}
+
+qint64 CTqsProductionDb::GetConnectionId()
+{
+    if (m_Session.GetEngine() != Platform::DataLinkEngine::MySql)
+        return 0;
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_Session, QStringLiteral("SELECT CONNECTION_ID()")) || !rs.MoveNext())
+        return 0;
+    return rs.GetString(1).toLongLong();
+}
+
+int CTqsProductionDb::DescribeLockWait(qint64 connectionId, QString& holder)
+{
+    holder.clear();
+    if (m_Session.GetEngine() != Platform::DataLinkEngine::MySql || connectionId <= 0)
+        return -1;
+    // Who holds what the connection waits for: the lock-wait table names both transactions, the
+    // process list the other one's account and computer (the account needs the PROCESS right to
+    // see other accounts' transactions).
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_Session,
+                 QStringLiteral("SELECT p.USER, p.HOST FROM information_schema.INNODB_LOCK_WAITS w "
+                                "JOIN information_schema.INNODB_TRX r ON r.trx_id = w.requesting_trx_id "
+                                "JOIN information_schema.INNODB_TRX b ON b.trx_id = w.blocking_trx_id "
+                                "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = b.trx_mysql_thread_id "
+                                "WHERE r.trx_mysql_thread_id = ?"),
+                 {connectionId}))
+        return -1;
+    if (!rs.MoveNext())
+        return 0;
+    const QString user = rs.GetString(1).trimmed();
+    // The client's address without its port.
+    QString host = rs.GetString(2).trimmed();
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.left(colon).contains(QLatin1Char(':')))
+        host = host.left(colon);
+    holder = user.isEmpty() ? host : host.isEmpty() ? user : user + QLatin1Char('@') + host;
+    return 1;
 }

@@ -48,6 +48,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -125,6 +126,34 @@ enum SaveOrderResult : int
     SAVE_ORDER_OUTCOME_UNKNOWN = 5
 };
 
+// Why the last operation of the production database failed, in the terms of the operator's
+// message; what the database itself said stays in GetErrorText (and in the trace log).
+struct ProductionDbFailure
+{
+    enum Kind
+    {
+        None,
+        Statement,       // the database refused a statement
+        TextTooLong,     // a text is longer than its column: table, column, limit (bytes or characters), length, text
+        TableMissing,    // the table cannot be read (CheckTables)
+        TableNotCreated, // the table could not be created (CreateTables)
+        ColumnMissing,   // the table lacks the column (CheckTables)
+        ColumnType,      // the column has another type than the schema's (CheckTables)
+        OtherBenchLocks, // the server ended every attempt for another bench's locks (a deadlock, a lock wait that timed out)
+        StatementBinlog, // the server logs statements (binlog_format=STATEMENT), which refuses writes at READ COMMITTED
+        ConnectionLost   // the connection to the server is gone
+    };
+    Kind kind = None;
+    QString table;
+    QString column;
+    int limit = 0;
+    bool bytes = false; // the limit counts UTF-8 bytes, not characters
+    int length = 0;
+    QString text;       // the text that does not fit
+
+    void Clear() { *this = ProductionDbFailure(); }
+};
+
 // The name of this computer (at most 64 characters); empty when it cannot be read.
 QString GetLocalComputerName();
 
@@ -152,6 +181,8 @@ public:
     // save that failed: what refused it, e.g. "database is locked", or the column a text does not
     // fit).
     const QString& GetErrorText() const { return m_Error; }
+    // Why the last save, deletion, check or creation of tables failed (kind None when it did not).
+    const ProductionDbFailure& GetFailure() const { return m_Failure; }
     CSession& GetSession() { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }
 
@@ -187,8 +218,20 @@ public:
     static TextWidth SchemaTextWidth(const QString& table, const QString& column);
     // The length of a text as a column of that width counts it.
     static int TextLength(const QString& text, const TextWidth& width);
-    // How often a save that the server ends for another bench's locks is tried in all.
+    // How often a save or deletion that the server ends for another bench's locks is tried in all:
+    // a deadlock is repeated at once, a lock wait that timed out once.
     static constexpr int SaveAttempts = 5;
+    // Called (on the thread of the save) while a save or deletion waits for another bench: on
+    // SQLite while another program holds the file's write lock. A server's lock waits show only in
+    // its lock tables (DescribeLockWait).
+    void SetWaitObserver(std::function<void()> observer) { m_WaitObserver = std::move(observer); }
+    // The server's own number of this connection (MariaDB's CONNECTION_ID()); 0 when there is none.
+    qint64 GetConnectionId();
+    // Whether the connection of that number waits for a lock that another connection holds, as
+    // the server's lock tables say: -1 when they cannot be read (the account may not see them),
+    // 0 when it does not wait, 1 when it does, with holder naming the other connection's account
+    // and computer ("user@host").
+    int DescribeLockWait(qint64 connectionId, QString& holder);
 
     // ---- Order keys and bookkeeping --------------------------------------------------------------
     static TqsOrderKey MakeOrderKey(const CTqsData& data);
@@ -226,8 +269,9 @@ public:
     // 1 when no lock of this user is left; 0 when another user holds it or the lock table cannot be
     // read or written.
     int UnlockRecord(const TqsOrderKey& key, const QString& userName);
-    // Deletes the revision's rows from every schema table (its lock included) in one transaction;
-    // 1 when done, 0 (nothing deleted) when the key is incomplete or a statement failed.
+    // Deletes the revision's rows from every schema table (its lock included) in one transaction,
+    // repeated as a save is when the server ends it for another bench's locks; 1 when done, 0
+    // (nothing deleted) when the key is incomplete or a statement failed.
     int DeleteOrder(const TqsOrderKey& key);
 
     // ---- Whole orders ----------------------------------------------------------------------------
@@ -259,6 +303,10 @@ public:
     QString FormatDbDouble(double value);
 
     // ---- Factory order system ---------------------------------------------------------------------
+    // Whether the database holds a table or a view of that name (letter case aside), as an order
+    // system offers its tables: asked once per opened database and name. A lookup that fails (the
+    // connection gone) is no answer: it counts as absent and is asked again next time.
+    bool HasTable(const QString& name);
     int ReadErpOrder(const TqsOrderKey& key, ErpOrderInfo* info);
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
@@ -284,9 +332,16 @@ private:
     bool InsertRow(int line, const char* table, const char* columns, const TqsOrderKey& key, const QVariantList& values);
     // Inserts rows of the same columns, many to a statement. A text that does not fit its column
     // fails it before anything is written (GetErrorText says which); logFailure false leaves a
-    // failing statement unlogged here, for a caller that reports it its own way.
+    // failing statement unlogged here, for a caller that reports it its own way. refused, when
+    // given, receives the rows of the statement that failed (first row and count; the rows before
+    // it are written, those after it not tried).
+    struct RowSpan
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
     bool InsertRows(int line, const char* table, const char* columns, const TqsOrderKey& key, const QList<QVariantList>& rows,
-                    bool logFailure = true);
+                    bool logFailure = true, RowSpan* refused = nullptr);
     // False (logged, GetErrorText set) when a text of the rows is longer than its column.
     bool TextsFit(int line, const char* table, const QStringList& columns, const QVariantList& keyValues,
                   const QList<QVariantList>& rows);
@@ -295,6 +350,11 @@ private:
     // Keeps why a statement failed: its text, and whether the server ended it for another
     // bench's locks (a deadlock or a lock wait that timed out; m_Conflict).
     void NoteFailure(const CDynamicRecordSetOleDb& rs);
+    // A write of several rows in one transaction (attempt answers its result), repeated whole when
+    // the server ends it for another bench's locks: a deadlock at once, a lock wait that timed out
+    // once, SaveAttempts in all; each attempt waits for locks at most half the server's lock-wait
+    // time, so that the whole waits no longer than one. what names the write in the log ("save").
+    int WriteRepeated(const char* what, const TqsOrderKey& key, int failed, const std::function<int()>& attempt);
     // The stored rows of one attempt of SaveOrder, in one transaction.
     int SaveOrderOnce(CTqsData& data, const TqsOrderKey& key);
     // Opens a query and fetches its first row; false with "Open FAILED" or "MoveNext FAILED" at
@@ -332,8 +392,8 @@ private:
     static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
     bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
-    // Whether the database holds the order system's table of serial numbers: looked for once per
-    // opened database, its absence logged once per process at info.
+    // Whether the database holds the order system's table (or view) of serial numbers (HasTable),
+    // its absence logged once per process at info.
     bool HasSerialNumberTable();
     int SaveCalibrationPoints(CTqsData& data);
     // Inserts the calibration points of one scale; false when a point was not written.
@@ -347,11 +407,15 @@ private:
     std::vector<TableDefinition> m_Tables;
     TableDefinition m_CalibrationTable;
     QString m_Error;
+    ProductionDbFailure m_Failure;
     // A statement since the last save began was ended by the server for another bench's locks:
     // the server has rolled the transaction back (a deadlock) or may have (a lock wait).
     bool m_Conflict = false;
-    // HasSerialNumberTable's answer for the open database; none until asked.
-    std::optional<bool> m_HasSerialNumbers;
+    // The conflict was a lock wait that timed out (not a deadlock).
+    bool m_LockWaitTimedOut = false;
+    std::function<void()> m_WaitObserver;
+    // HasTable's answers for the open database, by name in lower case.
+    QHash<QString, bool> m_KnownTables;
     // The result and the text of the last statement that failed.
     HRESULT m_FailedHr = S_OK;
     QString m_FailedSql;

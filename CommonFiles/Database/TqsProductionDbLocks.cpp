@@ -238,12 +238,28 @@ bool CTqsProductionDb::DeleteOrderRows(const TqsOrderKey& key, bool withLock)
 
 int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
 {
+    m_Error.clear();
+    m_Failure.Clear();
     if (!CheckPrimaryKeys(__LINE__, key))
         return 0;
-    CProductionTransaction transaction(m_Session, m_Logger);
-    if (!transaction.IsActive() || !DeleteOrderRows(key, true))
-        return 0;
-    return transaction.Commit() ? 1 : 0;
+    // Like a save: committed reads (no gap locks beside other benches' rows), repeated whole when
+    // the server ends it for another bench's locks.
+    return WriteRepeated("deletion", key, 0, [&] {
+        CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver);
+        if (!transaction.IsActive())
+        {
+            m_Error = transaction.ErrorText();
+            return 0;
+        }
+        if (!DeleteOrderRows(key, true))
+            return 0;
+        if (!transaction.Commit())
+        {
+            m_Error = transaction.ErrorText();
+            return 0;
+        }
+        return 1;
+    });
 }
 
 bool CTqsProductionDb::DeleteDocumentOrder(const CTqsData* data)

@@ -3,12 +3,11 @@
 // scales and transmitter values.
 #include "DoubleFormat.h"
 #include "ProductionTransaction.h"
+#include "SqlDialect.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
 
-#include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
 
 #include <mutex>
 
@@ -70,26 +69,10 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     // A save that the server ends for another bench's locks has stored nothing: it is repeated
     // whole, without the revision entry the ended attempt added.
     const QList<RevisionEntry> revisions = data->m_Security.Revisions;
-    for (int attempt = 1;; ++attempt)
-    {
-        m_Conflict = false;
-        const int result = SaveOrderOnce(*data, key);
-        if (result != SAVE_ORDER_FAILED || !m_Conflict)
-            return result;
-        if (attempt >= SaveAttempts)
-        {
-            m_Logger.SetLocation(__LINE__, TRACE_FILE)
-                .Error("Record %s not saved: the server ended each of %d attempts for another bench's locks (%s)",
-                       qUtf8Printable(DescribeKey(key, 1)), attempt, qUtf8Printable(m_Error));
-            return result;
-        }
-        m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Warn("Record %s: the server ended the save for another bench's locks (%s); attempt %d of %d follows",
-                  qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(m_Error), attempt + 1, SaveAttempts);
+    return WriteRepeated("save", key, SAVE_ORDER_FAILED, [&] {
         data->m_Security.Revisions = revisions;
-        // Benches that met go on at different moments.
-        QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25) * attempt));
-    }
+        return SaveOrderOnce(*data, key);
+    });
 }
 
 int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
@@ -98,7 +81,7 @@ int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
     // the stored revision stays as it was. The saving user's own lock of the revision goes with
     // them; a revision that another user holds is not stored.
     m_Error.clear();
-    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed);
+    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver);
     if (!transaction.IsActive())
     {
         m_Error = transaction.ErrorText();
@@ -517,13 +500,30 @@ bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculatio
     return true;
 }
 
+bool CTqsProductionDb::HasTable(const QString& name)
+{
+    const QString key = name.toLower();
+    const auto known = m_KnownTables.constFind(key);
+    if (known != m_KnownTables.constEnd())
+        return known.value();
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_Session, CSqlDialect::TableCountSql(m_Session.GetEngine()), {name}) || !rs.MoveNext())
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("Looking for the table %s failed: %s", qUtf8Printable(name), qUtf8Printable(rs.GetErrorText()));
+        return false;
+    }
+    const bool found = rs.GetLong(1) > 0;
+    m_KnownTables.insert(key, found);
+    return found;
+}
+
 bool CTqsProductionDb::HasSerialNumberTable()
 {
-    if (m_HasSerialNumbers)
-        return *m_HasSerialNumbers;
-    const QStringList tables = m_Session.IsOpen() ? m_Session.GetDatabase().tables(QSql::Tables) : QStringList();
-    m_HasSerialNumbers = tables.contains(QStringLiteral("seriennummern"), Qt::CaseInsensitive);
-    if (!*m_HasSerialNumbers)
+    const QString table = QStringLiteral("seriennummern");
+    const bool asked = m_KnownTables.contains(table);
+    const bool found = HasTable(table);
+    if (!found && !asked && m_KnownTables.contains(table))
     {
         // Said once per database and process: a bench's own database has no order system.
         static std::mutex lock;
@@ -538,7 +538,7 @@ bool CTqsProductionDb::HasSerialNumberTable()
                       qUtf8Printable(database));
         }
     }
-    return *m_HasSerialNumbers;
+    return found;
 }
 
 bool CTqsProductionDb::LoadDevices(CTqsData& data, const TqsOrderKey& key)

@@ -177,24 +177,32 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
 bool CTqsProductionDb::SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows)
 {
     const char* const columns = "CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue";
-    // The points of a scale go in one statement; when the database refuses it, one at a time, so
-    // that only a point that it refuses is missing (each logged) and the others are written.
-    if (InsertRows(__LINE__, CalibrationTableName, columns, key, rows, false))
-        return true;
+    // The points of a scale go in few statements; when the database refuses one, the points of that
+    // statement go one at a time, so that only a point that it refuses is missing (each logged),
+    // and the points after them go on as before.
     bool all = true;
-    for (const QVariantList& row : rows)
+    for (qsizetype done = 0; done < rows.size();)
     {
-        if (m_Conflict)
+        RowSpan refused;
+        if (InsertRows(__LINE__, CalibrationTableName, columns, key, rows.mid(done), false, &refused))
+            return all;
+        if (refused.count <= 0)
             return false;
-        if (InsertRows(__LINE__, CalibrationTableName, columns, key, {row}, false))
-            continue;
-        all = false;
-        QStringList values;
-        for (const QVariant& value : row)
-            values << value.toString();
-        m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("error in SQL [0x%08x] '%s'\nvalues after the key: %s\n%s", static_cast<unsigned>(m_FailedHr),
-                   qUtf8Printable(m_FailedSql), qUtf8Printable(values.join(QStringLiteral(", "))), qUtf8Printable(m_Error));
+        for (const QVariantList& row : rows.mid(done + refused.first, refused.count))
+        {
+            if (m_Conflict)
+                return false;
+            if (InsertRows(__LINE__, CalibrationTableName, columns, key, {row}, false))
+                continue;
+            all = false;
+            QStringList values;
+            for (const QVariant& value : row)
+                values << value.toString();
+            m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                .Error("error in SQL [0x%08x] '%s'\nvalues after the key: %s\n%s", static_cast<unsigned>(m_FailedHr),
+                       qUtf8Printable(m_FailedSql), qUtf8Printable(values.join(QStringLiteral(", "))), qUtf8Printable(m_Error));
+        }
+        done += refused.first + refused.count;
     }
     return all;
 }

@@ -227,23 +227,10 @@ HRESULT CCoreDatabase::Select(CDynamicRecordSetOleDb& rs, const QString& sql, co
 {
     if (!m_open)
         return E_FAIL;
-    const bool connected = m_db.GetSession()->IsOpen();
-    if (connected && rs.Open(*m_db.GetSession(), sql, values))
+    // A connection that the server ended is renewed by the record set itself (the core lives for
+    // days); while the server stays away the statement fails at once with the reason.
+    if (rs.Open(*m_db.GetSession(), sql, values))
         return S_OK;
-    // A server ends a connection that stayed idle longer than its wait_timeout, and the core lives
-    // for days: the database is opened anew and the statement repeated once. A connection that
-    // could not be opened again is tried again by the next statement.
-    if (!connected || Platform::CDataLink::IsConnectionLost(m_db.GetDataSource()->GetEngine(), rs.GetNativeError()))
-    {
-        CTraceLogger logger = CoreLogger("CCoreDatabase");
-        logger.Warn("%s[%d] connection to %s lost (%s): opening it anew", TRACE_FILE, __LINE__,
-                    qUtf8Printable(m_db.GetDataSource()->GetProperties().Describe()),
-                    qUtf8Printable(connected ? rs.GetErrorText() : QStringLiteral("not connected")));
-        if (FAILED(m_db.Reconnect()))
-            logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(m_db.GetErrorText()));
-        else if (rs.Open(*m_db.GetSession(), sql, values))
-            return S_OK;
-    }
     const HRESULT hr = StatementFailure(rs.GetErrorText());
     CoreLogger("CCoreDatabase")
         .Error("%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),

@@ -1,6 +1,8 @@
 // The core's connection to the program database (g_CoreDb), opened once at start and read-only;
 // a connection that a server ended (the core outlives a server's idle time-out) is opened anew by
-// the next statement.
+// the statement that finds it gone, and while the server stays away the attempts are paced
+// (ConnectionRenewal.h): the clients that the core serves one after another are not each held for
+// the connect time-out.
 // It is the one place that reads the database: the tables of the cache for UpdateDatabase, the
 // revision, the temperature and pressure ranges, the temperature-correction settings and the
 // catalogue names. Every value from a client is bound, never pasted into a statement.
@@ -123,8 +125,7 @@ private:
     HRESULT Opened();
     HRESULT CheckTables();
     bool ReadRevision();
-    // Runs a statement with its bound values: S_OK or its failure code (also logged). A statement
-    // that found the connection gone opens the database anew and runs once more.
+    // Runs a statement with its bound values: S_OK or its failure code (also logged).
     HRESULT Select(CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& values = {});
     // A range statement with two bound keys, read once per pair of keys; a failed statement is not
     // remembered.

@@ -39,26 +39,30 @@ HRESULT CDataSource::Open(const DataLinkProperties& link)
         return E_FAIL;
     }
     m_link = link;
+    m_renewal = std::make_shared<CConnectionRenewal>(link, m_db);
     return S_OK;
 }
 
-HRESULT CDataSource::Reopen()
+HRESULT CDataSource::Renew()
 {
-    if (m_link.engine == Platform::DataLinkEngine::None)
+    if (!m_renewal)
     {
-        m_error = QStringLiteral("No database was open");
+        m_error = QStringLiteral("No database is open");
         return E_FAIL;
     }
-    const DataLinkProperties link = m_link;
-    const HRESULT hr = Open(link);
-    // The link stays known while the server cannot be reached, for the next attempt.
-    if (FAILED(hr))
-        m_link = link;
-    return hr;
+    QString why;
+    if (!m_renewal->Renew(why))
+    {
+        m_error = why;
+        return E_FAIL;
+    }
+    m_error.clear();
+    return S_OK;
 }
 
 void CDataSource::Close()
 {
+    m_renewal.reset();
     if (m_db.isValid())
         CDataLink::Close(m_db);
     m_link = DataLinkProperties();

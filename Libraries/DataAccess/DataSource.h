@@ -11,11 +11,14 @@
 //     rs.Open(session, "SELECT [Name] FROM [TQS_Type] WHERE [TQS_ID]=?", {id});
 #pragma once
 
+#include "ConnectionRenewal.h"
 #include "DataLink.h"
 #include "WinTypes.h"
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 class CDataSource
 {
@@ -31,23 +34,27 @@ public:
     // relative to baseFolder.
     HRESULT OpenFromInitializationString(const QString& initString, const QString& baseFolder = QString());
     HRESULT Open(const Platform::DataLinkProperties& link);
-    // Opens the same link anew (a connection that a server ended): sessions on it must be opened
-    // again. E_FAIL when no link was opened before, or when it cannot be opened now (GetErrorText
-    // says why; the link stays known for another attempt, until Close).
-    HRESULT Reopen();
+    // Opens the connection anew in place (a connection that its server ended; see
+    // ConnectionRenewal.h): the sessions on it go on. E_FAIL when nothing is open, or when it
+    // cannot be opened now (GetErrorText says why; another attempt may follow).
+    HRESULT Renew();
     // Closes the connection; safe when nothing is open.
     void Close();
 
-    bool IsOpen() const { return m_db.isOpen(); }
+    // Open, or gone with its server and being renewed.
+    bool IsOpen() const { return m_db.isOpen() || (m_renewal && m_renewal->IsAway()); }
     // What the last failed open said (empty after a success).
     const QString& GetErrorText() const { return m_error; }
     const Platform::DataLinkProperties& GetProperties() const { return m_link; }
     Platform::DataLinkEngine GetEngine() const { return m_link.engine; }
     // The connection (invalid while closed); it belongs to the thread that opened it.
     const QSqlDatabase& GetDatabase() const { return m_db; }
+    // The renewal that the sessions on this data source share; none while closed.
+    const std::shared_ptr<CConnectionRenewal>& GetRenewal() const { return m_renewal; }
 
 private:
     QSqlDatabase m_db;
+    std::shared_ptr<CConnectionRenewal> m_renewal;
     Platform::DataLinkProperties m_link;
     QString m_error;
 };

@@ -271,7 +271,7 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
             m_logger.SetLocation(__LINE__, TRACE_FILE).Error("%s\n%s", qUtf8Printable(m_error), qUtf8Printable(m_strSQL));
             Fail(E_INVALIDARG);
         }
-        else if (Execute())
+        else if (ExecuteOrRenew(session))
         {
             m_hr = S_OK;
             m_open = true;
@@ -286,7 +286,50 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
     return SUCCEEDED(m_hr);
 }
 
-bool CDynamicRecordSetOleDb::Execute()
+bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
+{
+    // A connection that its server ended is opened anew and the statement run once more (outside
+    // a transaction); while the server stays away the statement fails at once with the reason.
+    const bool away = session.IsAway();
+    if (!away && Execute(false))
+        return true;
+    if (!session.MayRenew(m_nativeError))
+    {
+        if (away)
+            NoteGone(QStringLiteral("The connection to the database is gone"));
+        LogFailure();
+        return false;
+    }
+    QString why;
+    if (!session.Renew(why))
+    {
+        NoteGone(why);
+        LogFailure();
+        return false;
+    }
+    m_query = QSqlQuery(session.GetDatabase());
+    if (Execute(false))
+        return true;
+    LogFailure();
+    return false;
+}
+
+void CDynamicRecordSetOleDb::NoteGone(const QString& why)
+{
+    m_error = why;
+    // The client's code for a server that has gone away: callers tell a lost connection by it.
+    m_nativeError = QStringLiteral("2006");
+    Fail(E_FAIL);
+}
+
+void CDynamicRecordSetOleDb::LogFailure()
+{
+    m_logger.SetLocation(__LINE__, TRACE_FILE)
+        .Error("Executing SQL failed 0x%08X: %s\n%s", static_cast<unsigned>(m_hr), qUtf8Printable(m_error),
+               qUtf8Printable(m_strSQL));
+}
+
+bool CDynamicRecordSetOleDb::Execute(bool log)
 {
     m_position = -1;
     m_afterEnd = false;
@@ -310,9 +353,8 @@ bool CDynamicRecordSetOleDb::Execute()
         m_nativeError = m_query.lastError().nativeErrorCode();
         const HRESULT hr = m_query.lastError().type() == QSqlError::StatementError ? DB_E_ERRORSINCOMMAND : E_FAIL;
         Fail(hr);
-        m_logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("Executing SQL failed 0x%08X: %s\n%s", static_cast<unsigned>(hr), qUtf8Printable(m_error),
-                   qUtf8Printable(m_strSQL));
+        if (log)
+            LogFailure();
         return false;
     }
     m_error.clear();

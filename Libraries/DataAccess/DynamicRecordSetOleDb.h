@@ -93,7 +93,9 @@ public:
 
     // Executes the statement on the session, binding params to its "?" placeholders in order.
     // Logs "Executing SQL: %s" and "Executing SQL result: 0x%08X" at trace, a failure with the
-    // database's message at error. True when m_hr is a success code.
+    // database's message at error. True when m_hr is a success code. A statement that finds its
+    // connection ended by the server renews it and runs once more, outside a transaction
+    // (ConnectionRenewal.h).
     bool Open(CSession& session, QString sql, const QVariantList& params = {});
     // Closes the rows; empties m_strSQL, m_hr becomes 0.
     void Close();
@@ -190,7 +192,13 @@ private:
         CMemoryStream* stream = nullptr; // one reference, held by the row
     };
 
-    bool Execute();
+    // Runs the statement; a failure is logged when log is set.
+    bool Execute(bool log = true);
+    // Execute, with the rule for a connection that its server ended (ConnectionRenewal.h).
+    bool ExecuteOrRenew(CSession& session);
+    void LogFailure();
+    // The statement did not run: its connection is gone (why says more).
+    void NoteGone(const QString& why);
     bool Fetch(bool fetched);
     bool Fail(HRESULT hr);
     bool MakeScrollable();

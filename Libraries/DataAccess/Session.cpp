@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "ConnectionRenewal.h"
 #include "DataSource.h"
 
 #include <QSqlDriver>
@@ -15,6 +16,7 @@ HRESULT CSession::Open(const CDataSource& source)
         return E_FAIL;
     m_db = source.GetDatabase();
     m_engine = source.GetEngine();
+    m_renewal = source.GetRenewal();
     return S_OK;
 }
 
@@ -22,15 +24,52 @@ void CSession::Close()
 {
     m_db = QSqlDatabase();
     m_engine = Platform::DataLinkEngine::None;
+    m_renewal.reset();
+    m_inTransaction = false;
 }
 
-HRESULT CSession::StartTransaction() { return IsOpen() && m_db.transaction() ? S_OK : E_FAIL; }
-HRESULT CSession::Commit() { return IsOpen() && m_db.commit() ? S_OK : E_FAIL; }
-HRESULT CSession::Abort() { return IsOpen() && m_db.rollback() ? S_OK : E_FAIL; }
+bool CSession::IsOpen() const { return m_db.isOpen() || IsAway(); }
+
+HRESULT CSession::StartTransaction()
+{
+    if (!m_db.isOpen() || !m_db.transaction())
+        return E_FAIL;
+    m_inTransaction = true;
+    return S_OK;
+}
+
+HRESULT CSession::Commit()
+{
+    m_inTransaction = false;
+    return m_db.isOpen() && m_db.commit() ? S_OK : E_FAIL;
+}
+
+HRESULT CSession::Abort()
+{
+    m_inTransaction = false;
+    return m_db.isOpen() && m_db.rollback() ? S_OK : E_FAIL;
+}
+
+bool CSession::MayRenew(const QString& nativeError) const
+{
+    return m_renewal && !m_inTransaction && (m_renewal->IsAway() || m_renewal->IsLost(nativeError));
+}
+
+bool CSession::IsAway() const { return m_db.isValid() && m_renewal && m_renewal->IsAway(); }
+
+bool CSession::Renew(QString& why)
+{
+    if (!m_renewal)
+    {
+        why = QStringLiteral("The session is not open");
+        return false;
+    }
+    return m_renewal->Renew(why);
+}
 
 bool CSession::IsReadOnly() const
 {
-    if (!IsOpen())
+    if (!m_db.isOpen())
         return false;
     switch (m_engine)
     {

@@ -7,6 +7,9 @@
 
 #include <QSqlDatabase>
 
+#include <memory>
+
+class CConnectionRenewal;
 class CDataSource;
 
 class CSession
@@ -18,12 +21,24 @@ public:
     // S_OK, or E_FAIL when the data source is not open.
     HRESULT Open(const CDataSource& source);
     void Close();
-    bool IsOpen() const { return m_db.isOpen(); }
+    // Open (also while its connection is gone with the server and being renewed).
+    bool IsOpen() const;
 
     // Transactions, for writes that must not leave half a record: S_OK or E_FAIL.
     HRESULT StartTransaction();
     HRESULT Commit();
     HRESULT Abort();
+    // Between a successful StartTransaction and its Commit or Abort.
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The rule for a connection that its server ended (ConnectionRenewal.h): whether a statement
+    // that failed with this native error code (or could not run on a connection known to be gone)
+    // may renew the connection and run once more: never inside a transaction.
+    bool MayRenew(const QString& nativeError) const;
+    // True while the connection is gone with its server (the last renewal failed).
+    bool IsAway() const;
+    // Opens the connection anew (paced): true when it is open again; false with why.
+    bool Renew(QString& why);
 
     // True when nothing can be written through the session: an SQLite database opened read-only
     // (the data link's "Mode=Read", or a file that this user may not write), a MariaDB session
@@ -37,4 +52,6 @@ public:
 private:
     QSqlDatabase m_db;
     Platform::DataLinkEngine m_engine = Platform::DataLinkEngine::None;
+    std::shared_ptr<CConnectionRenewal> m_renewal;
+    bool m_inTransaction = false;
 };

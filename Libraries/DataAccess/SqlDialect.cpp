@@ -183,6 +183,14 @@ bool CSqlDialect::PrepareConnection(QSqlDatabase& db, DataLinkEngine engine, QSt
     return true;
 }
 
+QString CSqlDialect::TableCountSql(DataLinkEngine engine)
+{
+    if (engine == DataLinkEngine::MySql)
+        return QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                              "AND LOWER(TABLE_NAME) = LOWER(?)");
+    return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND LOWER(name) = LOWER(?)");
+}
+
 DataLinkEngine CSqlDialect::EngineOf(const QSqlDatabase& db)
 {
     const QString driver = db.driverName();

@@ -38,6 +38,9 @@ public:
     static bool PrepareConnection(QSqlDatabase& db, Platform::DataLinkEngine engine, QString& error);
     // Engine of an open connection, from its driver.
     static Platform::DataLinkEngine EngineOf(const QSqlDatabase& db);
+    // A statement with one placeholder, a name, that counts the tables and views of that name
+    // (letter case aside) in the connection's database.
+    static QString TableCountSql(Platform::DataLinkEngine engine);
     // True for a plain identifier (letters, digits, "_", not starting with a digit): the only form
     // in which a table or column name that is not a literal of the code may be put into SQL text.
     static bool IsPlainIdentifier(const QString& name);

@@ -21,6 +21,7 @@
 
 class CMirentol32Dlg;
 class CTqsProductionDb;
+struct ProductionDbFailure;
 
 // The operating-system checks of the program. This platform answers as an NT 6 system that is not
 // 6.0: no skin is applied, plug-ins are loaded.
@@ -90,6 +91,10 @@ public:
     // Releases the record lock this program holds (m_LockedRecordKey); the key stays when the
     // lock could not be released.
     void UnlockLoadedRecord();
+    // Why the production database refused a save, its check or the creation of its tables, in the
+    // program's language, naming a field as its page shows it; empty when the failure has no
+    // words of its own. The database's own text is in the trace log.
+    QString ProductionDbFailureText(const ProductionDbFailure& failure) const;
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
@@ -249,6 +254,11 @@ private:
     // The device check and the stale-calculation check before a print; false: nothing to print.
     bool ReadyToPrint();
     void PrintDeviceProtocols(const QString& reportFile);
+    // Stores the document into the open production database (CTqsProductionDb::SaveOrder) on a
+    // connection of its own, while the windows go on painting; when the save takes longer, a note
+    // says that it is being saved and, while it waits for another bench's locks, who holds them
+    // where the database tells. The result of SaveOrder, with its failure and error text.
+    int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error);
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists); the

@@ -4,9 +4,12 @@
 // between commands.
 #include "Mirentol32App.h"
 
+#include "FillText.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
+
+#include "ProgressDialog.h"
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -15,13 +18,60 @@
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
+#include "BusyWork.h"
 #include "ProgramInfo.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 int g_bCanReadData = 0;
 int g_bCanWriteData = 0;
 
 namespace
 {
+// A text column of the production database and how the operator knows it: the label of the page
+// that shows it (translated as the page is), or a text of the string table.
+struct FieldName
+{
+    const char* table; // nullptr: any table
+    const char* column;
+    const char* label; // the page's label as its template has it
+    int textId;
+};
+
+const FieldName kFieldNames[] = {
+    {"tqs_orders", "BARC", "Produktionsauftrag / PA Nr.:", 0},
+    {"tqs_orders", "KOMN", "Projekt / VK Nr.:", 0},
+    {"tqs_orders", "Remarks", "Besondere Hinweise", 0},
+    {"tqs_orders_device", "DeviceFamilyName", "Gerätetyp", 0},
+    {"tqs_orders_device", "ConeSizeName", "Konusgröße", 0},
+    {"tqs_orders_device", "ConeTypeName", "Konus", 0},
+    {"tqs_orders_device", "FloatShapeName", "Schwebekörperform", 0},
+    {"tqs_orders_device", "FloatMaterialName", "Schwebekörperwerkstoff", 0},
+    {"tqs_orders_device", "DisplayTypeName", "Anzeigetyp", 0},
+    {"tqs_orders_device", "TransmitterTypeName", "Transmitter", 0},
+    {"tqs_orders_device", "DampingTypeName", "Dämpfung", 0},
+    {"tqs_orders_device", "AruTable", "Alpha-Ru-Tabelle", 0},
+    {"tqs_orders_physical_data", "SubstanceName", "Messstoff:", 0},
+    {"tqs_orders_physical_data", "SubstanceFormula", "Chem. Formel:", 0},
+    {"tqs_scales", "ScaleDefinitionFile", "Skalendefinitionsdatei:", 0},
+    {"tqs_orders_calculations", "CalculationName", nullptr, IDS_FIELD_CALCULATION_NAME},
+    {"tqs_orders_revisions", "RevisionName", nullptr, IDS_FIELD_REVISION_USER},
+    {"tqs_record_locks", "UserName", nullptr, IDS_FIELD_REVISION_USER},
+    {"tqs_record_locks", "ComputerName", nullptr, IDS_FIELD_COMPUTER_NAME},
+    {"tqs_orders_physical_values", "UnitName", nullptr, IDS_FIELD_UNIT},
+    {"tqs_devices", "TagNo", nullptr, IDS_FIELD_TAG_NUMBER},
+    {"tqs_scales_variables", nullptr, nullptr, IDS_FIELD_SCALE_LABEL},
+    {"tqs_scales_properties", nullptr, nullptr, IDS_FIELD_SCALE_LABEL},
+    {"tqs_transmitters_variables", nullptr, nullptr, IDS_FIELD_TRANSMITTER_VALUE},
+    {nullptr, nullptr, nullptr, IDS_FIELD_VERSION}, // the versions of the revisions and calculations
+};
+
+// A text as a message quotes it: its first 40 characters.
+QString QuotedStart(const QString& text) { return text.size() > 40 ? text.left(40) + QStringLiteral("...") : text; }
+
 // The access level of a user_level text of the user table (any letter case).
 int UserTableLevel(const QString& text)
 {
@@ -202,4 +252,110 @@ void CMirentol32App::UnlockLoadedRecord()
     }
     db.Close();
     m_LockedRecordKey.Clear();
+}
+
+QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failure) const
+{
+    switch (failure.kind)
+    {
+    case ProductionDbFailure::TextTooLong:
+    {
+        QString field;
+        for (const FieldName& f : kFieldNames)
+        {
+            if ((f.table && failure.table != QLatin1String(f.table)) || (f.column && failure.column != QLatin1String(f.column)))
+                continue;
+            if (f.label)
+            {
+                field = TranslateText(QString::fromUtf8(f.label));
+                if (field.isEmpty())
+                    field = QString::fromUtf8(f.label);
+                if (field.endsWith(QLatin1Char(':')))
+                    field.chop(1);
+            }
+            else
+                field = GetString(f.textId);
+            break;
+        }
+        return FillText(GetString(failure.bytes ? IDS_DB_TEXT_TOO_LONG_BYTES : IDS_DB_TEXT_TOO_LONG),
+                        {field.trimmed(), QString::number(failure.limit), QuotedStart(failure.text), QString::number(failure.length)});
+    }
+    case ProductionDbFailure::TableMissing:
+        return FillText(GetString(IDS_DB_TABLE_MISSING), {failure.table});
+    case ProductionDbFailure::TableNotCreated:
+        return FillText(GetString(IDS_DB_TABLE_NOT_CREATED), {failure.table});
+    case ProductionDbFailure::ColumnMissing:
+        return FillText(GetString(IDS_DB_COLUMN_MISSING), {failure.table, failure.column});
+    case ProductionDbFailure::ColumnType:
+        return FillText(GetString(IDS_DB_COLUMN_TYPE), {failure.column, failure.table});
+    case ProductionDbFailure::OtherBenchLocks:
+        return GetString(IDS_DB_OTHER_BENCH_LOCKS);
+    case ProductionDbFailure::StatementBinlog:
+        return GetString(IDS_DB_STATEMENT_BINLOG);
+    case ProductionDbFailure::ConnectionLost:
+        return GetString(IDS_DB_CONNECTION_LOST);
+    case ProductionDbFailure::Statement:
+        return GetString(IDS_SQL_ERROR) + QLatin1Char('\n') + GetString(IDS_DB_STATEMENT_REFUSED);
+    case ProductionDbFailure::None:
+        break;
+    }
+    return QString();
+}
+
+int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error)
+{
+    // The save runs on a connection of its own on a worker, so that the windows paint while it
+    // waits for another bench; the program's own connection stays free to ask the server who
+    // holds what the save waits for.
+    const QString link = db.GetDataSource().GetProperties().linkFile;
+    const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
+    std::atomic<qint64> connection{0};
+    std::atomic<bool> waiting{false};
+    int result = SAVE_ORDER_FAILED;
+    failure.Clear();
+    error.clear();
+    std::unique_ptr<svProgressDialog> note;
+    QString told;
+    QTimer watch;
+    watch.setInterval(1000);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QString holder;
+        bool waits = waiting.load();
+        if (connection.load() > 0 && db.DescribeLockWait(connection.load(), holder) == 1)
+            waits = true;
+        QString text = GetString(IDS_DB_SAVING);
+        if (waits)
+            text += QStringLiteral("\n\n") +
+                    (holder.isEmpty() ? GetString(IDS_DB_SAVE_WAITS) : FillText(GetString(IDS_DB_SAVE_WAITS_FOR), {holder}));
+        if (waits && text != told)
+            m_logger.Warn("%s[%d] the save of %s waits for another bench%s%s", TRACE_FILE, __LINE__, qUtf8Printable(record),
+                          holder.isEmpty() ? "" : ": ", qUtf8Printable(holder));
+        if (!note)
+        {
+            note = std::make_unique<svProgressDialog>();
+            note->Create(GetString(IDS_PROGRAM_NAME), text, 0, 0);
+        }
+        else if (text != told)
+            note->SetText(text, 0);
+        told = text;
+    });
+    watch.start();
+    Platform::BusyWork::Run([&] {
+        CTqsProductionDb saver;
+        if (FAILED(saver.Open(link)))
+        {
+            error = saver.GetErrorText();
+            failure.kind = ProductionDbFailure::ConnectionLost;
+            return;
+        }
+        connection = saver.GetConnectionId();
+        saver.SetWaitObserver([&waiting] { waiting = true; });
+        result = saver.SaveOrder(g_data);
+        error = saver.GetErrorText();
+        failure = saver.GetFailure();
+    });
+    watch.stop();
+    if (note)
+        note->Close();
+    return result;
 }

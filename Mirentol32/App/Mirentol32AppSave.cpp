@@ -161,7 +161,9 @@ int CMirentol32App::SaveRecord(int interactive)
     CWaitCursor wait;
     ClearRevisionsIfOrderChanged();
     m_logger.Debug("%s[%d] Saving to DB...", TRACE_FILE, __LINE__);
-    const int result = db.SaveOrder(g_data);
+    ProductionDbFailure failure;
+    QString dbError;
+    const int result = StoreOrder(db, failure, dbError);
     m_logger.Debug("%s[%d] Save result=%d", TRACE_FILE, __LINE__, result);
     showDocument();
     m_logger.Debug("%s[%d] ActiveDialog refreshed", TRACE_FILE, __LINE__);
@@ -203,10 +205,13 @@ int CMirentol32App::SaveRecord(int interactive)
         text += QLatin1Char('\n') + GetString(IDS_NO_ORDER_NUMBER);
         break;
     case SAVE_ORDER_FAILED:
+        // The operator's words for the cause; the database's own text goes to the trace log.
+        m_logger.Error("%s[%d] the save of %s failed: %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)), qUtf8Printable(dbError));
         if (db.GetSession().IsReadOnly())
             text += QLatin1Char('\n') + GetString(IDS_PRODUCTION_DB_READ_ONLY);
-        else if (const QString cause = db.GetErrorText().trimmed(); !cause.isEmpty())
-            text += QLatin1Char('\n') + GetString(IDS_SQL_ERROR) + QLatin1Char('\n') + cause;
+        else if (const QString cause = ProductionDbFailureText(failure); !cause.isEmpty())
+            text += QLatin1Char('\n') + cause;
         else
             text += QLatin1Char('\n') + GetString(IDS_SQL_ERROR);
         break;

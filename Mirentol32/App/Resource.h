@@ -58,6 +58,30 @@ constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while sav
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
 
+// Why the production database refused a save, its check or the creation of its tables: the names
+// of fields that no page shows, then the reasons.
+constexpr int IDS_FIELD_REVISION_USER = 4660;    // "Benutzer der Revision"
+constexpr int IDS_FIELD_VERSION = 4661;          // "Programmversion"
+constexpr int IDS_FIELD_CALCULATION_NAME = 4662; // "Name der Umrechnung"
+constexpr int IDS_FIELD_UNIT = 4663;             // "Einheit"
+constexpr int IDS_FIELD_TAG_NUMBER = 4664;       // "TAG-Nummer"
+constexpr int IDS_FIELD_SCALE_LABEL = 4665;      // "Skalenbeschriftung"
+constexpr int IDS_FIELD_TRANSMITTER_VALUE = 4666; // "Transmitterwert"
+constexpr int IDS_FIELD_COMPUTER_NAME = 4667;    // "Computername"
+constexpr int IDS_DB_TEXT_TOO_LONG = 4670;       // field, limit in characters, text, its length
+constexpr int IDS_DB_TEXT_TOO_LONG_BYTES = 4671; // field, limit in bytes, text, its length
+constexpr int IDS_DB_TABLE_MISSING = 4672;       // table
+constexpr int IDS_DB_COLUMN_MISSING = 4673;      // table, column
+constexpr int IDS_DB_COLUMN_TYPE = 4674;         // column, table
+constexpr int IDS_DB_TABLE_NOT_CREATED = 4675;   // table
+constexpr int IDS_DB_OTHER_BENCH_LOCKS = 4676;   // another bench kept the records locked too long
+constexpr int IDS_DB_STATEMENT_BINLOG = 4677;    // the server logs statements: binlog_format ROW or MIXED
+constexpr int IDS_DB_CONNECTION_LOST = 4678;     // the connection to the server is broken
+constexpr int IDS_DB_STATEMENT_REFUSED = 4679;   // the database refused a statement (its words in the log)
+constexpr int IDS_DB_SAVING = 4680;              // the busy note's first line
+constexpr int IDS_DB_SAVE_WAITS = 4681;          // ... waits for another bench
+constexpr int IDS_DB_SAVE_WAITS_FOR = 4682;      // ... waits for another bench: who
+
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."
 constexpr int IDS_COLUMN_PA_NUMBER = 359;     // "PA-Nummer"

@@ -693,8 +693,11 @@ void CPageConfig::OnCreateTables()
         MessageBox(IDS_CONFIG_TABLES_CREATED, MB_OK | MB_ICONINFORMATION);
     else
     {
+        // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] tables not created: %s", TRACE_FILE, __LINE__, qUtf8Printable(db.GetErrorText()));
-        const QString text = GetAppString(IDS_CONFIG_TABLES_FAILED) + QStringLiteral("\n\n") + db.GetErrorText();
+        QString text = GetAppString(IDS_CONFIG_TABLES_FAILED);
+        if (const QString cause = app ? app->ProductionDbFailureText(db.GetFailure()) : QString(); !cause.isEmpty())
+            text += QStringLiteral("\n\n") + cause;
         if (app)
             app->AppMessageBox(text, MB_OK | MB_ICONERROR);
         else

@@ -2,8 +2,32 @@
 // dialect into SQLite and into a MariaDB database, read through a data link.
 #include "CoreFixture.h"
 #include "DbTestFixture.h"
+#include "ServerGate.h"
+#include "TraceLogCapture.h"
+
+#include "ConnectionRenewal.h"
+
+#include <QFile>
+#include <QThread>
 
 using namespace CoreFixture;
+
+namespace
+{
+// Device 1 of the small catalogue for water at 20 °C and 2 bar: its first result.
+CoreResult CalculateDeviceOne(CMirentol32CoreBase& core)
+{
+    core.ClearResults(nullptr);
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, CVariant>>{
+             {"rho", 1.0}, {"eta", 1.0}, {"T", 293.0}, {"p", 2.0}, {"TypeDbId", int32_t(5)}, {"Language", "english"}})
+    {
+        CVariant v = value;
+        EXPECT_EQ(core.SetInputVariable(name, &v), S_OK) << name;
+    }
+    EXPECT_EQ(core.CalculateSingleDevice(1, false, nullptr), S_OK);
+    return core.Results().empty() ? CoreResult() : core.Results()[0];
+}
+} // namespace
 
 class CoreEngineOnBothEngines : public DbTest::DbTestFixture
 {
@@ -96,28 +120,11 @@ TEST_P(CoreEngineOnBothEngines, OutlivesAServerThatEndsItsConnection)
     // What a server does to a connection idle beyond its wait_timeout (8 hours by default): it
     // ends the connection. Every connection to the database but the test's own is ended.
     const auto endCoreConnection = [this] {
-        CDynamicRecordSetOleDb rs;
-        ASSERT_TRUE(rs.Open(Session(), "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID()"));
-        QStringList ids;
-        while (rs.MoveNext())
-            ids << rs.GetString(1);
-        ASSERT_FALSE(ids.isEmpty());
-        for (const QString& id : ids)
-            ASSERT_TRUE(Exec(QStringLiteral("KILL CONNECTION %1").arg(id.toLongLong())));
+        ASSERT_GT(EndOtherConnections(), 0);
         g_CoreDb.ForgetQueries();
     };
     CMirentol32CoreBase core;
-    const auto calculate = [&core] {
-        core.ClearResults(nullptr);
-        for (const auto& [name, value] : std::initializer_list<std::pair<const char*, CVariant>>{
-                 {"rho", 1.0}, {"eta", 1.0}, {"T", 293.0}, {"p", 2.0}, {"TypeDbId", int32_t(5)}, {"Language", "english"}})
-        {
-            CVariant v = value;
-            EXPECT_EQ(core.SetInputVariable(name, &v), S_OK) << name;
-        }
-        EXPECT_EQ(core.CalculateSingleDevice(1, false, nullptr), S_OK);
-        return core.Results().empty() ? CoreResult() : core.Results()[0];
-    };
+    const auto calculate = [&core] { return CalculateDeviceOne(core); };
     ASSERT_EQ(core.UpdateDatabase(nullptr), S_OK);
     const CoreResult before = calculate();
     EXPECT_EQ(before.WarningCode, 0);
@@ -145,6 +152,63 @@ TEST_P(CoreEngineOnBothEngines, OutlivesAServerThatEndsItsConnection)
     EXPECT_EQ(after.errorCode, before.errorCode);
     EXPECT_EQ(after.MaxMinFlow, before.MaxMinFlow);
     EXPECT_EQ(after.MaxMaxFlow, before.MaxMaxFlow);
+}
+
+TEST_P(CoreEngineOnBothEngines, AServerThatIsAwayIsTriedOncePerPauseAndNoClientWaitsForIt)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server goes away";
+    for (const QString& sql : CatalogueStatements())
+        ASSERT_TRUE(Exec(sql)) << sql.toStdString();
+    // The core reaches the server through a gate that can take the server away: then a connection
+    // gets no answer until its connect time-out, as from a server host that is down.
+    ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(gate.Port(), 0);
+    const QString link = Folder() + "/gate.udl";
+    QFile file(link);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;Connect Timeout=2;\r\n")
+                                          .arg(Database().InitString())
+                                          .arg(gate.Port())));
+    file.close();
+    const int pause = CConnectionRenewal::GetPause();
+    CConnectionRenewal::SetPause(2000);
+    ASSERT_EQ(g_CoreDb.OpenDataLink(link), S_OK) << g_CoreDb.GetErrorText().toStdString();
+    CMirentol32CoreBase first;
+    CMirentol32CoreBase second;
+    ASSERT_EQ(first.UpdateDatabase(nullptr), S_OK);
+    const CoreResult before = CalculateDeviceOne(first);
+    ASSERT_EQ(before.WarningCode, 0); // the device's range was read from the database
+    const int opened = gate.Connections();
+
+    CTraceLogCapture capture(LOG_INFO);
+    ASSERT_TRUE(capture.IsOpen());
+    gate.Shut();
+    g_CoreDb.ForgetQueries();
+    // The first client's statement finds the connection gone and tries once to open it anew; the
+    // second client, served right after, finds the server still away and is not held for another
+    // try: its statements fail at once with the reason.
+    const CoreResult away = CalculateDeviceOne(first);
+    EXPECT_NE(away.WarningCode, 0) << "the range could not be read";
+    EXPECT_EQ(gate.Connections(), opened + 1);
+    CalculateDeviceOne(second);
+    EXPECT_EQ(g_CoreDb.GetConeName(11, "english"), "");
+    EXPECT_EQ(gate.Connections(), opened + 1) << "no second attempt within the pause";
+    const QStringList lines = capture.Lines();
+    EXPECT_EQ(lines.filter("[warn]").filter("is gone: opening it anew").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("[error]").filter("tried at most every 2 s").size(), 1) << lines.join('\n').toStdString();
+
+    // The server is back; after the pause the next statement opens the connection, and what failed
+    // meanwhile was not remembered as missing.
+    gate.Reopen();
+    QThread::msleep(2100);
+    const CoreResult back = CalculateDeviceOne(second);
+    EXPECT_EQ(gate.Connections(), opened + 2);
+    EXPECT_EQ(back.WarningCode, before.WarningCode);
+    EXPECT_EQ(back.MaxMinFlow, before.MaxMinFlow);
+    EXPECT_EQ(g_CoreDb.GetConeName(11, "english"), "Cone K11");
+    ExpectLogLines(capture, 0, {{"info", "is open again"}});
+    CConnectionRenewal::SetPause(pause);
 }
 
 MIRENTOL_DB_ENGINES(CoreEngineOnBothEngines);

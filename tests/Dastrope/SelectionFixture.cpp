@@ -79,8 +79,15 @@ void SelectionFixture::SetUp()
     Exec(QString::fromLatin1(message), {"Contact_for_out_of_range_data", "de", "Bitte Vertrieb fragen"});
 
     m_scope = std::make_unique<Platform::CPromptAnswererScope>(&m_answerer);
-    m_objects = std::make_unique<CDastropeObjects>(false);
-    CDastropeApp& app = m_objects->App();
+    QString failure;
+    m_objects = StartProgramObjects(failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
+std::unique_ptr<CDastropeObjects> StartProgramObjects(QString& failure)
+{
+    auto objects = std::make_unique<CDastropeObjects>(false);
+    CDastropeApp& app = objects->App();
     app.SetDefaultLanguage(QStringLiteral("de"));
     app.InitFramework();
     app.SetLanguage(QStringLiteral("de"));
@@ -88,9 +95,13 @@ void SelectionFixture::SetUp()
     InstallDastropeSubstanceTexts();
     g_data->m_pUserUnits = g_userUnits;
     g_data->NewDocument(false);
-    ASSERT_GE(g_substanceDb->Open(1), 0);
-    ASSERT_GE(g_tqsDb->Open(1), 0);
-    ASSERT_GE(g_dpxDb->Open(QString()), 0) << g_dpxDb->GetErrorText().toStdString();
+    if (g_substanceDb->Open(1) < 0)
+        failure = QStringLiteral("the substance database does not open");
+    else if (FAILED(g_tqsDb->Open(1)))
+        failure = QStringLiteral("the program database does not open: ") + g_tqsDb->GetErrorText();
+    else if (g_dpxDb->Open(QString()) < 0)
+        failure = QStringLiteral("the selection database does not open: ") + g_dpxDb->GetErrorText();
+    return objects;
 }
 
 void SelectionFixture::TearDown()

@@ -21,6 +21,11 @@ namespace DastropeTest
 // A small bitmap file behind an object wrapper's header, as the catalogue stores pictures.
 QByteArray WrappedBitmap();
 
+// The program's shared objects as its start makes them in the current program folder, in German,
+// with the substance lists in the program's texts and the three databases open; the failure's
+// text when one of them does not open.
+std::unique_ptr<CDastropeObjects> StartProgramObjects(QString& failure);
+
 class SelectionFixture : public ::testing::Test
 {
 protected:

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,23 +23,38 @@ QString Env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 std::atomic<int> g_databaseCounter{0};
 
-// The server's address and account as init-string parts (no database).
-QString ServerInitString()
+// A server's address and account as init-string parts (no database).
+QString InitStringOf(const QString& host, const QString& port, const QString& user, QString password)
 {
     QString text = QStringLiteral("Provider=MariaDB;Data Source=%1;User ID=%2;Password=\"%3\";")
-                       .arg(Env("MIRENTOL_TEST_MYSQL_HOST"), Env("MIRENTOL_TEST_MYSQL_USER"),
-                            Env("MIRENTOL_TEST_MYSQL_PASSWORD").replace(QLatin1Char('"'), QLatin1String("\"\"")));
-    if (!Env("MIRENTOL_TEST_MYSQL_PORT").isEmpty())
-        text += QStringLiteral("Port=%1;").arg(Env("MIRENTOL_TEST_MYSQL_PORT"));
+                       .arg(host, user, password.replace(QLatin1Char('"'), QLatin1String("\"\"")));
+    if (!port.isEmpty())
+        text += QStringLiteral("Port=%1;").arg(port);
     return text;
 }
 
-// Runs one statement on a short administrative connection to the server.
-bool ServerExec(const QString& sql, QString& error)
+// The shared test server's.
+QString ServerInitString()
+{
+    return InitStringOf(Env("MIRENTOL_TEST_MYSQL_HOST"), Env("MIRENTOL_TEST_MYSQL_PORT"), Env("MIRENTOL_TEST_MYSQL_USER"),
+                        Env("MIRENTOL_TEST_MYSQL_PASSWORD"));
+}
+
+// A new database's name, unique in the process.
+QString NewDatabaseName()
+{
+    return QStringLiteral("mt_%1_%2_%3")
+        .arg(::getpid())
+        .arg(g_databaseCounter.fetch_add(1))
+        .arg(QRandomGenerator::global()->bounded(100000));
+}
+
+// Runs one statement on a short administrative connection to a server (by default the shared one).
+bool ServerExec(const QString& sql, QString& error, const QString& serverInit = ServerInitString())
 {
     Platform::DataLinkProperties link;
     QSqlDatabase db;
-    if (!Platform::CDataLink::ParseInitString(ServerInitString(), link, error) || !Platform::CDataLink::Open(link, db, error))
+    if (!Platform::CDataLink::ParseInitString(serverInit, link, error) || !Platform::CDataLink::Open(link, db, error))
         return false;
     bool ok;
     {
@@ -89,10 +106,7 @@ CTestDatabase::CTestDatabase(Engine engine) : m_engine(engine)
                                  "start one with: eval \"$(scripts/servers/mariadb start | grep ^export)\")");
         return;
     }
-    const QString name = QStringLiteral("mt_%1_%2_%3")
-                             .arg(::getpid())
-                             .arg(g_databaseCounter.fetch_add(1))
-                             .arg(QRandomGenerator::global()->bounded(100000));
+    const QString name = NewDatabaseName();
     if (!ServerExec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name), m_error))
     {
         m_error = QStringLiteral("cannot create the test database on the MariaDB server: %1").arg(m_error);
@@ -124,6 +138,58 @@ QString CTestDatabase::WriteDataLink(const QString& name) const
     return path;
 }
 
+CPrivateServer::CPrivateServer(const QStringList& serverOptions)
+{
+    if (!ServerConfigured())
+    {
+        m_skipped = true;
+        m_error = QStringLiteral("no MariaDB test server configured (MIRENTOL_TEST_MYSQL_HOST is not set)");
+        return;
+    }
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(MIRENTOL_MARIADB_SCRIPT), QStringList{QStringLiteral("start")} + serverOptions);
+    if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+    {
+        m_error = QStringLiteral("scripts/servers/mariadb start %1 failed").arg(serverOptions.join(QLatin1Char(' ')));
+        return;
+    }
+    QMap<QString, QString> values;
+    QString stop;
+    for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n')))
+    {
+        if (line.startsWith(QLatin1String("export ")))
+            values.insert(line.mid(7).section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        else if (line.startsWith(QLatin1String("stop:")))
+            stop = line.mid(5);
+    }
+    m_serverInit = InitStringOf(values.value(QStringLiteral("MIRENTOL_TEST_MYSQL_HOST")), values.value(QStringLiteral("MIRENTOL_TEST_MYSQL_PORT")),
+                                values.value(QStringLiteral("MIRENTOL_TEST_MYSQL_USER")),
+                                values.value(QStringLiteral("MIRENTOL_TEST_MYSQL_PASSWORD")));
+    m_stop = stop;
+    if (m_stop.isEmpty())
+        m_error = QStringLiteral("scripts/servers/mariadb start gave no stop command");
+}
+
+CPrivateServer::~CPrivateServer()
+{
+    if (m_stop.isEmpty())
+        return;
+    QProcess stop;
+    stop.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), m_stop});
+    stop.waitForFinished(60000);
+}
+
+QString CPrivateServer::NewDatabase()
+{
+    if (!IsReady())
+        return QString();
+    const QString name = NewDatabaseName();
+    if (!ServerExec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name), m_error, m_serverInit))
+        return QString();
+    return m_serverInit + QStringLiteral("Initial Catalog=%1;").arg(name);
+}
+
 void DbTestFixture::SetUp()
 {
     m_database = std::make_unique<CTestDatabase>(GetParam());
@@ -148,5 +214,22 @@ bool DbTestFixture::Exec(const QString& sql, const QVariantList& params)
         return true;
     ADD_FAILURE() << "SQL failed: " << sql.toStdString() << "\n" << rs.GetErrorText().toStdString();
     return false;
+}
+int DbTestFixture::EndOtherConnections()
+{
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_session, "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID()"))
+    {
+        ADD_FAILURE() << "cannot list the connections: " << rs.GetErrorText().toStdString();
+        return -1;
+    }
+    QList<qlonglong> ids;
+    while (rs.MoveNext())
+        ids << rs.GetString(1).toLongLong();
+    rs.Close();
+    for (const qlonglong id : ids)
+        if (!Exec(QStringLiteral("KILL CONNECTION %1").arg(id)))
+            return -1;
+    return static_cast<int>(ids.size());
 }
 } // namespace DbTest

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ private:
     bool m_skipped = false;
 };
 
+// A MariaDB server of the test's own, for what cannot be set on the shared test server (binary
+// logging, the lock-wait time): scripts/servers/mariadb with extra server options, started when
+// constructed (a few seconds) and stopped when destroyed. Uses the programs of the shared test
+// server; where none is configured it is not ready and Skipped is set.
+class CPrivateServer
+{
+public:
+    explicit CPrivateServer(const QStringList& serverOptions);
+    ~CPrivateServer();
+    CPrivateServer(const CPrivateServer&) = delete;
+    CPrivateServer& operator=(const CPrivateServer&) = delete;
+
+    bool IsReady() const { return !m_stop.isEmpty(); }
+    bool Skipped() const { return m_skipped; }
+    const QString& Error() const { return m_error; }
+    // The init string (with the password) of a new database on the server; empty when it could
+    // not be made (Error says why).
+    QString NewDatabase();
+
+private:
+    QString m_serverInit;
+    QString m_stop;
+    QString m_error;
+    bool m_skipped = false;
+};
+
 class DbTestFixture : public ::testing::TestWithParam<Engine>
 {
 protected:
@@ -96,6 +123,10 @@ protected:
     // Runs one statement on the test's session; false (with the message added to the test's
     // output) when it fails.
     bool Exec(const QString& sql, const QVariantList& params = {});
+    // MariaDB: what a server does to a connection idle beyond its wait_timeout (8 hours by
+    // default), or to every connection when it restarts: every connection to the test's database
+    // but the test's own is ended (KILL CONNECTION). The number ended; -1 when that failed.
+    int EndOtherConnections();
 
 private:
     std::unique_ptr<CTestDatabase> m_database;

@@ -2,12 +2,16 @@
 // server's answer to a commit.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QByteArray>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -17,32 +21,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// Stands between the production database and its MariaDB server for one connection: passes
-// everything on until the client's COMMIT, hands that to the server, waits for the server's answer
-// and then breaks the connection instead of passing the answer on, as a server killed right after
-// it committed would.
+// Stands between the production database and its MariaDB server: passes everything on until a
+// client's COMMIT, hands that to the server, waits for the server's answer and then breaks that
+// connection instead of passing the answer on, as a server killed right after it committed would.
 class CommitAnswerCutter
 {
 public:
     CommitAnswerCutter(const QByteArray& host, const QByteArray& port)
     {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(host == "localhost" ? "127.0.0.1" : host.constData(), port.constData(), &hints, &found) != 0)
+        if (!LoopbackListener::Resolve(host, port, m_upstream) || (m_listener = LoopbackListener::Listen(1, m_port)) < 0)
             return;
-        m_upstream = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-        ::freeaddrinfo(found);
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Run(); });
     }
     ~CommitAnswerCutter()
@@ -50,22 +38,45 @@ public:
         ::shutdown(m_listener, SHUT_RDWR);
         if (m_thread.joinable())
             m_thread.join();
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            for (const int client : m_clients)
+                ::shutdown(client, SHUT_RDWR);
+        }
+        for (std::thread& pass : m_passes)
+            pass.join();
+        for (const int client : m_clients)
+            ::close(client);
         ::close(m_listener);
     }
     int Port() const { return m_port; }
     bool Cut() const { return m_cut; }
 
 private:
+    // Takes the program's connections (a program may open more than one) until the cutter ends.
     void Run()
     {
-        pollfd waiting{m_listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 60000) != 1)
-            return;
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (client < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&m_upstream), sizeof m_upstream) != 0)
+        for (;;)
         {
-            ::close(client);
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 60000) != 1 || (waiting.revents & (POLLERR | POLLHUP)))
+                return;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_clients.push_back(client);
+            m_passes.emplace_back([this, client] { Pass(client); });
+        }
+    }
+
+    // Passes one connection on until its COMMIT has been answered.
+    void Pass(int client)
+    {
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&m_upstream), sizeof m_upstream) != 0)
+        {
+            ::shutdown(client, SHUT_RDWR);
             ::close(server);
             return;
         }
@@ -109,7 +120,7 @@ private:
                 }
             }
         }
-        ::close(client);
+        ::shutdown(client, SHUT_RDWR);
         ::close(server);
     }
 
@@ -118,4 +129,7 @@ private:
     sockaddr_in m_upstream{};
     std::atomic<bool> m_cut{false};
     std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_passes;
 };

@@ -27,13 +27,17 @@
 class ProductionOrders : public ProductionDbFixture
 {
 protected:
-    // The factory order system's serial numbers of the document's devices.
-    bool SerialNumbers(const CTqsData& doc)
+    // The factory order system's serial numbers of the document's devices, in its table
+    // "seriennummern", or in a table of its own that it offers as the view "seriennummern".
+    bool SerialNumbers(const CTqsData& doc, bool asView = false)
     {
-        if (!Exec("CREATE TABLE seriennummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))"))
+        const QString table = asView ? QStringLiteral("auftrag_sn") : QStringLiteral("seriennummern");
+        if (!Exec(QStringLiteral("CREATE TABLE %1 (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))").arg(table)))
+            return false;
+        if (asView && !Exec("CREATE VIEW seriennummern AS SELECT BARC, KOMN, POSI, NUMM, SENR FROM auftrag_sn"))
             return false;
         for (int i = 0; i < doc.m_Devices.size(); ++i)
-            if (!Exec("INSERT INTO seriennummern VALUES (?, ?, ?, ?, ?)",
+            if (!Exec(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(table),
                       {CTqsProductionDb::BindText(doc.m_Commission.PaNo), doc.m_Commission.VkNo, doc.m_Commission.PositionNo, i + 1,
                        doc.m_Devices[i].LifetimeSerialNo + "  "}))
                 return false;
@@ -44,6 +48,16 @@ protected:
     {
         CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
         return Db().LoadOrder(&loaded);
+    }
+    // The same through a database object of its own, opened for the load, as the program opens
+    // one for each operation.
+    bool LoadWithNewObject(const CTqsData& saved, CTqsData& loaded)
+    {
+        CTqsProductionDb db;
+        if (FAILED(db.Open(DataLinkFile())))
+            return false;
+        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(saved));
+        return db.LoadOrder(&loaded);
     }
     // Runs benches of the save race (SaveRacer), each a process of its own on the test's
     // database, all told to go at once; each bench's arguments after the data link are "<mode>
@@ -76,6 +90,41 @@ protected:
             outputs.push_back(benches[i]->readAllStandardOutput());
         }
         return outputs;
+    }
+    // Another bench, on a thread of its own, whose transaction is larger than a save's (it has
+    // deleted 500 rows of a table of its own first): it runs first (with the key's four values)
+    // and, half a second later, then (with the same values when it has four placeholders), and
+    // lets go 300 ms after that. Runs once first has run.
+    std::thread MeetingBench(const char* first, const char* then, const TqsOrderKey& key)
+    {
+        EXPECT_TRUE(Exec("CREATE TABLE scratch (n INT)"));
+        QStringList rows;
+        for (int n = 0; n < 500; ++n)
+            rows << QStringLiteral("(%1)").arg(n);
+        EXPECT_TRUE(Exec("INSERT INTO scratch VALUES " + rows.join(',')));
+        auto step = std::make_shared<std::atomic<int>>(0);
+        const QString init = Database().InitString();
+        std::thread other([=] {
+            const QVariantList where{key.BARC, key.KOMN, key.POSI, key.Revision};
+            CDataSource source;
+            CSession session;
+            CDynamicRecordSetOleDb rs;
+            const bool ok = source.OpenFromInitializationString(init) == S_OK && session.Open(source) == S_OK &&
+                            session.StartTransaction() == S_OK && rs.Open(session, "DELETE FROM scratch") &&
+                            rs.Open(session, first, where);
+            *step = ok ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            rs.Open(session, then, QString::fromLatin1(then).count('?') == 4 ? where : QVariantList());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            session.Abort();
+            rs.Close();
+            session.Close();
+            source.Close();
+        });
+        while (*step == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(*step, 1);
+        return other;
     }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
@@ -349,38 +398,13 @@ TEST_P(ProductionOrders, ASaveThatTheServerEndsForAnotherBenchsLocksIsRepeated)
     ASSERT_EQ(Db().LockRecord(key, doc.m_UserName), 1);
     const qsizetype revisions = doc.m_Security.Revisions.size();
     doc.m_Commission.Remarks = QStringLiteral("second save");
-    ASSERT_TRUE(Exec("CREATE TABLE scratch (n INT)"));
-    QStringList rows;
-    for (int n = 0; n < 500; ++n)
-        rows << QStringLiteral("(%1)").arg(n);
-    ASSERT_TRUE(Exec("INSERT INTO scratch VALUES " + rows.join(',')));
     CTraceLogCapture capture(LOG_WARN);
     ASSERT_TRUE(capture.IsOpen());
 
     // Another bench's transaction, larger than the save, holds the order's row and then asks for
     // the lock row that the save holds: the server ends the smaller of the two, the save.
-    std::atomic<int> step{0};
-    std::thread other([&] {
-        CDataSource source;
-        CSession session;
-        CDynamicRecordSetOleDb rs;
-        const bool ok = source.OpenFromInitializationString(Database().InitString()) == S_OK && session.Open(source) == S_OK &&
-                        session.StartTransaction() == S_OK && rs.Open(session, "DELETE FROM scratch") &&
-                        rs.Open(session, "DELETE FROM tqs_orders WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
-                                {key.BARC, key.KOMN, key.POSI, key.Revision});
-        step = ok ? 1 : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        rs.Open(session, "UPDATE tqs_record_locks SET ComputerName='bench-2'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        session.Abort();
-        rs.Close();
-        session.Close();
-        source.Close();
-        step = 2;
-    });
-    while (step == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(step, 1);
+    std::thread other = MeetingBench("DELETE FROM tqs_orders WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
+                                     "UPDATE tqs_record_locks SET ComputerName='bench-2'", key);
     EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
     other.join();
     ExpectLogLines(capture, 0, {{"warn", "the server ended the save for another bench's locks"}});
@@ -390,6 +414,29 @@ TEST_P(ProductionOrders, ASaveThatTheServerEndsForAnotherBenchsLocksIsRepeated)
     ASSERT_TRUE(Load(doc, stored));
     EXPECT_EQ(stored.m_Commission.Remarks, "second save");
     EXPECT_EQ(stored.m_Security.Revisions.size(), revisions + 1);
+}
+
+TEST_P(ProductionOrders, ADeletionThatTheServerEndsForAnotherBenchsLocksIsRepeated)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "one writer at a time holds the whole database on SQLite";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    CTraceLogCapture capture(LOG_WARN);
+    ASSERT_TRUE(capture.IsOpen());
+
+    // Another bench's transaction, larger than the deletion, holds the revision's device row, which
+    // the deletion reaches after the order row, and then asks for the order row: the server ends
+    // the smaller of the two, the deletion, which goes on once the other bench has let go.
+    std::thread other = MeetingBench(
+        "UPDATE tqs_orders_device SET DampingType=DampingType WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?",
+        "UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?", key);
+    EXPECT_EQ(Db().DeleteOrder(key), 1) << qPrintable(Db().GetErrorText());
+    other.join();
+    ExpectLogLines(capture, 0, {{"warn", "the server ended the deletion for another bench's locks"}});
+    EXPECT_EQ(OrderRows(), 0);
 }
 
 TEST_P(ProductionOrders, ASaveRemovesOnlyItsOwnUsersLock)
@@ -631,6 +678,41 @@ TEST_P(ProductionOrders, ACalibrationPointTheDatabaseRefusesLosesOnlyItself)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1"), 23);
 }
 
+TEST_P(ProductionOrders, APointRefusedAfterTheFirstStatementOfPointsLosesOnlyItself)
+{
+    // The points of a scale go in statements of ten on SQLite and of 181 on a server: a point
+    // refused in a later statement than the first, while the points before it are stored already.
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 4);
+    ::ScaleData& scale = doc.m_Devices[0].Scale.ScaleData[0];
+    scale.FlowValues.clear();
+    scale.SktValues.clear();
+    for (int i = 1; i <= 200; ++i)
+    {
+        scale.FlowValues.append(i * 0.5);
+        scale.SktValues.append(i);
+    }
+    for (const int refused : {10, 11, 190})
+    {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
+        ASSERT_TRUE(FailingTrigger("tqs_calibration_data", "INSERT", QStringLiteral("NEW.ScaleNo = 0 AND NEW.DataNo = %1").arg(refused)));
+        const qsizetype mark = capture.Mark();
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        // 200 values and the reference point, less the one.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0"), 200);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE ScaleNo=0 AND DataNo=?", {refused}), 0);
+        // One error line for the one point, none for points that are stored.
+        const QStringList lines = capture.Lines(mark);
+        EXPECT_EQ(lines.filter("error in SQL").size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.filter(QStringLiteral("values after the key: 0, 0, 0, %1,").arg(refused)).size(), 1)
+            << qPrintable(lines.join('\n'));
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_calibration_data_insert")));
+    }
+}
+
 TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
 {
     // A bench's own database holds no table of the order system: each load leaves the serial
@@ -643,11 +725,8 @@ TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
     const qsizetype mark = capture.Mark();
     for (int load = 0; load < 2; ++load)
     {
-        CTqsProductionDb db;
-        ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
         CTqsData loaded;
-        CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
-        ASSERT_TRUE(db.LoadOrder(&loaded));
+        ASSERT_TRUE(LoadWithNewObject(doc, loaded));
         EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, "");
     }
     const QStringList lines = capture.Lines(mark);
@@ -657,12 +736,26 @@ TEST_P(ProductionOrders, ADatabaseWithoutTheOrderSystemsSerialNumbersSaysSoOnce)
 
     // Once the order system's table is there, a new database object finds the numbers.
     ASSERT_TRUE(SerialNumbers(doc));
-    CTqsProductionDb db;
-    ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
     CTqsData loaded;
-    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
-    ASSERT_TRUE(db.LoadOrder(&loaded));
+    ASSERT_TRUE(LoadWithNewObject(doc, loaded));
     EXPECT_EQ(loaded.m_Devices[2].LifetimeSerialNo, doc.m_Devices[2].LifetimeSerialNo);
+}
+
+TEST_P(ProductionOrders, TheOrderSystemsSerialNumbersAsAViewAreRead)
+{
+    CTraceLogCapture capture;
+    ASSERT_TRUE(capture.IsOpen());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 3, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    ASSERT_TRUE(SerialNumbers(doc, true));
+    const qsizetype mark = capture.Mark();
+    CTqsData loaded;
+    ASSERT_TRUE(LoadWithNewObject(doc, loaded));
+    ASSERT_EQ(loaded.m_Devices.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded.m_Devices[i].LifetimeSerialNo, doc.m_Devices[i].LifetimeSerialNo) << i;
+    EXPECT_TRUE(capture.Find(mark, "info", "has no table seriennummern").isEmpty()) << qPrintable(capture.Lines(mark).join('\n'));
 }
 
 TEST_P(ProductionOrders, CalibrationPointsForLumoAndUnnamedTransmitters)

@@ -651,14 +651,40 @@ TEST_P(ConfigPageDatabase, TablesThatStillLackAColumnAfterCreatingAreNamed)
             << qPrintable(rs.GetErrorText());
     }
     m_database->WriteDataLink(m_folder.File(QStringLiteral("Alt.udl")));
-    ASSERT_EQ(Enter(), 0);
-    Page().FillConnectionList();
-    List(CPageConfig::IDC_CONNECTION)->setCurrentText(QStringLiteral("Alt"));
-    Click(CPageConfig::IDC_CREATE_TABLES);
-    EXPECT_EQ(AskedTexts(), QStringList({"Es gab einen Fehler beim Erstellen der MIRENTOL-Datentabellen.\nDie Tabellen wurden "
-                                         "nicht erstellt.\n\nTable tqs_orders_device: the column DeviceFamilyId is missing"}));
-    ASSERT_EQ(m_answerer.asked.size(), 1);
-    EXPECT_EQ(m_answerer.asked[0].caption, "MIRENTOL: Fehler");
+    // The box speaks the program's language; the database's own words go to the trace log.
+    const struct
+    {
+        const char* language;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"de",
+         "Es gab einen Fehler beim Erstellen der MIRENTOL-Datentabellen.\nDie Tabellen wurden nicht erstellt.\n\n"
+         "Der Tabelle tqs_orders_device fehlt die Spalte DeviceFamilyId.",
+         "MIRENTOL: Fehler"},
+        {"en",
+         "There was an error creating the MIRENTOL data tables.\nThe tables were not created.\n\n"
+         "The table tqs_orders_device lacks the column DeviceFamilyId.",
+         "MIRENTOL: Error"},
+    };
+    // The program's language library beside it, as its start finds it.
+    GetMirentol32App()->SetResourceBaseName(QStringLiteral("Mirentol"));
+    GetMirentol32App()->SetDefaultLanguage(QStringLiteral("de"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(GetMirentol32App()->SetLanguage(QLatin1String(c.language)), 0);
+        Controls::SetLanguage(QLatin1String(c.language));
+        NewPage();
+        m_answerer.asked.clear();
+        ASSERT_EQ(Enter(), 0);
+        Page().FillConnectionList();
+        List(CPageConfig::IDC_CONNECTION)->setCurrentText(QStringLiteral("Alt"));
+        Click(CPageConfig::IDC_CREATE_TABLES);
+        EXPECT_EQ(AskedTexts(), QStringList({QString::fromUtf8(c.text)}));
+        ASSERT_EQ(m_answerer.asked.size(), 1);
+        EXPECT_EQ(m_answerer.asked[0].caption, c.caption);
+    }
 }
 
 TEST_P(ConfigPageDatabase, DataLinksAreWrittenAndReadBackWithThePasswordKeptApart)

@@ -394,6 +394,18 @@ protected:
         for (CalculationData& c : g_data->m_Calculations)
             c.NeedsRecalculation = c.IsModified = 0;
     }
+    // Normal mode, and units of the operating substance of which signal 52 cannot carry the pressure's
+    // and the viscosity's.
+    void OperatingUnitsForSignal52()
+    {
+        g_data->m_AccessLevel = 0;
+        CalculationData& c = g_data->m_Calculations[0];
+        c.Substance[0].Temperature.UnitIndex = 1;
+        c.Substance[0].Pressure.UnitIndex = 3;
+        c.Substance[0].Density.UnitIndex = 27;
+        c.Substance[0].Viscosity.UnitIndex = 1;
+        c.Flow[0].MaxFlow.UnitIndex = 2;
+    }
     bool Marked() { return g_data->m_Calculations.value(0).NeedsRecalculation && g_data->m_Calculations.value(0).IsModified; }
     QStringList Asked()
     {
@@ -584,13 +596,7 @@ TEST_P(DevicePage, GetDataMarksFromAChangeOfAThousandth)
 
 TEST_P(DevicePage, WarnsOfUnitsTheTransmitterDoesNotSupport)
 {
-    g_data->m_AccessLevel = 0;
-    CalculationData& c = g_data->m_Calculations[0];
-    c.Substance[0].Temperature.UnitIndex = 1;
-    c.Substance[0].Pressure.UnitIndex = 3;
-    c.Substance[0].Density.UnitIndex = 27;
-    c.Substance[0].Viscosity.UnitIndex = 1;
-    c.Flow[0].MaxFlow.UnitIndex = 2;
+    OperatingUnitsForSignal52();
     Activate(20);
     Choose(ConeSizeLevel, 1);
     Choose(ConeLevel, 12);
@@ -602,6 +608,25 @@ TEST_P(DevicePage, WarnsOfUnitsTheTransmitterDoesNotSupport)
     m_answerer->asked.clear();
     Choose(ConeLevel, 12);
     EXPECT_TRUE(Asked().isEmpty());
+}
+
+TEST_P(DevicePage, ChoosesAndWarnsAfterTheServerEndedItsConnection)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server ends a connection";
+    // A bench left open past the server's wait_timeout: the program database's connection is gone.
+    OperatingUnitsForSignal52();
+    Page();
+    ASSERT_GT(EndOtherConnections(), 0);
+    Activate(20);
+    Choose(ConeSizeLevel, 1);
+    // The check of the units against the output signal is the first statement after the next end.
+    ASSERT_GT(EndOtherConnections(), 0);
+    Choose(ConeLevel, 12);
+    ASSERT_EQ(Asked().size(), 1);
+    EXPECT_EQ(Asked().value(0), "Sie haben im Betriebsmessstoff eine Einheit für 'Druck, Viskosität'\n"
+                                "ausgewählt,die von diesem Transmitter nicht unterstützt wird.");
+    EXPECT_EQ(Ids(), (QList<int>{20, 1, 12, 21, 31, 42, 52}));
 }
 
 TEST_P(DevicePage, FlowRangeHelperListsAndChoosesVariants)

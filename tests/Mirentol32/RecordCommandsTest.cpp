@@ -13,11 +13,17 @@
 #include "WinAppEx.h"
 
 #include "CommitAnswerCutter.h"
+#include "DialogLayoutCheck.h"
+#include "ProgressDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
+#include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +52,87 @@ const TqsOrderKey kSecond{QStringLiteral("100200"), QStringLiteral("300400"), 20
 } // namespace
 
 using RecordCommands = DocCommandsFixture;
+
+namespace
+{
+// Another bench that writes the record's order row and holds it until told to let go (a process of
+// its own, tests/Database/LockHolder.cpp).
+class OtherBench
+{
+public:
+    OtherBench(const QString& dataLink, const TqsOrderKey& key)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(MIRENTOL_TEST_BIN_DIR "/LockHolder"),
+                        {dataLink, key.BARC, key.KOMN, QString::number(key.POSI), QString::number(key.Revision)});
+        m_holding = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "holding";
+    }
+    ~OtherBench()
+    {
+        Release();
+        m_process.waitForFinished(30000);
+    }
+    bool IsHolding() const { return m_holding; }
+    void Release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_process.write("release\n");
+        m_process.closeWriteChannel();
+    }
+
+private:
+    QProcess m_process;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// The program's production database on a server of the test's own: a new database there with the
+// program's tables (and a record stored, when given), named by the program's data link
+// "Produktion.udl". The link's path; empty when that failed.
+QString MoveToServer(DbTest::CPrivateServer& server, const QString& programFolder, const TqsOrderKey* stored = nullptr)
+{
+    const QString init = server.NewDatabase();
+    if (init.isEmpty())
+        return QString();
+    const QString link = programFolder + QStringLiteral("Produktion.udl");
+    QFile file(link);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1\r\n").arg(init))))
+        return QString();
+    file.close();
+    CTqsProductionDb db;
+    if (FAILED(db.Open(link)) || !db.CreateTables())
+        return QString();
+    CTqsData doc;
+    doc.NewDocument(false);
+    doc.m_UserName = QStringLiteral("fixture");
+    doc.m_Commission.Remarks = QStringLiteral("stored");
+    if (stored)
+        CTqsProductionDb::SetOrderKey(doc, *stored);
+    return !stored || db.SaveOrder(&doc) == SAVE_ORDER_OK ? link : QString();
+}
+
+// The Remarks of the record in the database of a data link.
+QString StoredRemarks(const QString& link, const TqsOrderKey& key)
+{
+    CTqsProductionDb db;
+    CTqsData doc;
+    CTqsProductionDb::SetOrderKey(doc, key);
+    return SUCCEEDED(db.Open(link)) && db.LoadOrder(&doc) ? doc.m_Commission.Remarks : QStringLiteral("(not loaded)");
+}
+
+// The text of the busy note while it shows; empty when none shows.
+QString NoteText()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* note = qobject_cast<svProgressDialog*>(window); note && note->isVisible())
+            if (const auto* text = Platform::FindControl<QLabel>(note, 1000))
+                return text->text();
+    return QString();
+}
+} // namespace
 
 TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
 {
@@ -305,21 +392,24 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         std::function<void()> prepare;
         QString begins; // the box's text, before the line about the copy
         QString contains;
+        QString logged; // the database's own words: in the trace log, not in the box
     };
     const Case cases[] = {
-        {"refused by the database: its own words",
+        {"refused by the database: the operator's words, the database's in the trace log",
          [this] { ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.POSI=10"))); },
-         notSaved + QStringLiteral("Fehler im SQL.\n"), QStringLiteral("injected failure")},
+         notSaved + QStringLiteral("Fehler im SQL.\nDie Datenbank hat eine Anweisung abgelehnt. Ihre Meldung steht in der "
+                                   "Protokolldatei."),
+         {}, QStringLiteral("injected failure")},
         {"a read-only database",
          [this] {
              QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
              ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
              link.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Mode=Read;\r\n").arg(Database().InitString())));
          },
-         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}},
+         notSaved + QStringLiteral("Die Produktionsdatenbank ist schreibgeschützt: Datensätze können nur gelesen werden."), {}, {}},
         // A new record, so no lock is looked at before the store; the store finds the lock.
         {"another bench's lock found by the store", [this, key] { ForeignLock(key, QStringLiteral("schulz")); },
-         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7")},
+         notSaved + QStringLiteral("Der Datensatz ist bereits in Bearbeitung"), QStringLiteral("Benutzer: schulz Computer: PC-7"), {}},
     };
     g_settings->m_general.MinPavkLength = 4;
     for (const Case& c : cases)
@@ -341,6 +431,11 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].startsWith(c.begins)) << qPrintable(asked[0]);
         EXPECT_TRUE(asked[0].contains(c.contains)) << qPrintable(asked[0]);
+        if (!c.logged.isEmpty())
+        {
+            EXPECT_FALSE(asked[0].contains(c.logged)) << qPrintable(asked[0]);
+            EXPECT_FALSE(LogLinesWith(c.logged).isEmpty());
+        }
         EXPECT_TRUE(asked[0].endsWith(copyLine)) << qPrintable(asked[0]);
         CTqsData kept;
         ASSERT_TRUE(kept.ReadXml(copy));
@@ -349,6 +444,179 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
         EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
     }
+}
+
+// A text longer than its column: the box names the field as its page shows it, in the program's
+// language; the database layer's own words go to the trace log.
+TEST_P(RecordCommands, ATextTooLongIsNamedAsThePageShowsIt)
+{
+    const QString formula = QStringLiteral("C6H12O6-C12H22O11-C6H10O5-CH3COOH-C2H5OH");
+    const QString remarks = QString(33000, QChar(0xE4));
+    const QString remarksStart = remarks.left(40) + QStringLiteral("...");
+    const struct
+    {
+        const char* language;
+        bool inFormula; // else in the remarks
+        QString box;
+    } cases[] = {
+        {"de", true,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Text im Feld „Chem. Formel“ ist zu lang für die "
+                        "Datenbank: Sie nimmt dort höchstens 32 Zeichen auf, der Text „%1“ hat 40.\nBitte kürzen Sie den Text.")
+             .arg(formula)},
+        {"en", true,
+         QStringLiteral("The data could not be saved.\nThe text in the field “Chem. formula” is too long for the database: it "
+                        "takes at most 32 characters there, the text “%1” has 40.\nPlease shorten the text.")
+             .arg(formula)},
+        {"de", false,
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Text im Feld „Besondere Hinweise“ ist zu lang für "
+                        "die Datenbank: Sie nimmt dort höchstens 65535 Bytes auf (Umlaute und andere Sonderzeichen zählen "
+                        "mehrfach), der Text „%1“ hat 66000.\nBitte kürzen Sie den Text.")
+             .arg(remarksStart)},
+        {"en", false,
+         QStringLiteral("The data could not be saved.\nThe text in the field “Special notes” is too long for the database: it "
+                        "takes at most 65535 bytes there (umlauts and other special characters count more than once), the "
+                        "text “%1” has 66000.\nPlease shorten the text.")
+             .arg(remarksStart)},
+    };
+    ASSERT_EQ(formula.size(), 40);
+    // The program's language library beside it, as its start finds it.
+    App().SetResourceBaseName(QStringLiteral("Mirentol"));
+    App().SetDefaultLanguage(QStringLiteral("de"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + (c.inFormula ? " formula" : " remarks"));
+        ASSERT_EQ(App().SetLanguage(QLatin1String(c.language)), 0);
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        if (c.inFormula)
+            g_data->m_Calculations[0].Substance[0].Formula = formula;
+        else
+            g_data->m_Commission.Remarks = remarks;
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(c.box + QStringLiteral("\n\n"))) << qPrintable(asked[0]);
+        EXPECT_FALSE(asked[0].contains(QStringLiteral("holds at most"))) << qPrintable(asked[0]);
+        EXPECT_FALSE(LogLinesWith(QStringLiteral("holds at most")).isEmpty());
+        EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
+    }
+    App().SetLanguage(QStringLiteral("de"));
+}
+
+// Another bench holds the record while it writes it: the save waits, the windows go on painting
+// and a note says so, naming the other bench where the server tells; once the other bench lets go
+// the record is stored.
+TEST_P(RecordCommands, ASaveThatWaitsForAnotherBenchSaysSoAndThenStores)
+{
+    ASSERT_TRUE(StoreOrder(kFirst));
+    OtherBench other(ProgramFolder().File(QStringLiteral("Produktion.udl")), kFirst);
+    ASSERT_TRUE(other.IsHolding());
+    QString note;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = NoteText();
+        if (note.isEmpty() && text.contains(QStringLiteral("wartet auf einen anderen Arbeitsplatz")))
+        {
+            note = text;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<svProgressDialog*>(window); shown && shown->isVisible())
+                {
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(shown, QStringLiteral("SaveWaitsForAnotherBench_%1")
+                                                                        .arg(QString::fromStdString(DbTest::EngineName({GetParam(), 0})))));
+                    EXPECT_TRUE(TestSupport::DialogLayoutProblems(shown).isEmpty())
+                        << TestSupport::DialogLayoutProblems(shown).join('\n').toStdString();
+                }
+            other.Release();
+        }
+    });
+    watch.start();
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("nach dem Warten");
+    EXPECT_EQ(App().SaveRecord(1), 1);
+    watch.stop();
+    const QString waits = QStringLiteral("Die Daten werden in der Datenbank gespeichert...\n\n"
+                                         "Die Speicherung wartet auf einen anderen Arbeitsplatz, der dieselben Datensätze schreibt");
+    // On a server the lock tables name the other bench's account and computer.
+    EXPECT_EQ(note, GetEngine() == DbTest::Engine::MariaDB
+                        ? waits + QStringLiteral(": %1@127.0.0.1").arg(QString::fromLocal8Bit(qgetenv("MIRENTOL_TEST_MYSQL_USER")))
+                        : waits + QLatin1Char('.'));
+    EXPECT_TRUE(NoteText().isEmpty()) << "the note goes with the save";
+    EXPECT_EQ(TakeAsked(), (QStringList{kOverwrite, kSaved}));
+    EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")), QStringList{QStringLiteral("nach dem Warten")});
+    EXPECT_FALSE(LogLinesWith(QStringLiteral("waits for another bench")).isEmpty());
+}
+
+// Another bench keeps the record beyond the server's lock-wait time: the save gives up after one
+// lock-wait time in all (the attempt that timed out is repeated once, each waiting half of it) and
+// says why in the operator's words.
+TEST_P(RecordCommands, ASaveWaitsForAnotherBenchNoLongerThanOneLockWaitTime)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "SQLite waits for the file's write lock up to its own limit";
+    DbTest::CPrivateServer server({QStringLiteral("--innodb-lock-wait-timeout=4")});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    const QString link = MoveToServer(server, ProgramFolder().Path(), &kFirst);
+    ASSERT_FALSE(link.isEmpty()) << server.Error().toStdString();
+    OtherBench other(link, kFirst);
+    ASSERT_TRUE(other.IsHolding());
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("zu lange gewartet");
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], kOverwrite);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nEin anderer Arbeitsplatz schrieb "
+                                                   "dieselben Datensätze und hielt sie zu lange gesperrt.\nBitte speichern Sie "
+                                                   "gleich noch einmal.\n\n")))
+        << qPrintable(asked[1]);
+    EXPECT_FALSE(asked[1].contains(QStringLiteral("Lock wait timeout"))) << qPrintable(asked[1]);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("the server ended the save for another bench's locks")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("the save was not done: the server ended 2 attempts")).size(), 1);
+    other.Release();
+    EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("stored"));
+}
+
+// A server that writes its binary log statement by statement refuses the writes of a save at
+// committed reads: the box says so, and what to set, in the program's language.
+TEST_P(RecordCommands, AServerThatLogsStatementsIsNamedInTheOperatorsLanguage)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server keeps a binary log";
+    DbTest::CPrivateServer server({QStringLiteral("--log-bin"), QStringLiteral("--binlog-format=STATEMENT")});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    ASSERT_FALSE(MoveToServer(server, ProgramFolder().Path()).isEmpty()) << server.Error().toStdString();
+    const struct
+    {
+        const char* language;
+        const char* box;
+    } cases[] = {
+        {"de", "Die Daten konnten nicht gespeichert werden.\nDer Datenbankserver schreibt sein Änderungsprotokoll Anweisung "
+               "für Anweisung (binlog_format=STATEMENT) und nimmt deshalb keine Speicherung an.\nDer Administrator des "
+               "Servers stellt binlog_format auf ROW oder MIXED.\n\n"},
+        {"en", "The data could not be saved.\nThe database server writes its change log statement by statement "
+               "(binlog_format=STATEMENT) and therefore refuses every save.\nThe server's administrator sets binlog_format "
+               "to ROW or MIXED.\n\n"},
+    };
+    App().SetResourceBaseName(QStringLiteral("Mirentol"));
+    App().SetDefaultLanguage(QStringLiteral("de"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(App().SetLanguage(QLatin1String(c.language)), 0);
+        g_data->NewDocument(false);
+        CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QString::fromUtf8(c.box))) << qPrintable(asked[0]);
+    }
+    App().SetLanguage(QStringLiteral("de"));
+    EXPECT_FALSE(LogLinesWith(QStringLiteral("BINLOG_FORMAT = STATEMENT")).isEmpty());
 }
 
 // The server committed but its answer was lost: the record may be stored, and the operator is

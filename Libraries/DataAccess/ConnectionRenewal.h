@@ -1,0 +1,51 @@
+// The one rule for a connection that its server ended. A server closes a connection that stayed
+// idle longer than its wait_timeout (8 hours by default), and it ends every connection when it is
+// restarted; the programs and the calculation server keep their catalogue connections for days.
+// Every statement of the record set passes here when it fails for a connection that is gone
+// (CDataLink::IsConnectionLost): the connection is opened anew in place, so that every session on
+// it goes on, and the statement is run once more. Inside a transaction nothing is renewed: the
+// transaction went with the connection, and its owner decides what to repeat.
+//
+// While the server stays away, one attempt is made per pause (a few seconds), so that a program or
+// a core with many statements is not held for the connect time-out by each of them: a statement in
+// between fails at once with the reason of the last attempt. The trace log says it once per
+// outage: a warn line when the connection is found gone, an error line when it cannot be opened
+// anew, an info line when it is back.
+//
+// A data source and the sessions on it share one renewal (CDataSource, CSession); it belongs to
+// the thread of its connection.
+#pragma once
+
+#include "DataLink.h"
+#include "TraceLog.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QString>
+
+class CConnectionRenewal
+{
+public:
+    CConnectionRenewal(const Platform::DataLinkProperties& link, const QSqlDatabase& db);
+
+    // True when a statement that failed with this native error code failed because the connection
+    // is gone (a server's connection only).
+    bool IsLost(const QString& nativeError) const;
+    // Opens the connection anew, unless the last attempt failed less than a pause ago. True when
+    // it is open again; false with why (the last attempt's reason, naming the server).
+    bool Renew(QString& why);
+    // True while the connection is gone and could not be opened anew yet.
+    bool IsAway() const { return m_away; }
+
+    // The pause between two attempts while the server stays away (milliseconds; 5 s unless set).
+    static int GetPause();
+    static void SetPause(int milliseconds);
+
+private:
+    Platform::DataLinkProperties m_link;
+    QSqlDatabase m_db;
+    CTraceLogger m_logger;
+    QElapsedTimer m_lastAttempt;
+    bool m_away = false;
+    QString m_reason;
+};
