@@ -184,6 +184,7 @@ public:
     // Why the last save, deletion, check or creation of tables failed (kind None when it did not).
     const ProductionDbFailure& GetFailure() const { return m_Failure; }
     CSession& GetSession() { return m_Session; }
+    const CSession& GetSession() const { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }
 
     // True when every schema table (and the calibration points table) is there with every column,

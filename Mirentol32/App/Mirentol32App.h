@@ -95,6 +95,9 @@ public:
     // program's language, naming a field as its page shows it; empty when the failure has no
     // words of its own. The database's own text is in the trace log.
     QString ProductionDbFailureText(const ProductionDbFailure& failure) const;
+    // The line a box adds under "could not be saved/deleted": a read-only database, the failure's
+    // own words, else the plain SQL error.
+    QString ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const;
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the

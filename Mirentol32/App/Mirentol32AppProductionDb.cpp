@@ -302,6 +302,15 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
     return QString();
 }
 
+QString CMirentol32App::ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const
+{
+    if (db.GetSession().IsReadOnly())
+        return GetString(IDS_PRODUCTION_DB_READ_ONLY);
+    if (const QString cause = ProductionDbFailureText(failure); !cause.isEmpty())
+        return cause;
+    return GetString(IDS_SQL_ERROR);
+}
+
 int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error)
 {
     // The save runs on a connection of its own on a worker, so that the windows paint while it

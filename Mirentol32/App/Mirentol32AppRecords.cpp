@@ -167,12 +167,16 @@ void CMirentol32App::OnDeleteRecord()
     }
     if (!db.DeleteOrder(key))
     {
+        // The operator's words for the cause; the database's own text goes to the trace log.
+        m_logger.Error("%s[%d] the deletion of %s failed: %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(db.GetErrorText()));
+        const QString cause = ProductionDbWriteCause(db, db.GetFailure());
         db.Close();
         const QString record = QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
                                    .arg(key.BARC, key.KOMN)
                                    .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
                                    .arg(key.Revision);
-        AppMessageBox(FillText(GetString(IDS_DELETE_FAILED), {record}), MB_OK | MB_ICONERROR);
+        AppMessageBox(FillText(GetString(IDS_DELETE_FAILED), {record}) + QLatin1Char('\n') + cause, MB_OK | MB_ICONERROR);
         return;
     }
     db.Close();

@@ -208,12 +208,7 @@ int CMirentol32App::SaveRecord(int interactive)
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] the save of %s failed: %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)), qUtf8Printable(dbError));
-        if (db.GetSession().IsReadOnly())
-            text += QLatin1Char('\n') + GetString(IDS_PRODUCTION_DB_READ_ONLY);
-        else if (const QString cause = ProductionDbFailureText(failure); !cause.isEmpty())
-            text += QLatin1Char('\n') + cause;
-        else
-            text += QLatin1Char('\n') + GetString(IDS_SQL_ERROR);
+        text += QLatin1Char('\n') + ProductionDbWriteCause(db, failure);
         break;
     case SAVE_ORDER_LOCKED:
     {

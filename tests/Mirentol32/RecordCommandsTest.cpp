@@ -569,8 +569,8 @@ TEST_P(RecordCommands, ASaveWaitsForAnotherBenchNoLongerThanOneLockWaitTime)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0], kOverwrite);
     EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nEin anderer Arbeitsplatz schrieb "
-                                                   "dieselben Datensätze und hielt sie zu lange gesperrt.\nBitte speichern Sie "
-                                                   "gleich noch einmal.\n\n")))
+                                                   "dieselben Datensätze und hielt sie zu lange gesperrt.\nBitte versuchen Sie "
+                                                   "es gleich noch einmal.\n\n")))
         << qPrintable(asked[1]);
     EXPECT_FALSE(asked[1].contains(QStringLiteral("Lock wait timeout"))) << qPrintable(asked[1]);
     EXPECT_EQ(LogLinesWith(QStringLiteral("the server ended the save for another bench's locks")).size(), 1);
@@ -698,14 +698,18 @@ TEST_P(RecordCommands, DeleteAsksAndRespectsLocks)
     EXPECT_EQ(g_data->m_Commission.PaNo, QStringLiteral("0"));
     EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|20|0|schulz")});
 
-    // A delete the database refuses says so.
+    // A delete the database refuses says so, and why in the operator's words; the database's own
+    // words are in the trace log.
     Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
     ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("DELETE"), QStringLiteral("OLD.POSI=20")));
     WhenDialogShows("CSelectDbRecordsDlg", {choose(kSecond)});
     App().OnDeleteRecord();
     const QStringList asked = TakeAsked();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1], QStringLiteral("Der Datensatz PA 100200, VK 300400, Pos. 0020, Rev. 0 konnte nicht gelöscht werden."));
+    EXPECT_EQ(asked[1], QStringLiteral("Der Datensatz PA 100200, VK 300400, Pos. 0020, Rev. 0 konnte nicht gelöscht werden.\n"
+                                       "Fehler im SQL.\nDie Datenbank hat eine Anweisung abgelehnt. Ihre Meldung steht in "
+                                       "der Protokolldatei."));
+    EXPECT_EQ(LogLinesWith(QStringLiteral("the deletion of (BARC='100200'")).size(), 1);
     EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")), QStringList{QStringLiteral("20")});
 }
 
