@@ -14,11 +14,13 @@
 #include "WinAppEx.h"
 #include "WinStyles.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -255,9 +257,15 @@ int CPageSubstance::setData()
 
 int CPageSubstance::getData()
 {
-    // A pending focus change of an edit runs first.
+    // A pending focus change of an edit runs first; the focus then goes back to the field the
+    // operator types into, since taking the entries leaves the page as it is.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     if (QWidget* aggregate = GetControl(AGGREGATE))
+    {
         aggregate->setFocus();
+        if (focused && focused != aggregate && isAncestorOf(focused))
+            focused->setFocus();
+    }
     m_bKeepFlowUnit = m_nRequestedSubstance == 1 ? 1 : 0;
     // A changed name or formula alone needs no new calculation.
     const bool changed = ReadControls(1);

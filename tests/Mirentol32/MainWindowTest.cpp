@@ -992,6 +992,39 @@ TEST_F(MainWindowFixture, AClickIntoAnyNumericFieldSelectsItsText)
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081601"));
 }
 
+// Taking the shown page's entries (the check for unsaved work before a save, a load or the exit)
+// leaves the page as the operator has it: the field being typed into keeps the focus.
+TEST_F(MainWindowFixture, TakingAPagesEntriesLeavesTheFocusWhereTheOperatorTypes)
+{
+    CreateWindow();
+    m_dlg->show();
+    QApplication::setActiveWindow(m_dlg.get());
+    const QList<CDialogPage*> pages = {&m_dlg->m_pageOrder, &m_dlg->m_pageCalculation, &m_dlg->m_pageSubstance,
+                                       &m_dlg->m_pageDevice, &m_dlg->m_pageResults, &m_dlg->m_pageScale};
+    int typed = 0;
+    for (CDialogPage* page : pages)
+    {
+        m_dlg->ActivatePage(page);
+        Settle();
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+        {
+            if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || edit->inherits("CGridInPlaceEdit") ||
+                qobject_cast<QComboBox*>(edit->parentWidget()))
+                continue;
+            SCOPED_TRACE(std::string(page->metaObject()->className()) + " " + std::to_string(Platform::GetControlId(edit)));
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 2, edit->height() / 2));
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            App().HasUnsavedWork();
+            Settle();
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_TRUE(page->isVisible());
+            ++typed;
+            break;
+        }
+    }
+    EXPECT_GE(typed, 2) << "the order and the substance page have fields to type into";
+}
+
 // ---- Closing ------------------------------------------------------------------------------------------
 
 namespace
