@@ -37,6 +37,8 @@ struct HartTextIds
     int invalidCurrent = 1080;     // a trim without a measured current in mA
     int lowFlowCutoffValuesMissing = 1081; // a cutoff switch while a percentage is empty
     int protectionCodesMissing = 1083; // "%s": the protection file and why it cannot serve
+    int readCancelled = 1084;      // a read that the operator cancelled
+    int writeCancelled = 1085;     // a write that the operator cancelled
     int userDefinedUnit = 1066;    // list entry of a user-defined unit, followed by the variable
     // Names of the device variables 0 to 6 in that entry (-1: none).
     int variableNames[7] = {1067, 1068, 1069, 1073, 1070, 1071, 1072};
