@@ -173,7 +173,7 @@ HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
 {
     Close();
     m_Error.clear();
-    m_HasSerialNumbers.reset();
+    m_DatabaseTables.reset();
     HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
     if (FAILED(hr))
     {

@@ -263,8 +263,13 @@ public:
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
     QString GetLongTag(const TqsOrderKey& key, int deviceIndex);
+    // Whether the database holds the order system's table of general order data, which
+    // GetErpOrderData reads (a bench's own database has none): looked for once per opened
+    // database, its absence logged once per process at info.
+    bool HasErpOrderData();
     // Kind 0 fluid, 1 temperature, 2 pressure, 3 density, 4 viscosity (value and unit), 5 unit of
-    // the maximum flow; part 2 the second language of the text, any other the first.
+    // the maximum flow; part 2 the second language of the text, any other the first. 0 without
+    // the order system's table.
     int GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text);
     // The revision |step| places after (step > 0) or before (step < 0) the key, in the order KOMN,
     // POSI, Revision; 1 when found and written into the key.
@@ -335,6 +340,10 @@ private:
     // Whether the database holds the order system's table of serial numbers: looked for once per
     // opened database, its absence logged once per process at info.
     bool HasSerialNumberTable();
+    // Whether the database holds a table of the order system (any letter case): the database's
+    // tables are listed once per opened database, and a table's absence is logged once per
+    // database and process at info, with what it means (withoutIt).
+    bool HasOrderSystemTable(const QString& table, const char* withoutIt);
     int SaveCalibrationPoints(CTqsData& data);
     // Inserts the calibration points of one scale; false when a point was not written.
     bool SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows);
@@ -350,8 +359,8 @@ private:
     // A statement since the last save began was ended by the server for another bench's locks:
     // the server has rolled the transaction back (a deadlock) or may have (a lock wait).
     bool m_Conflict = false;
-    // HasSerialNumberTable's answer for the open database; none until asked.
-    std::optional<bool> m_HasSerialNumbers;
+    // The tables of the open database, as HasOrderSystemTable found them; none until asked.
+    std::optional<QStringList> m_DatabaseTables;
     // The result and the text of the last statement that failed.
     HRESULT m_FailedHr = S_OK;
     QString m_FailedSql;

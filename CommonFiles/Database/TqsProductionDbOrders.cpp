@@ -517,28 +517,38 @@ bool CTqsProductionDb::LoadCalculationRows(CalculationData& calc, int calculatio
     return true;
 }
 
-bool CTqsProductionDb::HasSerialNumberTable()
+bool CTqsProductionDb::HasOrderSystemTable(const QString& table, const char* withoutIt)
 {
-    if (m_HasSerialNumbers)
-        return *m_HasSerialNumbers;
-    const QStringList tables = m_Session.IsOpen() ? m_Session.GetDatabase().tables(QSql::Tables) : QStringList();
-    m_HasSerialNumbers = tables.contains(QStringLiteral("seriennummern"), Qt::CaseInsensitive);
-    if (!*m_HasSerialNumbers)
+    if (!m_DatabaseTables)
+        m_DatabaseTables = m_Session.IsOpen() ? m_Session.GetDatabase().tables(QSql::Tables) : QStringList();
+    const bool found = m_DatabaseTables->contains(table, Qt::CaseInsensitive);
+    if (!found)
     {
-        // Said once per database and process: a bench's own database has no order system.
+        // Said once per database, table and process: a bench's own database has no order system.
         static std::mutex lock;
         static QSet<QString> told;
         const QString database = m_DataSource.GetProperties().Describe();
         const std::lock_guard<std::mutex> guard(lock);
-        if (!told.contains(database))
+        if (!told.contains(database + QLatin1Char('\n') + table))
         {
-            told.insert(database);
+            told.insert(database + QLatin1Char('\n') + table);
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
-                .Info("%s has no table seriennummern of the order system: the devices' lifetime serial numbers stay empty",
-                      qUtf8Printable(database));
+                .Info("%s has no table %s of the order system: %s", qUtf8Printable(database), qUtf8Printable(table),
+                      withoutIt);
         }
     }
-    return *m_HasSerialNumbers;
+    return found;
+}
+
+bool CTqsProductionDb::HasSerialNumberTable()
+{
+    return HasOrderSystemTable(QStringLiteral("seriennummern"), "the devices' lifetime serial numbers stay empty");
+}
+
+bool CTqsProductionDb::HasErpOrderData()
+{
+    return HasOrderSystemTable(QStringLiteral("allgemeineauftragsdaten"),
+                               "the scale's conversions from the order system's data are not offered");
 }
 
 bool CTqsProductionDb::LoadDevices(CTqsData& data, const TqsOrderKey& key)
