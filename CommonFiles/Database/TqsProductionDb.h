@@ -312,8 +312,13 @@ public:
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
     QString GetLongTag(const TqsOrderKey& key, int deviceIndex);
+    // Whether the database holds the order system's table of general order data, which
+    // GetErpOrderData reads (a bench's own database has none): looked for once per opened
+    // database, its absence logged once per process at info.
+    bool HasErpOrderData();
     // Kind 0 fluid, 1 temperature, 2 pressure, 3 density, 4 viscosity (value and unit), 5 unit of
-    // the maximum flow; part 2 the second language of the text, any other the first.
+    // the maximum flow; part 2 the second language of the text, any other the first. 0 without
+    // the order system's table.
     int GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text);
     // The revision |step| places after (step > 0) or before (step < 0) the key, in the order KOMN,
     // POSI, Revision; 1 when found and written into the key.
@@ -393,9 +398,11 @@ private:
     static PhysicalValue ReadPhysicalValue(const CDynamicRecordSetOleDb& rs);
     bool LoadDevices(CTqsData& data, const TqsOrderKey& key);
     bool LoadDeviceRows(DeviceEntry& device, int deviceNo, const TqsOrderKey& key);
-    // Whether the database holds the order system's table (or view) of serial numbers (HasTable),
-    // its absence logged once per process at info.
+    // Whether the database holds the order system's table (or view) of serial numbers.
     bool HasSerialNumberTable();
+    // Whether the database holds a table (or view) of the order system (HasTable): its absence is
+    // logged once per database and process at info, with what it means (withoutIt).
+    bool HasOrderSystemTable(const QString& table, const char* withoutIt);
     int SaveCalibrationPoints(CTqsData& data);
     // Inserts the calibration points of one scale; false when a point was not written.
     bool SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows);

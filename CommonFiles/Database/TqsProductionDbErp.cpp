@@ -108,7 +108,7 @@ QString CTqsProductionDb::GetLongTag(const TqsOrderKey& key, int deviceIndex)
 int CTqsProductionDb::GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text)
 {
     static const char* const Columns[] = {"MEDI", "TEMP, EHTE", "DRUC, EHDR", "DICH, EHBD", "VISK, EHBV", "EHMB"};
-    if (kind < 0 || kind > 5)
+    if (kind < 0 || kind > 5 || !HasErpOrderData())
         return 0;
     const SqlPiece where = BuildKeyWhere(key, 0);
     CDynamicRecordSetOleDb rs;

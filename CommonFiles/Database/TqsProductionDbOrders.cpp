@@ -518,27 +518,39 @@ bool CTqsProductionDb::HasTable(const QString& name)
     return found;
 }
 
-bool CTqsProductionDb::HasSerialNumberTable()
+bool CTqsProductionDb::HasOrderSystemTable(const QString& table, const char* withoutIt)
 {
-    const QString table = QStringLiteral("seriennummern");
-    const bool asked = m_KnownTables.contains(table);
+    const QString key = table.toLower();
+    const bool asked = m_KnownTables.contains(key);
     const bool found = HasTable(table);
-    if (!found && !asked && m_KnownTables.contains(table))
+    // A failed look is not an answer and was logged as an error.
+    if (!found && !asked && m_KnownTables.contains(key))
     {
-        // Said once per database and process: a bench's own database has no order system.
+        // Said once per database, table and process: a bench's own database has no order system.
         static std::mutex lock;
         static QSet<QString> told;
         const QString database = m_DataSource.GetProperties().Describe();
         const std::lock_guard<std::mutex> guard(lock);
-        if (!told.contains(database))
+        if (!told.contains(database + QLatin1Char('\n') + table))
         {
-            told.insert(database);
+            told.insert(database + QLatin1Char('\n') + table);
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
-                .Info("%s has no table seriennummern of the order system: the devices' lifetime serial numbers stay empty",
-                      qUtf8Printable(database));
+                .Info("%s has no table %s of the order system: %s", qUtf8Printable(database), qUtf8Printable(table),
+                      withoutIt);
         }
     }
     return found;
+}
+
+bool CTqsProductionDb::HasSerialNumberTable()
+{
+    return HasOrderSystemTable(QStringLiteral("seriennummern"), "the devices' lifetime serial numbers stay empty");
+}
+
+bool CTqsProductionDb::HasErpOrderData()
+{
+    return HasOrderSystemTable(QStringLiteral("allgemeineauftragsdaten"),
+                               "the scale's conversions from the order system's data are not offered");
 }
 
 bool CTqsProductionDb::LoadDevices(CTqsData& data, const TqsOrderKey& key)

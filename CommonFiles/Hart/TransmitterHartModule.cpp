@@ -177,6 +177,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
 {
     if (!m_driver)
     {
+        m_runCancelled = false;
         if (total)
             *total = 0;
         return static_cast<int>(m_commandList.size());
@@ -193,6 +194,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         return static_cast<int>(m_commandList.size());
     }
     const QScopedValueRollback<bool> running(m_running, true);
+    m_runCancelled = false;
     // Between its transactions the program stays busy: a cancel asked for during one is seen
     // after it, and what waits for a free line runs after the run.
     const Platform::BusyWork::CScope busy;
@@ -225,10 +227,12 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         {
             const QString user = m_services.loggedInUser ? m_services.loggedInUser() : QString();
             const BOOL mayCancel = CancelUsers().contains(user) ? TRUE : FALSE;
-            const QString title = m_driver->GetMessageText(reading && !m_bWriting ? QStringLiteral("Progress Title Read")
-                                                                                  : QStringLiteral("Progress Title Write"));
-            const QString text = m_driver->GetMessageText(reading ? QStringLiteral("Progress Text Read")
-                                                                  : QStringLiteral("Progress Text Write"));
+            // The read that closes a write is part of the write: its window says so in both lines.
+            const bool showsRead = reading && !m_bWriting;
+            const QString title = m_driver->GetMessageText(showsRead ? QStringLiteral("Progress Title Read")
+                                                                     : QStringLiteral("Progress Title Write"));
+            const QString text = m_driver->GetMessageText(showsRead ? QStringLiteral("Progress Text Read")
+                                                                    : QStringLiteral("Progress Text Write"));
             if (!progress->Create(title, text, n - 1, mayCancel))
                 progress.reset();
         }
@@ -258,6 +262,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         {
             m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i, n);
             cancelled = true;
+            m_runCancelled = true;
             break;
         }
         CHartCommand* command = run[i];
@@ -289,7 +294,13 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         if (progress)
         {
             progress->SetPos(i);
-            cancelled = progress->IsCancelled() != FALSE;
+            if (progress->IsCancelled())
+            {
+                m_logger.Warn("%s[%d] run cancelled in its progress window after %d of %d command(s)", TRACE_FILE,
+                              __LINE__, i + 1, n);
+                cancelled = true;
+                m_runCancelled = true;
+            }
         }
     }
     const auto elapsed =

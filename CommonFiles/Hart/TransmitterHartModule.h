@@ -100,6 +100,10 @@ public:
     const HartModuleServices& GetServices() const { return m_services; }
 
     int ExecuteCommands(BOOL showProgress, BOOL optimise, BOOL reading, int* total, int tries);
+    // TRUE when the last run of ExecuteCommands was broken off by a cancel (the operator's in its
+    // progress window, or the program's), not by a failure: the commands it did not send count as
+    // failed in its result, but none of them failed.
+    BOOL WasRunCancelled() const { return m_runCancelled ? TRUE : FALSE; }
     BOOL ExecuteCommand(CHartCommand* command, int tries);
     void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
     BOOL IsSupportedDeviceType(int deviceType);
@@ -142,4 +146,6 @@ private:
     std::vector<std::vector<CHartCommand*>> m_mergedSources;
     // A run of ExecuteCommands is in progress.
     bool m_running = false;
+    // The last run ended on a cancel.
+    bool m_runCancelled = false;
 };

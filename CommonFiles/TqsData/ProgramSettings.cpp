@@ -281,7 +281,9 @@ template <class Block> void WritePlacement(AttributeWriter& out, const Block& bl
 void WriteGeneral(TiXmlElement* element, const TqsGeneralSettings& s)
 {
     AttributeWriter out(element);
-    out.Text("language", s.Language);
+    // A language nobody chose stays unwritten, so that the bench keeps following the user's.
+    if (!s.Language.isEmpty())
+        out.Text("language", s.Language);
     out.Text("dbconnection", s.DbConnection);
     out.Int("defaultscaleprinter", s.DefaultScalePrinter);
     out.TrueIfSet("editminmax", s.EditMinMax);
@@ -400,11 +402,15 @@ QString CProgramSettings::DefaultPath()
     return GetAppFolder() + QLatin1String(kSettingsFileName);
 }
 
+QString CProgramSettings::UserLanguage()
+{
+    return Platform::UserLanguageName() == QLatin1String("german") ? QStringLiteral("de") : QStringLiteral("en");
+}
+
 void CProgramSettings::SetDefaults()
 {
     m_general = TqsGeneralSettings();
-    m_general.Language =
-        Platform::UserLanguageName() == QLatin1String("german") ? QStringLiteral("de") : QStringLiteral("en");
+    m_general.Language = UserLanguage();
     // Empty while the application has no resources yet; Load applies the defaults again later.
     m_general.DbConnection = GetAppString(kNoDatabaseTextId);
     m_fobaRenderer = FobaRendererSettings();

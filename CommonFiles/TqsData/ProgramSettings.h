@@ -25,7 +25,8 @@ enum SettingsAlign : int
 // Element "tqs".
 struct TqsGeneralSettings
 {
-    QString Language;     // two-letter code
+    // Two-letter code; empty: never chosen, the user's language serves (and nothing is written).
+    QString Language;
     QString DbConnection; // data-link file of the production database
     // String id of the default scale output device: 180 printer, 177 Foba laser, 319 EPS, 321 plotter,
     // 403 MarkUs laser.
@@ -145,6 +146,9 @@ public:
 
     // The file used for an empty path.
     static QString DefaultPath();
+    // The language of the user's locale as the program speaks it: "de" for German, "en" for any
+    // other; the default, and the language of a bench whose settings never chose one.
+    static QString UserLanguage();
 
     bool operator==(const CProgramSettings&) const = default;
 

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace
 {
 constexpr int IDC_TEXT1 = 1000;
@@ -81,6 +83,12 @@ int svProgressDialog::Create(const QString& caption, const QString& text, int up
     if (!t.BuildTemplate() || !CDynamicDialog::CreateControlsFromTemplate(this, t.GetTemplate()))
         return 0;
     m_bWindowCreated = true;
+    m_templateHeight = height();
+    m_templatePlaces.clear();
+    for (int id : {IDC_TEXT1, IDC_PROGRESS, IDC_TEXT2, IDC_CANCEL})
+        if (QWidget* control = Control(id))
+            m_templatePlaces.insert(id, control->geometry());
+    FitFirstLine();
     if (auto* cancel = qobject_cast<QAbstractButton*>(Control(IDC_CANCEL)))
         connect(cancel, &QAbstractButton::clicked, this, &svProgressDialog::OnCancel);
 
@@ -112,8 +120,28 @@ void svProgressDialog::SetText(const QString& text, int line)
     if (auto* label = qobject_cast<QLabel*>(Control(line == 0 ? IDC_TEXT1 : IDC_TEXT2)))
     {
         label->setText(text);
+        if (line == 0)
+            FitFirstLine();
         PumpMessages();
     }
+}
+
+void svProgressDialog::FitFirstLine()
+{
+    auto* first = qobject_cast<QLabel*>(Control(IDC_TEXT1));
+    if (!first || !m_templatePlaces.contains(IDC_TEXT1))
+        return;
+    const QRect place = m_templatePlaces.value(IDC_TEXT1);
+    const QFontMetrics metrics(first->font());
+    const int needed = first->text().isEmpty() ? metrics.height()
+                                                : first->heightForWidth(place.width());
+    const int height = std::clamp(needed, metrics.height(), place.height());
+    const int raise = place.height() - height;
+    first->setGeometry(place.adjusted(0, 0, 0, -raise));
+    for (int id : {IDC_PROGRESS, IDC_TEXT2, IDC_CANCEL})
+        if (QWidget* control = Control(id); control && m_templatePlaces.contains(id))
+            control->setGeometry(m_templatePlaces.value(id).translated(0, -raise));
+    resize(width(), m_templateHeight - raise);
 }
 
 void svProgressDialog::SetCancelText(const QString& text)
@@ -149,8 +177,24 @@ void svProgressDialog::ShowCancelButton(int show)
     if (QWidget* cancel = Control(IDC_CANCEL))
     {
         cancel->setVisible(show != 0);
+        ApplyCloseCommand();
         PumpMessages();
     }
+}
+
+void svProgressDialog::ApplyCloseCommand()
+{
+    // Who may not cancel the work gets no close command that would do nothing.
+    const bool offered = m_bShowCancel != 0;
+    if (windowFlags().testFlag(Qt::CustomizeWindowHint) && windowFlags().testFlag(Qt::WindowCloseButtonHint) == offered)
+        return;
+    const bool shown = isVisible();
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (offered)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    if (shown)
+        show();
 }
 
 void svProgressDialog::Close()
@@ -162,11 +206,19 @@ void svProgressDialog::Close()
 
 void svProgressDialog::OnCancel() { m_bCancelled = 1; }
 
+void svProgressDialog::reject()
+{
+    if (m_bShowCancel)
+        OnCancel();
+}
+
 void svProgressDialog::closeEvent(QCloseEvent* event)
 {
-    // The window's close command cancels like the button; the caller closes the dialog.
+    // The window's close command cancels like the button where the button is offered, and
+    // otherwise does nothing; the caller closes the dialog.
     event->ignore();
-    OnCancel();
+    if (m_bShowCancel)
+        OnCancel();
 }
 
 void svProgressDialog::PumpMessages()

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QRect>
 
 #include <atomic>
 
@@ -33,7 +35,8 @@ public:
     // The user pressed the cancel button or Escape: remembered, the dialog stays open.
     void OnCancel();
 
-    void reject() override { OnCancel(); }
+    // Escape cancels only where the cancel button is offered.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,10 +45,18 @@ protected:
 private:
     // A control of the window; null while the window does not exist.
     QWidget* Control(int id);
+    // The title bar offers the close command exactly while the cancel button is shown.
+    void ApplyCloseCommand();
+    // The first line takes the height its text needs (at most the template's), and the bar, the
+    // second line and the button follow right below it: no empty band between line and bar.
+    void FitFirstLine();
 
     int m_bShowCancel = 1;
     // Read also by the work the dialog accompanies, on its worker thread.
     std::atomic<int> m_bCancelled{0};
     CDynamicDialog* m_pTemplate = nullptr;
     bool m_bWindowCreated = false;
+    // The window's height and the places of the controls as the template made them.
+    int m_templateHeight = 0;
+    QHash<int, QRect> m_templatePlaces;
 };

@@ -168,4 +168,21 @@ void CLoginDlg::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     for (const QLineEdit* field : {m_userEdit, m_passwordEdit})
         painter.drawRect(field->geometry().adjusted(-2, -1, 1, 0));
+    if (!m_notice.isEmpty())
+    {
+        // Below the fields, from the label column to the window's right edge, whole.
+        QFont noticeFont = m_hFont;
+        const int room = width() - 12 - 75;
+        while (noticeFont.pixelSize() > 8 && QFontMetrics(noticeFont).horizontalAdvance(m_notice) > room)
+            noticeFont.setPixelSize(noticeFont.pixelSize() - 1);
+        painter.setFont(noticeFont);
+        painter.setPen(LoginColour(0x0000A0));
+        drawBottomAligned(QPoint(75, 170), m_notice);
+    }
+}
+
+void CLoginDlg::SetNotice(const QString& notice)
+{
+    m_notice = notice;
+    update();
 }

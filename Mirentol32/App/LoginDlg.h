@@ -45,6 +45,9 @@ public:
     void SetBitmap(int id);
     void SetVersionTextPos(int x, int y);
     void SetVersionTextColor(COLORREF colour);
+    // A line below the fields that says why the operator is asked (empty: none).
+    void SetNotice(const QString& notice);
+    const QString& GetNotice() const { return m_notice; }
 
     // The window's shape: every maximal run of non-transparent pixels in each row, one pixel high.
     static QRegion BuildRegion(const QImage& bitmap, const QSize& client, COLORREF transparent);
@@ -77,6 +80,7 @@ private:
     QPoint m_ptVersionText;
     COLORREF m_crVersionText = 0;
     QString m_szVersionText;
+    QString m_notice;
 
     QLineEdit* m_userEdit = nullptr;
     QLineEdit* m_passwordEdit = nullptr;

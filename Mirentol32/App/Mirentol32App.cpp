@@ -103,7 +103,10 @@ bool CMirentol32App::InitInstance()
 
     // 7, 8. The language library must match the program's first three version parts.
     SetLanguageDllVersionParts(3);
-    const QString language = g_settings->m_general.Language;
+    // A language never chosen (none in the settings, or an empty one) is the user's.
+    QString language = g_settings->m_general.Language.trimmed();
+    if (language.isEmpty())
+        language = CProgramSettings::UserLanguage();
     if (!AskToGoOnWithoutLanguageLibrary(SetLanguage(language), language))
         return false;
 

@@ -269,6 +269,11 @@ private:
     void ShowRightsInMainWindow();
     // Notes whether the opened production database is read-only; a change is logged.
     void NoteProductionDbReadOnly(bool readOnly, const QString& dataLink);
+    // Notes why the configured production database did not open (empty: it opened): a new reason
+    // is logged once, not at every open that fails alike, and the end of a failure once too.
+    void NoteProductionDbFailure(const QString& failure, const QString& dataLink);
+    // The connection and reason last logged; empty while the database opens.
+    QString m_strProductionDbFailure;
     // What the main window's message pane last said of the production database: that it is
     // read-only, that the configured one cannot be opened, or nothing.
     QString m_strProductionDbNotice;

@@ -51,6 +51,9 @@ int CMirentol32App::Login(int useDatabase, int useSettings, int askUser, int use
             }
             db.Close();
         }
+        // The operator is asked because the configured database could not say who he is.
+        else if (m_bProductionDbConfigured)
+            dialog.SetNotice(GetString(IDS_LOGIN_NO_PRODUCTION_DB));
     }
     const int autoLogon = g_settings ? g_settings->m_general.AutoLogon : -1;
     if (!found && useSettings && autoLogon >= 1 && autoLogon <= 3)

@@ -107,12 +107,14 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
         const HRESULT hr = db->Open(dataLink);
         if (FAILED(hr))
         {
-            m_logger.Error("%s[%d] production database %s not opened (0x%08x): %s; records are kept in XML files",
-                           TRACE_FILE, __LINE__, qUtf8Printable(dataLink), static_cast<unsigned>(hr),
-                           qUtf8Printable(db->GetErrorText()));
+            NoteProductionDbFailure(QStringLiteral("(0x%1): %2")
+                                        .arg(static_cast<unsigned>(hr), 8, 16, QLatin1Char('0'))
+                                        .arg(db->GetErrorText()),
+                                    dataLink);
         }
         else
         {
+            NoteProductionDbFailure(QString(), dataLink);
             // The splash window's first line shows string 72 here once the application base has one.
             m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_CHECKING_DB_STRUCTURE)));
             if (!checkSchema || db->CheckTables())
@@ -163,6 +165,20 @@ void CMirentol32App::NoteProductionDbReadOnly(bool readOnly, const QString& data
     else
         m_logger.Info("%s[%d] production database %s can be written again", TRACE_FILE, __LINE__,
                       qUtf8Printable(dataLink));
+}
+
+void CMirentol32App::NoteProductionDbFailure(const QString& failure, const QString& dataLink)
+{
+    // A reason is new also where another connection fails alike.
+    const QString noted = failure.isEmpty() ? QString() : dataLink + QLatin1Char(' ') + failure;
+    if (noted == m_strProductionDbFailure)
+        return;
+    m_strProductionDbFailure = noted;
+    if (!failure.isEmpty())
+        m_logger.Error("%s[%d] production database %s not opened %s; records are kept in XML files", TRACE_FILE,
+                       __LINE__, qUtf8Printable(dataLink), qUtf8Printable(failure));
+    else
+        m_logger.Info("%s[%d] production database %s opened again", TRACE_FILE, __LINE__, qUtf8Printable(dataLink));
 }
 
 void CMirentol32App::ShowRightsInMainWindow()

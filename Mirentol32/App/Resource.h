@@ -52,6 +52,7 @@ constexpr int IDS_DELETE_FAILED = 4201;        // the record %s could not be del
 constexpr int IDS_PRODUCTION_DB_READ_ONLY = 4202; // the production database is read-only
 constexpr int IDS_PRODUCTION_DB_MISSING = 4581;   // the configured production database cannot be opened
 constexpr int IDS_PRODUCTION_DB_READ_ONLY_PANE = 4582; // the status pane's short form of 4202
+constexpr int IDS_LOGIN_NO_PRODUCTION_DB = 4584;   // the login dialog: why the user table was not asked
 constexpr int IDS_SAVED_TO_FILE = 4203;        // the data were written to the file %s
 constexpr int IDS_FILE_NOT_WRITTEN = 4204;     // the data could not be written to the file %s either
 constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while saving: reload and check

@@ -46,6 +46,7 @@ enum PageTransmitterProtocolText
     IDS_TP_PROGRAM_NAME = 63,
     IDS_TP_ERROR = 92,
     IDS_TP_INFORMATION = 141,
+    IDS_TP_CONFIRMATION = 76,
     IDS_TP_UNSUPPORTED_DEVICE = 105,
     IDS_TP_HART_INIT_FAILED = 108,
     IDS_TP_DEVICE_FOUND = 138,
@@ -480,7 +481,7 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     waitCursor.End();
     // Nobody answers the question during the automation run: it learns of the missing device.
     if (!found && !Unattended() &&
-        (XMessageBox(this, question, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_INFORMATION),
+        (XMessageBox(this, question, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
                      MB_YESNO | MB_ICONQUESTION) &
          0xFFFF) == IDYES)
     {

@@ -63,13 +63,19 @@ void CPageScaleScale::FillConversionCombos()
         }
     };
     add(0, QString());
+    // The order system's data are offered where they can be read; a device whose record chose them
+    // keeps its choice on any bench, as looking at the page never changes the record.
+    const bool chosen = device && (device->Scale.ScaleData[0].CalculationIdx >= kErpOffset ||
+                                   device->Scale.ScaleData[1].CalculationIdx >= kErpOffset);
+    bool readable = false;
     if (CMirentol32App* app = GetMirentol32App())
     {
         CTqsProductionDb db;
-        if (app->OpenProductionDb(&db, 1, 1, 0) && g_bCanReadData)
-            add(kErpOffset, QStringLiteral("ERP LN: "));
+        readable = app->OpenProductionDb(&db, 1, 1, 0) && g_bCanReadData && db.HasErpOrderData();
         db.Close();
     }
+    if (readable || chosen)
+        add(kErpOffset, QStringLiteral("ERP LN: "));
     EnableConversionControls();
 }
 

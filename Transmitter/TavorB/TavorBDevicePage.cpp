@@ -170,17 +170,19 @@ QString CTavorBDevicePage::CurrentYearPrefix()
 
 void CTavorBDevicePage::UpdateAfterRead()
 {
-    // Link settings shown as the port uses them, marked as not coming from the device (a read
-    // value alone would clear the mark).
+    // Link settings shown as the port uses them, at which the device answers: no mark of a failure
+    // (no command reads them, and none failed).
     if (m_module)
     {
         const CHartCommunication* port = m_module->GetPort();
         m_pollingAddress->SetReadValue(QString::number(port ? port->m_pollingAddress : 0));
         m_preambles->SetReadValue(QString::number(port ? port->m_preambleCount : 0));
     }
+    for (CHartControl* control : std::initializer_list<CHartControl*>{m_pollingAddress, m_preambles})
+        control->SetState(CHartControlTexts::StateNormal, QString());
+    // Marked as not coming from the device (a read value alone would clear the mark).
     const QString notSent = HartText(GetHartTextIds().commandNotSent);
-    for (CHartControl* control :
-         std::initializer_list<CHartControl*>{m_pollingAddress, m_preambles, m_serialNo, m_writeProtection})
+    for (CHartControl* control : std::initializer_list<CHartControl*>{m_serialNo, m_writeProtection})
         control->SetState(CHartControlTexts::StateError, notSent);
     NoteReadSuccess({201, 202, 204});
 

@@ -3,6 +3,7 @@
 #include "ProgressDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -113,5 +114,57 @@ TEST(ProgressDialog, UpdatesBeforeCreateDoNotReachTheDialog)
     EXPECT_EQ(Controls::GetDlgItemText(&dialog, 1000), "Start");
     EXPECT_FALSE(Controls::GetDlgItem<QPushButton>(&dialog, 1003)->isVisible());
     EXPECT_FALSE(dialog.IsCancelled());
+    dialog.Close();
+}
+
+// The window's close command and Escape are the cancel where the cancel button is offered; for a
+// user who may not cancel the title bar offers no close command, and neither cancels the work.
+TEST(ProgressDialog, OnlyWhereTheCancelIsOfferedDoTheCloseCommandAndEscapeCancel)
+{
+    for (const int showCancel : {0, 1})
+    {
+        SCOPED_TRACE(showCancel);
+        svProgressDialog dialog;
+        ASSERT_EQ(dialog.Create("Lesen", "Daten werden gelesen", 5, showCancel), 1);
+        EXPECT_EQ(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint), showCancel != 0);
+        dialog.close();
+        dialog.SetPos(1);
+        EXPECT_EQ(dialog.IsCancelled() != 0, showCancel != 0) << "the title bar's close";
+        EXPECT_TRUE(dialog.isVisible()) << "the caller closes the window";
+        ASSERT_EQ(dialog.Create("Lesen", "Daten werden gelesen", 5, showCancel), 1);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.IsCancelled() != 0, showCancel != 0) << "Escape";
+        dialog.Close();
+    }
+}
+
+// The bar stands right below the first line, whether it is one line or several; the window is as
+// high as its controls need.
+TEST(ProgressDialog, TheBarFollowsTheFirstLineWithoutAnEmptyBand)
+{
+    svProgressDialog dialog;
+    const QString several = QStringLiteral("Erste Zeile\nZweite Zeile\nDritte Zeile");
+    ASSERT_EQ(dialog.Create("Lesen", "Daten werden gelesen", 5, 1), 1);
+    const auto check = [&dialog](const char* what) {
+        SCOPED_TRACE(what);
+        auto* first = Controls::GetDlgItem<QLabel>(&dialog, 1000);
+        ASSERT_TRUE(first && Bar(dialog));
+        const int textBottom = first->y() + first->heightForWidth(first->width());
+        EXPECT_GE(first->height(), first->heightForWidth(first->width())) << "the whole text shows";
+        EXPECT_GE(Bar(dialog)->y(), textBottom);
+        EXPECT_LE(Bar(dialog)->y() - textBottom, QFontMetrics(first->font()).height()) << "an empty band";
+        auto* cancel = Controls::GetDlgItem<QPushButton>(&dialog, 1003);
+        EXPECT_LE(cancel->geometry().bottom(), dialog.height());
+        EXPECT_LE(dialog.height() - cancel->geometry().bottom(), 2 * QFontMetrics(first->font()).height());
+    };
+    check("one line");
+    dialog.SetText(several, 0);
+    check("three lines set while it shows");
+    ASSERT_EQ(dialog.Create("Lesen", several, 5, 1), 1);
+    check("three lines from the start");
+    QDir().mkpath(QStringLiteral(MIRENTOL_SCREENSHOT_DIR));
+    dialog.SetText(QStringLiteral("Daten werden gelesen"), 0);
+    dialog.SetPos(2);
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/ProgressDialog.png")));
     dialog.Close();
 }

@@ -14,6 +14,7 @@
 #include "ProgressDialog.h"
 #include "Prompt.h"
 #include "TestSupport.h"
+#include "XMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -333,6 +334,185 @@ TEST_F(DeviceModule, ACommandRunStopsAfterTheCommandInProgressAndWhatWaitsRunsAf
     EXPECT_EQ(ranInsideTheRun, 0);
     EXPECT_FALSE(Platform::BusyWork::IsCancelRequested()) << "the cancel ends with the run";
     module->m_commandList.clear();
+}
+
+// The operator's part in the progress window of the next command run of the module: once the
+// device has taken a few of its requests, the first line is read and the cancel button clicked or
+// the window's close command given; error windows that show meanwhile are counted and closed.
+class ProgressWindowHand : public QObject
+{
+public:
+    ProgressWindowHand(CHartSimulator& simulator, bool closeCommand) : m_simulator(simulator), m_close(closeCommand)
+    {
+        m_before = simulator.ReceivedCommands().size();
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Look(); });
+        m_timer.start();
+    }
+    QString firstLine;
+    bool acted = false;
+    int errorWindows = 0;
+
+private:
+    void Look()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            if (auto* errors = qobject_cast<CHartErrorDialog*>(widget); errors && errors->isVisible())
+            {
+                ++errorWindows;
+                errors->reject();
+            }
+            auto* progress = qobject_cast<svProgressDialog*>(widget);
+            if (acted || !progress || !progress->isVisible() || m_simulator.ReceivedCommands().size() < m_before + 3)
+                continue;
+            acted = true;
+            firstLine = Platform::FindControl<QLabel>(progress, 1000)->text();
+            if (m_close)
+                progress->close();
+            else if (auto* cancel = Platform::FindControl<QAbstractButton>(progress, 1003); cancel && cancel->isVisible())
+                cancel->click();
+        }
+    }
+    CHartSimulator& m_simulator;
+    bool m_close;
+    size_t m_before = 0;
+    QTimer m_timer;
+};
+
+// A cancel in the read's progress window ends the read after the command on the line: the read
+// says that it was cancelled (no communication failure, nothing listed), what it read before the
+// cancel is shown and the rest keeps what the last read gave. For a user who may not cancel the
+// window's close command does nothing and the read goes to its end.
+TEST_F(DeviceModule, ACancelledReadSaysSoAndKeepsWhatItRead)
+{
+    CreateModule(3);
+    // What the controls bound to commands 149, 172 and 156 show after a read of these values.
+    const auto setDevice = [this](const QString& suffix) {
+        ASSERT_TRUE(simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("PA-") + suffix));
+        ASSERT_TRUE(simulator.SetValueText(172, QStringLiteral("Serial Number"), QStringLiteral("SN-") + suffix));
+        ASSERT_TRUE(simulator.SetValueText(156, QStringLiteral("Operating Fluid"), QStringLiteral("Fluid-") + suffix));
+    };
+    const std::pair<int, CHartControl*> shown[] = {{149, Page(HartPageRole::Device)->Control(0)},
+                                                   {172, Page(HartPageRole::Device)->Control(1)},
+                                                   {156, Page(HartPageRole::ProcessConditions)->Control(0)}};
+    const QStringList prefixes = {QStringLiteral("PA-"), QStringLiteral("SN-"), QStringLiteral("Fluid-")};
+    const struct
+    {
+        const char* name;
+        bool mayCancel;
+        bool closeCommand;
+    } cases[] = {{"the cancel button of a user who may cancel", true, false},
+                 {"the close command of a user who may cancel", true, true},
+                 {"the close command of a user who may not cancel", false, true}};
+    // The answers come late enough for the window to be seen between two transactions.
+    simulator.SetTurnaroundMs(40);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setDevice(QStringLiteral("A"));
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        setDevice(QStringLiteral("B"));
+        TakeRequests();
+        port->m_cancelUsers = c.mayCancel ? host->m_data.m_UserName : QStringLiteral("somebody-else");
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        ProgressWindowHand hand(simulator, c.closeCommand);
+        const BOOL read = module->ReadAll(module->GetDevicePage());
+        const std::vector<int> sent = TakeRequests();
+        ASSERT_TRUE(hand.acted) << "no progress window seen";
+        EXPECT_EQ(hand.firstLine, QStringLiteral("Reading data"));
+        EXPECT_EQ(hand.errorWindows, 0) << "a cancel is no communication failure";
+        if (c.mayCancel)
+        {
+            EXPECT_FALSE(read) << "a cancelled read is no complete read";
+            EXPECT_LT(sent.size(), 10u) << testing::PrintToString(sent);
+            EXPECT_EQ(answers.asked.size(), 1);
+            for (const Platform::PromptRequest& request : std::as_const(answers.asked))
+            {
+                EXPECT_EQ(request.text, QStringLiteral("The read was cancelled.\nThe values read until then are shown."));
+                EXPECT_EQ(request.style & MB_ICONMASK, MB_ICONINFORMATION);
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(answers.asked.isEmpty()) << qPrintable(answers.asked.isEmpty() ? QString() : answers.asked[0].text);
+        }
+        for (size_t i = 0; i < std::size(shown); ++i)
+        {
+            const bool sentNow = ListContains(sent, shown[i].first);
+            EXPECT_EQ(shown[i].second->GetGuiValue(), prefixes[static_cast<int>(i)] + (sentNow ? u'B' : u'A'))
+                << shown[i].first;
+            EXPECT_NE(shown[i].second->GetState(), CHartControlTexts::StateError) << shown[i].first;
+        }
+        EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
+    }
+}
+
+// A write's windows say that it writes, the read that closes it included; a cancel in them ends the
+// write, says so, and reads nothing back.
+TEST_F(DeviceModule, AWritesWindowsSayItWritesAndACancelledWriteSaysSo)
+{
+    for (const bool cancel : {false, true})
+    {
+        SCOPED_TRACE(cancel ? "cancelled" : "to its end");
+        CHartEdit* order = nullptr;
+        CHartComboBox* secondSwitch = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ReadThenChangeOrderAndSecondSwitch(cancel ? QStringLiteral("PA-0818") : QStringLiteral("PA-0817"),
+                                                                   order, secondSwitch));
+        // Enough changed commands for the write's own window.
+        for (CHartControl* control : {Page(HartPageRole::ProcessConditions)->Control(0), Page(HartPageRole::Factory)->Control(0)})
+        {
+            control->SetGuiValue(cancel ? QStringLiteral("Methanol") : QStringLiteral("Ethanol"));
+            control->IsModified(TRUE);
+        }
+        port->m_cancelUsers = host->m_data.m_UserName;
+        simulator.SetTurnaroundMs(40);
+        QStringList lines;
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<svProgressDialog*>(widget); progress && progress->isVisible())
+                {
+                    const QString line = Platform::FindControl<QLabel>(progress, 1000)->text();
+                    if (lines.isEmpty() || lines.last() != line)
+                        lines << line;
+                    if (cancel && !progress->IsCancelled())
+                        Platform::FindControl<QAbstractButton>(progress, 1003)->click();
+                }
+        });
+        look.start();
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        const BOOL ended = module->WriteAll(module->GetDevicePage());
+        look.stop();
+        const std::vector<int> sent = TakeRequests();
+        EXPECT_EQ(lines, QStringList{QStringLiteral("Sending data")});
+        const auto written = std::count_if(sent.begin(), sent.end(), [](int c) { return c == 150 || c == 157 || c == 18; });
+        if (cancel)
+            EXPECT_LT(written, 3) << testing::PrintToString(sent);
+        else
+            EXPECT_EQ(written, 3) << testing::PrintToString(sent);
+        EXPECT_EQ(ended != FALSE, !cancel);
+        QStringList asked;
+        for (const Platform::PromptRequest& request : std::as_const(answers.asked))
+            asked << request.text;
+        if (cancel)
+        {
+            EXPECT_EQ(asked, QStringList{QStringLiteral("The write was cancelled.\nNot all changed values were sent to the device.")});
+            for (int read : {149, 172, 156, 183, 184, 48})
+                EXPECT_FALSE(ListContains(sent, read)) << read << " read back after a cancelled write";
+        }
+        else
+        {
+            EXPECT_TRUE(asked.isEmpty()) << qPrintable(asked.join(QLatin1Char('\n')));
+            EXPECT_TRUE(ListContains(sent, 149)) << "the read that closes the write";
+        }
+        module->SetProtectionLevel();
+        module.reset();
+    }
 }
 
 TEST_F(DeviceModule, UnitSystemAndIoModuleGiveTheDeviceFacts)

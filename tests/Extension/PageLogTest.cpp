@@ -136,7 +136,7 @@ TEST(HartErrorDialog, RecordsAreUniqueAndTheCountsAreTheModulesOwn)
         EXPECT_TRUE(tree->isVisible());
     });
     dialog.Show(nullptr);
-    EXPECT_EQ(text, QStringLiteral("Of 12 HART\u00AE-commands 5 have failed.\nFor details refer to each register dialog."));
+    EXPECT_EQ(text, QStringLiteral("Of 12 HART\u00AE-commands 5 have failed.\nDetails are shown on each tab."));
     // A page that returns after another gets a group of its own, after a blank line.
     EXPECT_EQ(groups, 5);
     EXPECT_EQ(grownBy, CHartErrorDialog::DetailsHeight);

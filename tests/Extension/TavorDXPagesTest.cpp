@@ -50,11 +50,12 @@ TEST_F(TavorDXDevicePage, AReadShowsTheDeviceAndItsLinkAndStoresTheNamedValues)
     EXPECT_EQ(page->m_transmitterType->currentText(), QStringLiteral("TavorDX"));
     EXPECT_EQ(page->m_deviceType->currentText(), QStringLiteral("VX70"));
     EXPECT_EQ(page->m_ioSwVersion->GetGuiValue(), QStringLiteral("IO 1.07"));
-    // The link fields show the port's values, marked as not coming from the device.
+    // The link fields show the port's values, at which the device answered: nothing failed, so
+    // nothing is marked red.
     for (CHartEdit* edit : {page->m_pollingAddress, page->m_preambles})
     {
-        EXPECT_EQ(edit->GetState(), CHartControlTexts::StateError);
-        EXPECT_EQ(edit->GetStateText(), QStringLiteral("The HART\u00AE-command has not been executed"));
+        EXPECT_EQ(edit->GetState(), CHartControlTexts::StateNormal);
+        EXPECT_TRUE(edit->GetStateText().isEmpty()) << edit->GetStateText().toStdString();
     }
     EXPECT_EQ(page->m_pollingAddress->GetGuiValue(), QString::number(port->m_pollingAddress));
     EXPECT_EQ(page->m_preambles->GetGuiValue(), QString::number(port->m_preambleCount));
@@ -64,10 +65,13 @@ TEST_F(TavorDXDevicePage, AReadShowsTheDeviceAndItsLinkAndStoresTheNamedValues)
     EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Device.DeviceType")), QStringLiteral("4"));
     ASSERT_TRUE(page->getData());
     EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.HasIoModule")), QStringLiteral("true"));
-    // Again after a second read: the link fields are marked every time.
-    page->m_pollingAddress->SetState(CHartControlTexts::StateNormal, QString());
+    // Again after a second read: a link field the operator changed shows the link's value again.
+    page->m_pollingAddress->setText(QStringLiteral("7"));
+    page->m_pollingAddress->IsModified(TRUE);
+    ASSERT_EQ(page->m_pollingAddress->GetState(), CHartControlTexts::StateChanged);
     ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
-    EXPECT_EQ(page->m_pollingAddress->GetState(), CHartControlTexts::StateError);
+    EXPECT_EQ(page->m_pollingAddress->GetState(), CHartControlTexts::StateNormal);
+    EXPECT_EQ(page->m_pollingAddress->GetGuiValue(), QString::number(port->m_pollingAddress));
 
     ShowPage(page);
     EXPECT_TRUE(TestSupport::DialogLayoutProblems(page).isEmpty()) << TestSupport::DialogLayoutProblems(page).join(QLatin1Char('\n')).toStdString();

@@ -7,11 +7,14 @@
 
 #include "HartErrorDialog.h"
 #include "ProgressDialog.h"
+#include "Prompt.h"
+#include "XMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -220,18 +224,36 @@ TEST_F(WindowStacking, AReadsProgressStandsAboveTheModalWindowItReportsForAndIts
             progress->SetText(QString(), 1);
         cancelled = progress->IsCancelled() != 0;
     });
-    // The error window of the broken-off run: above the operator's window too; closed at once.
+    // The note that the read was cancelled (no error window: nothing failed): above the operator's
+    // window too; closed at once.
     QTimer errors;
     errors.setInterval(50);
     QObject::connect(&errors, &QTimer::timeout, [&] {
-        if (auto* dialog = OpenTopLevel<CHartErrorDialog>())
+        if (auto* failures = OpenTopLevel<CHartErrorDialog>())
         {
+            errorWindows << QStringLiteral("error window");
+            failures->reject();
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets())
+        {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible() || dialog == &window || qobject_cast<svProgressDialog*>(dialog))
+                continue;
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            if (std::none_of(labels.begin(), labels.end(), [](const QLabel* l) {
+                    return l->text().startsWith(QLatin1String("The read was cancelled."));
+                }))
+                continue;
             const uint32_t id = static_cast<uint32_t>(dialog->winId());
             WaitFor([&] { return !m_x.StackingOrder().empty() && m_x.StackingOrder().back() == id; }, 5000);
             errorWindows << (m_x.StackingOrder().back() == id ? QStringLiteral("on top") : QStringLiteral("hidden"));
             dialog->reject();
         }
     });
+    // The boxes are windows, as on a bench.
+    Platform::CPromptAnswerer* testAnswerer = Platform::InstallPromptAnswerer(nullptr);
+    CMessageBoxPromptAnswerer boxes;
+    Platform::CPromptAnswerer* before = Platform::SetDefaultPromptAnswerer(&boxes);
     BOOL read = TRUE;
     QTimer::singleShot(0, &window, [&] {
         // The window manager has shown the operator's window.
@@ -244,6 +266,8 @@ TEST_F(WindowStacking, AReadsProgressStandsAboveTheModalWindowItReportsForAndIts
         window.accept();
     });
     window.exec();
+    Platform::SetDefaultPromptAnswerer(before);
+    Platform::InstallPromptAnswerer(testAnswerer);
     layout->removeWidget(host.get());
     host->setParent(nullptr);
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -174,4 +175,55 @@ TEST(FirstRunSetup, ANewBenchSavesAndLoadsRecordsAtOnce)
     EXPECT_EQ(remarks, QStringLiteral("erste Messung"));
     EXPECT_EQ(run.asked.size(), 1) << "only the box that says the data were saved";
     EXPECT_EQ(OrderCount(program.File(QStringLiteral("Produktion.udl"))), 1);
+}
+
+// A bench folder made from a build carries the build's files and none of what the builder's own
+// runs left beside them (his settings, his data link to his production database, his logs); the
+// set-up of a new bench then gives it its own settings and database.
+TEST(FirstRunSetup, ABenchFolderFromABuildCarriesNothingOfTheBuildersRuns)
+{
+    TestSupport::TempDir build;
+    const QStringList built = {QStringLiteral("Mirentol"), QStringLiteral("Mirentol32_Core"), QStringLiteral("TQS32DB.udl"),
+                               QStringLiteral("TQS32DB.mdb"), QStringLiteral("Mirentol_en.rcc"),
+                               QStringLiteral("Extensions/TavorDX.so"), QStringLiteral("Extensions/TavorDX.Protection.xml"),
+                               QStringLiteral("Scales/VX_Zeiger.skl"), QStringLiteral("Reports/MIRENTOL_Report.xml")};
+    const QStringList leftByRuns = {QStringLiteral("Mirentol32.cfg"), QStringLiteral("Produktion.udl"),
+                                    QStringLiteral("Werk2.udl"), QStringLiteral("Hart.cfg"), QStringLiteral("Dastrope.cfg"),
+                                    QStringLiteral("AutoUpdate.xml"), QStringLiteral("UserUnits.xml"),
+                                    QStringLiteral("ExternalPrograms.xml"), QStringLiteral("471100_081500_10.xml"),
+                                    QStringLiteral("Mirentol.log"), QStringLiteral("Hart.log"), QStringLiteral("Mirentol.logcfg"),
+                                    QStringLiteral("SharedFiles.tmp"), QStringLiteral("ERRORLOG.TXT"),
+                                    QStringLiteral("Neue-Skala.skl")};
+    for (const QString& name : built + leftByRuns)
+        build.Write(name, name.toUtf8());
+    QFile::setPermissions(build.File(QStringLiteral("Mirentol")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(build.File(QStringLiteral("Extensions/TavorDX.Protection.xml")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+
+    TestSupport::TempDir parent;
+    const QString bench = parent.File(QStringLiteral("bench"));
+    const auto makeBench = [&](const QString& target) {
+        QProcess process;
+        process.start(QStringLiteral(MIRENTOL_SOURCE_DIR "/scripts/bench-folder"), {target, build.Path()});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitCode();
+    };
+    ASSERT_EQ(makeBench(bench), 0);
+    for (const QString& name : built)
+        EXPECT_EQ(TestSupport::ReadFile(bench + QLatin1Char('/') + name), name.toUtf8()) << qPrintable(name);
+    for (const QString& name : leftByRuns)
+        EXPECT_FALSE(QFile::exists(bench + QLatin1Char('/') + name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo(bench + QStringLiteral("/Mirentol")).isExecutable());
+    EXPECT_EQ(QFile::permissions(bench + QStringLiteral("/Extensions/TavorDX.Protection.xml")) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions()) << "the protection codes stay the user's own";
+    // A folder that holds anything is never mixed with a build.
+    EXPECT_NE(makeBench(bench), 0);
+    EXPECT_FALSE(QFile::exists(bench + QStringLiteral("/Mirentol32.cfg")));
+
+    // The new bench's first start gets settings and a production database of its own.
+    TestSupport::TempDir home;
+    ASSERT_EQ(RunSetup(bench, home.Path()), 0);
+    EXPECT_EQ(DbConnection(bench), QStringLiteral("Produktion"));
+    EXPECT_TRUE(TestSupport::ReadFile(bench + QStringLiteral("/Produktion.udl")).contains(home.Path().toUtf8()));
 }

@@ -304,3 +304,49 @@ TEST(Startup, AutoUpdateStepShowsTheNoticeOrReportsItsFailure)
         EXPECT_TRUE(run.mainWindowShown);
     }
 }
+
+// A bench whose settings never chose a language speaks the user's, start after start, also after
+// the settings page was opened and left (which saves the settings file).
+TEST(Startup, ALanguageNeverChosenFollowsTheUsersAcrossStartsAndTheSettingsPage)
+{
+    const struct
+    {
+        const char* name;
+        QString settingsLanguage; // null: no attribute
+        const char* lang;
+        const char* expected;
+    } cases[] = {
+        {"the file a new bench gets, German user", QString(), "de_DE.UTF-8", "de"},
+        {"an empty language stored by an earlier save, German user", QStringLiteral(""), "de_DE.UTF-8", "de"},
+        {"an empty language stored by an earlier save, English user", QStringLiteral(""), "en_US.UTF-8", "en"},
+        {"a French user: English, the program has no French", QString(), "fr_FR.UTF-8", "en"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TestSupport::ScopedEnv all("LC_ALL", "");
+        const TestSupport::ScopedEnv messages("LC_MESSAGES", "");
+        const TestSupport::ScopedEnv lang("LANG", c.lang);
+        ShellFolder folder;
+        folder.WriteSettings(c.settingsLanguage);
+        QStringList languages;
+        for (int start = 0; start < 2; ++start)
+        {
+            RunOptions options;
+            options.whileShown = [&](CMirentol32App& app) {
+                languages << app.GetLanguage();
+                // The operator looks at the settings page and goes back to the order page.
+                app.m_pMainDlg->ActivatePage(&app.m_pMainDlg->m_pageConfig);
+                QCoreApplication::processEvents();
+                app.m_pMainDlg->ActivatePage(&app.m_pMainDlg->m_pageOrder);
+            };
+            const ProgramRun run = RunProgram(folder, options);
+            ASSERT_TRUE(run.mainWindowShown);
+            EXPECT_TRUE(run.asked.isEmpty()) << qPrintable(run.asked.isEmpty() ? QString() : run.asked[0].text);
+        }
+        EXPECT_EQ(languages, QStringList({QLatin1String(c.expected), QLatin1String(c.expected)}));
+        const QByteArray saved = TestSupport::ReadFile(folder.File(QStringLiteral("Mirentol32.cfg")));
+        EXPECT_TRUE(saved.contains("<tqs ")) << "the settings page saved the file: " << saved.constData();
+        EXPECT_FALSE(saved.contains("language=")) << saved.constData();
+    }
+}

@@ -315,7 +315,14 @@ TEST_F(TransmitterPage, SearchesEveryAddressOnRequestAndKeepsTheAddressFound)
         return r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")) ? IDYES : IDNO;
     };
     ChooseModule(kTavorDXModule);
-    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    ASSERT_TRUE(m_answerer.Asked(QStringLiteral("Auf Adresse 0 wurde kein Ger\u00e4t gefunden")));
+    // A question, captioned as one.
+    for (const Platform::PromptRequest& r : std::as_const(m_answerer.asked))
+        if (r.text.contains(QStringLiteral("Soll nach einem Ger\u00e4t gesucht werden")))
+        {
+            EXPECT_EQ(r.caption, QStringLiteral("MIRENTOL: Best\u00e4tigung"));
+            EXPECT_EQ(r.style & (MB_TYPEMASK | MB_ICONMASK), MB_YESNO | MB_ICONQUESTION);
+        }
     EXPECT_TRUE(Protocol().IsConnected());
     EXPECT_EQ(Protocol().m_pollingAddress, 5);
     EXPECT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));

@@ -146,7 +146,8 @@ TEST_P(ReportDefinitions, PrintTheSample)
 }
 
 // A protocol of ten flow rows (and the zero row where the print adds it) stands on one page; a
-// record never stamped prints no creation date; the pressure drop carries its unit.
+// record never stamped prints no creation date; the pressure drop and the operating densities
+// carry their units.
 TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressureDropInMbar)
 {
     if (!PdfTools::Available())
@@ -169,10 +170,11 @@ TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressur
         const char* file;
         int zeroRow;
         const char* pressureDrop; // the words the pressure drop prints as, where it is printed
+        const char* operatingDensity; // the words of the operating densities' line, where it is printed
     } table[] = {
-        {"TQS_Calibration_Report.xml", 1, nullptr},
-        {"MIRENTOL_Report.xml", 0, "12,346 mbar"},
-        {"Mirentol_Report_extended.xml", 1, nullptr},
+        {"TQS_Calibration_Report.xml", 1, nullptr, nullptr},
+        {"MIRENTOL_Report.xml", 0, "12,346 mbar", "Op. density: 0,998 kg/l 0,998 kg/l"},
+        {"Mirentol_Report_extended.xml", 1, nullptr, nullptr},
     };
     for (const auto& row : table)
     {
@@ -189,6 +191,10 @@ TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressur
         if (row.pressureDrop)
         {
             EXPECT_TRUE(text.contains(QString::fromUtf8(row.pressureDrop))) << row.file << ": " << qPrintable(text);
+        }
+        if (row.operatingDensity)
+        {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(row.operatingDensity))) << row.file << ": " << qPrintable(text);
         }
         EXPECT_TRUE(PdfTools::RenderPage(pdf, 1, 100).save(
             QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_ten_rows.png")

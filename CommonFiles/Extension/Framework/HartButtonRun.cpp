@@ -1,6 +1,7 @@
 #include "HartButtonRun.h"
 
 #include "HartButtonCommand.h"
+#include "HartDeviceModule.h"
 #include "HartDriver.h"
 #include "HartPage.h"
 
@@ -34,11 +35,14 @@ bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const CHartComm
 bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const std::vector<const CHartCommand*>& reported,
                          bool progress, bool optimise, bool reading)
 {
-    const int failures =
-        CHartButtonCommand::Run(m_page ? m_page->GetModule() : nullptr, list, progress, optimise, reading);
+    CHartDeviceModule* module = m_page ? m_page->GetModule() : nullptr;
+    const int failures = CHartButtonCommand::Run(module, list, progress, optimise, reading);
     if (failures == 0)
         return true;
-    if (failures > 0)
+    // A cancelled run is no failure of its commands.
+    if (module && module->WasRunCancelled())
+        module->TellRunCancelled(reading, m_page);
+    else if (failures > 0)
     {
         QStringList texts;
         for (const CHartCommand* command : reported)

@@ -544,6 +544,21 @@ void CHartDeviceModule::ShowErrors(int total, int failures)
     dialog.Show(application ? application->GetActiveWindow() : nullptr);
 }
 
+void CHartDeviceModule::TellRunCancelled(bool reading, QWidget* owner)
+{
+    if (GetServices().unattended && GetServices().unattended())
+    {
+        m_moduleLogger.Error("%s[%d] the %s was cancelled", TRACE_FILE, __LINE__, reading ? "read" : "write");
+        return;
+    }
+    const HartTextIds& ids = GetHartTextIds();
+    if (!owner)
+        if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
+            owner = application->GetActiveWindow();
+    XMessageBox(owner, HartText(reading ? ids.readCancelled : ids.writeCancelled), HartText(ids.info),
+                MB_OK | MB_ICONINFORMATION);
+}
+
 BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
 {
     const auto& pages = m_pages;
@@ -586,11 +601,16 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
                                 command->number, TransmitterLevel());
     if (failures > 0)
         failures = std::max(0, failures - static_cast<int>(restricted.size()));
-    if (failures > 0)
+    // A cancelled read is no communication failure: the values read before the cancel stay, and
+    // what failed before it is marked on its page.
+    const bool cancelled = WasRunCancelled() != FALSE;
+    if (cancelled)
+        TellRunCancelled(true, nullptr);
+    else if (failures > 0)
         ShowErrors(total, failures);
     if (m_driver)
         m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
-    return failures == 0 ? TRUE : FALSE;
+    return failures == 0 && !cancelled ? TRUE : FALSE;
 }
 
 BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
@@ -627,12 +647,21 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     }
     int total = 0;
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
-    m_writeComplete = failures == 0;
+    const bool cancelled = WasRunCancelled() != FALSE;
+    m_writeComplete = failures == 0 && !cancelled;
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : writePages)
         p->UpdateAfterWrite();
     tell();
+    if (cancelled)
+    {
+        // Not all was sent: no read follows, and what failed before the cancel is marked.
+        TellRunCancelled(false, nullptr);
+        if (m_driver)
+            m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
+        return FALSE;
+    }
     if (failures <= 0)
     {
         if (m_driver)

@@ -221,6 +221,9 @@ public:
     QString GetProtectionFile() const { return m_protectionFile; }
     // The log page's text kept while the pages do not exist.
     const QString& GetKeptLogText() const { return m_keptLogText; }
+    // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
+    // write was cancelled, or, with nobody at the program, writes it to the trace log.
+    void TellRunCancelled(bool reading, QWidget* owner);
 
 protected:
     // The transmitter access level of the logged-in user (0 without document).

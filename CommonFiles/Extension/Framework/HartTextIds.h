@@ -38,6 +38,8 @@ struct HartTextIds
     int lowFlowCutoffValuesMissing = 1081; // a cutoff switch while a percentage is empty
     int protectionCodesMissing = 1083; // "%s": the protection file and why it cannot serve
     int deviceNotRead = 1084;      // a write refused: it would carry values the device has not given
+    int readCancelled = 1086;      // a read that the operator cancelled
+    int writeCancelled = 1087;     // a write that the operator cancelled
     int userDefinedUnit = 1066;    // list entry of a user-defined unit, followed by the variable
     // Names of the device variables 0 to 6 in that entry (-1: none).
     int variableNames[7] = {1067, 1068, 1069, 1073, 1070, 1071, 1072};

@@ -459,18 +459,18 @@ void CPageDevice::UpdateAfterWrite()
 
 void CPageDevice::UpdateAfterRead()
 {
-    const QString notSent = HartText(GetHartTextIds().commandNotSent);
     const CHartCommunication* port = m_module ? m_module->GetPort() : nullptr;
     const struct
     {
         CHartEdit* edit;
         int value;
     } links[] = {{m_pollingAddress, port ? port->m_pollingAddress : 0}, {m_preambles, port ? port->m_preambleCount : 0}};
-    // Shown as read, marked as not coming from the device (a read value alone would clear it).
+    // The link's own values, at which the device answers: shown as read, with no mark of a failure
+    // (no command reads them, and none failed).
     for (const auto& link : links)
     {
         link.edit->SetReadValue(QString::number(link.value));
-        link.edit->SetState(CHartControlTexts::StateError, notSent);
+        link.edit->SetState(CHartControlTexts::StateNormal, QString());
     }
     CHartPage::UpdateAfterRead();
     if (!m_profile.orderFromMessage)

@@ -114,6 +114,10 @@ TEST_F(TavorBDevicePage, ComposesTheSerialNumberAndFindsTheSelectionsOfTheVarian
         EXPECT_EQ(Text(p.id), QLatin1String(p.text)) << p.id;
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(Selected(kVariantCombos[i]), QString::number(kVariantIds[i])) << kVariantCombos[i];
+    // The link fields show the port's values, at which the device answered, not marked as failed.
+    for (int id : {CPageDevice::IDC_POLLING_ADDRESS, CPageDevice::IDC_PREAMBLES})
+        for (const QColor& failed : {QColor(255, 200, 200), QColor(155, 100, 100)})
+            EXPECT_NE(Edit(id)->palette().color(QPalette::Base), failed) << id;
     // The read went into the document at once.
     QString stored;
     ASSERT_TRUE(host->m_data.m_Devices[0].Transmitter.GetString(QStringLiteral("TavorB.Device.SerialNo"), stored));
