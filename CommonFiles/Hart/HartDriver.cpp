@@ -452,8 +452,17 @@ int CHartDriver::WriteFrame(int length)
         return 0;
     }
 
-    // The last byte has left the queue: wait for the transmitter to run empty (or for the answer to
-    // begin), at most the RTS delay, before RTS drops.
+    // The last byte has left the queue, but a UART's FIFO or a USB adapter may still hold the end
+    // of the request, which the queue does not count: RTS keyed by the driver stays up until the
+    // line has drained.
+    if (driverSwitchesRts)
+    {
+        const int drainMs = serial.LineTimeMs(length) + DrainMarginMs;
+        if (!serial.Drain(drainMs))
+            m_logger.Error("the request had not left the port within %d ms: the rest was discarded", drainMs);
+    }
+    // Then wait for the transmitter to run empty (or for the answer to begin), at most the RTS
+    // delay, before RTS drops.
     // A device that cannot tell when its transmitter is empty gets the whole RTS delay.
     switch (serial.WaitTransmitterEmpty(port.m_rtsDelay))
     {

@@ -241,8 +241,10 @@ TEST_F(HartDriverLink, UniversalErrorCodesFailCommandsThatDoNotListThem)
 
 // A UART with modem lines at 1200 baud, with or without a mode that raises RTS while it sends
 // (RS-485 mode), in front of the simulated transmitter's pseudo-terminal: each write leaves the
-// line byte by byte, the output queue and the transmitter tell what is still to go, and every
-// change of RTS is recorded against the bytes on the line.
+// line byte by byte, the output queue tells what is still to go except what sits in the hardware's
+// FIFO (as an 8250's does, or a USB adapter's), the transmitter tells when it is empty (a USB
+// adapter cannot), a drain (tcdrain) returns once the last byte has left, and every change of RTS
+// is recorded against the bytes on the line.
 class CModelledUart
 {
 public:
@@ -258,8 +260,14 @@ public:
         bool on;
         Clock::time_point at;
     };
+    struct Kind
+    {
+        bool toggleMode;  // RS-485 mode
+        int fifo;         // bytes in the hardware that the output queue does not count
+        bool tellsEmpty;  // the transmitter-empty bit can be read
+    };
 
-    explicit CModelledUart(bool toggleMode) : m_toggleMode(toggleMode)
+    explicit CModelledUart(const Kind& kind) : m_kind(kind)
     {
         Platform::SerialOutputCalls calls;
         calls.write = [this](int fd, const void* data, size_t length) { return Write(fd, data, length); };
@@ -297,13 +305,24 @@ private:
 
     int Control(int fd, unsigned long request, void* argument)
     {
+        if (request == TCSBRK && argument)
+        {
+            // tcdrain: back once the last byte has left the line.
+            Clock::time_point lineFree;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                lineFree = m_lineFree;
+            }
+            std::this_thread::sleep_until(lineFree);
+            return 0;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         const Clock::time_point now = Clock::now();
         switch (request)
         {
         case TIOCGRS485:
         case TIOCSRS485:
-            if (!m_toggleMode)
+            if (!m_kind.toggleMode)
             {
                 errno = ENOTTY;
                 return -1;
@@ -320,12 +339,18 @@ private:
             return 0;
         case TIOCOUTQ:
         {
-            // Bytes waiting behind the one in the transmitter.
+            // Bytes waiting behind the one in the transmitter and those in the FIFO.
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_lineFree - now);
-            *static_cast<int*>(argument) = left.count() > 0 ? static_cast<int>((left + ByteTime - std::chrono::microseconds(1)) / ByteTime) - 1 : 0;
+            const int onTheLine = left.count() > 0 ? static_cast<int>((left + ByteTime - std::chrono::microseconds(1)) / ByteTime) : 0;
+            *static_cast<int*>(argument) = std::max(0, onTheLine - 1 - m_kind.fifo);
             return 0;
         }
         case TIOCSERGETLSR:
+            if (!m_kind.tellsEmpty)
+            {
+                errno = ENOTTY;
+                return -1;
+            }
             *static_cast<unsigned int*>(argument) = now >= m_lineFree ? TIOCSER_TEMT : 0;
             return 0;
         case FIONREAD:
@@ -342,7 +367,7 @@ private:
         }
     }
 
-    const bool m_toggleMode;
+    const Kind m_kind;
     Platform::SerialOutputCalls m_previous;
     mutable std::mutex m_mutex;
     serial_rs485 m_rs485{};
@@ -353,26 +378,28 @@ private:
 
 // A modem that keys its carrier on RTS hears the request only while RTS is up: where the port does
 // not raise it by itself (the setting, or a port without such a mode), the driver raises it before
-// the first byte of each request, drops it after the last has left and sends one more 0xFF; a port
-// that does raise it is left alone.
+// the first byte of each request, drops it once the last bit of the extra 0xFF behind the checksum
+// has left, also where the hardware holds bytes that the output queue does not count; a port that
+// does raise it is left alone.
 TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
 {
     const struct
     {
         const char* name;
         int rtsByPort;
-        bool toggleMode;
+        CModelledUart::Kind uart;
         bool driverSwitches;
-    } cases[] = {{"a port without a mode that raises RTS", 1, false, true},
-                 {"a port that raises RTS, the setting says the driver does", 0, true, true},
-                 {"a port that raises RTS while it sends", 1, true, false}};
+    } cases[] = {{"a UART without a mode that raises RTS, a 16-byte FIFO", 1, {false, 16, true}, true},
+                 {"a USB adapter: a 64-byte buffer, no transmitter-empty bit", 1, {false, 64, false}, true},
+                 {"a port that raises RTS, the setting says the driver does", 0, {true, 0, true}, true},
+                 {"a port that raises RTS while it sends", 1, {true, 16, true}, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         port->CleanUpPort();
         port->m_isNT = c.rtsByPort;
         CTraceLogCapture capture(LOG_INFO);
-        CModelledUart uart(c.toggleMode);
+        CModelledUart uart(c.uart);
         ASSERT_TRUE(port->InitPort());
         EXPECT_EQ(port->DriverSwitchesRts() != FALSE, c.driverSwitches);
         ASSERT_TRUE(Identify());
@@ -398,16 +425,15 @@ TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
                 continue;
             EXPECT_EQ(static_cast<BYTE>(b.back()), 0xFF) << b.toHex(' ').toStdString();
             // The last change before the first byte raised RTS; the next one drops it once the
-            // checksum has left (the extra 0xFF behind it only pads the end of the carrier).
+            // last byte has left.
             const auto next = std::find_if(rts.begin(), rts.end(), [&](const auto& r) { return r.at > frame.first; });
             ASSERT_NE(next, rts.begin()) << "RTS was never raised before the request";
             EXPECT_TRUE(std::prev(next)->on) << "RTS up before the first byte";
             ASSERT_NE(next, rts.end()) << "RTS never dropped";
             EXPECT_FALSE(next->on);
-            const auto checksumGone = frame.last - (frame.last - frame.first) / b.size();
-            EXPECT_GE(next->at, checksumGone) << "RTS dropped "
-                                              << std::chrono::duration_cast<std::chrono::milliseconds>(checksumGone - next->at).count()
-                                              << " ms before the checksum had left";
+            EXPECT_GE(next->at, frame.last) << "RTS dropped "
+                                            << std::chrono::duration_cast<std::chrono::milliseconds>(frame.last - next->at).count()
+                                            << " ms before the last byte of " << b.size() << " had left";
         }
         if (!c.driverSwitches)
         {
