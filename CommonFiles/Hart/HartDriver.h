@@ -142,6 +142,8 @@ public:
 
 private:
     BOOL Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
+    // True, with the command's error and a log line, when the caller's work is cancelled.
+    bool RefuseCancelledWork(CHartCommand* command);
     void LogKey(const char* key, int level = LOG_ERROR);
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();

@@ -689,20 +689,46 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     EXPECT_LT(elapsed, wireMs + port->m_rwTimeout) << "and the driver keeps up with it";
 }
 
+// Another thread's transaction that holds the modem until it is let go.
+class CModemHeldElsewhere
+{
+public:
+    CModemHeldElsewhere()
+        : m_thread([this] {
+              Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
+              const bool locked = modem.Lock(1000);
+              m_state = locked ? 1 : -1;
+              while (locked && !m_letGo)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              if (locked)
+                  modem.Unlock();
+          })
+    {
+        while (m_state == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CModemHeldElsewhere()
+    {
+        LetGo();
+        m_thread.join();
+    }
+    CModemHeldElsewhere(const CModemHeldElsewhere&) = delete;
+    CModemHeldElsewhere& operator=(const CModemHeldElsewhere&) = delete;
+    bool Held() const { return m_state == 1; }
+    // The other transaction ends (the modem is free a moment later).
+    void LetGo() { m_letGo = true; }
+
+private:
+    std::atomic<int> m_state{0};
+    std::atomic<bool> m_letGo{false};
+    std::thread m_thread;
+};
+
 TEST_F(HartDriverLink, ModemHeldByAnotherThread)
 {
     ASSERT_TRUE(Identify());
-    std::atomic<bool> held{false}, release{false};
-    std::thread other([&] {
-        Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
-        ASSERT_TRUE(modem.Lock(1000));
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        modem.Unlock();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CModemHeldElsewhere other;
+    ASSERT_TRUE(other.Held());
     CHartCommand c = Get(1);
     const int before = driver->consecutiveErrors.load();
     QElapsedTimer timer;
@@ -711,7 +737,30 @@ TEST_F(HartDriverLink, ModemHeldByAnotherThread)
     EXPECT_GE(timer.elapsed(), 2400);
     EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD"));
     EXPECT_EQ(driver->consecutiveErrors.load(), before) << "a busy modem is no failed transaction";
-    release = true;
-    other.join();
+    other.LetGo();
     EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+}
+
+// Work cancelled while its transaction waits for the line (another thread's transaction holds the
+// modem) sends nothing once the line is free: the command is not sent, and says why.
+TEST_F(HartDriverLink, ATransactionCancelledWhileItWaitsForTheLineSendsNothing)
+{
+    ASSERT_TRUE(Identify());
+    CModemHeldElsewhere other;
+    ASSERT_TRUE(other.Held());
+    // The program gives up on the work while the transaction waits (its event loop turns meanwhile),
+    // and the other transaction ends.
+    QTimer::singleShot(50, [&] {
+        EXPECT_TRUE(Platform::BusyWork::IsBusy());
+        Platform::BusyWork::RequestCancel();
+        other.LetGo();
+    });
+    simulator.ResetStatistics();
+    CHartCommand c = Get(1);
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(simulator.RequestCount(), 0) << "sent after its work was cancelled";
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_CANCELLED"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Platform::BusyWork::IsCancelRequested()) << "the cancel ends with the work";
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
 }
