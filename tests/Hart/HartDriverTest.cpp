@@ -689,6 +689,55 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     EXPECT_LT(elapsed, wireMs + port->m_rwTimeout) << "and the driver keeps up with it";
 }
 
+// At the line's pace each exchange the device sees begins with the first preamble byte of its own
+// request, however the one before it ended (here with the extra 0xFF behind the checksum, as the
+// driver sends it where it keys the modem itself), and the answer begins a turnaround after the
+// request's last byte.
+TEST_F(HartDriverLink, EachExchangeBeginsWithItsOwnRequest)
+{
+    ASSERT_TRUE(port->DriverSwitchesRts()) << "a pseudo-terminal cannot raise RTS while it sends";
+    simulator.SetPacing(true, 1200);
+    const int turnaroundMs = 20;
+    simulator.SetTurnaroundMs(turnaroundMs);
+    port->m_rwTimeout = 30000;
+    port->m_gapTime = 250;
+    using Clock = std::chrono::steady_clock;
+    struct Sent
+    {
+        Clock::time_point handedOver;
+        int requestBytes;
+        int answerBytes;
+    };
+    std::vector<Sent> sent;
+    // Short frames to polling address 0: the first request is the first the device hears.
+    for (const int number : {1, 2, 3})
+    {
+        CHartCommand c = Get(number);
+        const int requestBytes = driver->BuildFrame(&c, TRUE, 0);
+        const Clock::time_point handedOver = Clock::now();
+        ASSERT_TRUE(driver->SendCommand(&c, TRUE, 0, 1)) << number << ": " << c.GetErrorText().toStdString();
+        sent.push_back({handedOver, requestBytes,
+                        static_cast<int>(driver->ReceivedText().split(QLatin1Char(' '), Qt::SkipEmptyParts).size())});
+    }
+    const std::vector<CHartSimulator::Exchange> exchanges = simulator.Exchanges();
+    ASSERT_EQ(exchanges.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const CHartSimulator::Exchange& exchange = exchanges[i];
+        EXPECT_GE(exchange.start, sent[i].handedOver)
+            << "stamped "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(sent[i].handedOver - exchange.start).count()
+            << " ms before the driver was given its request";
+        const auto lineTime = simulator.ByteTime() * (sent[i].requestBytes + sent[i].answerBytes) +
+                              std::chrono::milliseconds(turnaroundMs);
+        EXPECT_GE(exchange.end - exchange.start, lineTime)
+            << "the answer began "
+            << std::chrono::duration_cast<std::chrono::microseconds>(lineTime - (exchange.end - exchange.start)).count()
+            << " us early: the request had " << sent[i].requestBytes << " bytes";
+    }
+}
+
 // Another thread's transaction that holds the modem until it is let go.
 class CModemHeldElsewhere
 {
