@@ -4,8 +4,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -53,13 +57,6 @@ void SetError(int* error, int value)
 
 int WriteSettingsToDevice(int fd, const termios& settings) { return ::tcsetattr(fd, TCSANOW, &settings); }
 
-// A device without modem lines and line settings of its own (a pseudo-terminal).
-bool WithoutLine(int fd)
-{
-    int lines = 0;
-    return ::ioctl(fd, TIOCMGET, &lines) != 0 && (errno == ENOTTY || errno == EINVAL);
-}
-
 SerialSettingsWriterFunction& InstalledSerialSettingsWriter()
 {
     static SerialSettingsWriterFunction writer = WriteSettingsToDevice;
@@ -83,6 +80,19 @@ int ControlDevice(int fd, unsigned long request, void* argument)
     const SerialOutputCalls& calls = InstalledSerialOutput();
     return calls.control ? calls.control(fd, request, argument) : ::ioctl(fd, request, argument);
 }
+
+// A device without modem lines and line settings of its own (a pseudo-terminal).
+bool WithoutLine(int fd)
+{
+    int lines = 0;
+    return ControlDevice(fd, TIOCMGET, &lines) != 0 && (errno == ENOTTY || errno == EINVAL);
+}
+
+// tcflush through the installed calls.
+int FlushDevice(int fd, int queue) { return ControlDevice(fd, TCFLSH, reinterpret_cast<void*>(static_cast<intptr_t>(queue))); }
+
+// tcdrain through the installed calls.
+int DrainDevice(int fd) { return ControlDevice(fd, TCSBRK, reinterpret_cast<void*>(static_cast<intptr_t>(1))); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -266,7 +276,17 @@ bool CSerialPort::Configure(int baud, int dataBits, int parity, int stopBits, in
         SetError(error, failure != 0 ? failure : EINVAL);
         return false;
     }
+    m_baud = baud;
+    m_bitsPerByte = 1 + dataBits + (parity != NoParity ? 1 : 0) + (stopBits != OneStopBit ? 2 : 1);
     return true;
+}
+
+int CSerialPort::LineTimeMs(int bytes) const
+{
+    if (m_baud <= 0 || bytes <= 0)
+        return 0;
+    const long long bits = static_cast<long long>(bytes) * m_bitsPerByte;
+    return static_cast<int>((bits * 1000 + m_baud - 1) / m_baud);
 }
 
 bool CSerialPort::Purge(bool input, bool output, int* error)
@@ -284,7 +304,7 @@ bool CSerialPort::Purge(bool input, bool output, int* error)
     if (!input && !output)
         return true;
     const int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
-    if (::tcflush(fd, which) != 0)
+    if (FlushDevice(fd, which) != 0)
     {
         SetError(error, errno);
         return false;
@@ -410,6 +430,29 @@ bool CSerialPort::WaitOutputDrained(int timeoutMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool CSerialPort::Drain(int timeoutMs)
+{
+    const int fd = Handle();
+    if (fd < 0)
+        return true;
+    // tcdrain knows no time-out: it waits on a thread of its own, and discarding the output that
+    // has not left ends its wait.
+    std::future<int> drained;
+    try
+    {
+        drained = std::async(std::launch::async, [fd] { return DrainDevice(fd); });
+    }
+    catch (const std::system_error&)
+    {
+        return true; // no thread to wait on: the device is taken as drained, as one that cannot tell
+    }
+    if (drained.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) == std::future_status::ready)
+        return true;
+    FlushDevice(fd, TCOFLUSH);
+    drained.wait();
+    return false;
 }
 
 int CSerialPort::WaitTransmitterEmpty(int timeoutMs)

@@ -39,9 +39,11 @@ PLATFORM_EXPORT const SerialSettingsWriterFunction& SerialSettingsWriter();
 // Installs a writer (none: tcsetattr again); the one installed before.
 PLATFORM_EXPORT SerialSettingsWriterFunction InstallSerialSettingsWriter(SerialSettingsWriterFunction writer);
 
-// How a port's output reaches its device: the writes, and the requests that switch the modem lines
-// (TIOCMBIS, TIOCMBIC), the RS-485 mode (TIOCGRS485, TIOCSRS485), ask for the output still to be
-// sent (TIOCOUTQ, TIOCSERGETLSR) and, while it is sent, for input that came meanwhile (FIONREAD).
+// How a port's output reaches its device: the writes, and the requests that ask for the modem lines
+// (TIOCMGET) and switch them (TIOCMBIS, TIOCMBIC), the RS-485 mode (TIOCGRS485, TIOCSRS485), ask for
+// the output still to be sent (TIOCOUTQ, TIOCSERGETLSR) and, while it is sent, for input that came
+// meanwhile (FIONREAD), wait until the output has left the line (TCSBRK with 1, as tcdrain does; on
+// a thread of its own) and discard output or input (TCFLSH with the queue as argument).
 // Each returns as the system call does (-1 with errno). A test
 // stands in for a device (a UART without RS-485 mode at the line's speed) and sees when RTS changes
 // against the bytes on the line; an empty member: the system's call.
@@ -115,6 +117,13 @@ public:
     // Waits until the output queue is empty (the bytes have left the port), at most timeoutMs;
     // true when empty. A device that cannot tell counts as empty.
     bool WaitOutputDrained(int timeoutMs);
+    // Waits until the last byte written has left the line, also from a hardware FIFO or a USB
+    // adapter that the output queue does not count (tcdrain), at most timeoutMs; true when it has or
+    // the device cannot tell. When the time is up, what has not left is discarded and false returned.
+    bool Drain(int timeoutMs);
+    // The time the given number of bytes take on the line as configured (start bit, data bits,
+    // parity, stop bits), rounded up; 0 before Configure.
+    int LineTimeMs(int bytes) const;
     // Waits until the last byte has left the transmitter or a byte has been received, at most
     // timeoutMs. Returns 1 for transmitter empty, 2 for a received byte, 0 on time-out with bytes
     // still queued, 3 when the device cannot tell and the whole time has passed.
@@ -134,5 +143,7 @@ private:
     std::atomic<int> m_fd{-1};
     QString m_path;
     bool m_hasModemLines = true;
+    int m_baud = 0;
+    int m_bitsPerByte = 0;
 };
 } // namespace Platform

@@ -129,18 +129,23 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     return pos;
 }
 
-BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
+bool CHartDriver::RefuseCancelledWork(CHartCommand* command)
 {
     // Work the program has asked to stop (an automation run that gave up) starts no further
     // transaction, also none outside a command run; the polling loop's own turns are no such work.
-    if (command && Platform::BusyWork::IsCancelRequested() && !CHartDriverBackgroundThread::OnPollingThread())
-    {
-        command->ClearErrors();
-        command->AddError(GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
-        LogMessage(QStringLiteral("Command %1 not sent: the work in progress is cancelled").arg(command->number, 3, 10, QLatin1Char('0')),
-                   LOG_INFO);
+    if (!command || !Platform::BusyWork::IsCancelRequested() || CHartDriverBackgroundThread::OnPollingThread())
+        return false;
+    command->ClearErrors();
+    command->AddError(GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
+    LogMessage(QStringLiteral("Command %1 not sent: the work in progress is cancelled").arg(command->number, 3, 10, QLatin1Char('0')),
+               LOG_INFO);
+    return true;
+}
+
+BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
+{
+    if (RefuseCancelledWork(command))
         return FALSE;
-    }
     BOOL result = FALSE;
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
     return result;
@@ -164,6 +169,9 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
         return FALSE;
     }
+    // The work may have been cancelled while this transaction waited for the line.
+    if (RefuseCancelledWork(command))
+        return FALSE;
     // A port whose device went away during an earlier transaction is opened again first; the
     // polling loop tries that at a slower pace. The loss was logged when it happened, and the
     // return is logged once: a modem that stays unplugged does not fill the logs.
@@ -452,8 +460,17 @@ int CHartDriver::WriteFrame(int length)
         return 0;
     }
 
-    // The last byte has left the queue: wait for the transmitter to run empty (or for the answer to
-    // begin), at most the RTS delay, before RTS drops.
+    // The last byte has left the queue, but a UART's FIFO or a USB adapter may still hold the end
+    // of the request, which the queue does not count: RTS keyed by the driver stays up until the
+    // line has drained.
+    if (driverSwitchesRts)
+    {
+        const int drainMs = serial.LineTimeMs(length) + DrainMarginMs;
+        if (!serial.Drain(drainMs))
+            m_logger.Error("the request had not left the port within %d ms: the rest was discarded", drainMs);
+    }
+    // Then wait for the transmitter to run empty (or for the answer to begin), at most the RTS
+    // delay, before RTS drops.
     // A device that cannot tell when its transmitter is empty gets the whole RTS delay.
     switch (serial.WaitTransmitterEmpty(port.m_rtsDelay))
     {

@@ -38,6 +38,9 @@ public:
     static constexpr int ModemMutexTimeoutMs = 2500;
     static constexpr int PortLockTimeoutMs = 500;
     static constexpr int WriteTimeoutMs = 2000;
+    // Time beyond a request's own time on the line that the port may take to tell that its last
+    // byte has left (a USB adapter tells late).
+    static constexpr int DrainMarginMs = 100;
     // Longest wait for a response byte between two looks at a stop request of the polling loop.
     static constexpr int StopCheckMs = 20;
     // Short-frame polling addresses are six bits (0 to 63).
@@ -139,6 +142,8 @@ public:
 
 private:
     BOOL Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
+    // True, with the command's error and a log line, when the caller's work is cancelled.
+    bool RefuseCancelledWork(CHartCommand* command);
     void LogKey(const char* key, int level = LOG_ERROR);
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();

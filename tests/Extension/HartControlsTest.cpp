@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <vector>
 
 using namespace ExtensionTest;
 
@@ -340,14 +341,33 @@ TEST(HartComboBox, TheTwinStandsInWhileTheComboBoxIsDisabled)
     EXPECT_EQ(twin->GetReadValue(), QString());
 }
 
+// A combo box that notes the events of its twin that reach its watch once the twin is no edit any
+// more (it is being destroyed).
+class CWatchingComboBox : public CHartComboBox
+{
+public:
+    using CHartComboBox::CHartComboBox;
+    QObject* twin = nullptr;
+    std::vector<QEvent::Type> afterTheTwinWent;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == twin && !qobject_cast<CHartEdit*>(watched))
+            afterTheTwinWent.push_back(event->type());
+        return CHartComboBox::eventFilter(watched, event);
+    }
+};
+
 TEST(HartComboBox, TheComboBoxAndItsTwinEndInEitherOrder)
 {
     // A combo box placed by hand watches its twin. Whichever ends first, the other is not touched as
-    // what it no longer is (the undefined-behaviour sanitizer stops the run on it).
+    // what it no longer is (the undefined-behaviour sanitizer stops the run on it), and the watch
+    // ends as the twin begins to go.
     for (const bool comboFirst : {true, false})
     {
         QWidget page;
-        auto* combo = new CHartComboBox(&page);
+        auto* combo = new CWatchingComboBox(&page);
         combo->setGeometry(10, 20, 150, 24);
         auto* holder = new QWidget(&page);
         combo->CreateReadOnlyEdit(holder);
@@ -355,6 +375,7 @@ TEST(HartComboBox, TheComboBoxAndItsTwinEndInEitherOrder)
         combo->SetEditable(FALSE);
         const QPointer<CHartEdit> twin = combo->GetReadOnlyEdit();
         ASSERT_TRUE(twin && twin->isVisible());
+        combo->twin = twin.data();
         if (comboFirst)
         {
             delete combo;
@@ -365,6 +386,7 @@ TEST(HartComboBox, TheComboBoxAndItsTwinEndInEitherOrder)
             delete holder;
             EXPECT_EQ(combo->GetReadOnlyEdit(), nullptr);
             EXPECT_FALSE(combo->HasReadOnlyEdit());
+            EXPECT_EQ(combo->afterTheTwinWent, std::vector<QEvent::Type>{}) << "the twin's last events reached the watch";
         }
     }
 }

@@ -241,8 +241,10 @@ TEST_F(HartDriverLink, UniversalErrorCodesFailCommandsThatDoNotListThem)
 
 // A UART with modem lines at 1200 baud, with or without a mode that raises RTS while it sends
 // (RS-485 mode), in front of the simulated transmitter's pseudo-terminal: each write leaves the
-// line byte by byte, the output queue and the transmitter tell what is still to go, and every
-// change of RTS is recorded against the bytes on the line.
+// line byte by byte, the output queue tells what is still to go except what sits in the hardware's
+// FIFO (as an 8250's does, or a USB adapter's), the transmitter tells when it is empty (a USB
+// adapter cannot), a drain (tcdrain) returns once the last byte has left, and every change of RTS
+// is recorded against the bytes on the line.
 class CModelledUart
 {
 public:
@@ -258,8 +260,14 @@ public:
         bool on;
         Clock::time_point at;
     };
+    struct Kind
+    {
+        bool toggleMode;  // RS-485 mode
+        int fifo;         // bytes in the hardware that the output queue does not count
+        bool tellsEmpty;  // the transmitter-empty bit can be read
+    };
 
-    explicit CModelledUart(bool toggleMode) : m_toggleMode(toggleMode)
+    explicit CModelledUart(const Kind& kind) : m_kind(kind)
     {
         Platform::SerialOutputCalls calls;
         calls.write = [this](int fd, const void* data, size_t length) { return Write(fd, data, length); };
@@ -297,13 +305,24 @@ private:
 
     int Control(int fd, unsigned long request, void* argument)
     {
+        if (request == TCSBRK && argument)
+        {
+            // tcdrain: back once the last byte has left the line.
+            Clock::time_point lineFree;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                lineFree = m_lineFree;
+            }
+            std::this_thread::sleep_until(lineFree);
+            return 0;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         const Clock::time_point now = Clock::now();
         switch (request)
         {
         case TIOCGRS485:
         case TIOCSRS485:
-            if (!m_toggleMode)
+            if (!m_kind.toggleMode)
             {
                 errno = ENOTTY;
                 return -1;
@@ -320,12 +339,18 @@ private:
             return 0;
         case TIOCOUTQ:
         {
-            // Bytes waiting behind the one in the transmitter.
+            // Bytes waiting behind the one in the transmitter and those in the FIFO.
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_lineFree - now);
-            *static_cast<int*>(argument) = left.count() > 0 ? static_cast<int>((left + ByteTime - std::chrono::microseconds(1)) / ByteTime) - 1 : 0;
+            const int onTheLine = left.count() > 0 ? static_cast<int>((left + ByteTime - std::chrono::microseconds(1)) / ByteTime) : 0;
+            *static_cast<int*>(argument) = std::max(0, onTheLine - 1 - m_kind.fifo);
             return 0;
         }
         case TIOCSERGETLSR:
+            if (!m_kind.tellsEmpty)
+            {
+                errno = ENOTTY;
+                return -1;
+            }
             *static_cast<unsigned int*>(argument) = now >= m_lineFree ? TIOCSER_TEMT : 0;
             return 0;
         case FIONREAD:
@@ -342,7 +367,7 @@ private:
         }
     }
 
-    const bool m_toggleMode;
+    const Kind m_kind;
     Platform::SerialOutputCalls m_previous;
     mutable std::mutex m_mutex;
     serial_rs485 m_rs485{};
@@ -353,26 +378,28 @@ private:
 
 // A modem that keys its carrier on RTS hears the request only while RTS is up: where the port does
 // not raise it by itself (the setting, or a port without such a mode), the driver raises it before
-// the first byte of each request, drops it after the last has left and sends one more 0xFF; a port
-// that does raise it is left alone.
+// the first byte of each request, drops it once the last bit of the extra 0xFF behind the checksum
+// has left, also where the hardware holds bytes that the output queue does not count; a port that
+// does raise it is left alone.
 TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
 {
     const struct
     {
         const char* name;
         int rtsByPort;
-        bool toggleMode;
+        CModelledUart::Kind uart;
         bool driverSwitches;
-    } cases[] = {{"a port without a mode that raises RTS", 1, false, true},
-                 {"a port that raises RTS, the setting says the driver does", 0, true, true},
-                 {"a port that raises RTS while it sends", 1, true, false}};
+    } cases[] = {{"a UART without a mode that raises RTS, a 16-byte FIFO", 1, {false, 16, true}, true},
+                 {"a USB adapter: a 64-byte buffer, no transmitter-empty bit", 1, {false, 64, false}, true},
+                 {"a port that raises RTS, the setting says the driver does", 0, {true, 0, true}, true},
+                 {"a port that raises RTS while it sends", 1, {true, 16, true}, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         port->CleanUpPort();
         port->m_isNT = c.rtsByPort;
         CTraceLogCapture capture(LOG_INFO);
-        CModelledUart uart(c.toggleMode);
+        CModelledUart uart(c.uart);
         ASSERT_TRUE(port->InitPort());
         EXPECT_EQ(port->DriverSwitchesRts() != FALSE, c.driverSwitches);
         ASSERT_TRUE(Identify());
@@ -398,16 +425,15 @@ TEST_F(HartDriverLink, RtsIsUpFromTheFirstByteOfEachRequestToItsLast)
                 continue;
             EXPECT_EQ(static_cast<BYTE>(b.back()), 0xFF) << b.toHex(' ').toStdString();
             // The last change before the first byte raised RTS; the next one drops it once the
-            // checksum has left (the extra 0xFF behind it only pads the end of the carrier).
+            // last byte has left.
             const auto next = std::find_if(rts.begin(), rts.end(), [&](const auto& r) { return r.at > frame.first; });
             ASSERT_NE(next, rts.begin()) << "RTS was never raised before the request";
             EXPECT_TRUE(std::prev(next)->on) << "RTS up before the first byte";
             ASSERT_NE(next, rts.end()) << "RTS never dropped";
             EXPECT_FALSE(next->on);
-            const auto checksumGone = frame.last - (frame.last - frame.first) / b.size();
-            EXPECT_GE(next->at, checksumGone) << "RTS dropped "
-                                              << std::chrono::duration_cast<std::chrono::milliseconds>(checksumGone - next->at).count()
-                                              << " ms before the checksum had left";
+            EXPECT_GE(next->at, frame.last) << "RTS dropped "
+                                            << std::chrono::duration_cast<std::chrono::milliseconds>(frame.last - next->at).count()
+                                            << " ms before the last byte of " << b.size() << " had left";
         }
         if (!c.driverSwitches)
         {
@@ -663,20 +689,95 @@ TEST_F(HartDriverLink, PacedLineTakesItsWireTime)
     EXPECT_LT(elapsed, wireMs + port->m_rwTimeout) << "and the driver keeps up with it";
 }
 
+// At the line's pace each exchange the device sees begins with the first preamble byte of its own
+// request, however the one before it ended (here with the extra 0xFF behind the checksum, as the
+// driver sends it where it keys the modem itself), and the answer begins a turnaround after the
+// request's last byte.
+TEST_F(HartDriverLink, EachExchangeBeginsWithItsOwnRequest)
+{
+    ASSERT_TRUE(port->DriverSwitchesRts()) << "a pseudo-terminal cannot raise RTS while it sends";
+    simulator.SetPacing(true, 1200);
+    const int turnaroundMs = 20;
+    simulator.SetTurnaroundMs(turnaroundMs);
+    port->m_rwTimeout = 30000;
+    port->m_gapTime = 250;
+    using Clock = std::chrono::steady_clock;
+    struct Sent
+    {
+        Clock::time_point handedOver;
+        int requestBytes;
+        int answerBytes;
+    };
+    std::vector<Sent> sent;
+    // Short frames to polling address 0: the first request is the first the device hears.
+    for (const int number : {1, 2, 3})
+    {
+        CHartCommand c = Get(number);
+        const int requestBytes = driver->BuildFrame(&c, TRUE, 0);
+        const Clock::time_point handedOver = Clock::now();
+        ASSERT_TRUE(driver->SendCommand(&c, TRUE, 0, 1)) << number << ": " << c.GetErrorText().toStdString();
+        sent.push_back({handedOver, requestBytes,
+                        static_cast<int>(driver->ReceivedText().split(QLatin1Char(' '), Qt::SkipEmptyParts).size())});
+    }
+    const std::vector<CHartSimulator::Exchange> exchanges = simulator.Exchanges();
+    ASSERT_EQ(exchanges.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const CHartSimulator::Exchange& exchange = exchanges[i];
+        EXPECT_GE(exchange.start, sent[i].handedOver)
+            << "stamped "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(sent[i].handedOver - exchange.start).count()
+            << " ms before the driver was given its request";
+        const auto lineTime = simulator.ByteTime() * (sent[i].requestBytes + sent[i].answerBytes) +
+                              std::chrono::milliseconds(turnaroundMs);
+        EXPECT_GE(exchange.end - exchange.start, lineTime)
+            << "the answer began "
+            << std::chrono::duration_cast<std::chrono::microseconds>(lineTime - (exchange.end - exchange.start)).count()
+            << " us early: the request had " << sent[i].requestBytes << " bytes";
+    }
+}
+
+// Another thread's transaction that holds the modem until it is let go.
+class CModemHeldElsewhere
+{
+public:
+    CModemHeldElsewhere()
+        : m_thread([this] {
+              Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
+              const bool locked = modem.Lock(1000);
+              m_state = locked ? 1 : -1;
+              while (locked && !m_letGo)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              if (locked)
+                  modem.Unlock();
+          })
+    {
+        while (m_state == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CModemHeldElsewhere()
+    {
+        LetGo();
+        m_thread.join();
+    }
+    CModemHeldElsewhere(const CModemHeldElsewhere&) = delete;
+    CModemHeldElsewhere& operator=(const CModemHeldElsewhere&) = delete;
+    bool Held() const { return m_state == 1; }
+    // The other transaction ends (the modem is free a moment later).
+    void LetGo() { m_letGo = true; }
+
+private:
+    std::atomic<int> m_state{0};
+    std::atomic<bool> m_letGo{false};
+    std::thread m_thread;
+};
+
 TEST_F(HartDriverLink, ModemHeldByAnotherThread)
 {
     ASSERT_TRUE(Identify());
-    std::atomic<bool> held{false}, release{false};
-    std::thread other([&] {
-        Platform::CNamedMutex modem(QStringLiteral("HartModemAccessMutex"));
-        ASSERT_TRUE(modem.Lock(1000));
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        modem.Unlock();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CModemHeldElsewhere other;
+    ASSERT_TRUE(other.Held());
     CHartCommand c = Get(1);
     const int before = driver->consecutiveErrors.load();
     QElapsedTimer timer;
@@ -685,7 +786,30 @@ TEST_F(HartDriverLink, ModemHeldByAnotherThread)
     EXPECT_GE(timer.elapsed(), 2400);
     EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD"));
     EXPECT_EQ(driver->consecutiveErrors.load(), before) << "a busy modem is no failed transaction";
-    release = true;
-    other.join();
+    other.LetGo();
     EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1));
+}
+
+// Work cancelled while its transaction waits for the line (another thread's transaction holds the
+// modem) sends nothing once the line is free: the command is not sent, and says why.
+TEST_F(HartDriverLink, ATransactionCancelledWhileItWaitsForTheLineSendsNothing)
+{
+    ASSERT_TRUE(Identify());
+    CModemHeldElsewhere other;
+    ASSERT_TRUE(other.Held());
+    // The program gives up on the work while the transaction waits (its event loop turns meanwhile),
+    // and the other transaction ends.
+    QTimer::singleShot(50, [&] {
+        EXPECT_TRUE(Platform::BusyWork::IsBusy());
+        Platform::BusyWork::RequestCancel();
+        other.LetGo();
+    });
+    simulator.ResetStatistics();
+    CHartCommand c = Get(1);
+    EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+    EXPECT_EQ(simulator.RequestCount(), 0) << "sent after its work was cancelled";
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_CANCELLED"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Platform::BusyWork::IsCancelRequested()) << "the cancel ends with the work";
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
 }

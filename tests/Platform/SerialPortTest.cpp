@@ -1,6 +1,6 @@
 // The serial port on a pseudo-terminal: settings that its driver did not take are read back and
 // refused (a port without a line may drop the parity); a purge discards the unread input and never
-// what was sent.
+// what was sent; a drain is waited for no longer than asked.
 #include "SerialPort.h"
 
 #include "SerialDriverScope.h"
@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,4 +142,43 @@ TEST(SerialPort, APurgeDiscardsUnreadInputAndNothingThatWasSent)
     ASSERT_TRUE(port.Purge(true, true));
     uint8_t in[16];
     EXPECT_EQ(port.Read(in, sizeof in, 100), 0);
+}
+
+// Waiting for the last byte to leave the line ends with the device's drain, and a device that does
+// not drain at all is waited for no longer than asked: what it still holds is discarded, which is
+// what ends its wait.
+TEST(SerialPort, ADrainIsWaitedForAtMostTheTimeGiven)
+{
+    PseudoTerminal terminal;
+    Platform::CSerialPort port;
+    ASSERT_TRUE(port.Open(terminal.Path()));
+    for (const bool drains : {true, false})
+    {
+        SCOPED_TRACE(drains ? "a device that drains" : "a device that never drains");
+        std::mutex mutex;
+        std::condition_variable discarded;
+        std::vector<intptr_t> flushes;
+        Platform::SerialOutputCalls calls;
+        calls.control = [&](int fd, unsigned long request, void* argument) -> int {
+            std::unique_lock<std::mutex> lock(mutex);
+            switch (request)
+            {
+            case TIOCMGET: *static_cast<int*>(argument) = TIOCM_DTR; return 0; // a UART with modem lines
+            case TCFLSH:
+                flushes.push_back(reinterpret_cast<intptr_t>(argument));
+                discarded.notify_all();
+                return 0;
+            case TCSBRK:
+                if (!drains)
+                    discarded.wait(lock, [&] { return !flushes.empty(); });
+                return 0;
+            default: return ::ioctl(fd, request, argument);
+            }
+        };
+        const Platform::SerialOutputCalls previous = Platform::InstallSerialOutput(calls);
+        const bool drained = port.Drain(50);
+        Platform::InstallSerialOutput(previous);
+        EXPECT_EQ(drained, drains);
+        EXPECT_EQ(flushes, drains ? std::vector<intptr_t>{} : std::vector<intptr_t>{TCOFLUSH}) << "the output is discarded";
+    }
 }

@@ -81,7 +81,19 @@ private:
     CHartComboBox* m_combo;
 };
 
-CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CHartEdit(nullptr))
+// The combo box's twin. Whoever deletes it (the combo box, or the parent it was placed in), the
+// combo box's watch on it ends as it begins to go, before it is no edit any more.
+class CHartComboBoxTwin final : public CHartEdit
+{
+public:
+    explicit CHartComboBoxTwin(CHartComboBox* combo) : m_combo(combo) {}
+    ~CHartComboBoxTwin() override { removeEventFilter(m_combo); }
+
+private:
+    CHartComboBox* m_combo;
+};
+
+CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CHartComboBoxTwin(this))
 {
     setMouseTracking(true);
     // Hidden while its twin stands in, it keeps its place in a layout.
@@ -96,15 +108,7 @@ CHartComboBox::CHartComboBox(QWidget* parent) : QComboBox(parent), m_twin(new CH
     connect(this, &QComboBox::activated, this, [this] { IsModified(TRUE); });
 }
 
-CHartComboBox::~CHartComboBox()
-{
-    // The twin's destruction passes events through its watchers: this one is gone before.
-    if (CHartEdit* twin = m_twin.data())
-    {
-        twin->removeEventFilter(this);
-        delete twin;
-    }
-}
+CHartComboBox::~CHartComboBox() { delete m_twin.data(); }
 
 void CHartComboBox::CreateReadOnlyEdit(QWidget* parent)
 {
@@ -162,8 +166,6 @@ void CHartComboBox::resizeEvent(QResizeEvent* event)
 
 bool CHartComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // A twin that its parent deletes passes its last events through here while it is no edit any
-    // more: only a shown one is looked at, and as an object.
     if (event->type() == QEvent::Show && m_twin && watched == static_cast<QObject*>(m_twin.data()))
         PlaceTwin();
     return QComboBox::eventFilter(watched, event);

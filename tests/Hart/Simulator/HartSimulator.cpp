@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -390,7 +391,17 @@ void CHartSimulator::Loop()
             continue;
         }
         pollfd p{master, POLLIN, 0};
-        const int r = ::poll(&p, 1, 10);
+        int waitMs = 10;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_lookAgainAt)
+            {
+                const auto due = std::chrono::ceil<std::chrono::milliseconds>(*m_lookAgainAt - Clock::now()).count();
+                waitMs = static_cast<int>(std::clamp<decltype(due)>(due, 0, waitMs));
+                m_lookAgainAt.reset();
+            }
+        }
+        const int r = ::poll(&p, 1, waitMs);
         if (r > 0 && (p.revents & POLLIN))
         {
             BYTE buffer[512];
@@ -480,13 +491,29 @@ bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& frameStart,
                     m_input.clear();
                 return false;
             }
+            // A master that keys the modem's carrier itself ends its request with one more 0xFF:
+            // that byte is still part of the request, and the line falls silent only after it. At
+            // line pacing a request whose line has not yet fallen silent behind its checksum is
+            // taken once it has, or once that byte has come.
+            size_t taken = total;
+            if (taken < m_input.size() && m_input[taken].byte == kPreamble)
+                ++taken;
+            else if (taken == m_input.size() && m_paced)
+            {
+                const Clock::time_point silent = m_input[total - 1].at + ByteTime();
+                if (Clock::now() < silent)
+                {
+                    m_lookAgainAt = silent;
+                    return false;
+                }
+            }
             frame.clear();
             for (size_t k = d; k < total; ++k)
                 frame.append(static_cast<char>(m_input[k].byte));
             // The preambles stand at the front: everything before them was dropped.
             frameStart = m_input.front().at;
-            end = m_input[total - 1].at + (m_paced ? ByteTime() : std::chrono::microseconds(0));
-            m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(total));
+            end = m_input[taken - 1].at + (m_paced ? ByteTime() : std::chrono::microseconds(0));
+            m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(taken));
             return true;
         }
         start = i + 1;

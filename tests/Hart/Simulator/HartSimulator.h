@@ -142,8 +142,10 @@ public:
     // Waits until at least count requests have arrived.
     bool WaitForRequests(int count, int timeoutMs) const;
     QByteArray LastRequest() const;
-    // One request and its answer as they were on the line: from the first byte of the request to
-    // the last byte of the answer (to the end of the request when it went unanswered).
+    // One request and its answer as they were on the line: from the first preamble byte of the
+    // request to the last byte of the answer (to the end of the request when it went unanswered).
+    // A request ends with its checksum, or with the extra 0xFF behind it of a master that keys the
+    // modem itself; the answer begins a turnaround after that.
     struct Exchange
     {
         std::chrono::steady_clock::time_point start;
@@ -210,6 +212,8 @@ private:
     QByteArray m_lastRequest;
 
     std::vector<Arrival> m_input;
+    // When a request whose end is not yet certain is to be looked at again.
+    std::optional<std::chrono::steady_clock::time_point> m_lookAgainAt;
     bool m_babbling = false;
     std::chrono::steady_clock::time_point m_nextNoise;
 };
