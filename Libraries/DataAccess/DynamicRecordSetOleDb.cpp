@@ -300,6 +300,11 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         LogFailure();
         return false;
     }
+    // A connection lost during the statement (2013) may have lost only the answer: a statement
+    // that changes data may already be done, so it is not run twice; the connection is renewed
+    // for the next statement and this one fails, for its caller to decide.
+    const bool repeat = m_nativeError != QLatin1String("2013") || ChangesNothing(m_strSQL);
+    const QString lost = m_error;
     QString why;
     if (!session.Renew(why))
     {
@@ -308,10 +313,28 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         return false;
     }
     m_query = QSqlQuery(session.GetDatabase());
+    if (!repeat)
+    {
+        m_error = lost;
+        m_nativeError = QStringLiteral("2013");
+        Fail(E_FAIL);
+        LogFailure();
+        return false;
+    }
     if (Execute(false))
         return true;
     LogFailure();
     return false;
+}
+
+bool CDynamicRecordSetOleDb::ChangesNothing(const QString& sql)
+{
+    qsizetype end = 0;
+    const QString text = sql.trimmed();
+    while (end < text.size() && text[end].isLetter())
+        ++end;
+    const QString head = text.left(end).toUpper();
+    return head == QLatin1String("SELECT") || head == QLatin1String("SHOW") || head == QLatin1String("SET");
 }
 
 void CDynamicRecordSetOleDb::NoteGone(const QString& why)

@@ -199,6 +199,9 @@ private:
     void LogFailure();
     // The statement did not run: its connection is gone (why says more).
     void NoteGone(const QString& why);
+    // Whether the statement only reads or sets the session (SELECT, SHOW, SET): run twice, it
+    // changes nothing.
+    static bool ChangesNothing(const QString& sql);
     bool Fetch(bool fetched);
     bool Fail(HRESULT hr);
     bool MakeScrollable();

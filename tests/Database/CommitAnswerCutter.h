@@ -1,5 +1,5 @@
 // A stand-in for the way between a production database and its MariaDB server that loses the
-// server's answer to a commit.
+// server's answer to a commit (or to another statement).
 #pragma once
 
 #include "LoopbackListener.h"
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,8 @@
 class CommitAnswerCutter
 {
 public:
-    CommitAnswerCutter(const QByteArray& host, const QByteArray& port)
+    // word: the statement whose answer is lost (by its first word).
+    CommitAnswerCutter(const QByteArray& host, const QByteArray& port, std::string word = "COMMIT") : m_word(std::move(word))
     {
         if (!LoopbackListener::Resolve(host, port, m_upstream) || (m_listener = LoopbackListener::Listen(1, m_port)) < 0)
             return;
@@ -108,7 +110,8 @@ private:
                         break;
                     const std::string packet = fromClient.substr(0, 4 + length);
                     fromClient.erase(0, 4 + length);
-                    const bool commit = packet[3] == 0 && length >= 7 && packet[4] == 0x03 && ::strncasecmp(packet.data() + 5, "COMMIT", 6) == 0;
+                    const bool commit = packet[3] == 0 && length >= 1 + m_word.size() && packet[4] == 0x03 &&
+                                        ::strncasecmp(packet.data() + 5, m_word.c_str(), m_word.size()) == 0;
                     open = ::send(server, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
                     if (open && commit)
                     {
@@ -126,6 +129,7 @@ private:
 
     int m_listener = -1;
     int m_port = 0;
+    std::string m_word;
     sockaddr_in m_upstream{};
     std::atomic<bool> m_cut{false};
     std::thread m_thread;

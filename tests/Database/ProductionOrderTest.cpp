@@ -543,6 +543,35 @@ TEST_P(ProductionOrders, ACommitWhoseAnswerIsLostIsToldApartFromAFailedOne)
         << written.toStdString();
 }
 
+// A statement that changes data and whose answer the lost connection took may be done: it is
+// not run a second time on the renewed connection, while a read after it is served again.
+TEST_P(ProductionOrders, AWriteWhoseAnswerIsLostIsNotRunTwice)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's answer can be lost";
+    ASSERT_TRUE(Exec("CREATE TABLE written_once (n INT)"));
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"), "INSERT");
+    ASSERT_GT(cutter.Port(), 0);
+    const QString link = Folder() + "/cut.udl";
+    QFile file(link);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
+                                          .arg(Database().InitString())
+                                          .arg(cutter.Port())));
+    file.close();
+    CTqsProductionDb cut;
+    ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+    CDynamicRecordSetOleDb insert;
+    EXPECT_FALSE(insert.Open(cut.GetSession(), QStringLiteral("INSERT INTO written_once VALUES (1)")));
+    EXPECT_TRUE(cutter.Cut());
+    EXPECT_EQ(insert.GetNativeError(), QStringLiteral("2013"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM written_once"), 1) << "the server did it once";
+    CDynamicRecordSetOleDb read;
+    ASSERT_TRUE(read.Open(cut.GetSession(), QStringLiteral("SELECT COUNT(*) FROM written_once"))) << qPrintable(read.GetErrorText());
+    ASSERT_TRUE(read.MoveNext());
+    EXPECT_EQ(read.GetLong(1), 1);
+}
+
 TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)
 {
     EXPECT_EQ(Db().SaveOrder(nullptr), SAVE_ORDER_NO_DOCUMENT);
