@@ -341,13 +341,20 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     error.clear();
     std::unique_ptr<svProgressDialog> note;
     QString told;
+    // The lock tables need the PROCESS right: an account without it is not asked again during
+    // this save (the note then says another bench, without its name).
+    bool askServer = true;
     QTimer watch;
     watch.setInterval(1000);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QString holder;
         bool waits = waiting.load();
-        if (connection.load() > 0 && db.DescribeLockWait(connection.load(), holder) == 1)
-            waits = true;
+        if (askServer && connection.load() > 0)
+        {
+            const int described = db.DescribeLockWait(connection.load(), holder);
+            waits = waits || described == 1;
+            askServer = described >= 0;
+        }
         QString text = GetString(IDS_DB_SAVING);
         if (waits)
             text += QStringLiteral("\n\n") +
