@@ -175,9 +175,10 @@ void CTransmitterHartModule::CopyBackMergedResults()
 
 int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BOOL reading, int* total, int tries)
 {
+    // A cancel belongs to the run that it stopped, never to an earlier one.
+    m_runCancelled = false;
     if (!m_driver)
     {
-        m_runCancelled = false;
         if (total)
             *total = 0;
         return static_cast<int>(m_commandList.size());
@@ -194,7 +195,6 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         return static_cast<int>(m_commandList.size());
     }
     const QScopedValueRollback<bool> running(m_running, true);
-    m_runCancelled = false;
     // Between its transactions the program stays busy: a cancel asked for during one is seen
     // after it, and what waits for a free line runs after the run.
     const Platform::BusyWork::CScope busy;
@@ -294,7 +294,8 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         if (progress)
         {
             progress->SetPos(i);
-            if (progress->IsCancelled())
+            // A cancel clicked during the last command stops nothing: the run was whole.
+            if (progress->IsCancelled() && i + 1 < n)
             {
                 m_logger.Warn("%s[%d] run cancelled in its progress window after %d of %d command(s)", TRACE_FILE,
                               __LINE__, i + 1, n);
@@ -309,6 +310,15 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
                    static_cast<int>(elapsed), n > 0 ? static_cast<double>(elapsed) / n : 0.0);
     if (progress)
         progress->Close();
+    // What a cancel left unsent was not read: it counts as read by nobody, whatever its value
+    // area still holds from an earlier answer.
+    if (m_runCancelled)
+        for (int k = i; k < n; ++k)
+            if (CHartCommand* command = run[k])
+            {
+                command->ClearErrors();
+                command->AddError(m_driver->GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
+            }
     if (optimise)
     {
         CopyBackMergedResults();

@@ -444,7 +444,9 @@ TEST_F(DeviceModule, ACancelledReadSaysSoAndKeepsWhatItRead)
             const bool sentNow = ListContains(sent, shown[i].first);
             EXPECT_EQ(shown[i].second->GetGuiValue(), prefixes[static_cast<int>(i)] + (sentNow ? u'B' : u'A'))
                 << shown[i].first;
-            EXPECT_NE(shown[i].second->GetState(), CHartControlTexts::StateError) << shown[i].first;
+            // A value the cancel left unread keeps its text but is marked as not read.
+            EXPECT_EQ(shown[i].second->GetState() == CHartControlTexts::StateError, c.mayCancel && !sentNow)
+                << shown[i].first;
         }
         EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
     }

@@ -39,8 +39,8 @@ bool CHartButtonRun::Run(const std::vector<CHartCommand*>& list, const std::vect
     const int failures = CHartButtonCommand::Run(module, list, progress, optimise, reading);
     if (failures == 0)
         return true;
-    // A cancelled run is no failure of its commands.
-    if (module && module->WasRunCancelled())
+    // A cancelled run is no failure of its commands (a run that never started was not cancelled).
+    if (failures > 0 && module && module->WasRunCancelled())
         module->TellRunCancelled(reading, m_page);
     else if (failures > 0)
     {
