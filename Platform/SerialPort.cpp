@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -438,11 +439,13 @@ bool CSerialPort::Drain(int timeoutMs)
     if (fd < 0)
         return true;
     // tcdrain knows no time-out: it waits on a thread of its own, and discarding the output that
-    // has not left ends its wait.
-    std::future<int> drained;
+    // has not left ends its wait. A device whose driver does not end it even then (a USB adapter
+    // held by its flow control) is given up after a second, its thread left to end by itself.
+    auto done = std::make_shared<std::promise<int>>();
+    std::future<int> drained = done->get_future();
     try
     {
-        drained = std::async(std::launch::async, [fd] { return DrainDevice(fd); });
+        std::thread([fd, done] { done->set_value(DrainDevice(fd)); }).detach();
     }
     catch (const std::system_error&)
     {
@@ -451,7 +454,7 @@ bool CSerialPort::Drain(int timeoutMs)
     if (drained.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) == std::future_status::ready)
         return true;
     FlushDevice(fd, TCOFLUSH);
-    drained.wait();
+    drained.wait_for(std::chrono::seconds(1));
     return false;
 }
 

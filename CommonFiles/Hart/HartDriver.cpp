@@ -467,7 +467,12 @@ int CHartDriver::WriteFrame(int length)
     {
         const int drainMs = serial.LineTimeMs(length) + DrainMarginMs;
         if (!serial.Drain(drainMs))
+        {
+            // A request cut short is a failed write, not one whose answer never came.
             m_logger.Error("the request had not left the port within %d ms: the rest was discarded", drainMs);
+            SwitchModemLines(false);
+            return 0;
+        }
     }
     // Then wait for the transmitter to run empty (or for the answer to begin), at most the RTS
     // delay, before RTS drops.
