@@ -260,11 +260,26 @@ int CPageSubstance::getData()
     // A pending focus change of an edit runs first; the focus then goes back to the field the
     // operator types into, since taking the entries leaves the page as it is.
     const QPointer<QWidget> focused = QApplication::focusWidget();
+    auto* const typing = qobject_cast<QLineEdit*>(focused.data());
+    const int cursor = typing ? typing->cursorPosition() : 0;
+    const int selectionStart = typing ? typing->selectionStart() : -1;
+    const int selectionLength = typing ? typing->selectionLength() : 0;
     if (QWidget* aggregate = GetControl(AGGREGATE))
     {
         aggregate->setFocus();
         if (focused && focused != aggregate && isAncestorOf(focused))
+        {
             focused->setFocus();
+            // Coming back selects nothing the operator did not select: the next key goes on
+            // where the typing stood.
+            if (typing && focused)
+            {
+                if (selectionStart >= 0)
+                    typing->setSelection(selectionStart, selectionLength);
+                else
+                    typing->setCursorPosition(cursor);
+            }
+        }
     }
     m_bKeepFlowUnit = m_nRequestedSubstance == 1 ? 1 : 0;
     // A changed name or formula alone needs no new calculation.

@@ -1014,10 +1014,15 @@ TEST_F(MainWindowFixture, TakingAPagesEntriesLeavesTheFocusWhereTheOperatorTypes
             SCOPED_TRACE(std::string(page->metaObject()->className()) + " " + std::to_string(Platform::GetControlId(edit)));
             QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 2, edit->height() / 2));
             ASSERT_EQ(QApplication::focusWidget(), edit);
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("7"));
             App().HasUnsavedWork();
             Settle();
             EXPECT_EQ(QApplication::focusWidget(), edit);
             EXPECT_TRUE(page->isVisible());
+            // The next key goes on where the typing stood, it replaces nothing.
+            QTest::keyClicks(edit, QStringLiteral("8"));
+            EXPECT_TRUE(edit->text().contains(QStringLiteral("78"))) << edit->text().toStdString();
             ++typed;
             break;
         }
