@@ -696,8 +696,8 @@ void CPageConfig::OnCreateTables()
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] tables not created: %s", TRACE_FILE, __LINE__, qUtf8Printable(db.GetErrorText()));
         QString text = GetAppString(IDS_CONFIG_TABLES_FAILED);
-        if (const QString cause = app ? app->ProductionDbFailureText(db.GetFailure()) : QString(); !cause.isEmpty())
-            text += QStringLiteral("\n\n") + cause;
+        if (app)
+            text += QStringLiteral("\n\n") + app->ProductionDbWriteCause(db, db.GetFailure());
         if (app)
             app->AppMessageBox(text, MB_OK | MB_ICONERROR);
         else
