@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 PluginTestFixture::PluginTestFixture(const PluginTestSetup& setup)
     : simulator(setup.simulatorNumber), m_setup(setup)
@@ -277,7 +278,11 @@ QStringList PluginTestFixture::TypedFactoryValueProblems(const QString& model, c
         return {QStringLiteral("the device has no field '%1' in 190").arg(coefficientField)};
     const QString key = model + QStringLiteral(".Factory.");
     QStringList problems;
-    for (const char* language : {"de", "en"})
+    // At the line's pace one language shows the road (a dozen whole reads of the device take
+    // minutes there); the texts of both are checked at full speed.
+    const std::vector<const char*> languages =
+        CHartSimulator::LinePacedRun() ? std::vector<const char*>{"de"} : std::vector<const char*>{"de", "en"};
+    for (const char* language : languages)
     {
         const auto problem = [&problems, language](const QString& text) {
             problems << QLatin1String(language) + QStringLiteral(": ") + text;
