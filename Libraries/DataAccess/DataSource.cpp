@@ -43,23 +43,6 @@ HRESULT CDataSource::Open(const DataLinkProperties& link)
     return S_OK;
 }
 
-HRESULT CDataSource::Renew()
-{
-    if (!m_renewal)
-    {
-        m_error = QStringLiteral("No database is open");
-        return E_FAIL;
-    }
-    QString why;
-    if (!m_renewal->Renew(why))
-    {
-        m_error = why;
-        return E_FAIL;
-    }
-    m_error.clear();
-    return S_OK;
-}
-
 void CDataSource::Close()
 {
     m_renewal.reset();

@@ -34,10 +34,6 @@ public:
     // relative to baseFolder.
     HRESULT OpenFromInitializationString(const QString& initString, const QString& baseFolder = QString());
     HRESULT Open(const Platform::DataLinkProperties& link);
-    // Opens the connection anew in place (a connection that its server ended; see
-    // ConnectionRenewal.h): the sessions on it go on. E_FAIL when nothing is open, or when it
-    // cannot be opened now (GetErrorText says why; another attempt may follow).
-    HRESULT Renew();
     // Closes the connection; safe when nothing is open.
     void Close();
 

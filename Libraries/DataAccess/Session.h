@@ -28,8 +28,6 @@ public:
     HRESULT StartTransaction();
     HRESULT Commit();
     HRESULT Abort();
-    // Between a successful StartTransaction and its Commit or Abort.
-    bool InTransaction() const { return m_inTransaction; }
 
     // The rule for a connection that its server ended (ConnectionRenewal.h): whether a statement
     // that failed with this native error code (or could not run on a connection known to be gone)
