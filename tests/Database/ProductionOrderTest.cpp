@@ -126,6 +126,19 @@ protected:
         EXPECT_EQ(*step, 1);
         return other;
     }
+    // The test database's data link with a stand-in on the given port in place of the server
+    // (later keys win); empty when it could not be written.
+    QString LinkThrough(int port)
+    {
+        const QString link = Folder() + "/cut.udl";
+        QFile file(link);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
+                                              .arg(Database().InitString())
+                                              .arg(port)));
+        return link;
+    }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
     {
@@ -524,14 +537,8 @@ TEST_P(ProductionOrders, ACommitWhoseAnswerIsLostIsToldApartFromAFailedOne)
         CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
         ASSERT_GT(cutter.Port(), 0);
         CTqsProductionDb cut;
-        // The test database's link with the cutter in place of the server (later keys win).
-        const QString link = Folder() + "/cut.udl";
-        QFile file(link);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
-                                              .arg(Database().InitString())
-                                              .arg(cutter.Port())));
-        file.close();
+        const QString link = LinkThrough(cutter.Port());
+        ASSERT_FALSE(link.isEmpty());
         ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
         EXPECT_EQ(cut.SaveOrder(&doc), SAVE_ORDER_OUTCOME_UNKNOWN);
         EXPECT_TRUE(cutter.Cut());
@@ -552,13 +559,8 @@ TEST_P(ProductionOrders, AWriteWhoseAnswerIsLostIsNotRunTwice)
     ASSERT_TRUE(Exec("CREATE TABLE written_once (n INT)"));
     CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"), "INSERT");
     ASSERT_GT(cutter.Port(), 0);
-    const QString link = Folder() + "/cut.udl";
-    QFile file(link);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
-                                          .arg(Database().InitString())
-                                          .arg(cutter.Port())));
-    file.close();
+    const QString link = LinkThrough(cutter.Port());
+    ASSERT_FALSE(link.isEmpty());
     CTqsProductionDb cut;
     ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
     CDynamicRecordSetOleDb insert;
