@@ -95,6 +95,16 @@ void CDastropeDlg::ResetDocument()
     EnableResultCommands(false);
 }
 
+void CDastropeDlg::StoreCurrentPage()
+{
+    // Asked as a switch to the device page asks it: the fluid page stores without its checks. The
+    // device page itself is not asked: a load chooses its families anew, and its leave would only
+    // check the choice that is about to be replaced.
+    const CPageNavigator::Page current = m_navigator->Current();
+    if (current != CPageNavigator::NONE && current != CPageNavigator::DEVICE)
+        PageOf(current)->OnLeavePage(CPageNavigator::LeaveParam(current, CPageNavigator::DEVICE));
+}
+
 void CDastropeDlg::OnFileNew()
 {
     SetActivePage(m_pageDevice);
@@ -181,6 +191,7 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     }
     if (!g_data)
         return false;
+    StoreCurrentPage();
     // A file that is no XML at all is refused here, so that the operator gets this program's one
     // message and not the document reader's as well. A document without a calculation has no
     // selection to show.

@@ -8,6 +8,7 @@
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DeviceFamilyListCtrl.h"
+#include "PageConfiguration.h"
 #include "PageDevice.h"
 #include "PageResults.h"
 #include "ResultListCtrl.h"
@@ -15,6 +16,7 @@
 
 #include "DastropeSettings.h"
 #include "DesktopFolders.h"
+#include "DialogTemplate.h"
 #include "DialogLayoutCheck.h"
 #include "FakeMailProgram.h"
 #include "HandOverChannel.h"
@@ -28,6 +30,8 @@
 #include "WinAppEx.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +44,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -115,6 +120,16 @@ protected:
             list.SetSelectionMark(0);
     }
 
+    // A selection saved as "Auswahl.xml" and a file that cannot be read, "kaputt.xml"; the core.
+    CFakeSelectionCore* WriteSavedAndBrokenFiles()
+    {
+        ListResult(true, true);
+        EXPECT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
+        m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
+        auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+        EXPECT_NE(core, nullptr);
+        return core;
+    }
     void Press(unsigned int command) { PressToolButton(*m_main, command); }
     void PickFile(const QString& name) { PickFileOnce(m_folder->Path(), name); }
 
@@ -293,16 +308,91 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
     EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
 }
 
+// Settings typed on their page, then a file loaded, or one that cannot be read: what was typed
+// stays on the page and in "Dastrope.cfg", as leaving the page for another one keeps it.
+TEST_F(DastropeDocumentCommands, ALoadKeepsWhatWasTypedOnTheSettingsPage)
+{
+    g_settings->SetProgramFolder(m_folder->Path());
+    g_settings->m_language = QStringLiteral("de");
+    m_main->show();
+    CFakeSelectionCore* core = WriteSavedAndBrokenFiles();
+    ASSERT_NE(core, nullptr);
+    core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
+    CPageConfiguration* page = m_main->ConfigurationPage();
+    // Replaces a field's text by keys, as the sales office types it (a new line by Return).
+    const auto type = [page](int id, const QString& text) {
+        QWidget* field = Platform::FindControl(page, id);
+        ASSERT_NE(field, nullptr) << id;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+        {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, lines[i]);
+        }
+    };
+    const struct
+    {
+        const char* file;
+        bool loads;
+        const char* language;
+    } loads[] = {{"Auswahl.xml", true, "en"}, {"kaputt.xml", false, "fr"}};
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE(load.file);
+        Press(Dastrope::ID_PAGE_CONFIGURATION);
+        ASSERT_EQ(m_main->CurrentPage(), page);
+        const QString file = QString::fromLatin1(load.file);
+        const QString path = QStringLiteral("/opt/werk/") + file + QStringLiteral("/Mirentol");
+        const QString mail = QStringLiteral("vertrieb@") + file;
+        const QString contact = QStringLiteral("Frau Beispiel\nTel. ") + file;
+        const QString extra = QStringLiteral("Angebot ") + file + QStringLiteral("\nfreibleibend");
+        type(CPageConfiguration::IDC_TQS_PATH, path);
+        type(CPageConfiguration::IDC_EMAIL, mail);
+        type(CPageConfiguration::IDC_CONTACT, contact);
+        type(CPageConfiguration::IDC_EXTRA_TEXT, extra);
+        auto* plainDigits = Controls::GetDlgItem<QCheckBox>(page, CPageConfiguration::IDC_PLAIN_UNIT_DIGITS);
+        const bool digits = !plainDigits->isChecked();
+        QTest::mouseClick(plainDigits, Qt::LeftButton);
+        // The next language of the list; its notice says it takes effect at the next start.
+        page->LanguageList()->setFocus();
+        QTest::keyClick(page->LanguageList(), Qt::Key_Down);
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(213)});
+
+        PickFile(file);
+        Press(Dastrope::ID_FILE_LOAD_XML);
+        EXPECT_EQ(TakeBoxes(), load.loads ? QStringList() : QStringList{GetAppString(184)});
+        EXPECT_EQ(m_main->CurrentPage(), load.loads ? static_cast<CDastropePage*>(m_main->ResultsPage()) : page);
+        Press(Dastrope::ID_PAGE_CONFIGURATION);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_TQS_PATH), path);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_EMAIL), mail);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_CONTACT), contact);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_EXTRA_TEXT), extra);
+        EXPECT_EQ(plainDigits->isChecked(), digits);
+        EXPECT_EQ(page->LanguageCode(), QLatin1String(load.language));
+        // Kept for good: the file holds what was typed.
+        CDastropeSettings stored;
+        stored.SetProgramFolder(m_folder->Path());
+        ASSERT_TRUE(stored.Load());
+        EXPECT_EQ(stored.m_tqsPath, path);
+        EXPECT_EQ(stored.m_emailRecipient, mail);
+        EXPECT_EQ(stored.m_salesContact, contact);
+        EXPECT_EQ(stored.m_reportExtraText, extra);
+        EXPECT_EQ(stored.m_convertUnitLabels, digits);
+        EXPECT_EQ(stored.m_language, QLatin1String(load.language));
+        TakeBoxes();
+    }
+}
+
 // A loaded document names its device; when the list of its task does not hold that device, a new
 // selection or a document that could not be read forgets it: a later list that holds it (as a
 // special device the filter hides) neither shows nor chooses it, and nothing can be saved.
 TEST_F(DastropeDocumentCommands, ANewOrRefusedDocumentForgetsTheDeviceALoadedOneNamed)
 {
     m_main->show();
-    ListResult(true, true);
-    ASSERT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
-    m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
-    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    CFakeSelectionCore* core = WriteSavedAndBrokenFiles();
     ASSERT_NE(core, nullptr);
     CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
     const struct
