@@ -53,8 +53,10 @@ public:
     // Whether the row (negative: the results list's selection) names a result whose range was
     // rounded or taken from the core; else a message (none for a row that does not exist).
     bool ValidateChosenDevice(int row);
-    // Writes the chosen device's document (empty path: asked for); false after a message, when
-    // nothing was chosen or the file could not be written.
+    // Writes the chosen device's document (empty path: asked for), whose task is the device's
+    // range; the open selection keeps the task that was typed, and the device is chosen again in
+    // its next list. False after a message, when nothing was chosen or the file could not be
+    // written.
     bool SaveAsXml(const QString& path, bool setTitle);
     // Reads a document (empty path: asked for) and computes its families again with its device
     // preselected; false after a message.

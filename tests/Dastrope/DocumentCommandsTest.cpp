@@ -11,6 +11,7 @@
 #include "PageConfiguration.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageSubstance.h"
 #include "ResultListCtrl.h"
 #include "Resource.h"
 
@@ -39,6 +40,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -841,6 +843,103 @@ TEST_F(DastropeMailCommands, ABodyWithoutPlaceholderGetsTheDataAfterTwoLineFeeds
     report.SetVariable(QStringLiteral("SUB_TEMP_VAL"), QStringLiteral("20"));
     report.SetVariable(QStringLiteral("SUB_TEMP_UNI"), QStringLiteral("°C"));
     const QString plain = CDastropeDlg::MailDataText(report);
+// Saving the chosen device, mailing it or handing it over gives the file the device's range as its
+// task, so that a reload lists that range's devices; the open selection keeps the flow that was
+// typed: the fluid page shows it, and the results page lists that flow's devices again with the
+// saved one chosen.
+TEST_F(DastropeMailCommands, WritingTheChosenDeviceKeepsTheTypedFlow)
+{
+    InstallMailProgram(true);
+    const QString record = m_folder->File(QStringLiteral("handed-over.txt"));
+    g_settings->m_tqsPath = WriteNotingCalibrationProgram(*m_folder, record);
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    // The device chosen cannot be set as low as the flow asked for: its range ends above it.
+    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), FakeDeviceResult(104, "VX75-K10", 150, 300, 15)};
+    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+    auto* flow = Controls::GetDlgItem<QLineEdit>(m_main->SubstancePage(), CPageSubstance::IDC_MAX_FLOW);
+    ASSERT_NE(flow, nullptr);
+    const auto rowOf = [&list](int deviceDbId) {
+        for (int row = 0; row < list.RowCount(); ++row)
+            if (list.Results()[list.ItemData(row)].DeviceDbId == deviceDbId)
+                return row;
+        return -1;
+    };
+    m_main->show();
+
+    // The customer's flow, typed on the fluid page; its list; the device chosen with the mouse.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    flow->setFocus();
+    QTest::keyClick(flow, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(flow, QStringLiteral("100"));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage()) << TakeBoxes().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(core->inputs["QmaxTransformed"].GetDouble(), 100.0);
+    ASSERT_EQ(list.RowCount(), 2);
+    const QModelIndex cell = list.model()->index(rowOf(104), list.ColumnOf(CResultListCtrl::COL_DEVICE));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(cell).center());
+    ASSERT_EQ(list.SelectionMark(), rowOf(104));
+    const DeviceResult chosen = list.Results()[list.ItemData(rowOf(104))];
+    ASSERT_NE(chosen.Qmax, 100.0) << "a range that ends elsewhere than the flow asked for";
+    TakeBoxes();
+
+    const struct
+    {
+        const char* road;
+        std::function<QString()> write; // the written document
+    } roads[] = {
+        {"Speichern",
+         [this]
+         {
+             PickFile(QStringLiteral("Angebot.xml"));
+             Press(Dastrope::ID_FILE_SAVE_XML);
+             return m_folder->File(QStringLiteral("Angebot.xml"));
+         }},
+        {"Email",
+         [this]
+         {
+             Press(Dastrope::ID_SEND_EMAIL);
+             return m_mailProgram->Calls().isEmpty() ? QString() : Option(m_mailProgram->Calls().last(), "--attach");
+         }},
+        {"MIRENTOL",
+         [this, &record]
+         {
+             QFile::remove(record);
+             Press(Dastrope::ID_HANDOVER);
+             if (!WaitForFile(record))
+                 return QString();
+             return QString::fromUtf8(TestSupport::ReadFile(record)).trimmed();
+         }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(list.SelectionMark(), rowOf(104));
+        const QString file = road.write();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        CTqsData written;
+        written.m_pUserUnits = g_userUnits;
+        ASSERT_EQ(written.ReadXml(file), 1) << file.toStdString();
+        EXPECT_DOUBLE_EQ(written.m_Calculations[0].Flow[0].MinFlow, chosen.Qmin);
+        EXPECT_DOUBLE_EQ(written.m_Calculations[0].Flow[0].MaxFlow.Value, chosen.Qmax);
+        EXPECT_EQ(written.m_DeviceData.DeviceDataId, 104);
+
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        EXPECT_EQ(flow->text(), QStringLiteral("100"));
+        Press(Dastrope::ID_PAGE_RESULTS);
+        EXPECT_EQ(core->inputs["QmaxTransformed"].GetDouble(), 100.0);
+        EXPECT_EQ(list.RowCount(), 2);
+        EXPECT_EQ(list.SelectionMark(), rowOf(104)) << "the saved device is chosen again";
+        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 104);
+        EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+        EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+    }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
     EXPECT_TRUE(plain.startsWith(QStringLiteral("VX75\n"))) << qPrintable(plain);
     EXPECT_TRUE(plain.contains(QStringLiteral("\n\nWasser\n20 °C\n"))) << qPrintable(plain);
     EXPECT_TRUE(plain.endsWith(QStringLiteral("\n\n"))) << "an empty line ends the data";
