@@ -301,6 +301,7 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
     CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
     ASSERT_EQ(list.RowCount(), 1) << TakeBoxes().join(QLatin1Char('|')).toStdString();
     TakeBoxes();
+    ASSERT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353) + QStringLiteral(" [l/h]"));
 
     PickFile(QStringLiteral("kaputt.xml"));
     Press(Dastrope::ID_FILE_LOAD_XML);
@@ -308,6 +309,9 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
     EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
     EXPECT_EQ(list.RowCount(), 0) << "nothing of the document before";
     EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+    // The new document has no flow unit yet: the titles name none, and show no empty brackets.
+    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353));
+    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMAX), GetAppString(57354));
 }
 
 // Settings typed on their page, then a file loaded, or one that cannot be read: what was typed
