@@ -729,12 +729,16 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
             QRegularExpression(QRegularExpression::escape(fullScale) + QStringLiteral("120[.,]0 l/h"))))
             << text.toStdString();
         EXPECT_FALSE(text.contains(fullScale + QStringLiteral("100"))) << text.toStdString();
-        // The date in the sheet's language, whatever the desktop's.
+        // The date in the sheet's language, whatever the desktop's, and in a form no customer
+        // reads as another day: the month by its name, the year in four digits, no "3/4/27".
         const QDate today = QDate::currentDate();
-        const QString german = today.toString(QStringLiteral("dd.MM.yy"));
-        const QString english = today.toString(QStringLiteral("M/d/yy"));
-        EXPECT_TRUE(text.contains(language == QLatin1String("de") ? german : english)) << text.toStdString();
-        EXPECT_FALSE(text.contains(language == QLatin1String("de") ? english : german)) << text.toStdString();
+        const bool german = language == QLatin1String("de");
+        const QString month = QLocale(german ? QLocale::German : QLocale::English).monthName(today.month());
+        const QString date = (german ? QStringLiteral("%1. %2 %3") : QStringLiteral("%1 %2 %3"))
+                                 .arg(QString::number(today.day()), month, QString::number(today.year()));
+        EXPECT_TRUE(text.contains(date)) << date.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}/\\d{1,2}/\\d{2,4}\\b"))))
+            << text.toStdString();
         for (const char* part : c.words)
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         for (const char* part : c.foreign)
@@ -839,14 +843,6 @@ TEST_F(DastropeMailCommands, TheChosenDeviceGoesToTheSalesOfficeWithItsDocumentA
         QFile::remove(file);
 }
 
-TEST_F(DastropeMailCommands, ABodyWithoutPlaceholderGetsTheDataAfterTwoLineFeeds)
-{
-    CTqsReport report(g_tqsDb, g_substanceDb);
-    report.SetVariable(QStringLiteral("DEVICETYPE"), QStringLiteral("VX75"));
-    report.SetVariable(QStringLiteral("SUB_NAME"), QStringLiteral("Wasser"));
-    report.SetVariable(QStringLiteral("SUB_TEMP_VAL"), QStringLiteral("20"));
-    report.SetVariable(QStringLiteral("SUB_TEMP_UNI"), QStringLiteral("°C"));
-    const QString plain = CDastropeDlg::MailDataText(report);
 // Saving the chosen device, mailing it or handing it over gives the file the device's range as its
 // task, so that a reload lists that range's devices; the open selection keeps the flow that was
 // typed: the fluid page shows it, and the results page lists that flow's devices again with the
@@ -944,6 +940,14 @@ TEST_F(DastropeMailCommands, WritingTheChosenDeviceKeepsTheTypedFlow)
         QFile::remove(file);
 }
 
+TEST_F(DastropeMailCommands, ABodyWithoutPlaceholderGetsTheDataAfterTwoLineFeeds)
+{
+    CTqsReport report(g_tqsDb, g_substanceDb);
+    report.SetVariable(QStringLiteral("DEVICETYPE"), QStringLiteral("VX75"));
+    report.SetVariable(QStringLiteral("SUB_NAME"), QStringLiteral("Wasser"));
+    report.SetVariable(QStringLiteral("SUB_TEMP_VAL"), QStringLiteral("20"));
+    report.SetVariable(QStringLiteral("SUB_TEMP_UNI"), QStringLiteral("°C"));
+    const QString plain = CDastropeDlg::MailDataText(report);
     EXPECT_TRUE(plain.startsWith(QStringLiteral("VX75\n"))) << qPrintable(plain);
     EXPECT_TRUE(plain.contains(QStringLiteral("\n\nWasser\n20 °C\n"))) << qPrintable(plain);
     EXPECT_TRUE(plain.endsWith(QStringLiteral("\n\n"))) << "an empty line ends the data";
