@@ -48,7 +48,8 @@ public:
     // A new document: no device chosen, so neither save nor hand-over, and no file in the title.
     void ResetDocument();
     // Stores what the current page holds, as leaving it does, before a command replaces the
-    // document and shows the page anew: what was typed on the settings page is kept (and written).
+    // document and shows the page anew: what was typed on the settings page is kept (and written)
+    // and shown while the command runs.
     void StoreCurrentPage();
     // Whether the row (negative: the results list's selection) names a result whose range was
     // rounded or taken from the core; else a message (none for a row that does not exist).

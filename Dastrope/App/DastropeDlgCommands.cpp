@@ -97,12 +97,15 @@ void CDastropeDlg::ResetDocument()
 
 void CDastropeDlg::StoreCurrentPage()
 {
-    // Asked as a switch to the device page asks it: the fluid page stores without its checks. The
-    // device page itself is not asked: a load chooses its families anew, and its leave would only
-    // check the choice that is about to be replaced.
-    const CPageNavigator::Page current = m_navigator->Current();
-    if (current != CPageNavigator::NONE && current != CPageNavigator::DEVICE)
-        PageOf(current)->OnLeavePage(CPageNavigator::LeaveParam(current, CPageNavigator::DEVICE));
+    // The pages that keep what was typed, asked as a switch to the device page asks them: the fluid
+    // page stores into the document without its checks, the settings page writes the settings.
+    // Each shows again what it stored, so that it stays whole while the command asks or tells
+    // anything. The device page's choice and the results page's selection are the command's to set.
+    CDastropePage* page = CurrentPage();
+    if (page != m_pageSubstance && page != m_pageConfiguration)
+        return;
+    page->OnLeavePage(CPageNavigator::LeaveParam(m_navigator->Current(), CPageNavigator::DEVICE));
+    page->OnEnterPage();
 }
 
 void CDastropeDlg::OnFileNew()

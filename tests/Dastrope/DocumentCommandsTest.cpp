@@ -367,9 +367,23 @@ TEST_F(DastropeDocumentCommands, ALoadKeepsWhatWasTypedOnTheSettingsPage)
         QTest::keyClick(page->LanguageList(), Qt::Key_Down);
         EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(213)});
 
-        PickFile(file);
-        Press(Dastrope::ID_FILE_LOAD_XML);
+        // While the file is read and its refusal told, the page shows what was typed, its
+        // auto-update settings too.
+        QStringList shownWhileAsked;
+        TestSupport::RecordingAnswerer watch(true);
+        watch.whenAsked = [&](const Platform::PromptRequest& request) {
+            m_answerer.asked.append(request);
+            shownWhileAsked << Controls::GetDlgItemText(page, CPageConfiguration::IDC_EMAIL)
+                            << (page->AutoUpdateDialog()->isVisible() ? "auto update shown" : "auto update hidden");
+        };
+        {
+            const Platform::CPromptAnswererScope scope(&watch);
+            PickFile(file);
+            Press(Dastrope::ID_FILE_LOAD_XML);
+        }
         EXPECT_EQ(TakeBoxes(), load.loads ? QStringList() : QStringList{GetAppString(184)});
+        const QStringList shown = load.loads ? QStringList() : QStringList({mail, QStringLiteral("auto update shown")});
+        EXPECT_EQ(shownWhileAsked, shown);
         EXPECT_EQ(m_main->CurrentPage(), load.loads ? static_cast<CDastropePage*>(m_main->ResultsPage()) : page);
         Press(Dastrope::ID_PAGE_CONFIGURATION);
         EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_TQS_PATH), path);
