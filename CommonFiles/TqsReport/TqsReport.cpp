@@ -51,13 +51,17 @@ const QLatin1String kScale1ZeroVariable("_RP1_SKT_");
 const QLatin1String kScale2ZeroVariable("_RP2_SKT_");
 
 // A date of the protocol in its language (a German sheet carries a German date whatever the
-// desktop's own language); nothing for the empty date of a record never stamped (a protocol says
-// nothing rather than a day in 1899).
+// desktop's own language), in a form that no reader takes for another day: the day, the month's
+// name and the year in four digits ("4 March 2027", "4. März 2027"), where a short form such as
+// "3/4/27" reads as 3 April to some customers and as 4 March to others. Nothing for the empty date
+// of a record never stamped (a protocol says nothing rather than a day in 1899).
 QString ReportDate(const QDate& date, const QString& language)
 {
     if (!date.isValid() || date == EmptyRevisionDate().date())
         return QString();
-    return GetLanguageLocale(language).toString(date, QLocale::ShortFormat);
+    const QLocale locale = GetLanguageLocale(language);
+    return locale.toString(date, locale.language() == QLocale::German ? QStringLiteral("d. MMMM yyyy")
+                                                                      : QStringLiteral("d MMMM yyyy"));
 }
 
 // The leading integer of a text as atoi reads it: blanks, a sign, digits; 0 without digits.

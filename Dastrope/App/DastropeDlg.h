@@ -47,11 +47,17 @@ public:
     void OnFileNew();
     // A new document: no device chosen, so neither save nor hand-over, and no file in the title.
     void ResetDocument();
+    // Stores what the current page holds, as leaving it does, before a command replaces the
+    // document and shows the page anew: what was typed on the settings page is kept (and written)
+    // and shown while the command runs.
+    void StoreCurrentPage();
     // Whether the row (negative: the results list's selection) names a result whose range was
     // rounded or taken from the core; else a message (none for a row that does not exist).
     bool ValidateChosenDevice(int row);
-    // Writes the chosen device's document (empty path: asked for); false after a message, when
-    // nothing was chosen or the file could not be written.
+    // Writes the chosen device's document (empty path: asked for), whose task is the device's
+    // range; the open selection keeps the task that was typed, and the device is chosen again in
+    // its next list. False after a message, when nothing was chosen or the file could not be
+    // written.
     bool SaveAsXml(const QString& path, bool setTitle);
     // Reads a document (empty path: asked for) and computes its families again with its device
     // preselected; false after a message.

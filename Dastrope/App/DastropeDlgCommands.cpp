@@ -95,6 +95,19 @@ void CDastropeDlg::ResetDocument()
     EnableResultCommands(false);
 }
 
+void CDastropeDlg::StoreCurrentPage()
+{
+    // The pages that keep what was typed, asked as a switch to the device page asks them: the fluid
+    // page stores into the document without its checks, the settings page writes the settings.
+    // Each shows again what it stored, so that it stays whole while the command asks or tells
+    // anything. The device page's choice and the results page's selection are the command's to set.
+    CDastropePage* page = CurrentPage();
+    if (page != m_pageSubstance && page != m_pageConfiguration)
+        return;
+    page->OnLeavePage(CPageNavigator::LeaveParam(m_navigator->Current(), CPageNavigator::DEVICE));
+    page->OnEnterPage();
+}
+
 void CDastropeDlg::OnFileNew()
 {
     SetActivePage(m_pageDevice);
@@ -139,32 +152,30 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
         if (path.isEmpty())
             return false;
     }
-    // The document carries the chosen range as the operating flow range, and no result rows: that
-    // range is its task from now on, in the file and here.
+    // The file carries the chosen range as the operating flow range, and no result rows, so that a
+    // reload lists that range's task. The open selection keeps the task that was typed and the
+    // chosen device: the list of that task is the list the device was chosen from.
     CalculationData& calculation = g_data->m_Calculations[0];
     const CalculationResults kept = calculation.Results;
-    const double qmin = kept.ResultData.value(0).FlowSubstance;
-    const double qmax = kept.ResultData.value(1).FlowSubstance;
+    const FlowData asked = calculation.Flow[0];
     ResetResults(&calculation.Results, false);
-    calculation.Flow[0].MinFlow = qmin;
-    calculation.Flow[0].MaxFlow.Value = qmax;
+    calculation.Flow[0].MinFlow = kept.ResultData.value(0).FlowSubstance;
+    calculation.Flow[0].MaxFlow.Value = kept.ResultData.value(1).FlowSubstance;
     CommandTakeTask(calculation);
     calculation.Results.PressureDrop = kept.PressureDrop;
     SecurityData::ClearRevisions(&g_data->m_Security);
     QString error;
     const int written = g_data->WriteXml(path, true, true, &error);
-    // The selection stays usable in memory.
-    ResultRow low;
-    low.FlowSubstance = qmin;
-    ResultRow high;
-    high.FlowSubstance = qmax;
-    calculation.Results.ResultData = {low, high};
+    calculation.Flow[0] = asked;
+    calculation.Results = kept;
     if (!written)
     {
         XMessageBox(this, GetAppString(IDS_COMMAND_WRITE_FAILED) + QStringLiteral("\n") + path,
                     CommandCaption(IDS_ERROR), MB_OK | MB_ICONERROR);
         return false;
     }
+    // The list of the task, computed anew, chooses the saved device again, as after a reload.
+    g_preselectedDeviceId = g_data->m_DeviceData.DeviceDataId;
     if (setTitle)
         setWindowTitle(GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(" - ") + CommandFileName(path));
     return true;
@@ -181,6 +192,7 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     }
     if (!g_data)
         return false;
+    StoreCurrentPage();
     // A file that is no XML at all is refused here, so that the operator gets this program's one
     // message and not the document reader's as well. A document without a calculation has no
     // selection to show.

@@ -465,11 +465,11 @@ void CPageResults::ShowNoResults()
     if (app && app->GetMainDialog())
         app->GetMainDialog()->EnableResultCommands(false);
     m_list->SetupColumns(Filter());
+    // The flow unit of the task; a task without one (a new document) gets no empty brackets.
     const QString unit = g_data ? g_data->m_Calculations[0].Flow[0].MaxFlow.UnitName : QString();
-    m_list->SetColumnTitle(CResultListCtrl::COL_QMIN,
-                           GetAppString(57353) + QStringLiteral(" [") + unit + QLatin1Char(']'));
-    m_list->SetColumnTitle(CResultListCtrl::COL_QMAX,
-                           GetAppString(57354) + QStringLiteral(" [") + unit + QLatin1Char(']'));
+    const QString inUnit = unit.isEmpty() ? QString() : QStringLiteral(" [") + unit + QLatin1Char(']');
+    m_list->SetColumnTitle(CResultListCtrl::COL_QMIN, GetAppString(57353) + inUnit);
+    m_list->SetColumnTitle(CResultListCtrl::COL_QMAX, GetAppString(57354) + inUnit);
     Results().clear();
     m_nResultCount = m_nHiddenRows = 0;
     if (m_count)

@@ -12,6 +12,7 @@
 #include "NormValues.h"
 #include "NumericEdit.h"
 #include "PageDevice.h"
+#include "ProductionColumnLimits.h"
 #include "SubstanceControls.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
@@ -43,7 +44,7 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"STATIC", -1, "Kunde:", 14, 18, 40, 8, 0},
     {"EDIT", CPageSubstance::IDC_CUSTOMER, nullptr, 58, 16, 200, 44, kPageSubstanceEdit | ES_MULTILINE | WS_VSCROLL},
     {"STATIC", CPageSubstance::IDC_TAG_LABEL, "Tag-Nr:", 270, 18, 46, 8, 0},
-    {"EDIT", CPageSubstance::IDC_TAG_NO, nullptr, 320, 16, 100, 12, kPageSubstanceEdit},
+    {"CNumericEdit", CPageSubstance::IDC_TAG_NO, nullptr, 320, 16, 100, 12, kPageSubstanceEdit},
     {"STATIC", -1, "Referenz:", 270, 34, 46, 8, 0},
     {"EDIT", CPageSubstance::IDC_REFERENCE, nullptr, 320, 32, 166, 12, kPageSubstanceEdit},
 
@@ -51,10 +52,10 @@ const DialogItem kPageSubstanceTemplate[] = {
     {"STATIC", -1, "Aggregatzustand:", 14, 84, 96, 8, 0},
     {"COMBOBOX", CPageSubstance::IDC_AGGREGATE, nullptr, 112, 82, 136, 100, kPageSubstanceList},
     {"STATIC", -1, "Name:", 14, 100, 96, 8, 0},
-    {"EDIT", CPageSubstance::IDC_NAME, nullptr, 112, 98, 122, 12, kPageSubstanceEdit},
+    {"CNumericEdit", CPageSubstance::IDC_NAME, nullptr, 112, 98, 122, 12, kPageSubstanceEdit},
     {"BUTTON", CPageSubstance::IDC_SELECT_BY_NAME, "?", 236, 98, 12, 12, WS_TABSTOP},
     {"STATIC", -1, "Formel:", 14, 116, 96, 8, 0},
-    {"EDIT", CPageSubstance::IDC_FORMULA, nullptr, 112, 114, 122, 12, kPageSubstanceEdit},
+    {"CNumericEdit", CPageSubstance::IDC_FORMULA, nullptr, 112, 114, 122, 12, kPageSubstanceEdit},
     {"BUTTON", CPageSubstance::IDC_SELECT_BY_FORMULA, "?", 236, 114, 12, 12, WS_TABSTOP},
     {"STATIC", -1, "Dimension", 188, 134, 60, 8, 0},
     {"STATIC", -1, "Referenz", 252, 134, 56, 8, 0},
@@ -262,6 +263,12 @@ bool CPageSubstance::OnInitDialog()
         for (int id : {IDC_TEMPERATURE, IDC_PRESSURE, IDC_DENSITY, IDC_VISCOSITY})
             AddAnchor(id, TOP_LEFT, TOP_LEFT);
     }
+    // The calibration program saves the document that it takes over: the texts that go into its
+    // columns stop at their widths here already.
+    ProductionColumns::LimitSubstanceTyping(m_helper);
+    ProductionColumns::LimitTyping(GetDlgItem<CNumericEdit>(this, IDC_TAG_NO), ProductionColumns::TagNo);
+    for (int id : {IDC_TAG_NO, IDC_NAME, IDC_FORMULA})
+        GetDlgItem<CNumericEdit>(this, id)->SetSelectOnFocus(false);
     m_helper.SetUpLists();
     m_helper.SelectPressureType(PRESSURE_GAUGE);
     m_helper.SelectFlowType(2);

@@ -3,7 +3,6 @@
 #include "FillText.h"
 #include "GridCell.h"
 #include "Resource.h"
-#include "SubstanceDlgHelper.h"
 #include "UserUnitList.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
@@ -15,33 +14,10 @@ constexpr int IDS_USER_UNITS_TOO_LONG = 4597;
 
 namespace ProductionColumns
 {
-CTqsProductionDb::TextWidth Width(Column column)
-{
-    return CTqsProductionDb::SchemaTextWidth(QLatin1String(column.table), QLatin1String(column.column));
-}
-
-TypingLimit Limit(Column column)
-{
-    const CTqsProductionDb::TextWidth width = Width(column);
-    return {width.limit, [width](const QString& text) { return CTqsProductionDb::TextLength(text, width); }};
-}
-
-void LimitTyping(CNumericEdit* edit, Column column)
-{
-    if (edit)
-        edit->SetTypingLimit(Limit(column));
-}
-
 void LimitTyping(CGridCell* cell, Column column)
 {
     if (cell)
         cell->SetTypingLimit(Limit(column));
-}
-
-void LimitSubstanceTyping(const CSubstanceDlgHelper& controls)
-{
-    LimitTyping(qobject_cast<CNumericEdit*>(controls.GetControl(CSubstanceDlgHelper::NAME)), SubstanceName);
-    LimitTyping(qobject_cast<CNumericEdit*>(controls.GetControl(CSubstanceDlgHelper::FORMULA)), SubstanceFormula);
 }
 
 CTqsProductionDb::TextWidth UserUnitNameWidth()

@@ -1,43 +1,21 @@
-// The fields whose text goes into a text column of the production database stop at that column's
-// width where the text is typed, so that "Speichern" never refuses what the operator was allowed to
-// type. The width is the one of the program's schema, the one the save checks every text against;
-// a text that the program itself puts into such a field (a loaded record) is shown whole.
+// The calibration program's own side of the column widths where texts are typed (the widths, and
+// the edits that both programs limit, in ProductionColumnLimits.h): the grid's cells, and the user
+// units whose names the database keeps.
 #pragma once
 
-#include "NumericEdit.h"
-#include "TqsProductionDb.h"
+#include "ProductionColumnLimits.h"
 
 #include <QString>
 #include <QStringList>
 
 class CGridCell;
-class CSubstanceDlgHelper;
 class CUserUnitList;
 class QWidget;
 
 namespace ProductionColumns
 {
-struct Column
-{
-    const char* table;
-    const char* column;
-};
-inline constexpr Column SubstanceName{"tqs_orders_physical_data", "SubstanceName"};
-inline constexpr Column SubstanceFormula{"tqs_orders_physical_data", "SubstanceFormula"};
-inline constexpr Column CalculationName{"tqs_orders_calculations", "CalculationName"};
-inline constexpr Column ScaleVariableValue{"tqs_scales_variables", "VariableValue"};
-inline constexpr Column UnitName{"tqs_orders_physical_values", "UnitName"};
-
-// The column's width in the program's schema (limit 0 when the schema lacks it).
-CTqsProductionDb::TextWidth Width(Column column);
-// Typing stops at the column's width, counted as the column counts a text.
-TypingLimit Limit(Column column);
-
-// Typing (and pasting) into the edit or the grid cell stops at the column's width.
-void LimitTyping(CNumericEdit* edit, Column column);
+// Typing (and pasting) into the grid cell stops at the column's width.
 void LimitTyping(CGridCell* cell, Column column);
-// The name and formula edits of the substance controls.
-void LimitSubstanceTyping(const CSubstanceDlgHelper& controls);
 
 // The characters a user unit's name may have, its "* " included: what the database keeps of a
 // value's unit.

@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -167,6 +169,29 @@ void PressToolButton(CDastropeDlg& dialog, unsigned int command)
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+}
+
+QString WriteNotingCalibrationProgram(const DastropeFolder& folder, const QString& record)
+{
+    // "mv" by its path: a test's stand-in mail program may have its own search path.
+    const QByteArray file = record.toUtf8();
+    const QString program =
+        folder.Write(QStringLiteral("Mirentol"), "#!/bin/sh\necho \"$1\" > \"" + file + ".part\"\n/bin/mv \"" + file +
+                                                     ".part\" \"" + file + "\"\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return program;
+}
+
+bool WaitForFile(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(path) && timer.elapsed() < 10000)
+    {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return QFile::exists(path);
 }
 
 void PickFileOnce(const QString& folder, const QString& name)

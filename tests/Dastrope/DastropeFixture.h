@@ -83,4 +83,9 @@ QStringList BrokenTitleWords(const CResultListCtrl& list);
 void PressToolButton(CDastropeDlg& dialog, unsigned int command);
 // Picks a file of a folder in the next file dialog (call it before the command that opens it).
 void PickFileOnce(const QString& folder, const QString& name);
+// A calibration program "Mirentol" in the folder that notes in the record file (complete once it
+// exists) the document it is started with; its path.
+QString WriteNotingCalibrationProgram(const DastropeFolder& folder, const QString& record);
+// Lets events run until the file exists, at most ten seconds; whether it does.
+bool WaitForFile(const QString& path);
 } // namespace DastropeTest

@@ -8,13 +8,16 @@
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DeviceFamilyListCtrl.h"
+#include "PageConfiguration.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageSubstance.h"
 #include "ResultListCtrl.h"
 #include "Resource.h"
 
 #include "DastropeSettings.h"
 #include "DesktopFolders.h"
+#include "DialogTemplate.h"
 #include "DialogLayoutCheck.h"
 #include "FakeMailProgram.h"
 #include "HandOverChannel.h"
@@ -28,6 +31,8 @@
 #include "WinAppEx.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,11 +40,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -115,6 +122,16 @@ protected:
             list.SetSelectionMark(0);
     }
 
+    // A selection saved as "Auswahl.xml" and a file that cannot be read, "kaputt.xml"; the core.
+    CFakeSelectionCore* WriteSavedAndBrokenFiles()
+    {
+        ListResult(true, true);
+        EXPECT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
+        m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
+        auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+        EXPECT_NE(core, nullptr);
+        return core;
+    }
     void Press(unsigned int command) { PressToolButton(*m_main, command); }
     void PickFile(const QString& name) { PickFileOnce(m_folder->Path(), name); }
 
@@ -284,6 +301,7 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
     CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
     ASSERT_EQ(list.RowCount(), 1) << TakeBoxes().join(QLatin1Char('|')).toStdString();
     TakeBoxes();
+    ASSERT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353) + QStringLiteral(" [l/h]"));
 
     PickFile(QStringLiteral("kaputt.xml"));
     Press(Dastrope::ID_FILE_LOAD_XML);
@@ -291,6 +309,101 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
     EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
     EXPECT_EQ(list.RowCount(), 0) << "nothing of the document before";
     EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+    // The new document has no flow unit yet: the titles name none, and show no empty brackets.
+    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353));
+    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMAX), GetAppString(57354));
+}
+
+// Settings typed on their page, then a file loaded, or one that cannot be read: what was typed
+// stays on the page and in "Dastrope.cfg", as leaving the page for another one keeps it.
+TEST_F(DastropeDocumentCommands, ALoadKeepsWhatWasTypedOnTheSettingsPage)
+{
+    g_settings->SetProgramFolder(m_folder->Path());
+    g_settings->m_language = QStringLiteral("de");
+    m_main->show();
+    CFakeSelectionCore* core = WriteSavedAndBrokenFiles();
+    ASSERT_NE(core, nullptr);
+    core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
+    CPageConfiguration* page = m_main->ConfigurationPage();
+    // Replaces a field's text by keys, as the sales office types it (a new line by Return).
+    const auto type = [page](int id, const QString& text) {
+        QWidget* field = Platform::FindControl(page, id);
+        ASSERT_NE(field, nullptr) << id;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+        {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, lines[i]);
+        }
+    };
+    const struct
+    {
+        const char* file;
+        bool loads;
+        const char* language;
+    } loads[] = {{"Auswahl.xml", true, "en"}, {"kaputt.xml", false, "fr"}};
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE(load.file);
+        Press(Dastrope::ID_PAGE_CONFIGURATION);
+        ASSERT_EQ(m_main->CurrentPage(), page);
+        const QString file = QString::fromLatin1(load.file);
+        const QString path = QStringLiteral("/opt/werk/") + file + QStringLiteral("/Mirentol");
+        const QString mail = QStringLiteral("vertrieb@") + file;
+        const QString contact = QStringLiteral("Frau Beispiel\nTel. ") + file;
+        const QString extra = QStringLiteral("Angebot ") + file + QStringLiteral("\nfreibleibend");
+        type(CPageConfiguration::IDC_TQS_PATH, path);
+        type(CPageConfiguration::IDC_EMAIL, mail);
+        type(CPageConfiguration::IDC_CONTACT, contact);
+        type(CPageConfiguration::IDC_EXTRA_TEXT, extra);
+        auto* plainDigits = Controls::GetDlgItem<QCheckBox>(page, CPageConfiguration::IDC_PLAIN_UNIT_DIGITS);
+        const bool digits = !plainDigits->isChecked();
+        QTest::mouseClick(plainDigits, Qt::LeftButton);
+        // The next language of the list; its notice says it takes effect at the next start.
+        page->LanguageList()->setFocus();
+        QTest::keyClick(page->LanguageList(), Qt::Key_Down);
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(213)});
+
+        // While the file is read and its refusal told, the page shows what was typed, its
+        // auto-update settings too.
+        QStringList shownWhileAsked;
+        TestSupport::RecordingAnswerer watch(true);
+        watch.whenAsked = [&](const Platform::PromptRequest& request) {
+            m_answerer.asked.append(request);
+            shownWhileAsked << Controls::GetDlgItemText(page, CPageConfiguration::IDC_EMAIL)
+                            << (page->AutoUpdateDialog()->isVisible() ? "auto update shown" : "auto update hidden");
+        };
+        {
+            const Platform::CPromptAnswererScope scope(&watch);
+            PickFile(file);
+            Press(Dastrope::ID_FILE_LOAD_XML);
+        }
+        EXPECT_EQ(TakeBoxes(), load.loads ? QStringList() : QStringList{GetAppString(184)});
+        const QStringList shown = load.loads ? QStringList() : QStringList({mail, QStringLiteral("auto update shown")});
+        EXPECT_EQ(shownWhileAsked, shown);
+        EXPECT_EQ(m_main->CurrentPage(), load.loads ? static_cast<CDastropePage*>(m_main->ResultsPage()) : page);
+        Press(Dastrope::ID_PAGE_CONFIGURATION);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_TQS_PATH), path);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_EMAIL), mail);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_CONTACT), contact);
+        EXPECT_EQ(Controls::GetDlgItemText(page, CPageConfiguration::IDC_EXTRA_TEXT), extra);
+        EXPECT_EQ(plainDigits->isChecked(), digits);
+        EXPECT_EQ(page->LanguageCode(), QLatin1String(load.language));
+        // Kept for good: the file holds what was typed.
+        CDastropeSettings stored;
+        stored.SetProgramFolder(m_folder->Path());
+        ASSERT_TRUE(stored.Load());
+        EXPECT_EQ(stored.m_tqsPath, path);
+        EXPECT_EQ(stored.m_emailRecipient, mail);
+        EXPECT_EQ(stored.m_salesContact, contact);
+        EXPECT_EQ(stored.m_reportExtraText, extra);
+        EXPECT_EQ(stored.m_convertUnitLabels, digits);
+        EXPECT_EQ(stored.m_language, QLatin1String(load.language));
+        TakeBoxes();
+    }
 }
 
 // A loaded document names its device; when the list of its task does not hold that device, a new
@@ -299,10 +412,7 @@ TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
 TEST_F(DastropeDocumentCommands, ANewOrRefusedDocumentForgetsTheDeviceALoadedOneNamed)
 {
     m_main->show();
-    ListResult(true, true);
-    ASSERT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
-    m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
-    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    CFakeSelectionCore* core = WriteSavedAndBrokenFiles();
     ASSERT_NE(core, nullptr);
     CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
     const struct
@@ -633,12 +743,16 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
             QRegularExpression(QRegularExpression::escape(fullScale) + QStringLiteral("120[.,]0 l/h"))))
             << text.toStdString();
         EXPECT_FALSE(text.contains(fullScale + QStringLiteral("100"))) << text.toStdString();
-        // The date in the sheet's language, whatever the desktop's.
+        // The date in the sheet's language, whatever the desktop's, and in a form no customer
+        // reads as another day: the month by its name, the year in four digits, no "3/4/27".
         const QDate today = QDate::currentDate();
-        const QString german = today.toString(QStringLiteral("dd.MM.yy"));
-        const QString english = today.toString(QStringLiteral("M/d/yy"));
-        EXPECT_TRUE(text.contains(language == QLatin1String("de") ? german : english)) << text.toStdString();
-        EXPECT_FALSE(text.contains(language == QLatin1String("de") ? english : german)) << text.toStdString();
+        const bool german = language == QLatin1String("de");
+        const QString month = QLocale(german ? QLocale::German : QLocale::English).monthName(today.month());
+        const QString date = (german ? QStringLiteral("%1. %2 %3") : QStringLiteral("%1 %2 %3"))
+                                 .arg(QString::number(today.day()), month, QString::number(today.year()));
+        EXPECT_TRUE(text.contains(date)) << date.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}/\\d{1,2}/\\d{2,4}\\b"))))
+            << text.toStdString();
         for (const char* part : c.words)
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
         for (const char* part : c.foreign)
@@ -738,6 +852,103 @@ TEST_F(DastropeMailCommands, TheChosenDeviceGoesToTheSalesOfficeWithItsDocumentA
         ASSERT_TRUE(GetDastropeApp()->m_tempFiles.contains(attachment));
         EXPECT_TRUE(QFileInfo(attachment).fileName().startsWith(QStringLiteral("TQS_")));
         EXPECT_TRUE(TestSupport::ReadFile(attachment).contains("Mirentol32"));
+    }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
+// Saving the chosen device, mailing it or handing it over gives the file the device's range as its
+// task, so that a reload lists that range's devices; the open selection keeps the flow that was
+// typed: the fluid page shows it, and the results page lists that flow's devices again with the
+// saved one chosen.
+TEST_F(DastropeMailCommands, WritingTheChosenDeviceKeepsTheTypedFlow)
+{
+    InstallMailProgram(true);
+    const QString record = m_folder->File(QStringLiteral("handed-over.txt"));
+    g_settings->m_tqsPath = WriteNotingCalibrationProgram(*m_folder, record);
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    // The device chosen cannot be set as low as the flow asked for: its range ends above it.
+    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), FakeDeviceResult(104, "VX75-K10", 150, 300, 15)};
+    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
+    auto* flow = Controls::GetDlgItem<QLineEdit>(m_main->SubstancePage(), CPageSubstance::IDC_MAX_FLOW);
+    ASSERT_NE(flow, nullptr);
+    const auto rowOf = [&list](int deviceDbId) {
+        for (int row = 0; row < list.RowCount(); ++row)
+            if (list.Results()[list.ItemData(row)].DeviceDbId == deviceDbId)
+                return row;
+        return -1;
+    };
+    m_main->show();
+
+    // The customer's flow, typed on the fluid page; its list; the device chosen with the mouse.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    flow->setFocus();
+    QTest::keyClick(flow, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(flow, QStringLiteral("100"));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage()) << TakeBoxes().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(core->inputs["QmaxTransformed"].GetDouble(), 100.0);
+    ASSERT_EQ(list.RowCount(), 2);
+    const QModelIndex cell = list.model()->index(rowOf(104), list.ColumnOf(CResultListCtrl::COL_DEVICE));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(cell).center());
+    ASSERT_EQ(list.SelectionMark(), rowOf(104));
+    const DeviceResult chosen = list.Results()[list.ItemData(rowOf(104))];
+    ASSERT_NE(chosen.Qmax, 100.0) << "a range that ends elsewhere than the flow asked for";
+    TakeBoxes();
+
+    const struct
+    {
+        const char* road;
+        std::function<QString()> write; // the written document
+    } roads[] = {
+        {"Speichern",
+         [this]
+         {
+             PickFile(QStringLiteral("Angebot.xml"));
+             Press(Dastrope::ID_FILE_SAVE_XML);
+             return m_folder->File(QStringLiteral("Angebot.xml"));
+         }},
+        {"Email",
+         [this]
+         {
+             Press(Dastrope::ID_SEND_EMAIL);
+             return m_mailProgram->Calls().isEmpty() ? QString() : Option(m_mailProgram->Calls().last(), "--attach");
+         }},
+        {"MIRENTOL",
+         [this, &record]
+         {
+             QFile::remove(record);
+             Press(Dastrope::ID_HANDOVER);
+             if (!WaitForFile(record))
+                 return QString();
+             return QString::fromUtf8(TestSupport::ReadFile(record)).trimmed();
+         }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(list.SelectionMark(), rowOf(104));
+        const QString file = road.write();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        CTqsData written;
+        written.m_pUserUnits = g_userUnits;
+        ASSERT_EQ(written.ReadXml(file), 1) << file.toStdString();
+        EXPECT_DOUBLE_EQ(written.m_Calculations[0].Flow[0].MinFlow, chosen.Qmin);
+        EXPECT_DOUBLE_EQ(written.m_Calculations[0].Flow[0].MaxFlow.Value, chosen.Qmax);
+        EXPECT_EQ(written.m_DeviceData.DeviceDataId, 104);
+
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        EXPECT_EQ(flow->text(), QStringLiteral("100"));
+        Press(Dastrope::ID_PAGE_RESULTS);
+        EXPECT_EQ(core->inputs["QmaxTransformed"].GetDouble(), 100.0);
+        EXPECT_EQ(list.RowCount(), 2);
+        EXPECT_EQ(list.SelectionMark(), rowOf(104)) << "the saved device is chosen again";
+        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 104);
+        EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
+        EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
+        EXPECT_TRUE(TakeBoxes().isEmpty());
     }
     for (const QString& file : GetDastropeApp()->m_tempFiles)
         QFile::remove(file);

@@ -5,6 +5,7 @@
 
 #include "PdfTools.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -138,6 +139,10 @@ TEST_P(ReportDefinitions, PrintTheSample)
             EXPECT_TRUE(printed.contains(word)) << row.file << " " << row.language << ": " << qPrintable(word) << " in\n"
                                                 << qPrintable(printed.join(QLatin1Char(' ')));
         EXPECT_FALSE(printed.join(QLatin1Char(' ')).contains(QLatin1Char('$'))) << row.file;
+        // Today's date, with the month by its name, printed whole.
+        EXPECT_TRUE(printed.join(QLatin1Char(' '))
+                        .contains(TqsReportFixture::ProtocolDate(QDate::currentDate(), QLatin1String(row.language))))
+            << row.file << " " << row.language << ": " << qPrintable(printed.join(QLatin1Char(' ')));
         const QImage page = PdfTools::RenderPage(pdf, 1, 100);
         EXPECT_TRUE(page.save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_%2.png")
                                   .arg(QString::fromLatin1(row.file).section(QLatin1Char('.'), 0, 0),

@@ -73,7 +73,14 @@ ResultRow Row(double flow, double reference, double delta, double mA, double alp
 
 QString ProtocolDate(const QDate& date, const QString& language)
 {
-    return GetLanguageLocale(language).toString(date, QLocale::ShortFormat);
+    static const char* const german[] = {"Januar", "Februar", "März", "April", "Mai", "Juni",
+                                         "Juli", "August", "September", "Oktober", "November", "Dezember"};
+    static const char* const english[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    const bool inGerman = language == QLatin1String("de");
+    const QString month = QString::fromUtf8((inGerman ? german : english)[date.month() - 1]);
+    return (inGerman ? QStringLiteral("%1. %2 %3") : QStringLiteral("%1 %2 %3"))
+        .arg(QString::number(date.day()), month, QString::number(date.year()));
 }
 
 VariableMap ReadGolden(const QString& name)

@@ -22,8 +22,8 @@ namespace TqsReportFixture
 {
 using VariableMap = QMap<QString, QString>;
 
-// The date as a protocol in a language prints it (that language's short form, whatever the
-// desktop's locale).
+// The date as a protocol in a language ("de" or "en") prints it, whatever the desktop's locale: the
+// day, the month's name and the year in four digits.
 QString ProtocolDate(const QDate& date, const QString& language);
 // A golden map: lines "NAME=value" ("#" starts a comment line; "\n" in a value is a line feed;
 // "{today}" and "{date:yyyy-MM-dd}" become protocol dates in the language the name ends with,
