@@ -423,7 +423,7 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         g_data->NewDocument(false);
         CTqsProductionDb::SetOrderKey(*g_data, key);
         g_data->m_Commission.Remarks = QStringLiteral("nicht gespeichert");
-        const int revisionsBefore = g_data->m_Security.Revisions.size();
+        const QList<RevisionEntry> revisionsBefore = g_data->m_Security.Revisions;
         App().m_strLastVkNo = key.KOMN;
         App().m_nLastPositionNo = key.POSI;
         EXPECT_EQ(App().SaveRecord(1), 0);
@@ -441,7 +441,11 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         ASSERT_TRUE(kept.ReadXml(copy));
         EXPECT_EQ(kept.m_Commission.Remarks, QStringLiteral("nicht gespeichert"));
         EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
-        EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
+        // The copy carries the attempt's revision entry; the document keeps the revisions the
+        // database holds, so that the next save stores no entry of a save that stored nothing.
+        ASSERT_EQ(kept.m_Security.Revisions.size(), revisionsBefore.size() + 1);
+        EXPECT_EQ(kept.m_Security.Revisions.last().User, g_data->m_UserName);
+        EXPECT_EQ(g_data->m_Security.Revisions, revisionsBefore);
         EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
     }
 }
