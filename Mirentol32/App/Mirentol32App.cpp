@@ -3,6 +3,7 @@
 #include "Resource.h"
 
 #include "ExtensionManager.h"
+#include "LockWaitAsker.h"
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
 #include "ProcessObjects.h"
@@ -269,6 +270,10 @@ void CMirentol32App::OnEndSession()
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();
+    // A save (or another write of a record) on its worker holds the document and the record's
+    // lock: the rest of the end follows once it is done, within its own bound.
+    if (DeferEndOfSession())
+        return;
     // Nobody is asked whether to save: unsaved work goes where a refused save puts its copy.
     if (!m_bExitDone)
         KeepUnsavedWork();

@@ -180,6 +180,16 @@ CPrivateServer::~CPrivateServer()
     stop.waitForFinished(60000);
 }
 
+qint64 CPrivateServer::ServerPid() const
+{
+    // The stop command names the server's folder last; the server writes its number there.
+    const QString folder = m_stop.section(QLatin1Char(' '), -1);
+    QFile file(folder + QStringLiteral("/mariadbd.pid"));
+    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
 QString CPrivateServer::NewDatabase()
 {
     if (!IsReady())

@@ -98,6 +98,8 @@ public:
     // The init string (with the password) of a new database on the server; empty when it could
     // not be made (Error says why).
     QString NewDatabase();
+    // The server's process (for a test that stops it, as a host that hangs); 0 when unknown.
+    qint64 ServerPid() const;
 
 private:
     QString m_serverInit;
