@@ -283,9 +283,9 @@ private:
     // the revision stored and the transmitter values' snapshot go back into the document). The
     // result of SaveOrder, with its failure and error text, and whether the database is read-only.
     int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly);
-    // LockRecord, UnlockRecord and DeleteOrder of CTqsProductionDb, run as RunDatabaseWork runs.
-    int LockRecordAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user);
-    int UnlockRecordAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user);
+    // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
+    // RunDatabaseWork runs.
+    int RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take);
     int DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
                          bool& readOnly);
     // The end of the session while database work runs on its worker: true when it must wait (the

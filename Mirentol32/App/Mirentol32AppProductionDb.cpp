@@ -261,7 +261,7 @@ void CMirentol32App::UnlockLoadedRecord()
         return;
     }
     const QString user = g_data ? g_data->m_UserName : QString();
-    if (!UnlockRecordAside(db, key, user))
+    if (!RecordLockAside(db, key, user, false))
     {
         m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
@@ -461,26 +461,17 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     return result;
 }
 
-int CMirentol32App::LockRecordAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user)
+int CMirentol32App::RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take)
 {
-    int locked = 0;
+    int done = 0;
     ProductionDbFailure failure;
     QString error;
-    RunDatabaseWork(db, {IDS_DB_LOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
-                         QStringLiteral("the lock of ") + CTqsProductionDb::DescribeKey(key, 1)},
-                    [&](CTqsProductionDb& worker) { locked = worker.LockRecord(key, user); }, failure, error);
-    return locked;
-}
-
-int CMirentol32App::UnlockRecordAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user)
-{
-    int unlocked = 0;
-    ProductionDbFailure failure;
-    QString error;
-    RunDatabaseWork(db, {IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
-                         QStringLiteral("the unlock of ") + CTqsProductionDb::DescribeKey(key, 1)},
-                    [&](CTqsProductionDb& worker) { unlocked = worker.UnlockRecord(key, user); }, failure, error);
-    return unlocked;
+    RunDatabaseWork(db, {take ? IDS_DB_LOCKING : IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+                         (take ? QStringLiteral("the lock of ") : QStringLiteral("the unlock of ")) +
+                             CTqsProductionDb::DescribeKey(key, 1)},
+                    [&](CTqsProductionDb& worker) { done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user); },
+                    failure, error);
+    return done;
 }
 
 int CMirentol32App::DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure,

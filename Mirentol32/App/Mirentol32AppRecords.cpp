@@ -107,7 +107,7 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     if (lock)
     {
         const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-        if (LockRecordAside(db, loadedKey, g_data->m_UserName))
+        if (RecordLockAside(db, loadedKey, g_data->m_UserName, true))
         {
             m_LockedRecordKey = loadedKey;
         }

@@ -186,7 +186,7 @@ int CMirentol32App::SaveRecord(int interactive)
         // After the program's exit (the session ended during the save) no lock is taken again.
         if (m_bExitDone)
             m_LockedRecordKey.Clear();
-        else if (!LockRecordAside(db, savedKey, user))
+        else if (!RecordLockAside(db, savedKey, user, true))
         {
             m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));

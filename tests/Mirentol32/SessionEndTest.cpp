@@ -27,11 +27,44 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 
 namespace
 {
 const TqsOrderKey kSessionKey{QStringLiteral("470012"), QStringLiteral("815001"), 3, 0};
+
+// The whole program in a child of the test: its settings and the production database's data link
+// in a program folder of its own (prepare adds files there), its boxes shown as windows, as on a
+// bench, that nobody answers; drive runs on its event loops every 50 ms. Prints "exit <code>" when
+// the program has ended.
+void RunProgramInChild(const QString& link, const std::function<void(ShellTest::ShellFolder&)>& prepare,
+                       const std::function<void(CMirentol32App&)>& drive)
+{
+    ShellTest::ShellFolder folder;
+    folder.Write(QStringLiteral("Mirentol32.cfg"), "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" "
+                                                   "autologon=\"1\" dbconnection=\"Produktion\"/></mirentol32-settings>\n");
+    ASSERT_TRUE(QFile::copy(link, folder.File(QStringLiteral("Produktion.udl"))));
+    if (prepare)
+        prepare(folder);
+    Platform::CPromptAnswerer* testAnswerer = Platform::InstallPromptAnswerer(nullptr);
+    CMessageBoxPromptAnswerer boxes;
+    Platform::CPromptAnswerer* before = Platform::SetDefaultPromptAnswerer(&boxes);
+    int exitCode = -1;
+    {
+        CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
+        CMirentol32App& app = objects.App();
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] { drive(app); });
+        driver.start(50);
+        exitCode = RunMirentol32App(app);
+    }
+    std::cout << "exit " << exitCode << std::endl;
+    Platform::SetDefaultPromptAnswerer(before);
+    Platform::InstallPromptAnswerer(testAnswerer);
+    Platform::EndPrompts(false);
+    g_bSystemShutdown = 0;
+}
 } // namespace
 
 // Runs only as a child of the test below. Prints "loaded <result>" once the record is loaded under
@@ -44,59 +77,38 @@ TEST(SessionEndChild, ProgramWithABoxOpen)
     if (link.isEmpty())
         GTEST_SKIP() << "runs only as a child of the session-end test";
     const bool die = qEnvironmentVariable("MIRENTOL_TEST_SESSION_END") == QLatin1String("die");
-    ShellTest::ShellFolder folder;
-    folder.Write(QStringLiteral("Mirentol32.cfg"), "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" "
-                                                   "autologon=\"1\" dbconnection=\"Produktion\"/></mirentol32-settings>\n");
-    ASSERT_TRUE(QFile::copy(link, folder.File(QStringLiteral("Produktion.udl"))));
-    CTqsData handOver;
-    handOver.NewDocument(false);
-    ASSERT_EQ(handOver.WriteXml(folder.File(QStringLiteral("Dastrope_Transfer.xml")), false, false), 1);
-
-    // The boxes are windows, as on a bench: nobody answers them.
-    Platform::CPromptAnswerer* testAnswerer = Platform::InstallPromptAnswerer(nullptr);
-    CMessageBoxPromptAnswerer boxes;
-    Platform::CPromptAnswerer* before = Platform::SetDefaultPromptAnswerer(&boxes);
-    int exitCode = -1;
-    {
-        CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
-        CMirentol32App& app = objects.App();
-        int stage = 0;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
+    const auto handOver = [](ShellTest::ShellFolder& folder) {
+        CTqsData document;
+        document.NewDocument(false);
+        ASSERT_EQ(document.WriteXml(folder.File(QStringLiteral("Dastrope_Transfer.xml")), false, false), 1);
+    };
+    int stage = 0;
+    RunProgramInChild(link, handOver, [&](CMirentol32App& app) {
+        if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
+        {
+            std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
+            Platform::PostMessage(app.m_pMainDlg, MessageId(MirentolMessage::LoadDpxFile), 0, 0);
+            stage = 1;
+        }
+        else if (stage == 1 && QApplication::activeModalWidget() && QApplication::activeModalWidget() != app.m_pMainDlg)
+        {
+            std::cout << "open" << std::endl;
+            stage = 2;
+            if (die)
             {
-                std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
-                Platform::PostMessage(app.m_pMainDlg, MessageId(MirentolMessage::LoadDpxFile), 0, 0);
-                stage = 1;
+                // A checkpoint (or a log-out that may still be cancelled) asks for the data.
+                alignas(QSessionManager) char manager[sizeof(QSessionManager)] = {};
+                emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
+                QCoreApplication::processEvents();
+                const bool running =
+                    !app.m_bExitDone && QApplication::activeModalWidget() && !app.m_LockedRecordKey.BARC.isEmpty();
+                std::cout << "checkpoint: " << (running ? "running" : "ended") << std::endl;
+                // The session manager's order to end reaches the application as a quit event.
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quit);
             }
-            else if (stage == 1 && QApplication::activeModalWidget() &&
-                     QApplication::activeModalWidget() != app.m_pMainDlg)
-            {
-                std::cout << "open" << std::endl;
-                stage = 2;
-                if (die)
-                {
-                    // A checkpoint (or a log-out that may still be cancelled) asks for the data.
-                    alignas(QSessionManager) char manager[sizeof(QSessionManager)] = {};
-                    emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
-                    QCoreApplication::processEvents();
-                    const bool running = !app.m_bExitDone && QApplication::activeModalWidget() &&
-                                         !app.m_LockedRecordKey.BARC.isEmpty();
-                    std::cout << "checkpoint: " << (running ? "running" : "ended") << std::endl;
-                    // The session manager's order to end reaches the application as a quit event.
-                    QEvent quit(QEvent::Quit);
-                    QCoreApplication::sendEvent(qApp, &quit);
-                }
-            }
-        });
-        driver.start(50);
-        exitCode = RunMirentol32App(app);
-    }
-    std::cout << "exit " << exitCode << std::endl;
-    Platform::SetDefaultPromptAnswerer(before);
-    Platform::InstallPromptAnswerer(testAnswerer);
-    Platform::EndPrompts(false);
-    g_bSystemShutdown = 0;
+        }
+    });
 }
 
 // Runs only as a child of the test below. Loads the record under its lock (prints "loaded
@@ -109,43 +121,23 @@ TEST(SessionEndChild, ProgramSavingARecord)
     if (link.isEmpty())
         GTEST_SKIP() << "runs only as a child of the session-end test";
     const QString go = qEnvironmentVariable("MIRENTOL_TEST_SESSION_GO");
-    ShellTest::ShellFolder folder;
-    folder.Write(QStringLiteral("Mirentol32.cfg"), "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" "
-                                                   "autologon=\"1\" dbconnection=\"Produktion\"/></mirentol32-settings>\n");
-    ASSERT_TRUE(QFile::copy(link, folder.File(QStringLiteral("Produktion.udl"))));
-    Platform::CPromptAnswerer* testAnswerer = Platform::InstallPromptAnswerer(nullptr);
-    CMessageBoxPromptAnswerer boxes;
-    Platform::CPromptAnswerer* before = Platform::SetDefaultPromptAnswerer(&boxes);
-    int exitCode = -1;
-    {
-        CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
-        CMirentol32App& app = objects.App();
-        int stage = 0;
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
-            {
-                stage = 1;
-                std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
-                // The operator's change, as the page shows it.
-                g_data->m_Commission.Remarks = QStringLiteral("beim Abmelden");
-                app.m_pMainDlg->UpdatePageData(1, nullptr);
-            }
-            else if (stage == 1 && QFile::exists(go))
-            {
-                stage = 2;
-                std::cout << "saving" << std::endl;
-                std::cout << "saved " << app.SaveRecord(0) << std::endl;
-            }
-        });
-        driver.start(50);
-        exitCode = RunMirentol32App(app);
-    }
-    std::cout << "exit " << exitCode << std::endl;
-    Platform::SetDefaultPromptAnswerer(before);
-    Platform::InstallPromptAnswerer(testAnswerer);
-    Platform::EndPrompts(false);
-    g_bSystemShutdown = 0;
+    int stage = 0;
+    RunProgramInChild(link, {}, [&](CMirentol32App& app) {
+        if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
+        {
+            stage = 1;
+            std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
+            // The operator's change, as the page shows it.
+            g_data->m_Commission.Remarks = QStringLiteral("beim Abmelden");
+            app.m_pMainDlg->UpdatePageData(1, nullptr);
+        }
+        else if (stage == 1 && QFile::exists(go))
+        {
+            stage = 2;
+            std::cout << "saving" << std::endl;
+            std::cout << "saved " << app.SaveRecord(0) << std::endl;
+        }
+    });
 }
 
 class SessionEnd : public DocCommandsFixture
