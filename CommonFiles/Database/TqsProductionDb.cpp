@@ -684,7 +684,9 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
     }
     m_WriteDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_LockWaitSet = 0;
-    if (lockWait)
+    // A connection that broke took its setting with it: nothing to put back (and no server to
+    // wait for before the caller hears of the failure).
+    if (lockWait && m_Failure.kind != ProductionDbFailure::ConnectionLost && !m_Session.IsAway())
     {
         CDynamicRecordSetOleDb rs;
         rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(*lockWait));

@@ -5,6 +5,7 @@
 #include "ProductionDbFixture.h"
 #include "DoubleFormat.h"
 #include "ProductionSample.h"
+#include "ServerGate.h"
 #include "TraceLog.h"
 #include "TraceLogCapture.h"
 
@@ -706,6 +707,70 @@ TEST_P(ProductionOrders, ASaveWaitsForOtherBenchesNoLongerThanOneLockWaitTimeInA
     // One lock-wait time, and what the last statement's whole second may add to it.
     EXPECT_LT(waited, (LockWait + 2) * 1000) << "the save waited " << waited << " ms";
     EXPECT_GE(waited, (LockWait - 1) * 1000) << "the save waited " << waited << " ms";
+}
+
+// The server goes away while a save waits for another bench's row: the save fails as soon as its
+// statement does, and says that the connection broke; it waits for no attempt to reach the server
+// again.
+TEST_P(ProductionOrders, ASaveWhoseServerGoesAwayEndsWithItsStatement)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server goes away";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(gate.Port(), 0);
+    const QString link = Folder() + "/gate.udl";
+    {
+        QFile file(link);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;Connect Timeout=3;\r\n")
+                                              .arg(Database().InitString())
+                                              .arg(gate.Port())));
+    }
+    CTqsProductionDb cut;
+    ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+    // Another bench holds the order's row; a second and a half into the save the server goes away.
+    const QString direct = DataLinkFile();
+    std::atomic<bool> done{false};
+    std::atomic<int> holding{0};
+    std::thread other([&] {
+        CTqsProductionDb bench;
+        CDynamicRecordSetOleDb rs;
+        if (FAILED(bench.Open(direct)) || bench.GetSession().StartTransaction() != S_OK ||
+            !rs.Open(bench.GetSession(), QStringLiteral("UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?"),
+                     {key.BARC, key.KOMN, key.POSI, key.Revision}))
+        {
+            holding = -1;
+            return;
+        }
+        holding = 1;
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bench.GetSession().Abort();
+    });
+    while (holding.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> shutAt{0};
+    std::thread shut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        shutAt = Clock::now().time_since_epoch().count();
+        gate.Shut();
+    });
+    EXPECT_EQ(holding.load(), 1);
+    EXPECT_EQ(cut.SaveOrder(&doc), SAVE_ORDER_FAILED);
+    const Clock::time_point ended = Clock::now();
+    shut.join();
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - Clock::time_point(Clock::duration(shutAt.load()))).count();
+    done = true;
+    other.join();
+    EXPECT_EQ(cut.GetFailure().kind, ProductionDbFailure::ConnectionLost) << qPrintable(cut.GetErrorText());
+    EXPECT_GE(after, 0);
+    EXPECT_LT(after, 2000) << "the save ended " << after << " ms after the server went away";
 }
 
 TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)
