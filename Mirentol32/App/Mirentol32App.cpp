@@ -265,7 +265,9 @@ int CMirentol32App::ExitInstance()
 
 void CMirentol32App::OnEndSession()
 {
-    m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
+    // (Once: the end that waited for a write comes back here.)
+    if (!m_bEndOfSessionWaited)
+        m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
     g_bSystemShutdown = 1;
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.

@@ -295,6 +295,8 @@ private:
     // Pieces of database work in progress on their workers.
     int m_nDatabaseWork = 0;
     bool m_bEndOfSessionPending = false;
+    // The end of the session has waited for a write (it is logged once).
+    bool m_bEndOfSessionWaited = false;
     std::unique_ptr<CLockWaitAsker> m_lockWaitAsker;
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;

@@ -495,9 +495,10 @@ bool CMirentol32App::DeferEndOfSession()
 {
     if (m_nDatabaseWork == 0)
         return false;
-    if (!m_bEndOfSessionPending)
+    if (!m_bEndOfSessionWaited)
         m_logger.Info("%s[%d] the session ends while the production database is written: the program ends when that is done",
                       TRACE_FILE, __LINE__);
+    m_bEndOfSessionWaited = true;
     m_bEndOfSessionPending = true;
     return true;
 }
