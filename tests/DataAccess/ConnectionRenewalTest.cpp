@@ -6,8 +6,6 @@
 #include "ServerGate.h"
 #include "TraceLogCapture.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -120,13 +118,8 @@ TEST_P(ConnectionRenewal, AnOutageIsLoggedOnce)
 {
     ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
     ASSERT_GT(gate.Port(), 0);
-    const QString link = Folder() + "/gate.udl";
-    QFile file(link);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;Connect Timeout=1;\r\n")
-                                          .arg(Database().InitString())
-                                          .arg(gate.Port())));
-    file.close();
+    const QString link = LinkThrough(gate.Port(), QStringLiteral("Connect Timeout=1;"));
+    ASSERT_FALSE(link.isEmpty());
     CDataSource source;
     ASSERT_EQ(source.OpenFromFileName(link), S_OK) << source.GetErrorText().toStdString();
     CSession session;

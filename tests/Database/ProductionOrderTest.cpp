@@ -128,19 +128,6 @@ protected:
         EXPECT_EQ(*step, 1);
         return other;
     }
-    // The test database's data link with a stand-in on the given port in place of the server
-    // (later keys win); empty when it could not be written.
-    QString LinkThrough(int port)
-    {
-        const QString link = Folder() + "/cut.udl";
-        QFile file(link);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
-                                              .arg(Database().InitString())
-                                              .arg(port)));
-        return link;
-    }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
     {
@@ -722,14 +709,8 @@ TEST_P(ProductionOrders, ASaveWhoseServerGoesAwayEndsWithItsStatement)
     const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
     ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
     ASSERT_GT(gate.Port(), 0);
-    const QString link = Folder() + "/gate.udl";
-    {
-        QFile file(link);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;Connect Timeout=3;\r\n")
-                                              .arg(Database().InitString())
-                                              .arg(gate.Port())));
-    }
+    const QString link = LinkThrough(gate.Port(), QStringLiteral("Connect Timeout=3;"));
+    ASSERT_FALSE(link.isEmpty());
     CTqsProductionDb cut;
     ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
     // Another bench holds the order's row; a second and a half into the save the server goes away.
