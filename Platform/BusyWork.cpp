@@ -149,9 +149,12 @@ void Run(const std::function<void()>& work)
         done.store(true);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // The quit may come before the loop runs: it is queued and ends the loop's first turn.
+    // The quit may come before the loop runs: it is queued and ends the loop's first turn. Once
+    // the application is asked to end (QCoreApplication::exit), every event loop returns at once:
+    // the events are then handled as they come, without turning round idle, until the work ends.
     while (!done.load())
-        loop.exec();
+        if (loop.exec() < 0 && !done.load())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     --g_running;
     Leave();

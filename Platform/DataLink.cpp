@@ -243,7 +243,9 @@ bool ConfigureMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& 
     QStringList options;
     options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(link.connectTimeout > 0 ? link.connectTimeout : 5);
     // A server that stops answering in the middle of a statement does not hang the program.
-    options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=60") << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=60");
+    const int readTimeout = link.readTimeout > 0 ? link.readTimeout : 60;
+    options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(readTimeout)
+            << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(readTimeout);
     // An UPDATE counts the rows it matched, as on SQLite, also where a value stays the same.
     options << QStringLiteral("CLIENT_FOUND_ROWS");
     db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -252,11 +254,13 @@ bool ConfigureMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& 
 
 // Connects a configured connection of the MariaDB driver; a link with "Mode=Read" gets a
 // read-only session. On failure the connection is closed again.
-bool ConnectMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+bool ConnectMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error, QString* nativeError = nullptr)
 {
     if (!db.open())
     {
         error = QStringLiteral("Cannot connect to %1: %2").arg(link.Describe(), db.lastError().text());
+        if (nativeError)
+            *nativeError = db.lastError().nativeErrorCode();
         return false;
     }
     if (link.readOnly)
@@ -281,7 +285,7 @@ bool NameLinkFile(const DataLinkProperties& link, QString& error)
     return false;
 }
 
-bool OpenMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+bool OpenMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error, QString* nativeError)
 {
     db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), NewConnectionName());
     if (!db.isValid())
@@ -290,7 +294,7 @@ bool OpenMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
         CDataLink::Close(db);
         return false;
     }
-    if (!ConfigureMySql(link, db, error) || !ConnectMySql(link, db, error))
+    if (!ConfigureMySql(link, db, error) || !ConnectMySql(link, db, error, nativeError))
     {
         CDataLink::Close(db);
         return false;
@@ -621,9 +625,11 @@ bool CDataLink::WriteOptionFilePassword(const QString& path, const QString& pass
 
 bool CDataLink::IsJetFile(const QString& path) { return IsJetHead(FileHead(path, 20)); }
 
-bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error)
+bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error, QString* nativeError)
 {
     db = QSqlDatabase();
+    if (nativeError)
+        nativeError->clear();
     bool ok = false;
     switch (link.engine)
     {
@@ -631,7 +637,7 @@ bool CDataLink::Open(const DataLinkProperties& link, QSqlDatabase& db, QString& 
         ok = OpenSqlite(link, db, error);
         break;
     case DataLinkEngine::MySql:
-        ok = OpenMySql(link, db, error);
+        ok = OpenMySql(link, db, error, nativeError);
         break;
     case DataLinkEngine::None:
         error = QStringLiteral("No database provider for %1").arg(link.Describe());

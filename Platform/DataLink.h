@@ -50,6 +50,10 @@ struct PLATFORM_EXPORT DataLinkProperties
     QString optionFile;  // server: MySQL option file
     QString optionGroup; // server: group of the option file
     int connectTimeout = 5; // seconds
+    // Server: how long a statement's answer, or the sending of it, may take before the connection
+    // counts as broken (seconds). Not part of a data link: a program sets it for a connection of
+    // its own that must not wait long.
+    int readTimeout = 60;
     bool readOnly = false;
     QString linkFile;    // the ".udl" file it came from; empty for an init string
 
@@ -95,8 +99,10 @@ public:
 
     // Opens a connection for the link under a connection name of its own (unique in the process,
     // safe from any thread; the connection belongs to the calling thread). On failure db is
-    // invalid and error says what failed, naming the file or server.
-    static bool Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error);
+    // invalid and error says what failed, naming the file or server; nativeError, when given,
+    // receives the server's own code of a refused connection ("1045" a refused login, "1040" no
+    // connection left), empty where there is none.
+    static bool Open(const DataLinkProperties& link, QSqlDatabase& db, QString& error, QString* nativeError = nullptr);
     // Opens a connection that Open made anew, under the same name, so that every copy of db (the
     // sessions on it) goes on with the new one: for a connection that a server ended. The option
     // file is read again. False with error saying why; db stays valid (closed) for another attempt.

@@ -1,7 +1,5 @@
 #include "ProductionTransaction.h"
 
-#include "DynamicRecordSetOleDb.h"
-
 #include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,21 +26,20 @@ bool CProductionTransaction::Begin(Reads reads, const std::function<void()>& onW
 {
     if (m_session.GetEngine() != Platform::DataLinkEngine::SQLite || !m_session.IsOpen())
     {
-        // The level holds for the next transaction only.
-        // Through the record set: a connection that the server ended is renewed here, before
-        // the transaction begins.
-        if (reads == Reads::Committed && m_session.GetEngine() == Platform::DataLinkEngine::MySql && m_session.IsOpen())
-        {
-            CDynamicRecordSetOleDb level;
-            if (!level.Open(m_session, QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")))
-            {
-                LogFailure(__LINE__, "StartTransaction", level.GetErrorText());
-                return false;
-            }
-        }
-        if (SUCCEEDED(m_session.StartTransaction()))
+        // A connection that the server ended is renewed here, before the transaction begins.
+        if (SUCCEEDED(m_session.StartTransaction(reads == Reads::Committed)))
             return true;
-        LogFailure(__LINE__, "StartTransaction");
+        LogFailure(__LINE__, "StartTransaction", m_session.GetErrorText());
+        return false;
+    }
+    // A reading transaction reads the file as its first read finds it, while another program may
+    // be writing (its changes come with its commit, which waits for the read to end).
+    if (reads == Reads::ReadOnly)
+    {
+        QSqlQuery begin(m_session.GetDatabase());
+        if (begin.exec(QStringLiteral("BEGIN DEFERRED")))
+            return true;
+        LogFailure(__LINE__, "StartTransaction", begin.lastError().text());
         return false;
     }
     // Each attempt waits the connection's busy time-out; a long save of another bench may need a

@@ -1,6 +1,9 @@
 // One transaction on the production database's session for the span of a scope: started on
 // construction, rolled back on destruction unless committed. Writes of several rows (a save, a
-// delete) run inside one, so a failure part-way leaves the stored rows as they were.
+// delete) run inside one, so a failure part-way leaves the stored rows as they were, and so do
+// reads of several tables (a load), so that they see one moment. A connection that its server
+// ended is opened anew before the transaction begins; a transaction that could not begin is none
+// (IsActive false, ErrorText why), and its user stops rather than run its statements outside.
 //
 // On SQLite, where one writer at a time holds the whole file, the transaction takes the write lock
 // when it begins and waits for it while other benches write (up to WriteLockWaitMs): a
@@ -27,7 +30,10 @@ public:
     enum class Reads
     {
         Snapshot,  // the server's default: one snapshot for the whole transaction
-        Committed  // each statement reads what is committed; no gap locks (READ COMMITTED)
+        Committed, // each statement reads what is committed; no gap locks (READ COMMITTED)
+        // One snapshot, and the transaction only reads (a load): on SQLite it takes no write lock,
+        // so it neither waits for other benches' writes nor holds them up while it reads.
+        ReadOnly
     };
 
     // onWait, when given, is called once when the transaction has to wait for another writer (on

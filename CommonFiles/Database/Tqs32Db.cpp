@@ -158,6 +158,13 @@ void Tqs32Db::Close()
     m_dataSource.Close();
 }
 
+void Tqs32Db::LogOpenFailure(int line, const CDynamicRecordSetOleDb& rs)
+{
+    if (m_logger)
+        m_logger->SetLocation(line, TRACE_FILE)
+            .Log(rs.FailureLevel(), "OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
+}
+
 void Tqs32Db::LogError(int line, const char* format, ...)
 {
     if (!m_logger || !m_logger->IsEnabled(LOG_ERROR))
@@ -207,7 +214,7 @@ int Tqs32Db::GetOutputSignalUnits(int outputSignal, int unitType, int unitId, in
                                 "WHERE TQS_ElectricOutputSignal_Extra_Data.TQS_ID=?"),
                  {outputSignal}))
     {
-        LogError(__LINE__, "OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
+        LogOpenFailure(__LINE__, rs);
         return UnitError(showMessage);
     }
     const int eosType = rs.MoveNext() ? rs.GetLong(1) : -1;
@@ -221,7 +228,7 @@ int Tqs32Db::GetOutputSignalUnits(int outputSignal, int unitType, int unitId, in
         return 1;
     if (!rs.Open(m_session, QStringLiteral("SELECT * FROM [%1] WHERE [TQS_EOS_TYPE]=? AND [UnitId]=?").arg(unitTable), {eosType, unitId}))
     {
-        LogError(__LINE__, "OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
+        LogOpenFailure(__LINE__, rs);
         return UnitError(showMessage);
     }
     return rs.MoveNext() ? 1 : 0;
@@ -270,8 +277,7 @@ short Tqs32Db::GetDeviceFamily(const QString& vNumber)
     {
         if (!rs.Open(m_session, select + comparison, {value}))
         {
-            LogError(__LINE__, "%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                     static_cast<unsigned>(rs.m_hr));
+            LogOpenFailure(__LINE__, rs);
             return 0;
         }
         if (rs.MoveNext())

@@ -33,6 +33,8 @@
 
 #include <functional>
 
+class CDynamicRecordSetOleDb;
+
 class Tqs32Db
 {
 public:
@@ -99,6 +101,8 @@ private:
     HRESULT CheckFile();
     void AddError(const QString& text);
     void LogError(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A query that failed: at error, or at debug while the connection is gone (logged once).
+    void LogOpenFailure(int line, const CDynamicRecordSetOleDb& rs);
     void LogWarning(int line, const QString& text);
     int UnitError(int showMessage);
 

@@ -8,6 +8,7 @@
 #include "SqlDialect.h"
 #include "XmlText.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -175,11 +176,36 @@ HRESULT CTqsProductionDb::Open(const QString& dataLinkPath)
 {
     Close();
     m_Error.clear();
+    m_Failure.Clear();
     m_KnownTables.clear();
-    HRESULT hr = m_DataSource.OpenFromFileName(dataLinkPath);
+    return OpenSession(m_DataSource.OpenFromFileName(dataLinkPath));
+}
+
+HRESULT CTqsProductionDb::Open(const Platform::DataLinkProperties& link)
+{
+    Close();
+    m_Error.clear();
+    m_Failure.Clear();
+    m_KnownTables.clear();
+    return OpenSession(m_DataSource.Open(link));
+}
+
+HRESULT CTqsProductionDb::OpenSession(HRESULT opened)
+{
+    HRESULT hr = opened;
     if (FAILED(hr))
     {
         m_Error = m_DataSource.GetErrorText();
+        // Why the server did not take the connection, in the terms of the operator's message.
+        const QString& code = m_DataSource.GetNativeError();
+        m_Failure.kind = code == QLatin1String("1045") || code == QLatin1String("1044") || code == QLatin1String("1698")
+                             ? ProductionDbFailure::LoginRefused
+                         : code == QLatin1String("1040") || code == QLatin1String("1203") || code == QLatin1String("1226")
+                             ? ProductionDbFailure::ConnectionLimit
+                         : code == QLatin1String("2002") || code == QLatin1String("2003") || code == QLatin1String("2005") ||
+                                 code == QLatin1String("2006") || code == QLatin1String("2013")
+                             ? ProductionDbFailure::ServerUnreachable
+                             : ProductionDbFailure::NotOpened;
         return hr;
     }
     hr = m_Session.Open(m_DataSource);
@@ -368,11 +394,14 @@ void CTqsProductionDb::NoteFailure(const CDynamicRecordSetOleDb& rs)
 
 bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
 {
+    if (!WithinWriteDeadline())
+        return false;
     if (rs.Open(m_Session, sql, params))
         return true;
     NoteFailure(rs);
     m_Logger.SetLocation(line, TRACE_FILE)
-        .Error("Open FAILED 0x%08X\n%s\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql), qUtf8Printable(m_Error));
+        .Log(rs.FailureLevel(), "Open FAILED 0x%08X\n%s\n%s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql),
+             qUtf8Printable(m_Error));
     return false;
 }
 
@@ -451,6 +480,8 @@ bool CTqsProductionDb::Execute(int line, const QString& sql, const QVariantList&
 
 bool CTqsProductionDb::Run(const QString& sql, const QVariantList& params)
 {
+    if (!WithinWriteDeadline())
+        return false;
     CDynamicRecordSetOleDb rs;
     if (rs.Open(m_Session, sql, params))
         return true;
@@ -602,8 +633,9 @@ bool CTqsProductionDb::CreateTables()
 
 int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, int failed, const std::function<int()>& attempt)
 {
-    // The server's lock-wait time is one period for the whole write: each attempt waits half of it,
-    // and only one attempt may end in a lock wait that timed out.
+    // The server's lock-wait time is one period for the whole write, however many rows it waits
+    // for and however often it is repeated: each attempt waits at most half of it, no statement
+    // waits beyond what is left of it, and only one attempt may end in a lock wait that timed out.
     std::optional<int> lockWait;
     if (m_Session.GetEngine() == Platform::DataLinkEngine::MySql)
     {
@@ -613,7 +645,12 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
             lockWait = rs.GetLong(1);
             rs.Close();
             const int half = std::max(1, (*lockWait + 1) / 2);
-            if (!rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(half)))
+            if (rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(half)))
+            {
+                m_LockWaitSet = half;
+                m_WriteDeadline.setRemainingTime(std::chrono::seconds(std::max(1, *lockWait)));
+            }
+            else
                 lockWait.reset();
         }
     }
@@ -627,7 +664,7 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
         result = attempt();
         if (result != failed || !m_Conflict)
             break;
-        const bool repeat = number < SaveAttempts && !(m_LockWaitTimedOut && timedOut);
+        const bool repeat = number < SaveAttempts && !(m_LockWaitTimedOut && timedOut) && !m_WriteDeadline.hasExpired();
         if (!repeat)
         {
             m_Logger.SetLocation(__LINE__, TRACE_FILE)
@@ -645,12 +682,47 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
         if (!m_LockWaitTimedOut)
             QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 25)));
     }
-    if (lockWait)
+    m_WriteDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    m_LockWaitSet = 0;
+    // A connection that broke took its setting with it: nothing to put back (and no server to
+    // wait for before the caller hears of the failure).
+    if (lockWait && m_Failure.kind != ProductionDbFailure::ConnectionLost && !m_Session.IsAway())
     {
         CDynamicRecordSetOleDb rs;
         rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(*lockWait));
     }
     return result;
+}
+
+bool CTqsProductionDb::WithinWriteDeadline()
+{
+    if (m_WriteDeadline.isForever())
+        return true;
+    // Whole seconds are what the server takes; a statement begun with less than one left waits one.
+    const qint64 left = m_WriteDeadline.remainingTime();
+    if (left > 0)
+    {
+        const int seconds = static_cast<int>((left + 999) / 1000);
+        if (seconds >= m_LockWaitSet)
+            return true;
+        CDynamicRecordSetOleDb rs;
+        if (rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds)))
+        {
+            m_LockWaitSet = seconds;
+            return true;
+        }
+        NoteFailure(rs);
+        return false;
+    }
+    // The write's time is up while it still waits for other benches: it ends as one that the
+    // server ended for their locks.
+    m_Error = QStringLiteral("The write waited for other benches' locks for the server's whole lock-wait time");
+    m_Conflict = true;
+    m_LockWaitTimedOut = true;
+    m_Failure.Clear();
+    m_Failure.kind = ProductionDbFailure::OtherBenchLocks;
+    m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("%s", qUtf8Printable(m_Error));
+    return false;
 }
 
 qint64 CTqsProductionDb::GetConnectionId()

@@ -28,7 +28,9 @@
 // Several benches save on one server at once. A save runs at READ COMMITTED, so that its
 // statements lock the rows they find and not the gaps between them (new orders of two benches lie
 // side by side); a save that the server still ends for another bench's locks (a deadlock, a lock
-// wait that timed out) is repeated whole, a few times, each time logged.
+// wait that timed out) is repeated whole, a few times, each time logged, and all of it waits no
+// longer than the server's lock-wait time. A load reads in one transaction (one moment of the
+// database), begun on a renewed connection where the server ended the old one.
 //
 // Small operations answer 1 for success or found, 0 for failure or not found, -1 where no number
 // was found; SaveOrder answers 0 when saved and 1 to 5 for its failures (SaveOrderResult).
@@ -42,6 +44,7 @@
 #include "WinTypes.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -141,7 +144,12 @@ struct ProductionDbFailure
         ColumnType,      // the column has another type than the schema's (CheckTables)
         OtherBenchLocks, // the server ended every attempt for another bench's locks (a deadlock, a lock wait that timed out)
         StatementBinlog, // the server logs statements (binlog_format=STATEMENT), which refuses writes at READ COMMITTED
-        ConnectionLost   // the connection to the server is gone
+        ConnectionLost,  // the connection to the server is gone
+        // Open: the connection was not opened
+        LoginRefused,      // the server refused the account or its password
+        ConnectionLimit,   // the server, or the account, has no connection left
+        ServerUnreachable, // the server cannot be reached, or did not answer in time
+        NotOpened          // for another reason (the server's words in GetErrorText)
     };
     Kind kind = None;
     QString table;
@@ -172,8 +180,11 @@ public:
 
     // ---- Connection and schema ------------------------------------------------------------------
     // Opens data source and session from the data-link file. A success code when both are open;
-    // GetErrorText says what failed (never with a password). Writes no log line.
+    // GetErrorText says what failed (never with a password), GetFailure why in the operator's
+    // terms (a refused login, no connection left, a server out of reach). Writes no log line.
     HRESULT Open(const QString& dataLinkPath);
+    // The same from the properties of a data link (a connection with time-outs of its own).
+    HRESULT Open(const Platform::DataLinkProperties& link);
     // Closes the session, then the data source; safe when nothing is open.
     void Close();
     bool IsOpen() const { return m_Session.IsOpen(); }
@@ -186,6 +197,7 @@ public:
     CSession& GetSession() { return m_Session; }
     const CSession& GetSession() const { return m_Session; }
     CDataSource& GetDataSource() { return m_DataSource; }
+    const CDataSource& GetDataSource() const { return m_DataSource; }
 
     // True when every schema table (and the calibration points table) is there with every column,
     // names compared exactly, types as the schema asks (texts may be reported as wide texts or
@@ -277,15 +289,17 @@ public:
 
     // ---- Whole orders ----------------------------------------------------------------------------
     // Stores the document as the order revision its commission names (see SaveOrderResult). Adds a
-    // revision entry to the document; after a successful save every device's transmitter values
-    // are marked as stored. The revision's lock row goes with the save when it is the document's
+    // revision entry to the document when it stored the revision (or may have: the commit's answer
+    // was lost); a save that stored nothing leaves the document's revisions as they were. After a
+    // successful save every device's transmitter values are marked as stored. The revision's lock row goes with the save when it is the document's
     // user's (m_UserName); a revision locked by another user is not stored (SAVE_ORDER_LOCKED).
     // Everything runs in one transaction, repeated (at most SaveAttempts times in all) when the
     // server ends it for another bench's locks; a commit whose answer is lost with the connection
     // gives SAVE_ORDER_OUTCOME_UNKNOWN (and an error line saying so), never SAVE_ORDER_FAILED.
     int SaveOrder(CTqsData* data);
-    // Rebuilds the document from the order revision its commission names; false when the revision
-    // is missing or incomplete (the document is then reset and partly filled).
+    // Rebuilds the document from the order revision its commission names, in one read transaction;
+    // false when the revision is missing or incomplete, or the transaction did not begin (the
+    // document is then reset and partly filled; GetErrorText says why).
     bool LoadOrder(CTqsData* data);
     // DeleteOrder for the document's key; false without a document.
     bool DeleteDocumentOrder(const CTqsData* data);
@@ -293,8 +307,9 @@ public:
     // ---- Physical values and calibration points ---------------------------------------------------
     int GetPhysicalValue(const TqsOrderKey& key, int valueId, PhysicalValue* value);
     int SetPhysicalValue(const TqsOrderKey& key, int valueId, const PhysicalValue& value);
-    // Adds the document's calibration points under the next calibration revision; 1 when every
-    // point was written.
+    // Adds the document's calibration points under the next calibration revision, in one
+    // transaction; 1 when every point was written, 0 (nothing written) when the transaction did
+    // not begin.
     int SaveCalibrationData(CTqsData* data);
     // Puts the latest calibration points into the devices that hold no scale values or
     // linearisation of their own; 1 when the latest calibration revision was read.
@@ -327,6 +342,8 @@ public:
 private:
     friend class CProductionTransaction;
 
+    // The session on the data source that Open opened (opened: the data source's result).
+    HRESULT OpenSession(HRESULT opened);
     // HasEnoughPrimaryKeys, with "not enough primary keys %s" at error when not.
     bool CheckPrimaryKeys(int line, const TqsOrderKey& key);
     // Runs a statement without rows; false with "Open FAILED 0x%08X\n%s" at error when it fails.
@@ -358,9 +375,13 @@ private:
     void NoteFailure(const CDynamicRecordSetOleDb& rs);
     // A write of several rows in one transaction (attempt answers its result), repeated whole when
     // the server ends it for another bench's locks: a deadlock at once, a lock wait that timed out
-    // once, SaveAttempts in all; each attempt waits for locks at most half the server's lock-wait
-    // time, so that the whole waits no longer than one. what names the write in the log ("save").
+    // once, SaveAttempts in all. The whole write has one deadline, the server's lock-wait time:
+    // each attempt waits for locks at most half of it, and no statement beyond what is left of it.
+    // what names the write in the log ("save").
     int WriteRepeated(const char* what, const TqsOrderKey& key, int failed, const std::function<int()>& attempt);
+    // Before a statement of a write: its lock wait is cut to what is left of the write's deadline;
+    // false (as a lock wait that timed out) when nothing is left. True outside a write.
+    bool WithinWriteDeadline();
     // The stored rows of one attempt of SaveOrder, in one transaction.
     int SaveOrderOnce(CTqsData& data, const TqsOrderKey& key);
     // Opens a query and fetches its first row; false with "Open FAILED" or "MoveNext FAILED" at
@@ -422,6 +443,10 @@ private:
     // The conflict was a lock wait that timed out (not a deadlock).
     bool m_LockWaitTimedOut = false;
     std::function<void()> m_WaitObserver;
+    // The end of the write in progress (WriteRepeated), and the lock wait its session has now
+    // (seconds); forever and 0 outside a write.
+    QDeadlineTimer m_WriteDeadline{QDeadlineTimer::Forever};
+    int m_LockWaitSet = 0;
     // HasTable's answers for the open database, by name in lower case.
     QHash<QString, bool> m_KnownTables;
     // The result and the text of the last statement that failed.

@@ -67,12 +67,17 @@ int CTqsProductionDb::SaveOrder(CTqsData* data)
     if (!CheckPrimaryKeys(__LINE__, key))
         return SAVE_ORDER_KEY_INCOMPLETE;
     // A save that the server ends for another bench's locks has stored nothing: it is repeated
-    // whole, without the revision entry the ended attempt added.
+    // whole, without the revision entry the ended attempt added. A save that stored nothing leaves
+    // the document with the revisions the database holds; one whose commit may have landed keeps
+    // its entry.
     const QList<RevisionEntry> revisions = data->m_Security.Revisions;
-    return WriteRepeated("save", key, SAVE_ORDER_FAILED, [&] {
+    const int result = WriteRepeated("save", key, SAVE_ORDER_FAILED, [&] {
         data->m_Security.Revisions = revisions;
         return SaveOrderOnce(*data, key);
     });
+    if (result != SAVE_ORDER_OK && result != SAVE_ORDER_OUTCOME_UNKNOWN)
+        data->m_Security.Revisions = revisions;
+    return result;
 }
 
 int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
@@ -299,8 +304,19 @@ bool CTqsProductionDb::LoadOrder(CTqsData* data)
     if (!CheckPrimaryKeys(__LINE__, key))
         return false;
     data->Reset(false);
-    // One read transaction: a save on another bench lands before or after the whole load.
-    CProductionTransaction transaction(m_Session, m_Logger);
+    // One read transaction: a save on another bench lands before or after the whole load. Without
+    // it each statement would read its own moment, so a load whose transaction did not begin
+    // reads nothing.
+    m_Error.clear();
+    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::ReadOnly);
+    if (!transaction.IsActive())
+    {
+        m_Error = transaction.ErrorText();
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("Record %s not loaded: its read transaction did not begin (%s)", qUtf8Printable(DescribeKey(key, 1)),
+                   qUtf8Printable(m_Error));
+        return false;
+    }
     if (!LoadOrderRows(*data, key) || !LoadDevices(*data, key))
         return false;
     LoadCalibrationPoints(*data);
@@ -510,7 +526,7 @@ bool CTqsProductionDb::HasTable(const QString& name)
     if (!rs.Open(m_Session, CSqlDialect::TableCountSql(m_Session.GetEngine()), {name}) || !rs.MoveNext())
     {
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("Looking for the table %s failed: %s", qUtf8Printable(name), qUtf8Printable(rs.GetErrorText()));
+            .Log(rs.FailureLevel(), "Looking for the table %s failed: %s", qUtf8Printable(name), qUtf8Printable(rs.GetErrorText()));
         return false;
     }
     const bool found = rs.GetLong(1) > 0;

@@ -96,9 +96,19 @@ int CTqsProductionDb::SaveCalibrationData(CTqsData* data)
         m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("pData==NULL");
         return 0;
     }
-    // The points of one save go in together (a failing point is reported and the rest written).
+    // The points of one save go in together (a failing point is reported and the rest written):
+    // without the transaction nothing is written.
     m_Conflict = false;
+    m_Error.clear();
     CProductionTransaction transaction(m_Session, m_Logger);
+    if (!transaction.IsActive())
+    {
+        m_Error = transaction.ErrorText();
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("calibration points of %s not saved: their transaction did not begin (%s)",
+                   qUtf8Printable(DescribeKey(MakeOrderKey(*data), 1)), qUtf8Printable(m_Error));
+        return 0;
+    }
     const int result = SaveCalibrationPoints(*data);
     return !m_Conflict && transaction.Commit() ? result : 0;
 }
@@ -232,7 +242,8 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
     }
     const SqlPiece where = BuildKeyWhere(key, 1);
     const auto logOpenFailure = [this](int line, const CDynamicRecordSetOleDb& rs, const QString& sql) {
-        m_Logger.SetLocation(line, TRACE_FILE).Error("Open FAILED 0x%08X\n%s\n", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
+        m_Logger.SetLocation(line, TRACE_FILE)
+            .Log(rs.FailureLevel(), "Open FAILED 0x%08X\n%s\n", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
     };
 
     QList<int> deviceNumbers;

@@ -231,7 +231,8 @@ void CSelectSubstanceDlg::ApplyAggregateLayout()
 void CSelectSubstanceDlg::LogSqlError(int line, const CDynamicRecordSetOleDb& rs)
 {
     m_logger.SetLocation(line, TRACE_FILE)
-        .Error("g_substanceDb OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
+        .Log(rs.FailureLevel(), "g_substanceDb OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL),
+             static_cast<unsigned>(rs.m_hr));
 }
 
 void CSelectSubstanceDlg::FillMedia()

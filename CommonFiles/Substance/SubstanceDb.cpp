@@ -233,7 +233,7 @@ bool CSubstanceDb::ReadUnitList(UnitTable table, QList<SubstanceUnit>& units)
     if (!rs.Open(m_session, sql))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
+            .Log(rs.FailureLevel(), "OpenSql=%s result=0x%08X", qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return false;
     }
     while (rs.MoveNext())

@@ -287,6 +287,20 @@ void CTqsData::TakeContentFrom(CTqsData& other)
     other.Reset(false);
 }
 
+void CTqsData::CopyContentFrom(const CTqsData& other)
+{
+    m_Commission = other.m_Commission;
+    m_DeviceData = other.m_DeviceData;
+    m_CurrentCalculation = other.m_CurrentCalculation;
+    m_Calculations = other.m_Calculations;
+    m_CurrentDevice = other.m_CurrentDevice;
+    m_Devices = other.m_Devices;
+    m_Security = other.m_Security;
+    m_UserName = other.m_UserName;
+    m_AccessLevel = other.m_AccessLevel;
+    m_pUserUnits = other.m_pUserUnits;
+}
+
 bool CTqsData::HasSameContent(const CTqsData& other) const
 {
     return m_Commission == other.m_Commission && m_DeviceData == other.m_DeviceData &&

@@ -81,10 +81,13 @@ public:
     // The document file. WriteXml: 1 when the file was written, 0 when not (the reason in *error);
     // with recordRevision a revision of the logged-in user is added first (it stays also when the
     // write fails); with takeSnapshots every device's transmitter values become its snapshot.
-    // ReadXml: 1 when the file was read completely; otherwise 0, the reason in *error and the
-    // document unchanged. AutoSave writes "AutoSave.xml" (for an empty name) into the folder; a name
-    // with a folder in it is refused (0).
+    // WriteCopy writes a copy beside the document (kept after a refused save, handed to another
+    // program): with recordRevision the copy carries a revision of the logged-in user, the
+    // document keeps its revisions. ReadXml: 1 when the file was read completely; otherwise 0, the
+    // reason in *error and the document unchanged. AutoSave writes a copy (WriteCopy) named
+    // "AutoSave.xml" (for an empty name) into the folder; a name with a folder in it is refused (0).
     int WriteXml(QString path, bool recordRevision, bool takeSnapshots, QString* error = nullptr);
+    int WriteCopy(QString path, bool recordRevision, bool takeSnapshots, QString* error = nullptr);
     int ReadXml(QString path, QString* error = nullptr);
     int AutoSave(QString folder, QString name, bool recordRevision, QString* error = nullptr);
 
@@ -101,6 +104,9 @@ public:
 
     // Moves the whole content (not the login and not the user unit list) of another document here.
     void TakeContentFrom(CTqsData& other);
+    // Makes this document a copy of another: its content, its login and its user unit list (a
+    // save works on such a copy while the program goes on with the document).
+    void CopyContentFrom(const CTqsData& other);
     // Field-for-field comparison of the content (not the login and not the user unit list).
     bool HasSameContent(const CTqsData& other) const;
 
@@ -114,6 +120,10 @@ public:
     QString m_UserName;
     int m_AccessLevel = 0;
     CUserUnitList* m_pUserUnits = nullptr; // lent by the program
+
+private:
+    // The document's text into the file, replaced as a whole (WriteXml, WriteCopy).
+    int WriteXmlFile(const QString& path, bool takeSnapshots, QString* error);
 };
 
 void ResetScaleSettings(ScaleSettings* settings);

@@ -783,6 +783,24 @@ int CTqsData::WriteXml(QString path, bool recordRevision, bool takeSnapshots, QS
 {
     if (recordRevision)
         AddRevision(nullptr);
+    return WriteXmlFile(path, takeSnapshots, error);
+}
+
+int CTqsData::WriteCopy(QString path, bool recordRevision, bool takeSnapshots, QString* error)
+{
+    if (!recordRevision)
+        return WriteXmlFile(path, takeSnapshots, error);
+    // The entry of this moment goes into the copy only: the document's revisions are those of the
+    // record it came from and of the saves it went through.
+    const QList<RevisionEntry> revisions = m_Security.Revisions;
+    AddRevision(nullptr);
+    const int written = WriteXmlFile(path, takeSnapshots, error);
+    m_Security.Revisions = revisions;
+    return written;
+}
+
+int CTqsData::WriteXmlFile(const QString& path, bool takeSnapshots, QString* error)
+{
     const QByteArray text = CTqsDataXml::Write(*this, takeSnapshots);
     QString reason;
     if (Platform::WriteFileAtomically(path, text, &reason))
@@ -835,5 +853,5 @@ int CTqsData::AutoSave(QString folder, QString name, bool recordRevision, QStrin
     }
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
-    return WriteXml(folder + name, recordRevision, false, error);
+    return WriteCopy(folder + name, recordRevision, false, error);
 }

@@ -499,8 +499,8 @@ bool CTqsReport::HasCurrentOutput(int outputSignalId)
     if (!rs.Open(*m_programDb->GetSession(),
                  QStringLiteral("SELECT * FROM [TQS_ElectricOutputSignal_Extra_Data] WHERE [TQS_ID]=?"), {outputSignalId}))
     {
-        m_logger.Error("%s[%d] Open FAILED 0x%08X\n%s", TRACE_FILE, __LINE__, static_cast<unsigned>(rs.m_hr),
-                       qUtf8Printable(rs.m_strSQL));
+        m_logger.Log(rs.FailureLevel(), "%s[%d] Open FAILED 0x%08X\n%s", TRACE_FILE, __LINE__,
+                     static_cast<unsigned>(rs.m_hr), qUtf8Printable(rs.m_strSQL));
         return true;
     }
     const bool found = rs.MoveNext();

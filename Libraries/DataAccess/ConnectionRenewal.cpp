@@ -45,6 +45,9 @@ bool CConnectionRenewal::Renew(QString& why)
         Platform::CDataLink::Reopen(m_link, m_db, error) && CSqlDialect::PrepareConnection(m_db, m_link.engine, error);
     // The pause runs from the end of the attempt, which may have waited for the connect time-out.
     m_lastAttempt.start();
+    // Whatever transaction the old connection had went with it.
+    m_textTransaction = false;
+    m_autocommitOff = false;
     if (renewed)
     {
         if (m_away)

@@ -3,14 +3,19 @@
 // restarted; the programs and the calculation server keep their catalogue connections for days.
 // Every statement of the record set passes here when it fails for a connection that is gone
 // (CDataLink::IsConnectionLost): the connection is opened anew in place, so that every session on
-// it goes on, and the statement is run once more. Inside a transaction nothing is renewed: the
-// transaction went with the connection, and its owner decides what to repeat.
+// it goes on, and the statement is run once more, unless it may have changed data already: a
+// statement that lost the server's answer to it (the connection broke while it ran) fails, and
+// the connection is renewed for the next one. A transaction is begun through the same rule (a
+// connection found gone is opened anew before "START TRANSACTION"). Inside a transaction nothing
+// is renewed, whether it was begun through the session or by a statement's text ("START
+// TRANSACTION", "BEGIN", "SET autocommit=0"): the transaction went with the connection, the
+// statement fails, and its owner decides what to repeat.
 //
 // While the server stays away, one attempt is made per pause (a few seconds), so that a program or
 // a core with many statements is not held for the connect time-out by each of them: a statement in
 // between fails at once with the reason of the last attempt. The trace log says it once per
 // outage: a warn line when the connection is found gone, an error line when it cannot be opened
-// anew, an info line when it is back.
+// anew, an info line when it is back; the statements that fail meanwhile are debug lines.
 //
 // A data source and the sessions on it share one renewal (CDataSource, CSession); it belongs to
 // the thread of its connection.
@@ -36,6 +41,11 @@ public:
     bool Renew(QString& why);
     // True while the connection is gone and could not be opened anew yet.
     bool IsAway() const { return m_away; }
+    // A transaction begun by a statement's text and not ended by one yet (nor by the loss of the
+    // connection, or its renewal); autocommit switched off by one counts as such a transaction.
+    bool InTextTransaction() const { return m_textTransaction || m_autocommitOff; }
+    void SetTextTransaction(bool on) { m_textTransaction = on; }
+    void SetAutocommitOff(bool off) { m_autocommitOff = off; }
 
     // The pause between two attempts while the server stays away (milliseconds; 5 s unless set).
     static int GetPause();
@@ -47,5 +57,7 @@ private:
     CTraceLogger m_logger;
     QElapsedTimer m_lastAttempt;
     bool m_away = false;
+    bool m_textTransaction = false;
+    bool m_autocommitOff = false;
     QString m_reason;
 };

@@ -10,6 +10,7 @@ CDataSource::~CDataSource() { Close(); }
 HRESULT CDataSource::OpenFromFileName(const QString& udlPath)
 {
     Close();
+    m_nativeError.clear();
     DataLinkProperties link;
     if (!CDataLink::ReadFile(udlPath, link, m_error))
         return E_FAIL;
@@ -19,6 +20,7 @@ HRESULT CDataSource::OpenFromFileName(const QString& udlPath)
 HRESULT CDataSource::OpenFromInitializationString(const QString& initString, const QString& baseFolder)
 {
     Close();
+    m_nativeError.clear();
     DataLinkProperties link;
     if (!CDataLink::ParseInitString(initString, link, m_error, baseFolder))
         return E_FAIL;
@@ -29,7 +31,8 @@ HRESULT CDataSource::Open(const DataLinkProperties& link)
 {
     Close();
     m_error.clear();
-    if (!CDataLink::Open(link, m_db, m_error))
+    m_nativeError.clear();
+    if (!CDataLink::Open(link, m_db, m_error, &m_nativeError))
         return E_FAIL;
     QString why;
     if (!CSqlDialect::PrepareConnection(m_db, link.engine, why))

@@ -41,6 +41,9 @@ public:
     bool IsOpen() const { return m_db.isOpen() || (m_renewal && m_renewal->IsAway()); }
     // What the last failed open said (empty after a success).
     const QString& GetErrorText() const { return m_error; }
+    // The server's own code of the last refused connection ("1045" a refused login, "1040" no
+    // connection left); empty after a success and where the server gave none.
+    const QString& GetNativeError() const { return m_nativeError; }
     const Platform::DataLinkProperties& GetProperties() const { return m_link; }
     Platform::DataLinkEngine GetEngine() const { return m_link.engine; }
     // The connection (invalid while closed); it belongs to the thread that opened it.
@@ -53,4 +56,5 @@ private:
     std::shared_ptr<CConnectionRenewal> m_renewal;
     Platform::DataLinkProperties m_link;
     QString m_error;
+    QString m_nativeError;
 };

@@ -253,6 +253,7 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
     m_session = &session;
     m_params = params;
     m_nativeError.clear();
+    m_gone = false;
     if (!session.IsOpen())
     {
         m_error = QStringLiteral("The session is not open");
@@ -292,11 +293,23 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
     // a transaction); while the server stays away the statement fails at once with the reason.
     const bool away = session.IsAway();
     if (!away && Execute(false))
+    {
+        session.NoteStatement(m_strSQL);
         return true;
+    }
     if (!session.MayRenew(m_nativeError))
     {
         if (away)
             NoteGone(QStringLiteral("The connection to the database is gone"));
+        else if (session.IsLost(m_nativeError))
+        {
+            // Inside a transaction begun by a statement's text: the server rolled back what ran
+            // in it, so this statement must not go on alone in a new connection.
+            session.NoteTransactionLost();
+            m_error = QStringLiteral("The connection to the database was lost inside a transaction; the server "
+                                     "undid the transaction's statements (%1)")
+                          .arg(m_error);
+        }
         LogFailure();
         return false;
     }
@@ -322,7 +335,10 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         return false;
     }
     if (Execute(false))
+    {
+        session.NoteStatement(m_strSQL);
         return true;
+    }
     LogFailure();
     return false;
 }
@@ -342,14 +358,17 @@ void CDynamicRecordSetOleDb::NoteGone(const QString& why)
     m_error = why;
     // The client's code for a server that has gone away: callers tell a lost connection by it.
     m_nativeError = QStringLiteral("2006");
+    m_gone = true;
     Fail(E_FAIL);
 }
 
 void CDynamicRecordSetOleDb::LogFailure()
 {
+    // A statement that did not run because the connection is gone is one of many while the
+    // server is away: the renewal says the outage once, the statements are details.
     m_logger.SetLocation(__LINE__, TRACE_FILE)
-        .Error("Executing SQL failed 0x%08X: %s\n%s", static_cast<unsigned>(m_hr), qUtf8Printable(m_error),
-               qUtf8Printable(m_strSQL));
+        .Log(FailureLevel(), "Executing SQL failed 0x%08X: %s\n%s", static_cast<unsigned>(m_hr),
+             qUtf8Printable(m_error), qUtf8Printable(m_strSQL));
 }
 
 bool CDynamicRecordSetOleDb::Execute(bool log)

@@ -93,9 +93,11 @@ public:
 
     // Executes the statement on the session, binding params to its "?" placeholders in order.
     // Logs "Executing SQL: %s" and "Executing SQL result: 0x%08X" at trace, a failure with the
-    // database's message at error. True when m_hr is a success code. A statement that finds its
-    // connection ended by the server renews it and runs once more, outside a transaction
-    // (ConnectionRenewal.h).
+    // database's message at error (at debug while the connection is gone: the renewal says the
+    // outage once). True when m_hr is a success code. A statement that finds its connection ended
+    // by the server renews it and runs once more, outside a transaction; one whose answer was lost
+    // with the connection fails instead when it may have changed data, and the connection is
+    // renewed for the next statement (ConnectionRenewal.h).
     bool Open(CSession& session, QString sql, const QVariantList& params = {});
     // Closes the rows; empties m_strSQL, m_hr becomes 0.
     void Close();
@@ -174,6 +176,12 @@ public:
     // a deadlock, "2006" the server gone), SQLite's result code; empty after a success or where the
     // database gave none.
     const QString& GetNativeError() const { return m_nativeError; }
+    // The last statement did not run because the connection is gone and could not be opened anew
+    // (the server is away): one failure of an outage that the renewal logs once.
+    bool IsConnectionGone() const { return m_gone; }
+    // The level at which a caller logs the last failure: error, or debug while the connection is
+    // gone (the outage is logged once, by the renewal).
+    int FailureLevel() const { return m_gone ? LOG_DEBUG : LOG_ERROR; }
 
     QString m_strSQL; // the SQL text of the last Open (as the caller wrote it); empty after Close
     HRESULT m_hr = 0; // result of the last Open or move; 0 after Close
@@ -233,4 +241,5 @@ private:
     QVariant m_lastInsertId;
     QString m_error;
     QString m_nativeError;
+    bool m_gone = false;
 };

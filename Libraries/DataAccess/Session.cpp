@@ -2,8 +2,10 @@
 
 #include "ConnectionRenewal.h"
 #include "DataSource.h"
+#include "SqlDialect.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -30,10 +32,45 @@ void CSession::Close()
 
 bool CSession::IsOpen() const { return m_db.isOpen() || IsAway(); }
 
-HRESULT CSession::StartTransaction()
+HRESULT CSession::StartTransaction(bool readCommitted)
 {
-    if (!m_db.isOpen() || !m_db.transaction())
+    m_error.clear();
+    // A connection that the server ended is opened anew first, as it is for a statement: the
+    // transaction then runs on the new one, not on whatever the next statement would renew.
+    if (IsAway() && !Renew(m_error))
         return E_FAIL;
+    if (!m_db.isOpen())
+    {
+        m_error = QStringLiteral("The session is not open");
+        return E_FAIL;
+    }
+    const auto begin = [this, readCommitted] {
+        // The level holds for the next transaction only: it is set again on a renewed connection.
+        if (readCommitted && m_engine == Platform::DataLinkEngine::MySql)
+        {
+            QSqlQuery level(m_db);
+            if (!level.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED")))
+                return level.lastError();
+        }
+        return m_db.transaction() ? QSqlError() : m_db.lastError();
+    };
+    QSqlError error = begin();
+    if (error.isValid() && m_renewal && !m_inTransaction && m_renewal->IsLost(error.nativeErrorCode()))
+    {
+        // Beginning changes nothing: on the renewed connection it is tried once more.
+        QString why;
+        if (!m_renewal->Renew(why))
+        {
+            m_error = why;
+            return E_FAIL;
+        }
+        error = begin();
+    }
+    if (error.isValid())
+    {
+        m_error = error.text();
+        return E_FAIL;
+    }
     m_inTransaction = true;
     return S_OK;
 }
@@ -41,19 +78,61 @@ HRESULT CSession::StartTransaction()
 HRESULT CSession::Commit()
 {
     m_inTransaction = false;
-    return m_db.isOpen() && m_db.commit() ? S_OK : E_FAIL;
+    m_error.clear();
+    if (m_db.isOpen() && m_db.commit())
+        return S_OK;
+    m_error = m_db.isOpen() ? m_db.lastError().text() : QStringLiteral("The session is not open");
+    return E_FAIL;
 }
 
 HRESULT CSession::Abort()
 {
     m_inTransaction = false;
-    return m_db.isOpen() && m_db.rollback() ? S_OK : E_FAIL;
+    m_error.clear();
+    if (m_db.isOpen() && m_db.rollback())
+        return S_OK;
+    m_error = m_db.isOpen() ? m_db.lastError().text() : QStringLiteral("The session is not open");
+    return E_FAIL;
 }
 
 bool CSession::MayRenew(const QString& nativeError) const
 {
-    return m_renewal && !m_inTransaction && (m_renewal->IsAway() || m_renewal->IsLost(nativeError));
+    return m_renewal && !m_inTransaction && !m_renewal->InTextTransaction() &&
+           (m_renewal->IsAway() || m_renewal->IsLost(nativeError));
 }
+
+void CSession::NoteStatement(const QString& sql)
+{
+    if (!m_renewal)
+        return;
+    switch (CSqlDialect::TransactionEffect(sql))
+    {
+    case CSqlDialect::Transaction::Begins:
+        m_renewal->SetTextTransaction(true);
+        break;
+    case CSqlDialect::Transaction::Ends:
+        m_renewal->SetTextTransaction(false);
+        break;
+    case CSqlDialect::Transaction::AutocommitOff:
+        m_renewal->SetAutocommitOff(true);
+        break;
+    case CSqlDialect::Transaction::AutocommitOn:
+        m_renewal->SetAutocommitOff(false);
+        break;
+    case CSqlDialect::Transaction::None:
+        break;
+    }
+}
+
+void CSession::NoteTransactionLost()
+{
+    if (!m_renewal)
+        return;
+    m_renewal->SetTextTransaction(false);
+    m_renewal->SetAutocommitOff(false);
+}
+
+bool CSession::IsLost(const QString& nativeError) const { return m_renewal && m_renewal->IsLost(nativeError); }
 
 bool CSession::IsAway() const { return m_db.isValid() && m_renewal && m_renewal->IsAway(); }
 

@@ -24,15 +24,30 @@ public:
     // Open (also while its connection is gone with the server and being renewed).
     bool IsOpen() const;
 
-    // Transactions, for writes that must not leave half a record: S_OK or E_FAIL.
-    HRESULT StartTransaction();
+    // Transactions, for writes that must not leave half a record and reads that must see one
+    // moment: S_OK or E_FAIL (GetErrorText says why). A connection that its server ended is opened
+    // anew before the transaction begins, as before a statement (ConnectionRenewal.h); a server
+    // that stays away fails it with the reason. With readCommitted a server's transaction reads
+    // what is committed at each statement (READ COMMITTED) instead of one snapshot.
+    HRESULT StartTransaction(bool readCommitted = false);
     HRESULT Commit();
     HRESULT Abort();
+    // Why the last StartTransaction, Commit or Abort failed.
+    const QString& GetErrorText() const { return m_error; }
 
     // The rule for a connection that its server ended (ConnectionRenewal.h): whether a statement
     // that failed with this native error code (or could not run on a connection known to be gone)
-    // may renew the connection and run once more: never inside a transaction.
+    // may renew the connection and run once more: never inside a transaction, whether it was begun
+    // here or by a statement's text.
     bool MayRenew(const QString& nativeError) const;
+    // A statement ran on the session: a transaction that its text begins or ends is noted.
+    void NoteStatement(const QString& sql);
+    // A statement found the connection gone inside a transaction begun by a statement's text: that
+    // transaction went with the connection (the statement fails, and its caller learns of it).
+    void NoteTransactionLost();
+    // True when a statement that failed with this native error code failed because the connection
+    // is gone (a server's connection only).
+    bool IsLost(const QString& nativeError) const;
     // True while the connection is gone with its server (the last renewal failed).
     bool IsAway() const;
     // Opens the connection anew (paced): true when it is open again; false with why.
@@ -52,4 +67,5 @@ private:
     Platform::DataLinkEngine m_engine = Platform::DataLinkEngine::None;
     std::shared_ptr<CConnectionRenewal> m_renewal;
     bool m_inTransaction = false;
+    QString m_error;
 };

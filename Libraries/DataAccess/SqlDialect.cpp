@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -209,4 +210,53 @@ bool CSqlDialect::IsPlainIdentifier(const QString& name)
         if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 0x7F)
             return false;
     return true;
+}
+
+CSqlDialect::Transaction CSqlDialect::TransactionEffect(const QString& sql)
+{
+    // The words of the statement, upper case, up to its ";" (comments before it are none of the
+    // statements this looks for).
+    QString text = sql.trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    const QStringList words = text.toUpper().split(QRegularExpression(QStringLiteral("[\\s=]+")), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return Transaction::None;
+    const QString& first = words.first();
+    const auto has = [&words](const char* word) { return words.contains(QLatin1String(word)); };
+    if (first == QLatin1String("START") && words.size() > 1 && words[1] == QLatin1String("TRANSACTION"))
+        return Transaction::Begins;
+    if (first == QLatin1String("BEGIN"))
+    {
+        // MariaDB's "BEGIN NOT ATOMIC" opens a compound statement, no transaction.
+        static const QStringList forms{QStringLiteral("WORK"), QStringLiteral("TRANSACTION"), QStringLiteral("DEFERRED"),
+                                       QStringLiteral("IMMEDIATE"), QStringLiteral("EXCLUSIVE")};
+        for (qsizetype i = 1; i < words.size(); ++i)
+            if (!forms.contains(words[i]))
+                return Transaction::None;
+        return Transaction::Begins;
+    }
+    if (first == QLatin1String("COMMIT") || first == QLatin1String("END") || first == QLatin1String("ROLLBACK"))
+    {
+        if (first == QLatin1String("ROLLBACK") && has("TO"))
+            return Transaction::None;
+        // "AND CHAIN" begins the next transaction at once; "AND NO CHAIN" does not.
+        if (has("CHAIN") && !has("NO"))
+            return Transaction::Begins;
+        return Transaction::Ends;
+    }
+    if (first == QLatin1String("SET"))
+    {
+        // SET [SESSION] autocommit = value, also as @@autocommit or @@session.autocommit.
+        QStringList rest = words.mid(1);
+        rest.removeAll(QStringLiteral("SESSION"));
+        if (rest.size() == 2 && rest[0].remove(QStringLiteral("@@SESSION.")).remove(QStringLiteral("@@")) == QLatin1String("AUTOCOMMIT"))
+        {
+            if (rest[1] == QLatin1String("0") || rest[1] == QLatin1String("OFF"))
+                return Transaction::AutocommitOff;
+            if (rest[1] == QLatin1String("1") || rest[1] == QLatin1String("ON"))
+                return Transaction::AutocommitOn;
+        }
+    }
+    return Transaction::None;
 }

@@ -41,6 +41,20 @@ public:
     // A statement with one placeholder, a name, that counts the tables and views of that name
     // (letter case aside) in the connection's database.
     static QString TableCountSql(Platform::DataLinkEngine engine);
+    // What a statement's text does to the connection's transaction: begins one ("START
+    // TRANSACTION", "BEGIN [WORK]", SQLite's "BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE]", a "COMMIT AND
+    // CHAIN"), ends it ("COMMIT", "END", "ROLLBACK", but not "ROLLBACK TO" a savepoint), switches
+    // autocommit off (every statement then begins a transaction until the next commit) or on, or
+    // none of these.
+    enum class Transaction
+    {
+        None,
+        Begins,
+        Ends,
+        AutocommitOff,
+        AutocommitOn
+    };
+    static Transaction TransactionEffect(const QString& sql);
     // True for a plain identifier (letters, digits, "_", not starting with a digit): the only form
     // in which a table or column name that is not a literal of the code may be put into SQL text.
     static bool IsPlainIdentifier(const QString& name);

@@ -3,6 +3,7 @@
 #include "Resource.h"
 
 #include "ExtensionManager.h"
+#include "LockWaitAsker.h"
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
 #include "ProcessObjects.h"
@@ -264,11 +265,17 @@ int CMirentol32App::ExitInstance()
 
 void CMirentol32App::OnEndSession()
 {
-    m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
+    // (Once: the end that waited for a write comes back here.)
+    if (!m_bEndOfSessionWaited)
+        m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
     g_bSystemShutdown = 1;
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();
+    // A save (or another write of a record) on its worker holds the document and the record's
+    // lock: the rest of the end follows once it is done, within its own bound.
+    if (DeferEndOfSession())
+        return;
     // Nobody is asked whether to save: unsaved work goes where a refused save puts its copy.
     if (!m_bExitDone)
         KeepUnsavedWork();

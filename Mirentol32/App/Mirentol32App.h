@@ -18,7 +18,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+class CLockWaitAsker;
 class CMirentol32Dlg;
 class CTqsProductionDb;
 struct ProductionDbFailure;
@@ -98,6 +101,7 @@ public:
     // The line a box adds under "could not be saved/deleted": a read-only database, the failure's
     // own words, else the plain SQL error.
     QString ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const;
+    QString ProductionDbWriteCause(bool readOnly, const ProductionDbFailure& failure) const;
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
@@ -257,11 +261,43 @@ private:
     // The device check and the stale-calculation check before a print; false: nothing to print.
     bool ReadyToPrint();
     void PrintDeviceProtocols(const QString& reportFile);
-    // Stores the document into the open production database (CTqsProductionDb::SaveOrder) on a
-    // connection of its own, while the windows go on painting; when the save takes longer, a note
-    // says that it is being saved and, while it waits for another bench's locks, who holds them
-    // where the database tells. The result of SaveOrder, with its failure and error text.
-    int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error);
+    // The busy note of a piece of database work: its first line, the line while it waits for
+    // another bench (without and with who that is), and what it is in the trace log.
+    struct DatabaseWorkNote
+    {
+        int doing;
+        int waits;
+        int waitsFor;
+        QString what;
+    };
+    // Work on the production database that may wait for other benches (a save, a deletion, a
+    // record's lock): run on a connection of its own, opened from the data link of db, on a
+    // worker while the windows go on painting. When it takes longer, a note says what it does and,
+    // while it waits for another bench's locks, who holds them where the server tells (asked on a
+    // thread of its own, so that a server that stops answering holds no window). The end of the
+    // session waits for it. False (failure and error say why) when its connection did not open.
+    bool RunDatabaseWork(const CTqsProductionDb& db, const DatabaseWorkNote& note,
+                         const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
+                         QString& error);
+    // Stores the document as RunDatabaseWork does (CTqsProductionDb::SaveOrder on a copy of it;
+    // the revision stored and the transmitter values' snapshot go back into the document). The
+    // result of SaveOrder, with its failure and error text, and whether the database is read-only.
+    int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly);
+    // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
+    // RunDatabaseWork runs.
+    int RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take);
+    int DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
+                         bool& readOnly);
+    // The end of the session while database work runs on its worker: true when it must wait (the
+    // work holds the document and the record's lock); it follows once the command has ended.
+    bool DeferEndOfSession();
+    void ResumeEndOfSession();
+    // Pieces of database work in progress on their workers.
+    int m_nDatabaseWork = 0;
+    bool m_bEndOfSessionPending = false;
+    // The end of the session has waited for a write (it is logged once).
+    bool m_bEndOfSessionWaited = false;
+    std::unique_ptr<CLockWaitAsker> m_lockWaitAsker;
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists); the

@@ -9,6 +9,7 @@
 #include "ProcessObjects.h"
 #include "Resource.h"
 
+#include "LockWaitAsker.h"
 #include "ProgressDialog.h"
 
 #include "ProgramSettings.h"
@@ -21,6 +22,7 @@
 #include "BusyWork.h"
 #include "ProgramInfo.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -259,7 +261,7 @@ void CMirentol32App::UnlockLoadedRecord()
         return;
     }
     const QString user = g_data ? g_data->m_UserName : QString();
-    if (!db.UnlockRecord(key, user))
+    if (!RecordLockAside(db, key, user, false))
     {
         m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
@@ -310,6 +312,14 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
         return GetString(IDS_DB_STATEMENT_BINLOG);
     case ProductionDbFailure::ConnectionLost:
         return GetString(IDS_DB_CONNECTION_LOST);
+    case ProductionDbFailure::LoginRefused:
+        return GetString(IDS_DB_LOGIN_REFUSED);
+    case ProductionDbFailure::ConnectionLimit:
+        return GetString(IDS_DB_CONNECTION_LIMIT);
+    case ProductionDbFailure::ServerUnreachable:
+        return GetString(IDS_DB_SERVER_UNREACHABLE);
+    case ProductionDbFailure::NotOpened:
+        return GetString(IDS_DB_NOT_OPENED);
     case ProductionDbFailure::Statement:
         return GetString(IDS_SQL_ERROR) + QLatin1Char('\n') + GetString(IDS_DB_STATEMENT_REFUSED);
     case ProductionDbFailure::None:
@@ -320,74 +330,185 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
 
 QString CMirentol32App::ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const
 {
-    if (db.GetSession().IsReadOnly())
+    return ProductionDbWriteCause(db.GetSession().IsReadOnly(), failure);
+}
+
+QString CMirentol32App::ProductionDbWriteCause(bool readOnly, const ProductionDbFailure& failure) const
+{
+    if (readOnly)
         return GetString(IDS_PRODUCTION_DB_READ_ONLY);
     if (const QString cause = ProductionDbFailureText(failure); !cause.isEmpty())
         return cause;
     return GetString(IDS_SQL_ERROR);
 }
 
-int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error)
+bool CMirentol32App::RunDatabaseWork(const CTqsProductionDb& db, const DatabaseWorkNote& note,
+                                     const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
+                                     QString& error)
 {
-    // The save runs on a connection of its own on a worker, so that the windows paint while it
-    // waits for another bench; the program's own connection stays free to ask the server who
-    // holds what the save waits for.
+    // The work runs on a connection of its own on a worker, so that the windows paint while it
+    // waits for another bench. Who holds what it waits for is asked on the lock-wait asker's
+    // thread: a server that stops answering holds that thread, never the windows.
     const QString link = db.GetDataSource().GetProperties().linkFile;
-    const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
     std::atomic<qint64> connection{0};
     std::atomic<bool> waiting{false};
-    int result = SAVE_ORDER_FAILED;
+    bool opened = false;
     failure.Clear();
     error.clear();
-    std::unique_ptr<svProgressDialog> note;
+    std::unique_ptr<svProgressDialog> shown;
     QString told;
     // The lock tables need the PROCESS right: an account without it is not asked again during
-    // this save (the note then says another bench, without its name).
+    // this work (the note then says another bench, without its name). A server that stops
+    // answering leaves the last answer standing.
     bool askServer = true;
+    bool watching = false;
+    bool serverWaits = false;
+    QString serverHolder;
     QTimer watch;
     watch.setInterval(1000);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QString holder;
-        bool waits = waiting.load();
         if (askServer && connection.load() > 0)
         {
-            const int described = db.DescribeLockWait(connection.load(), holder);
-            waits = waits || described == 1;
-            askServer = described >= 0;
+            if (!m_lockWaitAsker)
+                m_lockWaitAsker = std::make_unique<CLockWaitAsker>();
+            if (!watching)
+            {
+                m_lockWaitAsker->Watch(link, connection.load());
+                watching = true;
+            }
+            const CLockWaitAsker::Answer answer = m_lockWaitAsker->LastAnswer();
+            if (answer.asked && answer.waits >= 0)
+            {
+                serverWaits = answer.waits == 1;
+                serverHolder = answer.holder;
+            }
+            else if (answer.asked && !serverWaits)
+            {
+                askServer = false;
+                m_lockWaitAsker->StopWatching();
+            }
         }
-        QString text = GetString(IDS_DB_SAVING);
+        const bool waits = waiting.load() || serverWaits;
+        const QString holder = serverWaits ? serverHolder : QString();
+        QString text = GetString(note.doing);
         if (waits)
-            text += QStringLiteral("\n\n") +
-                    (holder.isEmpty() ? GetString(IDS_DB_SAVE_WAITS) : FillText(GetString(IDS_DB_SAVE_WAITS_FOR), {holder}));
+            text += QStringLiteral("\n\n") + (holder.isEmpty() ? GetString(note.waits) : FillText(GetString(note.waitsFor), {holder}));
         if (waits && text != told)
-            m_logger.Warn("%s[%d] the save of %s waits for another bench%s%s", TRACE_FILE, __LINE__, qUtf8Printable(record),
+            m_logger.Warn("%s[%d] %s waits for another bench%s%s", TRACE_FILE, __LINE__, qUtf8Printable(note.what),
                           holder.isEmpty() ? "" : ": ", qUtf8Printable(holder));
-        if (!note)
+        if (!shown)
         {
-            note = std::make_unique<svProgressDialog>();
-            note->Create(GetString(IDS_PROGRAM_NAME), text, 0, 0);
+            shown = std::make_unique<svProgressDialog>();
+            shown->Create(GetString(IDS_PROGRAM_NAME), text, 0, 0);
         }
         else if (text != told)
-            note->SetText(text, 0);
+            shown->SetText(text, 0);
         told = text;
     });
     watch.start();
+    ++m_nDatabaseWork;
     Platform::BusyWork::Run([&] {
-        CTqsProductionDb saver;
-        if (FAILED(saver.Open(link)))
+        CTqsProductionDb worker;
+        if (FAILED(worker.Open(link)))
         {
-            error = saver.GetErrorText();
-            failure.kind = ProductionDbFailure::ConnectionLost;
+            error = worker.GetErrorText();
+            failure = worker.GetFailure();
             return;
         }
-        connection = saver.GetConnectionId();
-        saver.SetWaitObserver([&waiting] { waiting = true; });
-        result = saver.SaveOrder(g_data);
-        error = saver.GetErrorText();
-        failure = saver.GetFailure();
+        opened = true;
+        connection = worker.GetConnectionId();
+        worker.SetWaitObserver([&waiting] { waiting = true; });
+        work(worker);
     });
+    --m_nDatabaseWork;
     watch.stop();
-    if (note)
-        note->Close();
+    if (watching)
+        m_lockWaitAsker->StopWatching();
+    if (shown)
+        shown->Close();
+    if (!opened)
+        m_logger.Error("%s[%d] %s: no connection to the production database: %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(note.what), qUtf8Printable(error));
+    ResumeEndOfSession();
+    return opened;
+}
+
+int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly)
+{
+    // The worker saves a copy of the document: the windows may read the document meanwhile, and
+    // what is stored is what the operator had when the save began.
+    CTqsData saved;
+    saved.CopyContentFrom(*g_data);
+    int result = SAVE_ORDER_FAILED;
+    readOnly = false;
+    const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
+    RunDatabaseWork(db, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
+                    [&](CTqsProductionDb& worker) {
+                        result = worker.SaveOrder(&saved);
+                        error = worker.GetErrorText();
+                        failure = worker.GetFailure();
+                        // Asked here, where a server that does not answer holds no window.
+                        readOnly = result != SAVE_ORDER_OK && worker.GetSession().IsReadOnly();
+                    },
+                    failure, error);
+    // What the save changed in its copy: the revision it stored (also one that may be stored),
+    // and the transmitter values that count as stored now.
+    if (result == SAVE_ORDER_OK || result == SAVE_ORDER_OUTCOME_UNKNOWN)
+        g_data->m_Security.Revisions = saved.m_Security.Revisions;
+    if (result == SAVE_ORDER_OK)
+        for (DeviceEntry& device : g_data->m_Devices)
+            device.Transmitter.TakeSnapshot();
     return result;
+}
+
+int CMirentol32App::RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take)
+{
+    int done = 0;
+    ProductionDbFailure failure;
+    QString error;
+    RunDatabaseWork(db, {take ? IDS_DB_LOCKING : IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+                         (take ? QStringLiteral("the lock of ") : QStringLiteral("the unlock of ")) +
+                             CTqsProductionDb::DescribeKey(key, 1)},
+                    [&](CTqsProductionDb& worker) { done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user); },
+                    failure, error);
+    return done;
+}
+
+int CMirentol32App::DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure,
+                                     QString& error, bool& readOnly)
+{
+    int deleted = 0;
+    readOnly = false;
+    RunDatabaseWork(db, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+                         QStringLiteral("the deletion of ") + CTqsProductionDb::DescribeKey(key, 1)},
+                    [&](CTqsProductionDb& worker) {
+                        deleted = worker.DeleteOrder(key);
+                        error = worker.GetErrorText();
+                        failure = worker.GetFailure();
+                        readOnly = !deleted && worker.GetSession().IsReadOnly();
+                    },
+                    failure, error);
+    return deleted;
+}
+
+bool CMirentol32App::DeferEndOfSession()
+{
+    if (m_nDatabaseWork == 0)
+        return false;
+    if (!m_bEndOfSessionWaited)
+        m_logger.Info("%s[%d] the session ends while the production database is written: the program ends when that is done",
+                      TRACE_FILE, __LINE__);
+    m_bEndOfSessionWaited = true;
+    m_bEndOfSessionPending = true;
+    return true;
+}
+
+void CMirentol32App::ResumeEndOfSession()
+{
+    if (!m_bEndOfSessionPending || m_nDatabaseWork > 0)
+        return;
+    m_bEndOfSessionPending = false;
+    // Once the command that wrote has ended too (it takes or releases the record's lock after its
+    // write): in an event-loop turn without work in progress.
+    Platform::BusyWork::WhenFree(QCoreApplication::instance(), [this] { OnEndSession(); });
 }

@@ -107,7 +107,7 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     if (lock)
     {
         const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-        if (db.LockRecord(loadedKey, g_data->m_UserName))
+        if (RecordLockAside(db, loadedKey, g_data->m_UserName, true))
         {
             m_LockedRecordKey = loadedKey;
         }
@@ -165,12 +165,15 @@ void CMirentol32App::OnDeleteRecord()
         db.Close();
         return;
     }
-    if (!db.DeleteOrder(key))
+    ProductionDbFailure failure;
+    QString error;
+    bool readOnly = false;
+    if (!DeleteOrderAside(db, key, failure, error, readOnly))
     {
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] the deletion of %s failed: %s", TRACE_FILE, __LINE__,
-                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(db.GetErrorText()));
-        const QString cause = ProductionDbWriteCause(db, db.GetFailure());
+                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(error));
+        const QString cause = ProductionDbWriteCause(readOnly, failure);
         db.Close();
         const QString record = QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
                                    .arg(key.BARC, key.KOMN)

@@ -163,7 +163,8 @@ int CMirentol32App::SaveRecord(int interactive)
     m_logger.Debug("%s[%d] Saving to DB...", TRACE_FILE, __LINE__);
     ProductionDbFailure failure;
     QString dbError;
-    const int result = StoreOrder(db, failure, dbError);
+    bool readOnly = false;
+    const int result = StoreOrder(db, failure, dbError, readOnly);
     m_logger.Debug("%s[%d] Save result=%d", TRACE_FILE, __LINE__, result);
     showDocument();
     m_logger.Debug("%s[%d] ActiveDialog refreshed", TRACE_FILE, __LINE__);
@@ -182,7 +183,10 @@ int CMirentol32App::SaveRecord(int interactive)
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
         UnlockLoadedRecord();
         m_LockedRecordKey = savedKey;
-        if (!db.LockRecord(savedKey, user))
+        // After the program's exit (the session ended during the save) no lock is taken again.
+        if (m_bExitDone)
+            m_LockedRecordKey.Clear();
+        else if (!RecordLockAside(db, savedKey, user, true))
         {
             m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
@@ -208,7 +212,7 @@ int CMirentol32App::SaveRecord(int interactive)
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] the save of %s failed: %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)), qUtf8Printable(dbError));
-        text += QLatin1Char('\n') + ProductionDbWriteCause(db, failure);
+        text += QLatin1Char('\n') + ProductionDbWriteCause(readOnly, failure);
         break;
     case SAVE_ORDER_LOCKED:
     {

@@ -1,8 +1,8 @@
 // The command "Datenbank-Skript ausführen" (32810): a file of SQL statements run against the
 // substance database or the program database, as its header names them. The menu offers it only
 // at access level 3, at which both databases are open for writing. No transaction surrounds the
-// script: the statements before a failing one stay applied. A file whose end lacks its ";" is
-// refused whole before any statement runs.
+// script: the statements before a failing one stay applied, unless the script begins its own. A
+// file whose end lacks its ";" is refused whole before any statement runs.
 #include "Mirentol32App.h"
 
 #include "DocumentFileDialog.h"
@@ -93,14 +93,18 @@ int CMirentol32App::RunSqlScript(const QString& path)
                   static_cast<int>(script.m_statements.size()));
     for (const QString& statement : script.m_statements)
     {
-        // The record set writes the line "Executing SQL: ..." to the trace log.
+        // The record set writes the line "Executing SQL: ..." to the trace log. A connection lost
+        // inside a transaction the script began is not renewed under it: the statement fails, and
+        // the message says why.
         CDynamicRecordSetOleDb command;
         const bool executed = command.Open(*session, statement);
         const HRESULT hr = command.m_hr;
+        const QString reason = command.GetErrorText();
         command.Close();
         if (!executed || FAILED(hr))
             return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
-                                                   script.m_strDatabaseName));
+                                                   script.m_strDatabaseName) +
+                                      (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
     }
     XMessageBox(m_pMainDlg,
                 SqlScriptMessage("Successfully executed SQL from '%1' in database '%2'", path, script.m_strDatabaseName),

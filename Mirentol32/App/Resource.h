@@ -82,6 +82,15 @@ constexpr int IDS_DB_STATEMENT_REFUSED = 4679;   // the database refused a state
 constexpr int IDS_DB_SAVING = 4680;              // the busy note's first line
 constexpr int IDS_DB_SAVE_WAITS = 4681;          // ... waits for another bench
 constexpr int IDS_DB_SAVE_WAITS_FOR = 4682;      // ... waits for another bench: who
+constexpr int IDS_DB_LOGIN_REFUSED = 4683;       // the server refused the connection's account
+constexpr int IDS_DB_CONNECTION_LIMIT = 4684;    // the server takes no further connection
+constexpr int IDS_DB_SERVER_UNREACHABLE = 4685;  // the server cannot be reached
+constexpr int IDS_DB_NOT_OPENED = 4686;          // the connection was not opened (its words in the log)
+constexpr int IDS_DB_DELETING = 4687;            // the busy note's first line while a record is deleted
+constexpr int IDS_DB_LOCKING = 4688;             // ... while a record's lock is taken
+constexpr int IDS_DB_UNLOCKING = 4689;           // ... while a record's lock is released
+constexpr int IDS_DB_WORK_WAITS = 4690;          // ... waits for another bench
+constexpr int IDS_DB_WORK_WAITS_FOR = 4691;      // ... waits for another bench: who
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

@@ -232,7 +232,15 @@ bool CHochtankAutomation::OnInitDialog()
 
 void CHochtankAutomation::OnCommand(int id)
 {
-    // "&Weiter" has no action; Cancel ends the run without a box.
+    // "&Weiter" has no action; Cancel ends the run without a box. During the save it waits for
+    // the save, which then decides what the run was.
+    if (id == IDCANCEL && !m_bEnded && m_bSaving)
+    {
+        if (!m_bCancelledDuringSave)
+            m_logger.Debug("automation: cancelled while the record is saved: the run ends when the save has ended");
+        m_bCancelledDuringSave = true;
+        return;
+    }
     if (id == IDCANCEL && !m_bEnded)
     {
         m_logger.Debug("automation: cancelled");
@@ -626,11 +634,27 @@ LRESULT CHochtankAutomation::OnTransferredTransmitterDataToTqs(WPARAM, LPARAM)
     StopStepTimer();
     LogStep(QStringLiteral("transferred transmitter data to MIRENTOL"));
     LogStep(QStringLiteral("saving to database"));
-    if (!m_pHost->SaveRecord(0))
+    m_bSaving = true;
+    const int saved = m_pHost->SaveRecord(0);
+    m_bSaving = false;
+    if (!saved && m_bCancelledDuringSave)
+    {
+        // The operator's cancel, once the save did not store the record: the run ends as cancelled.
+        m_logger.Debug("automation: cancelled");
+        m_bEnded = true;
+        StopStepTimer();
+        StopMainWindowWait();
+        EndUnfinished(QString());
+        return 0;
+    }
+    if (!saved)
     {
         Abort(QStringLiteral("failed saving database record"));
         return 0;
     }
+    // A cancel that came during a save that stored the record is too late: the run is done.
+    if (m_bCancelledDuringSave)
+        m_logger.Debug("automation: the cancel came while the record was saved; the run has finished");
     LogStep(QStringLiteral("finishing automation"));
     m_bEnded = true;
     m_bSucceeded = true;

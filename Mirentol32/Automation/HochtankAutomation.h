@@ -168,6 +168,9 @@ private:
     QString m_strLastStep;
     bool m_bStarted = false;
     bool m_bEnded = false;
+    // The record is being saved (its windows answer meanwhile); a Cancel then waits for the save.
+    bool m_bSaving = false;
+    bool m_bCancelledDuringSave = false;
     int m_nWaitTimer = 0;
     QElapsedTimer m_mainWindowWait;
 };

@@ -194,7 +194,7 @@ bool CMirentol32Dlg::StartExternalProgram(int index)
         // document lacks: a page that is not shown may show an older document, and reading it
         // back would put that into this one.
         UpdatePageData(0, nullptr);
-        if (copy.isEmpty() || !g_data->WriteXml(copy, true, true))
+        if (copy.isEmpty() || !g_data->WriteCopy(copy, true, true))
         {
             m_logger.Error("%s[%d] copy '%s' for '%s' not written", TRACE_FILE, __LINE__, qUtf8Printable(copy),
                            qUtf8Printable(entry.Name));

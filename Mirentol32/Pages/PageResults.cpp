@@ -833,7 +833,7 @@ int CPageResults::LoadElectricOutputRange(CalculationResults* results)
     if (!m_pProgramDb || !rs.Open(*m_pProgramDb->GetSession(), sql, {m_pData->m_DeviceData.OutputSignalId}))
     {
         m_logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("g_tqsDb OpenSql=%s result=0x%08X", qUtf8Printable(sql), static_cast<unsigned>(rs.m_hr));
+            .Log(rs.FailureLevel(), "g_tqsDb OpenSql=%s result=0x%08X", qUtf8Printable(sql), static_cast<unsigned>(rs.m_hr));
         return 0;
     }
     if (!rs.MoveNext())

@@ -180,6 +180,16 @@ CPrivateServer::~CPrivateServer()
     stop.waitForFinished(60000);
 }
 
+qint64 CPrivateServer::ServerPid() const
+{
+    // The stop command names the server's folder last; the server writes its number there.
+    const QString folder = m_stop.section(QLatin1Char(' '), -1);
+    QFile file(folder + QStringLiteral("/mariadbd.pid"));
+    if (folder.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
 QString CPrivateServer::NewDatabase()
 {
     if (!IsReady())
@@ -215,6 +225,18 @@ bool DbTestFixture::Exec(const QString& sql, const QVariantList& params)
     ADD_FAILURE() << "SQL failed: " << sql.toStdString() << "\n" << rs.GetErrorText().toStdString();
     return false;
 }
+QString DbTestFixture::LinkThrough(int port, const QString& more) const
+{
+    // Later keys of an init string win.
+    const QString link = Folder() + QStringLiteral("/through-%1.udl").arg(port);
+    QFile file(link);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write(Utf16LeWithBom(
+        QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;%3\r\n").arg(m_database->InitString()).arg(port).arg(more)));
+    return link;
+}
+
 int DbTestFixture::EndOtherConnections()
 {
     CDynamicRecordSetOleDb rs;

@@ -98,6 +98,8 @@ public:
     // The init string (with the password) of a new database on the server; empty when it could
     // not be made (Error says why).
     QString NewDatabase();
+    // The server's process (for a test that stops it, as a host that hangs); 0 when unknown.
+    qint64 ServerPid() const;
 
 private:
     QString m_serverInit;
@@ -119,6 +121,10 @@ protected:
     const QString& Folder() const { return m_database->Folder(); }
     // A data-link file for the test's database.
     QString DataLinkFile() const { return m_database->WriteDataLink(); }
+    // A data-link file for the test's database through a stand-in on the given port of this
+    // computer in place of the server (with more of an init string, such as "Connect
+    // Timeout=3;"); empty when it could not be written.
+    QString LinkThrough(int port, const QString& more = QString()) const;
 
     // Runs one statement on the test's session; false (with the message added to the test's
     // output) when it fails.

@@ -59,3 +59,39 @@ TEST(SqlDialect, PlainIdentifiers)
     for (const char* bad : {"", "1a", "a b", "a;DROP", "a]", "T\xc3\xa4"})
         EXPECT_FALSE(CSqlDialect::IsPlainIdentifier(QString::fromUtf8(bad))) << bad;
 }
+
+// What a statement's text does to the connection's transaction, which the renewal of a lost
+// connection must know.
+TEST(SqlDialect, TransactionEffectOfAStatement)
+{
+    using T = CSqlDialect::Transaction;
+    const struct
+    {
+        const char* sql;
+        T effect;
+    } cases[] = {
+        {"START TRANSACTION;", T::Begins},
+        {"  start transaction read only", T::Begins},
+        {"BEGIN", T::Begins},
+        {"begin work;", T::Begins},
+        {"BEGIN IMMEDIATE TRANSACTION", T::Begins},
+        {"BEGIN NOT ATOMIC SELECT 1; END", T::None},
+        {"COMMIT;", T::Ends},
+        {"commit work", T::Ends},
+        {"COMMIT AND CHAIN", T::Begins},
+        {"COMMIT AND NO CHAIN", T::Ends},
+        {"ROLLBACK", T::Ends},
+        {"ROLLBACK TO SAVEPOINT a", T::None},
+        {"END TRANSACTION", T::Ends},
+        {"SET autocommit=0", T::AutocommitOff},
+        {"SET SESSION autocommit = OFF;", T::AutocommitOff},
+        {"set @@autocommit=1", T::AutocommitOn},
+        {"SET @@session.autocommit = ON", T::AutocommitOn},
+        {"SET NAMES utf8mb4", T::None},
+        {"INSERT INTO started (a) VALUES (1)", T::None},
+        {"UPDATE t SET commit=1", T::None},
+        {"", T::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSqlDialect::TransactionEffect(QString::fromUtf8(c.sql)), c.effect) << c.sql;
+}

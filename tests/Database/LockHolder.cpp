@@ -1,7 +1,9 @@
 // Another bench in the middle of writing an order revision: opens the production database of a
 // data-link file, begins a transaction and writes the revision's order row (which locks it on a
 // server and takes the whole file's write lock on SQLite), says "holding", and keeps the lock until
-// a line arrives on its input; then it rolls back and says "released".
+// a line arrives on its input; then it rolls back and says "released". With "lock" after the key
+// it writes the revision's lock row instead, as a bench of the user "schulz" that takes the lock
+// (a server then holds the row's key; other benches' locks of it wait).
 #include "ProductionTransaction.h"
 #include "TqsProductionDb.h"
 
@@ -14,11 +16,12 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 6)
+    if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "lock"))
     {
-        std::fprintf(stderr, "usage: LockHolder <data-link file> <BARC> <KOMN> <POSI> <Revision>\n");
+        std::fprintf(stderr, "usage: LockHolder <data-link file> <BARC> <KOMN> <POSI> <Revision> [lock]\n");
         return 2;
     }
+    const bool lockRow = argc == 7;
     CTqsProductionDb db;
     if (FAILED(db.Open(QString::fromLocal8Bit(argv[1]))))
     {
@@ -29,9 +32,12 @@ int main(int argc, char** argv)
     {
         CProductionTransaction transaction(db.GetSession(), logger);
         CDynamicRecordSetOleDb rs;
-        if (!transaction.IsActive() ||
-            !rs.Open(db.GetSession(), QStringLiteral("UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?"),
-                     {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])}))
+        const QVariantList key{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
+        const QString sql =
+            lockRow ? QStringLiteral("INSERT INTO tqs_record_locks (BARC, KOMN, POSI, Revision, UserName, ComputerName, "
+                                     "LockingTime) VALUES (?, ?, ?, ?, 'schulz', 'PC-7', '2024-03-05 06:07:08')")
+                    : QStringLiteral("UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?");
+        if (!transaction.IsActive() || !rs.Open(db.GetSession(), sql, key))
         {
             std::fprintf(stderr, "cannot hold the revision: %s %s\n", qPrintable(transaction.ErrorText()), qPrintable(rs.GetErrorText()));
             return 1;

@@ -5,9 +5,11 @@
 #include "ProductionDbFixture.h"
 #include "DoubleFormat.h"
 #include "ProductionSample.h"
+#include "ServerGate.h"
 #include "TraceLog.h"
 #include "TraceLogCapture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -125,19 +127,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(*step, 1);
         return other;
-    }
-    // The test database's data link with a stand-in on the given port in place of the server
-    // (later keys win); empty when it could not be written.
-    QString LinkThrough(int port)
-    {
-        const QString link = Folder() + "/cut.udl";
-        QFile file(link);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n")
-                                              .arg(Database().InitString())
-                                              .arg(port)));
-        return link;
     }
     // Rows of the order's tables (the lock table aside), for "nothing changed" checks.
     int OrderRows()
@@ -305,8 +294,9 @@ TEST_P(ProductionOrders, AFailingTableLeavesTheStoredRevisionAsItWas)
     EXPECT_TRUE(Db().GetErrorText().contains(QStringLiteral("injected failure"))) << qPrintable(Db().GetErrorText());
     EXPECT_EQ(OrderRows(), rows);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
-    // The document records the attempt and keeps its transmitter values unsaved.
-    EXPECT_EQ(changed.m_Security.Revisions.size(), expected.m_Security.Revisions.size() + 1);
+    // The document keeps the revisions the database holds (the attempt stored none) and its
+    // transmitter values unsaved.
+    EXPECT_EQ(changed.m_Security.Revisions, expected.m_Security.Revisions);
 
     CTqsData stored;
     ASSERT_TRUE(Load(doc, stored));
@@ -572,6 +562,196 @@ TEST_P(ProductionOrders, AWriteWhoseAnswerIsLostIsNotRunTwice)
     ASSERT_TRUE(read.Open(cut.GetSession(), QStringLiteral("SELECT COUNT(*) FROM written_once"))) << qPrintable(read.GetErrorText());
     ASSERT_TRUE(read.MoveNext());
     EXPECT_EQ(read.GetLong(1), 1);
+}
+
+// A load on a connection that the server ended (as after its wait_timeout): its read transaction
+// begins on the renewed connection, so another bench's saves land before or after the whole load,
+// never between its statements. So do the calibration points of a save, in a transaction of their
+// own.
+TEST_P(ProductionOrders, ALoadOnAConnectionTheServerEndedReadsOneMoment)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server ends connections";
+    // Two generations of one order: one calculation and four devices, three calculations and one.
+    CTqsData first;
+    ProductionSample::Fill(first, 1, 4, 2);
+    ASSERT_EQ(Db().SaveOrder(&first), SAVE_ORDER_OK);
+    // Another bench saves the generations in turn, on a connection of its own.
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    const QString link = DataLinkFile();
+    std::thread other([&] {
+        CTqsProductionDb bench;
+        if (FAILED(bench.Open(link)))
+            return;
+        for (int round = 0; !stop.load(); ++round)
+        {
+            CTqsData doc;
+            if (round % 2)
+                ProductionSample::Fill(doc, 1, 4, 2);
+            else
+                ProductionSample::Fill(doc, 3, 1, 2);
+            if (bench.SaveOrder(&doc) == SAVE_ORDER_OK)
+                ++saves;
+        }
+    });
+    int torn = 0;
+    int failed = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        const qint64 loader = Db().GetConnectionId();
+        ASSERT_GT(loader, 0);
+        ASSERT_TRUE(Exec(QStringLiteral("KILL CONNECTION %1").arg(loader)));
+        CTqsData loaded;
+        if (!Load(first, loaded))
+            ++failed;
+        else if (!(loaded.m_Calculations.size() == 1 && loaded.m_Devices.size() == 4) &&
+                 !(loaded.m_Calculations.size() == 3 && loaded.m_Devices.size() == 1))
+            ++torn;
+    }
+    stop = true;
+    other.join();
+    EXPECT_GT(saves.load(), 0);
+    EXPECT_EQ(torn, 0) << "loads that mixed two saves";
+    EXPECT_EQ(failed, 0) << qPrintable(Db().GetErrorText());
+
+    // The calibration points of a save, after the server ended the connection.
+    const int points = Count("SELECT COUNT(*) FROM tqs_calibration_data");
+    const qint64 saver = Db().GetConnectionId();
+    ASSERT_TRUE(Exec(QStringLiteral("KILL CONNECTION %1").arg(saver)));
+    EXPECT_EQ(Db().SaveCalibrationData(&first), 1) << qPrintable(Db().GetErrorText());
+    EXPECT_GT(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
+}
+
+// The server's lock-wait time bounds the whole save, not each of its waits: a save that waits
+// for one bench's row and then for another's, and is repeated, gives up after one lock-wait time
+// in all.
+TEST_P(ProductionOrders, ASaveWaitsForOtherBenchesNoLongerThanOneLockWaitTimeInAll)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "SQLite waits for the file's write lock up to its own limit";
+    constexpr int LockWait = 10;
+    DbTest::CPrivateServer server({QStringLiteral("--innodb-lock-wait-timeout=%1").arg(LockWait)});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    const QString init = server.NewDatabase();
+    ASSERT_FALSE(init.isEmpty()) << server.Error().toStdString();
+    const QString link = Folder() + "/private.udl";
+    {
+        QFile file(link);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1\r\n").arg(init)));
+    }
+    CTqsProductionDb db;
+    ASSERT_TRUE(SUCCEEDED(db.Open(link))) << qPrintable(db.GetErrorText());
+    ASSERT_TRUE(db.CreateTables());
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(db.SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+
+    // Two other benches hold rows of the revision: one its order row for four seconds, the
+    // other a device row, which the save reaches later, until the end.
+    std::atomic<int> holding{0};
+    std::atomic<bool> done{false};
+    const auto hold = [&](const char* sql, int seconds) {
+        return std::thread([&, sql, seconds] {
+            CTqsProductionDb bench;
+            CDynamicRecordSetOleDb rs;
+            if (FAILED(bench.Open(link)) || bench.GetSession().StartTransaction() != S_OK ||
+                !rs.Open(bench.GetSession(), QString::fromLatin1(sql), {key.BARC, key.KOMN, key.POSI, key.Revision}))
+            {
+                holding = -100;
+                return;
+            }
+            ++holding;
+            for (int waited = 0; !done.load() && (seconds == 0 || waited < seconds * 10); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            bench.GetSession().Abort();
+        });
+    };
+    std::thread order = hold("UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?", 4);
+    std::thread device = hold("UPDATE tqs_devices SET TagNo=TagNo WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?", 0);
+    while (holding.load() == 1 || holding.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (holding.load() != 2)
+    {
+        done = true;
+        order.join();
+        device.join();
+        FAIL() << "the other benches could not hold their rows";
+    }
+    QElapsedTimer clock;
+    clock.start();
+    doc.m_Commission.Remarks = QStringLiteral("waited");
+    EXPECT_EQ(db.SaveOrder(&doc), SAVE_ORDER_FAILED);
+    const qint64 waited = clock.elapsed();
+    done = true;
+    order.join();
+    device.join();
+    EXPECT_EQ(db.GetFailure().kind, ProductionDbFailure::OtherBenchLocks);
+    // One lock-wait time, and what the last statement's whole second may add to it.
+    EXPECT_LT(waited, (LockWait + 2) * 1000) << "the save waited " << waited << " ms";
+    EXPECT_GE(waited, (LockWait - 1) * 1000) << "the save waited " << waited << " ms";
+}
+
+// The server goes away while a save waits for another bench's row: the save fails as soon as its
+// statement does, and says that the connection broke; it waits for no attempt to reach the server
+// again.
+TEST_P(ProductionOrders, ASaveWhoseServerGoesAwayEndsWithItsStatement)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server goes away";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(gate.Port(), 0);
+    const QString link = LinkThrough(gate.Port(), QStringLiteral("Connect Timeout=3;"));
+    ASSERT_FALSE(link.isEmpty());
+    CTqsProductionDb cut;
+    ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+    // Another bench holds the order's row; a second and a half into the save the server goes away.
+    const QString direct = DataLinkFile();
+    std::atomic<bool> done{false};
+    std::atomic<int> holding{0};
+    std::thread other([&] {
+        CTqsProductionDb bench;
+        CDynamicRecordSetOleDb rs;
+        if (FAILED(bench.Open(direct)) || bench.GetSession().StartTransaction() != S_OK ||
+            !rs.Open(bench.GetSession(), QStringLiteral("UPDATE tqs_orders SET Remarks=Remarks WHERE BARC=? AND KOMN=? AND POSI=? AND Revision=?"),
+                     {key.BARC, key.KOMN, key.POSI, key.Revision}))
+        {
+            holding = -1;
+            return;
+        }
+        holding = 1;
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bench.GetSession().Abort();
+    });
+    while (holding.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> shutAt{0};
+    std::thread shut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        shutAt = Clock::now().time_since_epoch().count();
+        gate.Shut();
+    });
+    EXPECT_EQ(holding.load(), 1);
+    EXPECT_EQ(cut.SaveOrder(&doc), SAVE_ORDER_FAILED);
+    const Clock::time_point ended = Clock::now();
+    shut.join();
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - Clock::time_point(Clock::duration(shutAt.load()))).count();
+    done = true;
+    other.join();
+    EXPECT_EQ(cut.GetFailure().kind, ProductionDbFailure::ConnectionLost) << qPrintable(cut.GetErrorText());
+    EXPECT_GE(after, 0);
+    EXPECT_LT(after, 2000) << "the save ended " << after << " ms after the server went away";
 }
 
 TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)

@@ -4,6 +4,8 @@
 // are cut to milliseconds.
 #include "HochtankAutomation.h"
 
+#include "BusyWork.h"
+
 #include "DialogLayoutCheck.h"
 #include "MessageVocabulary.h"
 #include "RecordingAnswerer.h"
@@ -22,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 // ---- Command line -----------------------------------------------------------------------------------
 
@@ -147,6 +151,8 @@ public:
     int SaveRecord(int interactive) override
     {
         calls << QStringLiteral("save %1").arg(interactive);
+        if (onSave)
+            onSave();
         return saveResult;
     }
     int DeviceCount() override { return devices; }
@@ -198,6 +204,8 @@ public:
     // Called when a command arrives, before the page answers.
     std::function<void(UINT)> onCommand;
     std::function<void()> onEndInterrupted;
+    // Runs inside the save (the program's save waits on a worker, its windows answering).
+    std::function<void()> onSave;
     int otherPages = 0;
     bool mainWindowReady = true;
     bool transmitterPageActive = false;
@@ -723,4 +731,48 @@ TEST_F(AutomationSteps, CancelStopsTheRunWithoutABox)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(m_host.calls.isEmpty());
     EXPECT_TRUE(CThreadDialog::IsAutomationDialogOpen());
+}
+
+// The operator cancels while the record is saved (the run's window answers during the save): the
+// cancel waits for the save, and the run ends once, as what it is: finished when the record was
+// stored, cancelled when it was not.
+TEST_F(AutomationSteps, ACancelDuringTheSaveWaitsForItAndEndsTheRunOnce)
+{
+    const struct
+    {
+        const char* name;
+        int saveResult;
+        int dialogResult;
+        QStringList lastCalls;
+    } cases[] = {
+        {"stored", 1, IDOK, {"save 0", "quit"}},
+        {"not stored", 0, IDCANCEL, {"save 0", "end interrupted run"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_host.calls.clear();
+        m_host.current = 0;
+        m_host.transmitterPageActive = false;
+        m_host.saveResult = c.saveResult;
+        m_host.onSave = [this] {
+            QTimer::singleShot(20, m_automation, [this] {
+                auto* cancel = Platform::FindControl<QPushButton>(m_automation, IDCANCEL);
+                ASSERT_NE(cancel, nullptr);
+                cancel->click();
+            });
+            Platform::BusyWork::Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        };
+        m_answerer.asked.clear();
+        CHochtankAutomation* automation = Begin();
+        ASSERT_TRUE(RunToEnd());
+        // What waits for a free line has run.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(automation->result(), c.dialogResult);
+        EXPECT_EQ(m_host.calls.mid(m_host.calls.size() - c.lastCalls.size()), c.lastCalls) << qPrintable(m_host.calls.join(", "));
+        EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), c.saveResult ? 0 : 1)
+            << qPrintable(m_host.calls.join(", "));
+        EXPECT_TRUE(m_answerer.asked.isEmpty()) << qPrintable(BoxTexts().join('\n'));
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }

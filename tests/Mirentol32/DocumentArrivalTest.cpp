@@ -94,10 +94,14 @@ TEST_P(DocumentArrival, NoHiddenPageWritesAnOlderDocumentIntoIt)
         g_externalPrograms->RemoveAll();
         g_externalPrograms->AddEntry(QStringLiteral("Kopie"), QStringLiteral("/bin/true %1%"), QString(), 0);
         const int copies = App().m_tempFiles.size();
+        const QList<RevisionEntry> revisions = g_data->m_Security.Revisions;
         m_dlg->OnCommand(34000, 0);
         ASSERT_EQ(App().m_tempFiles.size(), copies + 1);
         CTqsData copy;
         ASSERT_EQ(copy.ReadXml(App().m_tempFiles.last()), 1);
+        // The copy carries a revision of this moment; the document, which nothing stored, keeps its own.
+        EXPECT_EQ(copy.m_Security.Revisions.size(), revisions.size() + 1);
+        EXPECT_EQ(g_data->m_Security.Revisions, revisions);
         for (const CTqsData* doc : {static_cast<const CTqsData*>(g_data), static_cast<const CTqsData*>(&copy)})
         {
             const CalculationData& calculation = doc->m_Calculations[0];

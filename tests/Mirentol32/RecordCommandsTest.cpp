@@ -13,11 +13,13 @@
 #include "WinAppEx.h"
 
 #include "CommitAnswerCutter.h"
+#include "OtherBench.h"
 #include "DialogLayoutCheck.h"
 #include "ProgressDialog.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 
 namespace
@@ -55,39 +59,6 @@ using RecordCommands = DocCommandsFixture;
 
 namespace
 {
-// Another bench that writes the record's order row and holds it until told to let go (a process of
-// its own, tests/Database/LockHolder.cpp).
-class OtherBench
-{
-public:
-    OtherBench(const QString& dataLink, const TqsOrderKey& key)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(MIRENTOL_TEST_BIN_DIR "/LockHolder"),
-                        {dataLink, key.BARC, key.KOMN, QString::number(key.POSI), QString::number(key.Revision)});
-        m_holding = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "holding";
-    }
-    ~OtherBench()
-    {
-        Release();
-        m_process.waitForFinished(30000);
-    }
-    bool IsHolding() const { return m_holding; }
-    void Release()
-    {
-        if (m_released)
-            return;
-        m_released = true;
-        m_process.write("release\n");
-        m_process.closeWriteChannel();
-    }
-
-private:
-    QProcess m_process;
-    bool m_holding = false;
-    bool m_released = false;
-};
-
 // The program's production database on a server of the test's own: a new database there with the
 // program's tables (and a record stored, when given), named by the program's data link
 // "Produktion.udl". The link's path; empty when that failed.
@@ -423,7 +394,7 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         g_data->NewDocument(false);
         CTqsProductionDb::SetOrderKey(*g_data, key);
         g_data->m_Commission.Remarks = QStringLiteral("nicht gespeichert");
-        const int revisionsBefore = g_data->m_Security.Revisions.size();
+        const QList<RevisionEntry> revisionsBefore = g_data->m_Security.Revisions;
         App().m_strLastVkNo = key.KOMN;
         App().m_nLastPositionNo = key.POSI;
         EXPECT_EQ(App().SaveRecord(1), 0);
@@ -441,7 +412,11 @@ TEST_P(RecordCommands, EveryFailedStoreKeepsACopyAndSaysWhy)
         ASSERT_TRUE(kept.ReadXml(copy));
         EXPECT_EQ(kept.m_Commission.Remarks, QStringLiteral("nicht gespeichert"));
         EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("*.xml")}).filter(QStringLiteral("0010")).size(), 1);
-        EXPECT_GT(g_data->m_Security.Revisions.size(), revisionsBefore) << "the copy carries the revision entry";
+        // The copy carries the attempt's revision entry; the document keeps the revisions the
+        // database holds, so that the next save stores no entry of a save that stored nothing.
+        ASSERT_EQ(kept.m_Security.Revisions.size(), revisionsBefore.size() + 1);
+        EXPECT_EQ(kept.m_Security.Revisions.last().User, g_data->m_UserName);
+        EXPECT_EQ(g_data->m_Security.Revisions, revisionsBefore);
         EXPECT_TRUE(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")).isEmpty());
     }
 }
@@ -734,6 +709,164 @@ TEST_P(RecordCommands, NewOrderFromExistingKeepsTheScaleOfTheFirstDevice)
     EXPECT_TRUE(g_data->m_Security.Revisions.isEmpty());
     EXPECT_EQ(App().m_LockedRecordKey, kFirst) << "the source stays locked until the next save, load or new document";
     EXPECT_EQ(LockRows().size(), 1);
+}
+
+// A deletion and the lock of a record wait for another bench as a save does: the windows go on
+// painting, a note says what is done and, while it waits, for whom (where the server tells); once
+// the other bench lets go the work is done.
+TEST_P(RecordCommands, ADeletionAndALockWaitForAnotherBenchAsTheSaveDoes)
+{
+    const auto choose = [](QDialog* dialog) {
+        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, kFirst.BARC);
+        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_POSITION, QStringLiteral("0010"));
+        select->Search();
+        select->OnChoose();
+    };
+    const QString waits = QStringLiteral("Die Datenbank wartet auf einen anderen Arbeitsplatz, der dieselben Datensätze schreibt");
+    const QString holder = GetEngine() == DbTest::Engine::MariaDB
+                               ? waits + QStringLiteral(": %1@127.0.0.1").arg(QString::fromLocal8Bit(qgetenv("MIRENTOL_TEST_MYSQL_USER")))
+                               : waits + QLatin1Char('.');
+    const struct
+    {
+        const char* name;
+        OtherBench::Holds holds;
+        QString note; // what the note says while the other bench holds the record
+        std::function<void()> command;
+    } cases[] = {
+        {"deletion", OtherBench::Holds::OrderRow, QStringLiteral("Der Datensatz wird in der Datenbank gelöscht...\n\n") + holder,
+         [&] {
+             WhenDialogShows("CSelectDbRecordsDlg", {choose});
+             App().OnDeleteRecord();
+         }},
+        // SQLite's writer holds the whole file: the lock waits without a word of whom for.
+        {"lock of a loaded record", OtherBench::Holds::LockRow,
+         QStringLiteral("Der Datensatz wird in der Datenbank gesperrt...") +
+             (GetEngine() == DbTest::Engine::MariaDB ? QStringLiteral("\n\n") + holder : QString()),
+         [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM tqs_record_locks"));
+        App().m_LockedRecordKey.Clear();
+        ASSERT_TRUE(StoreOrder(kFirst));
+        OtherBench other(ProgramFolder().File(QStringLiteral("Produktion.udl")), kFirst, c.holds);
+        ASSERT_TRUE(other.IsHolding());
+        QString note;
+        int ticks = 0;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            const QString text = NoteText();
+            if (note.isEmpty() && text == c.note)
+            {
+                note = text;
+                other.Release();
+            }
+        });
+        watch.start();
+        c.command();
+        watch.stop();
+        EXPECT_EQ(note, c.note) << "the note said: " << qPrintable(NoteText());
+        EXPECT_GT(ticks, 10) << "the windows went on";
+        TakeAsked();
+    }
+    // The deletion was done; the load holds the record's lock.
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|%1").arg(g_data->m_UserName)});
+}
+
+// The server stops answering (a hung host) while a save waits for another bench: the question who
+// holds the record is asked beside the windows, which go on answering; once the server is back
+// the save goes on and stores the record.
+TEST_P(RecordCommands, AServerThatStopsAnsweringHoldsNoWindowWhileASaveWaits)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    DbTest::CPrivateServer server({});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    const QString link = MoveToServer(server, ProgramFolder().Path(), &kFirst);
+    ASSERT_FALSE(link.isEmpty()) << server.Error().toStdString();
+    const pid_t pid = static_cast<pid_t>(server.ServerPid());
+    ASSERT_GT(pid, 0);
+    // The server goes on whatever the test's end.
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{pid};
+    OtherBench other(link, kFirst);
+    ASSERT_TRUE(other.IsHolding());
+    QElapsedTimer sinceTick;
+    QElapsedTimer stopped;
+    qint64 longestGap = 0;
+    bool resumed = false;
+    QString noteWhileStopped;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped.isValid() && !resumed)
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.restart();
+        const QString text = NoteText();
+        if (!stopped.isValid() && text.contains(QStringLiteral("wartet auf einen anderen Arbeitsplatz, der dieselben Datensätze "
+                                                               "schreibt: ")))
+        {
+            ::kill(pid, SIGSTOP);
+            stopped.start();
+        }
+        else if (stopped.isValid() && !resumed && stopped.elapsed() > 6000)
+        {
+            noteWhileStopped = text;
+            ::kill(pid, SIGCONT);
+            resumed = true;
+            other.Release();
+        }
+    });
+    sinceTick.start();
+    watch.start();
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    g_data->m_Commission.Remarks = QStringLiteral("nach dem Stillstand");
+    EXPECT_EQ(App().SaveRecord(1), 1);
+    watch.stop();
+    ASSERT_TRUE(resumed);
+    EXPECT_LT(longestGap, 1500) << "the windows did not answer for " << longestGap << " ms";
+    EXPECT_TRUE(noteWhileStopped.contains(QStringLiteral("schreibt: "))) << "the note still names the other bench: "
+                                                                          << qPrintable(noteWhileStopped);
+    EXPECT_EQ(TakeAsked(), (QStringList{kOverwrite, kSaved}));
+    EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("nach dem Stillstand"));
+}
+
+// The save's own connection is refused: the box names why (here the server's limit of
+// connections), not a broken connection.
+TEST_P(RecordCommands, ARefusedConnectionOfTheSaveIsNamed)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server refuses connections";
+    DbTest::CPrivateServer server({});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    const QString link = MoveToServer(server, ProgramFolder().Path());
+    ASSERT_FALSE(link.isEmpty()) << server.Error().toStdString();
+    // The bench's account may hold one connection at a time on this server: the program's own.
+    {
+        CTqsProductionDb db;
+        ASSERT_TRUE(SUCCEEDED(db.Open(link)));
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(db.GetSession(), QStringLiteral("ALTER USER CURRENT_USER() WITH MAX_USER_CONNECTIONS 1")))
+            << qPrintable(rs.GetErrorText());
+    }
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    EXPECT_EQ(App().SaveRecord(1), 0);
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Datenbankserver nimmt keine "
+                                                   "weitere Verbindung an: Die Höchstzahl seiner Verbindungen ist erreicht.\n")))
+        << qPrintable(asked[0]);
 }
 
 MIRENTOL_DB_ENGINES(RecordCommands);

@@ -2,19 +2,25 @@
 // run against the program's open catalogue databases with its messages.
 #include "ShellFixture.h"
 
+#include "DbTestFixture.h"
+
 #include "ControlsLanguage.h"
 #include "DocumentFileDialog.h"
 #include "DynamicRecordSetOleDb.h"
 #include "Mirentol32App.h"
 #include "OutsideFiles.h"
 #include "ProcessObjects.h"
+#include "Registry.h"
 #include "SqlScript.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace ShellTest;
 
@@ -79,6 +85,21 @@ TEST(SqlScriptFormat, ReadsHeadersAndStatements)
     EXPECT_EQ(legacy.m_statements, QStringList({QStringLiteral("UPDATE m SET n='Weiß';")}));
 }
 
+namespace
+{
+// The column a of a table, in order ("no table" when it cannot be read).
+QStringList Values(CSession* session, const QString& table)
+{
+    CDynamicRecordSetOleDb rs;
+    QStringList values;
+    if (!rs.Open(*session, QStringLiteral("SELECT a FROM %1 ORDER BY a").arg(table)))
+        return {QStringLiteral("no table")};
+    while (rs.MoveNext())
+        values << QString::number(rs.GetLong(1));
+    return values;
+}
+} // namespace
+
 class SqlScriptCommand : public testing::Test
 {
 protected:
@@ -113,17 +134,6 @@ protected:
             shown << r.caption + QStringLiteral(" | ") + r.text;
         return shown;
     }
-    QStringList Values(CSession* session, const QString& table)
-    {
-        CDynamicRecordSetOleDb rs;
-        QStringList values;
-        if (!rs.Open(*session, QStringLiteral("SELECT a FROM %1 ORDER BY a").arg(table)))
-            return {QStringLiteral("no table")};
-        while (rs.MoveNext())
-            values << QString::number(rs.GetLong(1));
-        return values;
-    }
-
     ShellFolder m_folder;
     std::unique_ptr<CProcessObjects> m_objects;
     RecordingAnswerer m_answerer;
@@ -158,8 +168,9 @@ TEST_F(SqlScriptCommand, AFailingStatementStopsTheScriptAndKeepsWhatRanBefore)
     ASSERT_EQ(Run("# database-name=tqs\nCREATE TABLE script_check (a INTEGER);\n").size(), 1);
     const QStringList shown = Run("# database-name=tqs\nINSERT INTO script_check (a) VALUES (1);\n"
                                   "INSERT INTO no_such_table (a) VALUES (2);\nINSERT INTO script_check (a) VALUES (3);\n");
+    // The database's reason follows on a line of its own.
     EXPECT_EQ(shown, QStringList({"MIRENTOL: Fehler | Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (2);' "
-                                  "in database 'tqs'"}));
+                                  "in database 'tqs'\nno such table: no_such_table Unable to execute statement"}));
     EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList({"1"}));
 }
 
@@ -214,3 +225,70 @@ TEST_F(SqlScriptCommand, RefusesScriptsBeforeAnyStatementRuns)
     GetMirentol32App()->OnRunSqlScript();
     EXPECT_TRUE(m_answerer.asked.isEmpty());
 }
+
+// A script on a program database on a server, which ends the script's connection while its
+// transaction runs: the script stops with the reason, and nothing of the transaction stays; no
+// statement after the loss runs on alone in a new connection.
+class SqlScriptOnServer : public DbTest::DbTestFixture
+{
+};
+
+TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server ends connections";
+    ASSERT_TRUE(Exec("CREATE TABLE script_check (a INTEGER)"));
+    ShellFolder folder;
+    Database().WriteDataLink(folder.File(QStringLiteral("TQS32DB.udl")));
+    // The program database's folder, as the installation names it, for this test only.
+    struct PathValue
+    {
+        ~PathValue()
+        {
+            Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey, Tqs32Db::RegistryPathValue);
+        }
+    } pathValue;
+    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey,
+                                                 Tqs32Db::RegistryPathValue, folder.Path()));
+    CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
+    ASSERT_EQ(g_tqsDb->Open(0), S_OK) << g_tqsDb->GetErrorText().toStdString();
+    RecordingAnswerer answerer;
+    Platform::CPromptAnswererScope scope(&answerer);
+    const QString path = folder.Write(QStringLiteral("script.sql"), "# database-name=tqs\nSTART TRANSACTION;\n"
+                                                                    "INSERT INTO script_check (a) VALUES (1);\n"
+                                                                    "SELECT SLEEP(3);\n"
+                                                                    "INSERT INTO script_check (a) VALUES (2);\nCOMMIT;\n");
+    // The server ends the connection while the script waits in its third statement.
+    const QString init = Database().InitString();
+    std::atomic<bool> killed{false};
+    std::thread server([&] {
+        CDataSource source;
+        CSession session;
+        if (source.OpenFromInitializationString(init) != S_OK || session.Open(source) != S_OK)
+            return;
+        for (int i = 0; i < 100 && !killed.load(); ++i)
+        {
+            CDynamicRecordSetOleDb rs;
+            if (rs.Open(session, "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(3)%'") &&
+                rs.MoveNext())
+            {
+                const QString id = rs.GetString(1);
+                rs.Close();
+                killed = rs.Open(session, QStringLiteral("KILL CONNECTION %1").arg(id));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_EQ(GetMirentol32App()->RunSqlScript(path), 0);
+    server.join();
+    ASSERT_TRUE(killed.load());
+    ASSERT_EQ(answerer.asked.size(), 1);
+    EXPECT_TRUE(answerer.asked[0].text.startsWith("Failed executing SQL 'SELECT SLEEP(3);' in database 'tqs'\n"
+                                                  "The connection to the database was lost inside a transaction"))
+        << answerer.asked[0].text.toStdString();
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{}) << "nothing of the script stays";
+    g_tqsDb->Close();
+}
+
+MIRENTOL_DB_ENGINES(SqlScriptOnServer);

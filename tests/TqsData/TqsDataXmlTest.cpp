@@ -325,10 +325,11 @@ TEST(TqsDataXml, SavingTakesSnapshotsAndRecordsRevisions)
     SampleDocument::Fill(doc, 1, 1, 0);
     doc.m_UserName = "pruefer";
     doc.m_Devices[0].Transmitter.SetInt("TavorDX.Device.Unit", 20);
+    const QList<RevisionEntry> revisions = doc.m_Security.Revisions;
     ASSERT_EQ(1, doc.AutoSave(dir.Path(), QString(), true));
     EXPECT_TRUE(QFile::exists(dir.File("AutoSave.xml")));
-    EXPECT_EQ(3, doc.m_Security.Revisions.size());
-    EXPECT_EQ("pruefer", doc.GetLastRevision().User);
+    // The copy carries the revision of this moment; the document keeps its own.
+    EXPECT_EQ(doc.m_Security.Revisions, revisions);
     // The automatic save takes no snapshot.
     EXPECT_EQ("19", doc.m_Devices[0].Transmitter.GetSnapshotValue("TavorDX.Device.Unit"));
     ASSERT_EQ(1, doc.WriteXml(dir.File("doc.xml"), false, true));
@@ -336,7 +337,9 @@ TEST(TqsDataXml, SavingTakesSnapshotsAndRecordsRevisions)
 
     CTqsData back;
     ASSERT_EQ(1, back.ReadXml(dir.File("AutoSave.xml")));
-    EXPECT_EQ(doc.m_Security.Revisions, back.m_Security.Revisions);
+    ASSERT_EQ(back.m_Security.Revisions.size(), revisions.size() + 1);
+    EXPECT_EQ(back.m_Security.Revisions.mid(0, revisions.size()), revisions);
+    EXPECT_EQ("pruefer", back.GetLastRevision().User);
 
     // The copy after a database save is named after the order: no way out of the folder.
     QString error;

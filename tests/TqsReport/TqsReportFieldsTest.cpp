@@ -396,6 +396,9 @@ TEST(TqsReportLanguage, FillBesideAnotherThread)
             ++germanRounds;
         }
     });
+    // The fills run beside the other thread's rounds: on a busy machine it may start late.
+    while (germanRounds.load() == 0)
+        std::this_thread::yield();
     int englishMismatches = 0;
     for (int i = 0; i < 200; ++i)
     {
