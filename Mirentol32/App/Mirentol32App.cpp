@@ -269,6 +269,9 @@ void CMirentol32App::OnEndSession()
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();
+    // A transmitter's command run in progress ends after the command on the line.
+    if (m_pMainDlg)
+        m_pMainDlg->m_pageTransmitter.GetProtocolPage().OnSessionEnd();
     // Nobody is asked whether to save: unsaved work goes where a refused save puts its copy.
     if (!m_bExitDone)
         KeepUnsavedWork();
