@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -92,10 +93,21 @@ bool WithoutLine(int fd)
 // tcflush through the installed calls.
 int FlushDevice(int fd, int queue) { return ControlDevice(fd, TCFLSH, reinterpret_cast<void*>(static_cast<intptr_t>(queue))); }
 
-// tcdrain through the installed calls.
-int DrainDevice(int fd) { return ControlDevice(fd, TCSBRK, reinterpret_cast<void*>(static_cast<intptr_t>(1))); }
-
 using Clock = std::chrono::steady_clock;
+
+// How often a drain's waiter asks whether its caller stops.
+constexpr std::chrono::milliseconds kDrainStopCheck{10};
+// How long a drain whose output was discarded is given to end before it is given up.
+constexpr std::chrono::milliseconds kDrainGiveUp{1000};
+
+// Ends the port's exclusive mode and closes the descriptor.
+void CloseDescriptor(int fd)
+{
+    // The exclusive mode belongs to the terminal, not to the descriptor: end it, so that the next
+    // opener is not refused while another descriptor keeps the terminal open.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
 
 int RemainingMs(Clock::time_point deadline)
 {
@@ -142,13 +154,25 @@ QString SystemErrorText(int error)
     return QString::fromLocal8Bit(text).trimmed();
 }
 
-CSerialPort::CSerialPort() = default;
+// The drain's thread of a port: at most one waits at a time. It owns the descriptor from the moment
+// the port is closed while it waits (closeWhenDone) and closes it when it returns.
+struct CSerialPort::DrainState
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+    bool closeWhenDone = false;
+    int result = 0;
+    int error = 0;
+};
+
+CSerialPort::CSerialPort() : m_drain(std::make_shared<DrainState>()) {}
 
 CSerialPort::~CSerialPort() { Close(); }
 
 bool CSerialPort::Open(const QString& path, int* error)
 {
-    if (IsOpen())
+    if (IsOpen() || IsDraining())
     {
         SetError(error, EBUSY);
         return false;
@@ -189,13 +213,19 @@ bool CSerialPort::Open(const QString& path, int* error)
 void CSerialPort::Close()
 {
     const int fd = m_fd.exchange(-1);
-    if (fd >= 0)
+    if (fd < 0)
+        return;
     {
-        // The exclusive mode belongs to the terminal, not to the descriptor: end it, so that the
-        // next opener is not refused while another descriptor keeps the terminal open.
-        ::ioctl(fd, TIOCNXCL);
-        ::close(fd);
+        // A drain's thread still waits on the descriptor: it closes it when it returns, so that
+        // the number is never taken by another file while the drain goes on using it.
+        std::lock_guard<std::mutex> lock(m_drain->mutex);
+        if (m_drain->running)
+        {
+            m_drain->closeWhenDone = true;
+            return;
+        }
     }
+    CloseDescriptor(fd);
 }
 
 bool CSerialPort::Configure(int baud, int dataBits, int parity, int stopBits, int* error)
@@ -433,29 +463,101 @@ bool CSerialPort::WaitOutputDrained(int timeoutMs)
     }
 }
 
-bool CSerialPort::Drain(int timeoutMs)
+CSerialPort::DrainResult CSerialPort::Drain(int timeoutMs, const std::function<bool()>& stop, int* error)
 {
     const int fd = Handle();
     if (fd < 0)
+    {
+        SetError(error, EBADF);
+        return DrainResult::Failed;
+    }
+    const std::shared_ptr<DrainState> state = m_drain;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    // Waits until the thread has returned (true), the time is up or the caller stops.
+    bool stopped = false;
+    const auto waitUntil = [&](Clock::time_point deadline) {
+        while (state->running)
+        {
+            if (stop && stop())
+            {
+                stopped = true;
+                return false;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline)
+                return false;
+            state->ended.wait_until(lock, std::min(deadline, now + kDrainStopCheck));
+        }
         return true;
-    // tcdrain knows no time-out: it waits on a thread of its own, and discarding the output that
-    // has not left ends its wait. A device whose driver does not end it even then (a USB adapter
-    // held by its flow control) is given up after a second, its thread left to end by itself.
-    auto done = std::make_shared<std::promise<int>>();
-    std::future<int> drained = done->get_future();
+    };
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // One drain at a time: one that a stopped caller left behind is waited for first.
+    if (!waitUntil(deadline))
+    {
+        FlushDevice(fd, TCOFLUSH);
+        return stopped ? DrainResult::Stopped : DrainResult::Hung;
+    }
+    // The thread keeps the calls installed now, which may be changed while it waits.
+    const SerialOutputCalls calls = InstalledSerialOutput();
+    state->running = true;
     try
     {
-        std::thread([fd, done] { done->set_value(DrainDevice(fd)); }).detach();
+        std::thread([state, fd, calls] {
+            int result = 0;
+            int failure = 0;
+            do
+            {
+                void* const untilSent = reinterpret_cast<void*>(static_cast<intptr_t>(1));
+                result = calls.control ? calls.control(fd, TCSBRK, untilSent) : ::ioctl(fd, TCSBRK, untilSent);
+                failure = result == 0 ? 0 : errno;
+            } while (result != 0 && failure == EINTR);
+            std::lock_guard<std::mutex> done(state->mutex);
+            state->result = result;
+            state->error = failure;
+            state->running = false;
+            if (state->closeWhenDone)
+            {
+                state->closeWhenDone = false;
+                CloseDescriptor(fd);
+            }
+            state->ended.notify_all();
+        }).detach();
     }
     catch (const std::system_error&)
     {
-        return true; // no thread to wait on: the device is taken as drained, as one that cannot tell
+        // No thread to wait on: the device is taken as drained, as one that cannot tell.
+        state->running = false;
+        return DrainResult::Drained;
     }
-    if (drained.wait_for(std::chrono::milliseconds(std::max(0, timeoutMs))) == std::future_status::ready)
-        return true;
+    if (waitUntil(deadline))
+    {
+        // A device that cannot tell counts as drained.
+        if (state->result == 0 || state->error == ENOTTY || state->error == EINVAL)
+            return DrainResult::Drained;
+        SetError(error, state->error);
+        return DrainResult::Failed;
+    }
+    // Discarding what has not left ends the device's wait. The descriptor is the port's own: the
+    // port does not close it while the thread waits.
     FlushDevice(fd, TCOFLUSH);
-    drained.wait_for(std::chrono::seconds(1));
-    return false;
+    if (stopped)
+        return DrainResult::Stopped;
+    if (waitUntil(Clock::now() + kDrainGiveUp))
+        return DrainResult::Discarded;
+    return stopped ? DrainResult::Stopped : DrainResult::Hung;
+}
+
+bool CSerialPort::IsDraining() const
+{
+    std::lock_guard<std::mutex> lock(m_drain->mutex);
+    return m_drain->running;
+}
+
+bool CSerialPort::WaitForDrainEnd(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_drain->mutex);
+    return m_drain->ended.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                   [this] { return !m_drain->running; });
 }
 
 int CSerialPort::WaitTransmitterEmpty(int timeoutMs)

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct termios;
 
@@ -87,7 +88,8 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens the device exclusively for reading and writing; false with errno in *error.
+    // Opens the device exclusively for reading and writing; false with errno in *error (EBUSY also
+    // while a drain's thread still keeps the descriptor the port had before).
     bool Open(const QString& path, int* error = nullptr);
     void Close();
     bool IsOpen() const { return m_fd.load() >= 0; }
@@ -117,10 +119,28 @@ public:
     // Waits until the output queue is empty (the bytes have left the port), at most timeoutMs;
     // true when empty. A device that cannot tell counts as empty.
     bool WaitOutputDrained(int timeoutMs);
+    // How a wait for the line to drain ended.
+    enum class DrainResult
+    {
+        Drained,   // the last byte has left (or the device cannot tell)
+        Discarded, // the time was up: what had not left was discarded, which ended the wait
+        Stopped,   // the caller stopped waiting: what had not left was discarded
+        Hung,      // the device's wait did not end even when its output was discarded
+        Failed     // the device refused (errno in *error)
+    };
     // Waits until the last byte written has left the line, also from a hardware FIFO or a USB
-    // adapter that the output queue does not count (tcdrain), at most timeoutMs; true when it has or
-    // the device cannot tell. When the time is up, what has not left is discarded and false returned.
-    bool Drain(int timeoutMs);
+    // adapter that the output queue does not count (tcdrain), at most timeoutMs. tcdrain knows no
+    // time-out: it runs on a thread of its own, one at a time per port (a drain still waiting from
+    // before is waited for first, within the same time). When the time is up, or stop() (asked
+    // every few milliseconds) says so, what has not left is discarded; a stopped caller returns at
+    // once, any other waits up to a second more for that to end the device's wait. A device whose
+    // wait does not end (a USB adapter held by its flow control) is to be given up: its thread
+    // keeps the descriptor, and with it the port, and closes it when it returns.
+    DrainResult Drain(int timeoutMs, const std::function<bool()>& stop = {}, int* error = nullptr);
+    // True while a drain's thread waits (it keeps the descriptor, also after Close).
+    bool IsDraining() const;
+    // Waits until no drain's thread waits any more, at most timeoutMs; true when none does.
+    bool WaitForDrainEnd(int timeoutMs) const;
     // The time the given number of bytes take on the line as configured (start bit, data bits,
     // parity, stop bits), rounded up; 0 before Configure.
     int LineTimeMs(int bytes) const;
@@ -138,9 +158,12 @@ public:
     static bool IsVanishedError(int error);
 
 private:
+    struct DrainState;
     LineResult ModemLine(int bit, bool on, int* error);
 
     std::atomic<int> m_fd{-1};
+    // The drain's thread and what it leaves; shared with the thread, which may outlive the port.
+    std::shared_ptr<DrainState> m_drain;
     QString m_path;
     bool m_hasModemLines = true;
     int m_baud = 0;

@@ -182,6 +182,8 @@ void CHartCommunication::MarkPortLost()
     Logger().Error("port '%s' has gone", m_port.Path().toLocal8Bit().constData());
     m_port.Close();
     m_lost.store(true);
+    // What was asked through it is answered through it no more.
+    m_answerBy.store(0);
 }
 
 BOOL CHartCommunication::ReopenLostPort(bool paced)
@@ -199,6 +201,25 @@ BOOL CHartCommunication::ReopenLostPort(bool paced)
         return FALSE;
     m_lost.store(false);
     return TRUE;
+}
+
+void CHartCommunication::MarkLineUnsettled(std::chrono::steady_clock::time_point answerBy)
+{
+    const long long by = answerBy.time_since_epoch().count();
+    long long held = m_answerBy.load();
+    while (by > held && !m_answerBy.compare_exchange_weak(held, by))
+    {
+    }
+    m_unsettled.store(true);
+}
+
+bool CHartCommunication::TakeLineUnsettled(std::chrono::steady_clock::time_point* answerBy)
+{
+    const bool unsettled = m_unsettled.exchange(false);
+    const long long by = m_answerBy.exchange(0);
+    if (answerBy)
+        *answerBy = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(unsettled ? by : 0));
+    return unsettled;
 }
 
 BOOL CHartCommunication::LockPort(DWORD timeout) { return Lock(static_cast<int>(timeout)) ? TRUE : FALSE; }

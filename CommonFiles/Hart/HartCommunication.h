@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 
 // Settings of the port, as applied by the last InitPort.
 struct HartPortConfig
@@ -59,9 +60,12 @@ public:
     void MarkPortLost();
     // The line may still carry bytes of an answer nobody waits for any more (a read was broken
     // off, an answer was not taken): the next request first waits for the line to fall silent.
-    void MarkLineUnsettled() { m_unsettled.store(true); }
-    // Whether the next request must wait for silence; the mark is taken away.
-    bool TakeLineUnsettled() { return m_unsettled.exchange(false); }
+    // answerBy: a request whose answer had not begun may still be answered until then (steady
+    // clock); silence before it shows nothing. The latest of the marks holds.
+    void MarkLineUnsettled(std::chrono::steady_clock::time_point answerBy = {});
+    // Whether the next request must wait for silence, and until when an answer may still begin;
+    // the mark is taken away.
+    bool TakeLineUnsettled(std::chrono::steady_clock::time_point* answerBy = nullptr);
     // How often the polling loop tries to open a lost port again.
     static constexpr int ReopenIntervalMs = 3000;
     // Reopens a lost port once; TRUE when it is open again. Paced (the polling loop): not again
@@ -123,6 +127,8 @@ private:
     // Steady-clock time (ms) of the last attempt to reopen the lost port.
     std::atomic<long long> m_lastReopen{0};
     std::atomic<bool> m_unsettled{false};
+    // Steady-clock time (ns) until which an answer may still begin on the unsettled line.
+    std::atomic<long long> m_answerBy{0};
 };
 
 // "[%d] %s": the code and the system's text for it.

@@ -241,6 +241,7 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     }
     m_portVanished = false;
     m_readStopped = false;
+    m_requestNotDrained = false;
     // A polling loop asked to pause or end sends no new request.
     if (CHartDriverBackgroundThread::CallerMustNotStart())
     {
@@ -249,6 +250,15 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int written = WriteFrame(length);
+    // Until when the device may begin to answer this request: the request's time on the line and
+    // the read time-out after it.
+    m_answerBy = m_requestEnd + std::chrono::milliseconds(pHartComm->m_rwTimeout + std::max(0, command->extratimeout));
+    // A request that went out, or part of one, and was given up: its answer may still come (not
+    // through a port that has gone).
+    if (written != length || m_readStopped)
+        pHartComm->MarkLineUnsettled(m_requestEnd == std::chrono::steady_clock::time_point{} || m_portVanished
+                                         ? std::chrono::steady_clock::time_point{}
+                                         : m_answerBy);
     if (m_readStopped)
     {
         command->AddError(GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")), TRUE);
@@ -256,19 +266,31 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     }
     if (written != length)
     {
-        QString text = GetMessageText(QStringLiteral("ERROR_WRITE_WRONG_SIZE"));
-        if (!text.contains(QLatin1String("EXPECTED")))
-            text += QStringLiteral(", expected=EXPECTED");
-        text.replace(QLatin1String("EXPECTED"), QString::number(length));
-        if (!text.contains(QLatin1String("WRITTEN")))
-            text += QStringLiteral(", written=WRITTEN");
-        text.replace(QLatin1String("WRITTEN"), QString::number(written));
+        QString text;
+        if (m_requestNotDrained)
+        {
+            // All of it was handed to the port, but the port did not get it onto the line in time.
+            text = GetMessageText(QStringLiteral("ERROR_WRITE_NOT_DRAINED"));
+            if (!text.contains(QLatin1String("MILLISECONDS")))
+                text += QStringLiteral(": the request of EXPECTED bytes had not left the port after MILLISECONDS ms");
+            text.replace(QLatin1String("EXPECTED"), QString::number(length));
+            text.replace(QLatin1String("MILLISECONDS"), QString::number(m_drainMs));
+        }
+        else
+        {
+            text = GetMessageText(QStringLiteral("ERROR_WRITE_WRONG_SIZE"));
+            if (!text.contains(QLatin1String("EXPECTED")))
+                text += QStringLiteral(", expected=EXPECTED");
+            text.replace(QLatin1String("EXPECTED"), QString::number(length));
+            if (!text.contains(QLatin1String("WRITTEN")))
+                text += QStringLiteral(", written=WRITTEN");
+            text.replace(QLatin1String("WRITTEN"), QString::number(written));
+        }
         AddAndLog(command, text);
-        pHartComm->MarkLineUnsettled();
         portLost = m_portVanished;
         return FALSE;
     }
-    const int dataLength = ReadData(command->number, command->extratimeout);
+    const int dataLength = ReadAnswer(command);
     if (dataLength < 0)
     {
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));
@@ -279,12 +301,6 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     }
     if (!EvaluateResponse(command, TRUE))
         return FALSE;
-    if (!AnswerMatchesRequest(command, dataLength))
-    {
-        AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));
-        pHartComm->MarkLineUnsettled();
-        return FALSE;
-    }
     const int expected = command->GetResponseLength();
     const bool fits = command->HasDynamicField() ? dataLength >= expected : dataLength == expected;
     if (!fits)
@@ -405,7 +421,9 @@ int CHartDriver::WriteFrame(int length)
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
 
     CSerialPort& serial = port.Port();
-    if (port.TakeLineUnsettled() && !WaitForSilentLine())
+    m_requestEnd = {};
+    std::chrono::steady_clock::time_point answerBy;
+    if (port.TakeLineUnsettled(&answerBy) && !WaitForSilentLine(answerBy))
     {
         // The polling loop that sends this is stopped: no request goes out.
         m_readStopped = true;
@@ -432,6 +450,9 @@ int CHartDriver::WriteFrame(int length)
     const auto start = Clock::now();
     error = 0;
     int written = serial.Write(m_transmit, length, WriteTimeoutMs, &error);
+    // What was handed to the port is on the line for its time at the earliest.
+    if (written > 0)
+        m_requestEnd = start + std::chrono::milliseconds(serial.LineTimeMs(written));
     if (written == length)
     {
         const int used = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -463,17 +484,8 @@ int CHartDriver::WriteFrame(int length)
     // The last byte has left the queue, but a UART's FIFO or a USB adapter may still hold the end
     // of the request, which the queue does not count: RTS keyed by the driver stays up until the
     // line has drained.
-    if (driverSwitchesRts)
-    {
-        const int drainMs = serial.LineTimeMs(length) + DrainMarginMs;
-        if (!serial.Drain(drainMs))
-        {
-            // A request cut short is a failed write, not one whose answer never came.
-            m_logger.Error("the request had not left the port within %d ms: the rest was discarded", drainMs);
-            SwitchModemLines(false);
-            return 0;
-        }
-    }
+    if (driverSwitchesRts && !DrainRequest(length))
+        return 0;
     // Then wait for the transmitter to run empty (or for the answer to begin), at most the RTS
     // delay, before RTS drops.
     // A device that cannot tell when its transmitter is empty gets the whole RTS delay.
@@ -493,7 +505,9 @@ int CHartDriver::WriteFrame(int length)
     return written;
 }
 
-int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
+int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors) { return ReceiveMore(0, extraTimeout, logErrors); }
+
+int CHartDriver::ReceiveMore(int offset, int extraTimeout, BOOL logErrors)
 {
     CHartCommunication& port = *pHartComm;
     Platform::CNamedMutexLock portLock(port, PortLockTimeoutMs);
@@ -506,10 +520,13 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
     const bool traceBytes = m_logger.IsEnabled(LOG_TRACE);
     using Clock = std::chrono::steady_clock;
     m_readStopped = false;
-    int count = 0;
+    offset = std::clamp(offset, 0, BufferSize - 1);
+    int count = offset;
+    // Until when the first byte of this read is waited for.
+    const auto firstByteBy = Clock::now() + std::chrono::milliseconds(std::max(0, port.m_rwTimeout + extraTimeout));
     while (count < BufferSize - 1)
     {
-        const int timeout = count == 0 ? port.m_rwTimeout + extraTimeout : port.m_gapTime;
+        const int timeout = count == offset ? port.m_rwTimeout + extraTimeout : port.m_gapTime;
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeout));
         int error = 0;
         int n = 0;
@@ -531,16 +548,17 @@ int CHartDriver::ReceiveBytes(int extraTimeout, BOOL logErrors)
         if (m_readStopped)
         {
             // What is still on its way belongs to no later transaction: the next request waits
-            // for the line to fall silent.
+            // for the line to fall silent. An answer that has not begun may still begin as late
+            // as this read would have waited for it; one that has begun ends with a gap.
             serial.Purge(true, false);
-            port.MarkLineUnsettled();
+            port.MarkLineUnsettled(count == offset ? std::max(firstByteBy, m_answerBy) : Clock::time_point{});
             LogMessage(QStringLiteral("read stopped after %1 bytes: the polling loop pauses or ends").arg(count), LOG_INFO);
             break;
         }
         if (n == 0)
         {
             m_logger.Trace("WAIT_TIMEOUT");
-            m_logger.Trace("%s reached after %d ms", count == 0 ? "Timeout" : "Gaptime", timeout);
+            m_logger.Trace("%s reached after %d ms", count == offset ? "Timeout" : "Gaptime", timeout);
             break;
         }
         if (n < 0)
@@ -566,17 +584,56 @@ int CHartDriver::ReadData(int number, int extraTimeout)
 {
     ClearBuffers();
     const int received = ReceiveBytes(extraTimeout, TRUE);
-    return ParseFrame(number, received);
+    return TakeAnswer(number, nullptr, received, extraTimeout, true);
 }
 
-int CHartDriver::ParseFrame(int number, int received)
+int CHartDriver::ReadAnswer(CHartCommand* command)
 {
-    if (received < 0)
-        received = 0;
-    if (received > BufferSize - 1)
-        received = BufferSize - 1;
-    // The text of the bytes as they came, for the "RD:" line of a failure.
-    m_receivedText = received > 0 ? FormatHex(m_receive, received, ' ') + QLatin1Char(' ') : QString();
+    ClearBuffers();
+    const int received = ReceiveBytes(command->extratimeout, TRUE);
+    return TakeAnswer(command->number, command, received, command->extratimeout, true);
+}
+
+int CHartDriver::ParseFrame(int number, int received) { return TakeAnswer(number, nullptr, received, 0, false); }
+
+int CHartDriver::TakeAnswer(int number, CHartCommand* selection, int received, int extraTimeout, bool readOn)
+{
+    received = std::clamp(received, 0, BufferSize - 1);
+    int result = -1;
+    int start = 0;
+    for (int skipped = 0;;)
+    {
+        // The text of the bytes as they came, for the "RD:" line of a failure.
+        m_receivedText = received > 0 ? FormatHex(m_receive, received, ' ') + QLatin1Char(' ') : QString();
+        int otherEnd = 0;
+        result = ExamineFrame(number, selection, start, received, &otherEnd);
+        if (result >= 0)
+            return result;
+        // An answer to another request (one cut off before, or one the device gave twice) stands
+        // before this request's own: it is passed over, and the own answer still to come is read
+        // on for, so that the request is not sent again while the device answers it.
+        if (otherEnd <= start || skipped >= MaxAnswersAhead)
+            break;
+        ++skipped;
+        start = otherEnd;
+        if (start < received)
+            continue;
+        if (!readOn)
+            break;
+        LogMessage(QStringLiteral("the answer to command %1 is still to come: reading on").arg(number), LOG_INFO);
+        const int more = ReceiveMore(received, extraTimeout, TRUE);
+        if (more <= 0)
+            break;
+        received += more;
+    }
+    LogMessage(QStringLiteral("RD: ") + (m_secretData ? FormatHexMasked(m_receive, received, 0) : m_receivedText), LOG_INFO);
+    std::memset(m_transmit, 0, sizeof m_transmit);
+    std::memset(m_receive, 0, sizeof m_receive);
+    return result < 0 ? result : -1;
+}
+
+int CHartDriver::ExamineFrame(int number, CHartCommand* selection, int start, int received, int* otherEnd)
+{
     CHartCommunication& port = *pHartComm;
     const BYTE preambleByte = port.m_preambleValue;
     int result = -1;
@@ -584,8 +641,13 @@ int CHartDriver::ParseFrame(int number, int received)
     auto missingAt = [this](const char* what, int pos, int need, int has) {
         m_logger.Error("%s: not enough data after pos %d (need %d, has %d)", what, pos, need, has);
     };
+    // The end of the whole frame whose byte count stands at countPos, when it has come whole.
+    const auto wholeFrameEnd = [this, received](int countPos) {
+        const int end = countPos + 1 + m_receive[countPos] + 1;
+        return end <= received ? end : 0;
+    };
 
-    int pos = 0;
+    int pos = start;
     int preambles = 0;
     int delimiterPos = -1;
     while (pos < received)
@@ -603,7 +665,7 @@ int CHartDriver::ParseFrame(int number, int received)
     {
         if (delimiterPos < 0)
         {
-            if (received > 0 && preambles < 2)
+            if (received > start && preambles < 2)
                 LogKey("ERROR_READ_NUM_PREAMBLES");
             break;
         }
@@ -673,6 +735,8 @@ int CHartDriver::ParseFrame(int number, int received)
                            .arg(commandByte)
                            .arg(expectedCommand),
                        LOG_WARN);
+            if (pos < received)
+                *otherEnd = wholeFrameEnd(pos);
             break;
         }
         if (pos >= received)
@@ -680,6 +744,7 @@ int CHartDriver::ParseFrame(int number, int received)
             missing("ByteCount");
             break;
         }
+        const int countPos = pos;
         int dataLength = m_receive[pos++] - 2;
         if (pos + 2 > received)
         {
@@ -706,6 +771,7 @@ int CHartDriver::ParseFrame(int number, int received)
                                .arg(extended)
                                .arg(number),
                            LOG_WARN);
+                *otherEnd = wholeFrameEnd(countPos);
                 break;
             }
             dataLength -= 2;
@@ -732,7 +798,13 @@ int CHartDriver::ParseFrame(int number, int received)
             LogKey("ERROR_BAD_CHECKSUM");
             break;
         }
-        const int frameStart = port.m_showPreambles ? 0 : delimiterPos;
+        // A read that names what it reads takes only the answer for that selection.
+        if (selection && !AnswerMatchesRequest(selection, m_receive + dataPos, dataLength))
+        {
+            *otherEnd = pos + 1;
+            break;
+        }
+        const int frameStart = port.m_showPreambles ? start : delimiterPos;
         const int frameEnd = port.m_showPreambles ? pos + 1 : pos;
         LogMessage(QStringLiteral("RD: ") +
                        (m_secretData ? FormatHexMasked(m_receive + frameStart, frameEnd - frameStart, dataPos - frameStart)
@@ -743,10 +815,6 @@ int CHartDriver::ParseFrame(int number, int received)
         std::memset(m_receive + dataLength, 0, static_cast<size_t>(BufferSize - dataLength));
         return dataLength;
     } while (false);
-
-    LogMessage(QStringLiteral("RD: ") + (m_secretData ? FormatHexMasked(m_receive, received, 0) : m_receivedText), LOG_INFO);
-    std::memset(m_transmit, 0, sizeof m_transmit);
-    std::memset(m_receive, 0, sizeof m_receive);
     return result < 0 ? result : -1;
 }
 
@@ -848,13 +916,18 @@ int CHartDriver::TransactionTimeoutMs(const CHartCommand& command, int tries) co
     return std::max(1, tries) * (WriteTimeoutMs + firstByte + answer);
 }
 
-bool CHartDriver::WaitForSilentLine()
+bool CHartDriver::WaitForSilentLine(std::chrono::steady_clock::time_point answerBy)
 {
     CSerialPort& serial = pHartComm->Port();
     const int gap = std::max(1, pHartComm->m_gapTime);
-    const int limit = static_cast<int>(LongestAnswerBytes * ByteTimeMs()) + gap;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const auto msUntil = [](Clock::time_point t) {
+        return static_cast<int>(std::max<Clock::rep>(0, std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count()));
+    };
+    // An answer may still begin until answerBy, and then take the time of the longest answer.
+    const int due = msUntil(answerBy);
+    const int limit = due + static_cast<int>(LongestAnswerBytes * ByteTimeMs()) + gap;
     const auto elapsed = [&start] {
         return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     };
@@ -862,8 +935,9 @@ bool CHartDriver::WaitForSilentLine()
     BYTE scratch[256];
     bool silent = false;
     bool stopped = false;
-    // Silence is the gap time without a byte; the wait is cut into short slices, so that a stopped
-    // polling loop leaves it at once, even on a line that never falls silent.
+    // Silence is the gap time without a byte, and before an answer that has not begun it shows
+    // nothing: until answerBy only the answer's end does. The wait is cut into short slices, so
+    // that a stopped polling loop leaves it at once, even on a line that never falls silent.
     auto quiet = Clock::now();
     while (elapsed() < limit)
     {
@@ -873,12 +947,14 @@ bool CHartDriver::WaitForSilentLine()
             break;
         }
         const int quietMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet).count());
-        if (quietMs >= gap)
+        const int answerDueMs = discarded > 0 ? 0 : msUntil(answerBy);
+        if (quietMs >= gap && answerDueMs == 0)
         {
             silent = true;
             break;
         }
-        const int n = serial.Read(scratch, sizeof scratch, std::min({gap - quietMs, limit - elapsed(), StopCheckMs}));
+        const int waitMs = std::max(1, std::min({std::max(gap - quietMs, answerDueMs), limit - elapsed(), StopCheckMs}));
+        const int n = serial.Read(scratch, sizeof scratch, waitMs);
         if (n < 0)
             break;
         if (n > 0)
@@ -889,7 +965,8 @@ bool CHartDriver::WaitForSilentLine()
     }
     if (stopped)
     {
-        pHartComm->MarkLineUnsettled();
+        // An answer that had begun ends with a gap; one still due keeps its time.
+        pHartComm->MarkLineUnsettled(discarded > 0 ? Clock::time_point{} : answerBy);
         LogMessage(QStringLiteral("wait for a silent line stopped after %1 ms (%2 bytes dropped): the polling loop pauses or ends")
                        .arg(elapsed())
                        .arg(discarded),
@@ -902,10 +979,57 @@ bool CHartDriver::WaitForSilentLine()
                        .arg(elapsed())
                        .arg(discarded),
                    LOG_INFO);
+    else if (due > 0)
+        LogMessage(QStringLiteral("line silent after %1 ms: the request broken off before was not answered").arg(elapsed()),
+                   LOG_INFO);
     return true;
 }
 
-bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, int dataLength)
+bool CHartDriver::DrainRequest(int length)
+{
+    CHartCommunication& port = *pHartComm;
+    CSerialPort& serial = port.Port();
+    m_drainMs = serial.LineTimeMs(length) + DrainMarginMs;
+    int error = 0;
+    // A stopped polling loop does not wait for the port: what has not left is discarded.
+    const CSerialPort::DrainResult drained =
+        serial.Drain(m_drainMs, [] { return CHartDriverBackgroundThread::CallerMustStop(); }, &error);
+    if (drained == CSerialPort::DrainResult::Drained)
+        return true;
+    // A request cut short is a failed write, not one whose answer never came.
+    m_requestNotDrained = true;
+    SwitchModemLines(false);
+    switch (drained)
+    {
+    case CSerialPort::DrainResult::Stopped:
+        m_readStopped = true;
+        LogMessage(QStringLiteral("request cut short: the polling loop pauses or ends"), LOG_INFO);
+        break;
+    case CSerialPort::DrainResult::Hung:
+        // The port's wait goes on without end (a USB adapter held by its flow control): the port
+        // is given up and opened again once it lets go.
+        m_logger.Error("the request had not left the port within %d ms, and the port did not let go of it: the port is "
+                       "given up",
+                       m_drainMs);
+        m_portVanished = true;
+        port.MarkPortLost();
+        break;
+    case CSerialPort::DrainResult::Failed:
+        LogWinError(GetMessageText(QStringLiteral("ERROR_IO_WRITE")), error);
+        if (CSerialPort::IsVanishedError(error))
+        {
+            m_portVanished = true;
+            port.MarkPortLost();
+        }
+        break;
+    default:
+        m_logger.Error("the request had not left the port within %d ms: the rest was discarded", m_drainMs);
+        break;
+    }
+    return false;
+}
+
+bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, const BYTE* data, int dataLength)
 {
     const auto& fields = command->GetFields();
     // Only a read that names what it reads echoes a selection: a command with fields that come
@@ -931,13 +1055,13 @@ bool CHartDriver::AnswerMatchesRequest(CHartCommand* command, int dataLength)
             BYTE* asked = nullptr;
             int size = 0;
             if (command->GetFieldData(field.name, &asked, &size) && size == field.size &&
-                std::memcmp(asked, m_receive + pos, static_cast<size_t>(size)) != 0)
+                std::memcmp(asked, data + pos, static_cast<size_t>(size)) != 0)
             {
                 const bool secret = m_secretData;
                 LogMessage(QStringLiteral("answer discarded: command %1 answers '%2' = %3, the request asked for %4")
                                .arg(command->number)
                                .arg(field.name)
-                               .arg(secret ? QStringLiteral("**") : FormatHex(m_receive + pos, size, ' '))
+                               .arg(secret ? QStringLiteral("**") : FormatHex(data + pos, size, ' '))
                                .arg(secret ? QStringLiteral("**") : FormatHex(asked, size, ' ')),
                            LOG_WARN);
                 return false;

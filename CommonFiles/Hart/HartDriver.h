@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ public:
     static constexpr int StopCheckMs = 20;
     // Short-frame polling addresses are six bits (0 to 63).
     static constexpr int MaxPollingAddress = 0x3F;
+    // Whole answers to other requests that a read passes over before its own.
+    static constexpr int MaxAnswersAhead = 3;
 
     // Response codes that mean the same for every command and never carry data: 16 access
     // restricted, 32 busy, 64 command not implemented. They fail a try unless the command's own
@@ -99,7 +102,9 @@ public:
     int WriteFrame(int length);
     int ReceiveBytes(int extraTimeout, BOOL logErrors);
     // Receives and verifies a response frame; the number of response data bytes (moved to the start
-    // of the receive buffer) or a negative value.
+    // of the receive buffer) or a negative value. Whole answers to other commands before it are
+    // passed over (at most MaxAnswersAhead), and when nothing else came the read goes on for its
+    // own answer.
     int ReadData(int number, int extraTimeout);
     // Verifies the response frame in the first received bytes of the receive buffer (ReadData
     // without the receiving).
@@ -148,16 +153,31 @@ private:
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();
     BOOL RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddress, int try_, bool& portLost);
+    // Receives more response bytes behind the first offset ones; the number added.
+    int ReceiveMore(int offset, int extraTimeout, BOOL logErrors);
+    // ReadData for the command, whose selection (a read's index) the answer must echo.
+    int ReadAnswer(CHartCommand* command);
+    // The answer to the request among the received bytes: frames that answer another request
+    // (another command, or another selection of selection's command) are passed over, and with
+    // readOn the read goes on when nothing came behind them. Result as ReadData.
+    int TakeAnswer(int number, CHartCommand* selection, int received, int extraTimeout, bool readOn);
+    // Verifies the frame that begins at start; *otherEnd: the end of a whole frame that answers
+    // another request (untouched otherwise). Result as ReadData.
+    int ExamineFrame(int number, CHartCommand* selection, int start, int received, int* otherEnd);
+    // Waits until the request of that length has left the port, where the driver keys RTS; false
+    // (RTS dropped) when the port did not get it out in time, with the reason in the members.
+    bool DrainRequest(int length);
     void ApplySuccess(CHartCommand* command, BOOL shortFrame, int pollingAddress, int dataLength);
     void SwitchModemLines(bool sending);
-    // Whether the answer in the receive buffer echoes what the command's request selected (its
-    // request fields that come back in the answer, in a command that also reads other fields);
-    // otherwise logs why it is discarded.
-    bool AnswerMatchesRequest(CHartCommand* command, int dataLength);
-    // Discards what comes in until the line has been silent for the gap time (at most the time
-    // of the longest answer); false when a stopped polling loop broke the wait off (the line
+    // Whether the answer's data echo what the command's request selected (its request fields that
+    // come back in the answer, in a command that also reads other fields); otherwise logs why it
+    // is discarded.
+    bool AnswerMatchesRequest(CHartCommand* command, const BYTE* data, int dataLength);
+    // Discards what comes in until the line has been silent for the gap time, and an answer that
+    // may still begin until answerBy has begun and ended or not come (at most until then and the
+    // time of the longest answer); false when a stopped polling loop broke the wait off (the line
     // stays to be settled).
-    bool WaitForSilentLine();
+    bool WaitForSilentLine(std::chrono::steady_clock::time_point answerBy);
     // Pauses or resumes the polling loop; breakRead: the polled read in progress is broken off.
     void ChangeLoop(BOOL suspend, bool breakRead, int line, const char* caller);
     // Time of one byte on the line (start bit, 8 data bits, parity, stop bit) in ms.
@@ -182,6 +202,14 @@ private:
     bool m_portVanished = false;
     // The last read was broken off because the polling loop that runs it pauses or ends.
     bool m_readStopped = false;
+    // The request was handed to the port whole, but the port did not get it onto the line within
+    // m_drainMs.
+    bool m_requestNotDrained = false;
+    int m_drainMs = 0;
+    // When the request on the line ends at the earliest (zero: none went out), and until when its
+    // answer may begin.
+    std::chrono::steady_clock::time_point m_requestEnd;
+    std::chrono::steady_clock::time_point m_answerBy;
     bool m_withPollingThread = false;
     std::function<bool()> m_stopBetweenTries;
     mutable std::mutex m_tableMutex;

@@ -257,8 +257,8 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     for (; i < n && !cancelled && !stopped; ++i)
     {
         // The run stops before its next command when the program asks for it (its automation run
-        // ends).
-        if (Platform::BusyWork::IsCancelRequested())
+        // ends, or the program itself).
+        if (Platform::BusyWork::IsCancelRequested() || m_runsStopped)
         {
             m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i, n);
             cancelled = true;

@@ -104,6 +104,10 @@ public:
     // progress window, or the program's), not by a failure: the commands it did not send count as
     // failed in its result, but none of them failed.
     BOOL WasRunCancelled() const { return m_runCancelled ? TRUE : FALSE; }
+    // The program ends: a command run in progress stops before its next command (as a cancel
+    // stops it), and every run stops before its first until AllowRuns.
+    void StopRuns() { m_runsStopped = true; }
+    void AllowRuns() { m_runsStopped = false; }
     BOOL ExecuteCommand(CHartCommand* command, int tries);
     void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
     BOOL IsSupportedDeviceType(int deviceType);
@@ -148,4 +152,6 @@ private:
     bool m_running = false;
     // The last run ended on a cancel.
     bool m_runCancelled = false;
+    // StopRuns: no run sends any more.
+    bool m_runsStopped = false;
 };

@@ -272,6 +272,9 @@ void CMirentol32App::OnEndSession()
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();
+    // A transmitter's command run in progress ends after the command on the line.
+    if (m_pMainDlg && !m_bEndOfSessionWaited)
+        m_pMainDlg->m_pageTransmitter.GetProtocolPage().OnSessionEnd();
     // A save (or another write of a record) on its worker holds the document and the record's
     // lock: the rest of the end follows once it is done, within its own bound.
     if (DeferEndOfSession())

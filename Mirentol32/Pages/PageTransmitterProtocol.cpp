@@ -118,10 +118,21 @@ void CPageTransmitterProtocol::Shutdown()
     // The program ends with the desktop session, perhaps in the middle of a write: a table
     // configuration left open is closed and the device protected again before it is locked.
     if (g_bSystemShutdown && m_pModule && m_pModule->m_isHart == 1)
+    {
+        m_pModule->AllowRuns();
         m_pModule->EndInterruptedRun();
+    }
     UnloadModule();
     m_pDriver.reset();
     m_hartComm.CleanUpPort();
+}
+
+void CPageTransmitterProtocol::OnSessionEnd()
+{
+    if (!m_pModule || m_pModule->m_isHart != 1)
+        return;
+    m_logger.Info("%s[%d] the session ends: the module's command runs stop", TRACE_FILE, __LINE__);
+    m_pModule->StopRuns();
 }
 
 void CPageTransmitterProtocol::closeEvent(QCloseEvent* event)

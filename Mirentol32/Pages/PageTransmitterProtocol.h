@@ -111,6 +111,9 @@ public:
     // driver deleted and the port closed. Runs once; the transmitter page calls it while it still
     // takes the messages of the unloading.
     void Shutdown();
+    // The desktop session ends: the module's command run in progress stops after the command on
+    // the line, and no other starts; Shutdown then closes and protects the device.
+    void OnSessionEnd();
 
     CHartCommunication m_hartComm;
     // Polling address at which the last search reached the device with a short frame; the port's

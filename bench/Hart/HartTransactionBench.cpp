@@ -9,6 +9,11 @@
 // port's read time-out for each; a stop breaks either off at once (one that waited out the
 // 2047-byte read would take about 19 s, one that waited out the transaction's time-out seconds).
 //
+// Stopping the polling thread while the port cannot get the polled request onto the line (its wait
+// for the line to drain never ends, as a USB adapter's held by its flow control): the time
+// StopTimer takes. Budget: the port's read time-out (700 ms); a stop that waited out the drain's
+// bound and the second given to a discarded drain would take well over a second.
+//
 // Resuming the polling loop while it sits in its pause, and pausing a paused loop again: the
 // time SuspendTimer takes for each. Budget: the resume well within the pause it cuts short (the
 // pause less 100 ms), the second pause 50 ms (it waits for no echo at all).
@@ -16,6 +21,7 @@
 #include "HartDriverBackgroundThread.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
+#include "SerialPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,9 +31,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#include <sys/ioctl.h>
+#include <termios.h>
 
 namespace
 {
@@ -166,6 +177,115 @@ void BM_StopPollingDuringNoise(benchmark::State& state)
     state.counters["within_budget"] = (stopMs / n < port.m_rwTimeout && destroyMs / n < port.m_rwTimeout) ? 1 : 0;
     port.CleanUpPort();
 }
+// A port whose wait for the line to drain does not end, not even when its output is discarded,
+// until it is let go; every other call goes to the device.
+class CStuckDrainLine
+{
+public:
+    explicit CStuckDrainLine(Platform::CSerialPort& port) : m_port(port)
+    {
+        Platform::SerialOutputCalls calls;
+        calls.control = [this](int fd, unsigned long request, void* argument) {
+            if (request != TCSBRK || !argument)
+                return ::ioctl(fd, request, argument);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_drains;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_letGo; });
+            return 0;
+        };
+        m_previous = Platform::InstallSerialOutput(calls);
+    }
+    ~CStuckDrainLine()
+    {
+        LetGo();
+        Platform::InstallSerialOutput(m_previous);
+    }
+    CStuckDrainLine(const CStuckDrainLine&) = delete;
+    CStuckDrainLine& operator=(const CStuckDrainLine&) = delete;
+    // The drains from now on do not end.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_letGo = false;
+    }
+    // Waits until one more drain than before has begun.
+    bool WaitForDrain(int before, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_drains > before; });
+    }
+    int Drains()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_drains;
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_letGo = true;
+            m_changed.notify_all();
+        }
+        m_port.WaitForDrainEnd(5000);
+    }
+
+private:
+    Platform::CSerialPort& m_port;
+    Platform::SerialOutputCalls m_previous;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_drains = 0;
+    bool m_letGo = true;
+};
+
+void BM_StopPollingDuringAStuckDrain(benchmark::State& state)
+{
+    CHartSimulator simulator(7);
+    CHartCommunication port;
+    if (!OpenPacedLink(state, simulator, port, 7))
+        return;
+    if (!port.DriverSwitchesRts())
+    {
+        state.SkipWithError("the port switches RTS itself: the driver does not wait for it to drain");
+        return;
+    }
+    QObject window;
+    auto driver = std::make_unique<CHartDriver>(&port, TRUE);
+    if (!Identify(state, *driver, 3))
+        return;
+    CHartCommand command;
+    driver->GetCommand(1, command);
+    double stopMs = 0;
+    {
+        CStuckDrainLine line(port.Port());
+        for (auto _ : state)
+        {
+            line.Hold();
+            const int before = line.Drains();
+            driver->StartTimer(&command, nullptr, &window, __LINE__, __FILE__);
+            if (!line.WaitForDrain(before, 5000))
+            {
+                state.SkipWithError("the polled request never waited for the port");
+                break;
+            }
+            const auto start = Clock::now();
+            driver->StopTimer(__LINE__, __FILE__);
+            const double stop = Ms(Clock::now() - start);
+            line.LetGo();
+            stopMs += stop;
+            state.SetIterationTime(stop / 1000.0);
+            QCoreApplication::processEvents();
+        }
+    }
+    driver.reset();
+    const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["stop_ms"] = stopMs / n;
+    state.counters["budget_ms"] = port.m_rwTimeout;
+    state.counters["within_budget"] = stopMs / n < port.m_rwTimeout ? 1 : 0;
+    port.CleanUpPort();
+}
+
 void BM_ResumeAndPauseThePollingLoop(benchmark::State& state)
 {
     CHartSimulator simulator(6);
@@ -207,4 +327,5 @@ void BM_Command48At1200Baud(benchmark::State& state) { Transaction(state, 48); }
 BENCHMARK(BM_Command3At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Command48At1200Baud)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StopPollingDuringNoise)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StopPollingDuringAStuckDrain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ResumeAndPauseThePollingLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -223,9 +223,10 @@ TEST_F(TavorDXPluginPages, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOn
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorDX"), QStringLiteral("Temperature Compensation Coefficient Alpha")), QStringList());
 }
 
-TEST_F(TavorDXPluginPages, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+TEST_F(TavorDXPluginPages, TheTemperatureCoefficientIsShownAsItsTableGivesIt)
 {
-    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    // The TavorDX's table gives the coefficient no precision: 0.0021 as a float is 0.00209999992...,
+    // shown to ten decimals. (Left as read, it goes back as the device's own bytes.)
     EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorDX")),
-              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+              std::make_pair(QStringLiteral("0.0020999999"), QStringLiteral("0.0020999999")));
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -274,7 +275,13 @@ public:
         calls.control = [this](int fd, unsigned long request, void* argument) { return Control(fd, request, argument); };
         m_previous = Platform::InstallSerialOutput(calls);
     }
-    ~CModelledUart() { Platform::InstallSerialOutput(m_previous); }
+    ~CModelledUart()
+    {
+        // A drain still waiting on this line ends before the line goes.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_drainEnded.wait(lock, [this] { return m_draining == 0; });
+        Platform::InstallSerialOutput(m_previous);
+    }
 
     std::vector<Frame> Frames() const
     {
@@ -312,8 +319,12 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 lineFree = m_lineFree;
+                ++m_draining;
             }
             std::this_thread::sleep_until(lineFree);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_draining;
+            m_drainEnded.notify_all();
             return 0;
         }
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -370,6 +381,8 @@ private:
     const Kind m_kind;
     Platform::SerialOutputCalls m_previous;
     mutable std::mutex m_mutex;
+    std::condition_variable m_drainEnded;
+    int m_draining = 0;
     serial_rs485 m_rs485{};
     Clock::time_point m_lineFree{};
     std::vector<Frame> m_frames;
@@ -486,6 +499,45 @@ TEST_F(HartDriverLink, ALateAnswerIsDroppedBeforeTheNextTry)
     driver->SetModule(nullptr);
 }
 
+// A request the port cannot get onto the line in time fails as such, not as a request of which
+// nothing was written. A port whose wait does not end even when the rest is discarded (a USB
+// adapter held by its flow control) is given up: the transactions after it wait on no further
+// drain, and the port opens again once it has let go.
+TEST_F(HartDriverLink, ARequestThePortCannotGetOutFailsWithItsReason)
+{
+    ASSERT_TRUE(Identify());
+    ASSERT_TRUE(port->DriverSwitchesRts()) << "the driver waits for the line to drain";
+    CHartCommand c = Get(1);
+    const int length = driver->BuildFrame(&c, FALSE, -1);
+    const QString reason = QStringLiteral("ERROR_WRITE_NOT_DRAINED: the request of %1 bytes had not left the port after ").arg(length);
+    {
+        SCOPED_TRACE("the rest is discarded");
+        CStuckDrain line(port->Port(), CStuckDrain::EndsWhenDiscarded);
+        EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+        EXPECT_TRUE(c.GetErrorText().startsWith(reason)) << c.GetErrorText().toStdString();
+        EXPECT_FALSE(c.GetErrorText().contains(QLatin1String("written="))) << c.GetErrorText().toStdString();
+        EXPECT_FALSE(port->IsPortLost());
+    }
+    EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+    {
+        SCOPED_TRACE("the port does not let go");
+        CStuckDrain line(port->Port(), CStuckDrain::Stuck);
+        EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 3));
+        EXPECT_TRUE(c.GetErrorText().startsWith(reason)) << c.GetErrorText().toStdString();
+        EXPECT_TRUE(c.GetErrorText().endsWith(QLatin1String("ERROR_PORT_LOST"))) << c.GetErrorText().toStdString();
+        EXPECT_TRUE(port->IsPortLost());
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
+            EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_PORT_LOST")) << "not open again while the port holds on";
+        }
+        EXPECT_EQ(line.Drains(), 1) << "one wait on the port, not one for each transaction";
+        line.LetGo();
+        EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();
+        EXPECT_TRUE(port->IsPortOpen());
+    }
+}
+
 TEST_F(HartDriverLink, PortVanishesMidTransaction)
 {
     ASSERT_TRUE(Identify());
@@ -570,12 +622,7 @@ TEST_F(HartDriverTavorDX, ExtendedCommand523)
 TEST_F(HartDriverTavorDX, AnswersToAnotherRequestAreDiscarded)
 {
     ASSERT_TRUE(Identify());
-    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
-        BYTE index = 0;
-        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
-            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
-        return 0;
-    });
+    AnswerPointsByIndex();
     const struct
     {
         const char* name;
@@ -623,6 +670,50 @@ TEST_F(HartDriverTavorDX, AnswersToAnotherRequestAreDiscarded)
         simulator.ClearFaults();
         simulator.SetAnswerValue(146, QStringLiteral("Index"), QString());
     }
+}
+
+// A device that still owed an answer sends it before the answer to the request: it is passed over,
+// and the request's own answer read, at its first try, whether it follows at once or after a pause
+// longer than the gap time (another command's answer, or the same command's for another index).
+TEST_F(HartDriverTavorDX, AnAnswerOwedFromBeforeIsPassedOverAndTheRequestGoesOnce)
+{
+    ASSERT_TRUE(Identify());
+    AnswerPointsByIndex();
+    simulator.SetFloat(1, QStringLiteral("PV Value"), 7.5f);
+    const auto point = [this](int index) {
+        CHartCommand c = Get(146);
+        c.SetInt8(QStringLiteral("Index"), static_cast<BYTE>(index));
+        return c;
+    };
+    for (const int turnaroundMs : {0, port->m_gapTime + 100})
+    {
+        SCOPED_TRACE(turnaroundMs);
+        simulator.SetTurnaroundMs(turnaroundMs);
+        // Another command's answer first.
+        CHartCommand before = point(1);
+        ASSERT_TRUE(driver->SendCommand(&before, FALSE, -1, 3)) << before.GetErrorText().toStdString();
+        simulator.ResetStatistics();
+        simulator.InjectFault(CHartSimulator::Fault::EarlierAnswerFirst);
+        CHartCommand read = Get(1);
+        ASSERT_TRUE(driver->SendCommand(&read, FALSE, -1, 3)) << read.GetErrorText().toStdString();
+        float pv = 0;
+        ASSERT_TRUE(read.GetFloat(QStringLiteral("PV Value"), &pv));
+        EXPECT_FLOAT_EQ(pv, 7.5f);
+        EXPECT_EQ(simulator.ReceivedCommands(), std::vector<int>{1}) << "sent once";
+        // The same command's answer for another index first.
+        before = point(3);
+        ASSERT_TRUE(driver->SendCommand(&before, FALSE, -1, 3));
+        simulator.ResetStatistics();
+        simulator.InjectFault(CHartSimulator::Fault::EarlierAnswerFirst);
+        CHartCommand second = point(2);
+        ASSERT_TRUE(driver->SendCommand(&second, FALSE, -1, 3)) << second.GetErrorText().toStdString();
+        float x = 0;
+        ASSERT_TRUE(second.GetFloat(QStringLiteral("x Value"), &x));
+        EXPECT_FLOAT_EQ(x, 21.0f) << "the value of the point asked for";
+        EXPECT_EQ(simulator.ReceivedCommands(), std::vector<int>{146}) << "sent once";
+        EXPECT_EQ(driver->consecutiveErrors.load(), 0);
+    }
+    simulator.SetTurnaroundMs(CHartSimulator::LinePacedRun() ? 20 : 0);
 }
 
 // A transaction at the line's pace takes most of a second. The GUI thread that asked for it goes

@@ -5,6 +5,7 @@
 #include "HartLogFile.h"
 #include "HartTestFixture.h"
 #include "NamedMutex.h"
+#include "SerialPort.h"
 #include "TraceLogCapture.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -352,12 +359,7 @@ TEST_F(HartPollingTavorDX, APauseLetsThePolledAnswerArriveWhole)
     // A silence this long ends an answer; a loaded test machine can hold the simulator's thread
     // back for more than the 60 ms a bench port uses between two bytes.
     port->m_gapTime = 250;
-    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
-        BYTE index = 0;
-        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
-            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
-        return 0;
-    });
+    AnswerPointsByIndex();
     const qsizetype hartMark = TestSupport::ReadFile(CHartLogFile::DefaultPath()).size();
     CHartCommand poll;
     polling->GetCommand(3, poll);
@@ -485,4 +487,111 @@ TEST_F(HartPolling, StopEndsTheReadOfABabblingDevice)
         modem.Unlock();
     }
     simulator.ClearFaults();
+}
+
+// Leaving a page stops the polling and breaks its read off at once, here 20 ms after the polled
+// request was handed to the port, long before the device has heard all of it. The line's silence
+// then shows nothing: the device answers after its turnaround all the same (here one longer than
+// the gap time). The next commands wait for that answer and its end, so that none goes out while
+// the device answers (a collision on a half-duplex line): each reaches the device once and gets its
+// own answer.
+TEST_F(HartPolling, AStopBeforeThePolledAnswerBeganLeavesTheLineToIt)
+{
+    using Clock = std::chrono::steady_clock;
+    simulator.SetPacing(true, 1200);
+    port->m_rwTimeout = 700;
+    port->m_rtsDelay = 30;
+    // A silence this long ends an answer: a loaded test machine can hold the simulator's thread
+    // back for more than the 60 ms a bench port uses between two bytes.
+    port->m_gapTime = 250;
+    simulator.SetTurnaroundMs(port->m_gapTime + 50);
+    // Each answer counts the requests of its command: a reading tells which request it answers.
+    int ones = 0, twos = 0;
+    simulator.SetRequestHook([&](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
+        if (number == 1)
+            answer.SetFloat(QStringLiteral("PV Value"), static_cast<float>(++ones), FALSE);
+        if (number == 2)
+            answer.SetFloat(QStringLiteral("PV Current"), static_cast<float>(++twos), FALSE);
+        return 0;
+    });
+    // When each request was handed to the port, seen through the port's seam.
+    std::mutex mutex;
+    std::condition_variable written;
+    std::vector<Clock::time_point> requests;
+    Platform::SerialOutputCalls calls;
+    calls.write = [&](int fd, const void* data, size_t length) {
+        const Clock::time_point at = Clock::now();
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 1 && static_cast<const BYTE*>(data)[0] == 0xFF && static_cast<const BYTE*>(data)[1] == 0xFF)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(at);
+            written.notify_all();
+        }
+        return n;
+    };
+    struct Seam
+    {
+        Platform::SerialOutputCalls previous;
+        ~Seam() { Platform::InstallSerialOutput(previous); }
+    } seam{Platform::InstallSerialOutput(calls)};
+    simulator.ResetStatistics();
+    CHartCommand poll;
+    polling->GetCommand(1, poll);
+    ASSERT_TRUE(polling->StartTimer(&poll, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(written.wait_for(lock, std::chrono::seconds(3), [&] { return !requests.empty(); }));
+        const Clock::time_point stopAt = requests.front() + std::chrono::milliseconds(20);
+        lock.unlock();
+        std::this_thread::sleep_until(stopAt);
+    }
+    polling->StopTimer(__LINE__, TRACE_FILE);
+
+    const struct
+    {
+        int command;
+        const char* field;
+        float answer; // the request of its command it answers
+    } commands[] = {{1, "PV Value", 2.0f}, {2, "PV Current", 1.0f}, {1, "PV Value", 3.0f}, {2, "PV Current", 2.0f}};
+    for (const auto& c : commands)
+    {
+        CHartCommand command;
+        ASSERT_TRUE(driver->GetCommand(c.command, command));
+        ASSERT_TRUE(driver->SendCommand(&command, FALSE, -1, 3)) << command.GetErrorText().toStdString();
+        float value = 0;
+        ASSERT_TRUE(command.GetFloat(QString::fromLatin1(c.field), &value));
+        EXPECT_FLOAT_EQ(value, c.answer) << "command " << c.command << " got the answer to another request";
+    }
+    EXPECT_EQ(simulator.ReceivedCommands(), (std::vector<int>{1, 1, 2, 1, 2})) << "each request reached the device once";
+    const std::vector<CHartSimulator::Exchange> exchanges = simulator.Exchanges();
+    ASSERT_EQ(exchanges.size(), 5u);
+    ASSERT_EQ(requests.size(), 5u);
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_TRUE(requests[i] >= exchanges[i - 1].end)
+            << "request " << i << " went out "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(exchanges[i - 1].end - requests[i]).count()
+            << " ms before the device had ended its answer to the one before";
+}
+
+// A stop while the port cannot get the polled request onto the line (its wait to drain does not
+// end) does not wait for the port: it breaks the wait off as it breaks a read off, within the
+// port's read time-out (the benchmark's goal is 700 ms also here: HartTransactionBench,
+// BM_StopPollingDuringAStuckDrain), and a stop is no loss of the port.
+TEST_F(HartPolling, AStopDoesNotWaitForAPortThatCannotSend)
+{
+    port->m_rwTimeout = 700;
+    ASSERT_TRUE(port->DriverSwitchesRts()) << "the driver waits for the line to drain";
+    CStuckDrain line(port->Port(), CStuckDrain::Stuck);
+    CHartCommand c;
+    polling->GetCommand(1, c);
+    ASSERT_TRUE(polling->StartTimer(&c, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+    ASSERT_TRUE(line.WaitForDrains(1, 3000));
+    QElapsedTimer timer;
+    timer.start();
+    polling->StopTimer(__LINE__, TRACE_FILE);
+    EXPECT_LT(timer.elapsed(), port->m_rwTimeout) << "the stop waited for the port";
+    EXPECT_FALSE(port->IsPortLost());
+    EXPECT_EQ(polling->consecutiveErrors.load(), 0) << "a stopped request is no device failure";
+    line.LetGo();
 }

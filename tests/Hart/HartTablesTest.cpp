@@ -162,8 +162,16 @@ TEST_F(HartTables, ShippedTavorDXTables)
     EXPECT_EQ(c.GetResponses().at(8).text, QStringLiteral("Set to Nearest Possible Value"));
     ASSERT_TRUE(driver.GetCommand(155, c));
     EXPECT_EQ(c.updateidfield, QStringLiteral("Electronic Module Serial"));
-    ASSERT_TRUE(driver.GetCommand(141, c));
     HartCommandField f;
+    // The temperature coefficient is given no precision: it is shown with all the digits of its
+    // float (what the device sent goes back as its own bytes).
+    for (const int number : {155, 190})
+    {
+        ASSERT_TRUE(driver.GetCommand(number, c));
+        ASSERT_TRUE(c.GetFieldInfo(QStringLiteral("Temperature Compensation Coefficient Alpha"), f));
+        EXPECT_EQ(f.floatprecision, 255) << number;
+    }
+    ASSERT_TRUE(driver.GetCommand(141, c));
     ASSERT_TRUE(c.GetFieldInfo(QStringLiteral("Pulses per Unit"), f));
     EXPECT_EQ(f.floatprecision, 5);
     ASSERT_TRUE(driver.GetCommand(145, c));

@@ -44,6 +44,16 @@ bool HartLinkFixture::LoadTables(CHartDriver& d) const
     return d.LoadDriverDataFromText(CHartSimulator::TableDocument(597), en, FALSE);
 }
 
+void HartLinkFixture::AnswerPointsByIndex()
+{
+    simulator.SetRequestHook([](int number, CHartCommand& answer, const std::function<CHartCommand&(int)>&) -> BYTE {
+        BYTE index = 0;
+        if (number == 146 && answer.GetInt8(QStringLiteral("Index"), &index))
+            answer.SetFloat(QStringLiteral("x Value"), 10.0f * index + 1.0f, FALSE);
+        return 0;
+    });
+}
+
 void HartLinkFixture::TearDown()
 {
     driver.reset();
@@ -58,6 +68,67 @@ void HartLinkFixture::TearDown()
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <chrono>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+CStuckDrain::CStuckDrain(Platform::CSerialPort& port, Kind kind) : m_port(port), m_kind(kind)
+{
+    Platform::SerialOutputCalls calls;
+    calls.control = [this](int fd, unsigned long request, void* argument) { return Control(fd, request, argument); };
+    m_previous = Platform::InstallSerialOutput(calls);
+}
+
+CStuckDrain::~CStuckDrain()
+{
+    LetGo();
+    Platform::InstallSerialOutput(m_previous);
+}
+
+int CStuckDrain::Control(int fd, unsigned long request, void* argument)
+{
+    if (request == TCSBRK && argument)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_drains;
+        m_discarded = false;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_letGo || (m_kind == EndsWhenDiscarded && m_discarded); });
+        return 0;
+    }
+    const intptr_t queue = reinterpret_cast<intptr_t>(argument);
+    if (request == TCFLSH && (queue == TCOFLUSH || queue == TCIOFLUSH))
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_discarded = true;
+        m_changed.notify_all();
+    }
+    return ::ioctl(fd, request, argument);
+}
+
+int CStuckDrain::Drains() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_drains;
+}
+
+bool CStuckDrain::WaitForDrains(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_drains >= count; });
+}
+
+void CStuckDrain::LetGo()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+    m_port.WaitForDrainEnd(5000);
+}
 
 bool MessageRecorder::event(QEvent* e)
 {

@@ -22,18 +22,59 @@ protected:
     virtual bool UseTavorDXTables() const { return false; }
     // Loads the command tables of the tests into a driver.
     bool LoadTables(CHartDriver& d) const;
+    // The simulated device answers a read of a linearisation point (146) with an x value that
+    // names the index asked for: 10 times the index plus 1.
+    void AnswerPointsByIndex();
 
     CHartSimulator simulator{3};
     std::unique_ptr<CHartCommunication> port;
     std::unique_ptr<CHartDriver> driver;
 };
 
+#include "SerialPort.h"
 #include "TransmitterHartModule.h"
 
 #include <QObject>
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
+
+// A port whose wait for the output to leave the line (tcdrain) does not end by itself, as a USB
+// adapter's held by its flow control: it ends once the output is discarded (EndsWhenDiscarded), or
+// only once the test lets go (Stuck). Every other call goes to the device. Its end lets go and waits
+// until the port's drain has returned.
+class CStuckDrain
+{
+public:
+    enum Kind
+    {
+        EndsWhenDiscarded,
+        Stuck
+    };
+    CStuckDrain(Platform::CSerialPort& port, Kind kind);
+    ~CStuckDrain();
+    CStuckDrain(const CStuckDrain&) = delete;
+    CStuckDrain& operator=(const CStuckDrain&) = delete;
+
+    // The drains begun, and waiting until count have begun.
+    int Drains() const;
+    bool WaitForDrains(int count, int timeoutMs) const;
+    // Every drain ends (and those still to come end at once); waits until the port's has returned.
+    void LetGo();
+
+private:
+    int Control(int fd, unsigned long request, void* argument);
+
+    Platform::CSerialPort& m_port;
+    const Kind m_kind;
+    Platform::SerialOutputCalls m_previous;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    int m_drains = 0;
+    bool m_discarded = false;
+    bool m_letGo = false;
+};
 
 // Records the registered messages posted to it.
 class MessageRecorder : public QObject

@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -381,6 +384,11 @@ TEST_P(AutomationRun, CalibratesTheDeviceAtTheLinesPace)
     EXPECT_EQ(sentTwice, 0) << "each point written once";
     // Every answer belonged to its request: what came before a discarded one shows why.
     const QStringList log = LogLinesWith(QString());
+    // (How often leaving a page broke a polled read off, which the next request then waited out.)
+    RecordProperty("polled_reads_broken_off",
+                   static_cast<int>(std::count_if(log.begin(), log.end(), [](const QString& line) {
+                       return line.contains(QLatin1String("read stopped after"));
+                   })));
     QStringList around;
     for (qsizetype i = 0; i < log.size(); ++i)
         if (log[i].contains(QLatin1String("answer discarded")))
@@ -626,6 +634,67 @@ TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion
     EXPECT_EQ(LogLinesWith(QStringLiteral("automation: no transmitter at address 0")).size(), 1);
     EXPECT_TRUE(LogLinesWith(QStringLiteral("automation: waiting for next step timed out")).isEmpty());
     EXPECT_EQ(LockRows(), QStringList());
+}
+
+// The session ends (SIGTERM) during the run's write, or during the read that follows the write:
+// the transmitter's command run stops after the command on the line, and the program ends as soon
+// as it has closed the table configuration and protected the device again, as the end of a session
+// leaves it.
+TEST_P(AutomationRun, TheSessionEndingStopsTheTransmittersRunAfterTheCommandOnTheLine)
+{
+    const struct
+    {
+        const char* name;
+        bool readBack; // signalled at the first point read after the write, else at the first written
+    } cases[] = {{"during the write", false}, {"during the read after the write", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
+        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        // The requests the device had received when the signal came (it comes as the request
+        // arrives, before the device answers it).
+        std::atomic<int> signalledAt{-1};
+        std::atomic<bool> written{false};
+        m_simulator.SetRequestObserver([&](int number) {
+            if (signalledAt.load() >= 0)
+                return;
+            if (number == 147)
+                written = true;
+            if (c.readBack ? written && number == 146 : number == 147)
+            {
+                signalledAt = m_simulator.RequestCount();
+                ::raise(SIGTERM);
+            }
+        });
+        const RunResult run = Run();
+        m_simulator.SetRequestObserver({});
+        // The next run is in a new session: what the ended one left goes, the application's exit
+        // included, which every event loop started later would heed at once.
+        g_bSystemShutdown = 0;
+        Platform::EndPrompts(false);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_FALSE(run.endedByGuard);
+        EXPECT_EQ(run.program.exitCode, 0);
+        ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
+        // Nothing of the run after the command on the line: only the end's closing of the table
+        // (142, 143) and protection (166), besides the polling loop's reading (3).
+        QStringList after;
+        const std::vector<int> commands = m_simulator.ReceivedCommands();
+        bool protectedAgain = false;
+        for (size_t i = static_cast<size_t>(signalledAt.load()); i < commands.size(); ++i)
+        {
+            protectedAgain = protectedAgain || commands[i] == 166;
+            if (commands[i] != 3 && commands[i] != 142 && commands[i] != 143 && commands[i] != 166)
+                after << QString::number(commands[i]);
+        }
+        EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
+        EXPECT_TRUE(protectedAgain);
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
+        EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked again as the program ends";
+        EXPECT_EQ(LockRows(), QStringList()) << "the exit released the lock";
+    }
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,19 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace Platform
+{
+// A drain's result by its name in a failure's message.
+void PrintTo(CSerialPort::DrainResult result, std::ostream* os)
+{
+    static const char* const names[] = {"Drained", "Discarded", "Stopped", "Hung", "Failed"};
+    *os << names[static_cast<int>(result)];
+}
+} // namespace Platform
 
 namespace
 {
@@ -146,15 +159,32 @@ TEST(SerialPort, APurgeDiscardsUnreadInputAndNothingThatWasSent)
 
 // Waiting for the last byte to leave the line ends with the device's drain, and a device that does
 // not drain at all is waited for no longer than asked: what it still holds is discarded, which is
-// what ends its wait.
+// what ends its wait. A device that fails to drain has not drained.
 TEST(SerialPort, ADrainIsWaitedForAtMostTheTimeGiven)
 {
+    using Result = Platform::CSerialPort::DrainResult;
     PseudoTerminal terminal;
     Platform::CSerialPort port;
     ASSERT_TRUE(port.Open(terminal.Path()));
-    for (const bool drains : {true, false})
+    enum Device
     {
-        SCOPED_TRACE(drains ? "a device that drains" : "a device that never drains");
+        Drains,
+        NeverDrains,
+        Fails
+    };
+    const struct
+    {
+        const char* what;
+        Device device;
+        Result result;
+        int error;
+        std::vector<intptr_t> flushes;
+    } cases[] = {{"a device that drains", Drains, Result::Drained, 0, {}},
+                 {"a device that never drains", NeverDrains, Result::Discarded, 0, {TCOFLUSH}},
+                 {"a device that fails", Fails, Result::Failed, EIO, {}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         std::mutex mutex;
         std::condition_variable discarded;
         std::vector<intptr_t> flushes;
@@ -169,16 +199,116 @@ TEST(SerialPort, ADrainIsWaitedForAtMostTheTimeGiven)
                 discarded.notify_all();
                 return 0;
             case TCSBRK:
-                if (!drains)
+                if (c.device == NeverDrains)
                     discarded.wait(lock, [&] { return !flushes.empty(); });
+                if (c.device == Fails)
+                {
+                    errno = EIO;
+                    return -1;
+                }
                 return 0;
             default: return ::ioctl(fd, request, argument);
             }
         };
         const Platform::SerialOutputCalls previous = Platform::InstallSerialOutput(calls);
-        const bool drained = port.Drain(50);
+        int error = 0;
+        const Result drained = port.Drain(50, {}, &error);
+        // The drain's thread has left the calls before they go.
+        EXPECT_TRUE(port.WaitForDrainEnd(1000));
         Platform::InstallSerialOutput(previous);
-        EXPECT_EQ(drained, drains);
-        EXPECT_EQ(flushes, drains ? std::vector<intptr_t>{} : std::vector<intptr_t>{TCOFLUSH}) << "the output is discarded";
+        EXPECT_EQ(drained, c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(flushes, c.flushes) << "the output is discarded";
     }
+}
+
+// A device whose drain never ends, not even when its output is discarded (a USB adapter held by its
+// flow control): one thread waits for it, however often the port is asked to drain; it keeps the
+// port's descriptor after the port is closed, so that nothing else gets the number while the drain
+// uses it (the output is discarded through that descriptor), and the port opens again only once the
+// drain has let go.
+TEST(SerialPort, ADrainThatNeverEndsKeepsOneThreadAndThePortsDescriptor)
+{
+    using Result = Platform::CSerialPort::DrainResult;
+    PseudoTerminal terminal;
+    Platform::CSerialPort port;
+    ASSERT_TRUE(port.Open(terminal.Path()));
+    const int descriptor = port.Handle();
+    struct stat tty{};
+    ASSERT_EQ(::fstat(descriptor, &tty), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int drains = 0;
+    bool letGo = false;
+    // The devices the output was discarded on (by their descriptor at the time).
+    std::vector<dev_t> flushedOn;
+    Platform::SerialOutputCalls calls;
+    calls.control = [&](int fd, unsigned long request, void* argument) -> int {
+        std::unique_lock<std::mutex> lock(mutex);
+        switch (request)
+        {
+        case TIOCMGET: *static_cast<int*>(argument) = TIOCM_DTR; return 0;
+        case TCFLSH:
+        {
+            struct stat on{};
+            flushedOn.push_back(::fstat(fd, &on) == 0 ? on.st_rdev : 0);
+            return 0;
+        }
+        case TCSBRK:
+            ++drains;
+            changed.notify_all();
+            changed.wait(lock, [&] { return letGo; });
+            return 0;
+        default: return ::ioctl(fd, request, argument);
+        }
+    };
+    const Platform::SerialOutputCalls previous = Platform::InstallSerialOutput(calls);
+    // Let go however the test ends, and wait for the thread before the calls and the locals go.
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+        port.WaitForDrainEnd(5000);
+        Platform::InstallSerialOutput(previous);
+    };
+    struct Cleanup
+    {
+        std::function<void()> run;
+        ~Cleanup() { run(); }
+    } cleanup{release};
+
+    EXPECT_EQ(port.Drain(50), Result::Hung) << "given up a second after its output was discarded";
+    EXPECT_TRUE(port.IsDraining());
+    // Asked again: the drain still waiting is waited for, no second thread.
+    EXPECT_EQ(port.Drain(50), Result::Hung);
+    // A caller that stops does not wait for the drain.
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.Drain(5000, [] { return true; }), Result::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(drains, 1) << "one thread waits on the device";
+        ASSERT_FALSE(flushedOn.empty());
+        for (dev_t device : flushedOn)
+            EXPECT_EQ(device, tty.st_rdev) << "discarded on the port's own descriptor";
+    }
+
+    // Closed while the drain waits: the descriptor stays the drain's until it returns.
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(::fcntl(descriptor, F_GETFD), -1) << "closed under the drain";
+    int error = 0;
+    EXPECT_FALSE(port.Open(terminal.Path(), &error));
+    EXPECT_EQ(error, EBUSY);
+
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(port.WaitForDrainEnd(5000));
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "closed once the drain returned";
+    EXPECT_TRUE(port.Open(terminal.Path(), &error)) << error;
 }

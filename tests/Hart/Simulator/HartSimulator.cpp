@@ -67,6 +67,12 @@ void CHartSimulator::SetRequestHook(RequestHook hook)
     m_requestHook = std::move(hook);
 }
 
+void CHartSimulator::SetRequestObserver(std::function<void(int number)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requestObserver = std::move(observer);
+}
+
 bool CHartSimulator::LoadUniversalTable() { return LoadTables(TableDocument(597)); }
 
 bool CHartSimulator::LoadTavorDXTables() { return LoadTables(TableDocument(1545), TableDocument(1546)); }
@@ -425,11 +431,17 @@ void CHartSimulator::Loop()
         while (TakeFrame(frame, start, end))
         {
             bool silent = false, vanish = false;
-            QByteArray answer;
+            QByteArray answer, ahead;
             int turnaround = 0;
+            int arrived = -1;
+            std::function<void(int)> observer;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                answer = Answer(frame, silent, vanish);
+                const size_t before = m_received.size();
+                answer = Answer(frame, silent, vanish, ahead);
+                if (m_received.size() > before)
+                    arrived = m_received.back();
+                observer = m_requestObserver;
                 // The answer keeps the turnaround of the moment its request arrived: a test that
                 // changes it once it has seen the request changes it for the next one.
                 turnaround = m_turnaroundMs;
@@ -441,12 +453,16 @@ void CHartSimulator::Loop()
                 }
                 m_requestArrived.notify_all();
             }
+            if (observer && arrived >= 0)
+                observer(arrived);
             if (vanish)
             {
                 std::this_thread::sleep_until(end);
                 Unplug();
                 break;
             }
+            if (!silent && !ahead.isEmpty())
+                end = WriteAnswer(ahead, end, turnaround);
             const Clock::time_point lineFree = silent ? end : WriteAnswer(answer, end, turnaround);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_exchanges.push_back({start, lineFree});
@@ -522,7 +538,7 @@ bool CHartSimulator::TakeFrame(QByteArray& frame, Clock::time_point& frameStart,
     }
 }
 
-QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, bool& vanish)
+QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, bool& vanish, QByteArray& ahead)
 {
     const auto* frame = reinterpret_cast<const BYTE*>(frameText.constData());
     const int length = static_cast<int>(frameText.size());
@@ -595,6 +611,8 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
         return {};
     }
     silent = false;
+    if (fault == Fault::EarlierAnswerFirst)
+        ahead = m_lastAnswer;
 
     BYTE code = 0;
     QByteArray payload;
@@ -722,6 +740,7 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     answer.append(static_cast<char>(sum));
     if (fault == Fault::ShortFrame)
         answer.truncate(answer.size() - (payload.size() / 2 + 2));
+    m_lastAnswer = answer;
     return answer;
 }
 

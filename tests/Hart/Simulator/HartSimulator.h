@@ -38,7 +38,10 @@ public:
         LongerAnswer, // ten more data bytes than the command defines
         Vanish,       // the port vanishes as soon as the request has arrived
         Babble,       // in place of an answer, noise at line pace that never ends (until ClearFaults)
-        OtherCommand  // the answer carries the next command number (the rest of the frame is right)
+        OtherCommand, // the answer carries the next command number (the rest of the frame is right)
+        // the answer the device gave last comes once more before the answer, a turnaround apart
+        // (as from a device that still owed it)
+        EarlierAnswerFirst
     };
 
     struct Identity
@@ -125,6 +128,9 @@ public:
     using RequestHook = std::function<BYTE(int number, CHartCommand& answer,
                                            const std::function<CHartCommand&(int)>& state)>;
     void SetRequestHook(RequestHook hook);
+    // Told of each request addressed to the device that arrived whole (its command number), on
+    // the simulator's thread, outside its lock, before the request is answered.
+    void SetRequestObserver(std::function<void(int number)> observer);
 
     // Faults for the next count requests addressed to the device (queued in order).
     void InjectFault(Fault fault, int count = 1);
@@ -174,7 +180,8 @@ private:
     // frameStart: when its first byte arrived.
     bool TakeFrame(QByteArray& frame, std::chrono::steady_clock::time_point& frameStart,
                    std::chrono::steady_clock::time_point& end);
-    QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish);
+    // ahead: what the device sends before the answer (EarlierAnswerFirst).
+    QByteArray Answer(const QByteArray& frame, bool& silent, bool& vanish, QByteArray& ahead);
     CHartCommand& State(int number);
     // Writes the answer turnaroundMs after the request's end; returns when the last byte was written.
     std::chrono::steady_clock::time_point WriteAnswer(const QByteArray& answer,
@@ -200,6 +207,9 @@ private:
     int m_guardFailures = 0;
     std::map<int, std::map<QString, QString>> m_answerValues;
     RequestHook m_requestHook;
+    std::function<void(int)> m_requestObserver;
+    // The last answer the device sent.
+    QByteArray m_lastAnswer;
     BYTE m_deviceStatus = 0;
     std::deque<Fault> m_faults;
     bool m_paced = false;
