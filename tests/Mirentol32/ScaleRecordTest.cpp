@@ -2,7 +2,8 @@
 // document whose device has a scale is opened, saved and opened again while "Skala" is shown, and
 // "Skala" is entered after a load; the page keeps showing the scale definition and every point,
 // looking at it is no unsaved work, and the saved file and record keep the points. On a production
-// database of each engine the record goes through two saves and comes back in a new main window.
+// database of each engine the record goes through two saves and comes back in a new main window;
+// so does a scale after "Transmitter -> TQS" from the simulated TavorDX whose table is empty.
 #include "DocCommandsFixture.h"
 #include "MainWindowFixture.h"
 
@@ -12,13 +13,20 @@
 #include "DialogLayoutCheck.h"
 #include "DocumentFileDialog.h"
 #include "DynamicRecordSetOleDb.h"
+#include "ExtensionManager.h"
 #include "GridCtrl.h"
+#include "HartCommunication.h"
+#include "HartSimulator.h"
 #include "PageScale.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
+#include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
@@ -249,6 +257,15 @@ protected:
     }
     CPageScaleScale& Editor() { return m_dlg->m_pageScale.scaleEditor; }
     void Click(int commandId) { ScaleRecordClickToolBar(m_dlg->m_toolBar, commandId); }
+    // A new program on a fresh document loads the record.
+    void LoadInANewProgram()
+    {
+        DestroyWindow();
+        App().UnlockLoadedRecord();
+        g_data->NewDocument(false);
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    }
 };
 
 // An order with a calculation: the operator chooses the scale definition and the conversion on
@@ -353,11 +370,7 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
               points);
 
     // A new program on a fresh document: "Skala" entered after the load, then a load while it shows.
-    DestroyWindow();
-    App().UnlockLoadedRecord();
-    g_data->NewDocument(false);
-    ASSERT_NO_FATAL_FAILURE(CreateWindow());
-    ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
     EXPECT_EQ(ScaleRecordOf(*g_data), expected);
     Click(kScaleRecordScaleButton);
     EXPECT_EQ(ScaleRecordShown(Editor()), shown);
@@ -373,3 +386,155 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
 }
 
 MIRENTOL_DB_ENGINES(ScaleRecord);
+
+// ---- With the transmitter ---------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kScaleTransferPort = 13;
+constexpr int kScaleTransferTransmitterButton = 16136;
+const QString kScaleTransferNoTable = QStringLiteral("Der Transmitter enthält keine Linearisierungstabelle.");
+} // namespace
+
+// The same with the TavorDX plug-in and the simulated transmitter on a pseudo-terminal, whose
+// linearisation table is empty as a new device's.
+class ScaleTransfer : public ScaleRecord
+{
+protected:
+    void SetUp() override
+    {
+        ScaleRecord::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QDir().mkpath(ProgramFolder().ExtensionsFolder());
+        for (const char* name : {"TavorDX.so", "TavorDX.Protection.xml"})
+            ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Extensions/") + QLatin1String(name),
+                                    ProgramFolder().ExtensionsFolder() + QLatin1String(name)))
+                << name;
+        ASSERT_EQ(g_extensionManager->Load(ProgramFolder().ExtensionsFolder()), 1);
+        ASSERT_TRUE(m_profile.Apply());
+        ASSERT_TRUE(m_simulator.Start());
+        CreateUserTable();
+        AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
+        ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(ProgramFolder().Path()));
+    }
+    void TearDown() override
+    {
+        DestroyWindow();
+        m_simulator.Stop();
+        ScaleRecord::TearDown();
+    }
+
+    // The order with the calculation's flows and the scale the operator set up for them.
+    QString WriteOrder()
+    {
+        CTqsData document;
+        document.NewDocument(false);
+        CTqsProductionDb::SetOrderKey(document, kScaleRecordKey);
+        CalculationData& calculation = document.m_Calculations[0];
+        InitResultRows(&calculation.Results, kScaleRecordFlows.size());
+        for (int r = 0; r < kScaleRecordFlows.size(); ++r)
+            calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
+        calculation.NeedsRecalculation = 0;
+        ScaleSettings& scale = document.m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+        scale.AutoSelectSubdivisions = 0;
+        scale.ScaleData[0].NumSubdivisions = 5;
+        scale.ScaleData[0].FlowValues = kScaleRecordFlows;
+        scale.ScaleData[0].SktValues = kScaleRecordSkts;
+        scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+        scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+        const QString path = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+        EXPECT_EQ(document.WriteXml(path, false, false), 1);
+        return path;
+    }
+    void OpenFile(const QString& path)
+    {
+        const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&](const DocumentFileRequest&) { return path; });
+        m_dlg->OnCommand(kScaleRecordXmlOpenCommand, 0);
+        InstallDocumentFileAnswerer(previous);
+    }
+    // The transmitter page: the operator chooses the module; the link starts and the device is
+    // read, and the offer to write the document's data into it is answered with No.
+    void ReadTheTransmitter()
+    {
+        CPageTransmitterProtocol& protocol = m_dlg->m_pageTransmitter.GetProtocolPage();
+        protocol.m_hartComm.m_portNumber = kScaleTransferPort;
+        protocol.m_hartComm.m_rwTimeout = 250;
+        protocol.m_hartComm.m_gapTime = 15;
+        protocol.m_hartComm.m_rtsDelay = 5;
+        CHartSimulator::ApplyLineTimeouts(protocol.m_hartComm);
+        protocol.m_settleMs = 0;
+        Click(kScaleTransferTransmitterButton);
+        auto* modules = Platform::FindControl<QComboBox>(&protocol, CPageTransmitterProtocol::IDC_MODULE);
+        ASSERT_TRUE(modules);
+        const int tavor = modules->findText(QStringLiteral("TavorDX HART 7"));
+        ASSERT_GE(tavor, 0);
+        Answerer().answers = {IDNO};
+        modules->setCurrentIndex(tavor);
+        emit modules->activated(tavor);
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_dlg->m_pageTransmitter.HasReadSinceLoad() && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(m_dlg->m_pageTransmitter.HasReadSinceLoad());
+        Settle();
+        EXPECT_EQ(TakeAsked().filter(QStringLiteral("Daten aus MIRENTOL in den Transmitter übernehmen?")).size(), 1);
+    }
+
+    CHartSimulator m_simulator{kScaleTransferPort};
+    CTavorDXSimulatorProfile m_profile{m_simulator};
+};
+
+// A device whose table is empty holds no scale: "Transmitter -> TQS" says so and leaves the marks
+// and the rest point as the operator set them. "Skala" shows them, and the record keeps them through
+// a save and a load in a new program: every flow with its mark, the rest point as the rest point.
+TEST_P(ScaleTransfer, ADeviceWithoutATableLeavesTheMarksThroughASaveAndALoad)
+{
+    const QString order = WriteOrder();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    QApplication::setActiveWindow(m_dlg.get());
+    OpenFile(order);
+    ASSERT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
+    QStringList expected = {QStringLiteral("VX_Zeiger")};
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        expected << QStringLiteral("%1|%2").arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    expected << kScaleRecordTagNo << kScaleRecordRestPointSkt;
+    ASSERT_EQ(ScaleRecordOf(*g_data), expected);
+
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), CPageTransmitter::ID_TO_DOCUMENT);
+    const QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(kScaleTransferNoTable).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+
+    Click(kScaleRecordScaleButton);
+    const QStringList shown = ScaleRecordShown(Editor());
+    for (const char* entry : {"1/0 100,0", "1/1 100,0", "10/1 10,0", "_RP1_SKT_=3,5", "marks 10"})
+        EXPECT_TRUE(shown.contains(QLatin1String(entry))) << entry << ": " << shown.join(u' ').toStdString();
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+
+    Click(kScaleRecordSaveButton);
+    EXPECT_EQ(TakeAsked().filter(QStringLiteral("erfolgreich gespeichert")).size(), 1);
+    QStringList stored;
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        stored << QStringLiteral("%1|%2|%3").arg(k).arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DataNo, FlowValue, SktValue FROM tqs_scales_data WHERE KOMN=? AND DeviceNo=0 "
+                                  "AND ScaleNo=0 ORDER BY DataNo")),
+              stored);
+    QStringList points;
+    for (int k = 0; k < kScaleRecordSkts.size(); ++k)
+        points << QStringLiteral("%1|%2").arg(k).arg(kScaleRecordSkts[k]);
+    points << QStringLiteral("%1|3.5").arg(kScaleRecordSkts.size());
+    const QStringList calibration = Rows(QStringLiteral("SELECT DataNo, SktValue FROM tqs_calibration_data WHERE KOMN=? "
+                                                        "AND DeviceNo=0 AND ScaleNo=0 ORDER BY DataNo"));
+    EXPECT_EQ(calibration.mid(0, points.size()), points);
+
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+    App().UnlockLoadedRecord();
+}
+
+MIRENTOL_DB_ENGINES(ScaleTransfer);
