@@ -349,7 +349,7 @@ int CPageScaleScale::setData()
 int CPageScaleScale::getData()
 {
     StoreToDocument();
-    if (m_bShowsDocument && IsDefinitionLoaded())
+    if (HoldsCurrentDevice() && IsDefinitionLoaded())
         SyncLayerStates(TRUE);
     return TRUE;
 }
@@ -434,8 +434,13 @@ void CPageScaleScale::LoadFromDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
+    // Another device than the one shown (the navigation's arrows and number, a wizard stepping
+    // through the devices): its scale is built anew from its own data.
+    if (m_bShowsDocument && m_shownDevice != CurrentDeviceIndex())
+        ResetScale();
     m_bShowsDocument = true;
     const int index = CurrentDeviceIndex();
+    m_shownDevice = index;
     QComboBox* fileCombo = Combo(IDC_SCALE_FILE);
     if (index == 0)
     {
@@ -545,8 +550,9 @@ void CPageScaleScale::StoreToDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
-    // An emptied page holds nothing of the document: its empty grids are no data.
-    if (!m_bShowsDocument)
+    // An emptied page holds nothing of the document: its empty grids are no data; nor does a page
+    // that shows another device.
+    if (!HoldsCurrentDevice())
         return;
     // Ends an open cell edit.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))

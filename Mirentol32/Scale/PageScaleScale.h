@@ -196,6 +196,8 @@ private:
     QString Text(int id) const;
     // Whether a scale definition of the list is loaded (one is selected).
     bool IsDefinitionLoaded() const;
+    // Whether the page holds the scale of the document's current device.
+    bool HoldsCurrentDevice() const { return m_bShowsDocument && m_shownDevice == CurrentDeviceIndex(); }
     // The warning that the device's definition is not on this bench: the file is missing, or the
     // bench knows it under another id.
     QString MissingDefinitionText(const QString& file, int id) const;
@@ -221,6 +223,9 @@ private:
     // Whether the controls hold the document's scale: false before the page was first filled and
     // once it is emptied, when nothing of it may go into the document.
     bool m_bShowsDocument = false;
+    // The device whose scale the controls and the scale hold (layers, offsets, edited properties):
+    // another current device is shown from its own data, and nothing of this one goes into it.
+    int m_shownDevice = -1;
     int m_onlyScale = TRUE;
     int m_conversion1 = 0;
     int m_conversion2 = 0;
