@@ -120,6 +120,9 @@ public:
     int LoadRecord(TqsOrderKey key, int lock);
     // Command 32783.
     void OnDeleteRecord();
+    // Before a deletion: the deletion of the open record drops the document, whose unsaved work is
+    // asked for first (AgreeToDocumentGoing). 1 when the deletion may go on.
+    int AgreeToDeletion(const TqsOrderKey& key);
     // Command 32801: a record read as the template of a new order.
     void OnNewOrderFromExisting();
     // Stores the document as its order revision (questions for a write-protected or an existing

@@ -1,7 +1,8 @@
 // Every road that puts another document in place of the operator's asks first when the document
 // holds unsaved work, as the exit does: Cancel keeps the document and loads nothing, No loads,
 // Yes saves and then loads. The roads: a record of the production database, the navigation bar's
-// next record, an XML file, the selection program's hand-over and a new document. A document that
+// next record, an XML file, the selection program's hand-over, a new document, and the deletion of
+// the open revision (another revision of the position leaves the document alone). A document that
 // merely shows a loaded record (its scale on "Skala") holds no such work; a taken-over selection
 // does until it is saved. Where nobody can be asked, the work is kept beside the program. On a
 // production database of each engine, with the main window created as at start-up.
@@ -11,6 +12,7 @@
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
 #include "PageOrder.h"
+#include "SelectDbRecordsDlg.h"
 
 #include "DocumentFileDialog.h"
 #include "ProgramSettings.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@ const QString kReplacingStoredRemark = QStringLiteral("wie geliefert");
 const QString kReplacingTypedRemark = QStringLiteral("Nachtrag: Schwimmer getauscht");
 constexpr int kReplacingNewCommand = 57600;
 constexpr int kReplacingXmlOpenCommand = 57601;
+constexpr int kReplacingDeleteCommand = 32783;
 
 // A document of an order whose device has a scale with its points.
 void ReplacingFillOrder(CTqsData& doc, const TqsOrderKey& key)
@@ -221,6 +225,77 @@ TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheWorkIsKeptBesideTheProgram)
         EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
     }
     App().UnlockLoadedRecord();
+}
+
+// Deleting a record of the open position: another revision goes without a word about the open
+// one, which stays with its unsaved work; the open revision itself drops the document, and the
+// question for unsaved work comes before anything is deleted: Cancel deletes nothing, a Yes whose
+// save fails keeps the document and deletes nothing, No deletes and drops the work.
+TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAndAsksFirst)
+{
+    const TqsOrderKey second{kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, kReplacingWorkKey.POSI, 1};
+    const TqsOrderKey third{kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, kReplacingWorkKey.POSI, 2};
+    for (const TqsOrderKey& key : {second, third})
+    {
+        CTqsData doc;
+        ReplacingFillOrder(doc, key);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    ASSERT_EQ(App().LoadRecord(third, 1), 1);
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    TakeAsked();
+    const QString deleteQuestion = App().GetString(328);
+    auto revisions = [this] {
+        return Cli(QStringLiteral("SELECT Revision FROM tqs_orders WHERE KOMN='%1' ORDER BY Revision").arg(kReplacingWorkKey.KOMN));
+    };
+    // The operator finds the position's revisions and takes one of them.
+    auto remove = [this](const TqsOrderKey& key) {
+        WhenDialogShows("CSelectDbRecordsDlg", {[key](QDialog* dialog) {
+                            auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, key.KOMN);
+                            select->Search();
+                            auto* found = Platform::FindControl<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
+                            for (int row = 0; found && row < found->topLevelItemCount(); ++row)
+                                if (found->topLevelItem(row)->text(3) == QString::number(key.Revision))
+                                    found->setCurrentItem(found->topLevelItem(row));
+                            select->OnChoose();
+                        }});
+        m_dlg->OnCommand(kReplacingDeleteCommand, 0);
+    };
+
+    // Revisions 1 and 2 stored, the second open with what was typed.
+    auto kept = [&] {
+        EXPECT_EQ(revisions(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(g_data->m_Commission.Revision, 2);
+        EXPECT_EQ(Remarks()->toPlainText(), kReplacingTypedRemark);
+        EXPECT_TRUE(App().HasUnsavedWork());
+    };
+    remove(kReplacingWorkKey);
+    EXPECT_EQ(TakeAsked(), QStringList{deleteQuestion});
+    kept();
+
+    // The open revision: Cancel, then a Yes whose save the database refuses.
+    Answerer().answers = {IDCANCEL};
+    remove(third);
+    EXPECT_EQ(TakeAsked(), QStringList{ReplaceQuestion()});
+    kept();
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.Revision=2")));
+    Answerer().answers = {IDYES};
+    remove(third);
+    const QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(ReplaceQuestion()).size(), 1);
+    EXPECT_EQ(asked.filter(QStringLiteral("konnten nicht gespeichert werden")).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.filter(deleteQuestion), QStringList());
+    kept();
+
+    // No: deleted, and the document gives way to a new one.
+    Answerer().answers = {IDNO};
+    remove(third);
+    EXPECT_EQ(TakeAsked(), (QStringList{ReplaceQuestion(), deleteQuestion}));
+    EXPECT_EQ(revisions(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
+    EXPECT_FALSE(App().HasUnsavedWork());
 }
 
 MIRENTOL_DB_ENGINES(ReplacingTheDocument);
