@@ -168,6 +168,10 @@ public:
     // Starts an empty document (with ask: after question 81, or after the question for unsaved
     // work when there is such work); the record lock is released.
     void NewDocument(int ask);
+    // Every road that puts another document in place of the last one (a new document, a record
+    // loaded, a file opened, the selection program's hand-over) passes here: the document's order is
+    // the one last loaded, and the lock of the record it replaced is released.
+    void OnDocumentReplaced();
     void OnFileNew() { NewDocument(1); }
     // The "Open" and "Save" entries: the production database when the user may read (write) there,
     // otherwise an XML file.

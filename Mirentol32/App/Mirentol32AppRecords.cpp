@@ -108,10 +108,8 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
             m_pMainDlg->UpdatePageData(1, &m_pMainDlg->m_pageSubstance);
         m_pMainDlg->UpdateTitle(QString());
     }
-    m_strLastVkNo = g_data->m_Commission.VkNo;
-    m_nLastPositionNo = g_data->m_Commission.PositionNo;
     wait.End();
-    UnlockLoadedRecord();
+    OnDocumentReplaced();
 
     if (lock)
     {

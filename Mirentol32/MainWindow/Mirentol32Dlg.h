@@ -128,7 +128,7 @@ public:
     void BroadcastToPages(UINT message, int post);
     // Loads a document file in place of the document, after the question for unsaved work; 0 when
     // the operator kept the document (nothing was loaded), else 1 (a file that could not be read
-    // leaves a new document).
+    // leaves a new document). The lock of the record the document was goes with it.
     int OpenDocumentFile(const QString& path);
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);

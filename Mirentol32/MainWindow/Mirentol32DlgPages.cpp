@@ -217,10 +217,7 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path)
     }
     RefreshPages(PageMessage::AfterDataLoaded());
     if (app)
-    {
-        app->m_strLastVkNo = g_data->m_Commission.VkNo;
-        app->m_nLastPositionNo = g_data->m_Commission.PositionNo;
-    }
+        app->OnDocumentReplaced();
     UpdateTitle(path);
     return 1;
 }

@@ -161,6 +161,11 @@ TEST_P(ReplacingTheDocument, EveryRoadAsksForUnsavedWorkFirst)
         EXPECT_EQ(TakeAsked().filter(ReplaceQuestion()), QStringList());
         EXPECT_EQ(g_data->m_Commission.VkNo, road.vkNo);
         EXPECT_EQ(App().HasUnsavedWork(), road.arrivesUnsaved);
+        // The lock of the record replaced goes; a record loaded holds its own.
+        const QStringList locks = road.vkNo == kReplacingNextKey.KOMN
+                                      ? QStringList{QStringLiteral("471100|081902|1|0|") + g_data->m_UserName}
+                                      : QStringList();
+        EXPECT_EQ(LockRows(), locks);
 
         const struct
         {
