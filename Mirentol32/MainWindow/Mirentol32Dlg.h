@@ -203,7 +203,8 @@ private:
     bool AgreeToClose();
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
-    bool SwitchToPage(CDialogPage* page);
+    // leave: the leave message's lParam (2: the page is left without questions).
+    bool SwitchToPage(CDialogPage* page, LPARAM leave = 0);
     void CheckViewCommand(UINT id, int checked);
     void CreatePages();
     void FillToolBarButtons();

@@ -97,13 +97,13 @@ void RemoveTopLevelPopup(QMenuBar* bar, const QString& title)
 
 void CMirentol32Dlg::ActivatePage(CDialogPage* page) { SwitchToPage(page); }
 
-bool CMirentol32Dlg::SwitchToPage(CDialogPage* page)
+bool CMirentol32Dlg::SwitchToPage(CDialogPage* page, LPARAM leave)
 {
     // The substance page is left and entered again when the operator goes between its two entries.
     if (page == m_pActivePage && page != &m_pageSubstance)
         return true;
     CDialogPage* old = m_pActivePage;
-    if (old && Platform::SendMessage(old, PageMessage::Leave()) != 0)
+    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, leave) != 0)
     {
         m_logger.Debug("%s[%d] page %d refuses to be left", TRACE_FILE, __LINE__, old->GetDialogId());
         SyncToolBar();

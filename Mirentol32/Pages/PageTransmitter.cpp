@@ -373,6 +373,13 @@ int CPageTransmitter::getData()
     return TRUE;
 }
 
+LRESULT CPageTransmitter::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pCurrentPage == &m_protocolPage && Platform::SendMessage(&m_protocolPage, PageMessage::Leave(), wParam, lParam) != 0)
+        return 1;
+    return CDialogPage::OnLeaveDialog(wParam, lParam);
+}
+
 LRESULT CPageTransmitter::OnBeforeDataLoaded(WPARAM, LPARAM)
 {
     ShowPage(nullptr, 1);

@@ -46,6 +46,9 @@ public:
 
     int setData() override;
     int getData() override;
+    // Leaving the page leaves the protocol page when it is shown (its settings page saves and may
+    // offer a restart of the link).
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnBeforeDataLoaded(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnAfterDataLoaded(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataNew(WPARAM wParam, LPARAM lParam) override;

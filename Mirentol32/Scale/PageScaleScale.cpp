@@ -30,6 +30,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -554,12 +555,20 @@ void CPageScaleScale::StoreToDocument()
     // that shows another device.
     if (!HoldsCurrentDevice())
         return;
-    // Ends an open cell edit.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    // Ends an open cell edit; the keyboard stays where the operator has it (in the grid whose cell
+    // edit closed).
+    QWidget* const focused = QApplication::focusWidget();
+    QPointer<QWidget> keepFocus = focused && isAncestorOf(focused) ? focused : nullptr;
+    for (CGridCtrl* grid : {m_gridValues, m_gridFields, m_gridProperties})
+        if (grid && keepFocus && (keepFocus == grid || grid->isAncestorOf(keepFocus)))
+            keepFocus = grid;
+    if (keepFocus)
+        focused->clearFocus();
     for (CGridCtrl* grid : {m_gridValues, m_gridFields, m_gridProperties})
         if (grid)
             grid->EndEditing();
+    if (keepFocus)
+        keepFocus->setFocus();
     // Without a loaded definition the page shows none of the device's fields, layers or second data
     // set: they stay as they are, and so does a definition that this bench lacks.
     const bool loaded = IsDefinitionLoaded();

@@ -15,6 +15,10 @@
 #include "SelectDbRecordsDlg.h"
 
 #include "DocumentFileDialog.h"
+#include "HartCommunication.h"
+#include "HartConfigDlg.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
 #include "ProgramSettings.h"
 #include "TqsData.h"
 
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
@@ -301,6 +306,50 @@ TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAnd
     EXPECT_EQ(revisions(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
     EXPECT_FALSE(App().HasUnsavedWork());
+}
+
+// The exit's check takes the shown page's entries first: a changed HART setting on the transmitter
+// page asks nothing then and restarts nothing. A Yes whose save the database refuses keeps the
+// program with the document as typed; the exit then stores the setting without a question.
+TEST_P(ReplacingTheDocument, TheExitAsksOnlyItsQuestionAndAFailedSaveKeepsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    m_dlg->ActivatePage(&m_dlg->m_pageTransmitter);
+    CHartConfigDlg* hart = m_dlg->m_pageTransmitter.GetProtocolPage().GetHartConfigDlg();
+    ASSERT_TRUE(hart && hart->isVisible());
+    auto* rtsDelay = Platform::FindControl<QLineEdit>(hart, CHartConfigDlg::IDC_RTSDELAY);
+    const QString typed = QString::number(rtsDelay->text().toInt() + 15);
+    rtsDelay->setText(typed);
+    const QString hartFile = ProgramFolder().File(QStringLiteral("Hart.cfg"));
+    ASSERT_FALSE(QFile::exists(hartFile));
+    const QString exitQuestion = App().GetString(4580);
+    const QString restartQuestion = App().GetString(CHartConfigDlg::IDS_HART_CONFIG_CHANGED);
+
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"),
+                               QStringLiteral("NEW.KOMN='%1'").arg(kReplacingWorkKey.KOMN)));
+    Answerer().answers = {IDYES};
+    EXPECT_FALSE(m_dlg->close());
+    QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(exitQuestion).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.filter(QStringLiteral("konnten nicht gespeichert werden")).size(), 1);
+    EXPECT_EQ(asked.filter(restartQuestion), QStringList());
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(hartFile));
+    EXPECT_EQ(rtsDelay->text(), typed);
+    EXPECT_TRUE(App().HasUnsavedWork());
+    EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
+
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_orders_insert")));
+    Answerer().answers = {IDNO};
+    EXPECT_TRUE(m_dlg->close());
+    asked = TakeAsked();
+    EXPECT_EQ(asked, QStringList{exitQuestion});
+    CHartCommunication stored;
+    ASSERT_TRUE(stored.LoadSettings(hartFile));
+    EXPECT_EQ(QString::number(stored.m_rtsDelay), typed);
+    App().UnlockLoadedRecord();
 }
 
 MIRENTOL_DB_ENGINES(ReplacingTheDocument);
