@@ -128,8 +128,9 @@ public:
     void BroadcastToPages(UINT message, int post);
     // Loads a document file in place of the document, after the question for unsaved work; 0 when
     // the operator kept the document (nothing was loaded), else 1 (a file that could not be read
-    // leaves a new document). The lock of the record the document was goes with it.
-    int OpenDocumentFile(const QString& path);
+    // leaves a new document; read, when given, tells whether the file was read). The lock of the
+    // record the document was goes with it.
+    int OpenDocumentFile(const QString& path, bool* read = nullptr);
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);
     void UpdateTitle(const QString& path);

@@ -198,8 +198,10 @@ void CMirentol32Dlg::BroadcastToPages(UINT message, int post)
 
 // ---- New data ---------------------------------------------------------------------------------------
 
-int CMirentol32Dlg::OpenDocumentFile(const QString& path)
+int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
 {
+    if (read)
+        *read = false;
     if (!g_data)
         return 0;
     CMirentol32App* app = GetMirentol32App();
@@ -215,6 +217,8 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path)
         MainMessageBox(IDS_PAGES_LOAD_FAILED, MB_OK | MB_ICONERROR);
         g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
     }
+    else if (read)
+        *read = true;
     RefreshPages(PageMessage::AfterDataLoaded());
     if (app)
         app->OnDocumentReplaced();

@@ -352,4 +352,32 @@ TEST_P(ReplacingTheDocument, TheExitAsksOnlyItsQuestionAndAFailedSaveKeepsThePro
     App().UnlockLoadedRecord();
 }
 
+// The selection program's hand-over: a file that was read is the operator's work, under the
+// operator's name in the status bar (the selection program's own revision is none of the bench);
+// a file that cannot be read takes nothing over and leaves no work behind.
+TEST_P(ReplacingTheDocument, AHandOverIsTheOperatorsWorkOnlyWhenItWasRead)
+{
+    CTqsData selection;
+    ReplacingFillOrder(selection, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081905"), 1, 0});
+    selection.m_UserName = QStringLiteral("DASTROPE");
+    const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
+    ASSERT_EQ(selection.WriteXml(handOver, true, false), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    Answerer().answers = {IDYES};
+    m_dlg->LoadHandOverFile(handOver, 0);
+    ASSERT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081905"));
+    EXPECT_TRUE(App().HasUnsavedWork());
+    const QString pane = m_dlg->m_statusBar.GetText(0);
+    EXPECT_TRUE(pane.startsWith(App().GetString(236).replace(QLatin1String("%s"), g_data->m_UserName))) << pane.toStdString();
+    EXPECT_FALSE(pane.contains(QLatin1String("DASTROPE"))) << pane.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    ProgramFolder().Write(QLatin1String(CMirentol32Dlg::HandOverFileName), "<Mirentol32><Commission");
+    Answerer().answers = {IDYES};
+    m_dlg->LoadHandOverFile(handOver, 0);
+    EXPECT_EQ(TakeAsked().filter(App().GetString(102)).size(), 1);
+    EXPECT_FALSE(App().HasUnsavedWork()) << "nothing was taken over";
+    App().UnlockLoadedRecord();
+}
+
 MIRENTOL_DB_ENGINES(ReplacingTheDocument);
