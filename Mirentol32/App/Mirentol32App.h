@@ -98,6 +98,9 @@ public:
     // The line a box adds under "could not be saved/deleted": a read-only database, the failure's
     // own words, else the plain SQL error.
     QString ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const;
+    // Why an open database is not the program's: the tables it lacks (or the first mismatch), and
+    // the settings page's command that creates them.
+    QString SchemaMismatchText(CTqsProductionDb& db) const;
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
