@@ -5,6 +5,7 @@
 #include "Mirentol32App.h"
 
 #include "FillText.h"
+#include "MainWindowPages.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
@@ -298,6 +299,11 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
                 field = GetString(f.textId);
             break;
         }
+        // A scale label row is composed of fields the operator types: those are named.
+        if (failure.table == QLatin1String("tqs_scales_variables") && m_pMainDlg)
+            if (const QStringList fields = MainWindowPages::ScaleRowFields(m_pMainDlg->m_pageScale, failure.text);
+                !fields.isEmpty())
+                field = fields.join(QStringLiteral("“, „"));
         return FillText(GetString(failure.bytes ? IDS_DB_TEXT_TOO_LONG_BYTES : IDS_DB_TEXT_TOO_LONG),
                         {field.trimmed(), QString::number(failure.limit), QuotedStart(failure.text), QString::number(failure.length)});
     }

@@ -116,6 +116,9 @@ public:
     // ---- Fields and standard variables
     void BuildStandardVariables(QMap<QString, QString>& map, QStringList* names);
     void ComposeRows(QString& row1, QString& row2, const QMap<QString, QString>* map) const;
+    // The fields (as the fields grid names them) whose texts make up a composed row of the scale
+    // shown; empty when the page shows no scale or the text is no such row.
+    QStringList RowFieldNames(const QString& rowText);
     void OnFieldEdited(int row);
     static QString StripStarSpace(const QString& text);
 

@@ -513,6 +513,46 @@ TEST_P(ScaleRecord, EachDeviceKeepsItsOwnLayersWhenSwitchedOnTheScale)
     App().UnlockLoadedRecord();
 }
 
+// A scale whose label rows gather the substances of two calculations: a second row longer than
+// the record keeps is refused by "Speichern", naming the fields the operator shortens (the
+// substance page's "Messstoff"), not the composed label nobody typed.
+TEST_P(ScaleRecord, ALabelRowTooLongNamesTheFieldsToShorten)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareBench());
+    for (const QString& name : QDir(ShellTest::BinFolder() + QStringLiteral("Scales")).entryList({"Brisa_Kunde.ska", "*.sym"}))
+        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/") + name,
+                                ProgramFolder().File(QStringLiteral("Scales/") + name)));
+    ASSERT_EQ(g_tqsDb->Open(1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
+        CalculationData& first = document.m_Calculations[0];
+        ScaleRecordFlowRows(first);
+        first.Name = QStringLiteral("Kuehlkreis");
+        first.Substance[0].Name = QStringLiteral("Ethylenglykol-Wasser-Gemisch 40 %, Kuehlkreis Halle 3, Linie A 1");
+        CalculationData second = first;
+        second.Name = QStringLiteral("Heizkreis");
+        second.Substance[0].Name = QStringLiteral("Propylenglykol-Wasser-Gemisch 35 %, Heizkreis Halle 3, Linie B 2");
+        document.m_Calculations.append(second);
+        ScaleSettings& scale = document.m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("Brisa_Kunde");
+        scale.ScaleDefinitionId = 2;
+        scale.ScaleData[0].CalculationIdx = 0;
+        scale.ScaleData[1].CalculationIdx = 1;
+    }));
+    // The operator chooses the two calculations of the scale: their substances (of the 64 characters
+    // the record keeps of a substance) go into the second row together.
+    Click(kScaleRecordScaleButton);
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Kuehlkreis")));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION2, QStringLiteral("Heizkreis")));
+    TakeAsked();
+    Click(kScaleRecordSaveButton);
+    const QStringList asked = TakeAsked();
+    const QStringList refused = asked.filter(QStringLiteral("ist zu lang für die Datenbank"));
+    ASSERT_EQ(refused.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("„Messstoff“"))) << refused[0].toStdString();
+    EXPECT_FALSE(refused[0].contains(QStringLiteral("Skalenbeschriftung"))) << refused[0].toStdString();
+    App().UnlockLoadedRecord();
+}
+
 MIRENTOL_DB_ENGINES(ScaleRecord);
 
 // ---- With the transmitter ---------------------------------------------------------------------------
