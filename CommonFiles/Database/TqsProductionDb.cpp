@@ -591,6 +591,21 @@ QString CTqsProductionDb::BuildCreateStatement(const TableDefinition& table)
     return sql + QLatin1Char(')');
 }
 
+QStringList CTqsProductionDb::MissingTables()
+{
+    if (m_Tables.empty() || !m_Session.IsOpen())
+        return {};
+    const QStringList present = m_Session.GetDatabase().tables();
+    const QSet<QString> existing(present.begin(), present.end());
+    QStringList missing;
+    for (const TableDefinition& table : m_Tables)
+        if (!existing.contains(table.Name))
+            missing << table.Name;
+    if (!existing.contains(m_CalibrationTable.Name))
+        missing << m_CalibrationTable.Name;
+    return missing;
+}
+
 bool CTqsProductionDb::CreateTables()
 {
     m_Error.clear();

@@ -207,6 +207,9 @@ public:
     // Creates every table of the schema (and the calibration points table) that the database does
     // not hold yet; tables that exist are left alone. True when every needed creation succeeded.
     bool CreateTables();
+    // The tables of the schema (and the calibration points table) that the database does not hold,
+    // in the schema's order.
+    QStringList MissingTables();
 
     bool LoadSchemaResource(int id);
     bool LoadSchemaFile(const QString& path);

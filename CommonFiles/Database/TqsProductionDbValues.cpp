@@ -153,11 +153,14 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                     }
                 }
             }
+            // A flow belongs to the mark of its row: a row beyond the scale's marks makes no point,
+            // which the load would take for a mark or the rest point.
             if (scale < data.m_Calculations.size())
             {
                 const QList<ResultRow>& rows = data.m_Calculations[scale].Results.ResultData;
-                for (int k = 0; k < rows.size(); ++k)
-                    PointAt(points, k).point.Flow = rows[k].FlowReference;
+                const qsizetype marks = device.Scale.ScaleData[scale].SktValues.size();
+                for (int k = 0; k < rows.size() && k < marks; ++k)
+                    points[k].point.Flow = rows[k].FlowReference;
             }
             // Places grown only to carry a flow lead no scale: they go, the scale's own marks stay
             // (a first mark at SKT 0 is a real point).
@@ -346,6 +349,8 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
             }
             int maxDataNo = 0;
             bool anyRow = false;
+            // The SKT of each point by its number (a gap reads as 0).
+            QList<double> loaded;
             while (rs.MoveNext())
             {
                 const double skt = rs.GetDoubleByName(QStringLiteral("SktValue"));
@@ -357,9 +362,9 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
                 maxDataNo = std::max(maxDataNo, dataNo);
                 if (copyScale)
                 {
-                    while (skts.size() <= dataNo)
-                        skts.append(0.0);
-                    skts[dataNo] = skt;
+                    while (loaded.size() <= dataNo)
+                        loaded.append(0.0);
+                    loaded[dataNo] = skt;
                 }
                 if (setTransmitter && dataNo < 100)
                 {
@@ -370,8 +375,6 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
             rs.Close();
             if (!anyRow)
                 continue;
-            if (copyScale && skts.size() > maxDataNo + 1)
-                skts.resize(maxDataNo + 1);
             if (setTransmitter)
             {
                 for (int k = maxDataNo + 1; k < LinearizationPoints; ++k)
@@ -381,13 +384,19 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
                 }
                 device.Transmitter.TakeSnapshot();
             }
+            // The points are the scale's marks, then its rest point, then points that carry only a
+            // current: the last point with an SKT is the rest point, never a mark, and those after it
+            // are none. A scale of marks only would give its last mark.
+            qsizetype restPoint = loaded.size() - 1;
+            while (restPoint >= 0 && loaded[restPoint] == 0.0)
+                --restPoint;
             const QString rpName = ReferencePointName(scale);
-            if (copyScale && maxDataNo > 0)
+            if (copyScale && restPoint >= 0)
             {
-                const QString text = FormatSignificant(skts.last(), -1, false);
+                const QString text = FormatSignificant(loaded[restPoint], -1, false);
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("setting %s=%s", qUtf8Printable(rpName), qUtf8Printable(text));
                 device.Scale.Variables.insert(rpName, text);
-                skts.removeLast();
+                skts = loaded.mid(0, restPoint);
             }
             else
             {

@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include <tuple>
 
 namespace
 {
@@ -48,10 +47,10 @@ int* HartConfigSettingOf(CHartCommunication& port, int id)
     }
 }
 
-auto HartConfigSettings(const CHartCommunication& p)
+CHartConfigDlg::Settings HartConfigSettings(const CHartCommunication& p)
 {
-    return std::tuple(p.m_portNumber, p.m_baud, p.m_dataBits, p.m_preambleCount, p.m_rwTimeout, p.m_rtsDelay, p.m_gapTime,
-                      p.m_stopBits, p.m_parity, p.m_showPreambles);
+    return {p.m_portNumber, p.m_baud, p.m_dataBits, p.m_preambleCount, p.m_rwTimeout, p.m_rtsDelay, p.m_gapTime,
+            p.m_stopBits, p.m_parity, p.m_showPreambles};
 }
 
 QString HartConfigAppText(int id) { return GetAppEx() ? GetAppEx()->GetString(id) : QString(); }
@@ -135,6 +134,8 @@ int CHartConfigDlg::setData()
     if (!m_port)
         return TRUE;
     Create();
+    if (!m_leftSettings)
+        m_leftSettings = HartConfigSettings(*m_port);
     for (int id : kHartConfigEdits)
         Edit(id)->setText(QString::number(*HartConfigSettingOf(*m_port, id)));
     m_stopBits->setCurrentIndex(m_stopBits->findData(m_port->m_stopBits));
@@ -163,7 +164,6 @@ int CHartConfigDlg::getData()
     if (!m_port)
         return TRUE;
     Create();
-    const auto before = HartConfigSettings(*m_port);
     for (int id : kHartConfigEdits)
         *HartConfigSettingOf(*m_port, id) = Edit(id)->text().toInt(); // not a number: 0
     if (m_stopBits->currentIndex() >= 0)
@@ -173,8 +173,25 @@ int CHartConfigDlg::getData()
     m_port->m_showPreambles = m_showPreambles->isChecked() ? 1 : 0;
     // What is stored follows the rules of reading "Hart.cfg", so the port equals its file.
     m_port->ApplyTimingRules();
-    if (HartConfigSettings(*m_port) == before)
-        return TRUE;
+    return TRUE;
+}
+
+LRESULT CHartConfigDlg::OnEnterDialog(WPARAM wParam, LPARAM lParam)
+{
+    m_leftSettings.reset();
+    return CDialogPage::OnEnterDialog(wParam, lParam);
+}
+
+LRESULT CHartConfigDlg::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (CDialogPage::OnLeaveDialog(wParam, lParam) != 0)
+        return 1;
+    if (!m_port)
+        return 0;
+    const Settings now = HartConfigSettings(*m_port);
+    if (m_leftSettings && *m_leftSettings == now)
+        return 0;
+    m_leftSettings = now;
     setData();
 
     const QString path = GetAppFolder() + QStringLiteral("Hart.cfg");
@@ -183,12 +200,15 @@ int CHartConfigDlg::getData()
                     TranslateAppText(QStringLiteral("Die HART-Konfiguration konnte nicht gespeichert werden.")) +
                         QStringLiteral("\n") + path,
                     HartConfigAppText(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
+    // A leave without questions (the program ends, a document arrives) only keeps the settings.
+    if (lParam == 2)
+        return 0;
     const QString caption =
         HartConfigAppText(IDS_PROGRAM_NAME) + QStringLiteral(": ") + HartConfigAppText(IDS_CONFIRMATION);
     if (XMessageBox(this, HartConfigAppText(IDS_HART_CONFIG_CHANGED), caption, MB_YESNO | MB_ICONQUESTION) == IDYES)
     {
         Platform::SendMessage(parentWidget(), Platform::RegisterWindowMessage(QStringLiteral("INIT_HART_COMM")), 0, 0);
-        return FALSE;
+        return 1;
     }
-    return TRUE;
+    return 0;
 }

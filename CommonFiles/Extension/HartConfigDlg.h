@@ -1,9 +1,13 @@
 // The page on which the operator sets the HART serial port: port number, timing and preambles of
 // the host's port object. Leaving it with changed values saves "Hart.cfg" beside the program and
-// offers to restart the HART link at once ("INIT_HART_COMM" to the page's parent).
+// offers to restart the HART link at once ("INIT_HART_COMM" to the page's parent); taking the
+// page's entries does neither.
 #pragma once
 
 #include "DialogPage.h"
+
+#include <array>
+#include <optional>
 
 class CHartCommunication;
 class QCheckBox;
@@ -40,11 +44,19 @@ public:
     void SetPort(CHartCommunication* port) { m_port = port; }
     CHartCommunication* GetPort() const { return m_port; }
 
+    // The numbers the page edits: port, baud, data bits, preambles, time-out, RTS delay, gap time,
+    // stop bits, parity, preambles shown.
+    using Settings = std::array<int, 10>;
+
     // Port settings into the controls.
     int setData() override;
-    // Controls into the port settings; with a change the file is saved and the restart offered:
-    // FALSE when the operator restarts the link now.
+    // Controls into the port settings (taking the page's entries writes no file and asks nothing).
     int getData() override;
+    LRESULT OnEnterDialog(WPARAM wParam, LPARAM lParam) override;
+    // Leaving the page with other settings than it was entered or last left with: the file is
+    // saved and the restart offered (not when the leave asks no questions, lParam 2); 1 (the page
+    // stays) when the operator restarts the link now.
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
     // Shows who switches RTS on the port as it is now (after the link was started).
     void ShowRtsMode();
 
@@ -55,6 +67,8 @@ private:
     CNumericEdit* Edit(int id) const;
 
     CHartCommunication* m_port = nullptr;
+    // The settings as the page was entered or last left.
+    std::optional<Settings> m_leftSettings;
     QComboBox* m_stopBits = nullptr;
     QComboBox* m_parity = nullptr;
     QCheckBox* m_showPreambles = nullptr;

@@ -409,8 +409,9 @@ QString CProgramSettings::UserLanguage()
 
 void CProgramSettings::SetDefaults()
 {
+    // No language is chosen by default: the program follows the user's (UserLanguage) until the
+    // settings page chooses one, and a save of the defaults writes none.
     m_general = TqsGeneralSettings();
-    m_general.Language = UserLanguage();
     // Empty while the application has no resources yet; Load applies the defaults again later.
     m_general.DbConnection = GetAppString(kNoDatabaseTextId);
     m_fobaRenderer = FobaRendererSettings();

@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -188,9 +189,41 @@ void CNumericEdit::OnChar(QChar ch)
 
 void CNumericEdit::InsertFiltered(const QString& text)
 {
+    // The characters the field takes, in place of the selection; one beep says that some were not
+    // taken. A text longer than the field may hold goes in not at all, as in a grid cell: nothing
+    // is cut off without a word.
+    QString before = this->text();
+    const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+    if (hasSelectedText())
+        before.remove(at, selectedText().size());
+    QString taken;
+    bool refused = false;
+    // The length is judged for the whole text below.
+    const int maxLength = std::exchange(m_nMaxLength, 0);
     for (QChar ch : text)
-        if (!IsControlChar(ch))
-            OnChar(ch);
+    {
+        if (IsControlChar(ch))
+            continue;
+        QString sofar = before;
+        sofar.insert(at, taken);
+        if (IsCharAllowed(ch, sofar, false))
+            taken += ch;
+        else
+            refused = true;
+    }
+    m_nMaxLength = maxLength;
+    QString after = before;
+    after.insert(at, taken);
+    if ((m_nMaxLength > 0 && after.size() > std::max<qsizetype>(m_nMaxLength, this->text().size())) ||
+        (m_typingLimit.limit > 0 && !m_typingLimit.Allows(this->text(), after)))
+    {
+        Beep();
+        return;
+    }
+    if (!taken.isEmpty())
+        insert(taken);
+    if (refused)
+        Beep();
 }
 
 void CNumericEdit::OnPaste()

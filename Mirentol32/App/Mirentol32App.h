@@ -102,6 +102,9 @@ public:
     // own words, else the plain SQL error.
     QString ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const;
     QString ProductionDbWriteCause(bool readOnly, const ProductionDbFailure& failure) const;
+    // Why an open database is not the program's: the tables it lacks (or the first mismatch), and
+    // the settings page's command that creates them.
+    QString SchemaMismatchText(CTqsProductionDb& db) const;
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
@@ -124,6 +127,9 @@ public:
     int LoadRecord(TqsOrderKey key, int lock);
     // Command 32783.
     void OnDeleteRecord();
+    // Before a deletion: the deletion of the open record drops the document, whose unsaved work is
+    // asked for first (AgreeToDocumentGoing). 1 when the deletion may go on.
+    int AgreeToDeletion(const TqsOrderKey& key);
     // Command 32801: a record read as the template of a new order.
     void OnNewOrderFromExisting();
     // Stores the document as its order revision (questions for a write-protected or an existing
@@ -169,6 +175,10 @@ public:
     // Starts an empty document (with ask: after question 81, or after the question for unsaved
     // work when there is such work); the record lock is released.
     void NewDocument(int ask);
+    // Every road that puts another document in place of the last one (a new document, a record
+    // loaded, a file opened, the selection program's hand-over) passes here: the document's order is
+    // the one last loaded, and the lock of the record it replaced is released.
+    void OnDocumentReplaced();
     void OnFileNew() { NewDocument(1); }
     // The "Open" and "Save" entries: the production database when the user may read (write) there,
     // otherwise an XML file.

@@ -99,6 +99,14 @@ int CMirentol32App::AgreeToDocumentGoing(int questionId)
     }
 }
 
+void CMirentol32App::OnDocumentReplaced()
+{
+    m_strLastVkNo = g_data->m_Commission.VkNo;
+    m_nLastPositionNo = g_data->m_Commission.PositionNo;
+    // The record the document was is no longer worked on here.
+    UnlockLoadedRecord();
+}
+
 void CMirentol32App::NewDocument(int ask)
 {
     // Work that is there is asked for once; otherwise the plain question whether to go on.
@@ -122,9 +130,7 @@ void CMirentol32App::NewDocument(int ask)
         m_pMainDlg->RefreshPages(PageMessage::DataNew());
         m_pMainDlg->ActivateOrderPage();
     }
-    m_strLastVkNo = g_data->m_Commission.VkNo;
-    m_nLastPositionNo = g_data->m_Commission.PositionNo;
-    UnlockLoadedRecord();
+    OnDocumentReplaced();
     if (m_pMainDlg)
     {
         m_pMainDlg->UpdateTitle(QString());
@@ -162,17 +168,15 @@ void CMirentol32App::OnOpenXml()
         return;
     if (m_pMainDlg)
     {
-        // The lock goes with the record the file replaces.
-        if (m_pMainDlg->OpenDocumentFile(path))
-            UnlockLoadedRecord();
+        m_pMainDlg->OpenDocumentFile(path);
         return;
     }
     if (!AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
         return;
-    UnlockLoadedRecord();
     QString why;
     if (!g_data->ReadXml(path, &why))
         m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
+    OnDocumentReplaced();
 }
 
 void CMirentol32App::OnSaveXml()

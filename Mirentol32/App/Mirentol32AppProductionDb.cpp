@@ -5,6 +5,7 @@
 #include "Mirentol32App.h"
 
 #include "FillText.h"
+#include "MainWindowPages.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
@@ -100,6 +101,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
         g_bCanWriteData = 0;
     }
 
+    QString schemaCause;
     // No connection configured: the program keeps its documents in XML files, without a word.
     const bool configured = !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION);
     m_bProductionDbConfigured = configured ? 1 : 0;
@@ -128,6 +130,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
             {
                 m_logger.Error("%s[%d] production database %s does not have the expected tables", TRACE_FILE, __LINE__,
                                qUtf8Printable(dataLink));
+                schemaCause = SchemaMismatchText(*db);
                 db->Close();
             }
             // The user table is looked up for the user the program runs as: a name typed at the
@@ -149,8 +152,11 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
         }
     }
 
+    // A database without the program's tables says which ones and how to create them.
     if (!m_bProductionDbAvailable && showError && configured)
-        AppMessageBox(IDS_PRODUCTION_DB_FAILED, MB_OK | MB_ICONWARNING);
+        AppMessageBox(schemaCause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED)
+                                            : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + schemaCause,
+                      MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();
     return m_bProductionDbAvailable;
@@ -295,6 +301,11 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
                 field = GetString(f.textId);
             break;
         }
+        // A scale label row is composed of fields the operator types: those are named.
+        if (failure.table == QLatin1String("tqs_scales_variables") && m_pMainDlg)
+            if (const QStringList fields = MainWindowPages::ScaleRowFields(m_pMainDlg->m_pageScale, failure.text);
+                !fields.isEmpty())
+                field = fields.join(QStringLiteral("“, „"));
         return FillText(GetString(failure.bytes ? IDS_DB_TEXT_TOO_LONG_BYTES : IDS_DB_TEXT_TOO_LONG),
                         {field.trimmed(), QString::number(failure.limit), QuotedStart(failure.text), QString::number(failure.length)});
     }
@@ -326,6 +337,14 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
         break;
     }
     return QString();
+}
+
+QString CMirentol32App::SchemaMismatchText(CTqsProductionDb& db) const
+{
+    const QStringList missing = db.MissingTables();
+    const QString cause = missing.isEmpty() ? ProductionDbFailureText(db.GetFailure())
+                                            : FillText(GetString(IDS_DB_TABLES_MISSING), {missing.join(QStringLiteral(", "))});
+    return cause.isEmpty() ? cause : cause + QLatin1Char('\n') + GetString(IDS_DB_CREATE_TABLES_HINT);
 }
 
 QString CMirentol32App::ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const

@@ -27,9 +27,12 @@ namespace
 // The transmitter model whose output conversion a new order starts with.
 const char* const kNewOrderTransmitterModel = "TavorD";
 
-bool SameOrderPosition(const TqsOrderKey& key, const CommissionData& commission)
+// The open document is the record of that key: its order position and its revision. Another
+// revision of the same position is another record.
+bool IsOpenRecord(const TqsOrderKey& key, const CommissionData& commission)
 {
-    return key.BARC == commission.PaNo && key.KOMN == commission.VkNo && key.POSI == commission.PositionNo;
+    return key.BARC == commission.PaNo && key.KOMN == commission.VkNo && key.POSI == commission.PositionNo &&
+           key.Revision == commission.Revision;
 }
 } // namespace
 
@@ -37,6 +40,12 @@ QString CMirentol32App::LockedRecordText(const QString& user, const QString& com
 {
     return FillText(GetString(IDS_RECORD_LOCKED),
                     {user, computer, QLocale().toString(since, QLocale::ShortFormat)});
+}
+
+int CMirentol32App::AgreeToDeletion(const TqsOrderKey& key)
+{
+    // Only the deletion of the open record drops the document: its unsaved work is asked for first.
+    return IsOpenRecord(key, g_data->m_Commission) ? AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING) : 1;
 }
 
 int CMirentol32App::ReadRecordFromDb(int lock)
@@ -99,10 +108,8 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
             m_pMainDlg->UpdatePageData(1, &m_pMainDlg->m_pageSubstance);
         m_pMainDlg->UpdateTitle(QString());
     }
-    m_strLastVkNo = g_data->m_Commission.VkNo;
-    m_nLastPositionNo = g_data->m_Commission.PositionNo;
     wait.End();
-    UnlockLoadedRecord();
+    OnDocumentReplaced();
 
     if (lock)
     {
@@ -148,6 +155,8 @@ void CMirentol32App::OnDeleteRecord()
                        qUtf8Printable(key.BARC), qUtf8Printable(key.KOMN), key.POSI);
         return;
     }
+    if (!AgreeToDeletion(key))
+        return;
     CTqsProductionDb db;
     if (!OpenProductionDb(&db, 1, 1, 1))
         return;
@@ -187,7 +196,7 @@ void CMirentol32App::OnDeleteRecord()
     // The lock of a deleted record went with it.
     if (m_LockedRecordKey == key)
         m_LockedRecordKey.Clear();
-    if (SameOrderPosition(key, g_data->m_Commission))
+    if (IsOpenRecord(key, g_data->m_Commission))
         NewDocument(0);
 }
 

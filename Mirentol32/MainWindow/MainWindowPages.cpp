@@ -8,6 +8,11 @@ void ResetScaleEditor(CMainScalePage& page)
     page.scaleEditor.ResetScale();
 }
 
+QStringList ScaleRowFields(CMainScalePage& page, const QString& rowText)
+{
+    return page.scaleEditor.RowFieldNames(rowText);
+}
+
 void SetRequestedSubstance(CMainSubstancePage& page, int substance) { page.m_nRequestedSubstance = substance; }
 
 int GetRequestedSubstance(const CMainSubstancePage& page) { return page.m_nRequestedSubstance; }

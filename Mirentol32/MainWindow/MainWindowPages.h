@@ -42,6 +42,8 @@ void ClearResultMessages(CMainResultsPage& page);
 
 // Scale page: empties the scale editor's fields and resets its scale.
 void ResetScaleEditor(CMainScalePage& page);
+// Scale page: the fields whose texts make up a composed row of the scale shown (none: not known).
+QStringList ScaleRowFields(CMainScalePage& page, const QString& rowText);
 
 // Device page: clears its cached indicator choice, respectively its device-variant choice, and
 // refills its lists; keeps the user-defined entries of its device list.

@@ -508,7 +508,8 @@ void CMirentol32Dlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The active page stores its entries; closing goes on whatever it answers.
-    ActivatePage(nullptr);
+    // The active page stores its entries without asking anything more; closing goes on whatever it
+    // answers.
+    SwitchToPage(nullptr, 2);
     CDynamicDialog::closeEvent(event);
 }

@@ -128,8 +128,9 @@ public:
     void BroadcastToPages(UINT message, int post);
     // Loads a document file in place of the document, after the question for unsaved work; 0 when
     // the operator kept the document (nothing was loaded), else 1 (a file that could not be read
-    // leaves a new document).
-    int OpenDocumentFile(const QString& path);
+    // leaves a new document; read, when given, tells whether the file was read). The lock of the
+    // record the document was goes with it.
+    int OpenDocumentFile(const QString& path, bool* read = nullptr);
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);
     void UpdateTitle(const QString& path);
@@ -203,7 +204,8 @@ private:
     bool AgreeToClose();
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
-    bool SwitchToPage(CDialogPage* page);
+    // leave: the leave message's lParam (2: the page is left without questions).
+    bool SwitchToPage(CDialogPage* page, LPARAM leave = 0);
     void CheckViewCommand(UINT id, int checked);
     void CreatePages();
     void FillToolBarButtons();

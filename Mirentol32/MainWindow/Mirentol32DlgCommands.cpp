@@ -306,8 +306,19 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         if ((answer & 0xFFFF) != IDYES)
             return 1;
     }
-    if (!OpenDocumentFile(path))
+    bool read = false;
+    if (!OpenDocumentFile(path, &read))
         return 1;
+    // A file that could not be read left a new document: nothing was taken over.
+    if (!read)
+        return 1;
+    // The selection program's own revision is none of this bench: the record's revisions begin
+    // with the operator's save, and the status bar names the operator.
+    if (g_data)
+    {
+        SecurityData::ClearRevisions(&g_data->m_Security);
+        m_statusBar.UpdateUserPane();
+    }
     ActivatePage(&m_pageDevice);
     // A cone chosen without an output signal: the device page chooses its indicator, or its
     // variant, anew.

@@ -97,13 +97,13 @@ void RemoveTopLevelPopup(QMenuBar* bar, const QString& title)
 
 void CMirentol32Dlg::ActivatePage(CDialogPage* page) { SwitchToPage(page); }
 
-bool CMirentol32Dlg::SwitchToPage(CDialogPage* page)
+bool CMirentol32Dlg::SwitchToPage(CDialogPage* page, LPARAM leave)
 {
     // The substance page is left and entered again when the operator goes between its two entries.
     if (page == m_pActivePage && page != &m_pageSubstance)
         return true;
     CDialogPage* old = m_pActivePage;
-    if (old && Platform::SendMessage(old, PageMessage::Leave()) != 0)
+    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, leave) != 0)
     {
         m_logger.Debug("%s[%d] page %d refuses to be left", TRACE_FILE, __LINE__, old->GetDialogId());
         SyncToolBar();
@@ -198,8 +198,10 @@ void CMirentol32Dlg::BroadcastToPages(UINT message, int post)
 
 // ---- New data ---------------------------------------------------------------------------------------
 
-int CMirentol32Dlg::OpenDocumentFile(const QString& path)
+int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
 {
+    if (read)
+        *read = false;
     if (!g_data)
         return 0;
     CMirentol32App* app = GetMirentol32App();
@@ -215,12 +217,11 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path)
         MainMessageBox(IDS_PAGES_LOAD_FAILED, MB_OK | MB_ICONERROR);
         g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
     }
+    else if (read)
+        *read = true;
     RefreshPages(PageMessage::AfterDataLoaded());
     if (app)
-    {
-        app->m_strLastVkNo = g_data->m_Commission.VkNo;
-        app->m_nLastPositionNo = g_data->m_Commission.PositionNo;
-    }
+        app->OnDocumentReplaced();
     UpdateTitle(path);
     return 1;
 }

@@ -59,7 +59,8 @@ enum PageTransmitterText
     IDS_PT_CONVERT_NOTHING = 418,
     IDS_PT_CONVERT_CAPTION = 419,
     IDS_PT_CONVERT_CHOOSE = 420,
-    IDS_PT_CONVERT_ONE = 421
+    IDS_PT_CONVERT_ONE = 421,
+    IDS_PT_NO_TABLE = 4820
 };
 const QSize kPageTransmitterSize(635, 303);
 } // namespace
@@ -372,6 +373,13 @@ int CPageTransmitter::getData()
     return TRUE;
 }
 
+LRESULT CPageTransmitter::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pCurrentPage == &m_protocolPage && Platform::SendMessage(&m_protocolPage, PageMessage::Leave(), wParam, lParam) != 0)
+        return 1;
+    return CDialogPage::OnLeaveDialog(wParam, lParam);
+}
+
 LRESULT CPageTransmitter::OnBeforeDataLoaded(WPARAM, LPARAM)
 {
     ShowPage(nullptr, 1);
@@ -531,9 +539,20 @@ void CPageTransmitter::OnToDocument(bool full)
     CMirentol32App* app = GetMirentol32App();
     CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
     QString error;
-    if (!TransferToDocument(error, full ? TRUE : FALSE) ||
+    bool heldTable = true;
+    if (!TransferToDocument(error, full ? TRUE : FALSE, &heldTable) ||
         !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
         ErrorBox(error);
+    else if (!heldTable)
+    {
+        // Said until the operator has read it: the scale is not the device's.
+        m_logger.Warn("%s[%d] the device holds no linearisation table: the scale's marks stay as they were", TRACE_FILE,
+                      __LINE__);
+        // Only the scale positions asked for: nothing was copied.
+        if (!CPageTransmitterProtocol::Unattended())
+            XMessageBox(this, full ? Text(IDS_PT_COPIED) + QLatin1Char('\n') + Text(IDS_PT_NO_TABLE) : Text(IDS_PT_NO_TABLE),
+                        Caption(IDS_PT_SEND_CAPTION), MB_OK | MB_ICONINFORMATION);
+    }
     else if (!CPageTransmitterProtocol::Unattended())
     {
         XMessageBoxParams params;
@@ -544,14 +563,14 @@ void CPageTransmitter::OnToDocument(bool full)
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterDataToTqs), 0, 0);
 }
 
-BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full)
+BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full, bool* heldTable)
 {
     TransmitterTransfer::Options options;
     options.model = TransmitterTransfer::DocumentModel(m_protocolPage.GetDeviceType(), IsPartnerEdition());
     options.full = full != 0;
     options.programDb = g_tqsDb ? g_tqsDb->GetSession() : nullptr;
     options.plainUnitDigits = g_settings && g_settings->m_general.ConvertUnitLabels;
-    if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options))
+    if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options, heldTable))
     {
         error = Text(IDS_PT_NO_TRANSMITTER_DATA);
         return FALSE;

@@ -46,6 +46,9 @@ public:
 
     int setData() override;
     int getData() override;
+    // Leaving the page leaves the protocol page when it is shown (its settings page saves and may
+    // offer a restart of the link).
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnBeforeDataLoaded(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnAfterDataLoaded(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataNew(WPARAM wParam, LPARAM lParam) override;
@@ -66,8 +69,10 @@ public:
     CDialogPage* GetCurrentPage() const { return m_pCurrentPage; }
     CTransmitterHartModule* GetModule() const { return m_protocolPage.GetModule(); }
     // The current device's transmitter values into the document (full: everything, else only the
-    // scale positions and "_RP1_SKT_"); FALSE with the reason in the error text.
-    BOOL TransferToDocument(QString& error, BOOL full);
+    // scale positions and "_RP1_SKT_"); FALSE with the reason in the error text. heldTable, when
+    // given, tells whether the device held a linearisation table (without one the scale's marks
+    // stay as they are).
+    BOOL TransferToDocument(QString& error, BOOL full, bool* heldTable = nullptr);
     // Whether a read has succeeded since the module was loaded.
     BOOL HasReadSinceLoad() const { return m_readSinceLoad; }
 

@@ -227,6 +227,13 @@ int CPageTransmitterProtocol::getData()
     return TRUE;
 }
 
+LRESULT CPageTransmitterProtocol::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (m_pSubPage && Platform::SendMessage(m_pSubPage, PageMessage::Leave(), wParam, lParam) != 0)
+        return 1;
+    return CDialogPage::OnLeaveDialog(wParam, lParam);
+}
+
 QString CPageTransmitterProtocol::ProtocolName(const QString& text)
 {
     QString name = text;

@@ -66,6 +66,8 @@ public:
 
     int setData() override;
     int getData() override;
+    // Leaving the page leaves its settings page too (which may refuse: the link restarts).
+    LRESULT OnLeaveDialog(WPARAM wParam, LPARAM lParam) override;
 
     // Handlers.
     void OnAutoDetect();

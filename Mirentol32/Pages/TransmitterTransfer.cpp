@@ -231,7 +231,7 @@ const QHash<QString, TransferTarget>& TransferKeys()
 }
 } // namespace
 
-bool ToDocument(CTqsData& data, const Options& options)
+bool ToDocument(CTqsData& data, const Options& options, bool* heldTable)
 {
     const int device = data.m_CurrentDevice;
     const int calculation = data.m_CurrentCalculation;
@@ -274,22 +274,29 @@ bool ToDocument(CTqsData& data, const Options& options)
         }
         while (!s.q.isEmpty() && s.q.last() == 0.0)
             s.q.removeLast();
-        QList<ResultRow>& rows = s.calculation.Results.ResultData;
-        if (rows.size() != s.q.size())
-            InitResultRows(&s.calculation.Results, static_cast<int>(s.q.size()));
-        scale.FlowValues.clear();
-        for (int j = 0; j < s.q.size() && j < rows.size(); ++j)
+        if (!s.q.isEmpty())
         {
-            rows[j].FlowSubstance = s.q[j];
-            scale.FlowValues.append(s.q[j]);
+            QList<ResultRow>& rows = s.calculation.Results.ResultData;
+            if (rows.size() != s.q.size())
+                InitResultRows(&s.calculation.Results, static_cast<int>(s.q.size()));
+            scale.FlowValues.clear();
+            for (int j = 0; j < s.q.size() && j < rows.size(); ++j)
+            {
+                rows[j].FlowSubstance = s.q[j];
+                scale.FlowValues.append(s.q[j]);
+            }
         }
         s.Device().TagNo = s.tag.left(15);
         UpdateNormValues(&s.calculation);
     }
     // The module's SKT series is the scale positions followed by the reference point.
-    scale.SktValues = s.skt.mid(0, std::max<qsizetype>(0, s.skt.size() - 1));
+    if (heldTable)
+        *heldTable = !s.skt.isEmpty();
     if (!s.skt.isEmpty())
+    {
+        scale.SktValues = s.skt.mid(0, s.skt.size() - 1);
         s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(s.skt.last(), 0, true));
+    }
     return true;
 }
 } // namespace TransmitterTransfer

@@ -30,5 +30,9 @@ struct Options
 
 // Carries the current device's values into the document. False (and nothing changed) when the
 // document has no current device, no current calculation or no values for that device.
-bool ToDocument(CTqsData& data, const Options& options);
+//
+// A device without a linearisation table (no SKT series) leaves the scale's marks and rest point
+// as they are, and one without flows (no Q series) the flows and result rows: an empty table is
+// nothing to take over. heldTable, when given, tells whether the device held an SKT series.
+bool ToDocument(CTqsData& data, const Options& options, bool* heldTable = nullptr);
 } // namespace TransmitterTransfer

@@ -179,12 +179,10 @@ int CPageScaleConfig::setData()
     return m_currentConfig->setData();
 }
 
-int CPageScaleConfig::getData()
+int CPageScaleConfig::getData() { return TRUE; }
+
+void CPageScaleConfig::OnPageLeft()
 {
-    if (m_currentConfig && !m_currentConfig->getData())
-    {
-        SelectListItem(m_currentConfig);
-        return FALSE;
-    }
-    return TRUE;
+    if (m_currentConfig)
+        Platform::SendMessage(m_currentConfig, PageMessage::Leave(), 0, 0);
 }

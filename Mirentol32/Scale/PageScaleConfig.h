@@ -1,7 +1,7 @@
 // The output configuration page (dialog 20), the second sub-page of the scale page: the list of
 // output devices (control 385) and, on panel 460, the settings page of the device chosen there.
 // The settings pages are shown and left like the sub-pages of the scale page: a page that refuses
-// to be left keeps its place.
+// to be left keeps its place. Leaving this page leaves the settings page it shows.
 #pragma once
 
 #include "DialogPage.h"
@@ -30,7 +30,10 @@ public:
     void SetSettings(CProgramSettings* settings) { m_pSettings = settings; }
 
     int setData() override;
+    // The output settings are no entries of the document: taking the page's entries leaves them
+    // as they are; the settings page shown stores them when the page is left (OnPageLeft).
     int getData() override;
+    void OnPageLeft() override;
 
     void ShowConfig(CDialogPage* config);
     CDialogPage* GetCurrentConfig() const { return m_currentConfig; }

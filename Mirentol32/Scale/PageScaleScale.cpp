@@ -30,6 +30,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -349,7 +350,7 @@ int CPageScaleScale::setData()
 int CPageScaleScale::getData()
 {
     StoreToDocument();
-    if (m_bShowsDocument && IsDefinitionLoaded())
+    if (HoldsCurrentDevice() && IsDefinitionLoaded())
         SyncLayerStates(TRUE);
     return TRUE;
 }
@@ -434,8 +435,13 @@ void CPageScaleScale::LoadFromDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
+    // Another device than the one shown (the navigation's arrows and number, a wizard stepping
+    // through the devices): its scale is built anew from its own data.
+    if (m_bShowsDocument && m_shownDevice != CurrentDeviceIndex())
+        ResetScale();
     m_bShowsDocument = true;
     const int index = CurrentDeviceIndex();
+    m_shownDevice = index;
     QComboBox* fileCombo = Combo(IDC_SCALE_FILE);
     if (index == 0)
     {
@@ -545,15 +551,24 @@ void CPageScaleScale::StoreToDocument()
     DeviceEntry* device = CurrentDevice(__LINE__);
     if (!device)
         return;
-    // An emptied page holds nothing of the document: its empty grids are no data.
-    if (!m_bShowsDocument)
+    // An emptied page holds nothing of the document: its empty grids are no data; nor does a page
+    // that shows another device.
+    if (!HoldsCurrentDevice())
         return;
-    // Ends an open cell edit.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    // Ends an open cell edit; the keyboard stays where the operator has it (in the grid whose cell
+    // edit closed).
+    QWidget* const focused = QApplication::focusWidget();
+    QPointer<QWidget> keepFocus = focused && isAncestorOf(focused) ? focused : nullptr;
+    for (CGridCtrl* grid : {m_gridValues, m_gridFields, m_gridProperties})
+        if (grid && keepFocus && (keepFocus == grid || grid->isAncestorOf(keepFocus)))
+            keepFocus = grid;
+    if (keepFocus)
+        focused->clearFocus();
     for (CGridCtrl* grid : {m_gridValues, m_gridFields, m_gridProperties})
         if (grid)
             grid->EndEditing();
+    if (keepFocus)
+        keepFocus->setFocus();
     // Without a loaded definition the page shows none of the device's fields, layers or second data
     // set: they stay as they are, and so does a definition that this bench lacks.
     const bool loaded = IsDefinitionLoaded();

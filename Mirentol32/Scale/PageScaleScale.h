@@ -116,6 +116,9 @@ public:
     // ---- Fields and standard variables
     void BuildStandardVariables(QMap<QString, QString>& map, QStringList* names);
     void ComposeRows(QString& row1, QString& row2, const QMap<QString, QString>* map) const;
+    // The fields (as the fields grid names them) whose texts make up a composed row of the scale
+    // shown; empty when the page shows no scale or the text is no such row.
+    QStringList RowFieldNames(const QString& rowText);
     void OnFieldEdited(int row);
     static QString StripStarSpace(const QString& text);
 
@@ -196,6 +199,8 @@ private:
     QString Text(int id) const;
     // Whether a scale definition of the list is loaded (one is selected).
     bool IsDefinitionLoaded() const;
+    // Whether the page holds the scale of the document's current device.
+    bool HoldsCurrentDevice() const { return m_bShowsDocument && m_shownDevice == CurrentDeviceIndex(); }
     // The warning that the device's definition is not on this bench: the file is missing, or the
     // bench knows it under another id.
     QString MissingDefinitionText(const QString& file, int id) const;
@@ -221,6 +226,9 @@ private:
     // Whether the controls hold the document's scale: false before the page was first filled and
     // once it is emptied, when nothing of it may go into the document.
     bool m_bShowsDocument = false;
+    // The device whose scale the controls and the scale hold (layers, offsets, edited properties):
+    // another current device is shown from its own data, and nothing of this one goes into it.
+    int m_shownDevice = -1;
     int m_onlyScale = TRUE;
     int m_conversion1 = 0;
     int m_conversion2 = 0;

@@ -10,6 +10,7 @@
 #include "TqsData.h"
 #include "TqsProductionDb.h"
 #include "TqsReport.h"
+#include "WinAppEx.h"
 
 #include <QDate>
 
@@ -411,6 +412,14 @@ void CPageScaleScale::ComposeRows(QString& row1, QString& row2, const QMap<QStri
         }
     }
     const int charWidth = m_scale.GetRowCharWidth();
+    // Each row is kept as a scale field of the record: a text that does not fit the first row
+    // joins the second one as long as the field takes it; beyond that the save names the fields
+    // to shorten (RowFieldNames).
+    const TypingLimit column = ProductionColumns::Limit(ProductionColumns::ScaleVariableValue);
+    const auto joined = [](const QString& row, const QString& text) { return row.isEmpty() ? text : row + u' ' + text; };
+    const auto fits = [&](const QString& row, const QString& text) {
+        return column.limit <= 0 || column.Measure(joined(row, text)) <= column.limit;
+    };
     for (int i = 0; i < CScale::kMaxFileRowVariables; ++i)
     {
         const QString& name = m_scale.GetRowVariable(i);
@@ -425,9 +434,44 @@ void CPageScaleScale::ComposeRows(QString& row1, QString& row2, const QMap<QStri
         }
         if (text.isEmpty())
             continue;
-        QString& row = (static_cast<long long>(row1.size() + text.size() + 1) * charWidth > width) ? row2 : row1;
-        if (!row.isEmpty())
-            row += u' ';
-        row += text;
+        const bool printed = static_cast<long long>(row1.size() + text.size() + 1) * charWidth <= width;
+        QString& row = printed && fits(row1, text) ? row1 : row2;
+        row = joined(row, text);
     }
+}
+
+QStringList CPageScaleScale::RowFieldNames(const QString& rowText)
+{
+    // The standard variables come from the substance page: they are named by its labels.
+    static const struct
+    {
+        const char* name;
+        const char* label;
+    } kSubstanceFields[] = {{"MEDIUM", "Messstoff:"}, {"DENSITY", "Dichte:"}, {"VISCOSITY", "Viskosität:"},
+                            {"TEMPERATURE", "Temperatur:"}, {"PRESSURE", "Druck:"}};
+    QMap<QString, QString> map;
+    BuildStandardVariables(map, nullptr);
+    QStringList fields;
+    for (int i = 0; i < CScale::kMaxFileRowVariables && !rowText.isEmpty(); ++i)
+    {
+        const QString& name = m_scale.GetRowVariable(i);
+        if (name.isEmpty())
+            break;
+        CScaleVariable variable;
+        const bool own = m_scale.FindVariable(name, variable);
+        const QString text = own ? m_scale.GetVariableText(name) : map.value(name);
+        if (text.isEmpty() || text == QLatin1String("?") || !rowText.contains(text))
+            continue;
+        QString field = own ? variable.m_text : QString();
+        for (const auto& f : kSubstanceFields)
+            if (field.isEmpty() && (name == QLatin1String(f.name) || name == QLatin1String(f.name) + u'2'))
+            {
+                const QString label = QString::fromUtf8(f.label);
+                const QString translated = GetAppEx() ? GetAppEx()->TranslateText(label) : QString();
+                field = (translated.isEmpty() ? label : translated).chopped(1);
+            }
+        fields << (field.isEmpty() ? name : field);
+    }
+    fields.removeDuplicates();
+    return fields;
 }

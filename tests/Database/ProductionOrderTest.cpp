@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -840,6 +841,54 @@ TEST_P(ProductionOrders, CalibrationPointsKeepARealFirstMarkAtZero)
     EXPECT_EQ(l.Transmitter.GetSnapshot(), l.Transmitter.GetVariables());
     // The second device keeps what its revision holds.
     EXPECT_EQ(loaded.m_Devices[1], doc.m_Devices[1]);
+}
+
+// A scale whose flows have no marks yet, its rest point set: the save stores no point for a flow
+// alone, and a load takes the rest point for the rest point, never for a mark, also from a record
+// whose points carry flows after the rest point (as benches stored them before).
+TEST_P(ProductionOrders, TheRestPointNeverComesBackAsAMark)
+{
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 10);
+    DeviceEntry& device = doc.m_Devices[0];
+    device.Transmitter.Clear(true);
+    ::ScaleData& scale = device.Scale.ScaleData[0];
+    scale.FlowValues = {300, 270, 240, 210, 180, 150, 120, 90, 60, 30};
+    scale.SktValues.clear();
+    device.Scale.Variables["_RP1_SKT_"] = "3.5";
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    const QString points = "SELECT COUNT(*) FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=0";
+    EXPECT_EQ(Count(points), 1) << "the rest point alone";
+    EXPECT_EQ(Count(points + " AND DataNo=0 AND SktValue=3.5"), 1);
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> arrange;
+    } records[] = {
+        {"as saved", [] { return true; }},
+        {"with flows after the rest point",
+         [this, &doc] {
+             bool done = true;
+             for (int k = 1; k < 10; ++k)
+                 done = done && Exec("INSERT INTO tqs_calibration_data (BARC, KOMN, POSI, Revision, CalibrationRevision, DeviceNo, "
+                                     "ScaleNo, DataNo, FlowValue, SktValue, IValue) VALUES (?, ?, ?, ?, 0, 0, 0, ?, ?, 0, 0)",
+                                     {doc.m_Commission.PaNo, doc.m_Commission.VkNo, doc.m_Commission.PositionNo,
+                                      doc.m_Commission.Revision, k, 300.0 - 30 * k});
+             return done;
+         }},
+    };
+    for (const auto& record : records)
+    {
+        SCOPED_TRACE(record.name);
+        ASSERT_TRUE(record.arrange());
+        CTqsData loaded;
+        ASSERT_TRUE(Load(doc, loaded));
+        const DeviceEntry& l = loaded.m_Devices[0];
+        EXPECT_EQ(l.Scale.ScaleData[0].SktValues, QList<double>()) << "no mark";
+        EXPECT_EQ(l.Scale.ScaleData[0].FlowValues, scale.FlowValues);
+        EXPECT_EQ(l.Scale.Variables.value("_RP1_SKT_"), "3.5");
+    }
 }
 
 TEST_P(ProductionOrders, AReferencePointWithoutTextIsNoMark)

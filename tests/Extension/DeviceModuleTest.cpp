@@ -444,9 +444,16 @@ TEST_F(DeviceModule, ACancelledReadSaysSoAndKeepsWhatItRead)
             const bool sentNow = ListContains(sent, shown[i].first);
             EXPECT_EQ(shown[i].second->GetGuiValue(), prefixes[static_cast<int>(i)] + (sentNow ? u'B' : u'A'))
                 << shown[i].first;
-            // A value the cancel left unread keeps its text but is marked as not read.
+            // A value the cancel left unread keeps its text but is marked as not read, in words.
             EXPECT_EQ(shown[i].second->GetState() == CHartControlTexts::StateError, c.mayCancel && !sentNow)
                 << shown[i].first;
+            if (c.mayCancel && !sentNow)
+            {
+                EXPECT_TRUE(shown[i].second->GetStateText().contains(QLatin1String("cancelled")))
+                    << shown[i].first << " " << shown[i].second->GetStateText().toStdString();
+                EXPECT_FALSE(shown[i].second->GetStateText().contains(QLatin1String("ERROR_")))
+                    << shown[i].first << " " << shown[i].second->GetStateText().toStdString();
+            }
         }
         EXPECT_FALSE(module->GetDriver()->IsTimerSuspended());
     }

@@ -1,5 +1,6 @@
-// The HART port settings page: nothing happens without a change; a change writes "Hart.cfg" once,
-// with the reader's timing rules applied, and asks once whether to restart the link now.
+// The HART port settings page: nothing happens without a change; leaving it with a change writes
+// "Hart.cfg" once, with the reader's timing rules applied, and asks once whether to restart the
+// link now (a leave without questions only writes); taking its entries does neither.
 #include "ExtensionTestSupport.h"
 
 #include "HartCommunication.h"
@@ -80,13 +81,35 @@ TEST_F(HartConfigDlg, LeavingWithoutAChangeWritesAndAsksNothing)
     EXPECT_FALSE(Edit(CHartConfigDlg::IDC_BAUD)->isEnabled());
     CHartConfigFixedAnswer answers(IDYES);
     Platform::CPromptAnswererScope scope(&answers);
-    EXPECT_TRUE(page->getData());
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
     EXPECT_TRUE(answers.asked.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     // Without a port the page does nothing at all.
     CHartConfigDlg bare(&owner);
     EXPECT_TRUE(bare.setData());
-    EXPECT_TRUE(bare.getData());
+    EXPECT_EQ(bare.OnLeaveDialog(0, 0), 0);
+}
+
+// The check for unsaved work takes every page's entries: taking a changed setting writes no file,
+// asks nothing and restarts nothing; the leave after it still saves it, and a leave without
+// questions (the program ends, a document arrives) asks nothing.
+TEST_F(HartConfigDlg, TakingTheEntriesActsOnNothing)
+{
+    CHartConfigFixedAnswer answers(IDYES);
+    Platform::CPromptAnswererScope scope(&answers);
+    const int before = port.m_rtsDelay;
+    Edit(CHartConfigDlg::IDC_RTSDELAY)->setText(QString::number(before + 15));
+    EXPECT_TRUE(page->getData());
+    EXPECT_TRUE(page->getData());
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(owner.restarts, 0);
+    EXPECT_EQ(page->OnLeaveDialog(0, 2), 0);
+    EXPECT_TRUE(answers.asked.isEmpty());
+    EXPECT_EQ(owner.restarts, 0);
+    CHartCommunication stored;
+    ASSERT_TRUE(stored.LoadSettings(path));
+    EXPECT_EQ(stored.m_rtsDelay, before + 15);
 }
 
 TEST_F(HartConfigDlg, AChangeWritesTheFileOnceAndAsksOnce)
@@ -96,7 +119,7 @@ TEST_F(HartConfigDlg, AChangeWritesTheFileOnceAndAsksOnce)
         uint32_t answer;
         int result;
         int restarts;
-    } cases[] = {{IDNO, TRUE, 0}, {IDYES, FALSE, 1}};
+    } cases[] = {{IDNO, 0, 0}, {IDYES, 1, 1}};
     for (const auto& c : cases)
     {
         owner.restarts = 0;
@@ -105,7 +128,7 @@ TEST_F(HartConfigDlg, AChangeWritesTheFileOnceAndAsksOnce)
         show->setChecked(!show->isChecked());
         CHartConfigFixedAnswer answers(c.answer);
         Platform::CPromptAnswererScope scope(&answers);
-        EXPECT_EQ(page->getData(), c.result);
+        EXPECT_EQ(page->OnLeaveDialog(0, 0), c.result);
         ASSERT_EQ(answers.asked.size(), 1);
         EXPECT_EQ(answers.asked[0].style & MB_TYPEMASK, MB_YESNO);
         EXPECT_EQ(owner.restarts, c.restarts);
@@ -114,7 +137,7 @@ TEST_F(HartConfigDlg, AChangeWritesTheFileOnceAndAsksOnce)
         EXPECT_EQ(stored.m_showPreambles, show->isChecked() ? 1 : 0);
         EXPECT_EQ(port.m_showPreambles, stored.m_showPreambles);
         // A second leave without change does nothing more.
-        EXPECT_TRUE(page->getData());
+        EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
         EXPECT_EQ(answers.asked.size(), 1);
     }
 }
@@ -126,7 +149,7 @@ TEST_F(HartConfigDlg, StoredTimingsFollowTheFilesRulesAndAnUnwritableFileIsRepor
     Edit(CHartConfigDlg::IDC_PORT)->setText(QStringLiteral("7"));
     CHartConfigFixedAnswer answers(IDNO);
     Platform::CPromptAnswererScope scope(&answers);
-    EXPECT_TRUE(page->getData());
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
     EXPECT_EQ(port.m_rwTimeout, 300);
     EXPECT_EQ(port.m_gapTime, 20);
     EXPECT_EQ(port.m_portNumber, 7);
@@ -138,14 +161,14 @@ TEST_F(HartConfigDlg, StoredTimingsFollowTheFilesRulesAndAnUnwritableFileIsRepor
     // Typing 0 again is no change: the port already holds what the rule makes of it.
     Edit(CHartConfigDlg::IDC_TIMEOUT)->setText(QStringLiteral("0"));
     answers.asked.clear();
-    EXPECT_TRUE(page->getData());
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
     EXPECT_TRUE(answers.asked.isEmpty());
 
     // A "Hart.cfg" that cannot be written is reported before the question.
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkpath(path));
     Edit(CHartConfigDlg::IDC_RTSDELAY)->setText(QStringLiteral("45"));
-    EXPECT_TRUE(page->getData());
+    EXPECT_EQ(page->OnLeaveDialog(0, 0), 0);
     ASSERT_EQ(answers.asked.size(), 2);
     EXPECT_EQ(answers.asked[0].style & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(answers.asked[0].text.contains(path));

@@ -168,13 +168,16 @@ TEST(HartControl, StatesHaveTwoPalettesAndUnknownStatesNone)
             EXPECT_EQ(colour, c.colour) << c.state << " " << c.editable;
         }
     }
-    // The edit paints its state: a read-only edit in error, then a state it does not know.
+    // The edit paints its state: a read-only edit in error (its text light on the dark mark, to be
+    // read), then a state it does not know.
     CHartEdit edit;
     edit.setReadOnly(true);
     edit.SetState(3, QString());
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(155, 100, 100));
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::white));
     edit.setReadOnly(false);
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 200, 200));
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::black));
     edit.SetState(4, QString());
     EXPECT_EQ(edit.palette().color(QPalette::Base), window);
 }

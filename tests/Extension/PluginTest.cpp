@@ -223,6 +223,13 @@ TEST_F(TavorDXPluginPages, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOn
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorDX"), QStringLiteral("Temperature Compensation Coefficient Alpha")), QStringList());
 }
 
+// A record loaded with the transmitter's values and no read: a coefficient typed on "Factory" is
+// refused by the factory page alone, the untouched linearisation table says nothing.
+TEST_F(TavorDXPluginPages, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
+{
+    EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("TavorDX")), QStringList());
+}
+
 TEST_F(TavorDXPluginPages, TheTemperatureCoefficientIsShownAsItsTableGivesIt)
 {
     // The TavorDX's table gives the coefficient no precision: 0.0021 as a float is 0.00209999992...,

@@ -899,7 +899,7 @@ TEST_F(HartDriverLink, ATransactionCancelledWhileItWaitsForTheLineSendsNothing)
     CHartCommand c = Get(1);
     EXPECT_FALSE(driver->SendCommand(&c, FALSE, -1, 1));
     EXPECT_EQ(simulator.RequestCount(), 0) << "sent after its work was cancelled";
-    EXPECT_EQ(c.GetErrorText(), QStringLiteral("ERROR_CANCELLED"));
+    EXPECT_EQ(c.GetErrorText(), QStringLiteral("cancelled"));
     QCoreApplication::processEvents();
     ASSERT_FALSE(Platform::BusyWork::IsCancelRequested()) << "the cancel ends with the work";
     EXPECT_TRUE(driver->SendCommand(&c, FALSE, -1, 1)) << c.GetErrorText().toStdString();

@@ -5,6 +5,7 @@
 
 #include "AboutDlg.h"
 #include "ExternalProgramList.h"
+#include "GridCtrl.h"
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
@@ -13,8 +14,10 @@
 #include "HandOverChannel.h"
 #include "HyperLink.h"
 #include "NumericEdit.h"
+#include "PageScale.h"
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
+#include "ScaleRendererHpglConfigDlg.h"
 #include "SubstanceDb.h"
 #include "ThreadDialog.h"
 #include "TqsData.h"
@@ -1028,6 +1031,58 @@ TEST_F(MainWindowFixture, TakingAPagesEntriesLeavesTheFocusWhereTheOperatorTypes
         }
     }
     EXPECT_GE(typed, 2) << "the order and the substance page have fields to type into";
+}
+
+// Taking the scale page's entries (the check for unsaved work) leaves the page as the operator has
+// it: the keyboard stays in the grid being typed into, and the output settings shown are neither
+// written to "Mirentol32.cfg" nor checked aloud; leaving the page stores them and says once what it
+// drops.
+TEST_F(MainWindowFixture, TakingTheScalePagesEntriesLeavesItsGridsAndSettingsAlone)
+{
+    CreateWindow();
+    m_dlg->show();
+    QApplication::setActiveWindow(m_dlg.get());
+    m_dlg->ActivatePage(&m_dlg->m_pageScale);
+    Settle();
+    CGridCtrl& values = *m_dlg->m_pageScale.scaleEditor.GetValueGrid();
+    const auto inGrid = [&values] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == &values || values.isAncestorOf(focus));
+    };
+    CGridRect cell;
+    ASSERT_TRUE(values.GetCellRect(1, 0, &cell));
+    QTest::mouseClick(values.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 4, cell.top + 4));
+    Settle();
+    ASSERT_TRUE(inGrid());
+    App().HasUnsavedWork();
+    Settle();
+    EXPECT_TRUE(inGrid()) << "a cell chosen";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
+    Settle();
+    App().HasUnsavedWork();
+    Settle();
+    EXPECT_TRUE(inGrid()) << "a cell typed into";
+
+    // The plotter's pens: a row without a pen number is dropped when the settings are stored.
+    CPageScaleConfig& config = m_dlg->m_pageScale.outputConfig;
+    m_dlg->m_pageScale.ShowSubPage(&config);
+    auto* plotter = static_cast<CScaleRendererHpglConfigDlg*>(config.ConfigOf(321));
+    ASSERT_NE(plotter, nullptr);
+    config.ShowConfig(plotter);
+    Settle();
+    plotter->GetPenGrid()->SetItemText(1, 0, QStringLiteral("0"));
+    plotter->GetPenGrid()->SetItemText(1, 1, QStringLiteral("#00ff00"));
+    const QString settingsFile = CProgramSettings::DefaultPath();
+    const QByteArray stored = TestSupport::ReadFile(settingsFile);
+    m_answerer.asked.clear();
+    App().HasUnsavedWork();
+    App().HasUnsavedWork();
+    EXPECT_EQ(AskedTexts(), QStringList());
+    EXPECT_EQ(TestSupport::ReadFile(settingsFile), stored);
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    EXPECT_EQ(AskedTexts().filter(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert")).size(), 1)
+        << AskedTexts().join(u'\n').toStdString();
+    EXPECT_NE(TestSupport::ReadFile(settingsFile), stored) << "stored when the page is left";
 }
 
 // ---- Closing ------------------------------------------------------------------------------------------

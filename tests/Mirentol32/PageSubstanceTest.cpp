@@ -11,6 +11,7 @@
 #include "DoubleFormat.h"
 #include "Mirentol32App.h"
 #include "NormValues.h"
+#include "MessageBeep.h"
 #include "PageSubstance.h"
 #include "ProcessObjects.h"
 #include "ProgramSettings.h"
@@ -380,7 +381,8 @@ TEST_F(SubstancePage, AClickIntoAFilledFieldTakesTheWholeTextForTheNewValue)
 }
 
 // The name and the formula go into columns of 64 and 32 characters of the production database:
-// typing and pasting stop there, while a longer name of an older record is shown whole.
+// typing stops there, a paste that would go beyond goes in not at all (one beep, as in a grid
+// cell), while a longer name of an older record is shown whole.
 TEST_F(SubstancePage, NameAndFormulaStopAtTheWidthOfTheirColumnsWhereTheyAreTyped)
 {
     OperatingGas();
@@ -400,12 +402,21 @@ TEST_F(SubstancePage, NameAndFormulaStopAtTheWidthOfTheirColumnsWhereTheyAreType
         edit->selectAll();
         QTest::keyClicks(edit, typed);
         EXPECT_EQ(edit->text(), typed.left(f.width));
-        // Pasted after a short text, as much as fits.
-        QApplication::clipboard()->setText(typed);
+        // Pasted after a short text: what does not fit whole is refused whole, with one beep;
+        // what fits goes in.
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("N2 "));
+        int beeps = 0;
+        const auto previous = Controls::SetBeepHandler([&beeps](uint32_t) { ++beeps; });
+        QApplication::clipboard()->setText(typed);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("N2 "));
+        EXPECT_EQ(beeps, 1);
+        QApplication::clipboard()->setText(typed.left(f.width - 3));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(edit->text(), (QStringLiteral("N2 ") + typed).left(f.width));
+        EXPECT_EQ(beeps, 1);
+        Controls::SetBeepHandler(previous);
     }
     ASSERT_EQ(Leave(), 0);
     EXPECT_EQ(Calculation().Substance[0].Name, (QStringLiteral("N2 ") + typed).left(64));

@@ -1,7 +1,8 @@
 // Every road that puts another document in place of the operator's asks first when the document
 // holds unsaved work, as the exit does: Cancel keeps the document and loads nothing, No loads,
 // Yes saves and then loads. The roads: a record of the production database, the navigation bar's
-// next record, an XML file, the selection program's hand-over and a new document. A document that
+// next record, an XML file, the selection program's hand-over, a new document, and the deletion of
+// the open revision (another revision of the position leaves the document alone). A document that
 // merely shows a loaded record (its scale on "Skala") holds no such work; a taken-over selection
 // does until it is saved. Where nobody can be asked, the work is kept beside the program. On a
 // production database of each engine, with the main window created as at start-up.
@@ -11,8 +12,13 @@
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
 #include "PageOrder.h"
+#include "SelectDbRecordsDlg.h"
 
 #include "DocumentFileDialog.h"
+#include "HartCommunication.h"
+#include "HartConfigDlg.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
 #include "ProgramSettings.h"
 #include "TqsData.h"
 
@@ -20,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +42,7 @@ const QString kReplacingStoredRemark = QStringLiteral("wie geliefert");
 const QString kReplacingTypedRemark = QStringLiteral("Nachtrag: Schwimmer getauscht");
 constexpr int kReplacingNewCommand = 57600;
 constexpr int kReplacingXmlOpenCommand = 57601;
+constexpr int kReplacingDeleteCommand = 32783;
 
 // A document of an order whose device has a scale with its points.
 void ReplacingFillOrder(CTqsData& doc, const TqsOrderKey& key)
@@ -157,6 +166,11 @@ TEST_P(ReplacingTheDocument, EveryRoadAsksForUnsavedWorkFirst)
         EXPECT_EQ(TakeAsked().filter(ReplaceQuestion()), QStringList());
         EXPECT_EQ(g_data->m_Commission.VkNo, road.vkNo);
         EXPECT_EQ(App().HasUnsavedWork(), road.arrivesUnsaved);
+        // The lock of the record replaced goes; a record loaded holds its own.
+        const QStringList locks = road.vkNo == kReplacingNextKey.KOMN
+                                      ? QStringList{QStringLiteral("471100|081902|1|0|") + g_data->m_UserName}
+                                      : QStringList();
+        EXPECT_EQ(LockRows(), locks);
 
         const struct
         {
@@ -220,6 +234,149 @@ TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheWorkIsKeptBesideTheProgram)
         EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
         EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
     }
+    App().UnlockLoadedRecord();
+}
+
+// Deleting a record of the open position: another revision goes without a word about the open
+// one, which stays with its unsaved work; the open revision itself drops the document, and the
+// question for unsaved work comes before anything is deleted: Cancel deletes nothing, a Yes whose
+// save fails keeps the document and deletes nothing, No deletes and drops the work.
+TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAndAsksFirst)
+{
+    const TqsOrderKey second{kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, kReplacingWorkKey.POSI, 1};
+    const TqsOrderKey third{kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, kReplacingWorkKey.POSI, 2};
+    for (const TqsOrderKey& key : {second, third})
+    {
+        CTqsData doc;
+        ReplacingFillOrder(doc, key);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    ASSERT_EQ(App().LoadRecord(third, 1), 1);
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    TakeAsked();
+    const QString deleteQuestion = App().GetString(328);
+    auto revisions = [this] {
+        return Cli(QStringLiteral("SELECT Revision FROM tqs_orders WHERE KOMN='%1' ORDER BY Revision").arg(kReplacingWorkKey.KOMN));
+    };
+    // The operator finds the position's revisions and takes one of them.
+    auto remove = [this](const TqsOrderKey& key) {
+        WhenDialogShows("CSelectDbRecordsDlg", {[key](QDialog* dialog) {
+                            auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, key.KOMN);
+                            select->Search();
+                            auto* found = Platform::FindControl<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
+                            for (int row = 0; found && row < found->topLevelItemCount(); ++row)
+                                if (found->topLevelItem(row)->text(3) == QString::number(key.Revision))
+                                    found->setCurrentItem(found->topLevelItem(row));
+                            select->OnChoose();
+                        }});
+        m_dlg->OnCommand(kReplacingDeleteCommand, 0);
+    };
+
+    // Revisions 1 and 2 stored, the second open with what was typed.
+    auto kept = [&] {
+        EXPECT_EQ(revisions(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(g_data->m_Commission.Revision, 2);
+        EXPECT_EQ(Remarks()->toPlainText(), kReplacingTypedRemark);
+        EXPECT_TRUE(App().HasUnsavedWork());
+    };
+    remove(kReplacingWorkKey);
+    EXPECT_EQ(TakeAsked(), QStringList{deleteQuestion});
+    kept();
+
+    // The open revision: Cancel, then a Yes whose save the database refuses.
+    Answerer().answers = {IDCANCEL};
+    remove(third);
+    EXPECT_EQ(TakeAsked(), QStringList{ReplaceQuestion()});
+    kept();
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.Revision=2")));
+    Answerer().answers = {IDYES};
+    remove(third);
+    const QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(ReplaceQuestion()).size(), 1);
+    EXPECT_EQ(asked.filter(QStringLiteral("konnten nicht gespeichert werden")).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.filter(deleteQuestion), QStringList());
+    kept();
+
+    // No: deleted, and the document gives way to a new one.
+    Answerer().answers = {IDNO};
+    remove(third);
+    EXPECT_EQ(TakeAsked(), (QStringList{ReplaceQuestion(), deleteQuestion}));
+    EXPECT_EQ(revisions(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
+    EXPECT_FALSE(App().HasUnsavedWork());
+}
+
+// The exit's check takes the shown page's entries first: a changed HART setting on the transmitter
+// page asks nothing then and restarts nothing. A Yes whose save the database refuses keeps the
+// program with the document as typed; the exit then stores the setting without a question.
+TEST_P(ReplacingTheDocument, TheExitAsksOnlyItsQuestionAndAFailedSaveKeepsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    m_dlg->ActivatePage(&m_dlg->m_pageTransmitter);
+    CHartConfigDlg* hart = m_dlg->m_pageTransmitter.GetProtocolPage().GetHartConfigDlg();
+    ASSERT_TRUE(hart && hart->isVisible());
+    auto* rtsDelay = Platform::FindControl<QLineEdit>(hart, CHartConfigDlg::IDC_RTSDELAY);
+    const QString typed = QString::number(rtsDelay->text().toInt() + 15);
+    rtsDelay->setText(typed);
+    const QString hartFile = ProgramFolder().File(QStringLiteral("Hart.cfg"));
+    ASSERT_FALSE(QFile::exists(hartFile));
+    const QString exitQuestion = App().GetString(4580);
+    const QString restartQuestion = App().GetString(CHartConfigDlg::IDS_HART_CONFIG_CHANGED);
+
+    ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"),
+                               QStringLiteral("NEW.KOMN='%1'").arg(kReplacingWorkKey.KOMN)));
+    Answerer().answers = {IDYES};
+    EXPECT_FALSE(m_dlg->close());
+    QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(exitQuestion).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.filter(QStringLiteral("konnten nicht gespeichert werden")).size(), 1);
+    EXPECT_EQ(asked.filter(restartQuestion), QStringList());
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(hartFile));
+    EXPECT_EQ(rtsDelay->text(), typed);
+    EXPECT_TRUE(App().HasUnsavedWork());
+    EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
+
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_orders_insert")));
+    Answerer().answers = {IDNO};
+    EXPECT_TRUE(m_dlg->close());
+    asked = TakeAsked();
+    EXPECT_EQ(asked, QStringList{exitQuestion});
+    CHartCommunication stored;
+    ASSERT_TRUE(stored.LoadSettings(hartFile));
+    EXPECT_EQ(QString::number(stored.m_rtsDelay), typed);
+    App().UnlockLoadedRecord();
+}
+
+// The selection program's hand-over: a file that was read is the operator's work, under the
+// operator's name in the status bar (the selection program's own revision is none of the bench);
+// a file that cannot be read takes nothing over and leaves no work behind.
+TEST_P(ReplacingTheDocument, AHandOverIsTheOperatorsWorkOnlyWhenItWasRead)
+{
+    CTqsData selection;
+    ReplacingFillOrder(selection, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081905"), 1, 0});
+    selection.m_UserName = QStringLiteral("DASTROPE");
+    const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
+    ASSERT_EQ(selection.WriteXml(handOver, true, false), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    Answerer().answers = {IDYES};
+    m_dlg->LoadHandOverFile(handOver, 0);
+    ASSERT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081905"));
+    EXPECT_TRUE(App().HasUnsavedWork());
+    const QString pane = m_dlg->m_statusBar.GetText(0);
+    EXPECT_TRUE(pane.startsWith(App().GetString(236).replace(QLatin1String("%s"), g_data->m_UserName))) << pane.toStdString();
+    EXPECT_FALSE(pane.contains(QLatin1String("DASTROPE"))) << pane.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    ProgramFolder().Write(QLatin1String(CMirentol32Dlg::HandOverFileName), "<Mirentol32><Commission");
+    Answerer().answers = {IDYES};
+    m_dlg->LoadHandOverFile(handOver, 0);
+    EXPECT_EQ(TakeAsked().filter(App().GetString(102)).size(), 1);
+    EXPECT_FALSE(App().HasUnsavedWork()) << "nothing was taken over";
     App().UnlockLoadedRecord();
 }
 

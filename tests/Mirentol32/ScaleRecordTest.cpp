@@ -2,29 +2,41 @@
 // document whose device has a scale is opened, saved and opened again while "Skala" is shown, and
 // "Skala" is entered after a load; the page keeps showing the scale definition and every point,
 // looking at it is no unsaved work, and the saved file and record keep the points. On a production
-// database of each engine the record goes through two saves and comes back in a new main window.
+// database of each engine the record goes through two saves and comes back in a new main window;
+// so does a scale after "Transmitter -> TQS" from the simulated TavorDX whose table is empty.
 #include "DocCommandsFixture.h"
 #include "MainWindowFixture.h"
 
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
+#include "NavigationBar.h"
 
 #include "DialogLayoutCheck.h"
 #include "DocumentFileDialog.h"
 #include "DynamicRecordSetOleDb.h"
+#include "ExtensionManager.h"
 #include "GridCtrl.h"
+#include "HartCommunication.h"
+#include "HartSimulator.h"
 #include "PageScale.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
+#include "TavorDXSimulatorProfile.h"
+#include "Tqs32Db.h"
 #include "TqsData.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace
@@ -193,6 +205,15 @@ constexpr int kScaleRecordXmlOpenCommand = 57601;
 const QList<double> kScaleRecordFlows = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
 const QList<double> kScaleRecordSkts = {100, 92, 83, 74, 64, 53, 42, 31, 20, 10};
 
+// The calculation's result rows with the flows, calculated.
+void ScaleRecordFlowRows(CalculationData& calculation)
+{
+    InitResultRows(&calculation.Results, kScaleRecordFlows.size());
+    for (int r = 0; r < kScaleRecordFlows.size(); ++r)
+        calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
+    calculation.NeedsRecalculation = 0;
+}
+
 // Keys go to whatever has the keyboard, as the operator's do.
 void ScaleRecordType(const QString& text)
 {
@@ -249,6 +270,48 @@ protected:
     }
     CPageScaleScale& Editor() { return m_dlg->m_pageScale.scaleEditor; }
     void Click(int commandId) { ScaleRecordClickToolBar(m_dlg->m_toolBar, commandId); }
+    // The bench: a user with both rights on the records, the scale definition in "Scales".
+    void PrepareBench()
+    {
+        CreateUserTable();
+        AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
+        ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(ProgramFolder().Path()));
+    }
+    // A new main window opens the order file (a new document under the record's key, as fill makes
+    // it) with the menu's XML open.
+    void OpenOrder(const std::function<void(CTqsData&)>& fill)
+    {
+        const QString order = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+        {
+            CTqsData document;
+            document.NewDocument(false);
+            CTqsProductionDb::SetOrderKey(document, kScaleRecordKey);
+            fill(document);
+            ASSERT_EQ(document.WriteXml(order, false, false), 1);
+        }
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        QApplication::setActiveWindow(m_dlg.get());
+        const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&](const DocumentFileRequest&) { return order; });
+        m_dlg->OnCommand(kScaleRecordXmlOpenCommand, 0);
+        InstallDocumentFileAnswerer(previous);
+        ASSERT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
+    }
+    // The tool bar's "Speichern" stores the record in the database.
+    void Save()
+    {
+        TakeAsked();
+        Click(kScaleRecordSaveButton);
+        EXPECT_EQ(TakeAsked().filter(QStringLiteral("erfolgreich gespeichert")).size(), 1);
+    }
+    // A new program on a fresh document loads the record.
+    void LoadInANewProgram()
+    {
+        DestroyWindow();
+        App().UnlockLoadedRecord();
+        g_data->NewDocument(false);
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    }
 };
 
 // An order with a calculation: the operator chooses the scale definition and the conversion on
@@ -258,29 +321,13 @@ protected:
 // counts as unsaved, and document and database hold every point.
 TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
 {
-    CreateUserTable();
-    AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
-    ASSERT_NO_FATAL_FAILURE(ScaleRecordPutDefinition(ProgramFolder().Path()));
-    const QString order = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
-    {
-        CTqsData document;
-        document.NewDocument(false);
-        CTqsProductionDb::SetOrderKey(document, kScaleRecordKey);
+    ASSERT_NO_FATAL_FAILURE(PrepareBench());
+    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
         CalculationData& calculation = document.m_Calculations[0];
         calculation.Name = QStringLiteral("Standard-Umrechnung");
-        InitResultRows(&calculation.Results, kScaleRecordFlows.size());
-        for (int r = 0; r < kScaleRecordFlows.size(); ++r)
-            calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
-        calculation.NeedsRecalculation = 0;
+        ScaleRecordFlowRows(calculation);
         document.m_Devices[0].Scale.AutoSelectSubdivisions = 0;
-        ASSERT_EQ(document.WriteXml(order, false, false), 1);
-    }
-    ASSERT_NO_FATAL_FAILURE(CreateWindow());
-    QApplication::setActiveWindow(m_dlg.get());
-    const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&](const DocumentFileRequest&) { return order; });
-    m_dlg->OnCommand(kScaleRecordXmlOpenCommand, 0);
-    InstallDocumentFileAnswerer(previous);
-    ASSERT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
+    }));
 
     // The operator sets up the scale.
     Click(kScaleRecordScaleButton);
@@ -327,9 +374,7 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     for (int save = 1; save <= 2; ++save)
     {
         SCOPED_TRACE(save);
-        TakeAsked();
-        Click(kScaleRecordSaveButton);
-        EXPECT_EQ(TakeAsked().filter(QStringLiteral("erfolgreich gespeichert")).size(), 1);
+        ASSERT_NO_FATAL_FAILURE(Save());
         EXPECT_EQ(ScaleRecordShown(Editor()), shown);
         EXPECT_FALSE(App().HasUnsavedWork());
         EXPECT_EQ(ScaleRecordOf(*g_data), expected);
@@ -353,11 +398,7 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
               points);
 
     // A new program on a fresh document: "Skala" entered after the load, then a load while it shows.
-    DestroyWindow();
-    App().UnlockLoadedRecord();
-    g_data->NewDocument(false);
-    ASSERT_NO_FATAL_FAILURE(CreateWindow());
-    ASSERT_EQ(App().LoadRecord(kScaleRecordKey, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
     EXPECT_EQ(ScaleRecordOf(*g_data), expected);
     Click(kScaleRecordScaleButton);
     EXPECT_EQ(ScaleRecordShown(Editor()), shown);
@@ -372,4 +413,271 @@ TEST_P(ScaleRecord, ComesBackAsItWasSavedInANewProgram)
     App().UnlockLoadedRecord();
 }
 
+namespace
+{
+// The layers of each device: the first prints no border and hides its symbols, the second shows
+// and prints everything.
+const QList<ScaleLayer> kScaleRecordLayers[2] = {{{1, 1, 0}, {2, 1, 1}, {3, 1, 1}, {4, 0, 0}},
+                                                 {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}}};
+
+// The layer grid as shown: "name visible printable" for each row.
+QStringList ScaleRecordLayersShown(CPageScaleScale& editor)
+{
+    CGridCtrl& grid = *editor.GetLayerGrid();
+    QStringList rows;
+    for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r)
+        rows << QStringLiteral("%1 %2 %3").arg(grid.GetItemText(r, 0), grid.GetItemText(r, 1), grid.GetItemText(r, 2));
+    return rows;
+}
+
+QStringList ScaleRecordLayersOf(const CTqsData& doc)
+{
+    QStringList layers;
+    for (int d = 0; d < doc.m_Devices.size(); ++d)
+        for (const ScaleLayer& layer : doc.m_Devices[d].Scale.Layers)
+            layers << QStringLiteral("%1|%2|%3|%4").arg(d).arg(layer.LayerId).arg(layer.IsVisible).arg(layer.IsPrintable);
+    return layers;
+}
+} // namespace
+
+// Two devices whose scales show and print different layers: stepping between them on "Skala" with
+// the navigation bar shows each device's own layers, a layer switched off on the second device
+// stays its own, and the record keeps each device's choice through a save and a load.
+TEST_P(ScaleRecord, EachDeviceKeepsItsOwnLayersWhenSwitchedOnTheScale)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareBench());
+    // The bench knows the definition by its id in the program database.
+    ASSERT_EQ(g_tqsDb->Open(1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
+        document.AddDevice(nullptr);
+        for (int d = 0; d < 2; ++d)
+        {
+            ScaleSettings& scale = document.m_Devices[d].Scale;
+            scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+            scale.ScaleDefinitionId = 3;
+            scale.ScaleData[0].NumSubdivisions = 5;
+            scale.ScaleData[0].FlowValues = kScaleRecordFileFlows;
+            scale.ScaleData[0].SktValues = kScaleRecordFileSkts;
+            scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+            scale.Layers = kScaleRecordLayers[d];
+        }
+    }));
+    ASSERT_EQ(g_data->m_Devices.size(), 2);
+
+    const QStringList first = {"Umrandung Ja Nein", "Skalenbogen Ja Ja", "Beschriftung Ja Ja", "Symbole Nein Nein",
+                               "Skalenstriche 1 Ja Ja", "Skalenstriche 2 Ja Ja"};
+    const QStringList second = {"Umrandung Ja Ja", "Skalenbogen Ja Ja", "Beschriftung Ja Ja", "Symbole Ja Ja",
+                                "Skalenstriche 1 Ja Ja", "Skalenstriche 2 Ja Ja"};
+    QStringList switched = second;
+    switched[3] = QStringLiteral("Symbole Nein Ja");
+    auto step = [this](int id) {
+        auto* button = Platform::FindControl<QAbstractButton>(&m_dlg->m_navigationBar, id);
+        ASSERT_TRUE(button && button->isEnabled()) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    };
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), first);
+    ASSERT_NO_FATAL_FAILURE(step(CNavigationBar::IDC_NEXT_DEVICE));
+    ASSERT_EQ(g_data->m_CurrentDevice, 1);
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), second) << "the second device's own layers";
+    // The operator hides the symbols of the second device (a double click on "ja").
+    CGridCtrl& layers = *Editor().GetLayerGrid();
+    CGridRect cell;
+    ASSERT_TRUE(layers.GetCellRect(layers.GetFixedRowCount() + 3, 1, &cell));
+    QTest::mouseDClick(layers.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left + 4, cell.top + 4));
+    Settle();
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), switched);
+    ASSERT_NO_FATAL_FAILURE(step(CNavigationBar::IDC_PREVIOUS_DEVICE));
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), first);
+    ASSERT_NO_FATAL_FAILURE(step(CNavigationBar::IDC_NEXT_DEVICE));
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), switched);
+
+    const QStringList expected = {"0|1|1|0", "0|2|1|1", "0|3|1|1", "0|4|0|0",
+                                  "1|1|1|1", "1|2|1|1", "1|3|1|1", "1|4|0|1"};
+    ASSERT_NO_FATAL_FAILURE(Save());
+    EXPECT_EQ(ScaleRecordLayersOf(*g_data), expected);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DeviceNo, LayerId, IsVisible, IsPrintable FROM tqs_scales_layers WHERE KOMN=? "
+                                  "ORDER BY DeviceNo, LayerId")),
+              expected);
+
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
+    EXPECT_EQ(ScaleRecordLayersOf(*g_data), expected);
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), first);
+    ASSERT_NO_FATAL_FAILURE(step(CNavigationBar::IDC_NEXT_DEVICE));
+    EXPECT_EQ(ScaleRecordLayersShown(Editor()), switched);
+    Click(kScaleRecordOrderButton);
+    EXPECT_FALSE(App().HasUnsavedWork());
+    EXPECT_EQ(ScaleRecordLayersOf(*g_data), expected);
+    App().UnlockLoadedRecord();
+}
+
+// A scale whose label rows gather the substances of two calculations: a second row longer than
+// the record keeps is refused by "Speichern", naming the fields the operator shortens (the
+// substance page's "Messstoff"), not the composed label nobody typed.
+TEST_P(ScaleRecord, ALabelRowTooLongNamesTheFieldsToShorten)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareBench());
+    for (const QString& name : QDir(ShellTest::BinFolder() + QStringLiteral("Scales")).entryList({"Brisa_Kunde.ska", "*.sym"}))
+        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/") + name,
+                                ProgramFolder().File(QStringLiteral("Scales/") + name)));
+    ASSERT_EQ(g_tqsDb->Open(1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
+        CalculationData& first = document.m_Calculations[0];
+        ScaleRecordFlowRows(first);
+        first.Name = QStringLiteral("Kuehlkreis");
+        first.Substance[0].Name = QStringLiteral("Ethylenglykol-Wasser-Gemisch 40 %, Kuehlkreis Halle 3, Linie A 1");
+        CalculationData second = first;
+        second.Name = QStringLiteral("Heizkreis");
+        second.Substance[0].Name = QStringLiteral("Propylenglykol-Wasser-Gemisch 35 %, Heizkreis Halle 3, Linie B 2");
+        document.m_Calculations.append(second);
+        ScaleSettings& scale = document.m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("Brisa_Kunde");
+        scale.ScaleDefinitionId = 2;
+        scale.ScaleData[0].CalculationIdx = 0;
+        scale.ScaleData[1].CalculationIdx = 1;
+    }));
+    // The operator chooses the two calculations of the scale: their substances (of the 64 characters
+    // the record keeps of a substance) go into the second row together.
+    Click(kScaleRecordScaleButton);
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Kuehlkreis")));
+    ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION2, QStringLiteral("Heizkreis")));
+    TakeAsked();
+    Click(kScaleRecordSaveButton);
+    const QStringList asked = TakeAsked();
+    const QStringList refused = asked.filter(QStringLiteral("ist zu lang für die Datenbank"));
+    ASSERT_EQ(refused.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("„Messstoff“"))) << refused[0].toStdString();
+    EXPECT_FALSE(refused[0].contains(QStringLiteral("Skalenbeschriftung"))) << refused[0].toStdString();
+    App().UnlockLoadedRecord();
+}
+
 MIRENTOL_DB_ENGINES(ScaleRecord);
+
+// ---- With the transmitter ---------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kScaleTransferPort = 13;
+constexpr int kScaleTransferTransmitterButton = 16136;
+const QString kScaleTransferNoTable = QStringLiteral("Der Transmitter enthält keine Linearisierungstabelle.");
+} // namespace
+
+// The same with the TavorDX plug-in and the simulated transmitter on a pseudo-terminal, whose
+// linearisation table is empty as a new device's.
+class ScaleTransfer : public ScaleRecord
+{
+protected:
+    void SetUp() override
+    {
+        ScaleRecord::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QDir().mkpath(ProgramFolder().ExtensionsFolder());
+        for (const char* name : {"TavorDX.so", "TavorDX.Protection.xml"})
+            ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Extensions/") + QLatin1String(name),
+                                    ProgramFolder().ExtensionsFolder() + QLatin1String(name)))
+                << name;
+        ASSERT_EQ(g_extensionManager->Load(ProgramFolder().ExtensionsFolder()), 1);
+        ASSERT_TRUE(m_profile.Apply());
+        ASSERT_TRUE(m_simulator.Start());
+        ASSERT_NO_FATAL_FAILURE(PrepareBench());
+    }
+    void TearDown() override
+    {
+        DestroyWindow();
+        m_simulator.Stop();
+        ScaleRecord::TearDown();
+    }
+
+    // The transmitter page: the operator chooses the module; the link starts and the device is
+    // read, and the offer to write the document's data into it is answered with No.
+    void ReadTheTransmitter()
+    {
+        CPageTransmitterProtocol& protocol = m_dlg->m_pageTransmitter.GetProtocolPage();
+        protocol.m_hartComm.m_portNumber = kScaleTransferPort;
+        protocol.m_hartComm.m_rwTimeout = 250;
+        protocol.m_hartComm.m_gapTime = 15;
+        protocol.m_hartComm.m_rtsDelay = 5;
+        CHartSimulator::ApplyLineTimeouts(protocol.m_hartComm);
+        protocol.m_settleMs = 0;
+        Click(kScaleTransferTransmitterButton);
+        auto* modules = Platform::FindControl<QComboBox>(&protocol, CPageTransmitterProtocol::IDC_MODULE);
+        ASSERT_TRUE(modules);
+        const int tavor = modules->findText(QStringLiteral("TavorDX HART 7"));
+        ASSERT_GE(tavor, 0);
+        Answerer().answers = {IDNO};
+        modules->setCurrentIndex(tavor);
+        emit modules->activated(tavor);
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_dlg->m_pageTransmitter.HasReadSinceLoad() && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(m_dlg->m_pageTransmitter.HasReadSinceLoad());
+        Settle();
+        EXPECT_EQ(TakeAsked().filter(QStringLiteral("Daten aus MIRENTOL in den Transmitter übernehmen?")).size(), 1);
+    }
+
+    CHartSimulator m_simulator{kScaleTransferPort};
+    CTavorDXSimulatorProfile m_profile{m_simulator};
+};
+
+// A device whose table is empty holds no scale: "Transmitter -> TQS" says so and leaves the marks
+// and the rest point as the operator set them. "Skala" shows them, and the record keeps them through
+// a save and a load in a new program: every flow with its mark, the rest point as the rest point.
+TEST_P(ScaleTransfer, ADeviceWithoutATableLeavesTheMarksThroughASaveAndALoad)
+{
+    // The order with the calculation's flows and the scale the operator set up for them.
+    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
+        ScaleRecordFlowRows(document.m_Calculations[0]);
+        ScaleSettings& scale = document.m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+        scale.AutoSelectSubdivisions = 0;
+        scale.ScaleData[0].NumSubdivisions = 5;
+        scale.ScaleData[0].FlowValues = kScaleRecordFlows;
+        scale.ScaleData[0].SktValues = kScaleRecordSkts;
+        scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+        scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+    }));
+    QStringList expected = {QStringLiteral("VX_Zeiger")};
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        expected << QStringLiteral("%1|%2").arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    expected << kScaleRecordTagNo << kScaleRecordRestPointSkt;
+    ASSERT_EQ(ScaleRecordOf(*g_data), expected);
+
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), CPageTransmitter::ID_TO_DOCUMENT);
+    const QStringList asked = TakeAsked();
+    EXPECT_EQ(asked.filter(kScaleTransferNoTable).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+
+    Click(kScaleRecordScaleButton);
+    const QStringList shown = ScaleRecordShown(Editor());
+    for (const char* entry : {"1/0 100,0", "1/1 100,0", "10/1 10,0", "_RP1_SKT_=3,5", "marks 10"})
+        EXPECT_TRUE(shown.contains(QLatin1String(entry))) << entry << ": " << shown.join(u' ').toStdString();
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+
+    ASSERT_NO_FATAL_FAILURE(Save());
+    QStringList stored;
+    for (int k = 0; k < kScaleRecordFlows.size(); ++k)
+        stored << QStringLiteral("%1|%2|%3").arg(k).arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DataNo, FlowValue, SktValue FROM tqs_scales_data WHERE KOMN=? AND DeviceNo=0 "
+                                  "AND ScaleNo=0 ORDER BY DataNo")),
+              stored);
+    QStringList points;
+    for (int k = 0; k < kScaleRecordSkts.size(); ++k)
+        points << QStringLiteral("%1|%2").arg(k).arg(kScaleRecordSkts[k]);
+    points << QStringLiteral("%1|3.5").arg(kScaleRecordSkts.size());
+    const QStringList calibration = Rows(QStringLiteral("SELECT DataNo, SktValue FROM tqs_calibration_data WHERE KOMN=? "
+                                                        "AND DeviceNo=0 AND ScaleNo=0 ORDER BY DataNo"));
+    EXPECT_EQ(calibration.mid(0, points.size()), points);
+
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
+    EXPECT_EQ(ScaleRecordOf(*g_data), expected);
+    Click(kScaleRecordScaleButton);
+    EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+    App().UnlockLoadedRecord();
+}
+
+MIRENTOL_DB_ENGINES(ScaleTransfer);

@@ -306,32 +306,39 @@ TEST(Startup, AutoUpdateStepShowsTheNoticeOrReportsItsFailure)
 }
 
 // A bench whose settings never chose a language speaks the user's, start after start, also after
-// the settings page was opened and left (which saves the settings file).
+// the settings page was opened and left (which saves the settings file), and also a new bench
+// folder without a settings file whose next user speaks another language.
 TEST(Startup, ALanguageNeverChosenFollowsTheUsersAcrossStartsAndTheSettingsPage)
 {
     const struct
     {
         const char* name;
+        bool settingsFile;
         QString settingsLanguage; // null: no attribute
-        const char* lang;
-        const char* expected;
+        const char* lang[2];      // of the two starts
+        const char* expected[2];
     } cases[] = {
-        {"the file a new bench gets, German user", QString(), "de_DE.UTF-8", "de"},
-        {"an empty language stored by an earlier save, German user", QStringLiteral(""), "de_DE.UTF-8", "de"},
-        {"an empty language stored by an earlier save, English user", QStringLiteral(""), "en_US.UTF-8", "en"},
-        {"a French user: English, the program has no French", QString(), "fr_FR.UTF-8", "en"},
+        {"the file a new bench gets, German user", true, QString(), {"de_DE.UTF-8", "de_DE.UTF-8"}, {"de", "de"}},
+        {"an empty language stored by an earlier save, German user", true, QStringLiteral(""), {"de_DE.UTF-8", "de_DE.UTF-8"}, {"de", "de"}},
+        {"an empty language stored by an earlier save, English user", true, QStringLiteral(""), {"en_US.UTF-8", "en_US.UTF-8"}, {"en", "en"}},
+        {"a French user: English, the program has no French", true, QString(), {"fr_FR.UTF-8", "fr_FR.UTF-8"}, {"en", "en"}},
+        {"a bench folder without a settings file, a German user and then an English one", false, QString(),
+         {"de_DE.UTF-8", "en_US.UTF-8"}, {"de", "en"}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const TestSupport::ScopedEnv all("LC_ALL", "");
         const TestSupport::ScopedEnv messages("LC_MESSAGES", "");
-        const TestSupport::ScopedEnv lang("LANG", c.lang);
         ShellFolder folder;
-        folder.WriteSettings(c.settingsLanguage);
+        if (c.settingsFile)
+            folder.WriteSettings(c.settingsLanguage);
+        else
+            folder.Remove(QStringLiteral("Mirentol32.cfg"));
         QStringList languages;
         for (int start = 0; start < 2; ++start)
         {
+            const TestSupport::ScopedEnv lang("LANG", c.lang[start]);
             RunOptions options;
             options.whileShown = [&](CMirentol32App& app) {
                 languages << app.GetLanguage();
@@ -344,7 +351,7 @@ TEST(Startup, ALanguageNeverChosenFollowsTheUsersAcrossStartsAndTheSettingsPage)
             ASSERT_TRUE(run.mainWindowShown);
             EXPECT_TRUE(run.asked.isEmpty()) << qPrintable(run.asked.isEmpty() ? QString() : run.asked[0].text);
         }
-        EXPECT_EQ(languages, QStringList({QLatin1String(c.expected), QLatin1String(c.expected)}));
+        EXPECT_EQ(languages, QStringList({QLatin1String(c.expected[0]), QLatin1String(c.expected[1])}));
         const QByteArray saved = TestSupport::ReadFile(folder.File(QStringLiteral("Mirentol32.cfg")));
         EXPECT_TRUE(saved.contains("<tqs ")) << "the settings page saved the file: " << saved.constData();
         EXPECT_FALSE(saved.contains("language=")) << saved.constData();

@@ -149,8 +149,10 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         {{"12"}, false, {}, "12"},
         // A gap in the series reads as 0; an empty last entry is no entry.
         {{"5", "", "30", ""}, false, {5, 0}, "30"},
-        // No series: the positions are emptied, the reference point stays.
-        {{}, false, {}, "3"},
+        // No series (a device without a table): the positions and the reference point stay.
+        {{}, false, {1, 2}, "3"},
+        {{}, true, {1, 2}, "3"},
+        {{"", ""}, false, {1, 2}, "3"},
     };
     SetDecimalSeparator(QLatin1Char(','));
     for (const auto& c : cases)
@@ -164,6 +166,23 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         EXPECT_EQ(ReferencePoint(), QLatin1String(c.referencePoint)) << c.skt.size() << " full " << c.full;
     }
     SetDecimalSeparator(QLatin1Char('.'));
+
+    // An empty table in full: the flows and the result rows stay too, and the caller learns it.
+    SetUp();
+    for (int i = 0; i < 11; ++i)
+    {
+        Set(QString::asprintf("Linearization.Q_%02d", i), QString());
+        Set(QString::asprintf("Linearization.SKT_%02d", i), QString());
+    }
+    bool heldTable = true;
+    TransmitterTransfer::Options options;
+    options.model = QStringLiteral("TavorDX");
+    options.full = true;
+    ASSERT_TRUE(TransmitterTransfer::ToDocument(m_data, options, &heldTable));
+    EXPECT_FALSE(heldTable);
+    EXPECT_EQ(Calculation().Results.ResultData.size(), 2);
+    EXPECT_EQ(Scale().FlowValues, QList<double>({10, 20}));
+    EXPECT_EQ(Scale().SktValues, QList<double>({1, 2}));
 }
 
 TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)

@@ -139,7 +139,9 @@ TEST(ProgramSettings, DefaultsWithoutFile)
                  MarkusRendererSettings{{-8250, -9325, 1, 3, 17500, 17500, 8}, {}, {}, {}, {}, true, true}));
 }
 
-TEST(ProgramSettings, DefaultLanguageFollowsTheUserLanguage)
+// The user's language is the one the program speaks while none is chosen; the defaults choose
+// none, so that no save writes the language of whoever used the bench first.
+TEST(ProgramSettings, TheDefaultsChooseNoLanguageAndTheUsersIsFollowed)
 {
     struct
     {
@@ -147,11 +149,17 @@ TEST(ProgramSettings, DefaultLanguageFollowsTheUserLanguage)
         const char* language;
     } const cases[] = {
         {"de_DE.UTF-8", "de"}, {"de_AT", "de"}, {"en_GB.UTF-8", "en"}, {"sv_SE", "en"}, {"C", "en"}};
+    TempDir dir;
     for (const auto& c : cases)
     {
         TestSupport::ScopedEnv env("LC_ALL", c.locale);
         CProgramSettings s;
-        EXPECT_EQ(s.m_general.Language, QLatin1String(c.language)) << c.locale;
+        EXPECT_EQ(s.m_general.Language, QString()) << c.locale;
+        EXPECT_EQ(CProgramSettings::UserLanguage(), QLatin1String(c.language)) << c.locale;
+        const QString file = dir.File(QStringLiteral("Mirentol32.cfg"));
+        EXPECT_FALSE(s.Load(dir.File(QStringLiteral("missing.cfg"))));
+        ASSERT_TRUE(s.Save(file));
+        EXPECT_FALSE(TestSupport::ReadFile(file).contains("language=")) << c.locale;
     }
 }
 

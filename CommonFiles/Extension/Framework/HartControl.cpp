@@ -141,9 +141,10 @@ void CHartControl::ApplyStateColours(QWidget* widget, bool editable, bool blackT
         palette.setColor(group, QPalette::Base, colour);
         palette.setColor(group, QPalette::Button, colour);
         palette.setColor(group, QPalette::Window, colour);
-        if (blackText)
-            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-                palette.setColor(group, role, Qt::black);
+        // On the dark mark of a read-only control that failed, the text is light, to be read.
+        const bool dark = qGray(colour.rgb()) < 128;
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            palette.setColor(group, role, dark ? QColor(Qt::white) : blackText ? QColor(Qt::black) : QPalette().color(group, role));
     }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);

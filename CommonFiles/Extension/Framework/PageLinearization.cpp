@@ -693,7 +693,48 @@ int CPageLinearization::setData()
         SetReadOnly(TRUE);
     if (m_profile.followsFlowType)
         ShowReferenceControls();
+    if (m_loadPending)
+        KeepLoadedValues();
     return TRUE;
+}
+
+void CPageLinearization::ClearControlStatus()
+{
+    CHartPage::ClearControlStatus();
+    // A document loaded or made new: the next filling of the page is what it holds.
+    m_loadPending = true;
+    m_readSinceLoad = false;
+}
+
+void CPageLinearization::KeepLoadedValues()
+{
+    m_loadPending = false;
+    m_loadSeen = true;
+    m_loadedValues.clear();
+    for (int i = 0; i < GetWriteCount(); ++i)
+        if (const HartBindingList* bindings = GetWriteBindings(i))
+            for (const HartControlBinding& binding : *bindings)
+                if (binding.control)
+                    m_loadedValues[binding.control] = binding.control->NormalizeValue(binding.control->GetGuiValue());
+}
+
+void CPageLinearization::NoteReadSinceLoad()
+{
+    bool answered = GetReadCount() > 0;
+    for (int i = 0; i < GetReadCount(); ++i)
+        if (const CHartCommand* command = GetReadCommand(i); !command || command->HasError())
+            answered = false;
+    m_readSinceLoad = m_readSinceLoad || answered;
+}
+
+bool CPageLinearization::UnchangedAndUnreadSinceLoad()
+{
+    if (!m_loadSeen || m_loadPending || m_readSinceLoad)
+        return false;
+    for (const auto& [control, loaded] : m_loadedValues)
+        if (control->NormalizeValue(control->GetGuiValue()) != loaded)
+            return false;
+    return true;
 }
 
 int CPageLinearization::getData()
@@ -739,6 +780,7 @@ void CPageLinearization::UpdateAfterRead()
     m_cellChecks = false;
     const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
     NoteReadSuccess({kLinearizationTag});
+    NoteReadSinceLoad();
     CHartPage::UpdateAfterRead();
     ReverseTable();
     ConvertTableFromPercent(true);
@@ -804,6 +846,12 @@ void CPageLinearization::ShowTableStatus()
 
 BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
 {
+    if (UnchangedAndUnreadSinceLoad())
+    {
+        m_logger.Info("%s[%d] linearisation left out of the write: the loaded record is unchanged and the device not read",
+                      TRACE_FILE, __LINE__);
+        return TRUE;
+    }
     const bool checks = m_cellChecks;
     if (!CheckTable(true, true, true, true))
         return FALSE;

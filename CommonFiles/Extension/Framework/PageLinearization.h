@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <map>
+
 #include <vector>
 
 class CLineGraph;
@@ -232,6 +234,7 @@ public:
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    void ClearControlStatus() override;
     void ShowDeferredMessages() override;
     void LoadToGui(CTqsData* document) override;
     void SaveToData(CTqsData* document) override;
@@ -317,6 +320,21 @@ protected:
     void BindCommandFields(CHartCommand& command, HartBindingList& bindings, bool readList, int occurrence) override;
 
 private:
+    // A loaded record stands for the device's values only once the device is read: until then a
+    // page the operator left as the load filled it is no change, and a write leaves it out. True
+    // when a document was loaded (or made new), the page's reads have not all been answered since,
+    // and every control a write takes its value from shows what the load put there.
+    bool UnchangedAndUnreadSinceLoad();
+    // After a read of the page: whether the device answered all of it.
+    void NoteReadSinceLoad();
+    // What the last load put into the controls the writes take their values from.
+    void KeepLoadedValues();
+
+    std::map<CHartControl*, QString> m_loadedValues;
+    bool m_loadPending = false;
+    bool m_loadSeen = false;
+    bool m_readSinceLoad = false;
+
     void BuildLayout();
     void ConnectControls();
     // The table's layouts with the page's I(soll) column and graph following.

@@ -360,6 +360,57 @@ QStringList PluginTestFixture::TypedFactoryValueProblems(const QString& model, c
     return problems;
 }
 
+QStringList PluginTestFixture::LoadedRecordFactoryWriteProblems(const QString& model)
+{
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    // The record as a bench saved it: every value a read of the device gave, with the table the
+    // calibration wrote (the rest point last).
+    CreateModule(3);
+    if (!module || !module->ReadAll(module->GetPage(0)))
+        return {QStringLiteral("the read failed")};
+    std::vector<std::pair<QString, QString>> record;
+    const CTqsData& read = host->m_data;
+    for (const TransmitterVariable& v : read.m_Devices[read.m_CurrentDevice].Transmitter.GetVariables())
+        record.emplace_back(v.name, v.value);
+    const QString table = model + QStringLiteral(".Linearization.");
+    const char* const points[][3] = {{"100.0", "95.0", "20.0"}, {"50.0", "50.0", "12.0"}, {"0.0", "3.0", "4.0"}};
+    for (int k = 0; k < 13; ++k)
+        for (int column = 0; column < 3; ++column)
+            record.emplace_back(table + QString::asprintf("%s_%02d", column == 0 ? "Q" : column == 1 ? "SKT" : "I", k),
+                                k < 3 ? QLatin1String(points[k][column]) : QString());
+    DestroyModule();
+    answers.asked.clear();
+
+    // A new link: the record loaded, no read.
+    CreateModule(3);
+    if (!module)
+        return {QStringLiteral("no module")};
+    CDialogPage* factory = PageOfDialog(2001);
+    auto* coefficient = Platform::FindControl<QLineEdit>(factory, 1382);
+    if (!coefficient)
+        return {QStringLiteral("no factory page with a coefficient")};
+    LoadRecord(record);
+    ShowPage(factory);
+    QTest::mouseClick(coefficient, Qt::LeftButton);
+    QTest::keyClick(coefficient, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(coefficient, QStringLiteral("0.0042").replace(QLatin1Char('.'), QLocale().decimalPoint()));
+    TakeRequests();
+    QStringList problems;
+    if (module->WriteAll(factory))
+        problems << QStringLiteral("the write of a value typed before a read is reported as done");
+    for (int number : TakeRequests())
+        if (number != 3)
+            problems << QStringLiteral("command %1 went to the device before it was read").arg(number);
+    if (answers.asked.size() != 1)
+        problems << QStringLiteral("%1 boxes in place of one refusal").arg(answers.asked.size());
+    for (const Platform::PromptRequest& asked : answers.asked)
+        if (asked.owner != factory)
+            problems << QStringLiteral("a box of another page: '%1'").arg(asked.text);
+    DestroyModule();
+    return problems;
+}
+
 std::pair<QString, QString> PluginTestFixture::TemperatureCoefficientAfterARead(const QString& model)
 {
     CreateModule(3);

@@ -112,6 +112,11 @@ protected:
     // than its text of seven digits) must come back as the device held it. Both for German and
     // English; empty when all is well.
     QStringList TypedFactoryValueProblems(const QString& model, const QString& coefficientField);
+    // What goes wrong when an operator of level 3 loads a record with the model's values (all a
+    // read gave, with a linearisation table under "<model>.Linearization.*"), types a temperature
+    // coefficient on the factory page without a read and presses the write: it must be refused
+    // once, by the factory page, nothing sent. Empty when all is well.
+    QStringList LoadedRecordFactoryWriteProblems(const QString& model);
     // The temperature coefficient after a read of a user of level 3 (the simulated devices hold
     // 0.0021): as the factory page shows it (with a point for the display's separator) and as the
     // document keeps it under "<model>.Factory.TemperatureCoefficient".

@@ -238,6 +238,13 @@ TEST_F(LumoFactoryPage, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLe
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("Lumo"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());
 }
 
+// A record loaded with the transmitter's values and no read: a coefficient typed on "Factory" is
+// refused by the factory page alone, the untouched linearisation table says nothing.
+TEST_F(LumoFactoryPage, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
+{
+    EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("Lumo")), QStringList());
+}
+
 TEST_F(LumoFactoryPage, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
 {
     // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.

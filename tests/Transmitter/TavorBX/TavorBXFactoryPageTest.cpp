@@ -218,6 +218,13 @@ TEST_F(TavorBXPlugin, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeft
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorBX"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());
 }
 
+// A record loaded with the transmitter's values and no read: a coefficient typed on "Factory" is
+// refused by the factory page alone, the untouched linearisation table says nothing.
+TEST_F(TavorBXPlugin, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
+{
+    EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("TavorBX")), QStringList());
+}
+
 TEST_F(TavorBXPlugin, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
 {
     // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.

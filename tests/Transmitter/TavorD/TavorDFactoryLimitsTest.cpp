@@ -304,6 +304,13 @@ TEST_F(TavorDFixture, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeft
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorD"), QStringLiteral("Temperature Compensation Coefficient Alpha")), QStringList());
 }
 
+// A record loaded with the transmitter's values and no read: a coefficient typed on "Factory" is
+// refused by the factory page alone, the untouched linearisation table says nothing.
+TEST_F(TavorDFixture, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
+{
+    EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("TavorD")), QStringList());
+}
+
 TEST_F(TavorDFixture, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
 {
     // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
