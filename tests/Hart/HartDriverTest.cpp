@@ -509,7 +509,8 @@ TEST_F(HartDriverLink, ARequestThePortCannotGetOutFailsWithItsReason)
     ASSERT_TRUE(port->DriverSwitchesRts()) << "the driver waits for the line to drain";
     CHartCommand c = Get(1);
     const int length = driver->BuildFrame(&c, FALSE, -1);
-    const QString reason = QStringLiteral("ERROR_WRITE_NOT_DRAINED: the request of %1 bytes had not left the port after ").arg(length);
+    // The driver speaks the table's language: English here.
+    const QString reason = QStringLiteral("The request of %1 bytes had not left the port after ").arg(length);
     {
         SCOPED_TRACE("the rest is discarded");
         CStuckDrain line(port->Port(), CStuckDrain::EndsWhenDiscarded);
