@@ -173,7 +173,11 @@ int CMirentol32App::SaveRecord(int interactive)
     m_logger.Debug("%s[%d] StatusBar updated", TRACE_FILE, __LINE__);
     wait.End();
     if (m_pMainDlg)
+    {
         m_pMainDlg->UpdateTitle(QString());
+        // A write-protected record was saved as a new revision: the bar shows the one now open.
+        m_pMainDlg->PostDeviceDisplayUpdate();
+    }
     m_strLastVkNo = g_data->m_Commission.VkNo;
     m_nLastPositionNo = g_data->m_Commission.PositionNo;
 

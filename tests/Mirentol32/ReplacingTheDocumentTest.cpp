@@ -380,4 +380,24 @@ TEST_P(ReplacingTheDocument, AHandOverIsTheOperatorsWorkOnlyWhenItWasRead)
     App().UnlockLoadedRecord();
 }
 
+// A loaded record whose stored revision is write-protected is saved as a new revision: the
+// navigation bar names the revision now open, not the one loaded.
+TEST_P(ReplacingTheDocument, ANewRevisionSavedIsTheOneTheNavigationBarNames)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE tqs_orders SET WriteProtected=1 WHERE KOMN='%1'").arg(kReplacingWorkKey.KOMN)));
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    // Saved from a page that shows nothing of the order.
+    m_dlg->ActivatePage(&m_dlg->m_pageScale);
+    Settle();
+    Answerer().answers = {IDYES};
+    EXPECT_EQ(App().SaveRecord(1), 1) << TakeAsked().join(u'\n').toStdString();
+    Settle();
+    EXPECT_EQ(g_data->m_Commission.Revision, 1);
+    const QString shown = Controls::GetDlgItemText(&m_dlg->m_navigationBar, CNavigationBar::IDC_RECORD_TEXT);
+    EXPECT_TRUE(shown.contains(QLatin1String("(Rev. 1)"))) << shown.toStdString();
+    App().UnlockLoadedRecord();
+}
+
 MIRENTOL_DB_ENGINES(ReplacingTheDocument);
