@@ -697,9 +697,9 @@ TEST_P(ProductionOrders, ASaveWaitsForOtherBenchesNoLongerThanOneLockWaitTimeInA
     EXPECT_GE(waited, (LockWait - 1) * 1000) << "the save waited " << waited << " ms";
 }
 
-// The server goes away while a save waits for another bench's row: the save fails as soon as its
-// statement does, and says that the connection broke; it waits for no attempt to reach the server
-// again.
+// The server goes away while a save waits for another bench's row: the save fails with its
+// statement and says that the connection broke; it makes no attempt to reach the server again
+// (which, to a host that went away, would wait for the connect time-out).
 TEST_P(ProductionOrders, ASaveWhoseServerGoesAwayEndsWithItsStatement)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -735,24 +735,22 @@ TEST_P(ProductionOrders, ASaveWhoseServerGoesAwayEndsWithItsStatement)
     });
     while (holding.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    using Clock = std::chrono::steady_clock;
-    std::atomic<Clock::rep> shutAt{0};
+    const int connections = gate.Connections();
+    std::atomic<bool> shutting{false};
     std::thread shut([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        shutAt = Clock::now().time_since_epoch().count();
+        shutting = true;
         gate.Shut();
     });
     EXPECT_EQ(holding.load(), 1);
     EXPECT_EQ(cut.SaveOrder(&doc), SAVE_ORDER_FAILED);
-    const Clock::time_point ended = Clock::now();
+    // The save ended because the server went away, and tried no new connection before it said so.
+    EXPECT_TRUE(shutting.load()) << "the save ended before the server went away";
+    EXPECT_EQ(gate.Connections(), connections) << "the save tried to reach the server again";
     shut.join();
-    const auto after =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ended - Clock::time_point(Clock::duration(shutAt.load()))).count();
     done = true;
     other.join();
     EXPECT_EQ(cut.GetFailure().kind, ProductionDbFailure::ConnectionLost) << qPrintable(cut.GetErrorText());
-    EXPECT_GE(after, 0);
-    EXPECT_LT(after, 2000) << "the save ended " << after << " ms after the server went away";
 }
 
 TEST_P(ProductionOrders, KeysDocumentsAndMissingRows)
