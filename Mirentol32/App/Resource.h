@@ -59,6 +59,13 @@ constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while sav
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
 
+// An SQL script on a catalogue database: what became of the transaction the script began.
+constexpr int IDS_SQL_SCRIPT_ROLLED_BACK = 4840;      // the script failed: its transaction was rolled back
+constexpr int IDS_SQL_SCRIPT_TRANSACTION_LOST = 4841; // the connection broke inside it: the server undid it
+constexpr int IDS_SQL_SCRIPT_COMMIT_UNKNOWN = 4842;   // the connection broke during its COMMIT: check
+constexpr int IDS_SQL_SCRIPT_NOT_COMMITTED = 4843;    // the script %s ended inside it (database %s): rolled back
+constexpr int IDS_SQL_SCRIPT_STILL_OPEN = 4844;       // it could not be rolled back: end the program
+
 // Why the production database refused a save, its check or the creation of its tables: the names
 // of fields that no page shows, then the reasons.
 constexpr int IDS_FIELD_REVISION_USER = 4660;    // "Benutzer der Revision"
