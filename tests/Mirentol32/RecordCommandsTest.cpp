@@ -623,6 +623,40 @@ TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
         << "the server did store it";
 }
 
+// "Speichern" into a file that cannot be written (a path whose folder is a file: refused to every
+// user, root too, where a folder's permission bits are not) leaves no revision entry and counts no
+// transmitter value as stored: the next save into the database stores the revisions the document
+// had and its own entry, nothing of the file that was not written.
+TEST_P(RecordCommands, AnXmlFileNotWrittenLeavesNoRevisionEntry)
+{
+    const QString me = g_data->m_UserName;
+    g_data->NewDocument(false);
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    RevisionEntry earlier;
+    earlier.User = QStringLiteral("meyer");
+    g_data->m_Security.Revisions = {earlier};
+    App().m_strLastVkNo = kFirst.KOMN;
+    App().m_nLastPositionNo = kFirst.POSI;
+    ASSERT_FALSE(g_data->m_Devices.isEmpty());
+    g_data->m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Tag"), QStringLiteral("FT-101"));
+    const QString notAFolder = ProgramFolder().Write(QStringLiteral("Auftraege"), "a file");
+    EXPECT_EQ(App().SaveXmlTo(notAFolder + QStringLiteral("/Auftrag.xml")), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.")});
+    EXPECT_EQ(g_data->m_Security.Revisions, QList<RevisionEntry>{earlier});
+    EXPECT_TRUE(g_data->m_Devices[0].Transmitter.GetSnapshotValue(QStringLiteral("TavorDX.Tag")).isEmpty());
+    ASSERT_EQ(App().SaveRecord(0), 1);
+    EXPECT_EQ(Cli(QStringLiteral("SELECT RevisionName FROM tqs_orders_revisions ORDER BY RevisionNo")),
+              (QStringList{QStringLiteral("meyer"), me}));
+    // A file that was written keeps its entry in the document, and the values count as stored.
+    const QString file = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    ASSERT_EQ(App().SaveXmlTo(file), 1);
+    CTqsData written;
+    ASSERT_EQ(written.ReadXml(file), 1);
+    EXPECT_EQ(written.m_Security.Revisions.size(), 3);
+    EXPECT_EQ(g_data->m_Security.Revisions.size(), 3);
+    EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetSnapshotValue(QStringLiteral("TavorDX.Tag")), QStringLiteral("FT-101"));
+}
+
 TEST(OrderFileName, TypedNumbersStayAFileName)
 {
     struct Case
