@@ -56,6 +56,7 @@ constexpr int IDS_LOGIN_NO_PRODUCTION_DB = 4584;   // the login dialog: why the 
 constexpr int IDS_SAVED_TO_FILE = 4203;        // the data were written to the file %s
 constexpr int IDS_FILE_NOT_WRITTEN = 4204;     // the data could not be written to the file %s either
 constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while saving: reload and check
+constexpr int IDS_DELETE_OUTCOME_UNKNOWN = 4845; // the connection broke while record %s was deleted: check
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
 
