@@ -60,6 +60,12 @@ constexpr int IDS_DELETE_OUTCOME_UNKNOWN = 4845; // the connection broke while r
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
 
+// The series print: the records it did not print, and why.
+constexpr int IDS_SERIES_NOT_PRINTED = 4846;   // these records were not printed:
+constexpr int IDS_SERIES_NOT_LOADED = 4847;    // ... not loaded from the production database
+constexpr int IDS_SERIES_PRINT_FAILED = 4848;  // ... the print was cancelled or failed
+constexpr int IDS_SERIES_NO_TEMPLATE = 4849;   // ... the print template could not be opened
+
 // An SQL script on a catalogue database: what became of the transaction the script began.
 constexpr int IDS_SQL_SCRIPT_ROLLED_BACK = 4840;      // the script failed: its transaction was rolled back
 constexpr int IDS_SQL_SCRIPT_TRANSACTION_LOST = 4841; // the connection broke inside it: the server undid it
