@@ -392,6 +392,16 @@ void CTqsProductionDb::NoteFailure(const CDynamicRecordSetOleDb& rs)
     m_Failure.kind = kind;
 }
 
+bool CTqsProductionDb::NoteCommitFailure(const CProductionTransaction& transaction)
+{
+    m_Error = transaction.ErrorText();
+    if (!transaction.OutcomeUnknown())
+        return false;
+    m_Failure.Clear();
+    m_Failure.kind = ProductionDbFailure::CommitOutcomeUnknown;
+    return true;
+}
+
 bool CTqsProductionDb::Query(int line, CDynamicRecordSetOleDb& rs, const QString& sql, const QVariantList& params)
 {
     if (!WithinWriteDeadline())
@@ -700,8 +710,10 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
     m_WriteDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_LockWaitSet = 0;
     // A connection that broke took its setting with it: nothing to put back (and no server to
-    // wait for before the caller hears of the failure).
-    if (lockWait && m_Failure.kind != ProductionDbFailure::ConnectionLost && !m_Session.IsAway())
+    // wait for before the caller hears of the failure), also when it broke with the commit's answer.
+    const bool broken = m_Failure.kind == ProductionDbFailure::ConnectionLost ||
+                        m_Failure.kind == ProductionDbFailure::CommitOutcomeUnknown || m_Session.IsAway();
+    if (lockWait && !broken)
     {
         CDynamicRecordSetOleDb rs;
         rs.Open(m_Session, QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(*lockWait));

@@ -55,6 +55,7 @@
 #include <optional>
 #include <vector>
 
+class CProductionTransaction;
 class CTqsData;
 class TiXmlElement;
 
@@ -145,6 +146,8 @@ struct ProductionDbFailure
         OtherBenchLocks, // the server ended every attempt for another bench's locks (a deadlock, a lock wait that timed out)
         StatementBinlog, // the server logs statements (binlog_format=STATEMENT), which refuses writes at READ COMMITTED
         ConnectionLost,  // the connection to the server is gone
+        // the connection broke while the server committed a write: whether it is stored is unknown
+        CommitOutcomeUnknown,
         // Open: the connection was not opened
         LoginRefused,      // the server refused the account or its password
         ConnectionLimit,   // the server, or the account, has no connection left
@@ -287,7 +290,8 @@ public:
     int UnlockRecord(const TqsOrderKey& key, const QString& userName);
     // Deletes the revision's rows from every schema table (its lock included) in one transaction,
     // repeated as a save is when the server ends it for another bench's locks; 1 when done, 0
-    // (nothing deleted) when the key is incomplete or a statement failed.
+    // (nothing deleted) when the key is incomplete or a statement failed; 0 with the failure
+    // CommitOutcomeUnknown when the commit's answer went with the connection (it may be done).
     int DeleteOrder(const TqsOrderKey& key);
 
     // ---- Whole orders ----------------------------------------------------------------------------
@@ -376,6 +380,9 @@ private:
     // Keeps why a statement failed: its text, and whether the server ended it for another
     // bench's locks (a deadlock or a lock wait that timed out; m_Conflict).
     void NoteFailure(const CDynamicRecordSetOleDb& rs);
+    // Keeps why a write's commit failed; one whose answer went with the connection
+    // (CommitOutcomeUnknown) leaves a connection that nothing more is asked of. True for that one.
+    bool NoteCommitFailure(const CProductionTransaction& transaction);
     // A write of several rows in one transaction (attempt answers its result), repeated whole when
     // the server ends it for another bench's locks: a deadlock at once, a lock wait that timed out
     // once, SaveAttempts in all. The whole write has one deadline, the server's lock-wait time:

@@ -255,7 +255,7 @@ int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
             return 0;
         if (!transaction.Commit())
         {
-            m_Error = transaction.ErrorText();
+            NoteCommitFailure(transaction);
             return 0;
         }
         return 1;

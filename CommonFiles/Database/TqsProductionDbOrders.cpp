@@ -111,10 +111,7 @@ int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
     if (m_Conflict)
         return SAVE_ORDER_FAILED;
     if (!transaction.Commit())
-    {
-        m_Error = transaction.ErrorText();
-        return transaction.OutcomeUnknown() ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
-    }
+        return NoteCommitFailure(transaction) ? SAVE_ORDER_OUTCOME_UNKNOWN : SAVE_ORDER_FAILED;
     m_Error.clear();
     for (DeviceEntry& device : data.m_Devices)
         device.Transmitter.TakeSnapshot();

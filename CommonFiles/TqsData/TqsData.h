@@ -79,8 +79,9 @@ public:
     void ResetFlaggedResults(bool rowsOnly);
 
     // The document file. WriteXml: 1 when the file was written, 0 when not (the reason in *error);
-    // with recordRevision a revision of the logged-in user is added first (it stays also when the
-    // write fails); with takeSnapshots every device's transmitter values become its snapshot.
+    // with recordRevision a revision of the logged-in user is added to the document and the file
+    // (only when the file was written does it stay in the document); with takeSnapshots every
+    // device's transmitter values become its snapshot once the file is written.
     // WriteCopy writes a copy beside the document (kept after a refused save, handed to another
     // program): with recordRevision the copy carries a revision of the logged-in user, the
     // document keeps its revisions. ReadXml: 1 when the file was read completely; otherwise 0, the

@@ -781,9 +781,16 @@ CTqsDataXml::ReadResult CTqsDataXml::Read(const QByteArray& bytes, CTqsData& tar
 
 int CTqsData::WriteXml(QString path, bool recordRevision, bool takeSnapshots, QString* error)
 {
+    // The save's entry stays only with the file it went into: a file that was not written leaves
+    // the revisions (and the transmitter values' snapshots) as they were, so that no later save
+    // stores an entry of a save that stored nothing.
+    const QList<RevisionEntry> revisions = m_Security.Revisions;
     if (recordRevision)
         AddRevision(nullptr);
-    return WriteXmlFile(path, takeSnapshots, error);
+    const int written = WriteXmlFile(path, takeSnapshots, error);
+    if (!written)
+        m_Security.Revisions = revisions;
+    return written;
 }
 
 int CTqsData::WriteCopy(QString path, bool recordRevision, bool takeSnapshots, QString* error)
@@ -801,10 +808,16 @@ int CTqsData::WriteCopy(QString path, bool recordRevision, bool takeSnapshots, Q
 
 int CTqsData::WriteXmlFile(const QString& path, bool takeSnapshots, QString* error)
 {
-    const QByteArray text = CTqsDataXml::Write(*this, takeSnapshots);
+    // The snapshots are taken once the file holds the values.
+    const QByteArray text = CTqsDataXml::Write(*this, false);
     QString reason;
     if (Platform::WriteFileAtomically(path, text, &reason))
+    {
+        if (takeSnapshots)
+            for (DeviceEntry& device : m_Devices)
+                device.Transmitter.TakeSnapshot();
         return 1;
+    }
     DocumentLogger().LogAt(LOG_ERROR, __LINE__, TRACE_FILE, "Document not saved to '%s': %s",
                            QFile::encodeName(path).constData(), reason.toLocal8Bit().constData());
     if (error)

@@ -232,9 +232,10 @@ HRESULT CCoreDatabase::Select(CDynamicRecordSetOleDb& rs, const QString& sql, co
     if (rs.Open(*m_db.GetSession(), sql, values))
         return S_OK;
     const HRESULT hr = StatementFailure(rs.GetErrorText());
+    // While the server is away the renewal says so once; the statements that fail meanwhile are details.
     CoreLogger("CCoreDatabase")
-        .Error("%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),
-               static_cast<unsigned>(hr), rs.GetErrorText().toUtf8().constData());
+        .Log(rs.FailureLevel(), "%s[%d] DB OpenSql=%s result=0x%08X (%s)", TRACE_FILE, __LINE__, sql.toUtf8().constData(),
+             static_cast<unsigned>(hr), rs.GetErrorText().toUtf8().constData());
     return hr;
 }
 

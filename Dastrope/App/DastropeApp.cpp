@@ -393,8 +393,8 @@ QString CDastropeApp::GetFloatMaterialName(const QString& language, int floatMat
                                 "([Mas_Language].[Description]=?) AND ([TQS_FloatMaterial].[TQS_ID]=?)"),
                  {language.toUpper(), floatMaterialId}))
     {
-        m_logger.Error("%s[%d] g_tqsDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                       static_cast<unsigned>(rs.m_hr));
+        m_logger.Log(rs.FailureLevel(), "%s[%d] g_tqsDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                     qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return QStringLiteral("?");
     }
     if (!rs.MoveNext())

@@ -137,8 +137,8 @@ QString CDpxDb::GetDeviceFamilyField(const QString& column, int familyId)
     if (!rs.Open(m_session, QStringLiteral("SELECT [%1] FROM [DeviceFamilies] WHERE [Id]=?").arg(column), {familyId}))
     {
         if (m_logger)
-            m_logger->Error("%s[%d] g_dpxDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                            static_cast<unsigned>(rs.m_hr));
+            m_logger->Log(rs.FailureLevel(), "%s[%d] g_dpxDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                          qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return QString();
     }
     return rs.MoveNext() ? rs.GetString(1) : QString();
@@ -204,8 +204,8 @@ bool CDpxDb::ReadMessage(const QString& key, const QString& language, QString* t
     {
         *failed = true;
         if (m_logger)
-            m_logger->Error("%s[%d] g_dpxDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                            static_cast<unsigned>(rs.m_hr));
+            m_logger->Log(rs.FailureLevel(), "%s[%d] g_dpxDb OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                          qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return false;
     }
     if (!rs.MoveNext())

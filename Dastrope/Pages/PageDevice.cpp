@@ -158,8 +158,8 @@ void CPageDevice::FillFloatMaterials()
         }
         else
         {
-            m_logger.Error("%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                           static_cast<unsigned>(rs.m_hr));
+            m_logger.Log(rs.FailureLevel(), "%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                         qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         }
     }
     if (m_floatMaterials->currentIndex() < 0 && m_floatMaterials->count() > 0)
@@ -187,8 +187,8 @@ bool CPageDevice::HasDeviceWithFloatMaterial(int deviceFamily, int floatMaterial
                  {deviceFamily, floatMaterial}))
     {
         *failed = true;
-        m_logger.Error("%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                       static_cast<unsigned>(rs.m_hr));
+        m_logger.Log(rs.FailureLevel(), "%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                     qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return false;
     }
     return rs.MoveNext();

@@ -808,8 +808,8 @@ bool CPageResults::GetConeSizeId(DeviceResult& result)
                                 "AND FloatMaterialId=?"),
                  {result.TypeId, result.ConeDbId, result.FloatDbId, result.FloatMaterialDbId}))
     {
-        m_logger.Error("%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__, qUtf8Printable(rs.m_strSQL),
-                       static_cast<unsigned>(rs.m_hr));
+        m_logger.Log(rs.FailureLevel(), "%s[%d] OpenSql=%s result=0x%08X", TRACE_FILE, __LINE__,
+                     qUtf8Printable(rs.m_strSQL), static_cast<unsigned>(rs.m_hr));
         return false;
     }
     if (rs.MoveNext())

@@ -44,6 +44,10 @@ public:
     // A transaction begun by a statement's text and not ended by one yet (nor by the loss of the
     // connection, or its renewal); autocommit switched off by one counts as such a transaction.
     bool InTextTransaction() const { return m_textTransaction || m_autocommitOff; }
+    // Each on its own: a transaction is open (begun by a text, or by a statement while autocommit
+    // is off); autocommit is switched off.
+    bool IsTextTransactionOpen() const { return m_textTransaction; }
+    bool IsAutocommitOff() const { return m_autocommitOff; }
     void SetTextTransaction(bool on) { m_textTransaction = on; }
     void SetAutocommitOff(bool off) { m_autocommitOff = off; }
 

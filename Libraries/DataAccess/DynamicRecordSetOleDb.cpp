@@ -304,11 +304,17 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         else if (session.IsLost(m_nativeError))
         {
             // Inside a transaction begun by a statement's text: the server rolled back what ran
-            // in it, so this statement must not go on alone in a new connection.
+            // in it, so this statement must not go on alone in a new connection. Unless this
+            // statement committed it: whether the server got that far, its lost answer would say.
             session.NoteTransactionLost();
-            m_error = QStringLiteral("The connection to the database was lost inside a transaction; the server "
-                                     "undid the transaction's statements (%1)")
-                          .arg(m_error);
+            if (CSqlDialect::Commits(CSqlDialect::TransactionEffect(m_strSQL)))
+                m_error = QStringLiteral("The connection to the database was lost while the statement that commits the "
+                                         "transaction ran; whether the server committed it is unknown (%1)")
+                              .arg(m_error);
+            else
+                m_error = QStringLiteral("The connection to the database was lost inside a transaction; the server "
+                                         "undid the transaction's statements (%1)")
+                              .arg(m_error);
         }
         LogFailure();
         return false;

@@ -11,6 +11,18 @@
 
 #include <sqlite3.h>
 
+namespace
+{
+// The SQLite connection under an open SQLite database; null for any other.
+sqlite3* SqliteConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+} // namespace
+
 HRESULT CSession::Open(const CDataSource& source)
 {
     Close();
@@ -108,9 +120,11 @@ void CSession::NoteStatement(const QString& sql)
     switch (CSqlDialect::TransactionEffect(sql))
     {
     case CSqlDialect::Transaction::Begins:
+    case CSqlDialect::Transaction::CommitsAndBegins:
         m_renewal->SetTextTransaction(true);
         break;
-    case CSqlDialect::Transaction::Ends:
+    case CSqlDialect::Transaction::Commits:
+    case CSqlDialect::Transaction::RollsBack:
         m_renewal->SetTextTransaction(false);
         break;
     case CSqlDialect::Transaction::AutocommitOff:
@@ -123,6 +137,46 @@ void CSession::NoteStatement(const QString& sql)
         break;
     }
 }
+
+bool CSession::NoteServerTransaction()
+{
+    if (!m_renewal || !m_db.isOpen())
+        return false;
+    bool open = false;
+    bool autocommitOff = false;
+    switch (m_engine)
+    {
+    case Platform::DataLinkEngine::SQLite:
+    {
+        sqlite3* connection = SqliteConnection(m_db);
+        if (!connection)
+            return false;
+        open = sqlite3_get_autocommit(connection) == 0;
+        break;
+    }
+    case Platform::DataLinkEngine::MySql:
+    {
+        // Asked on the connection as it stands: a connection that is gone is not renewed for it.
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("SELECT @@in_transaction, @@autocommit")) || !query.next())
+            return false;
+        open = query.value(0).toInt() != 0;
+        autocommitOff = query.value(1).toInt() == 0;
+        break;
+    }
+    default:
+        return false;
+    }
+    m_renewal->SetTextTransaction(open);
+    m_renewal->SetAutocommitOff(autocommitOff);
+    return true;
+}
+
+bool CSession::InStatementTransaction() const { return m_renewal && m_renewal->InTextTransaction(); }
+
+bool CSession::HasOpenStatementTransaction() const { return m_renewal && m_renewal->IsTextTransactionOpen(); }
+
+bool CSession::IsAutocommitOff() const { return m_renewal && m_renewal->IsAutocommitOff(); }
 
 void CSession::NoteTransactionLost()
 {
@@ -154,10 +208,7 @@ bool CSession::IsReadOnly() const
     {
     case Platform::DataLinkEngine::SQLite:
     {
-        const QVariant handle = m_db.driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return false;
-        sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3* connection = SqliteConnection(m_db);
         return connection && sqlite3_db_readonly(connection, "main") == 1;
     }
     case Platform::DataLinkEngine::MySql:

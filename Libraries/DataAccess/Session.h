@@ -42,6 +42,19 @@ public:
     bool MayRenew(const QString& nativeError) const;
     // A statement ran on the session: a transaction that its text begins or ends is noted.
     void NoteStatement(const QString& sql);
+    // Asks the connection whether a transaction is open on it (SQLite: the file's autocommit state;
+    // MariaDB: @@in_transaction and @@autocommit, on the connection as it stands, never renewed for
+    // it) and notes that as NoteStatement notes a text, for statements whose text may not show
+    // what they do (a script's). False when the connection could not tell: what the texts said
+    // stands.
+    bool NoteServerTransaction();
+    // True while a transaction begun by a statement's text is open (autocommit switched off by one
+    // counts as such). Each on its own: HasOpenStatementTransaction, a transaction is open now (begun
+    // by a text, or by a statement while autocommit is off); IsAutocommitOff, a statement switched
+    // the session's autocommit off.
+    bool InStatementTransaction() const;
+    bool HasOpenStatementTransaction() const;
+    bool IsAutocommitOff() const;
     // A statement found the connection gone inside a transaction begun by a statement's text: that
     // transaction went with the connection (the statement fails, and its caller learns of it).
     void NoteTransactionLost();

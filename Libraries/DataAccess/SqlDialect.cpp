@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -212,20 +211,159 @@ bool CSqlDialect::IsPlainIdentifier(const QString& name)
     return true;
 }
 
+namespace
+{
+// The words of a statement as the server reads them, upper case: comments are blanks ("--" and
+// "#" to the line's end, "/* */"), except a MariaDB comment "/*! */" or "/*M! */", whose text the
+// server runs (after the version number it may start with); a quoted text or name is one word
+// "'"; "=" (also ":="), "," and "(" ")" are words of their own; a ";" ends the statement.
+QStringList StatementWords(const QString& sql)
+{
+    QStringList words;
+    QString word;
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words.append(word.toUpper());
+        word.clear();
+    };
+    const int n = sql.size();
+    bool inRunComment = false; // inside "/*! ... */": its text counts
+    int i = 0;
+    while (i < n)
+    {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (c.isSpace())
+        {
+            endWord();
+            ++i;
+        }
+        else if ((c == QLatin1Char('-') && next == QLatin1Char('-')) || c == QLatin1Char('#'))
+        {
+            endWord();
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        }
+        else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+        {
+            endWord();
+            int j = i + 2;
+            if (j < n && sql.at(j) == QLatin1Char('M') && j + 1 < n && sql.at(j + 1) == QLatin1Char('!'))
+                ++j;
+            if (j < n && sql.at(j) == QLatin1Char('!'))
+            {
+                ++j;
+                while (j < n && sql.at(j).isDigit())
+                    ++j;
+                inRunComment = true;
+                i = j;
+                continue;
+            }
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        }
+        else if (inRunComment && c == QLatin1Char('*') && next == QLatin1Char('/'))
+        {
+            endWord();
+            inRunComment = false;
+            i += 2;
+        }
+        else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
+        {
+            endWord();
+            i = ScanQuoted(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c, nullptr);
+            words.append(QStringLiteral("'"));
+        }
+        else if (c == QLatin1Char(':') && next == QLatin1Char('='))
+        {
+            endWord();
+            words.append(QStringLiteral("="));
+            i += 2;
+        }
+        else if (c == QLatin1Char('=') || c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')'))
+        {
+            endWord();
+            words.append(QString(c));
+            ++i;
+        }
+        else if (c == QLatin1Char(';'))
+            break;
+        else
+        {
+            word += c;
+            ++i;
+        }
+    }
+    endWord();
+    return words;
+}
+
+// "AND CHAIN" after COMMIT or ROLLBACK: the next transaction begins at once ("AND NO CHAIN" and
+// "NO RELEASE" change nothing of that).
+bool Chains(const QStringList& words)
+{
+    for (qsizetype i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == QLatin1String("AND") && words[i + 1] == QLatin1String("CHAIN"))
+            return true;
+    return false;
+}
+
+// What "SET" does to autocommit: each assignment in turn (a later one wins), "SESSION", "LOCAL",
+// "@@", "@@SESSION." and "@@LOCAL." name the session's own value; a "GLOBAL" one is not the
+// connection's.
+CSqlDialect::Transaction AutocommitAssignments(const QStringList& words)
+{
+    using T = CSqlDialect::Transaction;
+    T effect = T::None;
+    qsizetype i = 1;
+    while (i < words.size())
+    {
+        qsizetype end = words.indexOf(QStringLiteral(","), i);
+        if (end < 0)
+            end = words.size();
+        QStringList part = words.mid(i, end - i);
+        bool global = false;
+        if (!part.isEmpty() && (part[0] == QLatin1String("SESSION") || part[0] == QLatin1String("LOCAL")))
+            part.removeFirst();
+        else if (!part.isEmpty() && part[0] == QLatin1String("GLOBAL"))
+        {
+            global = true;
+            part.removeFirst();
+        }
+        if (part.size() == 3 && part[1] == QLatin1String("="))
+        {
+            QString name = part[0];
+            for (const char* prefix : {"@@SESSION.", "@@LOCAL.", "@@"})
+                if (name.startsWith(QLatin1String(prefix)))
+                {
+                    name = name.mid(static_cast<qsizetype>(qstrlen(prefix)));
+                    break;
+                }
+            global = global || part[0].startsWith(QLatin1String("@@GLOBAL."));
+            if (!global && name == QLatin1String("AUTOCOMMIT"))
+            {
+                const QString& value = part[2];
+                if (value == QLatin1String("0") || value == QLatin1String("OFF") || value == QLatin1String("FALSE"))
+                    effect = T::AutocommitOff;
+                else if (value == QLatin1String("1") || value == QLatin1String("ON") || value == QLatin1String("TRUE"))
+                    effect = T::AutocommitOn;
+            }
+        }
+        i = end + 1;
+    }
+    return effect;
+}
+} // namespace
+
 CSqlDialect::Transaction CSqlDialect::TransactionEffect(const QString& sql)
 {
-    // The words of the statement, upper case, up to its ";" (comments before it are none of the
-    // statements this looks for).
-    QString text = sql.trimmed();
-    if (text.endsWith(QLatin1Char(';')))
-        text.chop(1);
-    const QStringList words = text.toUpper().split(QRegularExpression(QStringLiteral("[\\s=]+")), Qt::SkipEmptyParts);
+    const QStringList words = StatementWords(sql);
     if (words.isEmpty())
         return Transaction::None;
     const QString& first = words.first();
-    const auto has = [&words](const char* word) { return words.contains(QLatin1String(word)); };
-    if (first == QLatin1String("START") && words.size() > 1 && words[1] == QLatin1String("TRANSACTION"))
-        return Transaction::Begins;
+    const QString second = words.value(1);
+    if (first == QLatin1String("START"))
+        return second == QLatin1String("TRANSACTION") ? Transaction::Begins : Transaction::None;
     if (first == QLatin1String("BEGIN"))
     {
         // MariaDB's "BEGIN NOT ATOMIC" opens a compound statement, no transaction.
@@ -236,27 +374,32 @@ CSqlDialect::Transaction CSqlDialect::TransactionEffect(const QString& sql)
                 return Transaction::None;
         return Transaction::Begins;
     }
-    if (first == QLatin1String("COMMIT") || first == QLatin1String("END") || first == QLatin1String("ROLLBACK"))
+    if (first == QLatin1String("XA"))
     {
-        if (first == QLatin1String("ROLLBACK") && has("TO"))
-            return Transaction::None;
-        // "AND CHAIN" begins the next transaction at once; "AND NO CHAIN" does not.
-        if (has("CHAIN") && !has("NO"))
+        // "XA END" and "XA PREPARE" leave the transaction open; "XA RECOVER" reads.
+        if (second == QLatin1String("START") || second == QLatin1String("BEGIN"))
             return Transaction::Begins;
-        return Transaction::Ends;
+        if (second == QLatin1String("COMMIT"))
+            return Transaction::Commits;
+        if (second == QLatin1String("ROLLBACK"))
+            return Transaction::RollsBack;
+        return Transaction::None;
+    }
+    if (first == QLatin1String("COMMIT") || first == QLatin1String("END"))
+        return Chains(words) ? Transaction::CommitsAndBegins : Transaction::Commits;
+    if (first == QLatin1String("ROLLBACK"))
+    {
+        // "ROLLBACK [WORK|TRANSACTION] TO [SAVEPOINT] name" ends no transaction.
+        if (words.contains(QStringLiteral("TO")))
+            return Transaction::None;
+        return Chains(words) ? Transaction::Begins : Transaction::RollsBack;
     }
     if (first == QLatin1String("SET"))
-    {
-        // SET [SESSION] autocommit = value, also as @@autocommit or @@session.autocommit.
-        QStringList rest = words.mid(1);
-        rest.removeAll(QStringLiteral("SESSION"));
-        if (rest.size() == 2 && rest[0].remove(QStringLiteral("@@SESSION.")).remove(QStringLiteral("@@")) == QLatin1String("AUTOCOMMIT"))
-        {
-            if (rest[1] == QLatin1String("0") || rest[1] == QLatin1String("OFF"))
-                return Transaction::AutocommitOff;
-            if (rest[1] == QLatin1String("1") || rest[1] == QLatin1String("ON"))
-                return Transaction::AutocommitOn;
-        }
-    }
+        return AutocommitAssignments(words);
     return Transaction::None;
+}
+
+bool CSqlDialect::Commits(Transaction effect)
+{
+    return effect == Transaction::Commits || effect == Transaction::CommitsAndBegins || effect == Transaction::AutocommitOn;
 }

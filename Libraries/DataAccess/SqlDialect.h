@@ -41,20 +41,29 @@ public:
     // A statement with one placeholder, a name, that counts the tables and views of that name
     // (letter case aside) in the connection's database.
     static QString TableCountSql(Platform::DataLinkEngine engine);
-    // What a statement's text does to the connection's transaction: begins one ("START
-    // TRANSACTION", "BEGIN [WORK]", SQLite's "BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE]", a "COMMIT AND
-    // CHAIN"), ends it ("COMMIT", "END", "ROLLBACK", but not "ROLLBACK TO" a savepoint), switches
-    // autocommit off (every statement then begins a transaction until the next commit) or on, or
-    // none of these.
+    // What a statement's text does to the connection's transaction, read as the server reads it
+    // (comments are none of its words; MariaDB's "/*! ... */" is): begins one ("START
+    // TRANSACTION", "BEGIN [WORK]", SQLite's "BEGIN [DEFERRED|IMMEDIATE|EXCLUSIVE]", "XA START",
+    // "ROLLBACK AND CHAIN"), commits it ("COMMIT", "END", "XA COMMIT"), commits it and begins the
+    // next ("COMMIT AND CHAIN"), rolls it back ("ROLLBACK", "XA ROLLBACK", but not "ROLLBACK TO" a
+    // savepoint), switches the session's autocommit off (every statement then begins a
+    // transaction until the next commit) or on (which commits an open one), or none of these.
+    // What the text cannot show (a statement that commits implicitly, a savepoint that begins a
+    // transaction) only the connection knows (CSession::NoteServerTransaction).
     enum class Transaction
     {
         None,
         Begins,
-        Ends,
+        Commits,
+        CommitsAndBegins,
+        RollsBack,
         AutocommitOff,
         AutocommitOn
     };
     static Transaction TransactionEffect(const QString& sql);
+    // Whether a statement of that effect commits an open transaction (so that a lost answer to it
+    // leaves unknown whether the transaction was stored).
+    static bool Commits(Transaction effect);
     // True for a plain identifier (letters, digits, "_", not starting with a digit): the only form
     // in which a table or column name that is not a literal of the code may be put into SQL text.
     static bool IsPlainIdentifier(const QString& name);

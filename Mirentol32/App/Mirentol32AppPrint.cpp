@@ -146,8 +146,14 @@ void CMirentol32App::OnSeriesPrint()
     CWaitCursor wait;
     CPdfJobFiles files;
     const QString title = GetString(IDS_PROGRAM_NAME);
-    for (const TqsOrderKey& key : std::as_const(keys))
+    // The records not printed, each with why: the operator hears of them, not only the trace log.
+    QStringList notPrinted;
+    const auto shownKey = [](const TqsOrderKey& key) {
+        return QStringLiteral("PA %1, VK %2, Pos. %3").arg(key.BARC, key.KOMN).arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'));
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i)
     {
+        const TqsOrderKey& key = keys[i];
         CTqsData record;
         record.m_pUserUnits = g_data->m_pUserUnits;
         record.m_UserName = g_data->m_UserName;
@@ -159,6 +165,7 @@ void CMirentol32App::OnSeriesPrint()
         if (!db.LoadOrder(&record))
         {
             m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+            notPrinted << shownKey(key) + QStringLiteral(": ") + GetString(IDS_SERIES_NOT_LOADED);
             continue;
         }
         // Loading the definition anew empties the fields of the record before.
@@ -166,15 +173,24 @@ void CMirentol32App::OnSeriesPrint()
         if (!report.LoadFromFile(definition))
         {
             m_logger.Error("%s[%d] %s could not be read", TRACE_FILE, __LINE__, qUtf8Printable(definition));
+            for (qsizetype rest = i; rest < keys.size(); ++rest)
+                notPrinted << shownKey(keys[rest]) + QStringLiteral(": ") + GetString(IDS_SERIES_NO_TEMPLATE);
             break;
         }
         report.FillFields(&record, record.m_Calculations.isEmpty() ? nullptr : &record.m_Calculations.first(), 0,
                           GetLanguage(), 0);
         files.NextJob();
         if (!report.PrintToDefaultPrinter(title, TRUE))
+        {
             m_logger.Warn("%s[%d] record %s not printed", TRACE_FILE, __LINE__, qUtf8Printable(name));
+            notPrinted << shownKey(key) + QStringLiteral(": ") + GetString(IDS_SERIES_PRINT_FAILED);
+        }
     }
     db.Close();
+    wait.End();
+    if (!notPrinted.isEmpty())
+        AppMessageBox(GetString(IDS_SERIES_NOT_PRINTED) + QLatin1Char('\n') + notPrinted.join(QLatin1Char('\n')),
+                      MB_OK | MB_ICONERROR);
 }
 
 void CMirentol32App::OnFilePrintSetup()

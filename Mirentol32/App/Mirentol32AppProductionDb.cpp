@@ -322,6 +322,7 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
     case ProductionDbFailure::StatementBinlog:
         return GetString(IDS_DB_STATEMENT_BINLOG);
     case ProductionDbFailure::ConnectionLost:
+    case ProductionDbFailure::CommitOutcomeUnknown:
         return GetString(IDS_DB_CONNECTION_LOST);
     case ProductionDbFailure::LoginRefused:
         return GetString(IDS_DB_LOGIN_REFUSED);

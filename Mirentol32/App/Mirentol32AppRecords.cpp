@@ -188,7 +188,12 @@ void CMirentol32App::OnDeleteRecord()
                                    .arg(key.BARC, key.KOMN)
                                    .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
                                    .arg(key.Revision);
-        AppMessageBox(FillText(GetString(IDS_DELETE_FAILED), {record}) + QLatin1Char('\n') + cause, MB_OK | MB_ICONERROR);
+        // The server may have deleted it: the operator looks before anything else is done with it.
+        if (failure.kind == ProductionDbFailure::CommitOutcomeUnknown)
+            AppMessageBox(FillText(GetString(IDS_DELETE_OUTCOME_UNKNOWN), {record}), MB_OK | MB_ICONWARNING);
+        else
+            AppMessageBox(FillText(GetString(IDS_DELETE_FAILED), {record}) + QLatin1Char('\n') + cause,
+                          MB_OK | MB_ICONERROR);
         return;
     }
     db.Close();

@@ -1,16 +1,22 @@
 // The command "Datenbank-Skript ausführen" (32810): a file of SQL statements run against the
 // substance database or the program database, as its header names them. The menu offers it only
 // at access level 3, at which both databases are open for writing. No transaction surrounds the
-// script: the statements before a failing one stay applied, unless the script begins its own. A
-// file whose end lacks its ";" is refused whole before any statement runs.
+// script: the statements before a failing one stay applied, unless the script begins its own.
+// Whether the script's own transaction is open the connection tells after each statement,
+// whatever the text hides it behind. A script that fails inside it, or ends without committing
+// it, leaves it rolled back (autocommit switched off is switched on again), and the message says
+// so; a commit whose answer the broken connection took is reported as of unknown outcome. A file
+// whose end lacks its ";" is refused whole before any statement runs.
 #include "Mirentol32App.h"
 
 #include "DocumentFileDialog.h"
+#include "FillText.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
 #include "SqlScript.h"
 
 #include "DynamicRecordSetOleDb.h"
+#include "SqlDialect.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 
@@ -27,6 +33,47 @@ QString SqlScriptMessage(const char* format, const QString& first)
 QString SqlScriptMessage(const char* format, const QString& first, const QString& second)
 {
     return QString::fromLatin1(format).arg(first, second);
+}
+
+// What was left of the script's own transaction when it ended.
+enum class ScriptTransactionEnd
+{
+    None,       // none was open
+    RolledBack, // rolled back now (or with the connection, which broke meanwhile)
+    StillOpen   // the rollback failed: the database discards it only with the connection
+};
+
+// Ends what a script left open on its connection: its transaction is rolled back, and autocommit
+// that it switched off is switched on again (on MariaDB that would commit an open transaction, so
+// it comes after the rollback). The rollback runs only while the session knows the transaction
+// open, so never on a renewed connection.
+ScriptTransactionEnd EndScriptTransaction(CSession& session, CTraceLogger& logger)
+{
+    session.NoteServerTransaction();
+    const bool autocommitOff = session.IsAutocommitOff();
+    ScriptTransactionEnd end = ScriptTransactionEnd::None;
+    if (session.HasOpenStatementTransaction())
+    {
+        end = ScriptTransactionEnd::RolledBack;
+        CDynamicRecordSetOleDb rollback;
+        if (!rollback.Open(session, QStringLiteral("ROLLBACK")) && !session.IsLost(rollback.GetNativeError()) &&
+            !rollback.IsConnectionGone())
+        {
+            logger.Error("%s[%d] the script's transaction could not be rolled back: %s", TRACE_FILE, __LINE__,
+                         qUtf8Printable(rollback.GetErrorText()));
+            end = ScriptTransactionEnd::StillOpen;
+        }
+    }
+    if (end != ScriptTransactionEnd::StillOpen && autocommitOff && session.InStatementTransaction() &&
+        session.GetEngine() == Platform::DataLinkEngine::MySql)
+    {
+        CDynamicRecordSetOleDb autocommit;
+        if (!autocommit.Open(session, QStringLiteral("SET autocommit=1")))
+            logger.Error("%s[%d] autocommit could not be switched on again: %s", TRACE_FILE, __LINE__,
+                         qUtf8Printable(autocommit.GetErrorText()));
+    }
+    session.NoteServerTransaction();
+    return end;
 }
 } // namespace
 
@@ -96,15 +143,55 @@ int CMirentol32App::RunSqlScript(const QString& path)
         // The record set writes the line "Executing SQL: ..." to the trace log. A connection lost
         // inside a transaction the script began is not renewed under it: the statement fails, and
         // the message says why.
+        const bool inTransaction = session->InStatementTransaction();
         CDynamicRecordSetOleDb command;
         const bool executed = command.Open(*session, statement);
         const HRESULT hr = command.m_hr;
         const QString reason = command.GetErrorText();
+        const bool lost = !executed && (command.IsConnectionGone() || session->IsLost(command.GetNativeError()));
+        // The statement reached the server and its answer went with the connection.
+        const bool answerLost = lost && !command.IsConnectionGone();
         command.Close();
-        if (!executed || FAILED(hr))
-            return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
-                                                   script.m_strDatabaseName) +
-                                      (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+        if (executed && SUCCEEDED(hr))
+        {
+            // What the statement did to the transaction, as the connection knows it.
+            session->NoteServerTransaction();
+            continue;
+        }
+        QString fate;
+        if (lost && inTransaction)
+            fate = GetString(answerLost && CSqlDialect::Commits(CSqlDialect::TransactionEffect(statement))
+                                 ? IDS_SQL_SCRIPT_COMMIT_UNKNOWN
+                                 : IDS_SQL_SCRIPT_TRANSACTION_LOST);
+        else if (!lost)
+        {
+            switch (EndScriptTransaction(*session, m_logger))
+            {
+            case ScriptTransactionEnd::RolledBack:
+                fate = GetString(IDS_SQL_SCRIPT_ROLLED_BACK);
+                break;
+            case ScriptTransactionEnd::StillOpen:
+                fate = GetString(IDS_SQL_SCRIPT_STILL_OPEN);
+                break;
+            case ScriptTransactionEnd::None:
+                break;
+            }
+        }
+        return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
+                                               script.m_strDatabaseName) +
+                                  (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason) +
+                                  (fate.isEmpty() ? QString() : QStringLiteral("\n\n") + fate));
+    }
+    // A transaction the script began and did not commit stores nothing.
+    switch (EndScriptTransaction(*session, m_logger))
+    {
+    case ScriptTransactionEnd::RolledBack:
+        return fail(__LINE__, FillText(GetString(IDS_SQL_SCRIPT_NOT_COMMITTED), {path, script.m_strDatabaseName}));
+    case ScriptTransactionEnd::StillOpen:
+        return fail(__LINE__, FillText(GetString(IDS_SQL_SCRIPT_NOT_COMMITTED), {path, script.m_strDatabaseName}) +
+                                  QStringLiteral("\n\n") + GetString(IDS_SQL_SCRIPT_STILL_OPEN));
+    case ScriptTransactionEnd::None:
+        break;
     }
     XMessageBox(m_pMainDlg,
                 SqlScriptMessage("Successfully executed SQL from '%1' in database '%2'", path, script.m_strDatabaseName),

@@ -56,8 +56,22 @@ constexpr int IDS_LOGIN_NO_PRODUCTION_DB = 4584;   // the login dialog: why the 
 constexpr int IDS_SAVED_TO_FILE = 4203;        // the data were written to the file %s
 constexpr int IDS_FILE_NOT_WRITTEN = 4204;     // the data could not be written to the file %s either
 constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while saving: reload and check
+constexpr int IDS_DELETE_OUTCOME_UNKNOWN = 4845; // the connection broke while record %s was deleted: check
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
+
+// The series print: the records it did not print, and why.
+constexpr int IDS_SERIES_NOT_PRINTED = 4846;   // these records were not printed:
+constexpr int IDS_SERIES_NOT_LOADED = 4847;    // ... not loaded from the production database
+constexpr int IDS_SERIES_PRINT_FAILED = 4848;  // ... the print was cancelled or failed
+constexpr int IDS_SERIES_NO_TEMPLATE = 4849;   // ... the print template could not be opened
+
+// An SQL script on a catalogue database: what became of the transaction the script began.
+constexpr int IDS_SQL_SCRIPT_ROLLED_BACK = 4840;      // the script failed: its transaction was rolled back
+constexpr int IDS_SQL_SCRIPT_TRANSACTION_LOST = 4841; // the connection broke inside it: the server undid it
+constexpr int IDS_SQL_SCRIPT_COMMIT_UNKNOWN = 4842;   // the connection broke during its COMMIT: check
+constexpr int IDS_SQL_SCRIPT_NOT_COMMITTED = 4843;    // the script %s ended inside it (database %s): rolled back
+constexpr int IDS_SQL_SCRIPT_STILL_OPEN = 4844;       // it could not be rolled back: end the program
 
 // Why the production database refused a save, its check or the creation of its tables: the names
 // of fields that no page shows, then the reasons.

@@ -8,15 +8,26 @@ constexpr QLatin1StringView kSqlScriptNameKey("database-name=");
 constexpr QLatin1StringView kSqlScriptRevisionKey("database-revision=");
 
 // The line without a "--" comment: it runs to the line's end and must not reach the next line,
-// which the statement joins without a break. A "--" inside a quoted text or name is no comment;
-// quote tells whether the line starts inside one (the quote character, else 0) and is left as the
-// line ends.
+// which the statement joins without a break. A "--" inside a quoted text or name, or inside a
+// "/* */" comment, is no comment of its own; quote tells whether the line starts inside one (the
+// quote character, "*" inside a "/* */" comment, else 0) and is left as the line ends. A "/* */"
+// comment stays in the statement (the server skips it), and so does MariaDB's "/*! */", whose
+// text the server runs: quotes inside it count.
 QString WithoutComment(const QString& line, QChar& quote)
 {
+    const auto at = [&line](qsizetype i) { return i < line.size() ? line[i] : QChar(); };
     for (qsizetype i = 0; i < line.size(); ++i)
     {
         const QChar c = line[i];
-        if (!quote.isNull())
+        if (quote == u'*')
+        {
+            if (c == u'*' && at(i + 1) == u'/')
+            {
+                quote = QChar();
+                ++i;
+            }
+        }
+        else if (!quote.isNull())
         {
             if (c == quote)
                 quote = QChar();
@@ -25,7 +36,12 @@ QString WithoutComment(const QString& line, QChar& quote)
             quote = c;
         else if (c == u'[')
             quote = u']';
-        else if (c == u'-' && i + 1 < line.size() && line[i + 1] == u'-')
+        else if (c == u'/' && at(i + 1) == u'*' && at(i + 2) != u'!' && !(at(i + 2) == u'M' && at(i + 3) == u'!'))
+        {
+            quote = u'*';
+            ++i;
+        }
+        else if (c == u'-' && at(i + 1) == u'-')
             return line.left(i).trimmed();
     }
     return line;

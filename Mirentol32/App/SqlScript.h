@@ -12,7 +12,9 @@
 // as it stands (a blank after "=" belongs to the value). Other lines are appended to the current
 // statement as they are, with nothing between them, and a line ending with ";" closes it (the ";"
 // stays). A "--" comment ends at its line's end: it is left out before the line is appended (a
-// "--" inside quotes is text). Text after the last ";" is no statement: it is kept apart, not run.
+// "--" inside quotes is text). A "/* */" comment may span lines and stays in the statement: what
+// stands in it (quotes, "--", a ";" at a line's end, a "#" at a line's start) is comment. Text
+// after the last ";" is no statement: it is kept apart, not run.
 #pragma once
 
 #include <QByteArray>

@@ -197,6 +197,8 @@ TEST_P(CoreEngineOnBothEngines, AServerThatIsAwayIsTriedOncePerPauseAndNoClientW
     const QStringList lines = capture.Lines();
     EXPECT_EQ(lines.filter("[warn]").filter("is gone: opening it anew").size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter("[error]").filter("tried at most every 2 s").size(), 1) << lines.join('\n').toStdString();
+    // The statements that fail meanwhile are no error lines of their own: one line per outage.
+    EXPECT_TRUE(lines.filter("[error]").filter("OpenSql").isEmpty()) << lines.join('\n').toStdString();
 
     // The server is back; after the pause the next statement opens the connection, and what failed
     // meanwhile was not remembered as missing.

@@ -3,16 +3,21 @@
 // On a server, the page goes on choosing devices after the server ended the program's connection.
 #include "DbTestFixture.h"
 #include "SelectionFixture.h"
+#include "ServerGate.h"
+#include "TraceLogCapture.h"
 
 #include "DastropeApp.h"
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DeviceFamilyListCtrl.h"
+#include "DpxDb.h"
 #include "PageDevice.h"
+#include "PageResults.h"
 #include "SubstanceControls.h"
 #include "Tqs32Db.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,8 +34,9 @@ namespace
 const char* const kDeviceTables[] = {"Mas_Language",    "Mas_FloatMaterial", "TQS_FloatMaterial",
                                      "TQS_DEVICE_DATA", "TQS_FLOAT_DATA",    "TQS_DEVICE_FAMILIES"};
 
-// A column type of the SQLite schema as both engines take it.
-QString ColumnType(const QString& declared)
+// A column type of the SQLite schema as both engines take it (a picture is larger than a MariaDB
+// BLOB holds).
+QString ColumnType(const QString& declared, DbTest::Engine engine)
 {
     const QString type = declared.toUpper();
     if (type.contains(QLatin1String("INT")))
@@ -38,7 +44,7 @@ QString ColumnType(const QString& declared)
     if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("FLOA")))
         return QStringLiteral("DOUBLE");
     if (type.contains(QLatin1String("BLOB")))
-        return QStringLiteral("BLOB");
+        return engine == DbTest::Engine::MariaDB ? QStringLiteral("LONGBLOB") : QStringLiteral("BLOB");
     return QStringLiteral("TEXT");
 }
 } // namespace
@@ -74,23 +80,26 @@ protected:
         DbTestFixture::TearDown();
     }
 
-    void CopyDeviceTables()
+    void CopyDeviceTables() { CopyTables(QStringLiteral("TQS32DB.mdb"), kDeviceTables); }
+
+    // Copies tables of a database the build made into the test's database.
+    template <size_t N> void CopyTables(const QString& file, const char* const (&tables)[N])
     {
         const QString name = QStringLiteral("default-catalogue");
         {
             QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            source.setDatabaseName(BinFolder() + QStringLiteral("TQS32DB.mdb"));
+            source.setDatabaseName(BinFolder() + file);
             source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             ASSERT_TRUE(source.open());
             ASSERT_EQ(Session().StartTransaction(), S_OK);
-            for (const char* table : kDeviceTables)
+            for (const char* table : tables)
             {
                 QSqlQuery columns(source);
                 ASSERT_TRUE(columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))));
                 QStringList definitions, marks;
                 while (columns.next())
                 {
-                    definitions << QStringLiteral("[%1] %2").arg(columns.value(1).toString(), ColumnType(columns.value(2).toString()));
+                    definitions << QStringLiteral("[%1] %2").arg(columns.value(1).toString(), ColumnType(columns.value(2).toString(), GetEngine()));
                     marks << QStringLiteral("?");
                 }
                 ASSERT_FALSE(definitions.isEmpty()) << table;
@@ -159,6 +168,51 @@ TEST_P(DastropeProgramDatabase, TheDevicePageChoosesFamiliesByFloatMaterial)
     QComboBox* materials = page->FloatMaterials();
     EXPECT_EQ(m_objects->App().GetFloatMaterialName(QStringLiteral("de"), materials->itemData(1).toInt()),
               materials->itemText(1));
+}
+
+// The server goes away while the selection program runs: the device page, the names it looks up,
+// the results page's cone sizes and the selection database's families and messages fail, and the
+// trace log says the outage once, not once per statement.
+TEST_P(DastropeProgramDatabase, AnOutageIsLoggedOnce)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server goes away";
+    const char* const selectionTables[] = {"DeviceFamilies", "Messages"};
+    CopyTables(QString::fromLatin1(CDpxDb::DatabaseFileName), selectionTables);
+    ServerGate gate(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(gate.Port(), 0);
+    const QString link = LinkThrough(gate.Port(), QStringLiteral("Connect Timeout=1;"));
+    ASSERT_FALSE(link.isEmpty());
+    const QString programLink = m_folder->File(QStringLiteral("TQS32DB.udl"));
+    m_folder->Remove(QStringLiteral("TQS32DB.udl"));
+    ASSERT_TRUE(QFile::copy(link, programLink));
+    g_tqsDb->Close();
+    ASSERT_EQ(g_tqsDb->Open(1), S_OK) << g_tqsDb->GetErrorText().toStdString();
+    CDpxDb selection;
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CDpxDb", LOG_PARENT);
+    selection.SetLogger(&logger);
+    ASSERT_EQ(selection.Open(link), S_OK) << selection.GetErrorText().toStdString();
+    CDastropeDlg dialog;
+    CPageDevice* page = dialog.DevicePage();
+    ASSERT_GT(page->FloatMaterials()->count(), 2);
+
+    CTraceLogCapture capture(LOG_INFO);
+    ASSERT_TRUE(capture.IsOpen());
+    gate.Shut();
+    FamiliesByMaterial(*page);
+    page->FillFloatMaterials();
+    EXPECT_EQ(m_objects->App().GetFloatMaterialName(QStringLiteral("de"), 1), QStringLiteral("?"));
+    DeviceResult result;
+    EXPECT_FALSE(dialog.ResultsPage()->GetConeSizeId(result));
+    EXPECT_TRUE(selection.GetFamilyName(1, QStringLiteral("de")).isEmpty());
+    QString text;
+    bool failed = false;
+    EXPECT_FALSE(selection.ReadMessage(QStringLiteral("any"), QStringLiteral("de"), &text, &failed));
+    EXPECT_TRUE(failed);
+    const QStringList lines = capture.Lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("[error]")).size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("[error]")).filter(QStringLiteral("tried at most every")).size(), 2)
+        << "one line per connection: the program database's and the selection database's";
 }
 
 MIRENTOL_DB_ENGINES(DastropeProgramDatabase);

@@ -61,7 +61,7 @@ TEST(SqlDialect, PlainIdentifiers)
 }
 
 // What a statement's text does to the connection's transaction, which the renewal of a lost
-// connection must know.
+// connection must know: read as the server reads it, whatever comments stand around its words.
 TEST(SqlDialect, TransactionEffectOfAStatement)
 {
     using T = CSqlDialect::Transaction;
@@ -76,13 +76,15 @@ TEST(SqlDialect, TransactionEffectOfAStatement)
         {"begin work;", T::Begins},
         {"BEGIN IMMEDIATE TRANSACTION", T::Begins},
         {"BEGIN NOT ATOMIC SELECT 1; END", T::None},
-        {"COMMIT;", T::Ends},
-        {"commit work", T::Ends},
-        {"COMMIT AND CHAIN", T::Begins},
-        {"COMMIT AND NO CHAIN", T::Ends},
-        {"ROLLBACK", T::Ends},
+        {"COMMIT;", T::Commits},
+        {"commit work", T::Commits},
+        {"COMMIT AND CHAIN", T::CommitsAndBegins},
+        {"COMMIT AND NO CHAIN", T::Commits},
+        {"ROLLBACK", T::RollsBack},
         {"ROLLBACK TO SAVEPOINT a", T::None},
-        {"END TRANSACTION", T::Ends},
+        {"ROLLBACK TRANSACTION TO a", T::None},
+        {"ROLLBACK AND CHAIN", T::Begins},
+        {"END TRANSACTION", T::Commits},
         {"SET autocommit=0", T::AutocommitOff},
         {"SET SESSION autocommit = OFF;", T::AutocommitOff},
         {"set @@autocommit=1", T::AutocommitOn},
@@ -91,6 +93,43 @@ TEST(SqlDialect, TransactionEffectOfAStatement)
         {"INSERT INTO started (a) VALUES (1)", T::None},
         {"UPDATE t SET commit=1", T::None},
         {"", T::None},
+        // Comments are none of the statement's words, wherever they stand.
+        {"/* new units */START TRANSACTION;", T::Begins},
+        {"/* new\nunits */ START TRANSACTION", T::Begins},
+        {"-- the units\nBEGIN", T::Begins},
+        {"# the units\nBEGIN;", T::Begins},
+        {"BEGIN /* the units */;", T::Begins},
+        {"BEGIN -- the units", T::Begins},
+        {"START/**/TRANSACTION", T::Begins},
+        {"/* 'quoted' */ COMMIT", T::Commits},
+        {"COMMIT /* done */ AND /* on */ CHAIN", T::CommitsAndBegins},
+        {"SELECT 1 /* START TRANSACTION */", T::None},
+        {"/* COMMIT */ INSERT INTO a VALUES (1)", T::None},
+        {"INSERT INTO a VALUES ('START TRANSACTION')", T::None},
+        // MariaDB runs the text of "/*! */".
+        {"/*!40101 SET autocommit=0 */;", T::AutocommitOff},
+        {"/*M!100100 START TRANSACTION */", T::Begins},
+        // "NO RELEASE" keeps the chain; "RELEASE" changes nothing of the transaction.
+        {"COMMIT AND CHAIN NO RELEASE", T::CommitsAndBegins},
+        {"COMMIT WORK AND NO CHAIN NO RELEASE;", T::Commits},
+        {"COMMIT RELEASE", T::Commits},
+        {"ROLLBACK AND CHAIN NO RELEASE", T::Begins},
+        // Autocommit among other assignments; a global one is not the session's.
+        {"SET autocommit = 0, unique_checks = 0", T::AutocommitOff},
+        {"SET NAMES utf8mb4, autocommit=0;", T::AutocommitOff},
+        {"SET sql_mode='', @@local.autocommit:=0", T::AutocommitOff},
+        {"SET autocommit=0, autocommit=1", T::AutocommitOn},
+        {"SET GLOBAL autocommit=0", T::None},
+        {"SET @@global.autocommit=0", T::None},
+        {"SET autocommit=FALSE", T::AutocommitOff},
+        // An XA transaction is open from its start to its commit or rollback.
+        {"XA START 'units'", T::Begins},
+        {"xa begin 'units', 'b', 1", T::Begins},
+        {"XA END 'units'", T::None},
+        {"XA PREPARE 'units'", T::None},
+        {"XA COMMIT 'units' ONE PHASE", T::Commits},
+        {"XA ROLLBACK 'units'", T::RollsBack},
+        {"XA RECOVER", T::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CSqlDialect::TransactionEffect(QString::fromUtf8(c.sql)), c.effect) << c.sql;

@@ -53,6 +53,8 @@ public:
     }
     int Port() const { return m_port; }
     bool Cut() const { return m_cut; }
+    // Connections opened through the cutter so far.
+    int Connections() const { return m_connections.load(); }
 
 private:
     // Takes the program's connections (a program may open more than one) until the cutter ends.
@@ -66,6 +68,7 @@ private:
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 return;
+            ++m_connections;
             const std::lock_guard<std::mutex> guard(m_lock);
             m_clients.push_back(client);
             m_passes.emplace_back([this, client] { Pass(client); });
@@ -132,6 +135,7 @@ private:
     std::string m_word;
     sockaddr_in m_upstream{};
     std::atomic<bool> m_cut{false};
+    std::atomic<int> m_connections{0};
     std::thread m_thread;
     std::mutex m_lock;
     std::vector<int> m_clients;

@@ -541,6 +541,36 @@ TEST_P(ProductionOrders, ACommitWhoseAnswerIsLostIsToldApartFromAFailedOne)
         << written.toStdString();
 }
 
+// A save or a deletion whose commit answer went with the connection asks nothing more of the
+// server: no new connection is opened to put the session's lock-wait time back, which, to a
+// server that went away, would hold the answer for the connect time-out.
+TEST_P(ProductionOrders, AWriteWhoseCommitAnswerIsLostOpensNoNewConnection)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's answer can be lost";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 2);
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
+    for (const bool deletion : {false, true})
+    {
+        SCOPED_TRACE(deletion ? "deletion" : "save");
+        // The save before stored the order (its answer only was lost); the deletion finds it.
+        CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+        ASSERT_GT(cutter.Port(), 0);
+        const QString link = LinkThrough(cutter.Port());
+        ASSERT_FALSE(link.isEmpty());
+        CTqsProductionDb cut;
+        ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+        const int connections = cutter.Connections();
+        const int result = deletion ? cut.DeleteOrder(key) : cut.SaveOrder(&doc);
+        EXPECT_EQ(result, deletion ? 0 : SAVE_ORDER_OUTCOME_UNKNOWN);
+        EXPECT_TRUE(cutter.Cut());
+        EXPECT_EQ(cut.GetFailure().kind, ProductionDbFailure::CommitOutcomeUnknown) << qPrintable(cut.GetErrorText());
+        EXPECT_EQ(cutter.Connections(), connections) << "the write reached for the server again";
+        EXPECT_EQ(Db().QueryOrders(&doc), deletion ? 0 : 1) << "the server did the write";
+    }
+}
+
 // A statement that changes data and whose answer the lost connection took may be done: it is
 // not run a second time on the renewed connection, while a read after it is served again.
 TEST_P(ProductionOrders, AWriteWhoseAnswerIsLostIsNotRunTwice)

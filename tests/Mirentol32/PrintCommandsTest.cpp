@@ -127,7 +127,7 @@ TEST_P(PrintCommands, OneProtocolPerChosenDevice)
         << "the chosen file is the printer's again";
 }
 
-TEST_P(PrintCommands, SeriesSkipsAMissingRecord)
+TEST_P(PrintCommands, SeriesSkipsAMissingRecordAndNamesIt)
 {
     if (!PdfTools::Available())
         return;
@@ -153,7 +153,9 @@ TEST_P(PrintCommands, SeriesSkipsAMissingRecord)
                     }});
     const QString before = g_data->m_Commission.PaNo;
     App().OnSeriesPrint();
-    EXPECT_TRUE(TakeAsked().isEmpty());
+    // The operator hears which record was not printed, once the others are.
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Diese Datensätze wurden nicht gedruckt:\n"
+                                                      "PA 555002, VK 600002, Pos. 0002: nicht aus der Produktionsdatenbank geladen")});
     ASSERT_EQ(PdfFiles(), (QStringList{QStringLiteral("Druck_001.pdf"), QStringLiteral("Druck_002.pdf")}));
     EXPECT_TRUE(PdfText(Pdf(QStringLiteral("Druck_001.pdf"))).contains(QLatin1String("Auftrag 555001 600001 0001")));
     EXPECT_TRUE(PdfText(Pdf(QStringLiteral("Druck_002.pdf"))).contains(QLatin1String("Auftrag 555003 600003 0003")));

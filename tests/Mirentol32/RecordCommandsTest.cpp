@@ -309,6 +309,18 @@ TEST_P(RecordCommands, SaveChecksComeBeforeAnythingIsWritten)
 
 // The revision list belongs to the order it was loaded or saved with: saving under another VK or
 // position number starts it afresh, saving the same order adds to it.
+namespace
+{
+// The program's data link leads through a stand-in for the way to the server on this port of
+// this computer (later keys win).
+void LeadThrough(const QString& link, const QString& init, int port)
+{
+    QFile file(link);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n").arg(init).arg(port)));
+}
+} // namespace
+
 TEST_P(RecordCommands, RevisionsStayWithTheirOrder)
 {
     const QString me = g_data->m_UserName;
@@ -602,12 +614,7 @@ TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
         GTEST_SKIP() << "a commit's answer is lost only on the way from a server";
     CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
     ASSERT_GT(cutter.Port(), 0);
-    // The program's data link leads through the cutter (later keys win).
-    QFile link(ProgramFolder().File(QStringLiteral("Produktion.udl")));
-    ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    link.write(DbTest::Utf16LeWithBom(
-        QStringLiteral("[oledb]\r\n%1Data Source=127.0.0.1;Port=%2;\r\n").arg(Database().InitString()).arg(cutter.Port())));
-    link.close();
+    LeadThrough(ProgramFolder().File(QStringLiteral("Produktion.udl")), Database().InitString(), cutter.Port());
     CTqsProductionDb::SetOrderKey(*g_data, kFirst);
     g_data->m_Commission.Remarks = QStringLiteral("vielleicht");
     EXPECT_EQ(App().SaveRecord(1), 0);
@@ -621,6 +628,67 @@ TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")), QStringList{QStringLiteral("vielleicht")})
         << "the server did store it";
+}
+
+// The server deletes the record but its answer is lost with the connection: the box does not say
+// that the record was not deleted; it says that nobody knows and asks to look for it.
+TEST_P(RecordCommands, ALostCommitAnswerOfADeletionSaysTheRecordMayBeDeleted)
+{
+    if (GetEngine() == DbTest::Engine::SQLite)
+        GTEST_SKIP() << "a commit's answer is lost only on the way from a server";
+    ASSERT_TRUE(StoreOrder(kFirst));
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(cutter.Port(), 0);
+    LeadThrough(ProgramFolder().File(QStringLiteral("Produktion.udl")), Database().InitString(), cutter.Port());
+    WhenDialogShows("CSelectDbRecordsDlg", {[](QDialog* dialog) {
+                        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, kFirst.BARC);
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_POSITION, QStringLiteral("0010"));
+                        select->Search();
+                        select->OnChoose();
+                    }});
+    App().OnDeleteRecord();
+    EXPECT_TRUE(cutter.Cut());
+    EXPECT_EQ(TakeAsked(), (QStringList{kDeleteQuestion,
+                                        QStringLiteral("Die Verbindung zur Produktionsdatenbank brach beim Löschen des "
+                                                       "Datensatzes PA 100200, VK 300400, Pos. 0010, Rev. 0 ab. Ob er "
+                                                       "gelöscht wurde, ist nicht bekannt.\nBitte suchen Sie ihn in der "
+                                                       "Datensatzauswahl, bevor Sie mit ihm weiterarbeiten.")}));
+    EXPECT_TRUE(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")).isEmpty()) << "the server did delete it";
+}
+
+// "Speichern" into a file that cannot be written (a path whose folder is a file: refused to every
+// user, root too, where a folder's permission bits are not) leaves no revision entry and counts no
+// transmitter value as stored: the next save into the database stores the revisions the document
+// had and its own entry, nothing of the file that was not written.
+TEST_P(RecordCommands, AnXmlFileNotWrittenLeavesNoRevisionEntry)
+{
+    const QString me = g_data->m_UserName;
+    g_data->NewDocument(false);
+    CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+    RevisionEntry earlier;
+    earlier.User = QStringLiteral("meyer");
+    g_data->m_Security.Revisions = {earlier};
+    App().m_strLastVkNo = kFirst.KOMN;
+    App().m_nLastPositionNo = kFirst.POSI;
+    ASSERT_FALSE(g_data->m_Devices.isEmpty());
+    g_data->m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Tag"), QStringLiteral("FT-101"));
+    const QString notAFolder = ProgramFolder().Write(QStringLiteral("Auftraege"), "a file");
+    EXPECT_EQ(App().SaveXmlTo(notAFolder + QStringLiteral("/Auftrag.xml")), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Daten konnten nicht gespeichert werden.")});
+    EXPECT_EQ(g_data->m_Security.Revisions, QList<RevisionEntry>{earlier});
+    EXPECT_TRUE(g_data->m_Devices[0].Transmitter.GetSnapshotValue(QStringLiteral("TavorDX.Tag")).isEmpty());
+    ASSERT_EQ(App().SaveRecord(0), 1);
+    EXPECT_EQ(Cli(QStringLiteral("SELECT RevisionName FROM tqs_orders_revisions ORDER BY RevisionNo")),
+              (QStringList{QStringLiteral("meyer"), me}));
+    // A file that was written keeps its entry in the document, and the values count as stored.
+    const QString file = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    ASSERT_EQ(App().SaveXmlTo(file), 1);
+    CTqsData written;
+    ASSERT_EQ(written.ReadXml(file), 1);
+    EXPECT_EQ(written.m_Security.Revisions.size(), 3);
+    EXPECT_EQ(g_data->m_Security.Revisions.size(), 3);
+    EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetSnapshotValue(QStringLiteral("TavorDX.Tag")), QStringLiteral("FT-101"));
 }
 
 TEST(OrderFileName, TypedNumbersStayAFileName)

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "DbTestFixture.h"
+#include "CommitAnswerCutter.h"
 
 #include "ControlsLanguage.h"
 #include "DocumentFileDialog.h"
@@ -16,6 +17,8 @@
 #include "Tqs32Db.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +62,17 @@ TEST(SqlScriptFormat, ReadsHeadersAndStatements)
         {"a quoted text over two lines holds no comment",
          "# database-name=tqs\nUPDATE a SET x='one -- \ntwo' -- gone\n;\n", CSqlScript::Parsed, "tqs",
          CSqlScript::ProgramDatabase, {"UPDATE a SET x='one --two';"}},
+        // What stands in a block comment is comment: its quote opens no text, its "--" cuts
+        // nothing, its ";" ends no statement, its "#" starts no header.
+        {"a block comment over lines stays with the statement after it",
+         "# database-name=tqs\n/* it's the new units -- all of them;\n# database-name=units */\nSTART TRANSACTION;\n"
+         "DELETE FROM a /* all */;\n",
+         CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
+         {"/* it's the new units -- all of them;# database-name=units */START TRANSACTION;", "DELETE FROM a /* all */;"}},
+        // MariaDB runs what "/*! */" holds: its quotes are quotes.
+        {"a comment the server runs",
+         "# database-name=tqs\n/*!40101 SET @a='x;\n--y' */;\n", CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
+         {"/*!40101 SET @a='x;--y' */;"}},
     };
     for (const auto& c : cases)
     {
@@ -226,47 +240,82 @@ TEST_F(SqlScriptCommand, RefusesScriptsBeforeAnyStatementRuns)
     EXPECT_TRUE(m_answerer.asked.isEmpty());
 }
 
-// A script on a program database on a server, which ends the script's connection while its
-// transaction runs: the script stops with the reason, and nothing of the transaction stays; no
-// statement after the loss runs on alone in a new connection.
+// Scripts on the program database of each engine: the database of the test, opened as the program
+// opens its catalogue at access level 3 (through "TQS32DB.udl" in the folder the registry names).
 class SqlScriptOnServer : public DbTest::DbTestFixture
 {
-};
-
-TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
-{
-    if (GetEngine() != DbTest::Engine::MariaDB)
-        GTEST_SKIP() << "only a server ends connections";
-    ASSERT_TRUE(Exec("CREATE TABLE script_check (a INTEGER)"));
-    ShellFolder folder;
-    Database().WriteDataLink(folder.File(QStringLiteral("TQS32DB.udl")));
-    // The program database's folder, as the installation names it, for this test only.
-    struct PathValue
+protected:
+    void SetUp() override
     {
-        ~PathValue()
+        DbTest::DbTestFixture::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey,
+                                                     Tqs32Db::RegistryPathValue, m_folder.Path()));
+        m_objects = std::make_unique<CProcessObjects>(CProcessObjects::TraceLogEnd::CloseFile);
+        Controls::SetLanguage(QStringLiteral("de"));
+        m_scope = std::make_unique<Platform::CPromptAnswererScope>(&m_answerer);
+        ASSERT_TRUE(Exec("CREATE TABLE script_check (a INTEGER)"));
+    }
+    void TearDown() override
+    {
+        if (g_tqsDb)
+            g_tqsDb->Close();
+        m_scope.reset();
+        m_objects.reset();
+        Controls::SetLanguage(QString());
+        Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey, Tqs32Db::RegistryPathValue);
+        DbTest::DbTestFixture::TearDown();
+    }
+    // Opens the program database through this data link (the test's database when empty).
+    void OpenProgramDatabase(const QString& link = QString())
+    {
+        const QString udl = m_folder.File(QStringLiteral("TQS32DB.udl"));
+        if (link.isEmpty())
+            Database().WriteDataLink(udl);
+        else
         {
-            Platform::CRegistry::DeleteValue(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey, Tqs32Db::RegistryPathValue);
+            QFile::remove(udl);
+            ASSERT_TRUE(QFile::copy(link, udl));
         }
-    } pathValue;
-    ASSERT_TRUE(Platform::CRegistry::WriteString(Platform::RegHive::LocalMachine, Tqs32Db::RegistryKey,
-                                                 Tqs32Db::RegistryPathValue, folder.Path()));
-    CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
-    ASSERT_EQ(g_tqsDb->Open(0), S_OK) << g_tqsDb->GetErrorText().toStdString();
-    RecordingAnswerer answerer;
-    Platform::CPromptAnswererScope scope(&answerer);
-    const QString path = folder.Write(QStringLiteral("script.sql"), "# database-name=tqs\nSTART TRANSACTION;\n"
-                                                                    "INSERT INTO script_check (a) VALUES (1);\n"
-                                                                    "SELECT SLEEP(3);\n"
-                                                                    "INSERT INTO script_check (a) VALUES (2);\nCOMMIT;\n");
-    // The server ends the connection while the script waits in its third statement.
-    const QString init = Database().InitString();
-    std::atomic<bool> killed{false};
-    std::thread server([&] {
+        ASSERT_EQ(g_tqsDb->Open(0), S_OK) << g_tqsDb->GetErrorText().toStdString();
+    }
+    // Runs a script on the program database: its result and the boxes it showed.
+    int Run(const QByteArray& text, QStringList& shown)
+    {
+        const QString path = m_folder.Write(QStringLiteral("script.sql"), "# database-name=tqs\n" + text);
+        m_answerer.asked.clear();
+        const int result = GetMirentol32App()->RunSqlScript(path);
+        shown.clear();
+        for (const Platform::PromptRequest& r : m_answerer.asked)
+            shown << r.text;
+        return result;
+    }
+    // Another bench writes the rows of script_check on a connection of its own, waiting for
+    // another connection's locks no longer than 2 s: its database's message when it could not.
+    QString OtherBenchWrites(const QString& sql)
+    {
         CDataSource source;
         CSession session;
-        if (source.OpenFromInitializationString(init) != S_OK || session.Open(source) != S_OK)
-            return;
-        for (int i = 0; i < 100 && !killed.load(); ++i)
+        if (source.OpenFromInitializationString(Database().InitString()) != S_OK || session.Open(source) != S_OK)
+            return QStringLiteral("not opened");
+        CDynamicRecordSetOleDb rs;
+        const QString wait = GetEngine() == DbTest::Engine::MariaDB ? QStringLiteral("SET SESSION innodb_lock_wait_timeout = 2")
+                                                                     : QStringLiteral("PRAGMA busy_timeout = 2000");
+        if (!rs.Open(session, wait))
+            return rs.GetErrorText();
+        rs.Close();
+        return rs.Open(session, sql) ? QString() : rs.GetErrorText();
+    }
+    // Ends the script's connection (KILL CONNECTION) while the script waits in "SELECT SLEEP(3)";
+    // false when it found no such statement.
+    bool KillTheSleepingScript()
+    {
+        CDataSource source;
+        CSession session;
+        if (source.OpenFromInitializationString(Database().InitString()) != S_OK || session.Open(source) != S_OK)
+            return false;
+        for (int i = 0; i < 100; ++i)
         {
             CDynamicRecordSetOleDb rs;
             if (rs.Open(session, "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(3)%'") &&
@@ -274,21 +323,172 @@ TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
             {
                 const QString id = rs.GetString(1);
                 rs.Close();
-                killed = rs.Open(session, QStringLiteral("KILL CONNECTION %1").arg(id));
-                break;
+                return rs.Open(session, QStringLiteral("KILL CONNECTION %1").arg(id));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-    });
-    EXPECT_EQ(GetMirentol32App()->RunSqlScript(path), 0);
-    server.join();
-    ASSERT_TRUE(killed.load());
-    ASSERT_EQ(answerer.asked.size(), 1);
-    EXPECT_TRUE(answerer.asked[0].text.startsWith("Failed executing SQL 'SELECT SLEEP(3);' in database 'tqs'\n"
-                                                  "The connection to the database was lost inside a transaction"))
-        << answerer.asked[0].text.toStdString();
-    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{}) << "nothing of the script stays";
+        return false;
+    }
+
+    ShellFolder m_folder;
+    std::unique_ptr<CProcessObjects> m_objects;
+    RecordingAnswerer m_answerer;
+    std::unique_ptr<Platform::CPromptAnswererScope> m_scope;
+};
+
+namespace
+{
+const QString kRolledBack = QStringLiteral("Die Transaktion, die das Skript begonnen hatte, wurde zurückgenommen: Keine "
+                                           "ihrer Anweisungen ist gespeichert. Die Anweisungen vor ihrem Beginn bleiben "
+                                           "gespeichert.");
+const QString kServerUndid = QStringLiteral("Die Verbindung zur Datenbank brach innerhalb der Transaktion ab, die das "
+                                            "Skript begonnen hatte: Der Server hat ihre Anweisungen zurückgenommen. Die "
+                                            "Anweisungen vor ihrem Beginn bleiben gespeichert.");
+} // namespace
+
+// The server ends the script's connection while its transaction runs, however the script began
+// it: the script stops with the reason, nothing of the transaction stays, and no statement after
+// the loss runs on alone in a new connection.
+TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server ends connections";
+    const struct
+    {
+        const char* begin;
+        const char* end;
+    } cases[] = {
+        {"START TRANSACTION;\n", "COMMIT;\n"},
+        {"/* new units */\nSTART TRANSACTION;\n", "COMMIT;\n"},
+        {"BEGIN /* the units */;\n", "COMMIT AND CHAIN NO RELEASE;\nCOMMIT;\n"},
+        {"SET autocommit=0;\n", "COMMIT;\nSET autocommit=1;\n"},
+        {"XA START 'units';\n", "XA END 'units';\nXA COMMIT 'units' ONE PHASE;\n"},
+        {"/*!40101 SET autocommit=0 */;\n", "COMMIT;\n"},
+    };
+    OpenProgramDatabase();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.begin);
+        ASSERT_TRUE(Exec("DELETE FROM script_check"));
+        std::atomic<bool> killed{false};
+        std::thread server([&] { killed = KillTheSleepingScript(); });
+        QStringList shown;
+        EXPECT_EQ(Run(QByteArray(c.begin) + "INSERT INTO script_check (a) VALUES (1);\nSELECT SLEEP(3);\n"
+                                            "INSERT INTO script_check (a) VALUES (2);\n" + c.end,
+                      shown),
+                  0);
+        server.join();
+        ASSERT_TRUE(killed.load());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith("Failed executing SQL 'SELECT SLEEP(3);' in database 'tqs'\n"
+                                        "The connection to the database was lost inside a transaction"))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\n") + kServerUndid)) << shown[0].toStdString();
+        EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{}) << "nothing of the script stays";
+    }
+}
+
+// A script that fails inside the transaction it began, or ends without committing it, leaves it
+// rolled back and says so: another bench's write of the same rows lands at once (on a server the
+// transaction's row locks are gone, on SQLite the file's write lock), and the catalogue
+// connection commits by itself again.
+TEST_P(SqlScriptOnServer, AScriptsOwnTransactionIsNeverLeftOpen)
+{
+    const QString failed = QStringLiteral("Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (1);' in database 'tqs'\n");
+    const QString notCommitted =
+        QStringLiteral("Das Skript „%1“ endet innerhalb der Transaktion, die es begonnen hat, ohne sie abzuschließen "
+                       "(COMMIT). Sie wurde zurückgenommen: Keine ihrer Anweisungen ist in der Datenbank „tqs“ gespeichert.")
+            .arg(m_folder.File(QStringLiteral("script.sql")));
+    const bool server = GetEngine() == DbTest::Engine::MariaDB;
+    const struct
+    {
+        const char* name;
+        const char* script;
+        bool serverOnly;
+        int result;
+        QString begins;  // the box
+        QString ends;
+        QStringList stored; // before the other bench writes
+    } cases[] = {
+        {"a failing statement inside", "BEGIN;\nUPDATE script_check SET a=6 WHERE a=5;\n"
+                                       "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
+         false, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+        {"begun by START TRANSACTION", "START TRANSACTION;\nUPDATE script_check SET a=6 WHERE a=5;\n"
+                                       "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
+         true, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+        {"begun behind a comment", "/* the new units */\nBEGIN;\nUPDATE script_check SET a=6 WHERE a=5;\n"
+                                   "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
+         false, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+        {"no commit at the end", "INSERT INTO script_check (a) VALUES (1);\nBEGIN;\n"
+                                 "UPDATE script_check SET a=6 WHERE a=5;\n",
+         false, 0, notCommitted, notCommitted, {"1", "5"}},
+        {"autocommit switched off", "SET autocommit=0;\nUPDATE script_check SET a=6 WHERE a=5;\n"
+                                    "INSERT INTO no_such_table (a) VALUES (1);\n",
+         true, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+        {"autocommit switched off, the work committed", "SET autocommit=0;\nUPDATE script_check SET a=6 WHERE a=5;\nCOMMIT;\n",
+         true, 1, QStringLiteral("Successfully executed SQL"), QStringLiteral("in database 'tqs'"), {"6"}},
+    };
+    OpenProgramDatabase();
+    for (const auto& c : cases)
+    {
+        if (c.serverOnly && !server)
+            continue;
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec("DELETE FROM script_check"));
+        ASSERT_TRUE(Exec("INSERT INTO script_check (a) VALUES (5)"));
+        QStringList shown;
+        EXPECT_EQ(Run(c.script, shown), c.result);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(c.begins)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(c.ends)) << shown[0].toStdString();
+        EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), c.stored);
+        // Another bench writes the rows the script's transaction wrote.
+        EXPECT_EQ(OtherBenchWrites(QStringLiteral("UPDATE script_check SET a=(a+100)")), QString());
+        QStringList moved;
+        for (const QString& value : c.stored)
+            moved << QString::number(value.toInt() + 100);
+        EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), moved);
+        // What the program writes on the catalogue connection afterwards is committed at once.
+        CDynamicRecordSetOleDb insert;
+        ASSERT_TRUE(insert.Open(*g_tqsDb->GetSession(), QStringLiteral("INSERT INTO script_check (a) VALUES (7)")));
+        insert.Close();
+        EXPECT_EQ(OtherBenchWrites(QStringLiteral("DELETE FROM script_check WHERE a=7")), QString());
+        EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), moved);
+    }
+}
+
+// The server commits the script's transaction, but its answer is lost with the connection (as
+// when the connection is killed right after the commit): the message does not call the
+// transaction undone, it says that its outcome is unknown and what to check before the script
+// runs again; nothing after the commit runs.
+TEST_P(SqlScriptOnServer, ALostCommitAnswerLeavesTheOutcomeUnknown)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's answer can be lost";
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+    ASSERT_GT(cutter.Port(), 0);
+    OpenProgramDatabase(LinkThrough(cutter.Port()));
+    QStringList shown;
+    EXPECT_EQ(Run("START TRANSACTION;\nINSERT INTO script_check (a) VALUES (1);\nCOMMIT;\n"
+                  "INSERT INTO script_check (a) VALUES (2);\n",
+                  shown),
+              0);
+    EXPECT_TRUE(cutter.Cut());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Failed executing SQL 'COMMIT;' in database 'tqs'\n")) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains("undid")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(
+        QStringLiteral("\n\nDie Verbindung zur Datenbank brach ab, während die Transaktion des Skripts abgeschlossen wurde "
+                       "(COMMIT). Ob der Server sie gespeichert hat, ist nicht bekannt.\nBitte prüfen Sie in der Datenbank, "
+                       "ob die Änderungen des Skripts vorhanden sind, bevor Sie es noch einmal ausführen: Ein zweiter Lauf "
+                       "würde sie ein zweites Mal anwenden.")))
+        << shown[0].toStdString();
     g_tqsDb->Close();
+    CDynamicRecordSetOleDb rs;
+    ASSERT_TRUE(rs.Open(Session(), QStringLiteral("SELECT a FROM script_check")));
+    ASSERT_TRUE(rs.MoveNext()) << "the server did commit";
+    EXPECT_EQ(rs.GetLong(1), 1);
+    EXPECT_FALSE(rs.MoveNext());
 }
 
 MIRENTOL_DB_ENGINES(SqlScriptOnServer);

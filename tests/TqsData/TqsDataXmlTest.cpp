@@ -357,8 +357,8 @@ TEST(TqsDataXml, FailedWriteIsReportedAndKeepsTheOldFile)
     QString error;
     EXPECT_EQ(0, doc.WriteXml(dir.File("no/such/folder/doc.xml"), true, false, &error));
     EXPECT_FALSE(error.isEmpty());
-    // The revision asked for stays in the document.
-    EXPECT_EQ(3, doc.m_Security.Revisions.size());
+    // The revision asked for goes only with a file that was written: the document keeps its two.
+    EXPECT_EQ(2, doc.m_Security.Revisions.size());
 
     // A disk that fills up while the document is written: the old file stays whole.
     const QString file = dir.Write("doc.xml", "old");
