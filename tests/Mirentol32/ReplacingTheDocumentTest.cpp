@@ -12,7 +12,6 @@
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
 #include "PageOrder.h"
-#include "SelectDbRecordsDlg.h"
 
 #include "DocumentFileDialog.h"
 #include "HartCommunication.h"
@@ -28,7 +27,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +45,8 @@ constexpr int kReplacingDeleteCommand = 32783;
 // A document of an order whose device has a scale with its points.
 void ReplacingFillOrder(CTqsData& doc, const TqsOrderKey& key)
 {
-    doc.NewDocument(false);
-    CTqsProductionDb::SetOrderKey(doc, key);
+    DocCommandsFixture::FillOrderWithScale(doc, key);
     doc.m_Commission.Remarks = kReplacingStoredRemark;
-    ScaleSettings& scale = doc.m_Devices[0].Scale;
-    scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
-    scale.ScaleData[0].NumSubdivisions = 5;
-    scale.ScaleData[0].FlowValues = {100, 55, 10};
-    scale.ScaleData[0].SktValues = {95, 50, 5};
 }
 } // namespace
 
@@ -66,19 +58,7 @@ protected:
         DocWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(QDir().mkpath(ProgramFolder().File(QStringLiteral("Scales"))));
-        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"),
-                                ProgramFolder().File(QStringLiteral("Scales/VX_Zeiger.ska"))));
-        for (const TqsOrderKey& key : {kReplacingWorkKey, kReplacingNextKey})
-        {
-            CTqsData doc;
-            ReplacingFillOrder(doc, key);
-            ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
-        }
-        CreateUserTable();
-        AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
-        g_settings->m_general.EnableDatabaseNavigation = true;
-        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_NO_FATAL_FAILURE(OpenBench({kReplacingWorkKey, kReplacingNextKey}, ReplacingFillOrder));
     }
 
     // The order's remark as the database holds it.
@@ -261,16 +241,7 @@ TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAnd
     };
     // The operator finds the position's revisions and takes one of them.
     auto remove = [this](const TqsOrderKey& key) {
-        WhenDialogShows("CSelectDbRecordsDlg", {[key](QDialog* dialog) {
-                            auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
-                            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, key.KOMN);
-                            select->Search();
-                            auto* found = Platform::FindControl<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
-                            for (int row = 0; found && row < found->topLevelItemCount(); ++row)
-                                if (found->topLevelItem(row)->text(3) == QString::number(key.Revision))
-                                    found->setCurrentItem(found->topLevelItem(row));
-                            select->OnChoose();
-                        }});
+        ChooseRecordWhenAsked(key);
         m_dlg->OnCommand(kReplacingDeleteCommand, 0);
     };
 
