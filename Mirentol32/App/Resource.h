@@ -58,6 +58,9 @@ constexpr int IDS_FILE_NOT_WRITTEN = 4204;     // the data could not be written 
 constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while saving: reload and check
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
+constexpr int IDS_SAVE_BEFORE_DELETING = 4585;  // the same before the deletion of the open record closes it
+// The selection program's hand-over replaces unsaved work (PA, VK, position): save it first?
+constexpr int IDS_SAVE_BEFORE_HAND_OVER = 4586;
 
 // Why the production database refused a save, its check or the creation of its tables: the names
 // of fields that no page shows, then the reasons.
