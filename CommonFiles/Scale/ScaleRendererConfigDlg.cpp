@@ -116,6 +116,40 @@ bool CScaleRendererConfigDlg::LoadSettings()
     return true;
 }
 
+int CScaleRendererConfigDlg::setData()
+{
+    StoreTypedSettings();
+    if (!LoadSettings())
+        return 1;
+    ShowSettings(*m_settings);
+    m_shown = std::make_unique<CProgramSettings>(*m_settings);
+    return 1;
+}
+
+int CScaleRendererConfigDlg::getData()
+{
+    if (!m_settings)
+        return 1;
+    const QString leftOut = ReadSettings(*m_settings);
+    if (!leftOut.isEmpty())
+        ShowProgramMessage(leftOut, ScaleCaption(kTextWarning), kPromptWarningStyle);
+    SaveSettings();
+    m_shown = std::make_unique<CProgramSettings>(*m_settings);
+    return 1;
+}
+
+bool CScaleRendererConfigDlg::StoreTypedSettings()
+{
+    if (!m_settings || !m_shown)
+        return false;
+    CProgramSettings typed = *m_shown;
+    const QString leftOut = ReadSettings(typed);
+    if (typed == *m_shown && leftOut.isEmpty())
+        return false;
+    getData();
+    return true;
+}
+
 void CScaleRendererConfigDlg::SaveSettings()
 {
     if (!m_settings || m_settings->Save(m_settingsFile))

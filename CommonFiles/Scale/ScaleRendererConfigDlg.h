@@ -1,7 +1,9 @@
 // Base of the settings pages of the scale outputs (printer, EPS file, HPGL plotter and the two
 // lasers), which the scale configuration page shows inside itself, one per output device. A page
-// reloads the settings file each time it is shown (setData) and saves it each time it is left
-// (getData); the scale page copies the settings into the renderer before every output.
+// reloads the settings file each time it is filled (setData) and saves it each time it is left
+// (getData); the scale page copies the settings into the renderer before every output. What was
+// typed on a page is never dropped by a fill: setData first stores it (as the page's leave does,
+// with its checks said) when it differs from what the page was filled with or last stored.
 //
 // The pages share the groups "Nullpunktverschiebung" (397, 398), "maximale Ausgabegröße" (452,
 // 453) and "Ausrichtung der Skale" (305, 306); lengths are whole hundredths of a millimetre. On every
@@ -14,6 +16,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class CProgramSettings;
 class QComboBox;
@@ -45,6 +49,15 @@ public:
     const QString& GetSettingsFile() const { return m_settingsFile; }
     CProgramSettings* GetSettings() const { return m_settings; }
 
+    // Stores what was typed (StoreTypedSettings), reloads the settings file and shows it.
+    int setData() final;
+    // Stores the page's entries into the settings, says what the checks leave out and saves the
+    // settings file.
+    int getData() final;
+    // When the page's entries differ from the settings it was filled with or last stored (or a
+    // check would leave out something typed), stores them as getData does; true then.
+    bool StoreTypedSettings();
+
     // The beam width as saved: 1 to 100 as it is, anything else 8.
     static int CheckedLaserWidth(int width);
     // A number as the pages read it: the leading whole number of the text, 0 when there is none.
@@ -56,6 +69,11 @@ protected:
     bool OnInitDialog() override;
     // The page's number fields.
     virtual QList<int> NumberFieldIds() const = 0;
+    // The page's block of the settings into its controls.
+    virtual void ShowSettings(const CProgramSettings& settings) = 0;
+    // The controls into the page's block of the settings (nothing else changes); what the page's
+    // checks leave out, as the warning that says it, or empty.
+    virtual QString ReadSettings(CProgramSettings& settings) = 0;
 
     // Controls of the shared groups: the offset group alone (the printer page), or all three.
     void CreateOffsetControls();
@@ -107,4 +125,7 @@ protected:
 
 private:
     QComboBox* Combo(int id) const;
+
+    // The settings as the page was last filled with or stored them; none before the first fill.
+    std::unique_ptr<CProgramSettings> m_shown;
 };

@@ -36,25 +36,19 @@ QList<int> CScaleRendererEpsConfigDlg::NumberFieldIds() const
     return {IDC_XOFFSET, IDC_YOFFSET, IDC_XSIZE, IDC_YSIZE};
 }
 
-int CScaleRendererEpsConfigDlg::setData()
+void CScaleRendererEpsConfigDlg::ShowSettings(const CProgramSettings& settings)
 {
-    if (!LoadSettings())
-        return 1;
-    const EpsRendererSettings& eps = m_settings->m_epsRenderer;
+    const EpsRendererSettings& eps = settings.m_epsRenderer;
     ShowPlacement(eps);
     SetText(IDC_FILENAME, eps.FileName);
     SetCheck(IDC_ALWAYS_SHOW_SAVE_DIALOG, eps.AlwaysShowSaveDialog);
-    return 1;
 }
 
-int CScaleRendererEpsConfigDlg::getData()
+QString CScaleRendererEpsConfigDlg::ReadSettings(CProgramSettings& settings)
 {
-    if (!m_settings)
-        return 1;
-    EpsRendererSettings& eps = m_settings->m_epsRenderer;
+    EpsRendererSettings& eps = settings.m_epsRenderer;
     ReadPlacement(eps, true);
     eps.FileName = GetText(IDC_FILENAME);
     eps.AlwaysShowSaveDialog = IsChecked(IDC_ALWAYS_SHOW_SAVE_DIALOG);
-    SaveSettings();
-    return 1;
+    return QString();
 }

@@ -20,9 +20,8 @@ public:
     CScaleRendererEpsConfigDlg(CProgramSettings* settings, QWidget* parent);
     ~CScaleRendererEpsConfigDlg() override;
 
-    int setData() override;
-    int getData() override;
-
 protected:
     QList<int> NumberFieldIds() const override;
+    void ShowSettings(const CProgramSettings& settings) override;
+    QString ReadSettings(CProgramSettings& settings) override;
 };

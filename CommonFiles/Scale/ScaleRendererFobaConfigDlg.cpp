@@ -32,23 +32,17 @@ QList<int> CScaleRendererFobaConfigDlg::NumberFieldIds() const
     return {IDC_XOFFSET, IDC_YOFFSET, IDC_XSIZE, IDC_YSIZE, IDC_LASERWIDTH};
 }
 
-int CScaleRendererFobaConfigDlg::setData()
+void CScaleRendererFobaConfigDlg::ShowSettings(const CProgramSettings& settings)
 {
-    if (!LoadSettings())
-        return 1;
-    const FobaRendererSettings& foba = m_settings->m_fobaRenderer;
+    const FobaRendererSettings& foba = settings.m_fobaRenderer;
     ShowPlacement(foba);
     SetNumber(IDC_LASERWIDTH, foba.LaserWidth);
-    return 1;
 }
 
-int CScaleRendererFobaConfigDlg::getData()
+QString CScaleRendererFobaConfigDlg::ReadSettings(CProgramSettings& settings)
 {
-    if (!m_settings)
-        return 1;
-    FobaRendererSettings& foba = m_settings->m_fobaRenderer;
+    FobaRendererSettings& foba = settings.m_fobaRenderer;
     ReadPlacement(foba, true);
     foba.LaserWidth = CheckedLaserWidth(GetNumber(IDC_LASERWIDTH));
-    SaveSettings();
-    return 1;
+    return QString();
 }

@@ -18,10 +18,9 @@ public:
     CScaleRendererFobaConfigDlg(CProgramSettings* settings, QWidget* parent);
     ~CScaleRendererFobaConfigDlg() override;
 
-    int setData() override;
-    // A beam width outside 1 to 100 is saved as 8.
-    int getData() override;
-
 protected:
     QList<int> NumberFieldIds() const override;
+    void ShowSettings(const CProgramSettings& settings) override;
+    // A beam width outside 1 to 100 is stored as 8.
+    QString ReadSettings(CProgramSettings& settings) override;
 };

@@ -16,21 +16,15 @@ QList<int> CScaleRendererGdiConfigDlg::NumberFieldIds() const
     return {IDC_XOFFSET, IDC_YOFFSET};
 }
 
-int CScaleRendererGdiConfigDlg::setData()
+void CScaleRendererGdiConfigDlg::ShowSettings(const CProgramSettings& settings)
 {
-    if (!LoadSettings())
-        return 1;
-    SetNumber(IDC_XOFFSET, m_settings->m_gdiRenderer.XOffset);
-    SetNumber(IDC_YOFFSET, m_settings->m_gdiRenderer.YOffset);
-    return 1;
+    SetNumber(IDC_XOFFSET, settings.m_gdiRenderer.XOffset);
+    SetNumber(IDC_YOFFSET, settings.m_gdiRenderer.YOffset);
 }
 
-int CScaleRendererGdiConfigDlg::getData()
+QString CScaleRendererGdiConfigDlg::ReadSettings(CProgramSettings& settings)
 {
-    if (!m_settings)
-        return 1;
-    m_settings->m_gdiRenderer.XOffset = GetNumber(IDC_XOFFSET);
-    m_settings->m_gdiRenderer.YOffset = GetNumber(IDC_YOFFSET);
-    SaveSettings();
-    return 1;
+    settings.m_gdiRenderer.XOffset = GetNumber(IDC_XOFFSET);
+    settings.m_gdiRenderer.YOffset = GetNumber(IDC_YOFFSET);
+    return QString();
 }

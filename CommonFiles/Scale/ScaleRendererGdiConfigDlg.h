@@ -14,9 +14,8 @@ public:
     CScaleRendererGdiConfigDlg(CProgramSettings* settings, QWidget* parent);
     ~CScaleRendererGdiConfigDlg() override;
 
-    int setData() override;
-    int getData() override;
-
 protected:
     QList<int> NumberFieldIds() const override;
+    void ShowSettings(const CProgramSettings& settings) override;
+    QString ReadSettings(CProgramSettings& settings) override;
 };

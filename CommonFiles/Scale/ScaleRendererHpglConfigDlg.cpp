@@ -153,11 +153,9 @@ void CScaleRendererHpglConfigDlg::OnEmulateThickPen()
         width->setReadOnly(!IsChecked(IDC_EMULATETHICKPEN));
 }
 
-int CScaleRendererHpglConfigDlg::setData()
+void CScaleRendererHpglConfigDlg::ShowSettings(const CProgramSettings& settings)
 {
-    if (!LoadSettings())
-        return 1;
-    const HpglRendererSettings& hpgl = m_settings->m_hpglRenderer;
+    const HpglRendererSettings& hpgl = settings.m_hpglRenderer;
     ShowPlacement(hpgl);
     for (int id : {IDC_XSIZE, IDC_YSIZE})
         if (auto* size = Controls::GetDlgItem<QLineEdit>(this, id))
@@ -173,16 +171,13 @@ int CScaleRendererHpglConfigDlg::setData()
     SetText(IDC_EXTRAINITCOMMANDS, hpgl.ExtraInitCommands);
     SetNumber(IDC_MAXDATABLOCKSIZE, hpgl.MaxDataBlockSize);
     SetNumber(IDC_DATABLOCKDELAY, hpgl.DataBlockDelay);
-    FillPenGrid();
-    FillSubstitutionGrid();
-    return 1;
+    FillPenGrid(hpgl);
+    FillSubstitutionGrid(hpgl);
 }
 
-int CScaleRendererHpglConfigDlg::getData()
+QString CScaleRendererHpglConfigDlg::ReadSettings(CProgramSettings& settings)
 {
-    if (!m_settings)
-        return 1;
-    HpglRendererSettings& hpgl = m_settings->m_hpglRenderer;
+    HpglRendererSettings& hpgl = settings.m_hpglRenderer;
     // The maximum size is not edited here: it stays as it is.
     ReadPlacement(hpgl, false);
     hpgl.PenWidth = GetNumber(IDC_PENWIDTH);
@@ -195,14 +190,11 @@ int CScaleRendererHpglConfigDlg::getData()
     hpgl.ExtraInitCommands = GetText(IDC_EXTRAINITCOMMANDS).left(kMaxExtraInitCommands);
     hpgl.MaxDataBlockSize = GetNumber(IDC_MAXDATABLOCKSIZE);
     hpgl.DataBlockDelay = GetNumber(IDC_DATABLOCKDELAY);
-    const QStringList dropped = ReadPenGrid();
-    ReadSubstitutionGrid();
-    if (!dropped.isEmpty())
-        ShowProgramMessage(ScaleMessage(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert:\n%1"))
-                               .arg(dropped.join(u'\n')),
-                           ScaleCaption(kTextWarning), kPromptWarningStyle);
-    SaveSettings();
-    return 1;
+    const QStringList dropped = ReadPenGrid(hpgl);
+    ReadSubstitutionGrid(hpgl);
+    if (dropped.isEmpty())
+        return QString();
+    return ScaleMessage(QStringLiteral("Diese Zeilen der Stifte werden nicht gespeichert:\n%1")).arg(dropped.join(u'\n'));
 }
 
 void CScaleRendererHpglConfigDlg::PrepareGrid(CGridCtrl& grid, const QString& first, UINT firstFormat,
@@ -216,13 +208,13 @@ void CScaleRendererHpglConfigDlg::PrepareGrid(CGridCtrl& grid, const QString& fi
     grid.InsertColumn(second);
 }
 
-void CScaleRendererHpglConfigDlg::FillPenGrid()
+void CScaleRendererHpglConfigDlg::FillPenGrid(const HpglRendererSettings& hpgl)
 {
-    if (!m_penGrid || !m_settings)
+    if (!m_penGrid)
         return;
     CGridCtrl& grid = *m_penGrid;
     PrepareGrid(grid, ScaleString(kTextPenColumn), DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ScaleString(kTextColorColumn));
-    const QMap<int, COLORREF>& pens = m_settings->m_hpglRenderer.PenColors;
+    const QMap<int, COLORREF>& pens = hpgl.PenColors;
     for (auto it = pens.cbegin(); it != pens.cend(); ++it)
     {
         if (it.key() < 1)
@@ -242,9 +234,9 @@ void CScaleRendererHpglConfigDlg::FillPenGrid()
     grid.SetRedraw(TRUE);
 }
 
-QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
+QStringList CScaleRendererHpglConfigDlg::ReadPenGrid(HpglRendererSettings& hpgl)
 {
-    if (!m_penGrid || !m_settings)
+    if (!m_penGrid)
         return {};
     CGridCtrl& grid = *m_penGrid;
     grid.EndEditing();
@@ -302,21 +294,21 @@ QStringList CScaleRendererHpglConfigDlg::ReadPenGrid()
         }
         kept.append(now);
     }
-    QMap<int, COLORREF>& pens = m_settings->m_hpglRenderer.PenColors;
+    QMap<int, COLORREF>& pens = hpgl.PenColors;
     pens.clear();
     for (const PenRow& row : kept)
         pens.insert(row.pen, row.color);
     return dropped.values();
 }
 
-void CScaleRendererHpglConfigDlg::FillSubstitutionGrid()
+void CScaleRendererHpglConfigDlg::FillSubstitutionGrid(const HpglRendererSettings& hpgl)
 {
-    if (!m_substitutionGrid || !m_settings)
+    if (!m_substitutionGrid)
         return;
     CGridCtrl& grid = *m_substitutionGrid;
     PrepareGrid(grid, ScaleString(kTextOriginalColumn), DT_LEFT | DT_VCENTER | DT_SINGLELINE,
                 ScaleString(kTextSubstitutionColumn));
-    const QMap<QString, QString>& substitutions = m_settings->m_hpglRenderer.CharSubstitutions;
+    const QMap<QString, QString>& substitutions = hpgl.CharSubstitutions;
     for (auto it = substitutions.cbegin(); it != substitutions.cend(); ++it)
     {
         if (it.key().isEmpty())
@@ -333,13 +325,13 @@ void CScaleRendererHpglConfigDlg::FillSubstitutionGrid()
     grid.SetRedraw(TRUE);
 }
 
-void CScaleRendererHpglConfigDlg::ReadSubstitutionGrid()
+void CScaleRendererHpglConfigDlg::ReadSubstitutionGrid(HpglRendererSettings& hpgl)
 {
-    if (!m_substitutionGrid || !m_settings)
+    if (!m_substitutionGrid)
         return;
     CGridCtrl& grid = *m_substitutionGrid;
     grid.EndEditing();
-    QMap<QString, QString>& substitutions = m_settings->m_hpglRenderer.CharSubstitutions;
+    QMap<QString, QString>& substitutions = hpgl.CharSubstitutions;
     substitutions.clear();
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
     {

@@ -11,6 +11,7 @@
 #include "ScaleRendererConfigDlg.h"
 
 class CGridCtrl;
+struct HpglRendererSettings;
 
 class CScaleRendererHpglConfigDlg : public CScaleRendererConfigDlg
 {
@@ -43,24 +44,17 @@ public:
     CScaleRendererHpglConfigDlg(CProgramSettings* settings, QWidget* parent);
     ~CScaleRendererHpglConfigDlg() override;
 
-    // Reloads the settings file into the controls; the maximum size is read-only, and so is the
-    // pen width unless thick lines are simulated.
-    int setData() override;
-    // Stores the controls (the maximum size as it was) and saves the settings file; pen rows that
-    // are left out are said first.
-    int getData() override;
-
     // The pen table into the pen grid: one row per pen from 1 on ("%d", "#rrggbb"), then empty rows.
-    void FillPenGrid();
+    void FillPenGrid(const HpglRendererSettings& hpgl);
     // The pen grid into the pen table: empty rows are passed over; a row without a pen of 1 or
     // more, or whose colour is not "#" and six hexadecimal digits, is left out; a later row with
     // the same colour or pen wins. Returns every row left out, in row order, each told with why.
-    QStringList ReadPenGrid();
+    QStringList ReadPenGrid(HpglRendererSettings& hpgl);
     // The replacements into their grid (one row per text to replace), then empty rows.
-    void FillSubstitutionGrid();
+    void FillSubstitutionGrid(const HpglRendererSettings& hpgl);
     // The grid into the replacements: every row with a text to replace; a later row with the same
     // text wins, an empty replacement removes that text from labels.
-    void ReadSubstitutionGrid();
+    void ReadSubstitutionGrid(HpglRendererSettings& hpgl);
 
     CGridCtrl* GetPenGrid() const { return m_penGrid; }
     CGridCtrl* GetSubstitutionGrid() const { return m_substitutionGrid; }
@@ -68,6 +62,10 @@ public:
 protected:
     bool OnInitDialog() override;
     QList<int> NumberFieldIds() const override;
+    // The maximum size is read-only, and so is the pen width unless thick lines are simulated.
+    void ShowSettings(const CProgramSettings& settings) override;
+    // The maximum size stays as it was; the pen rows left out are what the warning says.
+    QString ReadSettings(CProgramSettings& settings) override;
 
 private:
     // The thick-pen box was clicked: the pen width is read-only unless it is ticked.

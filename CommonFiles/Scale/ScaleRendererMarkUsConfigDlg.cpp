@@ -48,11 +48,9 @@ QList<int> CScaleRendererMarkUsConfigDlg::NumberFieldIds() const
     return {IDC_XOFFSET, IDC_YOFFSET, IDC_XSIZE, IDC_YSIZE, IDC_LASERWIDTH};
 }
 
-int CScaleRendererMarkUsConfigDlg::setData()
+void CScaleRendererMarkUsConfigDlg::ShowSettings(const CProgramSettings& settings)
 {
-    if (!LoadSettings())
-        return 1;
-    const MarkusRendererSettings& markus = m_settings->m_markusRenderer;
+    const MarkusRendererSettings& markus = settings.m_markusRenderer;
     ShowPlacement(markus);
     SetNumber(IDC_LASERWIDTH, markus.LaserWidth);
     SetText(IDC_LASERADDRESS, markus.LaserAddress);
@@ -60,14 +58,11 @@ int CScaleRendererMarkUsConfigDlg::setData()
     SetText(IDC_SAVEPATH, markus.SavePath);
     SetText(IDC_LOADPATH, markus.LoadPath);
     SetCheck(IDC_DELETEFILEAFTERJOB, markus.DeleteFileAfterJob);
-    return 1;
 }
 
-int CScaleRendererMarkUsConfigDlg::getData()
+QString CScaleRendererMarkUsConfigDlg::ReadSettings(CProgramSettings& settings)
 {
-    if (!m_settings)
-        return 1;
-    MarkusRendererSettings& markus = m_settings->m_markusRenderer;
+    MarkusRendererSettings& markus = settings.m_markusRenderer;
     ReadPlacement(markus, true);
     markus.LaserWidth = CheckedLaserWidth(GetNumber(IDC_LASERWIDTH));
     markus.LaserAddress = GetText(IDC_LASERADDRESS);
@@ -75,6 +70,5 @@ int CScaleRendererMarkUsConfigDlg::getData()
     markus.SavePath = GetText(IDC_SAVEPATH);
     markus.LoadPath = GetText(IDC_LOADPATH);
     markus.DeleteFileAfterJob = IsChecked(IDC_DELETEFILEAFTERJOB);
-    SaveSettings();
-    return 1;
+    return QString();
 }

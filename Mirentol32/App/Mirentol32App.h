@@ -168,7 +168,8 @@ public:
     // "Speichern" does, No drops the work; where nobody can be asked, the work is kept as
     // KeepUnsavedWork keeps it. 1 when the document may go: nothing unsaved, saved, dropped or
     // kept; 0 when the operator cancelled or the save did not happen.
-    int AgreeToDocumentGoing(int questionId);
+    int AgreeToDocumentGoing(int questionId) { return AgreeToDocumentGoing(GetString(questionId)); }
+    int AgreeToDocumentGoing(const QString& question);
     // A document that came from outside (the selection program's hand-over) is work of its own
     // until it is saved.
     void MarkWorkUnsaved() { m_bWorkUnsaved = true; }

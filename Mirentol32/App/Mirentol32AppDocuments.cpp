@@ -75,7 +75,7 @@ int CMirentol32App::KeepUnsavedWork()
     return 1;
 }
 
-int CMirentol32App::AgreeToDocumentGoing(int questionId)
+int CMirentol32App::AgreeToDocumentGoing(const QString& question)
 {
     if (!HasUnsavedWork())
         return 1;
@@ -86,7 +86,7 @@ int CMirentol32App::AgreeToDocumentGoing(int questionId)
         return 1;
     }
     m_logger.Info("%s[%d] the document holds unsaved work", TRACE_FILE, __LINE__);
-    switch (AppMessageBox(questionId, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
+    switch (AppMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
     {
     case IDYES:
         // A save that did not happen keeps the document.

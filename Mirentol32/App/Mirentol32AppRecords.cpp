@@ -45,7 +45,7 @@ QString CMirentol32App::LockedRecordText(const QString& user, const QString& com
 int CMirentol32App::AgreeToDeletion(const TqsOrderKey& key)
 {
     // Only the deletion of the open record drops the document: its unsaved work is asked for first.
-    return IsOpenRecord(key, g_data->m_Commission) ? AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING) : 1;
+    return IsOpenRecord(key, g_data->m_Commission) ? AgreeToDocumentGoing(IDS_SAVE_BEFORE_DELETING) : 1;
 }
 
 int CMirentol32App::ReadRecordFromDb(int lock)

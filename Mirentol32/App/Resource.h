@@ -59,6 +59,9 @@ constexpr int IDS_SAVE_OUTCOME_UNKNOWN = 4205; // the connection broke while sav
 constexpr int IDS_DELETE_OUTCOME_UNKNOWN = 4845; // the connection broke while record %s was deleted: check
 constexpr int IDS_SAVE_BEFORE_EXIT = 4580;     // the document holds unsaved work: save it before the end?
 constexpr int IDS_SAVE_BEFORE_REPLACING = 4583; // the same before another document replaces it
+constexpr int IDS_SAVE_BEFORE_DELETING = 4585;  // the same before the deletion of the open record closes it
+// The selection program's hand-over replaces unsaved work (PA, VK, position): save it first?
+constexpr int IDS_SAVE_BEFORE_HAND_OVER = 4586;
 
 // The series print: the records it did not print, and why.
 constexpr int IDS_SERIES_NOT_PRINTED = 4846;   // these records were not printed:

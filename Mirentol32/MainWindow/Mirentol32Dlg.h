@@ -38,8 +38,11 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class CTqsData;
+struct HandOverText;
 class QMenu;
 class QMenuBar;
 struct FlowData;
@@ -131,6 +134,9 @@ public:
     // leaves a new document; read, when given, tells whether the file was read). The lock of the
     // record the document was goes with it.
     int OpenDocumentFile(const QString& path, bool* read = nullptr);
+    // The same without the question (the caller has the operator's answer); arrived, when given,
+    // is applied to the document read before the pages show it.
+    int ReplaceDocumentByFile(const QString& path, bool* read, const std::function<void(CTqsData&)>& arrived = {});
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);
     void UpdateTitle(const QString& path);
@@ -158,7 +164,10 @@ public:
     LRESULT OnLoadHandOverFile(WPARAM wParam, LPARAM lParam);
     // 0 when the file does not exist, 1 otherwise (also when the operator declined). One question
     // at a time: a hand-over arriving while the question is open is the same file, which the open
-    // question loads when it is answered.
+    // question loads when it is answered. The question is one: whether to take the data over, or,
+    // when the document holds unsaved work, whether to save that work first, take over without it
+    // or keep it. Texts too long for the database are shown shortened before anything is replaced
+    // (CHandOverTextsDlg); declining them takes nothing over.
     int LoadHandOverFile(const QString& path, int noQuestion);
     // Starts external program i of the list (command 34000 + i); false when it did not start.
     bool StartExternalProgram(int index);
@@ -202,6 +211,12 @@ private:
     // The question before the window closes: with unsaved work whether to save it first (yes, no,
     // cancel), else whether to end at all; true when the window may close.
     bool AgreeToClose();
+    // The operator's answer to a hand-over; true when it is taken over. noQuestion leaves out the
+    // question whether to take it over, not the one for unsaved work.
+    bool AgreeToHandOver(bool noQuestion);
+    // The texts of the hand-over file too long for the database, as the operator takes them over
+    // shortened (none when all fit or the file cannot be read); false when the operator declines.
+    bool AgreeToHandOverTexts(const QString& path, QList<HandOverText>& texts);
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
     // leave: the leave message's lParam (2: the page is left without questions).

@@ -5,6 +5,8 @@
 
 #include "AboutDlg.h"
 #include "ExternalProgramList.h"
+#include "FillText.h"
+#include "HandOverTexts.h"
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstdlib>
@@ -284,6 +287,46 @@ void CMirentol32Dlg::CheckViewCommand(UINT id, int checked)
                 action->setChecked(checked != 0);
 }
 
+bool CMirentol32Dlg::AgreeToHandOver(bool noQuestion)
+{
+    CMirentol32App* app = GetMirentol32App();
+    // Unsaved work is the one question: saved first, dropped, or kept with nothing taken over.
+    if (!noQuestion && app && g_data && app->HasUnsavedWork())
+    {
+        const CommissionData& order = g_data->m_Commission;
+        return app->AgreeToDocumentGoing(FillText(CommandsText(IDS_SAVE_BEFORE_HAND_OVER),
+                                                  {order.PaNo, order.VkNo, QString::number(order.PositionNo)})) != 0;
+    }
+    if (!noQuestion)
+    {
+        const uint32_t answer = XMessageBox(this, CommandsText(IDS_COMMANDS_HAND_OVER_QUESTION),
+                                            CommandsText(IDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
+        if ((answer & 0xFFFF) != IDYES)
+            return false;
+    }
+    return !app || app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING);
+}
+
+bool CMirentol32Dlg::AgreeToHandOverTexts(const QString& path, QList<HandOverText>& texts)
+{
+    texts.clear();
+    // A file that cannot be read is said when it is opened.
+    CTqsData handed;
+    handed.m_pUserUnits = g_data ? g_data->m_pUserUnits : nullptr;
+    if (!handed.ReadXml(path))
+        return true;
+    texts = HandOverTexts::TooLong(handed);
+    if (texts.isEmpty())
+        return true;
+    m_logger.Warn("%s[%d] the hand-over holds %lld texts longer than the database keeps", TRACE_FILE, __LINE__,
+                  static_cast<long long>(texts.size()));
+    CHandOverTextsDlg dialog(texts, handed, this);
+    if (!dialog.DoModal())
+        return false;
+    texts = dialog.Texts();
+    return true;
+}
+
 LRESULT CMirentol32Dlg::OnLoadHandOverFile(WPARAM, LPARAM)
 {
     return LoadHandOverFile(GetAppFolder() + QLatin1String(HandOverFileName), 0) ? 1 : 0;
@@ -295,19 +338,16 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         return 0;
     raise();
     activateWindow();
-    if (!noQuestion)
+    if (!noQuestion && m_bHandOverQuestionOpen)
+        return 1;
+    QList<HandOverText> texts;
     {
-        if (m_bHandOverQuestionOpen)
-            return 1;
-        m_bHandOverQuestionOpen = true;
-        const uint32_t answer = XMessageBox(this, CommandsText(IDS_COMMANDS_HAND_OVER_QUESTION),
-                                            CommandsText(IDS_PROGRAM_NAME), MB_YESNO | MB_ICONQUESTION);
-        m_bHandOverQuestionOpen = false;
-        if ((answer & 0xFFFF) != IDYES)
+        const QScopedValueRollback<bool> questionOpen(m_bHandOverQuestionOpen, true);
+        if (!AgreeToHandOver(noQuestion != 0) || !AgreeToHandOverTexts(path, texts))
             return 1;
     }
     bool read = false;
-    if (!OpenDocumentFile(path, &read))
+    if (!ReplaceDocumentByFile(path, &read, [&texts](CTqsData& doc) { HandOverTexts::Take(doc, texts); }))
         return 1;
     // A file that could not be read left a new document: nothing was taken over.
     if (!read)

@@ -207,6 +207,16 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
     CMirentol32App* app = GetMirentol32App();
     if (app && !app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
         return 0;
+    return ReplaceDocumentByFile(path, read);
+}
+
+int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read, const std::function<void(CTqsData&)>& arrived)
+{
+    if (read)
+        *read = false;
+    if (!g_data)
+        return 0;
+    CMirentol32App* app = GetMirentol32App();
     UpdatePageData(0, nullptr);
     MainWindowPages::ResetScaleEditor(m_pageScale);
     BroadcastToPages(PageMessage::BeforeDataLoaded(), 0);
@@ -217,8 +227,13 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
         MainMessageBox(IDS_PAGES_LOAD_FAILED, MB_OK | MB_ICONERROR);
         g_data->NewDocument(g_settings && g_settings->m_general.ConvertUnitLabels);
     }
-    else if (read)
-        *read = true;
+    else
+    {
+        if (arrived)
+            arrived(*g_data);
+        if (read)
+            *read = true;
+    }
     RefreshPages(PageMessage::AfterDataLoaded());
     if (app)
         app->OnDocumentReplaced();

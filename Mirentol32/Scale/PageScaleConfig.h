@@ -29,9 +29,11 @@ public:
     // The settings the pages edit (the program's by default); before the page is created.
     void SetSettings(CProgramSettings* settings) { m_pSettings = settings; }
 
+    // Fills the settings page shown again; what was typed on it is stored first.
     int setData() override;
     // The output settings are no entries of the document: taking the page's entries leaves them
-    // as they are; the settings page shown stores them when the page is left (OnPageLeft).
+    // as they are; the settings page shown stores them when the page is left (OnPageLeft) and
+    // before it is filled again (setData).
     int getData() override;
     void OnPageLeft() override;
 

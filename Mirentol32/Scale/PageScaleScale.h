@@ -116,8 +116,10 @@ public:
     // ---- Fields and standard variables
     void BuildStandardVariables(QMap<QString, QString>& map, QStringList* names);
     void ComposeRows(QString& row1, QString& row2, const QMap<QString, QString>* map) const;
-    // The fields (as the fields grid names them) whose texts make up a composed row of the scale
-    // shown; empty when the page shows no scale or the text is no such row.
+    // The fields (as the fields grid names them) whose texts make up a composed row of a device of
+    // the document: of the scale shown when the page shows that device, otherwise of the device's
+    // scale as the document and its definition file give it (also after the page was left or
+    // emptied). Empty when the text is no device's composed row or its definition is missing.
     QStringList RowFieldNames(const QString& rowText);
     void OnFieldEdited(int row);
     static QString StripStarSpace(const QString& text);
@@ -187,6 +189,10 @@ private:
     void FillStandardFromCalculation(const CalculationData& calculation, QMap<QString, QString>& candidates,
                                      const QString& suffix, const QString& language, int deviceIndex);
     void FillStandardFromErp(QMap<QString, QString>& candidates, const QString& suffix, int part);
+    // BuildStandardVariables for a scale of a device of the document and the conversions chosen for
+    // it (a choice that is not valid taken as the page takes it: the first calculation).
+    void BuildStandardVariablesFor(const CScale& scale, int deviceIndex, int conversion1, int conversion2,
+                                   QMap<QString, QString>& map, QStringList* names);
     // Values grid.
     void LoadValueGrid();
     // Output.

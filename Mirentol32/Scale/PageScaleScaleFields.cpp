@@ -67,6 +67,42 @@ QString PageScaleNormalFlowUnit(int unitId)
     }
 }
 
+// The fields whose texts make up the composed row of the scale: a field of the scale by its
+// description, a standard variable of the substance page by that page's label, any other by its
+// name. The standard variables' texts are those of the map.
+QStringList PageScaleRowFields(const CScale& scale, const QMap<QString, QString>& map, const QString& rowText)
+{
+    static const struct
+    {
+        const char* name;
+        const char* label;
+    } kSubstanceFields[] = {{"MEDIUM", "Messstoff:"}, {"DENSITY", "Dichte:"}, {"VISCOSITY", "Viskosität:"},
+                            {"TEMPERATURE", "Temperatur:"}, {"PRESSURE", "Druck:"}};
+    QStringList fields;
+    for (int i = 0; i < CScale::kMaxFileRowVariables && !rowText.isEmpty(); ++i)
+    {
+        const QString& name = scale.GetRowVariable(i);
+        if (name.isEmpty())
+            break;
+        CScaleVariable variable;
+        const bool own = scale.FindVariable(name, variable);
+        const QString text = own ? scale.GetVariableText(name) : map.value(name);
+        if (text.isEmpty() || text == QLatin1String("?") || !rowText.contains(text))
+            continue;
+        QString field = own ? variable.m_text : QString();
+        for (const auto& f : kSubstanceFields)
+            if (field.isEmpty() && (name == QLatin1String(f.name) || name == QLatin1String(f.name) + u'2'))
+            {
+                const QString label = QString::fromUtf8(f.label);
+                const QString translated = GetAppEx() ? GetAppEx()->TranslateText(label) : QString();
+                field = (translated.isEmpty() ? label : translated).chopped(1);
+            }
+        fields << (field.isEmpty() ? name : field);
+    }
+    fields.removeDuplicates();
+    return fields;
+}
+
 QString PageScaleTrimStarsAndBlanks(const QString& text)
 {
     qsizetype begin = 0;
@@ -326,15 +362,20 @@ void CPageScaleScale::FillStandardFromErp(QMap<QString, QString>& candidates, co
 
 void CPageScaleScale::BuildStandardVariables(QMap<QString, QString>& map, QStringList* names)
 {
-    if (!m_pData || !IsValidChoice(m_conversion1) || (m_scale.HasSecondDataSet() && !IsValidChoice(m_conversion2)))
+    BuildStandardVariablesFor(m_scale, CurrentDeviceIndex(), m_conversion1, m_conversion2, map, names);
+}
+
+void CPageScaleScale::BuildStandardVariablesFor(const CScale& scale, int deviceIndex, int conversion1, int conversion2,
+                                                QMap<QString, QString>& map, QStringList* names)
+{
+    if (!m_pData || !IsValidChoice(conversion1) || (scale.HasSecondDataSet() && !IsValidChoice(conversion2)))
         return;
-    const QString language = m_scale.GetLanguage() == QLatin1String("german") ? QStringLiteral("DE")
-                                                                               : QStringLiteral("EN");
+    const QString language = scale.GetLanguage() == QLatin1String("german") ? QStringLiteral("DE")
+                                                                             : QStringLiteral("EN");
     if (names)
         names->clear();
     map.clear();
-    const int deviceIndex = CurrentDeviceIndex();
-    const CalculationData& first = m_pData->m_Calculations[CalculationIndexOf(m_conversion1)];
+    const CalculationData& first = m_pData->m_Calculations[CalculationIndexOf(conversion1)];
     {
         CTqsReport report;
         if (m_reportFiller)
@@ -362,14 +403,14 @@ void CPageScaleScale::BuildStandardVariables(QMap<QString, QString>& map, QStrin
             tagNo = m_pData->m_Devices[0].TagNo;
         candidates[QStringLiteral("TAG_NO")] = tagNo;
     }
-    if (m_conversion1 < kErpOffset)
+    if (conversion1 < kErpOffset)
         FillStandardFromCalculation(first, candidates, QString(), language, deviceIndex);
     else
         FillStandardFromErp(candidates, QString(), 1);
-    if (IsValidChoice(m_conversion2))
+    if (IsValidChoice(conversion2))
     {
-        if (m_conversion2 < kErpOffset)
-            FillStandardFromCalculation(m_pData->m_Calculations[CalculationIndexOf(m_conversion2)], candidates,
+        if (conversion2 < kErpOffset)
+            FillStandardFromCalculation(m_pData->m_Calculations[CalculationIndexOf(conversion2)], candidates,
                                         QStringLiteral("2"), language, deviceIndex);
         else
             FillStandardFromErp(candidates, QStringLiteral("2"), 2);
@@ -384,7 +425,7 @@ void CPageScaleScale::BuildStandardVariables(QMap<QString, QString>& map, QStrin
     map[QStringLiteral("RP2")] = QStringLiteral("RP");
     for (const char* name : {"YEAR", "RP1", "RP2"})
         PageScaleAddName(names, QString::fromLatin1(name));
-    if (m_scale.HasSecondDataSet())
+    if (scale.HasSecondDataSet())
         for (const char* name : {"MEDIUM2", "DENSITY2", "VISCOSITY2", "PRESSURE2", "TEMPERATURE2", "FLOW_DIM2"})
         {
             PageScaleAddName(names, QString::fromLatin1(name));
@@ -442,36 +483,39 @@ void CPageScaleScale::ComposeRows(QString& row1, QString& row2, const QMap<QStri
 
 QStringList CPageScaleScale::RowFieldNames(const QString& rowText)
 {
-    // The standard variables come from the substance page: they are named by its labels.
-    static const struct
+    if (rowText.isEmpty() || !m_pData)
+        return {};
+    for (int d = 0; d < static_cast<int>(m_pData->m_Devices.size()); ++d)
     {
-        const char* name;
-        const char* label;
-    } kSubstanceFields[] = {{"MEDIUM", "Messstoff:"}, {"DENSITY", "Dichte:"}, {"VISCOSITY", "Viskosität:"},
-                            {"TEMPERATURE", "Temperatur:"}, {"PRESSURE", "Druck:"}};
-    QMap<QString, QString> map;
-    BuildStandardVariables(map, nullptr);
-    QStringList fields;
-    for (int i = 0; i < CScale::kMaxFileRowVariables && !rowText.isEmpty(); ++i)
-    {
-        const QString& name = m_scale.GetRowVariable(i);
-        if (name.isEmpty())
-            break;
-        CScaleVariable variable;
-        const bool own = m_scale.FindVariable(name, variable);
-        const QString text = own ? m_scale.GetVariableText(name) : map.value(name);
-        if (text.isEmpty() || text == QLatin1String("?") || !rowText.contains(text))
+        const ScaleSettings& own = m_pData->m_Devices[d].Scale;
+        if (own.Variables.value(QStringLiteral("ROW1")) != rowText && own.Variables.value(QStringLiteral("ROW2")) != rowText)
             continue;
-        QString field = own ? variable.m_text : QString();
-        for (const auto& f : kSubstanceFields)
-            if (field.isEmpty() && (name == QLatin1String(f.name) || name == QLatin1String(f.name) + u'2'))
-            {
-                const QString label = QString::fromUtf8(f.label);
-                const QString translated = GetAppEx() ? GetAppEx()->TranslateText(label) : QString();
-                field = (translated.isEmpty() ? label : translated).chopped(1);
-            }
-        fields << (field.isEmpty() ? name : field);
+        QMap<QString, QString> map;
+        if (d == CurrentDeviceIndex() && HoldsCurrentDevice() && IsDefinitionLoaded())
+        {
+            BuildStandardVariables(map, nullptr);
+            return PageScaleRowFields(m_scale, map, rowText);
+        }
+        // The page shows another device, or nothing since it was left: the device's scale as the
+        // page would show it, from its definition file (the first device's) and its own fields.
+        const ScaleSettings& master = m_pData->m_Devices[0].Scale;
+        CScale scale;
+        if (master.ScaleDefinitionFile.isEmpty() ||
+            !scale.Load(GetScaleFolder() + master.ScaleDefinitionFile + QStringLiteral(".ska"), true, LanguageCode()))
+            continue;
+        for (const CScaleVariable& variable : scale.GetVariables())
+            scale.SetVariable(variable.m_name, QString());
+        for (auto it = own.Variables.cbegin(); it != own.Variables.cend(); ++it)
+            scale.SetVariable(it.key(), it.value());
+        int conversions[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const int chosen = d != 0 && own.ScaleData[k].CalculationIdx < 0 ? master.ScaleData[k].CalculationIdx
+                                                                            : own.ScaleData[k].CalculationIdx;
+            conversions[k] = IsValidChoice(chosen) ? chosen : 0;
+        }
+        BuildStandardVariablesFor(scale, d, conversions[0], conversions[1], map, nullptr);
+        return PageScaleRowFields(scale, map, rowText);
     }
-    fields.removeDuplicates();
-    return fields;
+    return {};
 }

@@ -3,6 +3,7 @@
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
+#include "SelectDbRecordsDlg.h"
 
 #include "DialogTemplate.h"
 #include "ProgramSettings.h"
@@ -12,10 +13,13 @@
 #include "ProgramInfo.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -136,6 +140,29 @@ bool DocCommandsFixture::StoreOrder(const TqsOrderKey& key, int writeProtected, 
     return Db().SaveOrder(&doc) == SAVE_ORDER_OK;
 }
 
+void DocCommandsFixture::FillOrderWithScale(CTqsData& doc, const TqsOrderKey& key, int devices)
+{
+    doc.NewDocument(false);
+    CTqsProductionDb::SetOrderKey(doc, key);
+    for (int i = 1; i < devices; ++i)
+        doc.AddDevice(nullptr);
+    for (DeviceEntry& device : doc.m_Devices)
+    {
+        ScaleSettings& scale = device.Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+        scale.ScaleData[0].NumSubdivisions = 5;
+        scale.ScaleData[0].FlowValues = {100, 55, 10};
+        scale.ScaleData[0].SktValues = {95, 50, 5};
+    }
+}
+
+void DocCommandsFixture::PutPointerScaleDefinition()
+{
+    ASSERT_TRUE(QDir().mkpath(ProgramFolder().File(QStringLiteral("Scales"))));
+    ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"),
+                            ProgramFolder().File(QStringLiteral("Scales/VX_Zeiger.ska"))));
+}
+
 void DocCommandsFixture::CreateUserTable()
 {
     // The statement that a new bench's database gets, on either engine.
@@ -206,6 +233,21 @@ int DocCommandsFixture::DialogsShown() const
     return m_dialogDriver ? static_cast<const DocDialogDriver*>(m_dialogDriver.get())->Shown() : 0;
 }
 
+void DocCommandsFixture::ChooseRecordWhenAsked(const TqsOrderKey& key)
+{
+    WhenDialogShows("CSelectDbRecordsDlg", {[key](QDialog* dialog) {
+                        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, key.KOMN);
+                        select->Search();
+                        auto* found = Platform::FindControl<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
+                        for (int row = 0; found && row < found->topLevelItemCount(); ++row)
+                            if (found->topLevelItem(row)->text(1) == key.KOMN &&
+                                found->topLevelItem(row)->text(3) == QString::number(key.Revision))
+                                found->setCurrentItem(found->topLevelItem(row));
+                        select->OnChoose();
+                    }});
+}
+
 DocWindowFixture::DocWindowFixture() = default;
 
 DocWindowFixture::~DocWindowFixture() = default;
@@ -226,6 +268,23 @@ void DocWindowFixture::CreateWindow(const QString& commandLine)
     ASSERT_TRUE(m_dlg->CreateIndirect(m_dlg->GetTemplate(), nullptr));
     m_dlg->show();
     Settle();
+}
+
+void DocWindowFixture::OpenBench(const QList<TqsOrderKey>& keys,
+                                 const std::function<void(CTqsData&, const TqsOrderKey&)>& fill)
+{
+    ASSERT_NO_FATAL_FAILURE(PutPointerScaleDefinition());
+    for (const TqsOrderKey& key : keys)
+    {
+        CTqsData doc;
+        fill(doc, key);
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    CreateUserTable();
+    AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
+    g_settings->m_general.EnableDatabaseNavigation = true;
+    ASSERT_TRUE(g_settings->Save(QString()));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
 }
 
 void DocWindowFixture::DestroyWindow()

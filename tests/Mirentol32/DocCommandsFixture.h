@@ -19,9 +19,15 @@
 class CMirentol32App;
 class CMirentol32Dlg;
 class CProcessObjects;
+class CTqsData;
 
 class DocCommandsFixture : public ProductionDbFixture
 {
+public:
+    // A new order with the key's numbers whose devices each have a pointer scale ("VX_Zeiger",
+    // which PutPointerScaleDefinition puts beside the program) with three points.
+    static void FillOrderWithScale(CTqsData& doc, const TqsOrderKey& key, int devices = 1);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -45,6 +51,7 @@ protected:
                      const QString& time = QStringLiteral("2024-03-05 06:07:08"));
     // Stores a document under a key (a new default order with the key's numbers); true when saved.
     bool StoreOrder(const TqsOrderKey& key, int writeProtected = 0, int devices = 1);
+    void PutPointerScaleDefinition();
     // The user table "tqs_user" as Data/schema/tqs_user.sql makes it, and its rows (user_name,
     // user_level, can_read_data, can_write_data).
     void CreateUserTable();
@@ -59,6 +66,9 @@ protected:
     void WhenDialogShows(const char* className, QList<std::function<void(QDialog*)>> steps);
     // How often such a dialog showed since WhenDialogShows.
     int DialogsShown() const;
+    // The operator's part in the record dialog (load or deletion) when it shows next: the key's VK
+    // number typed and searched, the key's revision chosen and taken.
+    void ChooseRecordWhenAsked(const TqsOrderKey& key);
 
 private:
     std::unique_ptr<ShellTest::ShellFolder> m_folder;
@@ -78,6 +88,10 @@ protected:
 
     // The main window as the program creates it, with this command line.
     void CreateWindow(const QString& commandLine = QString());
+    // A bench with the pointer scale's definition, these orders stored as fill makes them, the
+    // user allowed to read and write, the record navigation on (in the settings file, as a bench
+    // keeps it) and the main window created.
+    void OpenBench(const QList<TqsOrderKey>& keys, const std::function<void(CTqsData&, const TqsOrderKey&)>& fill);
     // Closes the window without a question, as at the session's end, and destroys it.
     void DestroyWindow();
     // Runs the event loop until nothing is pending.

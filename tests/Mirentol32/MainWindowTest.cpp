@@ -5,6 +5,7 @@
 
 #include "AboutDlg.h"
 #include "ExternalProgramList.h"
+#include "FillText.h"
 #include "GridCtrl.h"
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
@@ -823,13 +824,23 @@ TEST_F(MainWindowFixture, HandOversWhileTheQuestionIsOpenAskNoSecondQuestion)
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
     EXPECT_EQ(answerer.asked.size(), 1);
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("78")) << "the open question loads the file";
-    // Once answered, the next hand-over asks again; the selection taken over is unsaved work, which
-    // is asked for before another one replaces it.
-    answerer.answers = {IDYES, IDNO};
+    // Once answered, the next hand-over asks again, and once: the selection taken over is unsaved
+    // work, which the one question names, with whether to save it first (yes), to drop it (no) or
+    // to keep it and take nothing over (cancel).
+    const QString paNo = g_data->m_Commission.PaNo;
+    WriteDocument(QStringLiteral("Dastrope_Transfer.xml"), QStringLiteral("79"), 1);
+    answerer.answers = {IDNO};
+    EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
+    ASSERT_EQ(answerer.asked.size(), 2);
+    EXPECT_EQ(answerer.asked[1].text, FillText(MainTestText(4586), {paNo, QStringLiteral("78"), QStringLiteral("1")}));
+    EXPECT_EQ(answerer.asked[1].style & MB_TYPEMASK, static_cast<uint32_t>(MB_YESNOCANCEL));
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("79"));
+    answerer.answers = {IDCANCEL};
+    WriteDocument(QStringLiteral("Dastrope_Transfer.xml"), QStringLiteral("80"), 1);
     EXPECT_EQ(m_dlg->OnLoadHandOverFile(0, 0), 1);
     ASSERT_EQ(answerer.asked.size(), 3);
-    EXPECT_EQ(answerer.asked[1].text, answerer.asked[0].text);
-    EXPECT_EQ(answerer.asked[2].text, MainTestText(4583));
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("79")) << "cancel keeps the document";
+    EXPECT_TRUE(App().HasUnsavedWork());
 }
 
 // ---- Screenshot ---------------------------------------------------------------------------------------

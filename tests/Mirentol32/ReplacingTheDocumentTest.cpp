@@ -8,13 +8,15 @@
 // production database of each engine, with the main window created as at start-up.
 #include "DocCommandsFixture.h"
 
+#include "FillText.h"
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
 #include "PageOrder.h"
-#include "SelectDbRecordsDlg.h"
 
 #include "DocumentFileDialog.h"
+#include "NumericEdit.h"
+#include "HandOverTexts.h"
 #include "HartCommunication.h"
 #include "HartConfigDlg.h"
 #include "PageTransmitter.h"
@@ -27,8 +29,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTest>
+#include <QPushButton>
+#include <QGroupBox>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +51,8 @@ constexpr int kReplacingDeleteCommand = 32783;
 // A document of an order whose device has a scale with its points.
 void ReplacingFillOrder(CTqsData& doc, const TqsOrderKey& key)
 {
-    doc.NewDocument(false);
-    CTqsProductionDb::SetOrderKey(doc, key);
+    DocCommandsFixture::FillOrderWithScale(doc, key);
     doc.m_Commission.Remarks = kReplacingStoredRemark;
-    ScaleSettings& scale = doc.m_Devices[0].Scale;
-    scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
-    scale.ScaleData[0].NumSubdivisions = 5;
-    scale.ScaleData[0].FlowValues = {100, 55, 10};
-    scale.ScaleData[0].SktValues = {95, 50, 5};
 }
 } // namespace
 
@@ -66,19 +64,7 @@ protected:
         DocWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(QDir().mkpath(ProgramFolder().File(QStringLiteral("Scales"))));
-        ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/VX_Zeiger.ska"),
-                                ProgramFolder().File(QStringLiteral("Scales/VX_Zeiger.ska"))));
-        for (const TqsOrderKey& key : {kReplacingWorkKey, kReplacingNextKey})
-        {
-            CTqsData doc;
-            ReplacingFillOrder(doc, key);
-            ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
-        }
-        CreateUserTable();
-        AddUserRow(g_data->m_UserName, QStringLiteral("experte"), 1, 1);
-        g_settings->m_general.EnableDatabaseNavigation = true;
-        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_NO_FATAL_FAILURE(OpenBench({kReplacingWorkKey, kReplacingNextKey}, ReplacingFillOrder));
     }
 
     // The order's remark as the database holds it.
@@ -111,6 +97,11 @@ protected:
         return path;
     }
     QString ReplaceQuestion() { return App().GetString(4583); }
+    // The hand-over's one question when it would replace the work record's unsaved work.
+    QString HandOverQuestion()
+    {
+        return FillText(App().GetString(4586), {kReplacingWorkKey.BARC, kReplacingWorkKey.KOMN, QString::number(kReplacingWorkKey.POSI)});
+    }
 
     struct Road
     {
@@ -122,6 +113,8 @@ protected:
         QString vkNo;
         // The document that arrives counts as unsaved work.
         bool arrivesUnsaved = false;
+        // The road's own question for unsaved work, in place of the common one.
+        QString question = QString();
     };
     QList<Road> Roads()
     {
@@ -146,8 +139,8 @@ protected:
              },
              {},
              QStringLiteral("081903")},
-            {"the selection program's hand-over", [this, handOver] { m_dlg->LoadHandOverFile(handOver, 0); }, {IDYES},
-             QStringLiteral("081904"), true},
+            {"the selection program's hand-over", [this, handOver] { m_dlg->LoadHandOverFile(handOver, 0); }, {},
+             QStringLiteral("081904"), true, HandOverQuestion()},
             {"a new document", [this] { m_dlg->OnCommand(kReplacingNewCommand, 0); }, {}, QStringLiteral("0")},
         };
     }
@@ -163,7 +156,8 @@ TEST_P(ReplacingTheDocument, EveryRoadAsksForUnsavedWorkFirst)
         m_dlg->ActivatePage(&m_dlg->m_pageScale);
         Answerer().answers = road.before;
         road.go();
-        EXPECT_EQ(TakeAsked().filter(ReplaceQuestion()), QStringList());
+        const QString question = road.question.isEmpty() ? ReplaceQuestion() : road.question;
+        EXPECT_EQ(TakeAsked().filter(question), QStringList());
         EXPECT_EQ(g_data->m_Commission.VkNo, road.vkNo);
         EXPECT_EQ(App().HasUnsavedWork(), road.arrivesUnsaved);
         // The lock of the record replaced goes; a record loaded holds its own.
@@ -193,7 +187,15 @@ TEST_P(ReplacingTheDocument, EveryRoadAsksForUnsavedWorkFirst)
             Answerer().answers << a.answer;
             road.go();
             const QStringList asked = TakeAsked();
-            EXPECT_EQ(asked.filter(ReplaceQuestion()).size(), 1) << asked.join(u'\n').toStdString();
+            // One question for the decision, which names the work it concerns.
+            EXPECT_EQ(asked.filter(question).size(), 1) << asked.join(u'\n').toStdString();
+            for (const QString& other : {ReplaceQuestion(), App().GetString(310)})
+            {
+                if (other != question)
+                {
+                    EXPECT_EQ(asked.filter(other), QStringList());
+                }
+            }
             EXPECT_EQ(g_data->m_Commission.VkNo, a.replaced ? road.vkNo : kReplacingWorkKey.KOMN);
             EXPECT_EQ(StoredRemark(kReplacingWorkKey), a.stored);
             if (!a.replaced)
@@ -256,21 +258,14 @@ TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAnd
     Remarks()->setPlainText(kReplacingTypedRemark);
     TakeAsked();
     const QString deleteQuestion = App().GetString(328);
+    // The question for unsaved work says that the open document closes with the deletion.
+    const auto DeletionQuestion = [this] { return App().GetString(4585); };
     auto revisions = [this] {
         return Cli(QStringLiteral("SELECT Revision FROM tqs_orders WHERE KOMN='%1' ORDER BY Revision").arg(kReplacingWorkKey.KOMN));
     };
     // The operator finds the position's revisions and takes one of them.
     auto remove = [this](const TqsOrderKey& key) {
-        WhenDialogShows("CSelectDbRecordsDlg", {[key](QDialog* dialog) {
-                            auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
-                            Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, key.KOMN);
-                            select->Search();
-                            auto* found = Platform::FindControl<QTreeWidget>(select, CSelectDbRecordsDlg::IDC_FOUND);
-                            for (int row = 0; found && row < found->topLevelItemCount(); ++row)
-                                if (found->topLevelItem(row)->text(3) == QString::number(key.Revision))
-                                    found->setCurrentItem(found->topLevelItem(row));
-                            select->OnChoose();
-                        }});
+        ChooseRecordWhenAsked(key);
         m_dlg->OnCommand(kReplacingDeleteCommand, 0);
     };
 
@@ -288,13 +283,13 @@ TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAnd
     // The open revision: Cancel, then a Yes whose save the database refuses.
     Answerer().answers = {IDCANCEL};
     remove(third);
-    EXPECT_EQ(TakeAsked(), QStringList{ReplaceQuestion()});
+    EXPECT_EQ(TakeAsked(), QStringList{DeletionQuestion()});
     kept();
     ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"), QStringLiteral("NEW.Revision=2")));
     Answerer().answers = {IDYES};
     remove(third);
     const QStringList asked = TakeAsked();
-    EXPECT_EQ(asked.filter(ReplaceQuestion()).size(), 1);
+    EXPECT_EQ(asked.filter(DeletionQuestion()).size(), 1);
     EXPECT_EQ(asked.filter(QStringLiteral("konnten nicht gespeichert werden")).size(), 1) << asked.join(u'\n').toStdString();
     EXPECT_EQ(asked.filter(deleteQuestion), QStringList());
     kept();
@@ -302,7 +297,7 @@ TEST_P(ReplacingTheDocument, ADeletionDropsTheDocumentOnlyWithTheOpenRevisionAnd
     // No: deleted, and the document gives way to a new one.
     Answerer().answers = {IDNO};
     remove(third);
-    EXPECT_EQ(TakeAsked(), (QStringList{ReplaceQuestion(), deleteQuestion}));
+    EXPECT_EQ(TakeAsked(), (QStringList{DeletionQuestion(), deleteQuestion}));
     EXPECT_EQ(revisions(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
     EXPECT_FALSE(App().HasUnsavedWork());
@@ -378,6 +373,106 @@ TEST_P(ReplacingTheDocument, AHandOverIsTheOperatorsWorkOnlyWhenItWasRead)
     EXPECT_EQ(TakeAsked().filter(App().GetString(102)).size(), 1);
     EXPECT_FALSE(App().HasUnsavedWork()) << "nothing was taken over";
     App().UnlockLoadedRecord();
+}
+
+// A hand-over whose tag number, fluid name and formula are longer than their columns: before
+// anything is replaced a window says which texts are too long, with how many characters and how
+// many the database takes, shows each whole and offers it shortened in a field that types no
+// further than the column; the operator's change is what is taken over, and the record then
+// saves. Declining takes nothing over. So on a running program after its question and with
+// "DPX" on the command line.
+TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShortenedAsShown)
+{
+    const QString tag = QStringLiteral("FIC-4711 Durchflussmessung Kuehlwasserruecklauf Halle 3 Linie A, Pumpe 2");
+    const QString fluid = QStringLiteral("Ethylenglykol-Wasser-Gemisch 40 Volumenprozent, Kuehlkreis Halle 3, Linie A, Pumpe 2");
+    const QString formula = QStringLiteral("C2H6O2 (40 %) + H2O (60 %), inhibiert");
+    const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
+    {
+        CTqsData selection;
+        ReplacingFillOrder(selection, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081906"), 1, 0});
+        selection.m_Devices[0].TagNo = tag;
+        selection.m_Calculations[0].Name = QStringLiteral("Kuehlkreis");
+        selection.m_Calculations[0].Substance[0].Name = fluid;
+        selection.m_Calculations[0].Substance[0].Formula = formula;
+        ASSERT_EQ(selection.WriteXml(handOver, false, false), 1);
+    }
+    const QString typedTag = QStringLiteral("FIC-4711 Kuehlwasser Halle 3 A/2");
+    const struct
+    {
+        const char* name;
+        int noQuestion;
+        QStringList asked;
+    } roads[] = {
+        {"a running program", 0, {App().GetString(310)}},
+        {"the command line's DPX", 1, {}},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        // Declined: nothing is replaced.
+        QStringList shown;
+        WhenDialogShows("CHandOverTextsDlg", {[&shown](QDialog* dialog) {
+                            for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
+                                shown << group->title();
+                        }});
+        EXPECT_EQ(m_dlg->LoadHandOverFile(handOver, road.noQuestion), 1);
+        EXPECT_EQ(DialogsShown(), 1);
+        const QString heading = QStringLiteral("%1: %2 Zeichen übertragen, die Datenbank nimmt höchstens %3 auf");
+        EXPECT_EQ(shown, (QStringList{heading.arg(QStringLiteral("TAG-Nummer, Gerät 1")).arg(tag.size()).arg(64),
+                                      heading.arg(QStringLiteral("Messstoff, Umrechnung „Kuehlkreis“")).arg(fluid.size()).arg(64),
+                                      heading.arg(QStringLiteral("Chem. Formel, Umrechnung „Kuehlkreis“")).arg(formula.size()).arg(32)}));
+        EXPECT_EQ(g_data->m_Commission.VkNo, kReplacingWorkKey.KOMN);
+        EXPECT_FALSE(App().HasUnsavedWork());
+        EXPECT_EQ(TakeAsked(), road.asked);
+
+        // Taken over: the operator sees every text whole and its shortened form, types the tag
+        // anew (no further than the column) and keeps the others as offered.
+        bool replacedMeanwhile = true;
+        QStringList handed;
+        QStringList offered;
+        WhenDialogShows("CHandOverTextsDlg", {[&](QDialog* dialog) {
+                            replacedMeanwhile = g_data->m_Commission.VkNo != kReplacingWorkKey.KOMN;
+                            auto* texts = static_cast<CHandOverTextsDlg*>(dialog);
+                            for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+                                if (field->isReadOnly())
+                                    handed << field->text();
+                            for (CNumericEdit* field : texts->ShortenedFields())
+                                offered << field->text();
+                            CNumericEdit* tagField = texts->ShortenedFields().value(0);
+                            ASSERT_NE(tagField, nullptr);
+                            QTest::mouseClick(tagField, Qt::LeftButton);
+                            QTest::keyClick(tagField, Qt::Key_A, Qt::ControlModifier);
+                            QTest::keyClicks(tagField, tag);
+                            EXPECT_EQ(tagField->text(), tag.left(64)) << "typing stops at the column";
+                            QTest::keyClick(tagField, Qt::Key_A, Qt::ControlModifier);
+                            QTest::keyClicks(tagField, typedTag);
+                            auto* take = Platform::FindControl<QPushButton>(dialog, IDOK);
+                            ASSERT_NE(take, nullptr);
+                            EXPECT_EQ(take->text(), QStringLiteral("Gekürzt übernehmen"));
+                            QTest::mouseClick(take, Qt::LeftButton);
+                        }});
+        EXPECT_EQ(m_dlg->LoadHandOverFile(handOver, road.noQuestion), 1);
+        EXPECT_FALSE(replacedMeanwhile) << "nothing is replaced before the texts are agreed";
+        EXPECT_EQ(handed, (QStringList{tag, fluid, formula}));
+        EXPECT_EQ(offered, (QStringList{tag.left(64), fluid.left(64), formula.left(32)}));
+        ASSERT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081906"));
+        EXPECT_EQ(g_data->m_Devices[0].TagNo, typedTag);
+        EXPECT_EQ(g_data->m_Calculations[0].Substance[0].Name, fluid.left(64));
+        EXPECT_EQ(g_data->m_Calculations[0].Substance[0].Formula, formula.left(32));
+        EXPECT_EQ(TakeAsked(), road.asked);
+
+        // The record saves.
+        Answerer().answers = {};
+        ASSERT_EQ(App().SaveRecord(1), 1) << TakeAsked().join(u'\n').toStdString();
+        EXPECT_EQ(Cli(QStringLiteral("SELECT TagNo FROM tqs_devices WHERE KOMN='081906'")), QStringList{typedTag});
+        EXPECT_EQ(Cli(QStringLiteral("SELECT SubstanceName FROM tqs_orders_physical_data WHERE KOMN='081906' AND "
+                                     "CalculationNo=0 AND SubstanceNo=0")),
+                  QStringList{fluid.left(64)});
+        TakeAsked();
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_orders WHERE KOMN='081906'")));
+        App().UnlockLoadedRecord();
+    }
 }
 
 // A loaded record whose stored revision is write-protected is saved as a new revision: the

@@ -514,8 +514,9 @@ TEST_P(ScaleRecord, EachDeviceKeepsItsOwnLayersWhenSwitchedOnTheScale)
 }
 
 // A scale whose label rows gather the substances of two calculations: a second row longer than
-// the record keeps is refused by "Speichern", naming the fields the operator shortens (the
-// substance page's "Messstoff"), not the composed label nobody typed.
+// the record keeps is refused by every save, naming the fields the operator shortens (the
+// substance page's "Messstoff"), not the composed label nobody typed: "Speichern" on "Skala" and
+// on the order page (where "Skala" was left), and the "Ja" of "Laden", of "Neu" and of the exit.
 TEST_P(ScaleRecord, ALabelRowTooLongNamesTheFieldsToShorten)
 {
     ASSERT_NO_FATAL_FAILURE(PrepareBench());
@@ -523,6 +524,8 @@ TEST_P(ScaleRecord, ALabelRowTooLongNamesTheFieldsToShorten)
         ASSERT_TRUE(QFile::copy(ShellTest::BinFolder() + QStringLiteral("Scales/") + name,
                                 ProgramFolder().File(QStringLiteral("Scales/") + name)));
     ASSERT_EQ(g_tqsDb->Open(1), S_OK);
+    const TqsOrderKey stored{kScaleRecordKey.BARC, QStringLiteral("081801"), 1, 0};
+    ASSERT_TRUE(StoreOrder(stored));
     ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
         CalculationData& first = document.m_Calculations[0];
         ScaleRecordFlowRows(first);
@@ -543,13 +546,41 @@ TEST_P(ScaleRecord, ALabelRowTooLongNamesTheFieldsToShorten)
     Click(kScaleRecordScaleButton);
     ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION1, QStringLiteral("Kuehlkreis")));
     ASSERT_NO_FATAL_FAILURE(ScaleRecordChoose(Editor(), CPageScaleScale::IDC_CONVERSION2, QStringLiteral("Heizkreis")));
-    TakeAsked();
-    Click(kScaleRecordSaveButton);
-    const QStringList asked = TakeAsked();
-    const QStringList refused = asked.filter(QStringLiteral("ist zu lang für die Datenbank"));
-    ASSERT_EQ(refused.size(), 1) << asked.join(u'\n').toStdString();
-    EXPECT_TRUE(refused[0].contains(QStringLiteral("„Messstoff“"))) << refused[0].toStdString();
-    EXPECT_FALSE(refused[0].contains(QStringLiteral("Skalenbeschriftung"))) << refused[0].toStdString();
+    const struct
+    {
+        const char* name;
+        std::function<void()> go;
+    } roads[] = {
+        {"Speichern on Skala", [this] { Click(kScaleRecordSaveButton); }},
+        {"Speichern on the order page",
+         [this] {
+             Click(kScaleRecordOrderButton);
+             Click(kScaleRecordSaveButton);
+         }},
+        {"Neu, Ja", [this] { m_dlg->OnCommand(57600, 0); }},
+        {"Laden, Ja",
+         [this, stored] {
+             ChooseRecordWhenAsked(stored);
+             Click(kScaleRecordLoadButton);
+         }},
+        {"the exit, Ja", [this] { EXPECT_FALSE(m_dlg->close()); }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        TakeAsked();
+        Answerer().answers = {IDYES};
+        road.go();
+        Settle();
+        const QStringList asked = TakeAsked();
+        const QStringList refused = asked.filter(QStringLiteral("ist zu lang für die Datenbank"));
+        ASSERT_EQ(refused.size(), 1) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(refused[0].contains(QStringLiteral("„Messstoff“"))) << refused[0].toStdString();
+        EXPECT_FALSE(refused[0].contains(QStringLiteral("Skalenbeschriftung"))) << refused[0].toStdString();
+        // Nothing replaced the document the save refused.
+        EXPECT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN);
+        EXPECT_TRUE(App().HasUnsavedWork());
+    }
     App().UnlockLoadedRecord();
 }
 
