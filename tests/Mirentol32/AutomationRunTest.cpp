@@ -597,6 +597,11 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     ASSERT_TRUE(budgetEnded);
     ASSERT_GE(requestsAtBox, 1);
     EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
+    // The device stays silent through the closing before the box: the log says it may be open,
+    // never that it was protected.
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter did not answer its closing")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("device not protected at access class")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("device protected at access class")).join(QLatin1Char('\n')).toStdString(), "");
 
     // After the read's budget ran out the command then in progress ends, and none of the read's
     // follows.
