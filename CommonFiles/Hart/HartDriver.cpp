@@ -129,22 +129,39 @@ int CHartDriver::BuildFrame(CHartCommand* command, BOOL shortFrame, int pollingA
     return pos;
 }
 
-bool CHartDriver::RefuseCancelledWork(CHartCommand* command)
+bool CHartDriver::IsStopRequested() const
 {
-    // Work the program has asked to stop (an automation run that gave up) starts no further
-    // transaction, also none outside a command run; the polling loop's own turns are no such work.
-    if (!command || !Platform::BusyWork::IsCancelRequested() || CHartDriverBackgroundThread::OnPollingThread())
+    // The polling loop's own turns are no such work: its pause or end stops them.
+    if (CHartDriverBackgroundThread::OnPollingThread())
         return false;
+    if (Platform::BusyWork::IsCancelRequested())
+        return true;
+    if (const CTransmitterHartModule* module = m_module.load(); module && module->IsStopRequested())
+        return true;
+    return m_stopRequest && m_stopRequest();
+}
+
+bool CHartDriver::RefuseStoppedWork(CHartCommand* command, int try_)
+{
+    if (!command || !IsStopRequested())
+        return false;
+    ReportStoppedWork(command, try_);
+    return true;
+}
+
+void CHartDriver::ReportStoppedWork(CHartCommand* command, int try_)
+{
     command->ClearErrors();
     command->AddError(GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
-    LogMessage(QStringLiteral("Command %1 not sent: the work in progress is cancelled").arg(command->number, 3, 10, QLatin1Char('0')),
+    LogMessage(QStringLiteral("Command %1 not sent%2: the work in progress is cancelled")
+                   .arg(command->number, 3, 10, QLatin1Char('0'))
+                   .arg(try_ > 1 ? QStringLiteral(" again") : QString()),
                LOG_INFO);
-    return true;
 }
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
-    if (RefuseCancelledWork(command))
+    if (RefuseStoppedWork(command))
         return FALSE;
     BOOL result = FALSE;
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
@@ -169,8 +186,8 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_PORT_ACCESSED_BY_OTHER_THREAD")));
         return FALSE;
     }
-    // The work may have been cancelled while this transaction waited for the line.
-    if (RefuseCancelledWork(command))
+    // The work may have been stopped while this transaction waited for the modem.
+    if (RefuseStoppedWork(command))
         return FALSE;
     // A port whose device went away during an earlier transaction is opened again first; the
     // polling loop tries that at a slower pace. The loss was logged when it happened, and the
@@ -190,11 +207,10 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
         tries = 1;
     for (int t = 1; t <= tries; ++t)
     {
-        if (t > 1 && m_stopBetweenTries && m_stopBetweenTries())
-        {
-            LogMessage(QStringLiteral("no further try: broken off"), LOG_INFO);
-            break;
-        }
+        // A stop after a try that went unanswered sends no further one; it is no failure of the
+        // device and is not counted.
+        if (t > 1 && RefuseStoppedWork(command, t))
+            return FALSE;
         bool portLost = false;
         const BOOL ok = RunTry(command, shortFrame, pollingAddress, t, portLost);
         if (ok == -1)
@@ -209,9 +225,9 @@ BOOL CHartDriver::Transact(CHartCommand* command, BOOL shortFrame, int pollingAd
                 LogMessage(GetMessageText(QStringLiteral("ERROR_PORT_LOST")), LOG_ERROR);
             return TRUE;
         }
-        // A read the polling loop broke off says nothing about the device: no further try, and
-        // not counted.
-        if (m_readStopped)
+        // A read the polling loop broke off says nothing about the device, nor does a request
+        // that a stop kept from the line: no further try, and not counted.
+        if (m_readStopped || m_workStopped)
             return FALSE;
         if (portLost)
         {
@@ -241,6 +257,7 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
     }
     m_portVanished = false;
     m_readStopped = false;
+    m_workStopped = false;
     m_requestNotDrained = false;
     // A polling loop asked to pause or end sends no new request.
     if (CHartDriverBackgroundThread::CallerMustNotStart())
@@ -250,6 +267,11 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int written = WriteFrame(length);
+    if (m_workStopped)
+    {
+        ReportStoppedWork(command, t);
+        return FALSE;
+    }
     // Until when the device may begin to answer this request: the request's time on the line and
     // the read time-out after it.
     m_answerBy = m_requestEnd + std::chrono::milliseconds(pHartComm->m_rwTimeout + std::max(0, command->extratimeout));
@@ -413,22 +435,30 @@ int CHartDriver::WriteFrame(int length)
         return 0;
     }
 
+    CSerialPort& serial = port.Port();
+    m_requestEnd = {};
+    std::chrono::steady_clock::time_point answerBy;
+    if (port.TakeLineUnsettled(&answerBy) && !WaitForSilentLine(answerBy))
+    {
+        // The polling loop that sends this is stopped, or the work of the caller: no request
+        // goes out.
+        if (!m_workStopped)
+            m_readStopped = true;
+        return 0;
+    }
+    // The work may have been stopped while the request waited for the line: it stays unsent.
+    if (IsStopRequested())
+    {
+        m_workStopped = true;
+        return 0;
+    }
+    // Logged as it goes out: the log holds only requests that reached the line.
     const int preambles = port.m_preambleCount > 0 ? port.m_preambleCount : 0;
     const int shownFrom = port.m_showPreambles ? 0 : preambles;
     const int shownLength = port.m_showPreambles ? length : length - preambles - 2;
     const QString hex = m_secretData ? FormatHexMasked(m_transmit + shownFrom, shownLength, m_transmitDataPos - shownFrom)
                                      : FormatHex(m_transmit + shownFrom, shownLength, ' ');
     LogMessage(QStringLiteral("TX: ") + hex, LOG_INFO);
-
-    CSerialPort& serial = port.Port();
-    m_requestEnd = {};
-    std::chrono::steady_clock::time_point answerBy;
-    if (port.TakeLineUnsettled(&answerBy) && !WaitForSilentLine(answerBy))
-    {
-        // The polling loop that sends this is stopped: no request goes out.
-        m_readStopped = true;
-        return 0;
-    }
     int error = 0;
     // What is still in the input came before this request and answers none of it.
     if (!serial.Purge(true, true, &error))
@@ -935,6 +965,7 @@ bool CHartDriver::WaitForSilentLine(std::chrono::steady_clock::time_point answer
     BYTE scratch[256];
     bool silent = false;
     bool stopped = false;
+    bool workStopped = false;
     // Silence is the gap time without a byte, and before an answer that has not begun it shows
     // nothing: until answerBy only the answer's end does. The wait is cut into short slices, so
     // that a stopped polling loop leaves it at once, even on a line that never falls silent.
@@ -944,6 +975,12 @@ bool CHartDriver::WaitForSilentLine(std::chrono::steady_clock::time_point answer
         if (CHartDriverBackgroundThread::CallerMustStop())
         {
             stopped = true;
+            break;
+        }
+        // The request this wait is for will not go out when the work that sends it is stopped.
+        if (IsStopRequested())
+        {
+            stopped = workStopped = true;
             break;
         }
         const int quietMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet).count());
@@ -967,9 +1004,12 @@ bool CHartDriver::WaitForSilentLine(std::chrono::steady_clock::time_point answer
     {
         // An answer that had begun ends with a gap; one still due keeps its time.
         pHartComm->MarkLineUnsettled(discarded > 0 ? Clock::time_point{} : answerBy);
-        LogMessage(QStringLiteral("wait for a silent line stopped after %1 ms (%2 bytes dropped): the polling loop pauses or ends")
+        m_workStopped = workStopped;
+        LogMessage(QStringLiteral("wait for a silent line stopped after %1 ms (%2 bytes dropped): %3")
                        .arg(elapsed())
-                       .arg(discarded),
+                       .arg(discarded)
+                       .arg(workStopped ? QStringLiteral("the work in progress is cancelled")
+                                        : QStringLiteral("the polling loop pauses or ends")),
                    LOG_INFO);
         return false;
     }

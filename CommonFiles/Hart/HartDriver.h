@@ -84,12 +84,21 @@ public:
     // names what it reads (an index in request and answer), the same selection; any other answer
     // is discarded and counts as none.
     // On the GUI thread the transaction runs on a worker while the windows go on painting
-    // (Platform::BusyWork); while the program asks the work in progress to stop, none starts there
-    // ("ERROR_CANCELLED").
+    // (Platform::BusyWork).
+    // A stop is asked where a request would leave: before the transaction, right before each
+    // request is written (after the wait for a silent line, which a stop breaks off) and before
+    // each further try. Stopped there, the transaction sends nothing more and fails with
+    // "ERROR_CANCELLED"; a request already on the line ends as it would have. What stops: the
+    // program's cancel of the work in progress (Platform::BusyWork::RequestCancel), the attached
+    // module's stop (CTransmitterHartModule::IsStopRequested: the program ends, or its run's
+    // progress window was cancelled) and the caller's own (SetStopRequest). None of them stops the
+    // polling loop's own turns.
     BOOL SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
-    // Asked before each further try of a transaction (on the transaction's thread): true ends the
-    // transaction after the try that ran, as an operator's cancel of a search does. None by default.
-    void SetStopBetweenTries(std::function<bool()> stop) { m_stopBetweenTries = std::move(stop); }
+    // The caller's own stop (see SendCommand), asked on the transaction's thread; none by default.
+    void SetStopRequest(std::function<bool()> stop) { m_stopRequest = std::move(stop); }
+    // Whether the work that sends through this driver is to stop before its next request (see
+    // SendCommand); always false on the polling thread.
+    bool IsStopRequested() const;
     // The longest a transaction of the command with that many tries may take on this port: each
     // try's write, first-byte time-out and the longest answer at the line's speed.
     int TransactionTimeoutMs(const CHartCommand& command, int tries) const;
@@ -147,8 +156,12 @@ public:
 
 private:
     BOOL Transact(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries);
-    // True, with the command's error and a log line, when the caller's work is cancelled.
-    bool RefuseCancelledWork(CHartCommand* command);
+    // True, with the command's error and a log line, when the caller's work is to stop (see
+    // SendCommand): nothing (more) of the command is sent.
+    bool RefuseStoppedWork(CHartCommand* command, int try_ = 1);
+    // The command's error and the log line of a command that a stop kept from the line before its
+    // try try_.
+    void ReportStoppedWork(CHartCommand* command, int try_);
     void LogKey(const char* key, int level = LOG_ERROR);
     void AddAndLog(CHartCommand* command, const QString& text);
     void ClearBuffers();
@@ -175,8 +188,8 @@ private:
     bool AnswerMatchesRequest(CHartCommand* command, const BYTE* data, int dataLength);
     // Discards what comes in until the line has been silent for the gap time, and an answer that
     // may still begin until answerBy has begun and ended or not come (at most until then and the
-    // time of the longest answer); false when a stopped polling loop broke the wait off (the line
-    // stays to be settled).
+    // time of the longest answer); false when a stopped polling loop or a stop of the caller's work
+    // (m_workStopped) broke the wait off (the line stays to be settled).
     bool WaitForSilentLine(std::chrono::steady_clock::time_point answerBy);
     // Pauses or resumes the polling loop; breakRead: the polled read in progress is broken off.
     void ChangeLoop(BOOL suspend, bool breakRead, int line, const char* caller);
@@ -202,6 +215,8 @@ private:
     bool m_portVanished = false;
     // The last read was broken off because the polling loop that runs it pauses or ends.
     bool m_readStopped = false;
+    // The last try's request did not go out because the caller's work is to stop.
+    bool m_workStopped = false;
     // The request was handed to the port whole, but the port did not get it onto the line within
     // m_drainMs.
     bool m_requestNotDrained = false;
@@ -211,7 +226,7 @@ private:
     std::chrono::steady_clock::time_point m_requestEnd;
     std::chrono::steady_clock::time_point m_answerBy;
     bool m_withPollingThread = false;
-    std::function<bool()> m_stopBetweenTries;
+    std::function<bool()> m_stopRequest;
     mutable std::mutex m_tableMutex;
     std::unique_ptr<CHartCommand> m_commands[CommandSlots];
     QHash<QString, QString> m_messages;

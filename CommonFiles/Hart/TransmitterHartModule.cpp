@@ -54,6 +54,19 @@ BOOL CTransmitterHartModule::LoadHostDefaults(int, QString& errorText, void*)
 
 void CTransmitterHartModule::WriteLog(const QString& line) { m_hartLog.WriteLine(line); }
 
+bool CTransmitterHartModule::WasStopped(const CHartCommand& command) const
+{
+    return m_driver && command.HasError() && command.GetErrorText() == m_driver->GetMessageText(QStringLiteral("ERROR_CANCELLED"));
+}
+
+bool CTransmitterHartModule::IsStopRequested() const
+{
+    if (m_runsStopped.load())
+        return true;
+    IHartProgress* progress = m_runProgress.load();
+    return progress && progress->IsCancelled();
+}
+
 QStringList CTransmitterHartModule::CancelUsers() const
 {
     const QString setting = m_port ? m_port->m_cancelUsers : QString::fromLatin1(CHartCommunication::DefaultCancelUsers);
@@ -248,6 +261,12 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         DumpCommandList(run, LOG_DEBUG, "after sort");
     }
     m_logger.Trace("%s[%d] Executing %d command(s)", TRACE_FILE, __LINE__, n);
+    // While the run goes, its progress window's cancel stops the driver before its next request
+    // as well (a further try of the command in progress, its follow-up, the table check).
+    m_runProgress = progress.get();
+    // The program asks the run to stop (its automation run ends, or the program itself), or the
+    // operator in the progress window.
+    const auto mustStop = [this] { return Platform::BusyWork::IsCancelRequested() || IsStopRequested(); };
     const auto start = std::chrono::steady_clock::now();
     bool previousSucceeded = true;
     bool cancelled = false;
@@ -256,8 +275,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     int i = 0;
     for (; i < n && !cancelled && !stopped; ++i)
     {
-        // The run stops before its next command when the program asks for it (its automation run
-        // ends, or the program itself).
+        // The run stops before its next command when the program asks for it.
         if (Platform::BusyWork::IsCancelRequested() || m_runsStopped)
         {
             m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i, n);
@@ -269,10 +287,33 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         if (previousSucceeded || (command && command->executeifpreviousfailed))
         {
             const BOOL ok = ExecuteCommand(command, tries);
+            // A command that a stop kept from the line, or from its further tries or its
+            // follow-up, did not go through whole: the run ends as cancelled, with it.
+            if (!ok && command && WasStopped(*command))
+            {
+                m_logger.Warn("%s[%d] run cancelled in command %d, the %d. of %d", TRACE_FILE, __LINE__, command->number,
+                              i + 1, n);
+                cancelled = true;
+                m_runCancelled = true;
+                break;
+            }
             if (ok && command->m_checkAfterSuccess)
             {
-                Platform::BusyWork::Sleep(500);
-                stopped = !CheckLinearizationTable(command);
+                if (!mustStop())
+                    Platform::BusyWork::Sleep(500);
+                // The check is a request of its own: a stop before it leaves the rest of the run
+                // unsent, this command sent.
+                stopped = mustStop() || !CheckLinearizationTable(command);
+                if (stopped && mustStop())
+                {
+                    m_logger.Warn("%s[%d] run cancelled after %d of %d command(s), before the table check", TRACE_FILE,
+                                  __LINE__, i + 1, n);
+                    stopped = false;
+                    cancelled = true;
+                    m_runCancelled = true;
+                    ++i;
+                    break;
+                }
             }
             if (!ok)
             {
@@ -304,6 +345,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             }
         }
     }
+    m_runProgress = nullptr;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     m_logger.Trace("%s[%d] Executed %d command(s) in %d ms = %.01f ms/cmd", TRACE_FILE, __LINE__, n,
@@ -373,6 +415,12 @@ BOOL CTransmitterHartModule::ExecuteCommand(CHartCommand* command, int tries)
         ++depth;
         const BOOL ok = ExecuteCommand(&next, 3);
         --depth;
+        // A follow-up that a stop kept from the line leaves the command not done whole.
+        if (!ok && WasStopped(next))
+        {
+            command->ClearErrors();
+            command->AddError(next.GetErrorText(), TRUE);
+        }
         return ok;
     }
     return TRUE;

@@ -16,6 +16,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,10 +105,18 @@ public:
     // progress window, or the program's), not by a failure: the commands it did not send count as
     // failed in its result, but none of them failed.
     BOOL WasRunCancelled() const { return m_runCancelled ? TRUE : FALSE; }
-    // The program ends: a command run in progress stops before its next command (as a cancel
-    // stops it), and every run stops before its first until AllowRuns.
+    // The program ends: a command run in progress stops before its next request (as a cancel
+    // stops it), and nothing more of the module goes out until AllowRuns, which lets the closing
+    // of the device through.
     void StopRuns() { m_runsStopped = true; }
     void AllowRuns() { m_runsStopped = false; }
+    // Whether the module's work is to stop before its next request: the program ends (StopRuns),
+    // or the operator cancelled the run in progress in its progress window. The driver asks it on
+    // the transaction's thread before each request leaves.
+    bool IsStopRequested() const;
+    // Whether a stop kept the command (or its follow-up) from the line: the driver's
+    // "ERROR_CANCELLED" is its error.
+    bool WasStopped(const CHartCommand& command) const;
     BOOL ExecuteCommand(CHartCommand* command, int tries);
     void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
     BOOL IsSupportedDeviceType(int deviceType);
@@ -153,5 +162,7 @@ private:
     // The last run ended on a cancel.
     bool m_runCancelled = false;
     // StopRuns: no run sends any more.
-    bool m_runsStopped = false;
+    std::atomic<bool> m_runsStopped{false};
+    // The progress window of the run in progress (null when it has none).
+    std::atomic<IHartProgress*> m_runProgress{nullptr};
 };

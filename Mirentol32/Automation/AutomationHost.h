@@ -33,10 +33,17 @@ public:
     // Prepares the loaded module's linearisation for the next write (no boxes); FALSE when it
     // cannot.
     virtual BOOL StartLinearization() = 0;
+    // What the device answered to the closing of a run that did not finish.
+    enum class DeviceLeft
+    {
+        NoModule,    // no module is loaded: nothing was sent
+        Closed,      // the device answered every closing command
+        NotConfirmed // a closing command went unanswered or was refused: the device may be left open
+    };
     // A run that fails or is broken off leaves the device as the operator's link leaves it: the
     // loaded module closes a table configuration still open and protects the device again at the
     // operator's level. Nothing without a loaded module.
-    virtual void EndInterruptedRun() = 0;
+    virtual DeviceLeft EndInterruptedRun() = 0;
     // Posts a command to the transmitter page, respectively to its protocol page.
     virtual void PostTransmitterCommand(UINT id) = 0;
     virtual void PostProtocolCommand(UINT id) = 0;

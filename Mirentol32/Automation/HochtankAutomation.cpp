@@ -260,10 +260,7 @@ void CHochtankAutomation::done(int result)
     StopStepTimer();
     StopMainWindowWait();
     if (!m_bSucceeded && !m_bDeviceLeft && !Platform::BusyWork::IsBusy())
-    {
-        m_bDeviceLeft = true;
-        m_pHost->EndInterruptedRun();
-    }
+        LeaveDevice();
     CThreadDialog::done(result);
 }
 
@@ -288,13 +285,28 @@ void CHochtankAutomation::EndUnfinished(const QString& abortText)
 void CHochtankAutomation::EndUnfinishedNow(const QString& abortText)
 {
     if (!m_bDeviceLeft)
-    {
-        m_bDeviceLeft = true;
-        m_pHost->EndInterruptedRun();
-    }
+        LeaveDevice();
     if (!abortText.isEmpty())
         XMessageBox(this, abortText, QStringLiteral("Automation aborted"), MB_OK | MB_ICONERROR);
     EndDialog(IDCANCEL);
+}
+
+void CHochtankAutomation::LeaveDevice()
+{
+    m_bDeviceLeft = true;
+    // The run's log says what the device answered, not what was asked of it.
+    switch (m_pHost->EndInterruptedRun())
+    {
+    case CAutomationHost::DeviceLeft::Closed:
+        m_logger.Info("automation: the transmitter answered every command of its closing");
+        break;
+    case CAutomationHost::DeviceLeft::NotConfirmed:
+        m_logger.Error("automation: the transmitter did not answer its closing: it may be left open (the module's log "
+                       "names the command)");
+        break;
+    case CAutomationHost::DeviceLeft::NoModule:
+        break;
+    }
 }
 
 QString CHochtankAutomation::StateName(int state)

@@ -153,6 +153,9 @@ private:
     // a text, then the dialog ends. Waits for the line to be free.
     void EndUnfinished(const QString& abortText);
     void EndUnfinishedNow(const QString& abortText);
+    // Leaves the device as the operator's link leaves it (the host's EndInterruptedRun), once, and
+    // logs what the device answered.
+    void LeaveDevice();
 
     CTraceLogger m_logger;
     std::unique_ptr<CAutomationHost> m_pOwnHost;

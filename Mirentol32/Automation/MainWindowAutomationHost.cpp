@@ -75,11 +75,13 @@ BOOL CMainWindowAutomationHost::StartLinearization()
     return module ? module->StartLinearization(FALSE) : FALSE;
 }
 
-void CMainWindowAutomationHost::EndInterruptedRun()
+CAutomationHost::DeviceLeft CMainWindowAutomationHost::EndInterruptedRun()
 {
     CMirentol32Dlg* window = AutomationMainWindow();
-    if (CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr)
-        module->EndInterruptedRun();
+    CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
+    if (!module)
+        return DeviceLeft::NoModule;
+    return module->EndInterruptedRun() ? DeviceLeft::Closed : DeviceLeft::NotConfirmed;
 }
 
 void CMainWindowAutomationHost::PostTransmitterCommand(UINT id)

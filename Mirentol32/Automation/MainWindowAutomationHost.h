@@ -19,7 +19,7 @@ public:
     void SelectDevice(int index) override;
     bool HasLoadedModule() override;
     BOOL StartLinearization() override;
-    void EndInterruptedRun() override;
+    DeviceLeft EndInterruptedRun() override;
     void PostTransmitterCommand(UINT id) override;
     void PostProtocolCommand(UINT id) override;
     void QuitProgram() override;

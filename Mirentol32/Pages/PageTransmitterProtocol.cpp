@@ -92,6 +92,7 @@ CPageTransmitterProtocol::CPageTransmitterProtocol(QWidget* parent)
     m_hartComm.SetDefaults(TRUE);
     m_hartComm.LoadSettings(ProgramFolder() + QStringLiteral("Hart.cfg"));
     m_pDriver = std::make_unique<CHartDriver>(&m_hartComm, FALSE);
+    UseSessionStop();
     resize(CDialogUnits(font()).ToPixels(kPageTransmitterProtocolSize));
     CreateControls(kPageTransmitterProtocolTemplate);
     if (QWidget* frame = Platform::FindControl(this, IDC_HART_CONFIG_FRAME))
@@ -127,8 +128,17 @@ void CPageTransmitterProtocol::Shutdown()
     m_hartComm.CleanUpPort();
 }
 
+void CPageTransmitterProtocol::UseSessionStop()
+{
+    // After the session's end the page's own driver sends nothing (the closing goes through the
+    // module's).
+    m_pDriver->SetStopRequest([this] { return m_sessionEnded.load(); });
+}
+
 void CPageTransmitterProtocol::OnSessionEnd()
 {
+    // A search for the device in progress ends before its next request.
+    m_sessionEnded = true;
     if (!m_pModule || m_pModule->m_isHart != 1)
         return;
     m_logger.Info("%s[%d] the session ends: the module's command runs stop", TRACE_FILE, __LINE__);
@@ -352,6 +362,10 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
     if (!m_pModule)
         return;
     m_pModuleExtension = extension;
+    // A module made after the session's end (a search that found a device just before it) sends
+    // nothing but the closing either.
+    if (m_sessionEnded)
+        m_pModule->StopRuns();
     // During the automation run the module has nobody to show its lists of failed commands to.
     HartModuleServices services = m_pModule->GetServices();
     services.unattended = [] { return Unattended(); };
@@ -505,23 +519,28 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
     {
         svProgressDialog progress;
         OpenSearchWindow(progress);
-        // A cancel ends the address's transaction after its current try.
-        m_pDriver->SetStopBetweenTries([&progress] { return progress.IsCancelled() != 0; });
+        // The operator's cancel, or the session's end (which closes the window without one), ends
+        // the search of the addresses before its next request: the try on the line ends, no
+        // other goes out.
+        const auto stopped = [this, &progress] { return m_sessionEnded.load() || progress.IsCancelled() != 0; };
+        m_pDriver->SetStopRequest(stopped);
         CWaitCursor searching;
         for (int address = 0; address <= 15 && !found; ++address)
         {
             ShowSearchStep(progress, address + 1, address);
-            if (progress.IsCancelled())
+            if (stopped())
                 break;
             found = m_pDriver->SendCommand(&command, TRUE, address, 3);
             if (found)
                 foundAddress = static_cast<BYTE>(address);
-            else if (progress.IsCancelled())
+            else if (stopped())
                 break;
         }
-        if (!found)
+        UseSessionStop();
+        // The last chance, also after the operator's cancel: a long frame to the device the port
+        // remembers. Not after the session's end.
+        if (!found && !m_sessionEnded)
         {
-            // The last chance: a long frame to the device the port remembers.
             ShowSearchStep(progress, 17, 0);
             found = m_pDriver->SendCommand(&command, FALSE, -1, 1);
             if (found)
@@ -531,7 +550,6 @@ int CPageTransmitterProtocol::DetectDevice(int wait, int pollingAddress)
                 foundAddress = m_pollingAddress;
             }
         }
-        m_pDriver->SetStopBetweenTries({});
         progress.Close();
     }
     if (found)

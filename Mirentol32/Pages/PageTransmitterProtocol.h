@@ -16,6 +16,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class CExtensionManager;
@@ -131,6 +132,8 @@ protected:
 
 private:
     void DeclareMessageMap();
+    // The page's driver stops at the session's end and at nothing else.
+    void UseSessionStop();
     void FillProtocolList();
     void FillModuleList();
     void ResetModuleProtection(CTransmitterHartModule* module);
@@ -165,4 +168,7 @@ private:
     int m_lastDetectedType = 0;
     BOOL m_initialising = TRUE;
     bool m_tornDown = false;
+    // The desktop session ends (OnSessionEnd): the page's driver sends nothing more; asked on the
+    // transaction's thread.
+    std::atomic<bool> m_sessionEnded{false};
 };

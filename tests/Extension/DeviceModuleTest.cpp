@@ -14,6 +14,7 @@
 #include "ProgressDialog.h"
 #include "Prompt.h"
 #include "TestSupport.h"
+#include "TraceLogCapture.h"
 #include "XMessageBox.h"
 
 #include <QAbstractButton>
@@ -619,6 +620,68 @@ TEST_F(DeviceModule, AWrappedCommandTravelsBetweenUnlockAndRelock)
     // Leaving the device locks it.
     module->SetProtectionLevel();
     EXPECT_EQ(profile.UnlockedLevel(), 0);
+}
+
+// After an interrupted run the module closes a table configuration left open and protects the
+// device again at the user's level; the log says what the device answered to each: closed and
+// protected when it answered, not when it fell silent or refused, so that the one who reads the
+// log after a stop on the line learns that the device may still be open.
+TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
+{
+    CTraceLogCapture capture(LOG_INFO);
+    ASSERT_TRUE(capture.IsOpen());
+    CreateModule(3);
+    const int level = host->m_data.GetTransmitterAccessLevel();
+    const QString protectedLine = QStringLiteral("device protected at access class %1 after an interrupted run").arg(level);
+    const QString notProtectedLine =
+        QStringLiteral("device not protected at access class %1 after an interrupted run (command 166: ").arg(level);
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        BOOL answered;
+        QStringList logged; // "level: text", in order
+        bool tableLeftOpen;
+    } cases[] = {
+        {"a device that answers", [] {}, TRUE,
+         {QStringLiteral("info: table configuration closed after an interrupted run"), QStringLiteral("info: ") + protectedLine},
+         false},
+        {"a device fallen silent", [this] { simulator.InjectFault(CHartSimulator::Fault::Silence, 1000); }, FALSE,
+         {QStringLiteral("error: table configuration state not read after an interrupted run (command 142: "),
+          QStringLiteral("error: ") + notProtectedLine},
+         true},
+        {"a device that refuses the protection", [this] { simulator.SetResponseCode(166, 16); }, FALSE,
+         {QStringLiteral("info: table configuration closed after an interrupted run"),
+          QStringLiteral("error: ") + notProtectedLine + QStringLiteral("Access Restricted")},
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The run stopped with the table under configuration.
+        ASSERT_TRUE(module->StartLinearization(FALSE));
+        ASSERT_TRUE(profile.IsTableConfigurationOpen());
+        c.arrange();
+        const qsizetype mark = capture.Mark();
+        EXPECT_EQ(module->EndInterruptedRun(), c.answered);
+        simulator.ClearFaults();
+        simulator.SetResponseCode(166, 0);
+        // Each step once, as the device answered it.
+        const QStringList lines = capture.Lines(mark).filter(QStringLiteral("after an interrupted run"));
+        EXPECT_EQ(lines.size(), c.logged.size()) << lines.join(QLatin1Char('\n')).toStdString();
+        for (const QString& expected : c.logged)
+        {
+            const qsizetype colon = expected.indexOf(QStringLiteral(": "));
+            EXPECT_FALSE(capture.Find(mark, expected.left(colon).toLatin1().constData(), expected.mid(colon + 2)).isEmpty())
+                << expected.toStdString() << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(profile.IsTableConfigurationOpen(), c.tableLeftOpen);
+        // (The next case begins with the device closed.)
+        if (profile.IsTableConfigurationOpen())
+        {
+            ASSERT_TRUE(module->EndInterruptedRun());
+        }
+    }
 }
 
 TEST_F(DeviceModule, ProtectionCodesStayOutOfTheLogs)

@@ -1,5 +1,6 @@
 // The polling thread: one per deliverable with references, timer commands in alternation, results
 // and device events as posted messages, and the pause handshake.
+#include "BusyWork.h"
 #include "HartDriverBackgroundThread.h"
 #include "HartDriverShared.h"
 #include "HartLogFile.h"
@@ -572,6 +573,109 @@ TEST_F(HartPolling, AStopBeforeThePolledAnswerBeganLeavesTheLineToIt)
             << "request " << i << " went out "
             << std::chrono::duration_cast<std::chrono::milliseconds>(exchanges[i - 1].end - requests[i]).count()
             << " ms before the device had ended its answer to the one before";
+}
+
+// The work that sends a request is stopped, by the program's cancel (an automation run that gives
+// up) or by the session's end, before the request leaves: while it waits for the line to fall
+// silent after a polled read that a page's leaving broke off, or between the tries of a device
+// that does not answer. Nothing more of it reaches the device (the try on the line ends as it
+// would), the command says that it was cancelled, and the device's failure is not counted. At the
+// line's pace, through the port's seam: the requests handed to the port are counted.
+TEST_F(HartPolling, AStopBeforeARequestLeavesSendsNothingMore)
+{
+    simulator.SetPacing(true, 1200);
+    port->m_rwTimeout = 700;
+    port->m_rtsDelay = 30;
+    port->m_gapTime = 250;
+    std::atomic<int> requests{0};
+    Platform::SerialOutputCalls calls;
+    calls.write = [&](int fd, const void* data, size_t length) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n > 1 && static_cast<const BYTE*>(data)[0] == 0xFF && static_cast<const BYTE*>(data)[1] == 0xFF)
+            ++requests;
+        return n;
+    };
+    struct Seam
+    {
+        Platform::SerialOutputCalls previous;
+        ~Seam() { Platform::InstallSerialOutput(previous); }
+    } seam{Platform::InstallSerialOutput(calls)};
+    const struct
+    {
+        const char* name;
+        bool waitingForSilence; // else between a silent device's tries
+        bool sessionEnds;       // else the program's cancel
+    } cases[] = {{"the program's cancel while the request waits for a silent line", true, false},
+                 {"the session's end while the request waits for a silent line", true, true},
+                 {"the program's cancel between a silent device's tries", false, false},
+                 {"the session's end between a silent device's tries", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto stop = [&] {
+            if (c.sessionEnds)
+                module.StopRuns();
+            else
+                Platform::BusyWork::RequestCancel();
+        };
+        simulator.ResetStatistics();
+        requests = 0;
+        QTimer trigger;
+        trigger.setSingleShot(true);
+        QObject::connect(&trigger, &QTimer::timeout, stop);
+        if (c.waitingForSilence)
+        {
+            // The polled request is on the line when the page is left: its answer, a long
+            // turnaround later (longer than the gap time, shorter than the read time-out from
+            // the moment a pseudo-terminal takes the request whole), is waited out by the next
+            // request, which is stopped meanwhile.
+            simulator.SetTurnaroundMs(400);
+            CHartCommand poll;
+            polling->GetCommand(1, poll);
+            ASSERT_TRUE(polling->StartTimer(&poll, nullptr, &notifyWindow, __LINE__, TRACE_FILE));
+            QElapsedTimer wait;
+            wait.start();
+            while (requests.load() == 0 && wait.elapsed() < 3000)
+                QThread::msleep(1);
+            ASSERT_EQ(requests.load(), 1);
+            QThread::msleep(20);
+            polling->StopTimer(__LINE__, TRACE_FILE);
+            trigger.start(100);
+        }
+        else
+        {
+            // Stopped while the first try waits for its answer.
+            simulator.SetTurnaroundMs(0);
+            simulator.InjectFault(CHartSimulator::Fault::Silence, 100);
+            trigger.setSingleShot(false);
+            QObject::disconnect(&trigger, nullptr, nullptr, nullptr);
+            QObject::connect(&trigger, &QTimer::timeout, [&] {
+                if (requests.load() == 0)
+                    return;
+                trigger.stop();
+                stop();
+            });
+            trigger.start(5);
+        }
+        const int before = requests.load();
+        const int errors = polling->consecutiveErrors.load();
+        CHartCommand command;
+        polling->GetCommand(2, command);
+        EXPECT_FALSE(polling->SendCommand(&command, FALSE, -1, 3));
+        EXPECT_EQ(command.GetErrorText().toStdString(), "cancelled");
+        EXPECT_EQ(requests.load() - before, c.waitingForSilence ? 0 : 1) << "requests after the stop";
+        EXPECT_EQ(polling->consecutiveErrors.load(), errors) << "a stopped transaction is no device failure";
+        // The work after the stop sends again, once, and gets its own answer.
+        QCoreApplication::processEvents();
+        module.AllowRuns();
+        simulator.ClearFaults();
+        ASSERT_FALSE(Platform::BusyWork::IsCancelRequested());
+        const int sent = static_cast<int>(simulator.ReceivedCommands().size());
+        CHartCommand next;
+        polling->GetCommand(2, next);
+        EXPECT_TRUE(polling->SendCommand(&next, FALSE, -1, 3)) << next.GetErrorText().toStdString();
+        EXPECT_EQ(Commands(sent), std::vector<int>{2});
+    }
 }
 
 // A stop while the port cannot get the polled request onto the line (its wait to drain does not

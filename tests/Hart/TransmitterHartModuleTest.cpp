@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -24,7 +25,8 @@ public:
         std::vector<int> positions;
         int cancelAt = -1;
     };
-    explicit FakeProgress(Record& r) : m_r(r) {}
+    // clicked: the operator's cancel, asked also on the transaction's thread.
+    FakeProgress(Record& r, const std::atomic<bool>& clicked) : m_r(r), m_clicked(clicked) {}
     BOOL Create(const QString& title, const QString&, int maximum, BOOL showCancel) override
     {
         m_r.created = true;
@@ -34,11 +36,15 @@ public:
         return TRUE;
     }
     void SetPos(int position) override { m_r.positions.push_back(position); }
-    BOOL IsCancelled() override { return m_r.cancelAt >= 0 && static_cast<int>(m_r.positions.size()) > m_r.cancelAt; }
+    BOOL IsCancelled() override
+    {
+        return m_clicked.load() || (m_r.cancelAt >= 0 && static_cast<int>(m_r.positions.size()) > m_r.cancelAt);
+    }
     void Close() override { m_r.closed = true; }
 
 private:
     Record& m_r;
+    const std::atomic<bool>& m_clicked;
 };
 
 class FakeHolder : public IHartCommandHolder
@@ -60,7 +66,7 @@ protected:
         module.InitHart(port.get());
         module.m_driver = driver.get();
         HartModuleServices services;
-        services.createProgress = [this] { return std::make_unique<FakeProgress>(progress); };
+        services.createProgress = [this] { return std::make_unique<FakeProgress>(progress, clicked); };
         services.loggedInUser = [this] { return user; };
         module.SetServices(services);
         CHartCommand zero;
@@ -80,6 +86,7 @@ protected:
 
     TestModule module;
     FakeProgress::Record progress;
+    std::atomic<bool> clicked{false};
     QString user = QStringLiteral("operator");
     std::vector<std::unique_ptr<CHartCommand>> owned;
 };
@@ -223,6 +230,74 @@ TEST_F(ModuleRun, CancelUsersFromTheSetting)
     EXPECT_EQ(module.ExecuteCommands(TRUE, FALSE, FALSE, &total, 1), 2) << "cancelled after the first command";
     EXPECT_TRUE(progress.cancel);
     EXPECT_EQ(simulator.RequestCount(), 1);
+}
+
+// A stop in the middle of a command of a run reaches the line before the run's next request: the
+// operator's cancel in the progress window while a silent device's first try waits for its answer
+// (no further try), or the program's end while a command whose follow-up or table check is still
+// to come is on the line (neither goes out). The run ends as cancelled with that command: nothing
+// after it is sent, and what it did not send counts as cancelled, not as failed by the device.
+TEST_F(ModuleRun, AStopInTheMiddleOfACommandSendsNothingMore)
+{
+    // The driver asks its module for the stop, as a plug-in's does.
+    driver->SetModule(&module);
+    enum class Rest
+    {
+        FurtherTries,
+        FollowUp,
+        TableCheck
+    };
+    const struct
+    {
+        const char* name;
+        Rest rest;
+    } cases[] = {{"the progress window's cancel between a silent device's tries", Rest::FurtherTries},
+                 {"the program's end before the command's follow-up", Rest::FollowUp},
+                 {"the program's end before the table check after the command", Rest::TableCheck}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        module.m_commandList.clear();
+        owned.clear();
+        progress = {};
+        clicked = false;
+        module.AllowRuns();
+        module.checks = 0;
+        simulator.ClearFaults();
+        simulator.ResetStatistics();
+        CHartCommand* first = Add(1);
+        first->executionpriority = 3;
+        Add(2)->executionpriority = 2;
+        Add(12)->executionpriority = 1;
+        switch (c.rest)
+        {
+        case Rest::FurtherTries: simulator.InjectFault(CHartSimulator::Fault::Silence, 100); break;
+        case Rest::FollowUp: first->sendaftersuccess = 13; break;
+        case Rest::TableCheck: first->m_checkAfterSuccess = 1; break;
+        }
+        // The stop comes as the first command's request reaches the device.
+        simulator.SetRequestObserver([&](int number) {
+            if (number != 1)
+                return;
+            if (c.rest == Rest::FurtherTries)
+                clicked = true;
+            else
+                module.StopRuns();
+        });
+        int total = 0;
+        const int failures = module.ExecuteCommands(TRUE, FALSE, TRUE, &total, 3);
+        simulator.SetRequestObserver({});
+        EXPECT_EQ(simulator.ReceivedCommands(), std::vector<int>{1}) << "nothing after the request on the line";
+        EXPECT_TRUE(module.WasRunCancelled());
+        EXPECT_EQ(module.checks, 0) << "no table check";
+        const bool firstWhole = c.rest == Rest::TableCheck;
+        EXPECT_EQ(failures, firstWhole ? 2 : 3) << "the commands not sent whole";
+        EXPECT_EQ(first->GetErrorText().toStdString(), firstWhole ? "" : "cancelled");
+        for (size_t i = 1; i < owned.size(); ++i)
+            EXPECT_EQ(owned[i]->GetErrorText().toStdString(), "cancelled") << owned[i]->number;
+    }
+    module.AllowRuns();
+    driver->SetModule(nullptr);
 }
 
 TEST_F(ModuleRun, EmptyRunPausesAndResumesPolling)

@@ -5,16 +5,20 @@
 #include "DocCommandsFixture.h"
 
 #include "HochtankAutomation.h"
+#include "PageTransmitter.h"
+#include "PageTransmitterProtocol.h"
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 
 #include "HartCommunication.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
+#include "SerialPort.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,7 +34,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -590,6 +597,11 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     ASSERT_TRUE(budgetEnded);
     ASSERT_GE(requestsAtBox, 1);
     EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
+    // The device stays silent through the closing before the box: the log says it may be open,
+    // never that it was protected.
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter did not answer its closing")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("device not protected at access class")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("device protected at access class")).join(QLatin1Char('\n')).toStdString(), "");
 
     // After the read's budget ran out the command then in progress ends, and none of the read's
     // follows.
@@ -636,17 +648,24 @@ TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion
     EXPECT_EQ(LockRows(), QStringList());
 }
 
-// The session ends (SIGTERM) during the run's write, or during the read that follows the write:
-// the transmitter's command run stops after the command on the line, and the program ends as soon
-// as it has closed the table configuration and protected the device again, as the end of a session
+// The session ends (SIGTERM) during the run's write, as the write closes the table, with the
+// write's last command, or during the read that follows the write: the transmitter's command run
+// stops after the command on the line, nothing else of the module goes out (no table check after
+// the close, no leading reads of the read that follows a write), and the program ends as soon as
+// it has closed the table configuration and protected the device again, as the end of a session
 // leaves it.
 TEST_P(AutomationRun, TheSessionEndingStopsTheTransmittersRunAfterTheCommandOnTheLine)
 {
     const struct
     {
         const char* name;
-        bool readBack; // signalled at the first point read after the write, else at the first written
-    } cases[] = {{"during the write", false}, {"during the read after the write", true}};
+        // Signalled at the first request of that command once a point was written (147), or, for
+        // 147, at the first.
+        int signalledCommand;
+    } cases[] = {{"during the write", 147},
+                 {"as the write closes the table", 143},
+                 {"at the write's last command", 18},
+                 {"during the read after the write", 146}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -661,7 +680,7 @@ TEST_P(AutomationRun, TheSessionEndingStopsTheTransmittersRunAfterTheCommandOnTh
                 return;
             if (number == 147)
                 written = true;
-            if (c.readBack ? written && number == 146 : number == 147)
+            if (number == c.signalledCommand && written)
             {
                 signalledAt = m_simulator.RequestCount();
                 ::raise(SIGTERM);
@@ -695,6 +714,85 @@ TEST_P(AutomationRun, TheSessionEndingStopsTheTransmittersRunAfterTheCommandOnTh
         EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked again as the program ends";
         EXPECT_EQ(LockRows(), QStringList()) << "the exit released the lock";
     }
+}
+
+// The session ends (SIGTERM) while the operator's search for the device goes over the addresses:
+// the search ends before its next request (the try on the line ends), no long frame follows, the
+// module's link start sends nothing, and the program ends with only the closing of the module's
+// device on the line (142, 143, 166). Seen through the port's seam: every request handed to it.
+TEST_P(AutomationRun, TheSessionEndingStopsTheAddressSearch)
+{
+    // The device answers at address 9 only: the link start at address 0 finds nothing, and the
+    // operator asks for the search (every question is answered yes).
+    CHartSimulator::Identity identity = m_simulator.GetIdentity();
+    identity.pollingAddress = 9;
+    m_simulator.SetIdentity(identity);
+    struct Request
+    {
+        int command;
+        int address; // -1: a long frame
+    };
+    std::mutex mutex;
+    std::vector<Request> sent;
+    int signalledAt = -1;
+    Platform::SerialOutputCalls calls;
+    calls.write = [&](int fd, const void* data, size_t length) {
+        const auto* bytes = static_cast<const BYTE*>(data);
+        size_t i = 0;
+        while (i < length && bytes[i] == 0xFF)
+            ++i;
+        if (i >= 2 && i + 1 < length)
+        {
+            const bool longFrame = (bytes[i] & 0x80) != 0;
+            const size_t command = i + 1 + (longFrame ? 5 : 1);
+            if (command < length)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                sent.push_back({bytes[command], longFrame ? -1 : bytes[i + 1] & 0x3F});
+                // The search's first request to address 1: the session ends while it is on the line.
+                if (signalledAt < 0 && !longFrame && sent.back().address == 1)
+                {
+                    signalledAt = static_cast<int>(sent.size());
+                    ::raise(SIGTERM);
+                }
+            }
+        }
+        return ::write(fd, data, length);
+    };
+    struct Seam
+    {
+        Platform::SerialOutputCalls previous;
+        ~Seam() { Platform::InstallSerialOutput(previous); }
+    } seam{Platform::InstallSerialOutput(calls)};
+    ShellTest::RunOptions options;
+    options.closeWhenShown = false;
+    options.whileShown = [](CMirentol32App& app) {
+        // The operator chooses the TavorDX module on the transmitter page's protocol page.
+        CMirentol32Dlg* window = app.m_pMainDlg;
+        ASSERT_NE(window, nullptr);
+        window->ActivatePage(&window->m_pageTransmitter);
+        auto* modules = Platform::FindControl<QComboBox>(&window->m_pageTransmitter.GetProtocolPage(),
+                                                         CPageTransmitterProtocol::IDC_MODULE);
+        ASSERT_NE(modules, nullptr);
+        const int index = modules->findText(QStringLiteral("TavorDX HART 7"));
+        ASSERT_GE(index, 0);
+        modules->setCurrentIndex(index);
+        emit modules->activated(index);
+    };
+    const ShellTest::ProgramRun program = ShellTest::RunProgram(ProgramFolder(), options);
+    // The next run is in a new session.
+    g_bSystemShutdown = 0;
+    Platform::EndPrompts(false);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(program.exitCode, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_GE(signalledAt, 1) << "no search";
+    QStringList after;
+    for (size_t i = static_cast<size_t>(signalledAt); i < sent.size(); ++i)
+        if (sent[i].command != 142 && sent[i].command != 143 && sent[i].command != 166)
+            after << QStringLiteral("%1@%2").arg(sent[i].command).arg(sent[i].address);
+    EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "sent after the session's end";
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);

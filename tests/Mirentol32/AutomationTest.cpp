@@ -169,11 +169,12 @@ public:
         calls << QStringLiteral("linearize");
         return linearizationStarts;
     }
-    void EndInterruptedRun() override
+    DeviceLeft EndInterruptedRun() override
     {
         calls << QStringLiteral("end interrupted run");
         if (onEndInterrupted)
             onEndInterrupted();
+        return moduleLoaded ? DeviceLeft::Closed : DeviceLeft::NoModule;
     }
     // The commands are posted: the page takes them once the run's handler has returned.
     void PostProtocolCommand(UINT id) override

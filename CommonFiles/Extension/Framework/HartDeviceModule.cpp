@@ -720,34 +720,60 @@ BOOL CHartDeviceModule::EndInterruptedRun()
 {
     if (!m_driver)
         return FALSE;
+    // Each step is logged as the device answered it: the one who reads the log after a stop on
+    // the line learns whether the device was left closed and protected, or may still be open.
     BOOL ok = TRUE;
     // A table still under configuration is closed as the page's write closes it: the device then
     // judges the table and keeps its old one when the new one is not valid.
     CHartCommand status;
     BYTE configuring = 0;
-    if (m_profile.startsLinearization && m_driver->GetCommand(kModuleTableStatusReadCommand, status) &&
-        m_driver->SendCommand(&status, FALSE, -1, 3) && status.GetInt8(QStringLiteral("Configuration Status"), &configuring) &&
-        configuring == 1)
+    if (m_profile.startsLinearization && m_driver->GetCommand(kModuleTableStatusReadCommand, status))
     {
-        CHartCommand close;
-        if (m_driver->GetCommand(kModuleTableStatusCommand, close))
+        if (!m_driver->SendCommand(&status, FALSE, -1, 3))
         {
-            close.SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"));
-            close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
-            m_commandList.assign(1, &close);
-            ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
-            m_commandList.clear();
-            m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run", TRACE_FILE, __LINE__);
+            ok = FALSE;
+            m_moduleLogger.Error("%s[%d] table configuration state not read after an interrupted run (command %d: %s): "
+                                 "a table configuration may be left open",
+                                 TRACE_FILE, __LINE__, kModuleTableStatusReadCommand, qUtf8Printable(status.GetErrorText()));
+        }
+        else if (status.GetInt8(QStringLiteral("Configuration Status"), &configuring) && configuring == 1)
+        {
+            CHartCommand close;
+            if (m_driver->GetCommand(kModuleTableStatusCommand, close))
+            {
+                close.SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"));
+                close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
+                m_commandList.assign(1, &close);
+                const bool closed = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
+                m_commandList.clear();
+                if (closed)
+                    m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run", TRACE_FILE, __LINE__);
+                else
+                {
+                    ok = FALSE;
+                    m_moduleLogger.Error("%s[%d] table configuration not closed after an interrupted run (command %d: %s)",
+                                         TRACE_FILE, __LINE__, kModuleTableStatusCommand, qUtf8Printable(close.GetErrorText()));
+                }
+            }
         }
     }
     // Commands that unlocked the device for one write may have been left without their relock.
     if (m_profile.unlock == HartUnlockKind::ProtectionClass && PrepareProtectionCommand(TransmitterLevel(), m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);
-        ok = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0 ? ok : FALSE;
+        const bool protectedAgain = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
         m_commandList.clear();
-        m_moduleLogger.Info("%s[%d] device protected at access class %d after an interrupted run", TRACE_FILE, __LINE__,
-                            TransmitterLevel());
+        if (protectedAgain)
+            m_moduleLogger.Info("%s[%d] device protected at access class %d after an interrupted run", TRACE_FILE, __LINE__,
+                                TransmitterLevel());
+        else
+        {
+            ok = FALSE;
+            m_moduleLogger.Error("%s[%d] device not protected at access class %d after an interrupted run (command %d: %s): "
+                                 "it may be left open",
+                                 TRACE_FILE, __LINE__, TransmitterLevel(), kModuleProtectionCommand,
+                                 qUtf8Printable(m_protectionRun.GetErrorText()));
+        }
     }
     ClearProtectionCommands();
     return ok;

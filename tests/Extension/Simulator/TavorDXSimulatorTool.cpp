@@ -2,7 +2,8 @@
 // it maps the serial port number given (default 7) to its pseudo-terminal in the registry the
 // programs read (MIRENTOL_REGISTRY_ROOT), answers there until it gets SIGTERM or SIGINT, and keeps
 // the line's pace with MIRENTOL_TEST_HART_LINE_PACE=1. Its linearisation table is empty, as a new
-// device's.
+// device's. A second argument gives its polling address (default 0), for the programs' search of
+// the addresses.
 #include "HartSimulator.h"
 #include "TavorDXSimulatorProfile.h"
 
@@ -28,16 +29,22 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int port = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7;
-    if (port <= 0 || ::pipe(g_signalPipe) != 0)
+    bool addressGiven = true;
+    const int address = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt(&addressGiven) : 0;
+    if (port <= 0 || !addressGiven || address < 0 || address > 63 || ::pipe(g_signalPipe) != 0)
         return 2;
     CHartSimulator simulator(port);
     CTavorDXSimulatorProfile profile(simulator);
-    if (!profile.Apply() || !simulator.Start())
+    const bool applied = profile.Apply();
+    CHartSimulator::Identity identity = simulator.GetIdentity();
+    identity.pollingAddress = static_cast<BYTE>(address);
+    simulator.SetIdentity(identity);
+    if (!applied || !simulator.Start())
     {
         std::fprintf(stderr, "the simulated transmitter could not start on COM%d\n", port);
         return 1;
     }
-    std::printf("TavorDX on COM%d: %s%s\n", port, qPrintable(simulator.DevicePath()),
+    std::printf("TavorDX on COM%d at polling address %d: %s%s\n", port, address, qPrintable(simulator.DevicePath()),
                 CHartSimulator::LinePacedRun() ? " (at the line's pace)" : "");
     std::fflush(stdout);
     QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);

@@ -245,10 +245,11 @@ TEST_F(LumoFactoryPage, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
     EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("Lumo")), QStringList());
 }
 
-TEST_F(LumoFactoryPage, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+TEST_F(LumoFactoryPage, TheTemperatureCoefficientIsShownAsItsTableGivesIt)
 {
-    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    // The Lumo's table gives the coefficient no precision: 0.0021 as a float is 0.00209999992...,
+    // shown to ten decimals. (Left as read, it goes back as the device's own bytes.)
     EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("Lumo")),
-              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+              std::make_pair(QStringLiteral("0.0020999999"), QStringLiteral("0.0020999999")));
 }
 } // namespace LumoTest

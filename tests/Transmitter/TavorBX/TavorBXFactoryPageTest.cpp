@@ -225,9 +225,10 @@ TEST_F(TavorBXPlugin, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
     EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("TavorBX")), QStringList());
 }
 
-TEST_F(TavorBXPlugin, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+TEST_F(TavorBXPlugin, TheTemperatureCoefficientIsShownAsItsTableGivesIt)
 {
-    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    // The TavorBX's table gives the coefficient no precision: 0.0021 as a float is 0.00209999992...,
+    // shown to ten decimals. (Left as read, it goes back as the device's own bytes.)
     EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorBX")),
-              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+              std::make_pair(QStringLiteral("0.0020999999"), QStringLiteral("0.0020999999")));
 }

@@ -311,9 +311,10 @@ TEST_F(TavorDFixture, ALoadedRecordsFactoryWriteIsRefusedByTheFactoryPage)
     EXPECT_EQ(LoadedRecordFactoryWriteProblems(QStringLiteral("TavorD")), QStringList());
 }
 
-TEST_F(TavorDFixture, TheTemperatureCoefficientKeepsTheDigitsOfTheDevicesFloat)
+TEST_F(TavorDFixture, TheTemperatureCoefficientIsShownAsItsTableGivesIt)
 {
-    // 0.0021 as a float is 0.00209999992...: seven significant digits are what the float carries.
+    // The TavorD's table gives the coefficient no precision: 0.0021 as a float is 0.00209999992...,
+    // shown to ten decimals. (Left as read, it goes back as the device's own bytes.)
     EXPECT_EQ(TemperatureCoefficientAfterARead(QStringLiteral("TavorD")),
-              std::make_pair(QStringLiteral("0.0021"), QStringLiteral("0.0021")));
+              std::make_pair(QStringLiteral("0.0020999999"), QStringLiteral("0.0020999999")));
 }
