@@ -273,14 +273,16 @@ protected:
         ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
                                 m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
     }
-    // Prints with the tool bar's button into the PDF file named; its words, page after page (none
-    // when nothing was printed).
+    // Prints with the tool bar's button into the PDF file named, on a page without margins (the
+    // definition's places are the page's); its words, page after page (none when nothing was
+    // printed).
     QList<PdfTools::Word> PrintToPdf(const QString& name)
     {
         const QString pdf = m_folder->File(name);
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         CPrinterSettings::SetDefault(std::move(printer));
         Press(Dastrope::ID_FILE_PRINT);
         CPrinterSettings::SetDefault(nullptr);
@@ -1197,6 +1199,50 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
         page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
         page.resize(page.pixmap().size());
         SaveScreenshot(&page, QStringLiteral("Dastrope_Report_%1").arg(language));
+    }
+}
+
+// A tag number as long as the field takes (64 characters), typed on the fluid page, is printed whole
+// on the sheet in both languages: inside its box, which wraps, and nothing it prints stands on
+// another text.
+TEST_F(DastropeDocumentCommands, ALongTagIsPrintedWholeOnTheSheet)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    const QRectF box = PdfTools::DefinitionBox(m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml")),
+                                               QStringLiteral("$TAG_NO"));
+    ASSERT_FALSE(box.isEmpty());
+    ChooseDeviceForTypedTask(104);
+    for (const QString& tag : TestSupport::LongTagNumbers())
+    {
+        ASSERT_EQ(tag.size(), 64);
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, tag);
+        ASSERT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), tag) << "the field takes it whole";
+        for (const char* language : {"de", "en"})
+        {
+            SCOPED_TRACE(std::string(language) + ": " + tag.toStdString());
+            GetDastropeApp()->SetLanguage(QLatin1String(language));
+            const QString pdf =
+                QStringLiteral("Tag_%1_%2.pdf").arg(language).arg(tag.size() + tag.count(QLatin1Char(' ')));
+            const QList<PdfTools::Word> page = PrintToPdf(pdf);
+            EXPECT_TRUE(TakeBoxes().isEmpty());
+            const QList<PdfTools::Word> words = PdfTools::WordsSpelling(page, tag);
+            ASSERT_FALSE(words.isEmpty()) << Text(page).toStdString();
+            for (const PdfTools::Word& word : words)
+                EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(word.box))
+                    << word.text.toStdString() << " is cut: it stands outside the box";
+            EXPECT_EQ(PdfTools::OverlappingWords(page), QStringList());
+            EXPECT_EQ(PdfTools::PageSizes(m_folder->File(pdf)).size(), 1);
+            QLabel shown;
+            shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(m_folder->File(pdf), 1, 60)));
+            shown.resize(shown.pixmap().size());
+            SaveScreenshot(
+                &shown, QStringLiteral("Dastrope_Report_long_tag_%1%2")
+                            .arg(QLatin1String(language), tag.contains(QLatin1Char(' ')) ? "" : "_unbroken"));
+        }
     }
 }
 
