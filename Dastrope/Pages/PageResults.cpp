@@ -968,7 +968,7 @@ SelectionTask CPageResults::CurrentTask() const
 const DeviceResult* CPageResults::ChosenResult() const
 {
     const int index = m_list->ItemData(m_list->SelectionMark());
-    if (index < 0 || index >= m_list->Results().size() || !(m_listTask == CurrentTask()))
+    if (index < 0 || index >= m_list->Results().size() || m_listTask != CurrentTask())
         return nullptr;
     return &m_list->Results()[index];
 }
