@@ -79,6 +79,13 @@ int TqsReportLeadingInt(QStringView text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// The decimal point of a protocol's number texts in its language.
+QChar ReportDecimalPoint(const QString& language)
+{
+    const QString point = GetLanguageLocale(language).decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.front();
+}
+
 bool IsGas(const SubstanceData& substance) { return (substance.Aggregate & AGGREGATE_GAS) != 0; }
 bool IsLiquid(const SubstanceData& substance) { return (substance.Aggregate & AGGREGATE_LIQUID) != 0; }
 } // namespace
@@ -471,7 +478,7 @@ QString CTqsReport::CatalogueText(const Fill& fill, int id, const QString& name,
     return m_programDb->GetTranslation(QLatin1String(table), QLatin1String(langTable), id, fill.language);
 }
 
-QString CTqsReport::DisplayName(const Fill& fill, const SubstanceData& substance) const
+QString CTqsReport::SubstanceName(const SubstanceData& substance, const QString& language)
 {
     QString name = substance.Name;
     if (!substance.Formula.isEmpty())
@@ -483,8 +490,18 @@ QString CTqsReport::DisplayName(const Fill& fill, const SubstanceData& substance
         if (named)
             name += QLatin1Char(')');
         if (substance.Concentration != 100.0)
-            name += QLatin1Char(' ') + fill.Number(substance.Concentration, 4) + QStringLiteral(" %");
+        {
+            QString concentration = FormatSignificantPoint(substance.Concentration, 4, false);
+            name += QLatin1Char(' ') + concentration.replace(QLatin1Char('.'), ReportDecimalPoint(language)) +
+                    QStringLiteral(" %");
+        }
     }
+    return name;
+}
+
+QString CTqsReport::DisplayName(const Fill& fill, const SubstanceData& substance)
+{
+    QString name = SubstanceName(substance, fill.language);
     if (name.size() > kSubstanceNameLength)
         name = name.left(kSubstanceNameLength) + QStringLiteral("...");
     return name;

@@ -58,6 +58,10 @@ public:
     // (which stays before the line feed), or after width characters when there is none; line feeds
     // of the text end lines too. Trailing white space is removed. A width below 1 wraps nothing.
     static QString WrapText(const QString& text, int width);
+    // A substance as the fields name it, whole: its name, the formula in brackets after it and,
+    // with a formula, a concentration other than 100 % in the language's number form. The field
+    // "SUB_NAME" ("REF_NAME") prints it cut at the width of the protocol's box.
+    static QString SubstanceName(const SubstanceData& substance, const QString& language);
 
 private:
     struct Fill;
@@ -77,7 +81,7 @@ private:
                          const QString& referenceName, CDoubleFormat& decimals);
     // Description of a catalogue record, or "*** name ***" for a name typed in by hand.
     QString CatalogueText(const Fill& fill, int id, const QString& name, const char* table, const char* langTable);
-    QString DisplayName(const Fill& fill, const SubstanceData& substance) const;
+    static QString DisplayName(const Fill& fill, const SubstanceData& substance);
     bool HasCurrentOutput(int outputSignalId);
 
     Tqs32Db* m_programDb;

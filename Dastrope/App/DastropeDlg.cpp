@@ -1,6 +1,8 @@
 #include "DastropeDlg.h"
 
 #include "DastropeApp.h"
+#include "DastropeObjects.h"
+#include "DeviceFamilyListCtrl.h"
 #include "PageConfiguration.h"
 #include "PageDevice.h"
 #include "PageResults.h"
@@ -8,11 +10,15 @@
 #include "Resource.h"
 
 #include "ControlId.h"
+#include "TqsData.h"
+#include "TqsDataXml.h"
 #include "WinAppEx.h"
+#include "XMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -80,6 +86,7 @@ CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
         page->Create();
         page->hide();
         pageLayout->addWidget(page);
+        connect(page, &CDastropePage::entered, this, &CDastropeDlg::OnPageEntered);
     }
     layout->addWidget(pageArea, 1);
 
@@ -143,16 +150,32 @@ CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
         appEx->TranslateDialog(IDD_DASTROPE_DIALOG, this);
 
     CPageNavigator::Hooks hooks;
-    hooks.leave = [this](CPageNavigator::Page page, int wParam) { return PageOf(page)->OnLeavePage(wParam); };
+    hooks.leave = [this](CPageNavigator::Page page, int wParam)
+    {
+        const int refused = PageOf(page)->OnLeavePage(wParam);
+        // The page left has put its entries into the document.
+        if (!refused)
+            m_unsavedWork.NotePageLeft();
+        return refused;
+    };
     hooks.hide = [this](CPageNavigator::Page page) { PageOf(page)->hide(); };
     hooks.show = [this](CPageNavigator::Page page) {
         CDastropePage* shown = PageOf(page);
+        // Until its posted enter ran, the page shows nothing of the document to take back.
+        m_pageEntered = false;
         shown->show();
         shown->setFocus();
         shown->PostEnter();
     };
-    hooks.updateNavigation = [this](CPageNavigator::Page page) { UpdateNavigation(PageOf(page)); };
+    hooks.updateNavigation = [this](CPageNavigator::Page page)
+    {
+        UpdateNavigation(PageOf(page));
+        m_refreshTimer.start();
+    };
     m_navigator = std::make_unique<CPageNavigator>(std::move(hooks));
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CDastropeDlg::RefreshSelectionState);
 
     // Shown maximised; within the desktop never narrower than the tool bar, the results page (its
     // list, filter button and legend are laid out for its design width) and the buttons and logo
@@ -170,6 +193,9 @@ CDastropeDlg::CDastropeDlg(QWidget* parent) : QDialog(parent)
 
     SetActivePage(m_pageDevice);
     InsertChangeLogItem();
+    // The selection the program starts with is a new one.
+    m_unsavedWork.MarkKept();
+    UpdateResultCommands();
     qApp->installEventFilter(this);
 }
 
@@ -286,6 +312,18 @@ void CDastropeDlg::EnableResultCommands(bool enable)
     m_toolBar->EnableButton(ID_FILE_SAVE_XML, enable);
 }
 
+void CDastropeDlg::UpdateResultCommands()
+{
+    const DeviceResult* chosen = m_pageResults ? m_pageResults->ChosenResult() : nullptr;
+    EnableResultCommands(chosen && chosen->IsStandardDevice == 0);
+    for (const unsigned int command : {ID_FILE_PRINT, ID_SEND_EMAIL})
+    {
+        if (QAction* action = MenuAction(command))
+            action->setEnabled(chosen != nullptr);
+        m_toolBar->EnableButton(command, chosen != nullptr);
+    }
+}
+
 void CDastropeDlg::OnBack() { m_navigator->Back(); }
 
 void CDastropeDlg::OnNext() { m_navigator->Next(); }
@@ -376,6 +414,9 @@ bool CDastropeDlg::PreTranslateKey(QKeyEvent* event, QWidget* focus)
 
 bool CDastropeDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // What the operator typed or clicked may have changed the selection.
+    if ((event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) && isVisible())
+        m_refreshTimer.start();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
     {
         auto* widget = static_cast<QWidget*>(watched);
@@ -396,5 +437,91 @@ void CDastropeDlg::closeEvent(QCloseEvent* event)
     // The settings page keeps what was entered when the window closes on it.
     if (m_navigator->Current() == CPageNavigator::CONFIGURATION)
         m_pageConfiguration->OnLeavePage(0);
+    if (!AgreeToSelectionGoing(IDS_SAVE_BEFORE_EXIT))
+    {
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
+}
+
+QByteArray CDastropeDlg::SelectionSnapshot(bool takeEntries)
+{
+    if (!g_data)
+        return {};
+    if (takeEntries)
+        TakePageEntries();
+    CTqsData selection;
+    selection.CopyContentFrom(*g_data);
+    SecurityData::ClearRevisions(&selection.m_Security);
+    // The float material field carries the device page's choice (below) while the pages go to the
+    // results, and the chosen device's when one is chosen (its own record).
+    selection.m_DeviceData.FloatMaterialId = 0;
+    QByteArray text = CTqsDataXml::Write(selection, false);
+    const CDeviceFamilyListCtrl* families = m_pageDevice->FamilyList();
+    text += "\nfamilies";
+    for (int row = 0; row < families->count(); ++row)
+        if (families->item(row)->isSelected())
+            text += ' ' + QByteArray::number(families->item(row)->data(Qt::UserRole).toInt());
+    text += "\nfloat material " + QByteArray::number(m_pageDevice->FloatMaterials()->currentIndex());
+    return text;
+}
+
+void CDastropeDlg::TakePageEntries()
+{
+    // The fluid page stores what it shows as leaving it does, without its checks.
+    if (m_pageEntered && CurrentPage() == m_pageSubstance)
+        m_pageSubstance->OnLeavePage(2);
+}
+
+bool CDastropeDlg::HasSelectionChanged()
+{
+    return m_unsavedWork.HasWork();
+}
+
+void CDastropeDlg::UpdateTitle()
+{
+    QString title = GetAppString(IDS_PROGRAM_NAME);
+    if (!m_fileName.isEmpty())
+        title += QStringLiteral(" - ") + m_fileName;
+    if (HasSelectionChanged())
+        title += QLatin1Char('*');
+    setWindowTitle(title);
+}
+
+bool CDastropeDlg::AgreeToSelectionGoing(int questionId)
+{
+    const auto ask = [this, questionId]
+    {
+        const uint32_t answer = XMessageBox(this, GetAppString(questionId), GetAppString(IDS_PROGRAM_NAME),
+                                            MB_YESNOCANCEL | MB_ICONQUESTION);
+        return static_cast<int>(answer & 0xFFFF);
+    };
+    const bool agreed = m_unsavedWork.AgreeToGoing(ask, [this] { SaveAsXml(QString(), true); });
+    UpdateTitle();
+    return agreed;
+}
+
+void CDastropeDlg::RefreshSelectionState()
+{
+    // Not while another window asks: its answer comes first, and the command that asked shows the
+    // state it leaves.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
+    // A page not entered yet refreshes when it is.
+    if (!m_pageEntered)
+        return;
+    // The task as typed so far: the commands act on the chosen device only while it stands.
+    TakePageEntries();
+    UpdateTitle();
+    UpdateResultCommands();
+}
+
+void CDastropeDlg::OnPageEntered()
+{
+    // What a page fills in on its own (the results page computes its list) is no change.
+    if (sender() == CurrentPage())
+        m_pageEntered = true;
+    m_unsavedWork.NotePageEntered();
+    RefreshSelectionState();
 }

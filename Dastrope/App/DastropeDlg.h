@@ -7,8 +7,11 @@
 #include "MainToolBar.h"
 #include "PageNavigator.h"
 
+#include "UnsavedWork.h"
+
 #include <QDialog>
 #include <QList>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,8 +39,11 @@ public:
     bool SetActivePage(CDastropePage* page);
     // Checks the page's tool-bar button and enables Back and Next for it.
     void UpdateNavigation(CDastropePage* page);
-    // The save command and the hand-over button follow the results.
+    // The save command and the hand-over button.
     void EnableResultCommands(bool enable);
+    // Save, print, e-mail and the hand-over follow the device chosen on the results page while its
+    // task stands (save and hand-over not for a standard device).
+    void UpdateResultCommands();
     // A menu or tool-bar command.
     void OnCommand(unsigned int command);
     void OnBack();
@@ -47,6 +53,13 @@ public:
     void OnFileNew();
     // A new document: no device chosen, so neither save nor hand-over, and no file in the title.
     void ResetDocument();
+    // The title: the program, the file last saved or loaded and, after a change since, "*".
+    void UpdateTitle();
+    // Whether the selection changed since it was last saved, loaded or made new.
+    bool HasSelectionChanged();
+    // Before the selection goes (the program ends, "Neu", a load): a change is asked for once with
+    // the question (yes saves, no goes on, cancel stays). True when the selection may go.
+    bool AgreeToSelectionGoing(int questionId);
     // Stores what the current page holds, as leaving it does, before a command replaces the
     // document and shows the page anew: what was typed on the settings page is kept (and written)
     // and shown while the command runs.
@@ -54,6 +67,10 @@ public:
     // Whether the row (negative: the results list's selection) names a result whose range was
     // rounded or taken from the core; else a message (none for a row that does not exist).
     bool ValidateChosenDevice(int row);
+    // Before a command writes, prints or mails the chosen device: the current page's entries are
+    // taken into the document; without a device chosen for the task as it stands the no-device
+    // warning, and false; otherwise ValidateChosenDevice, and the document carries the device.
+    bool TakeChosenDevice();
     // Writes the chosen device's document (empty path: asked for), whose task is the device's
     // range; the open selection keeps the task that was typed, and the device is chosen again in
     // its next list. False after a message, when nothing was chosen or the file could not be
@@ -105,6 +122,18 @@ private:
     CPageNavigator::Page PageId(CDastropePage* page) const;
     // Return becomes Tab, Escape is swallowed; true when the key was handled.
     bool PreTranslateKey(QKeyEvent* event, QWidget* focus);
+    // The selection as it stands: the document without its revisions (a copy mailed or handed over
+    // adds one), the families and the float material chosen on the device page; with takeEntries
+    // the fluid page's entries taken into the document first.
+    QByteArray SelectionSnapshot(bool takeEntries);
+    // The fluid page, when it is shown, stores what it shows into the document (without the checks
+    // of leaving it).
+    void TakePageEntries();
+    // After the operator's keys and clicks: the title's mark and the commands follow what the pages
+    // hold.
+    void RefreshSelectionState();
+    // After a page's own enter handling ran.
+    void OnPageEntered();
 
     QList<ToolBarButton> m_buttons;
     CPageDevice* m_pageDevice = nullptr;
@@ -119,4 +148,10 @@ private:
     QLabel* m_logo = nullptr;
     QLabel* m_partnerLogo = nullptr;
     std::unique_ptr<CPageNavigator> m_navigator;
+    // The file last saved or loaded (its name only); empty for a new selection.
+    QString m_fileName;
+    // Whether the current page's posted enter ran since it was shown.
+    bool m_pageEntered = false;
+    CUnsavedWork m_unsavedWork{[this](bool takeEntries) { return SelectionSnapshot(takeEntries); }};
+    QTimer m_refreshTimer;
 };

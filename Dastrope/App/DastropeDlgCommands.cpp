@@ -83,16 +83,16 @@ QString CommandFileName(const QString& path)
 
 void CDastropeDlg::ResetDocument()
 {
-    setWindowTitle(GetAppString(IDS_PROGRAM_NAME));
+    m_fileName.clear();
     if (g_data)
     {
         g_data->NewDocument(g_settings && g_settings->m_convertUnitLabels);
         g_data->m_UserName = GetAppString(IDS_PROGRAM_NAME);
     }
     // A device that a document read before named is not looked for in the lists of the new one.
-    g_preselectedDeviceId = 0;
+    m_pageResults->Preselect(0, false);
     m_pageResults->ResultList()->ClearSelectionMark();
-    EnableResultCommands(false);
+    UpdateResultCommands();
 }
 
 void CDastropeDlg::StoreCurrentPage()
@@ -102,7 +102,7 @@ void CDastropeDlg::StoreCurrentPage()
     // Each shows again what it stored, so that it stays whole while the command asks or tells
     // anything. The device page's choice and the results page's selection are the command's to set.
     CDastropePage* page = CurrentPage();
-    if (page != m_pageSubstance && page != m_pageConfiguration)
+    if ((page != m_pageSubstance && page != m_pageConfiguration) || !m_pageEntered)
         return;
     page->OnLeavePage(CPageNavigator::LeaveParam(m_navigator->Current(), CPageNavigator::DEVICE));
     page->OnEnterPage();
@@ -110,6 +110,8 @@ void CDastropeDlg::StoreCurrentPage()
 
 void CDastropeDlg::OnFileNew()
 {
+    if (!AgreeToSelectionGoing(IDS_SAVE_BEFORE_REPLACING))
+        return;
     SetActivePage(m_pageDevice);
     g_selectedFamilies.clear();
     g_selectedVNumberMasks.clear();
@@ -117,6 +119,8 @@ void CDastropeDlg::OnFileNew()
     ResetDocument();
     m_pageDevice->OnEnterPage();
     m_pageDevice->SelectAllFamilies();
+    m_unsavedWork.MarkKept();
+    UpdateTitle();
 }
 
 bool CDastropeDlg::ValidateChosenDevice(int row)
@@ -135,15 +139,29 @@ bool CDastropeDlg::ValidateChosenDevice(int row)
     return false;
 }
 
-bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
+bool CDastropeDlg::TakeChosenDevice()
 {
-    if (m_pageResults->ResultList()->SelectionMark() < 0)
+    StoreCurrentPage();
+    const DeviceResult* chosen = m_pageResults->ChosenResult();
+    if (!chosen)
     {
+        // None chosen, or the task changed since: the list no longer holds what is asked for.
+        UpdateResultCommands();
         XMessageBox(this, GetAppString(IDS_COMMAND_NO_DEVICE), CommandCaption(IDS_WARNING),
                     MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (!ValidateChosenDevice(-1) || !g_data)
+    if (!ValidateChosenDevice(-1))
+        return false;
+    // What the other pages wrote meanwhile (the device page's float material choice) is no part of
+    // the device: the document carries the chosen one whole.
+    m_pageResults->WriteChosenDevice(*chosen);
+    return true;
+}
+
+bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
+{
+    if (!TakeChosenDevice() || !g_data)
         return false;
     QString path = givenPath;
     if (path.isEmpty())
@@ -175,9 +193,14 @@ bool CDastropeDlg::SaveAsXml(const QString& givenPath, bool setTitle)
         return false;
     }
     // The list of the task, computed anew, chooses the saved device again, as after a reload.
-    g_preselectedDeviceId = g_data->m_DeviceData.DeviceDataId;
+    m_pageResults->Preselect(g_data->m_DeviceData.DeviceDataId, true);
+    // The operator's own file: the selection is saved (a copy mailed or handed over is not).
     if (setTitle)
-        setWindowTitle(GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(" - ") + CommandFileName(path));
+    {
+        m_fileName = CommandFileName(path);
+        m_unsavedWork.MarkKept();
+        UpdateTitle();
+    }
     return true;
 }
 
@@ -193,25 +216,23 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     if (!g_data)
         return false;
     StoreCurrentPage();
-    // A file that is no XML at all is refused here, so that the operator gets this program's one
-    // message and not the document reader's as well. A document without a calculation has no
-    // selection to show.
-    if (!CommandIsWellFormedXml(path) || !g_data->ReadXml(path) || g_data->m_Calculations.isEmpty())
+    // The file is read into a document of its own: one that cannot be read, is no XML at all (the
+    // operator gets this program's one message, not the document reader's as well) or has no
+    // calculation (no selection to show) replaces nothing of the open selection. Its user units
+    // join the program's list only with the document.
+    CTqsData loaded;
+    loaded.m_UserName = g_data->m_UserName;
+    loaded.m_AccessLevel = g_data->m_AccessLevel;
+    if (!CommandIsWellFormedXml(path) || !loaded.ReadXml(path) || loaded.m_Calculations.isEmpty())
     {
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
-        ResetDocument();
-        // The current page shows the new document; the results page has no task to compute then,
-        // and the box above says all there is to say.
-        if (CurrentPage() == m_pageResults)
-        {
-            m_pageResults->ShowNoResults();
-            m_pageResults->ResizeColumns();
-        }
-        else if (CDastropePage* page = CurrentPage())
-            page->OnEnterPage();
         return false;
     }
+    if (!AgreeToSelectionGoing(IDS_SAVE_BEFORE_REPLACING))
+        return false;
+    g_data->TakeContentFrom(loaded);
+    g_data->RegisterUserUnits();
     CalculationData& calculation = g_data->m_Calculations[0];
     // A file may carry a norm value of another task than its values (written before a save kept
     // the two together): the list after a load is the list of the values the fluid page shows.
@@ -228,7 +249,7 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     if (CDastropePage* page = CurrentPage())
         page->OnEnterPage();
     SetActivePage(m_pageDevice);
-    g_preselectedDeviceId = savedDevice;
+    m_pageResults->Preselect(savedDevice, false);
     if (m_pageDevice->FloatMaterials()->count() > 0)
         m_pageDevice->FloatMaterials()->setCurrentIndex(0);
     // The families that build the document's device type: each piece of the TypeId list up to ";"
@@ -255,8 +276,11 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         }
         families->item(row)->setSelected(builds);
     }
-    setWindowTitle(GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(" - ") + CommandFileName(path));
+    m_fileName = CommandFileName(path);
     SetActivePage(m_pageResults);
+    // The selection as loaded, with the families and float material the device page now shows.
+    m_unsavedWork.MarkKept();
+    UpdateTitle();
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "MailHandOver.h"
 #include "SubstanceDb.h"
+#include "TqsData.h"
 #include "TqsReport.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
@@ -23,7 +24,6 @@ using namespace Dastrope;
 
 namespace
 {
-constexpr int IDS_MAIL_NO_DEVICE = 151;
 constexpr int IDS_MAIL_NO_PROGRAM = 203;
 constexpr int IDS_MAIL_LOGON_FAILED = 204;
 constexpr int IDS_MAIL_SEND_FAILED = 205;
@@ -92,20 +92,19 @@ QString CDastropeDlg::MailDataText(const CTqsReport& report)
 
 bool CDastropeDlg::SendAsEmail()
 {
-    if (m_pageResults->ResultList()->SelectionMark() < 0)
-    {
-        XMessageBox(this, GetAppString(IDS_MAIL_NO_DEVICE),
-                    GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_WARNING),
-                    MB_OK | MB_ICONWARNING);
-        return false;
-    }
     CDastropeApp* app = GetDastropeApp();
-    if (!ValidateChosenDevice(-1) || !app)
+    if (!TakeChosenDevice() || !app)
         return false;
 
     CTqsReport report(g_tqsDb, g_substanceDb);
     FillReportVariables(report);
     const QString language = GetAppLanguage();
+    // The printed box shows the fluid cut to its width; the mail has the room for its whole name and
+    // formula.
+    const int current = g_data ? g_data->m_CurrentCalculation : -1;
+    if (current >= 0 && current < g_data->m_Calculations.size())
+        report.SetVariable(QStringLiteral("SUB_NAME"),
+                           CTqsReport::SubstanceName(g_data->m_Calculations[current].Substance[0], language));
     CMapiMessage message;
     QString recipients = g_settings ? g_settings->m_emailRecipient : QString();
     if (recipients.isEmpty())

@@ -32,8 +32,9 @@ extern CDastropeSettings* g_settings;
 extern QList<SelectedFamily> g_selectedFamilies;
 extern QStringList g_selectedVNumberMasks;
 extern QStringList g_selectedTypeIds;
-// The device a loaded document names (its device-data id; 0 for none): the result list selects it
-// and never hides it; choosing a row clears it.
+// The device a loaded document names, or that was saved or chosen last (its device-data id; 0 for
+// none): the result list selects it and never hides it, in a list of the task it was set for only
+// (the results page keeps that task); choosing a row clears it.
 extern int g_preselectedDeviceId;
 
 class CDastropeObjects

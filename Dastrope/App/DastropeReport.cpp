@@ -22,8 +22,6 @@ using namespace Dastrope;
 
 namespace
 {
-constexpr int IDS_REPORT_NO_DEVICE = 151;
-
 // The report fields' fixed words by the calibration program's numbers, in this program's table.
 struct DastropeReportTextPair
 {
@@ -109,14 +107,7 @@ void CDastropeDlg::FillReportVariables(CTqsReport& report)
 
 void CDastropeDlg::PrintReport()
 {
-    if (m_pageResults->ResultList()->SelectionMark() < 0)
-    {
-        XMessageBox(this, GetAppString(IDS_REPORT_NO_DEVICE),
-                    GetAppString(IDS_PROGRAM_NAME) + QStringLiteral(": ") + GetAppString(IDS_WARNING),
-                    MB_OK | MB_ICONWARNING);
-        return;
-    }
-    if (!ValidateChosenDevice(-1))
+    if (!TakeChosenDevice())
         return;
     CTqsReport report(g_tqsDb, g_substanceDb);
     if (!report.LoadFromFile(GetAppFolder() + QStringLiteral("Reports/Dastrope_Report.xml")))

@@ -26,6 +26,7 @@ bool CDastropePage::event(QEvent* event)
     if (event->type() == kDastropeEnterEvent)
     {
         OnEnterPage();
+        emit entered();
         return true;
     }
     return CScrollableDialog::event(event);

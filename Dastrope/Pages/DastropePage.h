@@ -24,6 +24,10 @@ public:
     // A key pressed inside the page before the main dialog's own rule; true when it was handled.
     virtual bool PreTranslateKey(QKeyEvent* event, QWidget* focus);
 
+signals:
+    // The posted enter message was handled.
+    void entered();
+
 protected:
     bool event(QEvent* event) override;
 };

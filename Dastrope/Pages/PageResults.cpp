@@ -4,6 +4,7 @@
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
+#include "DeviceFamilyListCtrl.h"
 #include "DpxDb.h"
 #include "FilterDialog.h"
 #include "PageDevice.h"
@@ -292,7 +293,11 @@ int CPageResults::OnEnterPage()
 
 int CPageResults::OnLeavePage(int)
 {
-    m_list->ClearSelectionMark();
+    // Bound to the list's task, which names the standard device still.
+    const int row = m_list->SelectionMark();
+    const int index = m_list->ItemData(row);
+    if (row >= 0 && index >= 0 && index < Results().size())
+        Preselect(Results()[index].DeviceDbId, true);
     SetStandardDevice(0, QString());
     return 0;
 }
@@ -462,8 +467,6 @@ void CPageResults::SetSubstanceInputs()
 void CPageResults::ShowNoResults()
 {
     CDastropeApp* app = GetDastropeApp();
-    if (app && app->GetMainDialog())
-        app->GetMainDialog()->EnableResultCommands(false);
     m_list->SetupColumns(Filter());
     // The flow unit of the task; a task without one (a new document) gets no empty brackets.
     const QString unit = g_data ? g_data->m_Calculations[0].Flow[0].MaxFlow.UnitName : QString();
@@ -474,6 +477,8 @@ void CPageResults::ShowNoResults()
     m_nResultCount = m_nHiddenRows = 0;
     if (m_count)
         m_count->clear();
+    if (app && app->GetMainDialog())
+        app->GetMainDialog()->UpdateResultCommands();
     if (!g_data)
         return;
     DeviceData& device = g_data->m_DeviceData;
@@ -580,6 +585,12 @@ void CPageResults::CalculateResults()
 
 void CPageResults::UpdateResultList(const CResultFilter& filter)
 {
+    m_listTask = CurrentTask();
+    // A preselection set for no list yet is for this one; one of another task is not used.
+    if (g_preselectedDeviceId > 0 && (g_preselectedDeviceId != m_preselectedFor || !m_preselectedTask))
+        Preselect(g_preselectedDeviceId, true);
+    else if (g_preselectedDeviceId > 0 && *m_preselectedTask != m_listTask)
+        Preselect(0, false);
     m_nResultCount = static_cast<int>(Results().size());
     m_nHiddenRows = m_list->FillList(filter);
     if (m_nHiddenRows == m_nResultCount && m_nResultCount > 0 && !filter.ShowSpecial)
@@ -592,6 +603,9 @@ void CPageResults::UpdateResultList(const CResultFilter& filter)
         m_count->setText(ResultCountText());
     // Other rows may need other widths.
     ResizeColumns();
+    // The refill keeps no choice but the preselected one.
+    if (CDastropeApp* app = GetDastropeApp(); app && app->GetMainDialog())
+        app->GetMainDialog()->UpdateResultCommands();
 }
 
 QString CPageResults::ResultCountText() const
@@ -866,11 +880,20 @@ void CPageResults::OnResultChanged(int row)
     if (row < 0 || index < 0 || index >= Results().size() || !g_data)
     {
         if (dialog)
-            dialog->EnableResultCommands(false);
+            dialog->UpdateResultCommands();
         return;
     }
-    const DeviceResult& r = Results()[index];
     g_preselectedDeviceId = 0;
+    WriteChosenDevice(Results()[index]);
+    if (dialog)
+        dialog->UpdateResultCommands();
+}
+
+void CPageResults::WriteChosenDevice(const DeviceResult& r)
+{
+    if (!g_data)
+        return;
+    CDastropeApp* app = GetDastropeApp();
     DeviceData& device = g_data->m_DeviceData;
     device.DeviceTypeId = r.TypeId;
     device.ConeSize = r.ConeSizeId;
@@ -898,8 +921,65 @@ void CPageResults::OnResultChanged(int row)
     calculation.CoreVersion = app ? app->m_strCoreVersion : QString();
     calculation.DbVersion = app ? app->m_strDbVersion : QString();
     calculation.SubstDbVersion = g_substanceDb ? g_substanceDb->GetRevision() : QString();
-    if (dialog)
-        dialog->EnableResultCommands(r.IsStandardDevice == 0);
+}
+
+SelectionTask CPageResults::CurrentTask() const
+{
+    SelectionTask task;
+    CDastropeApp* app = GetDastropeApp();
+    const CDastropeDlg* dialog = app ? app->GetMainDialog() : nullptr;
+    if (const CPageDevice* devices = dialog ? dialog->DevicePage() : nullptr)
+    {
+        // What the device page shows, also before it was left and published it.
+        const CDeviceFamilyListCtrl* list = devices->FamilyList();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->isSelected())
+                task.families.append(list->item(row)->data(Qt::UserRole).toInt());
+        task.floatMaterial = devices->FloatMaterials()->currentData().toInt();
+    }
+    else
+    {
+        for (const SelectedFamily& family : std::as_const(g_selectedFamilies))
+            task.families.append(family.Id);
+        task.floatMaterial = g_data ? g_data->m_DeviceData.FloatMaterialId : 0;
+    }
+    if (g_data && !g_data->m_Calculations.isEmpty())
+    {
+        const SubstanceData& substance = g_data->m_Calculations[0].Substance[0];
+        const FlowData& flow = g_data->m_Calculations[0].Flow[0];
+        task.liquid = (substance.Aggregate & 1) != 0;
+        task.pressure = substance.Pressure.NormValue;
+        task.temperature = substance.Temperature.NormValue;
+        task.volumeFlow = flow.FlowType == 2;
+        task.flowFactor = flow.MaxFlow.ConversionFactor;
+        task.standardVolumeFlow = flow.VolumeReference == 1;
+        task.density = substance.Density.NormValue;
+        task.standardDensity = substance.DensityReference == 1;
+        task.viscosity = substance.Viscosity.NormValue;
+        task.compressibility = substance.CompressibilityFactor;
+        task.maxFlow = flow.MaxFlow.NormValue;
+    }
+    task.filter = Filter();
+    task.standardDeviceId = m_standardDeviceId;
+    task.standardDeviceName = m_standardDeviceName;
+    return task;
+}
+
+const DeviceResult* CPageResults::ChosenResult() const
+{
+    const int index = m_list->ItemData(m_list->SelectionMark());
+    if (index < 0 || index >= m_list->Results().size() || m_listTask != CurrentTask())
+        return nullptr;
+    return &m_list->Results()[index];
+}
+
+void CPageResults::Preselect(int deviceId, bool forListShown)
+{
+    g_preselectedDeviceId = deviceId;
+    m_preselectedFor = deviceId;
+    m_preselectedTask.reset();
+    if (deviceId > 0 && forListShown)
+        m_preselectedTask = m_listTask;
 }
 
 void CPageResults::OnResultRightClick(int row)

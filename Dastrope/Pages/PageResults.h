@@ -11,10 +11,12 @@
 #include "ResultFilter.h"
 #include "TraceLog.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CHoverButton;
 class CResultListCtrl;
@@ -22,6 +24,30 @@ class CVariant;
 class IMirentol32_CoreBase;
 class QLabel;
 class QPushButton;
+
+// The task a list of results is computed for: the families chosen on the device page, its float
+// material, what the core is given of the fluid and the flow, the result filter and the standard
+// device. A device chosen in a list, or preselected for one, belongs to the task of that list.
+struct SelectionTask
+{
+    QList<int> families;
+    int floatMaterial = 0;
+    bool liquid = false;
+    double pressure = 0.0;
+    double temperature = 0.0;
+    bool volumeFlow = false;
+    double flowFactor = 0.0;
+    bool standardVolumeFlow = false;
+    double density = 0.0;
+    bool standardDensity = false;
+    double viscosity = 0.0;
+    double compressibility = 0.0;
+    double maxFlow = 0.0;
+    CResultFilter filter;
+    int standardDeviceId = 0;
+    QString standardDeviceName;
+    bool operator==(const SelectionTask&) const = default;
+};
 
 class CPageResults : public CDastropePage
 {
@@ -47,6 +73,9 @@ public:
     ~CPageResults() override;
 
     int OnEnterPage() override;
+    // Leaving keeps the chosen device chosen (the commands of the other pages act on it while its
+    // task stands) and preselects it for the page's next list of the same task; the standard
+    // device ends.
     int OnLeavePage(int wParam) override;
     bool PreTranslateKey(QKeyEvent* event, QWidget* focus) override;
 
@@ -72,6 +101,20 @@ public:
     void ResizeColumns();
     // A row became the selection (-1: none).
     void OnResultChanged(int row);
+    // The document takes the device: its device data, its range as the two result rows of the
+    // calculation, its codes and pressure drop, and the program's and databases' versions.
+    void WriteChosenDevice(const DeviceResult& result);
+    // The task as the pages hold it now (the fluid page's entries as they were last taken into the
+    // document), and the task of the list shown.
+    SelectionTask CurrentTask() const;
+    const SelectionTask& ListTask() const { return m_listTask; }
+    // The device chosen in the list while its task stands; null when none is chosen or the task
+    // changed since the list was computed.
+    const DeviceResult* ChosenResult() const;
+    // Preselects a device (0: none) for the list shown (a save: its list chosen again) or for the
+    // next list computed (a load: the list of the document's task). A preselection is used for the
+    // task it was set for only.
+    void Preselect(int deviceId, bool forListShown);
     void OnResultRightClick(int row);
     void OnFilterButton();
 
@@ -119,4 +162,8 @@ private:
     int m_bCoreRegisteredHere = 0;
     int m_nHiddenRows = 0;
     int m_nResultCount = 0;
+    SelectionTask m_listTask;
+    // The task of g_preselectedDeviceId, for the device it was set for; none: the next list's.
+    int m_preselectedFor = 0;
+    std::optional<SelectionTask> m_preselectedTask;
 };

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -93,10 +94,9 @@ void CReportText::Draw(QPainter* dc, double scale, BOOL markers, BOOL outline)
     QFont font;
     if (document->SelectFont(dc, m_fontName, font, scale))
         dc->setFont(font);
-    int flags = Qt::AlignTop | Qt::TextDontClip;
-    flags |= m_alignment == 1 ? Qt::AlignRight : (m_alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
-    if (m_wordWrap)
-        flags |= Qt::TextWordWrap;
+    const Qt::Alignment alignment =
+        Qt::AlignTop |
+        (m_alignment == 1 ? Qt::AlignRight : (m_alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft));
     QPolygon clip;
     for (const QPoint& corner : corners)
         clip << ToPainter(corner.x(), corner.y());
@@ -112,9 +112,27 @@ void CReportText::Draw(QPainter* dc, double scale, BOOL markers, BOOL outline)
     dc->setPen(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)));
     dc->translate(topLeft);
     dc->rotate(-m_angle);
-    dc->drawText(QRect(QPoint(0, 0), QSize(TruncToInt(static_cast<double>(bottomRight.x()) - topLeft.x()),
-                                           TruncToInt(static_cast<double>(bottomRight.y()) - topLeft.y()))),
-                 flags, text);
+    const QRect box(QPoint(0, 0), QSize(TruncToInt(static_cast<double>(bottomRight.x()) - topLeft.x()),
+                                        TruncToInt(static_cast<double>(bottomRight.y()) - topLeft.y())));
+    if (m_wordWrap)
+    {
+        // Lines break between words; a word longer than a whole line breaks where the line ends
+        // and goes on in the next, instead of running out of the box. Where the lines broken
+        // between words would run below the box (a short word before a long one), every line is
+        // filled to its end instead, so that the whole text shows.
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (dc->boundingRect(QRectF(box), text, option).height() > box.height())
+        {
+            QTextOption filled = option;
+            filled.setWrapMode(QTextOption::WrapAnywhere);
+            if (dc->boundingRect(QRectF(box), text, filled).height() <= box.height())
+                option = filled;
+        }
+        dc->drawText(QRectF(box), text, option);
+    }
+    else
+        dc->drawText(box, static_cast<int>(alignment) | Qt::TextDontClip, text);
     dc->restore();
     if (markers)
         for (const QPoint& corner : corners)

@@ -9,6 +9,7 @@
 #include "MapiSession.h"
 #include "TqsRecords.h"
 #include "TraceLog.h"
+#include "UnsavedWork.h"
 #include "WinAppEx.h"
 #include "WinTypes.h"
 
@@ -172,7 +173,7 @@ public:
     int AgreeToDocumentGoing(const QString& question);
     // A document that came from outside (the selection program's hand-over) is work of its own
     // until it is saved.
-    void MarkWorkUnsaved() { m_bWorkUnsaved = true; }
+    void MarkWorkUnsaved() { m_unsavedWork.MarkUnsaved(); }
     // Starts an empty document (with ask: after question 81, or after the question for unsaved
     // work when there is such work); the record lock is released.
     void NewDocument(int ask);
@@ -326,10 +327,10 @@ private:
     QString m_strProductionDbNotice;
     // 1 when the settings name a production database (whether or not it opens).
     int m_bProductionDbConfigured = 0;
-    // The document's text when it was last loaded, saved or made new.
-    QByteArray m_keptDocument;
-    // Set once the operator's entries have changed the document after it was last kept.
-    bool m_bWorkUnsaved = false;
+    // The operator's work in the document since it was last loaded, saved or made new.
+    CUnsavedWork m_unsavedWork{DocumentSnapshot()};
+    // The document's text, the active page's entries taken into it first when asked.
+    CUnsavedWork::Snapshot DocumentSnapshot();
     bool AskToGoOnWithoutLanguageLibrary(int result, const QString& language);
     bool RunAutoUpdate();
     bool LogIn();

@@ -17,44 +17,45 @@
 
 #include "PageMessages.h"
 
+CUnsavedWork::Snapshot CMirentol32App::DocumentSnapshot()
+{
+    return [this](bool takeEntries)
+    {
+        if (!g_data)
+            return QByteArray();
+        // The document as the pages give it back: what the page shown makes of it counts as no
+        // change.
+        if (takeEntries && m_pMainDlg)
+            m_pMainDlg->TakeDocumentEntries();
+        return CTqsDataXml::Write(*g_data, false);
+    };
+}
+
 void CMirentol32App::MarkDocumentKept()
 {
-    if (!g_data)
-        return;
-    // The document as the pages give it back: what the page shown makes of it counts as no change.
-    if (m_pMainDlg)
-        m_pMainDlg->TakeDocumentEntries();
-    m_keptDocument = CTqsDataXml::Write(*g_data, false);
-    m_bWorkUnsaved = false;
+    if (g_data)
+        m_unsavedWork.MarkKept();
 }
 
 void CMirentol32App::NotePageLeft()
 {
     // The page left has put its entries into the document.
-    if (g_data && !m_bWorkUnsaved && CTqsDataXml::Write(*g_data, false) != m_keptDocument)
-        m_bWorkUnsaved = true;
+    if (g_data)
+        m_unsavedWork.NotePageLeft();
 }
 
 void CMirentol32App::NotePageEntered()
 {
     // What a page fills in when it is shown and gives back (units, values it derives) is no work of
     // the operator.
-    if (!m_bWorkUnsaved)
-        MarkDocumentKept();
+    if (g_data)
+        m_unsavedWork.NotePageEntered();
 }
 
 bool CMirentol32App::HasUnsavedWork()
 {
-    if (!g_data)
-        return false;
-    if (m_bWorkUnsaved)
-        return true;
     // Until the main window has made the first document, nothing is the operator's work.
-    if (m_keptDocument.isEmpty())
-        return false;
-    if (m_pMainDlg)
-        m_pMainDlg->TakeDocumentEntries();
-    return CTqsDataXml::Write(*g_data, false) != m_keptDocument;
+    return g_data && m_unsavedWork.HasWork();
 }
 
 int CMirentol32App::KeepUnsavedWork()
@@ -86,17 +87,9 @@ int CMirentol32App::AgreeToDocumentGoing(const QString& question)
         return 1;
     }
     m_logger.Info("%s[%d] the document holds unsaved work", TRACE_FILE, __LINE__);
-    switch (AppMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF)
-    {
-    case IDYES:
-        // A save that did not happen keeps the document.
-        OnFileSaveDispatch();
-        return HasUnsavedWork() ? 0 : 1;
-    case IDNO:
-        return 1;
-    default:
-        return 0;
-    }
+    const auto ask = [this, &question]
+    { return AppMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFFFF; };
+    return m_unsavedWork.AgreeToGoing(ask, [this] { OnFileSaveDispatch(); }) ? 1 : 0;
 }
 
 void CMirentol32App::OnDocumentReplaced()

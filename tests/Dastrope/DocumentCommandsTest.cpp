@@ -8,12 +8,13 @@
 #include "DastropeDlg.h"
 #include "DastropeObjects.h"
 #include "DeviceFamilyListCtrl.h"
+#include "FilterDialog.h"
 #include "PageConfiguration.h"
 #include "PageDevice.h"
 #include "PageResults.h"
 #include "PageSubstance.h"
-#include "ResultListCtrl.h"
 #include "Resource.h"
+#include "ResultListCtrl.h"
 
 #include "DastropeSettings.h"
 #include "DesktopFolders.h"
@@ -45,6 +46,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -117,7 +119,7 @@ protected:
         r.PressureDrop = 33.5;
         CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
         list.Results() = {r};
-        list.FillList(CResultFilter());
+        m_main->ResultsPage()->UpdateResultList(CResultFilter());
         if (choose)
             list.SetSelectionMark(0);
     }
@@ -126,7 +128,7 @@ protected:
     CFakeSelectionCore* WriteSavedAndBrokenFiles()
     {
         ListResult(true, true);
-        EXPECT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), false));
+        EXPECT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("Auswahl.xml")), true));
         m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
         auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
         EXPECT_NE(core, nullptr);
@@ -134,6 +136,169 @@ protected:
     }
     void Press(unsigned int command) { PressToolButton(*m_main, command); }
     void PickFile(const QString& name) { PickFileOnce(m_folder->Path(), name); }
+    // Picks a file in each of the next file dialogs, one after the other.
+    void PickFiles(QStringList names)
+    {
+        if (names.isEmpty())
+            return;
+        const QString name = names.takeFirst();
+        TestSupport::OnceModalShown(
+            [this, name, names](QDialog* d)
+            {
+                auto* files = qobject_cast<QFileDialog*>(d);
+                ASSERT_NE(files, nullptr);
+                PickFiles(names);
+                files->setDirectory(m_folder->Path());
+                files->selectFile(name);
+                QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+            });
+    }
+    // Replaces the text of a field of a page by keys, as the sales office types it (a new line by
+    // Return), and lets what the keys started run.
+    void Type(QWidget* page, int id, const QString& text)
+    {
+        QWidget* field = Platform::FindControl(page, id);
+        ASSERT_NE(field, nullptr) << id;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+        {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            for (const QChar ch : lines[i])
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        QApplication::processEvents();
+    }
+    void TypeOnFluidPage(int id, const QString& text) { Type(m_main->SubstancePage(), id, text); }
+    QString FluidPageText(int id) { return Controls::GetDlgItemText(m_main->SubstancePage(), id); }
+    CResultListCtrl& List() { return *m_main->ResultsPage()->ResultList(); }
+    // The row of a device in the results page's list, -1 when it is not listed.
+    int RowOf(int deviceDbId)
+    {
+        for (int row = 0; row < List().RowCount(); ++row)
+            if (List().Results()[List().ItemData(row)].DeviceDbId == deviceDbId)
+                return row;
+        return -1;
+    }
+    // The V-numbers of the list's rows, in their order.
+    QStringList ListedDevices()
+    {
+        QStringList names;
+        for (int row = 0; row < List().RowCount(); ++row)
+            names << List().CellText(row, CResultListCtrl::COL_DEVICE);
+        return names;
+    }
+    // Chooses a listed device with the mouse.
+    void ClickDevice(int deviceDbId)
+    {
+        const int row = RowOf(deviceDbId);
+        ASSERT_GE(row, 0) << deviceDbId << " is listed";
+        const QModelIndex cell = List().model()->index(row, List().ColumnOf(CResultListCtrl::COL_DEVICE));
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(cell).center());
+        QApplication::processEvents();
+        ASSERT_EQ(List().SelectionMark(), row);
+    }
+    // Clicks a family of the device page's list, with Ctrl as the operator adds or takes one away.
+    void ClickFamily(int familyId)
+    {
+        CDeviceFamilyListCtrl* families = m_main->DevicePage()->FamilyList();
+        for (int row = 0; row < families->count(); ++row)
+            if (families->item(row)->data(Qt::UserRole).toInt() == familyId)
+            {
+                families->scrollToItem(families->item(row));
+                QTest::mouseClick(families->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  families->visualItemRect(families->item(row)).center());
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no family " << familyId;
+    }
+    QList<int> ChosenFamilies()
+    {
+        QList<int> ids;
+        CDeviceFamilyListCtrl* families = m_main->DevicePage()->FamilyList();
+        for (int row = 0; row < families->count(); ++row)
+            if (families->item(row)->isSelected())
+                ids << families->item(row)->data(Qt::UserRole).toInt();
+        return ids;
+    }
+    // Whether save, print, e-mail and the hand-over can be pressed: one character each, "1" or "0"
+    // (tool bar and menu agree).
+    QString ResultCommandsEnabled()
+    {
+        QString state;
+        const unsigned int commands[] = {Dastrope::ID_FILE_SAVE_XML, Dastrope::ID_FILE_PRINT,
+                                         Dastrope::ID_SEND_EMAIL, Dastrope::ID_HANDOVER};
+        for (const unsigned int command : commands)
+        {
+            const bool button = m_main->ToolBar()->IsButtonEnabled(command);
+            const QAction* item = m_main->MenuAction(command);
+            EXPECT_TRUE(!item || item->isEnabled() == button) << command;
+            state += button ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        return state;
+    }
+    // The customer's task typed on the fluid page, its list computed on the results page (the core
+    // serves two VX75 devices and a VX70) and the device chosen there with the mouse.
+    void ChooseDeviceForTypedTask(int deviceDbId)
+    {
+        auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+        ASSERT_NE(core, nullptr);
+        core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4),
+                                  FakeDeviceResult(104, "VX75-K10", 150, 300, 15)};
+        core->results["VX70*"] = {FakeDeviceResult(201, "VX70-A", 100, 400, 10)};
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        ASSERT_EQ(m_main->CurrentPage(), m_main->SubstancePage());
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord\nKesselhaus 3"));
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, QStringLiteral("Anfrage 4711"));
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-999"));
+        TypeOnFluidPage(CPageSubstance::IDC_TEMPERATURE, QStringLiteral("20"));
+        TypeOnFluidPage(CPageSubstance::IDC_PRESSURE, QStringLiteral("1"));
+        TypeOnFluidPage(CPageSubstance::IDC_DENSITY, QStringLiteral("1"));
+        TypeOnFluidPage(CPageSubstance::IDC_VISCOSITY, QStringLiteral("1"));
+        TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("250"));
+        Press(Dastrope::ID_PAGE_RESULTS);
+        ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage())
+            << TakeBoxes().join(QLatin1Char('|')).toStdString();
+        ClickDevice(deviceDbId);
+        TakeBoxes();
+    }
+
+    // The report definition as the build ships it, in the program folder.
+    void ShipReportDefinition()
+    {
+        ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
+        ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
+                                m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    }
+    // Prints with the tool bar's button into the PDF file named, on a page without margins (the
+    // definition's places are the page's); its words, page after page (none when nothing was
+    // printed).
+    QList<PdfTools::Word> PrintToPdf(const QString& name)
+    {
+        const QString pdf = m_folder->File(name);
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        CPrinterSettings::SetDefault(std::move(printer));
+        Press(Dastrope::ID_FILE_PRINT);
+        CPrinterSettings::SetDefault(nullptr);
+        QList<PdfTools::Word> words;
+        if (QFile::exists(pdf))
+            for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
+                words += page;
+        return words;
+    }
+    static QString Text(const QList<PdfTools::Word>& words)
+    {
+        QStringList texts;
+        for (const PdfTools::Word& word : words)
+            texts << word.text;
+        return texts.join(QLatin1Char(' '));
+    }
 
     std::unique_ptr<CDastropeDlg> m_main;
 };
@@ -195,7 +360,7 @@ TEST_F(DastropeDocumentCommands, SaveThenLoadRestoresTheChosenRange)
     ASSERT_EQ(reread.m_Security.Revisions.size(), 1);
     EXPECT_EQ(reread.m_Security.Revisions[0].User, QStringLiteral("DASTROPE"));
 
-    g_data->NewDocument(false);
+    m_main->OnFileNew();
     m_core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
     ASSERT_TRUE(m_main->LoadFromXml(path));
     QApplication::processEvents();
@@ -213,62 +378,115 @@ TEST_F(DastropeDocumentCommands, SaveThenLoadRestoresTheChosenRange)
     EXPECT_EQ(g_selectedVNumberMasks, QStringList{QStringLiteral("VX72*;VX75*")});
 }
 
-TEST_F(DastropeDocumentCommands, AnUnreadableFileGivesANewDocument)
+// A file that cannot be read replaces nothing: the one message, and the open selection as it was,
+// its document, its chosen device and the title naming its file.
+TEST_F(DastropeDocumentCommands, EveryRefusedFileSaysSoOnceAndReplacesNothing)
 {
-    for (const char* content : {"<Mirentol32><Order>", "<Kalibrierung/>", ""})
+    ListResult(true, true);
+    ASSERT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("alt.xml")), true));
+    CTqsData open;
+    open.CopyContentFrom(*g_data);
+    const auto refusedOnce = [&](const QString& path, const std::string& what)
     {
-        const QString path = m_folder->Write(QStringLiteral("kaputt.xml"), content);
-        // A chosen device of a file read before.
-        ListResult(true, true);
-        m_main->setWindowTitle(QStringLiteral("DASTROPE - alt.xml"));
-        ASSERT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
-        EXPECT_FALSE(m_main->LoadFromXml(path));
-        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << "one message: " << content;
-        EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
-        // Nothing is chosen now: neither save nor hand-over, and the old file is no longer named.
-        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
-        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
-        EXPECT_FALSE(m_main->MenuAction(Dastrope::ID_FILE_SAVE_XML)->isEnabled());
-        EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
-        EXPECT_EQ(m_main->ResultsPage()->ResultList()->SelectionMark(), -1);
-    }
-    EXPECT_FALSE(m_main->LoadFromXml(m_folder->File(QStringLiteral("fehlt.xml"))));
-    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+        bool loaded = true;
+        loaded = m_main->LoadFromXml(path);
+        EXPECT_FALSE(loaded) << what;
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << "one message: " << what;
+        EXPECT_TRUE(g_data->HasSameContent(open)) << what;
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - alt.xml")) << what;
+        EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111")) << what;
+        EXPECT_EQ(List().SelectionMark(), 0) << what;
+    };
+    for (const char* content : {"<Mirentol32><Order>", "<Kalibrierung/>", ""})
+        refusedOnce(m_folder->Write(QStringLiteral("kaputt.xml"), content), content);
+    refusedOnce(m_folder->File(QStringLiteral("fehlt.xml")), "a missing file");
     // Nor a document nested far too deep, a pipe or a device under the document's name.
     for (TestSupport::OutsideFile kind : TestSupport::OutsideFileKinds(true))
     {
         const QString path = m_folder->File(QStringLiteral("fremd.xml"));
         TestSupport::PlaceOutsideFile(kind, path);
-        bool loaded = true;
-        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(kind, path, [&] { loaded = m_main->LoadFromXml(path); }))
+        EXPECT_TRUE(TestSupport::ReadsWithoutHelp(
+            kind, path, [&] { refusedOnce(path, TestSupport::OutsideFileName(kind)); }))
             << TestSupport::OutsideFileName(kind);
-        EXPECT_FALSE(loaded) << TestSupport::OutsideFileName(kind);
-        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)}) << TestSupport::OutsideFileName(kind);
     }
 
     // A document the reader takes, but without a calculation: nothing to select, refused.
-    ListResult(true, true);
     const QString saved = m_folder->File(QStringLiteral("gespeichert.xml"));
     ASSERT_TRUE(m_main->SaveAsXml(saved, false));
+    open.CopyContentFrom(*g_data);
     QString text = QString::fromUtf8(TestSupport::ReadFile(saved));
     text.remove(QRegularExpression(QStringLiteral("<Calculation[ >].*</Calculation>"),
                                    QRegularExpression::DotMatchesEverythingOption));
     ASSERT_FALSE(text.contains(QStringLiteral("<Calculation")));
     const QString withoutCalculation = m_folder->Write(QStringLiteral("ohne.xml"), text.toUtf8());
     CTqsData reader;
-    reader.m_pUserUnits = g_userUnits;
     ASSERT_EQ(reader.ReadXml(withoutCalculation), 1) << "the reader takes it";
     EXPECT_TRUE(reader.m_Calculations.isEmpty());
-    EXPECT_FALSE(m_main->LoadFromXml(withoutCalculation));
-    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
-    EXPECT_EQ(g_data->m_Calculations.size(), 1) << "a new document";
+    refusedOnce(withoutCalculation, "no calculation");
+}
+
+// The customer's data typed on the fluid page, the families chosen, the list of the task and the
+// device chosen in it; then a saved selection cut short (a copy that broke off) and a note that is no
+// XML are loaded: one message each, and everything typed and chosen stays as it was, on the pages
+// and in the document, and the next list of the task is the list it was.
+TEST_F(DastropeDocumentCommands, ARefusedLoadKeepsEverythingTypedAndTheTasksList)
+{
+    m_main->show();
+    CTqsData other;
+    other.NewDocument(false);
+    const QString whole = m_folder->File(QStringLiteral("Auswahl.xml"));
+    ASSERT_TRUE(other.WriteXml(whole, true, false));
+    const QByteArray file = TestSupport::ReadFile(whole);
+    m_folder->Write(QStringLiteral("abgebrochen.xml"), file.left(file.size() * 2 / 3));
+    m_folder->Write(QStringLiteral("notiz.xml"), "Anfrage Stadtwerke Nord: bitte zurückrufen\n");
+
+    // Every family but the QR99, chosen with the mouse.
+    ASSERT_EQ(ChosenFamilies(), QList<int>({1, 2, 3}));
+    ClickFamily(3);
+    ASSERT_EQ(ChosenFamilies(), QList<int>({1, 2}));
+    ChooseDeviceForTypedTask(104);
+    const QStringList listed = ListedDevices();
+    ASSERT_EQ(listed.size(), 3);
+    const QString count = Controls::GetDlgItemText(m_main->ResultsPage(), CPageResults::IDC_RESULT_COUNT);
+    const QString title = m_main->windowTitle();
+    CTqsData open;
+    open.CopyContentFrom(*g_data);
+
+    for (const char* name : {"abgebrochen.xml", "notiz.xml"})
+    {
+        SCOPED_TRACE(name);
+        PickFile(QString::fromLatin1(name));
+        Press(Dastrope::ID_FILE_LOAD_XML);
+        EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
+        EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
+        EXPECT_EQ(ListedDevices(), listed);
+        EXPECT_EQ(List().SelectionMark(), RowOf(104));
+        EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+        EXPECT_EQ(m_main->windowTitle(), title);
+        EXPECT_TRUE(g_data->HasSameContent(open));
+        EXPECT_EQ(g_data->m_Devices.first().TagNo, QStringLiteral("FT-999"));
+    }
+    // The pages show what was typed and chosen, and the task lists what it listed.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    EXPECT_EQ(FluidPageText(CPageSubstance::IDC_CUSTOMER), QStringLiteral("Stadtwerke Nord\nKesselhaus 3"));
+    EXPECT_EQ(FluidPageText(CPageSubstance::IDC_REFERENCE), QStringLiteral("Anfrage 4711"));
+    EXPECT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), QStringLiteral("FT-999"));
+    EXPECT_EQ(FluidPageText(CPageSubstance::IDC_MAX_FLOW), QStringLiteral("250"));
+    Press(Dastrope::ID_PAGE_DEVICE);
+    EXPECT_EQ(ChosenFamilies(), QList<int>({1, 2}));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    EXPECT_EQ(ListedDevices(), listed);
+    EXPECT_EQ(Controls::GetDlgItemText(m_main->ResultsPage(), CPageResults::IDC_RESULT_COUNT), count);
+    EXPECT_EQ(List().SelectionMark(), RowOf(104)) << "the device chosen stays chosen for its task";
+    EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 104);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
 }
 
 TEST_F(DastropeDocumentCommands, LoadingOnTheResultsPageSelectsTheSavedDevice)
 {
     ListResult(true, true);
     const QString path = m_folder->File(QStringLiteral("Auswahl.xml"));
-    ASSERT_TRUE(m_main->SaveAsXml(path, false));
+    ASSERT_TRUE(m_main->SaveAsXml(path, true));
     auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
     ASSERT_NE(core, nullptr);
     core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
@@ -287,33 +505,6 @@ TEST_F(DastropeDocumentCommands, LoadingOnTheResultsPageSelectsTheSavedDevice)
     EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
 }
 
-// A file that cannot be read while the results page is in front: its one message, and the page
-// shows the new document's empty list without asking for fluid data nobody was about to enter.
-TEST_F(DastropeDocumentCommands, ARefusedLoadOnTheResultsPageSaysSoOnce)
-{
-    m_main->show();
-    m_folder->Write(QStringLiteral("kaputt.xml"), "<Mirentol32><Order>");
-    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
-    ASSERT_NE(core, nullptr);
-    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4)};
-    Press(Dastrope::ID_PAGE_RESULTS);
-    ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
-    CResultListCtrl& list = *m_main->ResultsPage()->ResultList();
-    ASSERT_EQ(list.RowCount(), 1) << TakeBoxes().join(QLatin1Char('|')).toStdString();
-    TakeBoxes();
-    ASSERT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353) + QStringLiteral(" [l/h]"));
-
-    PickFile(QStringLiteral("kaputt.xml"));
-    Press(Dastrope::ID_FILE_LOAD_XML);
-    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(184)});
-    EXPECT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
-    EXPECT_EQ(list.RowCount(), 0) << "nothing of the document before";
-    EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_SAVE_XML));
-    // The new document has no flow unit yet: the titles name none, and show no empty brackets.
-    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMIN), GetAppString(57353));
-    EXPECT_EQ(list.ColumnTitle(CResultListCtrl::COL_QMAX), GetAppString(57354));
-}
-
 // Settings typed on their page, then a file loaded, or one that cannot be read: what was typed
 // stays on the page and in "Dastrope.cfg", as leaving the page for another one keeps it.
 TEST_F(DastropeDocumentCommands, ALoadKeepsWhatWasTypedOnTheSettingsPage)
@@ -325,20 +516,7 @@ TEST_F(DastropeDocumentCommands, ALoadKeepsWhatWasTypedOnTheSettingsPage)
     ASSERT_NE(core, nullptr);
     core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 50, 200, 4)};
     CPageConfiguration* page = m_main->ConfigurationPage();
-    // Replaces a field's text by keys, as the sales office types it (a new line by Return).
-    const auto type = [page](int id, const QString& text) {
-        QWidget* field = Platform::FindControl(page, id);
-        ASSERT_NE(field, nullptr) << id;
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-        {
-            if (i > 0)
-                QTest::keyClick(field, Qt::Key_Return);
-            QTest::keyClicks(field, lines[i]);
-        }
-    };
+    const auto type = [this, page](int id, const QString& text) { Type(page, id, text); };
     const struct
     {
         const char* file;
@@ -431,10 +609,16 @@ TEST_F(DastropeDocumentCommands, ANewOrRefusedDocumentForgetsTheDeviceALoadedOne
     for (const auto& road : roads)
     {
         SCOPED_TRACE(road.road);
-        // The loaded document's own list holds another device only.
+        // The loaded document's own list holds another device only. The selection of the road
+        // before goes unsaved.
         core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4)};
-        PickFile(QStringLiteral("Auswahl.xml"));
-        Press(Dastrope::ID_FILE_LOAD_XML);
+        {
+            TestSupport::RecordingAnswerer dropChanges(false);
+            dropChanges.answers = {IDNO};
+            const Platform::CPromptAnswererScope scope(&dropChanges);
+            PickFile(QStringLiteral("Auswahl.xml"));
+            Press(Dastrope::ID_FILE_LOAD_XML);
+        }
         ASSERT_EQ(m_main->CurrentPage(), m_main->ResultsPage());
         ASSERT_EQ(list.RowCount(), 1);
         ASSERT_EQ(list.SelectionMark(), -1);
@@ -530,7 +714,8 @@ TEST_F(DastropeDocumentCommands, TheTemporaryCopyIsPrivate)
 TEST_F(DastropeDocumentCommands, NewStartsOverOnTheDevicePage)
 {
     ListResult(true, true);
-    m_main->setWindowTitle(QStringLiteral("DASTROPE - alt.xml"));
+    ASSERT_TRUE(m_main->SaveAsXml(m_folder->File(QStringLiteral("alt.xml")), true));
+    ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - alt.xml"));
     m_main->OnFileNew();
     EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
     EXPECT_EQ(m_main->CurrentPage(), m_main->DevicePage());
@@ -542,6 +727,263 @@ TEST_F(DastropeDocumentCommands, NewStartsOverOnTheDevicePage)
 
     m_main->OnHelp();
     EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(57414)}) << "no help file in the folder";
+}
+
+// ---- What the operator typed and chose ---------------------------------------------------------------
+
+namespace
+{
+QString SavedTag(const QString& path)
+{
+    CTqsData saved;
+    if (saved.ReadXml(path) != 1 || saved.m_Devices.isEmpty())
+        return QStringLiteral("(not read)");
+    return saved.m_Devices.first().TagNo;
+}
+} // namespace
+
+// A change typed after a save marks the title, and the exit, "Neu" and a load ask once whether to
+// save it: Yes saves it into the file then asked for and goes on, No goes on without it, Cancel stays
+// with everything typed. Without a change nobody is asked.
+TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelectionGoes)
+{
+    m_main->show();
+    // Another selection to load.
+    ChooseDeviceForTypedTask(103);
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-ANDERS"));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    PickFile(QStringLiteral("Anderes.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    ASSERT_EQ(SavedTag(m_folder->File(QStringLiteral("Anderes.xml"))), QStringLiteral("FT-ANDERS"));
+    // Saved: nothing to ask, also not after the pages were gone through.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    Press(Dastrope::ID_PAGE_DEVICE);
+    Press(Dastrope::ID_PAGE_RESULTS);
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
+    m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    ASSERT_EQ(m_main->CurrentPage(), m_main->DevicePage());
+
+    enum class Road
+    {
+        Exit,
+        New,
+        Load
+    };
+    const struct
+    {
+        const char* name;
+        Road road;
+        int question;
+    } roads[] = {{"exit", Road::Exit, 248}, {"Neu", Road::New, 249}, {"load", Road::Load, 249}};
+    int n = 0;
+    for (const auto& road : roads)
+        for (const int answer : {IDCANCEL, IDNO, IDYES})
+        {
+            SCOPED_TRACE(std::string(road.name) + (answer == IDYES  ? ", yes"
+                                                   : answer == IDNO ? ", no"
+                                                                    : ", cancel"));
+            ++n;
+            const QString saved = QStringLiteral("Angebot%1.xml").arg(n);
+            const QString savedOnYes = QStringLiteral("Geaendert%1.xml").arg(n);
+            {
+                // A new selection after the one before, whatever is left of it.
+                TestSupport::RecordingAnswerer drop(false);
+                drop.answers = {IDNO};
+                const Platform::CPromptAnswererScope scope(&drop);
+                m_main->show();
+                m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+                QApplication::processEvents();
+            }
+            ChooseDeviceForTypedTask(104);
+            PickFile(saved);
+            Press(Dastrope::ID_FILE_SAVE_XML);
+            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved);
+            Press(Dastrope::ID_PAGE_SUBSTANCE);
+            TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-1000"));
+            EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved + QLatin1Char('*'));
+
+            TestSupport::RecordingAnswerer asked(false);
+            asked.answers = {static_cast<uint32_t>(answer)};
+            {
+                const Platform::CPromptAnswererScope scope(&asked);
+                QStringList files;
+                if (road.road == Road::Load)
+                    files << QStringLiteral("Anderes.xml");
+                if (answer == IDYES)
+                    files << savedOnYes;
+                PickFiles(files);
+                switch (road.road)
+                {
+                case Road::Exit:
+                    m_main->close();
+                    break;
+                case Road::New:
+                    m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+                    break;
+                case Road::Load:
+                    Press(Dastrope::ID_FILE_LOAD_XML);
+                    break;
+                }
+                QApplication::processEvents();
+            }
+            QStringList questions;
+            for (const Platform::PromptRequest& request : asked.asked)
+                questions << request.text;
+            EXPECT_EQ(questions, QStringList{GetAppString(road.question)}) << "asked once";
+            EXPECT_EQ(SavedTag(m_folder->File(saved)), QStringLiteral("FT-999"));
+            EXPECT_EQ(QFile::exists(m_folder->File(savedOnYes)), answer == IDYES);
+            if (answer == IDYES)
+            {
+                EXPECT_EQ(SavedTag(m_folder->File(savedOnYes)), QStringLiteral("FT-1000"));
+            }
+            if (answer == IDCANCEL)
+            {
+                // Everything typed stays, still marked as changed.
+                EXPECT_TRUE(m_main->isVisible());
+                EXPECT_EQ(m_main->CurrentPage(), m_main->SubstancePage());
+                EXPECT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), QStringLiteral("FT-1000"));
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved + QLatin1Char('*'));
+            }
+            else if (road.road == Road::Exit)
+            {
+                EXPECT_FALSE(m_main->isVisible()) << "the program ends";
+            }
+            else if (road.road == Road::New)
+            {
+                EXPECT_EQ(m_main->CurrentPage(), m_main->DevicePage());
+                EXPECT_EQ(g_data->m_Devices.first().TagNo, QString());
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+            }
+            else
+            {
+                EXPECT_EQ(g_data->m_Devices.first().TagNo, QStringLiteral("FT-ANDERS"));
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
+            }
+            TakeBoxes();
+        }
+}
+
+// The device chosen on the results page stays chosen on the other pages: save, print, e-mail and the
+// hand-over act on it there, as long as the task it was chosen for stands; a flow or families
+// other than its list's grey them, and the task as it was gives them back.
+TEST_F(DastropeDocumentCommands, TheCommandsFollowTheChosenDeviceOnEveryPage)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("0000")) << "nothing chosen yet";
+    ChooseDeviceForTypedTask(104);
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+    for (const unsigned int page :
+         {Dastrope::ID_PAGE_CONFIGURATION, Dastrope::ID_PAGE_SUBSTANCE, Dastrope::ID_PAGE_DEVICE})
+    {
+        SCOPED_TRACE(page);
+        Press(page);
+        ASSERT_NE(m_main->CurrentPage(), m_main->ResultsPage());
+        EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+        // Printed there: the chosen device, no message.
+        const QString text = Text(PrintToPdf(QStringLiteral("Auswahl_%1.pdf").arg(page)));
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        EXPECT_TRUE(text.contains(QStringLiteral("VX75-K10"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("FT-999"))) << text.toStdString();
+    }
+
+    // Another flow typed: the device was chosen for another task.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("260"));
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("0000"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    EXPECT_TRUE(TakeBoxes().isEmpty()) << "greyed";
+    TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("250"));
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+    // A family taken away, and given back.
+    Press(Dastrope::ID_PAGE_DEVICE);
+    ClickFamily(1);
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("0000"));
+    ClickFamily(1);
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+    PickFile(QStringLiteral("Auswahl.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    EXPECT_EQ(SavedTag(m_folder->File(QStringLiteral("Auswahl.xml"))), QStringLiteral("FT-999"));
+    CTqsData saved;
+    ASSERT_EQ(saved.ReadXml(m_folder->File(QStringLiteral("Auswahl.xml"))), 1);
+    EXPECT_EQ(saved.m_DeviceData.DeviceDataId, 104);
+    EXPECT_EQ(saved.m_DeviceData.FloatMaterialId, 1)
+        << "the chosen device's float material, not the page's choice";
+    // The results page lists the task with the device chosen.
+    Press(Dastrope::ID_PAGE_RESULTS);
+    EXPECT_EQ(List().SelectionMark(), RowOf(104));
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("1111"));
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+}
+
+// A saved device is chosen again in the next list of the task it was saved for, and only there: a
+// list of another flow, or one that the filter now hides it from, neither chooses nor shows it.
+TEST_F(DastropeDocumentCommands, ASavedDeviceIsChosenAgainForItsTaskOnly)
+{
+    m_main->show();
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    // The device saved is a special one, listed while the filter shows special devices.
+    g_settings->m_filter.ShowSpecial = true;
+    ChooseDeviceForTypedTask(104);
+    CFakeSelectionCore::Values special = FakeDeviceResult(104, "VX75-K10", 150, 300, 15);
+    special["Preferred"] = CVariant(int32_t(0));
+    core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), special};
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    Press(Dastrope::ID_PAGE_RESULTS);
+    ClickDevice(104);
+    PickFile(QStringLiteral("Auswahl.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Auswahl.xml"));
+
+    // The results page's filter dialog: its switch for special devices turned over, and applied.
+    const auto switchSpecialDevices = [this]
+    {
+        bool shown = false;
+        TestSupport::OnceModalShown(
+            [&shown](QDialog* d)
+            {
+                shown = true;
+                auto* filter = qobject_cast<CFilterDialog*>(d);
+                ASSERT_NE(filter, nullptr);
+                Controls::GetDlgItem<QAbstractButton>(filter, CFilterDialog::IDC_SHOW_SPECIAL)->click();
+                Controls::GetDlgItem<QAbstractButton>(filter, IDOK)->click();
+            });
+        QTest::mouseClick(Controls::GetDlgItem<QPushButton>(m_main->ResultsPage(), CPageResults::IDC_FILTER),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(shown);
+    };
+    // The filter hides special devices again.
+    switchSpecialDevices();
+    ASSERT_FALSE(g_settings->m_filter.ShowSpecial);
+    EXPECT_EQ(RowOf(104), -1) << "hidden, as the filter says";
+    EXPECT_EQ(List().SelectionMark(), -1);
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("0000"));
+
+    // Shown again and saved again; then another flow's list, which holds it too.
+    switchSpecialDevices();
+    ClickDevice(104);
+    PickFile(QStringLiteral("Auswahl2.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("260"));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    ASSERT_GE(RowOf(104), 0);
+    EXPECT_EQ(List().SelectionMark(), -1) << "nobody chose it for this flow";
+    EXPECT_EQ(g_data->m_DeviceData.DeviceDataId, 0);
+    EXPECT_EQ(ResultCommandsEnabled(), QStringLiteral("0000"));
+    // Nor the flow saved for, once another flow's list was made.
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("250"));
+    Press(Dastrope::ID_PAGE_RESULTS);
+    EXPECT_EQ(List().SelectionMark(), -1);
+    TakeBoxes();
 }
 
 // ---- Hand-over ----------------------------------------------------------------------------------------
@@ -650,9 +1092,7 @@ TEST_F(DastropeDocumentCommands, ThePrinterSetUpChoosesWhereTheReportGoes)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "a printer of this machine would print the report";
-    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
-    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
-                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    ShipReportDefinition();
     TestSupport::DesktopFolders desktop;
     const QString documents = desktop.Write(QStringLiteral("documents/.keep"), "").section(QLatin1Char('/'), 0, -2);
     desktop.Write(QStringLiteral("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
@@ -677,9 +1117,7 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
 {
     if (!PdfTools::Available())
         return;
-    ASSERT_TRUE(QDir().mkpath(m_folder->File(QStringLiteral("Reports"))));
-    ASSERT_TRUE(QFile::copy(BinFolder() + QStringLiteral("Reports/Dastrope_Report.xml"),
-                            m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"))));
+    ShipReportDefinition();
     SetWaterDefaults(&g_data->m_Calculations[0], 0, false);
     // Asked for 100 l/h; the chosen device's range ends at 120 l/h.
     g_data->m_Calculations[0].Flow[0].MaxFlow.Value = 100.0;
@@ -690,8 +1128,9 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
     g_data->m_Devices.first().TagNo = QStringLiteral("FT-7");
 
     m_main->show();
+    EXPECT_FALSE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_FILE_PRINT)) << "nothing chosen yet";
     Press(Dastrope::ID_FILE_PRINT);
-    EXPECT_EQ(TakeBoxes(), QStringList{GetAppString(151)}) << "nothing chosen yet";
+    EXPECT_TRUE(TakeBoxes().isEmpty());
 
     ListResult(true, true);
     const struct
@@ -720,18 +1159,8 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
         GetDastropeApp()->SetLanguage(language);
         ASSERT_EQ(GetAppLanguage(), language);
         const QString pdf = m_folder->File(QStringLiteral("Auswahl_%1.pdf").arg(language));
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        CPrinterSettings::SetDefault(std::move(printer));
-        Press(Dastrope::ID_FILE_PRINT);
-        CPrinterSettings::SetDefault(nullptr);
+        const QString text = Text(PrintToPdf(QFileInfo(pdf).fileName()));
         ASSERT_TRUE(QFile::exists(pdf));
-        QStringList words;
-        for (const QList<PdfTools::Word>& page : PdfTools::Words(pdf))
-            for (const PdfTools::Word& word : page)
-                words << word.text;
-        const QString text = words.join(QLatin1Char(' '));
         // The chosen device by its number, the customer's data, the task and the two texts.
         for (const char* part : {"VX75-K10", "Meier GmbH Werk Süd", "Anfrage 12", "FT-7",
                                  "Lieferung ab Lager", "Frau Beispiel", "120", "l/h"})
@@ -770,6 +1199,50 @@ TEST_F(DastropeDocumentCommands, ThePrintedReportNamesCustomerAndDeviceInTheProg
         page.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, 1, 60)));
         page.resize(page.pixmap().size());
         SaveScreenshot(&page, QStringLiteral("Dastrope_Report_%1").arg(language));
+    }
+}
+
+// A tag number as long as the field takes (64 characters), typed on the fluid page, is printed whole
+// on the sheet in both languages: inside its box, which wraps, and nothing it prints stands on
+// another text.
+TEST_F(DastropeDocumentCommands, ALongTagIsPrintedWholeOnTheSheet)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    const QRectF box = PdfTools::DefinitionBox(m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml")),
+                                               QStringLiteral("$TAG_NO"));
+    ASSERT_FALSE(box.isEmpty());
+    ChooseDeviceForTypedTask(104);
+    for (const QString& tag : TestSupport::LongTagNumbers())
+    {
+        ASSERT_EQ(tag.size(), 64);
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, tag);
+        ASSERT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), tag) << "the field takes it whole";
+        for (const char* language : {"de", "en"})
+        {
+            SCOPED_TRACE(std::string(language) + ": " + tag.toStdString());
+            GetDastropeApp()->SetLanguage(QLatin1String(language));
+            const QString pdf =
+                QStringLiteral("Tag_%1_%2.pdf").arg(language).arg(tag.size() + tag.count(QLatin1Char(' ')));
+            const QList<PdfTools::Word> page = PrintToPdf(pdf);
+            EXPECT_TRUE(TakeBoxes().isEmpty());
+            const QList<PdfTools::Word> words = PdfTools::WordsSpelling(page, tag);
+            ASSERT_FALSE(words.isEmpty()) << Text(page).toStdString();
+            for (const PdfTools::Word& word : words)
+                EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(word.box))
+                    << word.text.toStdString() << " is cut: it stands outside the box";
+            EXPECT_EQ(PdfTools::OverlappingWords(page), QStringList());
+            EXPECT_EQ(PdfTools::PageSizes(m_folder->File(pdf)).size(), 1);
+            QLabel shown;
+            shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(m_folder->File(pdf), 1, 60)));
+            shown.resize(shown.pixmap().size());
+            SaveScreenshot(
+                &shown, QStringLiteral("Dastrope_Report_long_tag_%1%2")
+                            .arg(QLatin1String(language), tag.contains(QLatin1Char(' ')) ? "" : "_unbroken"));
+        }
     }
 }
 
@@ -950,6 +1423,26 @@ TEST_F(DastropeMailCommands, WritingTheChosenDeviceKeepsTheTypedFlow)
         EXPECT_TRUE(m_main->ToolBar()->IsButtonEnabled(Dastrope::ID_HANDOVER));
         EXPECT_TRUE(TakeBoxes().isEmpty());
     }
+    for (const QString& file : GetDastropeApp()->m_tempFiles)
+        QFile::remove(file);
+}
+
+// The enquiry names the fluid as it was typed, its whole name and its formula, which the printed
+// sheet's box cuts to its width.
+TEST_F(DastropeMailCommands, TheEnquiryNamesTheFluidWhole)
+{
+    InstallMailProgram(true);
+    m_main->show();
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_NAME, QStringLiteral("Ethylenglykol-Wasser-Gemisch Kühlkreis 2"));
+    TypeOnFluidPage(CPageSubstance::IDC_FORMULA, QStringLiteral("C2H6O2/H2O"));
+    ChooseDeviceForTypedTask(104);
+    Press(Dastrope::ID_SEND_EMAIL);
+    EXPECT_TRUE(TakeBoxes().isEmpty());
+    ASSERT_FALSE(m_mailProgram->Calls().isEmpty());
+    const QString body = Option(m_mailProgram->Calls().last(), "--body");
+    EXPECT_TRUE(body.contains(QStringLiteral("\nEthylenglykol-Wasser-Gemisch Kühlkreis 2 (C2H6O2/H2O)\n")))
+        << qPrintable(body);
     for (const QString& file : GetDastropeApp()->m_tempFiles)
         QFile::remove(file);
 }

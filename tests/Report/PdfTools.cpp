@@ -100,4 +100,50 @@ QImage RenderPage(const QString& pdf, int page, int dpi)
                                      QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
 }
+QStringList OverlappingWords(const QList<Word>& page)
+{
+    QStringList pairs;
+    // Boxes of neighbours on a line may touch; a quarter point in from each side they do not.
+    const auto inner = [](const QRectF& box) { return box.adjusted(0.25, 0.25, -0.25, -0.25); };
+    for (qsizetype i = 0; i < page.size(); ++i)
+        for (qsizetype j = i + 1; j < page.size(); ++j)
+            if (inner(page[i].box).intersects(inner(page[j].box)))
+                pairs << page[i].text + QStringLiteral(" / ") + page[j].text;
+    return pairs;
+}
+
+QRectF DefinitionBox(const QString& definition, const QString& text)
+{
+    QFile file(definition);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression element(
+        QStringLiteral("<text x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"[^>]*>") +
+        QRegularExpression::escape(text) + QStringLiteral("</text>"));
+    const QRegularExpressionMatch m = element.match(QString::fromUtf8(file.readAll()));
+    if (!m.hasMatch())
+        return {};
+    const double points = kPointsPerMm / 10.0;
+    return QRectF(m.captured(1).toDouble() * points, m.captured(2).toDouble() * points,
+                  m.captured(3).toDouble() * points, m.captured(4).toDouble() * points);
+}
+
+QList<Word> WordsSpelling(const QList<Word>& page, const QString& text)
+{
+    QString wanted = text;
+    wanted.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (qsizetype first = 0; first < page.size(); ++first)
+    {
+        QString spelt;
+        QList<Word> words;
+        for (qsizetype i = first; i < page.size() && spelt.size() < wanted.size(); ++i)
+        {
+            spelt += page[i].text;
+            words << page[i];
+        }
+        if (spelt == wanted)
+            return words;
+    }
+    return {};
+}
 } // namespace PdfTools

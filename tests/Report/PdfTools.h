@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace PdfTools
 {
@@ -26,6 +27,16 @@ QList<QSizeF> PageSizes(const QString& pdf);
 QList<QList<Word>> Words(const QString& pdf);
 // One page (from 1) rendered at a resolution (pdftoppm); 254 dots per inch make one pixel 0.1 mm.
 QImage RenderPage(const QString& pdf, int page, int dpi = 254);
+// The words of a page that stand on one another (their boxes overlap by more than a hair), a pair a
+// line; empty when every word stands free.
+QStringList OverlappingWords(const QList<Word>& page);
+// Where a report definition's text element with exactly this text prints on a page printed without
+// margins, in points (the definition counts tenths of a millimetre from the page's corner); empty
+// when the definition has no such element.
+QRectF DefinitionBox(const QString& definition, const QString& text);
+// The words, in their order on the page, that spell the text when they follow one another (blanks
+// and line breaks left out); empty when the page does not hold the text so.
+QList<Word> WordsSpelling(const QList<Word>& page, const QString& text);
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 } // namespace PdfTools

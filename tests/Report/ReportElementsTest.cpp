@@ -316,6 +316,37 @@ TEST(ReportElements, TextLineBreaksAndSize)
     EXPECT_GT(Count(page, QRect(1200, 499, 600, 100), Dark), 40) << "an unknown font: the page's font";
 }
 
+// A box that wraps breaks its lines between words, and a word longer than its line (a tag number
+// without blanks) where the line ends: every character is printed inside the box, none cut. Where
+// the box has no room for the lines broken between words, each line is filled to its end.
+TEST(ReportElements, AWordLongerThanTheLineGoesOnInTheNextLine)
+{
+    // A "W" of this font is about 30 units wide.
+    const QByteArray xml = R"(<report><page>
+      <text x="100" y="100" width="400" height="300" fontname="f" multiline="TRUE">WWWWWWWWWWWWWWWWWWWW</text>
+      <text x="1200" y="100" width="400" height="300" fontname="f" multiline="TRUE">WWWWWW WWWWWWWW</text>
+      <text x="100" y="300" width="400" height="80" fontname="f" multiline="TRUE">W-WWWWWWWWWWWWWWWWWW</text>
+      </page><font fontname="f" typeface="DejaVu Sans" fontsize="35"/></report>)";
+    TestSupport::TempDir dir;
+    CReportDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(dir.Write(QStringLiteral("wrap.xml"), xml)));
+    doc.Paginate();
+    const QImage page = DrawPage(doc, 0, 2300, 500);
+    // Twenty letters take about 600 units: the first line fills the box, the rest is the second.
+    EXPECT_GT(Count(page, QRect(100, 99, 400, 35), Dark), 200);
+    EXPECT_GT(Count(page, QRect(100, 134, 250, 35), Dark), 200) << "the rest of the word";
+    EXPECT_EQ(Count(page, QRect(500, 90, 600, 300), Dark), 0) << "nothing beside the box";
+    // Two words that do not fit one line: the second starts the next line, the first stays whole.
+    EXPECT_GT(Count(page, QRect(1200, 99, 170, 35), Dark), 100);
+    EXPECT_EQ(Count(page, QRect(1400, 99, 200, 35), Dark), 0) << "the first line holds the first word only";
+    EXPECT_GT(Count(page, QRect(1200, 134, 230, 35), Dark), 200);
+    EXPECT_EQ(Count(page, QRect(1200, 172, 400, 35), Dark), 0) << "two lines";
+    // Broken after "W-", the rest would need two lines more than the box of two lines holds: both
+    // lines are filled, and nothing is cut off below.
+    EXPECT_GT(Count(page, QRect(300, 299, 200, 35), Dark), 100) << "the first line filled";
+    EXPECT_GT(Count(page, QRect(100, 334, 200, 35), Dark), 100);
+}
+
 TEST(ReportElements, DesignerAidsOnlyWhenAsked)
 {
     TestSupport::TempDir dir;

@@ -41,6 +41,15 @@ QByteArray ReadFile(const QString& path)
     return f.readAll();
 }
 
+QStringList LongTagNumbers()
+{
+    QString unbroken = QStringLiteral("FT-");
+    while (unbroken.size() < 60)
+        unbroken += QStringLiteral("WM");
+    unbroken = unbroken.left(60) + QStringLiteral("-001");
+    return {QStringLiteral("Kesselhaus Nord Speisewasser Pumpe 2 Druckseite Messstelle 47110"), unbroken};
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value)
     : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
 {

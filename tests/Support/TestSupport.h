@@ -32,6 +32,10 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
+// Two tag numbers as long as a device's record holds them (64 characters): words with blanks
+// between them, and one word without a blank after a short first part, in letters as wide as any.
+QStringList LongTagNumbers();
+
 // Sets an environment variable for the lifetime of the object and then restores it (or removes it
 // when it was not set).
 class ScopedEnv

@@ -4,6 +4,7 @@
 #include "TqsReportFixture.h"
 
 #include "PdfTools.h"
+#include "TestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -207,6 +208,39 @@ TEST_P(ReportDefinitions, TenFlowRowsOnOnePageNoDateOfARecordNeverStampedPressur
         // The tenth row is printed on that page.
         EXPECT_TRUE(printed.contains(QStringLiteral("170,25"))) << row.file << ": " << qPrintable(text);
     }
+}
+
+// A tag number as long as the device record holds (64 characters) is printed whole: its box wraps, a
+// long word without blanks too, inside the page, and nothing it prints stands on another text; the
+// protocol keeps its one page.
+TEST_P(ReportDefinitions, ALongTagIsPrintedWhole)
+{
+    if (!PdfTools::Available())
+        return;
+    for (const char* file : kDefinitions)
+        for (const QString& tag : TestSupport::LongTagNumbers())
+        {
+            SCOPED_TRACE(std::string(file) + ": " + tag.toStdString());
+            ASSERT_EQ(tag.size(), 64);
+            QString pdf;
+            const QList<QList<PdfTools::Word>> pages = Print(
+                file, QStringLiteral("de"), &pdf, [&tag](CTqsData& data) { data.m_Devices[0].TagNo = tag; },
+                QLatin1String(file) == QLatin1String("MIRENTOL_Report.xml") ? 0 : 1);
+            ASSERT_EQ(pages.size(), 1);
+            const QList<PdfTools::Word> words = PdfTools::WordsSpelling(pages[0], tag);
+            ASSERT_FALSE(words.isEmpty()) << "the tag is printed";
+            // Every word within the tag's box, which nothing else on the page prints over.
+            const QRectF box = PdfTools::DefinitionBox(Definition(file), QStringLiteral("$TAG_NO"));
+            ASSERT_FALSE(box.isEmpty());
+            for (const PdfTools::Word& word : words)
+                EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(word.box))
+                    << word.text.toStdString() << " is cut: it stands outside the box";
+            EXPECT_EQ(PdfTools::OverlappingWords(pages[0]), QStringList());
+            EXPECT_TRUE(PdfTools::RenderPage(pdf, 1, 100)
+                            .save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_long_tag%2.png")
+                                      .arg(QString::fromLatin1(file).section(QLatin1Char('.'), 0, 0),
+                                           tag.contains(QLatin1Char(' ')) ? "" : "_unbroken")));
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ReportDefinitions, ::testing::Values(DbTest::Engine::SQLite), DbTest::EngineName);
