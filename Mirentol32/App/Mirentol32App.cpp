@@ -7,6 +7,7 @@
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
 #include "ProcessObjects.h"
+#include "RecordSearcher.h"
 #include "SessionEndWatcher.h"
 
 #include "HartLogFile.h"

@@ -23,6 +23,7 @@
 
 class CLockWaitAsker;
 class CMirentol32Dlg;
+class CRecordSearcher;
 class CTqsProductionDb;
 struct ProductionDbFailure;
 
@@ -105,6 +106,19 @@ public:
     // Why an open database is not the program's: the tables it lacks (or the first mismatch), and
     // the settings page's command that creates them.
     QString SchemaMismatchText(CTqsProductionDb& db) const;
+    QString SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const;
+    // The box of a production database that could not be opened: string 126, and why (when given).
+    QString ProductionDbOpenFailedText(const QString& cause) const;
+    // The data-link file of the production database that the settings name; empty when none is
+    // configured.
+    QString ProductionDbLinkFile() const;
+    // What an open of the production database on a connection of its own found (the record
+    // dialog's, on the record searcher's thread), noted as OpenProductionDb notes its own: a new
+    // failure (empty: it opened) logged once, the read-only state, whether it is available (opened
+    // and its tables checked); the main window's menu and panes follow.
+    void NoteProductionDbOpen(const QString& dataLink, const QString& failure, bool readOnly, bool available);
+    // The record dialog's searcher: one for every dialog the program shows (made on first use).
+    CRecordSearcher& RecordSearcher();
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
@@ -308,6 +322,7 @@ private:
     // The end of the session has waited for a write (it is logged once).
     bool m_bEndOfSessionWaited = false;
     std::unique_ptr<CLockWaitAsker> m_lockWaitAsker;
+    std::unique_ptr<CRecordSearcher> m_recordSearcher;
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists); the

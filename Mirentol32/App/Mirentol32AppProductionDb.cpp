@@ -12,6 +12,7 @@
 
 #include "LockWaitAsker.h"
 #include "ProgressDialog.h"
+#include "RecordSearcher.h"
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -89,9 +90,39 @@ int UserTableLevel(const QString& text)
 }
 } // namespace
 
-int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError)
+QString CMirentol32App::ProductionDbLinkFile() const
 {
     const QString connection = g_settings ? g_settings->m_general.DbConnection : QString();
+    // No connection configured: the program keeps its documents in XML files, without a word.
+    if (connection.isEmpty() || connection == GetString(IDS_NO_DB_CONNECTION))
+        return QString();
+    return GetAppFolder() + connection + QStringLiteral(".udl");
+}
+
+CRecordSearcher& CMirentol32App::RecordSearcher()
+{
+    if (!m_recordSearcher)
+        m_recordSearcher = std::make_unique<CRecordSearcher>();
+    return *m_recordSearcher;
+}
+
+void CMirentol32App::NoteProductionDbOpen(const QString& dataLink, const QString& failure, bool readOnly, bool available)
+{
+    m_bProductionDbConfigured = 1;
+    NoteProductionDbFailure(failure, dataLink);
+    m_bProductionDbAvailable = available && failure.isEmpty() ? 1 : 0;
+    if (m_bProductionDbAvailable)
+        NoteProductionDbReadOnly(readOnly, dataLink);
+    ShowRightsInMainWindow();
+}
+
+QString CMirentol32App::ProductionDbOpenFailedText(const QString& cause) const
+{
+    return cause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED) : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + cause;
+}
+
+int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError)
+{
     if (db)
         db->Close();
     m_bProductionDbAvailable = 0;
@@ -102,12 +133,11 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
     }
 
     QString schemaCause;
-    // No connection configured: the program keeps its documents in XML files, without a word.
-    const bool configured = !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION);
+    const QString dataLink = ProductionDbLinkFile();
+    const bool configured = !dataLink.isEmpty();
     m_bProductionDbConfigured = configured ? 1 : 0;
     if (db && configured)
     {
-        const QString dataLink = GetAppFolder() + connection + QStringLiteral(".udl");
         const HRESULT hr = db->Open(dataLink);
         if (FAILED(hr))
         {
@@ -154,9 +184,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
 
     // A database without the program's tables says which ones and how to create them.
     if (!m_bProductionDbAvailable && showError && configured)
-        AppMessageBox(schemaCause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED)
-                                            : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + schemaCause,
-                      MB_OK | MB_ICONWARNING);
+        AppMessageBox(ProductionDbOpenFailedText(schemaCause), MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();
     return m_bProductionDbAvailable;
@@ -341,9 +369,14 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
 
 QString CMirentol32App::SchemaMismatchText(CTqsProductionDb& db) const
 {
-    const QStringList missing = db.MissingTables();
-    const QString cause = missing.isEmpty() ? ProductionDbFailureText(db.GetFailure())
-                                            : FillText(GetString(IDS_DB_TABLES_MISSING), {missing.join(QStringLiteral(", "))});
+    return SchemaMismatchText(db.MissingTables(), db.GetFailure());
+}
+
+QString CMirentol32App::SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const
+{
+    const QString cause = missingTables.isEmpty()
+                              ? ProductionDbFailureText(failure)
+                              : FillText(GetString(IDS_DB_TABLES_MISSING), {missingTables.join(QStringLiteral(", "))});
     return cause.isEmpty() ? cause : cause + QLatin1Char('\n') + GetString(IDS_DB_CREATE_TABLES_HINT);
 }
 
