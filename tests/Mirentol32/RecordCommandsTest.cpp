@@ -198,6 +198,123 @@ TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
     EXPECT_TRUE(TakeAsked().isEmpty());
 }
 
+// Another program holds a lock row of this program's user past the lock-wait time (it writes
+// the row, as a second program of the same user saving the record): whatever this program could
+// not release or take of it is released at the next chance and at the exit, so that no lock row
+// outlives the program. The record this program holds, loaded again, needs neither.
+TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
+{
+    const QString me = Platform::UserName();
+    // On a server a lock waits 3 s here (SQLite: its busy time-out of 5 s).
+    std::unique_ptr<StoppableServer> server;
+    QString link = ProgramFolder().File(QStringLiteral("Produktion.udl"));
+    if (GetEngine() == DbTest::Engine::MariaDB)
+    {
+        server = std::make_unique<StoppableServer>(ProgramFolder().Path(), &kFirst,
+                                                   QStringList{QStringLiteral("--innodb-lock-wait-timeout=3")});
+        if (server->Skipped())
+            MIRENTOL_REQUIRE_SERVER();
+        ASSERT_EQ(server->Problem(), "");
+        link = server->Link();
+    }
+    CTqsProductionDb db;
+    ASSERT_TRUE(SUCCEEDED(db.Open(link)));
+    for (const TqsOrderKey& key : {kFirst, kSecond})
+    {
+        CTqsData doc;
+        doc.NewDocument(false);
+        doc.m_Commission.Remarks = QStringLiteral("stored");
+        CTqsProductionDb::SetOrderKey(doc, key);
+        ASSERT_EQ(db.SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    const auto lockRows = [&db] {
+        QStringList rows;
+        CDynamicRecordSetOleDb rs;
+        if (rs.Open(db.GetSession(), QStringLiteral("SELECT BARC, KOMN, POSI, UserName FROM tqs_record_locks ORDER BY POSI")))
+            while (rs.MoveNext())
+                rows << QStringLiteral("%1|%2|%3|%4").arg(rs.GetString(1), rs.GetString(2)).arg(rs.GetLong(3)).arg(rs.GetString(4));
+        return rows;
+    };
+    const QString first = QStringLiteral("100200|300400|10|") + me;
+    const QString second = QStringLiteral("100200|300400|20|") + me;
+    // SQLite's writer holds the whole file: the other record's lock cannot be taken meanwhile.
+    const bool wholeFile = GetEngine() == DbTest::Engine::SQLite;
+    const QStringList bothOrFirst = wholeFile ? QStringList{first} : QStringList{first, second};
+    const struct
+    {
+        const char* name;
+        // The lock row of kFirst this program's user holds before (taken by the load, or left by an
+        // earlier program).
+        bool loadedBefore;
+        // While the other program holds kFirst's lock row.
+        std::function<void()> meanwhile;
+        QStringList rowsAfter;     // once the other program has let go
+        std::function<void()> next; // the next chance, before the exit
+    } cases[] = {
+        {"the record held, loaded again", true, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first}, {}},
+        {"another record loaded, then the exit", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); }, bothOrFirst,
+         {}},
+        {"another record loaded, then a new document", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); },
+         bothOrFirst, [&] { App().NewDocument(0); }},
+        {"a lock row of this user found by the load", false, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        App().m_bExitDone = 0;
+        App().m_LockedRecordKey.Clear();
+        App().m_UnreleasedLocks.clear();
+        g_data->NewDocument(false);
+        if (c.loadedBefore)
+            ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+        else
+            ASSERT_EQ(db.LockRecord(kFirst, me), 1);
+        ASSERT_EQ(lockRows(), QStringList{first});
+        {
+            OtherBench other(link, kFirst, OtherBench::Holds::ExistingLockRow);
+            ASSERT_TRUE(other.IsHolding());
+            c.meanwhile();
+        }
+        EXPECT_EQ(lockRows(), c.rowsAfter);
+        if (c.next)
+        {
+            c.next();
+            EXPECT_EQ(lockRows(), QStringList()) << "released at the next chance";
+        }
+        App().ExitInstance();
+        EXPECT_EQ(lockRows(), QStringList()) << "no lock row outlives the program";
+        EXPECT_TRUE(TakeAsked().isEmpty());
+    }
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not unlock record (BARC='100200' AND KOMN='300400' AND POSI=10")).size(), 2)
+        << "the two loads of another record";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 3 : 1)
+        << "the load that found its own lock row (and on SQLite the loads of the other record)";
+    App().m_bExitDone = 0;
+}
+
+// At the session's end the program releases what it holds and takes no lock: neither after the
+// save that the end waits for (the save took the record's lock row with it) nor for a record loaded.
+TEST_P(RecordCommands, AtTheSessionsEndNoLockIsTaken)
+{
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(StoreOrder(kSecond));
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    ASSERT_EQ(LockRows().size(), 1);
+    struct SessionEnds
+    {
+        SessionEnds() { g_bSystemShutdown = 1; }
+        ~SessionEnds() { g_bSystemShutdown = 0; }
+    } sessionEnds;
+    g_data->m_Commission.Remarks = QStringLiteral("beim Abmelden");
+    EXPECT_EQ(App().SaveRecord(0), 1);
+    EXPECT_EQ(LockRows(), QStringList()) << "the saved record is not locked again";
+    EXPECT_TRUE(App().m_LockedRecordKey.BARC.isEmpty());
+    EXPECT_EQ(App().LoadRecord(kSecond, 1), 1);
+    EXPECT_EQ(LockRows(), QStringList()) << "a record loaded is not locked";
+    EXPECT_EQ(TakeAsked(), QStringList());
+}
+
 TEST_P(RecordCommands, LoadOfAnotherUsersRecordGivesANewDocument)
 {
     const QString me = Platform::UserName();
