@@ -201,6 +201,7 @@ void CMirentol32App::OnDeleteRecord()
     // The lock of a deleted record went with it.
     if (m_LockedRecordKey == key)
         m_LockedRecordKey.Clear();
+    m_UnreleasedLocks.removeAll(key);
     if (IsOpenRecord(key, g_data->m_Commission))
         NewDocument(0);
 }
