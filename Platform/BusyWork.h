@@ -41,7 +41,8 @@ PLATFORM_EXPORT void RequestCancel();
 PLATFORM_EXPORT bool IsCancelRequested();
 
 // Whether an event of the type is the operator's input (keys, mouse buttons and moves, wheel,
-// touch, context menu, shortcuts): what a busy program withholds from its other windows.
+// touch, context menu, shortcuts, text of an input method, drag and drop): what a busy program
+// withholds from its other windows.
 PLATFORM_EXPORT bool IsUserInput(QEvent::Type type);
 
 // Calls fn on context's thread once no work of Run() is in progress (soon, when none is): in an

@@ -16,13 +16,13 @@ bool IsBusy(const QSqlError& error)
 } // namespace
 
 CProductionTransaction::CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads,
-                                               const std::function<void()>& onWait)
+                                               const std::function<void()>& onWait, const std::atomic<bool>* stop)
     : m_session(session), m_logger(logger)
 {
-    m_active = Begin(reads, onWait);
+    m_active = Begin(reads, onWait, stop);
 }
 
-bool CProductionTransaction::Begin(Reads reads, const std::function<void()>& onWait)
+bool CProductionTransaction::Begin(Reads reads, const std::function<void()>& onWait, const std::atomic<bool>* stop)
 {
     if (m_session.GetEngine() != Platform::DataLinkEngine::SQLite || !m_session.IsOpen())
     {
@@ -51,7 +51,7 @@ bool CProductionTransaction::Begin(Reads reads, const std::function<void()>& onW
         if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             return true;
         const QSqlError error = begin.lastError();
-        if (!IsBusy(error) || deadline.hasExpired())
+        if (!IsBusy(error) || deadline.hasExpired() || (stop && stop->load()))
         {
             LogFailure(__LINE__, "StartTransaction", error.text());
             return false;

@@ -19,6 +19,7 @@
 #include "Session.h"
 #include "TraceLog.h"
 
+#include <atomic>
 #include <functional>
 
 class CProductionTransaction
@@ -37,9 +38,10 @@ public:
     };
 
     // onWait, when given, is called once when the transaction has to wait for another writer (on
-    // SQLite, for the file's write lock).
+    // SQLite, for the file's write lock); stop, when given and set meanwhile, ends that wait (the
+    // transaction does not begin).
     CProductionTransaction(CSession& session, CTraceLogger& logger, Reads reads = Reads::Snapshot,
-                           const std::function<void()>& onWait = {});
+                           const std::function<void()>& onWait = {}, const std::atomic<bool>* stop = nullptr);
     ~CProductionTransaction();
     CProductionTransaction(const CProductionTransaction&) = delete;
     CProductionTransaction& operator=(const CProductionTransaction&) = delete;
@@ -58,7 +60,7 @@ public:
     const QString& ErrorText() const { return m_error; }
 
 private:
-    bool Begin(Reads reads, const std::function<void()>& onWait);
+    bool Begin(Reads reads, const std::function<void()>& onWait, const std::atomic<bool>* stop);
     void LogFailure(int line, const char* what, const QString& text = QString());
 
     CSession& m_session;

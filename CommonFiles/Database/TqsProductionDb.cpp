@@ -723,6 +723,14 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
 
 bool CTqsProductionDb::WithinWriteDeadline()
 {
+    if (m_StopRequested.load())
+    {
+        m_Error = QStringLiteral("The work was stopped before its next statement: the program ends");
+        m_Failure.Clear();
+        m_Failure.kind = ProductionDbFailure::Statement;
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("%s", qUtf8Printable(m_Error));
+        return false;
+    }
     if (m_WriteDeadline.isForever())
         return true;
     // Whole seconds are what the server takes; a statement begun with less than one left waits one.
@@ -749,6 +757,20 @@ bool CTqsProductionDb::WithinWriteDeadline()
     m_Failure.Clear();
     m_Failure.kind = ProductionDbFailure::OtherBenchLocks;
     m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("%s", qUtf8Printable(m_Error));
+    return false;
+}
+
+bool CTqsProductionDb::EndStatementOf(qint64 connectionId)
+{
+    if (m_Session.GetEngine() != Platform::DataLinkEngine::MySql || connectionId <= 0)
+        return false;
+    // The number is the server's own (CONNECTION_ID()), written as a number.
+    CDynamicRecordSetOleDb rs;
+    if (rs.Open(m_Session, QStringLiteral("KILL QUERY %1").arg(connectionId)))
+        return true;
+    m_Logger.SetLocation(__LINE__, TRACE_FILE)
+        .Warn("The statement of connection %lld was not ended: %s", static_cast<long long>(connectionId),
+              qUtf8Printable(rs.GetErrorText()));
     return false;
 }
 

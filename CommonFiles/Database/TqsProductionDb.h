@@ -50,6 +50,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -244,6 +245,14 @@ public:
     // SQLite while another program holds the file's write lock. A server's lock waits show only in
     // its lock tables (DescribeLockWait).
     void SetWaitObserver(std::function<void()> observer) { m_WaitObserver = std::move(observer); }
+    // Asks the work in progress on this connection to stop, from any thread (the program ends):
+    // no further statement is sent (each fails as stopped), and a transaction that waits for
+    // SQLite's write lock gives up. A statement the server runs goes on; EndStatementOf ends it.
+    void RequestStop() { m_StopRequested = true; }
+    // Ends the statement that the server's connection of that number runs (MariaDB's KILL QUERY,
+    // which an account may do to its own connections), on this connection; true when the server
+    // took it.
+    bool EndStatementOf(qint64 connectionId);
     // The server's own number of this connection (MariaDB's CONNECTION_ID()); 0 when there is none.
     qint64 GetConnectionId();
     // Whether the connection of that number waits for a lock that another connection holds, as
@@ -389,8 +398,9 @@ private:
     // each attempt waits for locks at most half of it, and no statement beyond what is left of it.
     // what names the write in the log ("save").
     int WriteRepeated(const char* what, const TqsOrderKey& key, int failed, const std::function<int()>& attempt);
-    // Before a statement of a write: its lock wait is cut to what is left of the write's deadline;
-    // false (as a lock wait that timed out) when nothing is left. True outside a write.
+    // Before each statement: false when the work was asked to stop (RequestStop). Before a
+    // statement of a write: its lock wait is cut to what is left of the write's deadline; false
+    // (as a lock wait that timed out) when nothing is left. True outside a write.
     bool WithinWriteDeadline();
     // The stored rows of one attempt of SaveOrder, in one transaction.
     int SaveOrderOnce(CTqsData& data, const TqsOrderKey& key);
@@ -453,6 +463,7 @@ private:
     // The conflict was a lock wait that timed out (not a deadlock).
     bool m_LockWaitTimedOut = false;
     std::function<void()> m_WaitObserver;
+    std::atomic<bool> m_StopRequested{false};
     // The end of the write in progress (WriteRepeated), and the lock wait its session has now
     // (seconds); forever and 0 outside a write.
     QDeadlineTimer m_WriteDeadline{QDeadlineTimer::Forever};

@@ -245,7 +245,8 @@ int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
     // Like a save: committed reads (no gap locks beside other benches' rows), repeated whole when
     // the server ends it for another bench's locks.
     return WriteRepeated("deletion", key, 0, [&] {
-        CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver);
+        CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver,
+                                           &m_StopRequested);
         if (!transaction.IsActive())
         {
             m_Error = transaction.ErrorText();

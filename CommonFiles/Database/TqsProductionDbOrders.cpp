@@ -86,7 +86,8 @@ int CTqsProductionDb::SaveOrderOnce(CTqsData& data, const TqsOrderKey& key)
     // the stored revision stays as it was. The saving user's own lock of the revision goes with
     // them; a revision that another user holds is not stored.
     m_Error.clear();
-    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver);
+    CProductionTransaction transaction(m_Session, m_Logger, CProductionTransaction::Reads::Committed, m_WaitObserver,
+                                       &m_StopRequested);
     if (!transaction.IsActive())
     {
         m_Error = transaction.ErrorText();

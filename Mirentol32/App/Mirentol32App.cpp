@@ -7,6 +7,7 @@
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
 #include "ProcessObjects.h"
+#include "RecordSearcher.h"
 #include "SessionEndWatcher.h"
 
 #include "HartLogFile.h"
@@ -30,6 +31,8 @@
 #include <QDialog>
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <unistd.h>
@@ -50,6 +53,10 @@ constexpr uint32_t MB_TASKMODAL = 0x2000;
 constexpr int IDB_SPLASH = 1; // the start-up picture
 
 const char* const kHandOverFile = "Dastrope_Transfer.xml";
+
+// The bound of the session's end (milliseconds): well below the 90 s after which a session
+// manager (systemd's stop time-out) kills the program.
+int g_endOfSessionBoundMs = 60000;
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 } // namespace
@@ -263,12 +270,19 @@ int CMirentol32App::ExitInstance()
     return 0;
 }
 
+int CMirentol32App::EndOfSessionBound() { return g_endOfSessionBoundMs; }
+
+void CMirentol32App::SetEndOfSessionBound(int milliseconds) { g_endOfSessionBoundMs = std::max(3 * kEndOfSessionCloseMs, milliseconds); }
+
 void CMirentol32App::OnEndSession()
 {
     // (Once: the end that waited for a write comes back here.)
     if (!m_bEndOfSessionWaited)
         m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
     g_bSystemShutdown = 1;
+    // From the first order on, the whole end has one bound.
+    if (m_endOfSession.isForever())
+        m_endOfSession.setRemainingTime(EndOfSessionBound());
     // From here on nothing waits for the operator: questions still to come are answered as if
     // their boxes were closed.
     Platform::EndPrompts();

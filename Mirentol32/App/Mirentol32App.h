@@ -15,15 +15,18 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class CLockWaitAsker;
 class CMirentol32Dlg;
+class CRecordSearcher;
 class CTqsProductionDb;
 struct ProductionDbFailure;
 
@@ -67,6 +70,12 @@ public:
     // open box and dialog ends as if cancelled, the main window closes without its question and
     // every event loop returns, so that the program ends by its exit path.
     void OnEndSession();
+    // The session's end is done within this bound (milliseconds) from the order to end, below a
+    // session manager's 90 s: a write in progress when the order comes is stopped in time for
+    // the releases after it, and every piece of database work of the end has what is left.
+    static int EndOfSessionBound();
+    // Another bound (tests).
+    static void SetEndOfSessionBound(int milliseconds);
 
     // Decides the partner edition from the markers in the program folder.
     void DetectPartnerEdition();
@@ -92,8 +101,8 @@ public:
     // The row of a user in the user table "tqs_user": level 0 to 3 and the two rights. 1 when the
     // row was found; a missing table or a failing query counts as no row.
     int ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead, int& canWrite);
-    // Releases the record lock this program holds (m_LockedRecordKey); the key stays when the
-    // lock could not be released.
+    // Releases the record lock this program holds (m_LockedRecordKey; the key stays when the lock
+    // could not be released), and every earlier lock whose release failed (m_UnreleasedLocks).
     void UnlockLoadedRecord();
     // Why the production database refused a save, its check or the creation of its tables, in the
     // program's language, naming a field as its page shows it; empty when the failure has no
@@ -106,6 +115,19 @@ public:
     // Why an open database is not the program's: the tables it lacks (or the first mismatch), and
     // the settings page's command that creates them.
     QString SchemaMismatchText(CTqsProductionDb& db) const;
+    QString SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const;
+    // The box of a production database that could not be opened: string 126, and why (when given).
+    QString ProductionDbOpenFailedText(const QString& cause) const;
+    // The data-link file of the production database that the settings name; empty when none is
+    // configured.
+    QString ProductionDbLinkFile() const;
+    // What an open of the production database on a connection of its own found (the record
+    // dialog's, on the record searcher's thread), noted as OpenProductionDb notes its own: a new
+    // failure (empty: it opened) logged once, the read-only state, whether it is available (opened
+    // and its tables checked); the main window's menu and panes follow.
+    void NoteProductionDbOpen(const QString& dataLink, const QString& failure, bool readOnly, bool available);
+    // The record dialog's searcher: one for every dialog the program shows (made on first use).
+    CRecordSearcher& RecordSearcher();
 
     // ---- Login ---------------------------------------------------------------------------------
     // Logs a user in from the first source that gives one: the user table's row of the user the
@@ -124,7 +146,9 @@ public:
     // 1 when a record was chosen and loaded.
     int ReadRecordFromDb(int lock);
     // Loads the order revision into the document; with lock the previous record's lock is released
-    // and this one taken (another user's lock: a new document and box 327, result 0). 1 when loaded.
+    // and this one taken (another user's lock: a new document and box 327, result 0); the record
+    // this program holds locked already keeps its lock, and at the session's end no lock is taken.
+    // 1 when loaded.
     int LoadRecord(TqsOrderKey key, int lock);
     // Command 32783.
     void OnDeleteRecord();
@@ -162,8 +186,13 @@ public:
     bool HasUnsavedWork();
     // Where nobody can be asked (the session ends, an unattended run): unsaved work is written
     // where a refused save puts its copy, "<PA>_<VK>_<position>.xml" beside the program, and
-    // logged. 1 when there was nothing to keep or it was written.
+    // logged. 1 when there was nothing to keep or it was written; a copy that a refused save wrote
+    // of this very document (with the attempt's revision entry) is kept as it is.
     int KeepUnsavedWork();
+    // The copy of a refused save (or of a save the session's end waits for): the document beside
+    // the program as "<PA>_<VK>_<position>.xml", carrying a revision entry of the attempt; logged.
+    // True when written; path names the file either way.
+    bool KeepSaveCopy(QString& path);
     // Before the document goes (the program ends, another document or a new one replaces it):
     // unsaved work is asked for with the question (yes, no or cancel). Yes saves as the tool bar's
     // "Speichern" does, No drops the work; where nobody can be asked, the work is kept as
@@ -179,8 +208,9 @@ public:
     void NewDocument(int ask);
     // Every road that puts another document in place of the last one (a new document, a record
     // loaded, a file opened, the selection program's hand-over) passes here: the document's order is
-    // the one last loaded, and the lock of the record it replaced is released.
-    void OnDocumentReplaced();
+    // the one last loaded, and the lock of the record it replaced is released (with keepRecordLock,
+    // the record loaded again under the lock this program holds, only earlier unreleased locks).
+    void OnDocumentReplaced(bool keepRecordLock = false);
     void OnFileNew() { NewDocument(1); }
     // The "Open" and "Save" entries: the production database when the user may read (write) there,
     // otherwise an XML file.
@@ -262,6 +292,10 @@ public:
     QString m_strLastVkNo;
     int m_nLastPositionNo = 0;
     TqsOrderKey m_LockedRecordKey;
+    // Locks this program took of records it no longer works on whose release failed (another
+    // bench held the lock row past the lock-wait time, the database was away): each is released
+    // at the next UnlockLoadedRecord and at the exit.
+    QList<TqsOrderKey> m_UnreleasedLocks;
     int m_bProductionDbAvailable = 0;
     // 1 when the last open found the production database read-only (nothing can be saved there;
     // the write right is withheld while it is).
@@ -283,33 +317,80 @@ private:
         QString what;
     };
     // Work on the production database that may wait for other benches (a save, a deletion, a
-    // record's lock): run on a connection of its own, opened from the data link of db, on a
+    // record's lock): run on a connection of its own, opened from the data link, on a
     // worker while the windows go on painting. When it takes longer, a note says what it does and,
     // while it waits for another bench's locks, who holds them where the server tells (asked on a
     // thread of its own, so that a server that stops answering holds no window). The end of the
-    // session waits for it. False (failure and error say why) when its connection did not open.
-    bool RunDatabaseWork(const CTqsProductionDb& db, const DatabaseWorkNote& note,
+    // session waits for it, within the end's bound: work under way at the order to end is stopped
+    // (no further statement; the server's statement ended from a connection of its own) when only
+    // EndOfSessionReserve is left, work of the end itself waits no longer than what is left of the
+    // bound. False (failure and error say why) when its connection did not open (or at the end,
+    // with no time left, it was not begun).
+    bool RunDatabaseWork(const QString& dataLink, const DatabaseWorkNote& note,
                          const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
                          QString& error);
     // Stores the document as RunDatabaseWork does (CTqsProductionDb::SaveOrder on a copy of it;
     // the revision stored and the transmitter values' snapshot go back into the document). The
     // result of SaveOrder, with its failure and error text, and whether the database is read-only.
     int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly);
+    // Who holds a record's lock after a lock or an unlock failed, as the worker read it.
+    struct RecordLockHolder
+    {
+        enum Kind
+        {
+            Unknown, // the lock table could not be read
+            Nobody,
+            ThisUser,
+            OtherUser
+        };
+        Kind kind = Unknown;
+        QString user;
+        QString computer;
+        QDateTime since;
+    };
     // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
-    // RunDatabaseWork runs.
-    int RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take);
+    // RunDatabaseWork runs. When the lock or unlock fails, holder (when given) says who holds the
+    // lock row then.
+    int RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take,
+                        RecordLockHolder* holder = nullptr);
+    int RecordLockAside(const QString& dataLink, const TqsOrderKey& key, const QString& user, bool take,
+                        RecordLockHolder* holder = nullptr);
+    // The record this program holds locked is now key: a lock of another record still held
+    // (its release failed) joins m_UnreleasedLocks.
+    void HoldRecordLock(const TqsOrderKey& key);
     int DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
                          bool& readOnly);
+    // The last part of the session's end, after its last database work: the windows close
+    // (milliseconds).
+    static constexpr int kEndOfSessionCloseMs = 2000;
+    // What is left of the end's bound when a write that was under way at the order to end is
+    // stopped: the time of the releases after it (a third of the bound, at least 12 s: SQLite's
+    // wait for the file that is under way ends within its busy time-out of 5 s).
+    static int EndOfSessionReserve()
+    {
+        return std::min(std::max(EndOfSessionBound() / 3, 12000), EndOfSessionBound() - kEndOfSessionCloseMs);
+    }
     // The end of the session while database work runs on its worker: true when it must wait (the
-    // work holds the document and the record's lock); it follows once the command has ended.
+    // work holds the document and the record's lock); it follows once the command has ended. What
+    // the work holds is kept first (a save's document as the save's copy).
     bool DeferEndOfSession();
     void ResumeEndOfSession();
     // Pieces of database work in progress on their workers.
     int m_nDatabaseWork = 0;
+    // A save is one of them.
+    bool m_bSaveInProgress = false;
+    // The moment by which the session's end is done (forever until the order to end).
+    QDeadlineTimer m_endOfSession{QDeadlineTimer::Forever};
+    // The copy the order to end wrote of a save in progress; removed when the save stored it.
+    QString m_strEndOfSessionCopy;
+    // The last copy KeepSaveCopy wrote: its file and the document it holds.
+    QString m_strSaveCopyPath;
+    QByteArray m_saveCopyDocument;
     bool m_bEndOfSessionPending = false;
     // The end of the session has waited for a write (it is logged once).
     bool m_bEndOfSessionWaited = false;
     std::unique_ptr<CLockWaitAsker> m_lockWaitAsker;
+    std::unique_ptr<CRecordSearcher> m_recordSearcher;
     // Box 327's text: who holds the lock of a record, where and since when.
     QString LockedRecordText(const QString& user, const QString& computer, const QDateTime& since) const;
     // The main window's menu and status panes follow the user's rights (while it exists); the

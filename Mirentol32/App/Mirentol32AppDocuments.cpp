@@ -17,6 +17,8 @@
 
 #include "PageMessages.h"
 
+#include <QFileInfo>
+
 CUnsavedWork::Snapshot CMirentol32App::DocumentSnapshot()
 {
     return [this](bool takeEntries)
@@ -64,6 +66,16 @@ int CMirentol32App::KeepUnsavedWork()
         return 1;
     const QString name =
         OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+    // A refused save kept this very document already, with the revision entry of its attempt:
+    // that copy stays as it is.
+    if (m_strSaveCopyPath == GetAppFolder() + name && m_saveCopyDocument == CTqsDataXml::Write(*g_data, false) &&
+        QFileInfo::exists(m_strSaveCopyPath))
+    {
+        m_logger.Warn("%s[%d] the program ends with unsaved work: it is kept in %s", TRACE_FILE, __LINE__,
+                      qUtf8Printable(m_strSaveCopyPath));
+        MarkDocumentKept();
+        return 1;
+    }
     QString why;
     if (!g_data->AutoSave(GetAppFolder(), name, false, &why))
     {
@@ -92,12 +104,22 @@ int CMirentol32App::AgreeToDocumentGoing(const QString& question)
     return m_unsavedWork.AgreeToGoing(ask, [this] { OnFileSaveDispatch(); }) ? 1 : 0;
 }
 
-void CMirentol32App::OnDocumentReplaced()
+void CMirentol32App::OnDocumentReplaced(bool keepRecordLock)
 {
     m_strLastVkNo = g_data->m_Commission.VkNo;
     m_nLastPositionNo = g_data->m_Commission.PositionNo;
-    // The record the document was is no longer worked on here.
-    UnlockLoadedRecord();
+    // The record the document was is no longer worked on here (unless it is loaded again under
+    // its lock); earlier locks whose release failed are released too.
+    if (!keepRecordLock)
+    {
+        UnlockLoadedRecord();
+        return;
+    }
+    const TqsOrderKey held = m_LockedRecordKey;
+    m_LockedRecordKey.Clear();
+    if (!m_UnreleasedLocks.isEmpty())
+        UnlockLoadedRecord();
+    m_LockedRecordKey = held;
 }
 
 void CMirentol32App::NewDocument(int ask)

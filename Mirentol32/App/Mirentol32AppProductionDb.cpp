@@ -12,6 +12,7 @@
 
 #include "LockWaitAsker.h"
 #include "ProgressDialog.h"
+#include "RecordSearcher.h"
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -21,13 +22,16 @@
 #include "XMessageBox.h"
 
 #include "BusyWork.h"
+#include "DataLink.h"
 #include "ProgramInfo.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 int g_bCanReadData = 0;
 int g_bCanWriteData = 0;
@@ -89,9 +93,39 @@ int UserTableLevel(const QString& text)
 }
 } // namespace
 
-int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError)
+QString CMirentol32App::ProductionDbLinkFile() const
 {
     const QString connection = g_settings ? g_settings->m_general.DbConnection : QString();
+    // No connection configured: the program keeps its documents in XML files, without a word.
+    if (connection.isEmpty() || connection == GetString(IDS_NO_DB_CONNECTION))
+        return QString();
+    return GetAppFolder() + connection + QStringLiteral(".udl");
+}
+
+CRecordSearcher& CMirentol32App::RecordSearcher()
+{
+    if (!m_recordSearcher)
+        m_recordSearcher = std::make_unique<CRecordSearcher>();
+    return *m_recordSearcher;
+}
+
+void CMirentol32App::NoteProductionDbOpen(const QString& dataLink, const QString& failure, bool readOnly, bool available)
+{
+    m_bProductionDbConfigured = 1;
+    NoteProductionDbFailure(failure, dataLink);
+    m_bProductionDbAvailable = available && failure.isEmpty() ? 1 : 0;
+    if (m_bProductionDbAvailable)
+        NoteProductionDbReadOnly(readOnly, dataLink);
+    ShowRightsInMainWindow();
+}
+
+QString CMirentol32App::ProductionDbOpenFailedText(const QString& cause) const
+{
+    return cause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED) : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + cause;
+}
+
+int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError)
+{
     if (db)
         db->Close();
     m_bProductionDbAvailable = 0;
@@ -102,12 +136,11 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
     }
 
     QString schemaCause;
-    // No connection configured: the program keeps its documents in XML files, without a word.
-    const bool configured = !connection.isEmpty() && connection != GetString(IDS_NO_DB_CONNECTION);
+    const QString dataLink = ProductionDbLinkFile();
+    const bool configured = !dataLink.isEmpty();
     m_bProductionDbConfigured = configured ? 1 : 0;
     if (db && configured)
     {
-        const QString dataLink = GetAppFolder() + connection + QStringLiteral(".udl");
         const HRESULT hr = db->Open(dataLink);
         if (FAILED(hr))
         {
@@ -154,9 +187,7 @@ int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int c
 
     // A database without the program's tables says which ones and how to create them.
     if (!m_bProductionDbAvailable && showError && configured)
-        AppMessageBox(schemaCause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED)
-                                            : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + schemaCause,
-                      MB_OK | MB_ICONWARNING);
+        AppMessageBox(ProductionDbOpenFailedText(schemaCause), MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();
     return m_bProductionDbAvailable;
@@ -255,27 +286,59 @@ int CMirentol32App::ReadDbUserRights(CTqsProductionDb* db, const QString& userNa
 
 void CMirentol32App::UnlockLoadedRecord()
 {
-    const TqsOrderKey key = m_LockedRecordKey;
-    if (key.BARC.isEmpty() && key.KOMN.isEmpty() && key.POSI == 0)
+    const auto isEmpty = [](const TqsOrderKey& key) { return key.BARC.isEmpty() && key.KOMN.isEmpty() && key.POSI == 0; };
+    // The record worked on, and every earlier lock whose release failed.
+    QList<TqsOrderKey> keys;
+    if (!isEmpty(m_LockedRecordKey))
+        keys << m_LockedRecordKey;
+    for (const TqsOrderKey& key : std::as_const(m_UnreleasedLocks))
+        if (!keys.contains(key))
+            keys << key;
+    if (keys.isEmpty())
         return;
-    // The exit routine tells the user of nothing: there the failure is only logged.
+    // The exit routine tells the user of nothing: there the failure is only logged. At the
+    // session's end the database is not opened on the windows' thread: the release's own
+    // connection, within the end's bound, finds whether it is there.
     CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 0, 1, m_bExitDone ? 0 : 1))
+    QString link;
+    if (!m_endOfSession.isForever())
+        link = ProductionDbLinkFile();
+    else if (OpenProductionDb(&db, 0, 1, m_bExitDone ? 0 : 1))
+        link = db.GetDataSource().GetProperties().linkFile;
+    if (link.isEmpty())
     {
-        m_logger.Error("%s[%d] could not unlock record %s: no production database", TRACE_FILE, __LINE__,
-                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        for (const TqsOrderKey& key : std::as_const(keys))
+            m_logger.Error("%s[%d] could not unlock record %s: no production database", TRACE_FILE, __LINE__,
+                           qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
         return;
     }
     const QString user = g_data ? g_data->m_UserName : QString();
-    if (!RecordLockAside(db, key, user, false))
+    for (const TqsOrderKey& key : std::as_const(keys))
     {
-        m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
-                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-        db.Close();
-        return;
+        if (!RecordLockAside(link, key, user, false))
+        {
+            m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
+                           qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            continue;
+        }
+        m_UnreleasedLocks.removeAll(key);
+        if (m_LockedRecordKey == key)
+            m_LockedRecordKey.Clear();
     }
     db.Close();
-    m_LockedRecordKey.Clear();
+}
+
+void CMirentol32App::HoldRecordLock(const TqsOrderKey& key)
+{
+    const TqsOrderKey& held = m_LockedRecordKey;
+    if (!(held.BARC.isEmpty() && held.KOMN.isEmpty() && held.POSI == 0) && !(held == key) && !m_UnreleasedLocks.contains(held))
+    {
+        m_logger.Warn("%s[%d] the lock of record %s is still held: it is released later", TRACE_FILE, __LINE__,
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(held, 1)));
+        m_UnreleasedLocks << held;
+    }
+    m_LockedRecordKey = key;
+    m_UnreleasedLocks.removeAll(key);
 }
 
 QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failure) const
@@ -342,9 +405,14 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
 
 QString CMirentol32App::SchemaMismatchText(CTqsProductionDb& db) const
 {
-    const QStringList missing = db.MissingTables();
-    const QString cause = missing.isEmpty() ? ProductionDbFailureText(db.GetFailure())
-                                            : FillText(GetString(IDS_DB_TABLES_MISSING), {missing.join(QStringLiteral(", "))});
+    return SchemaMismatchText(db.MissingTables(), db.GetFailure());
+}
+
+QString CMirentol32App::SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const
+{
+    const QString cause = missingTables.isEmpty()
+                              ? ProductionDbFailureText(failure)
+                              : FillText(GetString(IDS_DB_TABLES_MISSING), {missingTables.join(QStringLiteral(", "))});
     return cause.isEmpty() ? cause : cause + QLatin1Char('\n') + GetString(IDS_DB_CREATE_TABLES_HINT);
 }
 
@@ -362,19 +430,32 @@ QString CMirentol32App::ProductionDbWriteCause(bool readOnly, const ProductionDb
     return GetString(IDS_SQL_ERROR);
 }
 
-bool CMirentol32App::RunDatabaseWork(const CTqsProductionDb& db, const DatabaseWorkNote& note,
+bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote& note,
                                      const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
                                      QString& error)
 {
     // The work runs on a connection of its own on a worker, so that the windows paint while it
     // waits for another bench. Who holds what it waits for is asked on the lock-wait asker's
     // thread: a server that stops answering holds that thread, never the windows.
-    const QString link = db.GetDataSource().GetProperties().linkFile;
     std::atomic<qint64> connection{0};
     std::atomic<bool> waiting{false};
     bool opened = false;
     failure.Clear();
     error.clear();
+    // At the session's end the work has what is left of the end's bound: it waits for the server
+    // no longer, and none begins without time for it.
+    const bool begunInEnd = !m_endOfSession.isForever();
+    const qint64 leftAtStart = begunInEnd ? m_endOfSession.remainingTime() - kEndOfSessionCloseMs : 0;
+    if (begunInEnd && leftAtStart < 1000)
+    {
+        error = QStringLiteral("the session's end leaves no time for it");
+        m_logger.Error("%s[%d] %s not done: %s", TRACE_FILE, __LINE__, qUtf8Printable(note.what), qUtf8Printable(error));
+        return false;
+    }
+    // Opened, used and closed on the worker; the windows only ask it to stop.
+    CTqsProductionDb worker;
+    bool stopAsked = false;
+    std::thread ender;
     std::unique_ptr<svProgressDialog> shown;
     QString told;
     // The lock tables need the PROCESS right: an account without it is not asked again during
@@ -387,6 +468,29 @@ bool CMirentol32App::RunDatabaseWork(const CTqsProductionDb& db, const DatabaseW
     QTimer watch;
     watch.setInterval(1000);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The session ends: work that began before is stopped in time for the releases after it,
+        // work of the end itself before the end's bound.
+        if (!stopAsked && !m_endOfSession.isForever() &&
+            m_endOfSession.remainingTime() <= (begunInEnd ? kEndOfSessionCloseMs : EndOfSessionReserve()))
+        {
+            stopAsked = true;
+            m_logger.Warn("%s[%d] %s is stopped: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
+            worker.RequestStop();
+            // A statement the server runs (it waits for another bench) is ended from a connection
+            // of its own, with short time-outs.
+            if (const qint64 id = connection.load(); id > 0)
+                ender = std::thread([link, id] {
+                    Platform::DataLinkProperties properties;
+                    QString why;
+                    if (!Platform::CDataLink::ReadFile(link, properties, why))
+                        return;
+                    properties.connectTimeout = CLockWaitAsker::TimeoutSeconds;
+                    properties.readTimeout = CLockWaitAsker::TimeoutSeconds;
+                    CTqsProductionDb killer;
+                    if (SUCCEEDED(killer.Open(properties)))
+                        killer.EndStatementOf(id);
+                });
+        }
         if (askServer && connection.load() > 0)
         {
             if (!m_lockWaitAsker)
@@ -428,8 +532,19 @@ bool CMirentol32App::RunDatabaseWork(const CTqsProductionDb& db, const DatabaseW
     watch.start();
     ++m_nDatabaseWork;
     Platform::BusyWork::Run([&] {
-        CTqsProductionDb worker;
-        if (FAILED(worker.Open(link)))
+        Platform::DataLinkProperties properties;
+        if (!Platform::CDataLink::ReadFile(link, properties, error))
+        {
+            failure.kind = ProductionDbFailure::NotOpened;
+            return;
+        }
+        const int seconds = static_cast<int>(std::max<qint64>(1, leftAtStart / 1000));
+        if (begunInEnd)
+        {
+            properties.connectTimeout = std::min(properties.connectTimeout, seconds);
+            properties.readTimeout = std::min(properties.readTimeout, seconds);
+        }
+        if (FAILED(worker.Open(properties)))
         {
             error = worker.GetErrorText();
             failure = worker.GetFailure();
@@ -437,11 +552,20 @@ bool CMirentol32App::RunDatabaseWork(const CTqsProductionDb& db, const DatabaseW
         }
         opened = true;
         connection = worker.GetConnectionId();
+        // No lock wait of the end's work outlasts the end.
+        if (begunInEnd && worker.GetSession().GetEngine() == Platform::DataLinkEngine::MySql)
+        {
+            CDynamicRecordSetOleDb rs;
+            rs.Open(worker.GetSession(), QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds));
+        }
         worker.SetWaitObserver([&waiting] { waiting = true; });
         work(worker);
+        worker.Close();
     });
     --m_nDatabaseWork;
     watch.stop();
+    if (ender.joinable())
+        ender.join();
     if (watching)
         m_lockWaitAsker->StopWatching();
     if (shown)
@@ -462,7 +586,9 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     int result = SAVE_ORDER_FAILED;
     readOnly = false;
     const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
-    RunDatabaseWork(db, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
+    // The session's end keeps the document (as this save's copy) before it waits for it.
+    m_bSaveInProgress = true;
+    RunDatabaseWork(db.GetDataSource().GetProperties().linkFile, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
                     [&](CTqsProductionDb& worker) {
                         result = worker.SaveOrder(&saved);
                         error = worker.GetErrorText();
@@ -471,6 +597,7 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
                         readOnly = result != SAVE_ORDER_OK && worker.GetSession().IsReadOnly();
                     },
                     failure, error);
+    m_bSaveInProgress = false;
     // What the save changed in its copy: the revision it stored (also one that may be stored),
     // and the transmitter values that count as stored now.
     if (result == SAVE_ORDER_OK || result == SAVE_ORDER_OUTCOME_UNKNOWN)
@@ -481,15 +608,34 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     return result;
 }
 
-int CMirentol32App::RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take)
+int CMirentol32App::RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take,
+                                    RecordLockHolder* holder)
+{
+    return RecordLockAside(db.GetDataSource().GetProperties().linkFile, key, user, take, holder);
+}
+
+int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key, const QString& user, bool take,
+                                    RecordLockHolder* holder)
 {
     int done = 0;
     ProductionDbFailure failure;
     QString error;
-    RunDatabaseWork(db, {take ? IDS_DB_LOCKING : IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+    RunDatabaseWork(link, {take ? IDS_DB_LOCKING : IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
                          (take ? QStringLiteral("the lock of ") : QStringLiteral("the unlock of ")) +
                              CTqsProductionDb::DescribeKey(key, 1)},
-                    [&](CTqsProductionDb& worker) { done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user); },
+                    [&](CTqsProductionDb& worker) {
+                        done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user);
+                        if (done || !holder)
+                            return;
+                        // Who holds the row now (its committed state: a row another bench writes
+                        // is read as it was).
+                        QString name = user;
+                        const int other = worker.GetRecordLock(key, name, holder->computer, holder->since);
+                        holder->user = name;
+                        holder->kind = other == 0 ? (name.isEmpty() ? RecordLockHolder::Nobody : RecordLockHolder::ThisUser)
+                                       : name != user ? RecordLockHolder::OtherUser
+                                                      : RecordLockHolder::Unknown;
+                    },
                     failure, error);
     return done;
 }
@@ -499,7 +645,7 @@ int CMirentol32App::DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderK
 {
     int deleted = 0;
     readOnly = false;
-    RunDatabaseWork(db, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+    RunDatabaseWork(db.GetDataSource().GetProperties().linkFile, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
                          QStringLiteral("the deletion of ") + CTqsProductionDb::DescribeKey(key, 1)},
                     [&](CTqsProductionDb& worker) {
                         deleted = worker.DeleteOrder(key);
@@ -516,8 +662,22 @@ bool CMirentol32App::DeferEndOfSession()
     if (m_nDatabaseWork == 0)
         return false;
     if (!m_bEndOfSessionWaited)
+    {
         m_logger.Info("%s[%d] the session ends while the production database is written: the program ends when that is done",
                       TRACE_FILE, __LINE__);
+        // What the write holds is kept before the wait, whatever comes of it: a save's document
+        // as its copy (a kill during the wait loses nothing), other unsaved work as at the end.
+        if (m_bSaveInProgress)
+        {
+            QString path;
+            if (KeepSaveCopy(path))
+                m_strEndOfSessionCopy = path;
+        }
+        else
+        {
+            KeepUnsavedWork();
+        }
+    }
     m_bEndOfSessionWaited = true;
     m_bEndOfSessionPending = true;
     return true;

@@ -109,31 +109,36 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
         m_pMainDlg->UpdateTitle(QString());
     }
     wait.End();
-    OnDocumentReplaced();
+    // The record this program holds locked already keeps its lock: nothing to release and take
+    // again (each a wait for other benches).
+    const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
+    const bool held = lock && m_LockedRecordKey == loadedKey;
+    OnDocumentReplaced(held);
 
-    if (lock)
+    // At the session's end no lock is taken: the program releases what it holds.
+    if (lock && !held && !g_bSystemShutdown)
     {
-        const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-        if (RecordLockAside(db, loadedKey, g_data->m_UserName, true))
+        RecordLockHolder holder;
+        if (RecordLockAside(db, loadedKey, g_data->m_UserName, true, &holder))
         {
-            m_LockedRecordKey = loadedKey;
+            HoldRecordLock(loadedKey);
+        }
+        else if (holder.kind == RecordLockHolder::OtherUser)
+        {
+            // Another user works on it: the data are not the operator's to change.
+            db.Close();
+            NewDocument(0);
+            AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
+            return 0;
         }
         else
         {
-            QString holder = g_data->m_UserName;
-            QString computer;
-            QDateTime since;
-            if (db.GetRecordLock(loadedKey, holder, computer, since))
-            {
-                // Another user works on it: the data are not the operator's to change.
-                db.Close();
-                NewDocument(0);
-                AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
-                return 0;
-            }
             m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(loadedKey, 1)));
-            m_LockedRecordKey.Clear();
+            // A lock row of this user (or one that could not be read) may be this program's: it
+            // is released with the record.
+            if (holder.kind != RecordLockHolder::Nobody)
+                HoldRecordLock(loadedKey);
         }
     }
     db.Close();
@@ -201,6 +206,7 @@ void CMirentol32App::OnDeleteRecord()
     // The lock of a deleted record went with it.
     if (m_LockedRecordKey == key)
         m_LockedRecordKey.Clear();
+    m_UnreleasedLocks.removeAll(key);
     if (IsOpenRecord(key, g_data->m_Commission))
         NewDocument(0);
 }

@@ -11,12 +11,16 @@
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
+#include "TqsDataXml.h"
 
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
+#include <QFile>
+
 #include <optional>
+#include <utility>
 
 QString CMirentol32App::OrderFileName(const QString& paNo, const QString& vkNo, int positionNo)
 {
@@ -77,6 +81,24 @@ void CMirentol32App::ClearRevisionsIfOrderChanged()
     const CommissionData& c = g_data->m_Commission;
     if (c.PositionNo != m_nLastPositionNo || c.VkNo != m_strLastVkNo)
         SecurityData::ClearRevisions(&g_data->m_Security);
+}
+
+bool CMirentol32App::KeepSaveCopy(QString& path)
+{
+    const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
+                                       g_data->m_Commission.PositionNo);
+    path = GetAppFolder() + name;
+    QString why;
+    if (!g_data->AutoSave(GetAppFolder(), name, true, &why))
+    {
+        m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
+                       qUtf8Printable(why));
+        return false;
+    }
+    m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(path));
+    m_strSaveCopyPath = path;
+    m_saveCopyDocument = CTqsDataXml::Write(*g_data, false);
+    return true;
 }
 
 int CMirentol32App::SaveRecord(int interactive)
@@ -182,19 +204,36 @@ int CMirentol32App::SaveRecord(int interactive)
     m_nLastPositionNo = g_data->m_Commission.PositionNo;
 
     const TqsOrderKey savedKey = CTqsProductionDb::MakeOrderKey(*g_data);
+    // The copy the session's end kept while it waited for this save: the record is stored, or the
+    // copy is this save's refused one.
+    const QString endCopy = std::exchange(m_strEndOfSessionCopy, QString());
     if (result == SAVE_ORDER_OK)
     {
+        if (!endCopy.isEmpty() && QFile::remove(endCopy))
+            m_logger.Info("%s[%d] the record is stored: the copy %s kept for the session's end is removed", TRACE_FILE,
+                          __LINE__, qUtf8Printable(endCopy));
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
+        // The save took the saved revision's lock row with it; the lock of another record loaded
+        // before (and any earlier one not released yet) goes now.
+        if (m_LockedRecordKey == savedKey)
+            m_LockedRecordKey.Clear();
         UnlockLoadedRecord();
-        m_LockedRecordKey = savedKey;
-        // After the program's exit (the session ended during the save) no lock is taken again.
-        if (m_bExitDone)
-            m_LockedRecordKey.Clear();
-        else if (!RecordLockAside(db, savedKey, user, true))
+        // At the session's end no lock is taken again: the program releases what it holds.
+        if (!g_bSystemShutdown)
         {
-            m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
-                           qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
-            m_LockedRecordKey.Clear();
+            RecordLockHolder holder;
+            if (RecordLockAside(db, savedKey, user, true, &holder))
+            {
+                HoldRecordLock(savedKey);
+            }
+            else
+            {
+                m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
+                               qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
+                // A lock row of this user (or one that could not be read) is released later.
+                if (holder.kind == RecordLockHolder::ThisUser || holder.kind == RecordLockHolder::Unknown)
+                    HoldRecordLock(savedKey);
+            }
         }
         db.Close();
         MarkDocumentKept();
@@ -236,21 +275,11 @@ int CMirentol32App::SaveRecord(int interactive)
     db.Close();
 
     // What the database did not take is kept beside the program.
-    const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
-                                       g_data->m_Commission.PositionNo);
-    const QString copy = GetAppFolder() + name;
-    QString why;
-    if (g_data->AutoSave(GetAppFolder(), name, true, &why))
-    {
-        m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(copy));
+    QString copy;
+    if (KeepSaveCopy(copy))
         text += QStringLiteral("\n\n") + FillText(GetString(IDS_SAVED_TO_FILE), {copy});
-    }
     else
-    {
-        m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(copy),
-                       qUtf8Printable(why));
         text += QStringLiteral("\n\n") + FillText(GetString(IDS_FILE_NOT_WRITTEN), {copy});
-    }
     AppMessageBox(text, MB_OK | icon);
     m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
     return 0;

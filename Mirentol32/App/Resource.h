@@ -117,6 +117,9 @@ constexpr int IDS_COLUMN_PA_NUMBER = 359;     // "PA-Nummer"
 constexpr int IDS_COLUMN_VK_NUMBER = 360;     // "VK-Nummer"
 constexpr int IDS_COLUMN_POSITION = 361;      // "Position"
 constexpr int IDS_COLUMN_REVISION = 392;      // "Rev."
+constexpr int IDS_RECORD_SEARCHING = 4741;        // a search under way that takes its time
+constexpr int IDS_RECORD_SEARCH_NO_ANSWER = 4742; // the server did not answer the search
+constexpr int IDS_RECORD_SEARCH_FAILED = 4743;    // the database refused the search (its words in the log)
 
 // Documents shown in the desktop's programs.
 constexpr int IDS_MAKER_WEB_PAGE = 375;           // the maker's web page

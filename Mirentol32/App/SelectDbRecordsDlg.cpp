@@ -16,6 +16,7 @@
 
 #include "WaitCursor.h"
 
+#include "BusyWork.h"
 #include "ProgramInfo.h"
 
 #include <QApplication>
@@ -49,11 +50,12 @@ const DialogItem kSelectRecordsTemplate[] = {
     {"CImageButtonWithStyle", CSelectDbRecordsDlg::IDC_ADD, ">", 192, 140, 20, 14, CImageButtonWithStyle::BS_ICON | WS_TABSTOP},
     {"CImageButtonWithStyle", CSelectDbRecordsDlg::IDC_REMOVE, "<", 192, 158, 20, 14, CImageButtonWithStyle::BS_ICON | WS_TABSTOP},
     {"STATIC", -1, "Ausgewählte Datensätze:", 218, 87, 150, 8, 0},
+    {"STATIC", CSelectDbRecordsDlg::IDC_SEARCH_STATE, "", 7, 213, 178, 18, 0},
 };
 // clang-format on
 // Places of the two lists (dialog units) and the dialog's size.
-const QRect kFoundListRect(7, 98, 178, 130);
-const QRect kChosenListRect(218, 98, 162, 130);
+const QRect kFoundListRect(7, 98, 178, 112);
+const QRect kChosenListRect(218, 98, 162, 112);
 constexpr int kSelectRecordsWidth = 388;
 constexpr int kSelectRecordsHeight = 255;
 
@@ -109,8 +111,9 @@ CSelectDbRecordsDlg::CSelectDbRecordsDlg(QWidget* parent)
     const CDialogUnits units(font());
     setFixedSize(units.ToPixels(QSize(kSelectRecordsWidth, kSelectRecordsHeight)));
     CreateDialogControls(this, kSelectRecordsTemplate);
-    if (auto* instruction = GetDlgItem<QLabel>(this, IDC_INSTRUCTION))
-        instruction->setWordWrap(true);
+    for (int id : {static_cast<int>(IDC_INSTRUCTION), static_cast<int>(IDC_SEARCH_STATE)})
+        if (auto* text = GetDlgItem<QLabel>(this, id))
+            text->setWordWrap(true);
 
     for (QTreeWidget** list : {&m_found, &m_chosen})
     {
@@ -152,7 +155,7 @@ CSelectDbRecordsDlg::CSelectDbRecordsDlg(QWidget* parent)
 CSelectDbRecordsDlg::~CSelectDbRecordsDlg()
 {
     m_searchTimer.stop();
-    m_db.Close();
+    CloseDatabase();
 }
 
 QString CSelectDbRecordsDlg::Text(int stringId) const
@@ -193,14 +196,114 @@ int CSelectDbRecordsDlg::GetSelectedIds(QList<TqsOrderKey>& keys, const QString&
 int CSelectDbRecordsDlg::Run()
 {
     CMirentol32App* app = GetMirentol32App();
-    if (!app || !app->OpenProductionDb(&m_db, 0, 1, 0))
+    if (!app)
         return FALSE;
-    m_dbOpen = true;
+    QString why;
+    if (!OpenDatabase(&why))
+    {
+        // A database that is configured and cannot be reached is said once, here; none configured
+        // keeps its records in XML files without a word.
+        if (!why.isEmpty())
+            app->AppMessageBox(why, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    // The session ended while the connection was opened: nothing is shown any more.
+    if (g_bSystemShutdown)
+    {
+        CloseDatabase();
+        return FALSE;
+    }
+    // The dialog takes the operator's typing while its search waits for the server.
+    Platform::BusyWork::AllowInput(this);
     const int result = exec();
+    Platform::BusyWork::DisallowInput(this);
     m_searchTimer.stop();
-    m_db.Close();
-    m_dbOpen = false;
+    CloseDatabase();
     return result == QDialog::Accepted ? TRUE : FALSE;
+}
+
+bool CSelectDbRecordsDlg::OpenDatabase(QString* why)
+{
+    if (why)
+        why->clear();
+    CMirentol32App* app = GetMirentol32App();
+    const QString link = app ? app->ProductionDbLinkFile() : QString();
+    if (link.isEmpty())
+        return false;
+    CloseDatabase();
+    const CRecordSearcher::Answer answer = WaitForAnswer(app->RecordSearcher().Open(link));
+    if (answer.kind == CRecordSearcher::Answer::Done)
+    {
+        m_dbOpen = true;
+        app->NoteProductionDbOpen(link, QString(), answer.readOnly, true);
+        return true;
+    }
+    // The database's own words go to the trace log; the box gives the operator's.
+    QString cause;
+    if (answer.kind == CRecordSearcher::Answer::Pending)
+    {
+        m_logger.Error("%s[%d] production database %s: the dialog ended before its connection was open", TRACE_FILE,
+                       __LINE__, qUtf8Printable(link));
+        return false;
+    }
+    if (!answer.missingTables.isEmpty() || answer.failure.kind == ProductionDbFailure::TableMissing ||
+        answer.failure.kind == ProductionDbFailure::ColumnMissing || answer.failure.kind == ProductionDbFailure::ColumnType)
+    {
+        m_logger.Error("%s[%d] production database %s does not have the expected tables: %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(link), qUtf8Printable(answer.error));
+        cause = app->SchemaMismatchText(answer.missingTables, answer.failure);
+        app->NoteProductionDbOpen(link, QString(), answer.readOnly, false);
+    }
+    else
+    {
+        cause = app->ProductionDbFailureText(answer.failure);
+        if (answer.kind == CRecordSearcher::Answer::NoAnswer && answer.failure.kind != ProductionDbFailure::ServerUnreachable)
+            cause = Text(IDS_DB_SERVER_UNREACHABLE);
+        app->NoteProductionDbOpen(link, answer.error.isEmpty() ? QStringLiteral("(no answer)") : answer.error, false, false);
+    }
+    if (why)
+        *why = app->ProductionDbOpenFailedText(cause);
+    return false;
+}
+
+void CSelectDbRecordsDlg::CloseDatabase()
+{
+    if (!m_dbOpen)
+        return;
+    m_dbOpen = false;
+    if (CMirentol32App* app = GetMirentol32App())
+        app->RecordSearcher().Close();
+}
+
+CRecordSearcher::Answer CSelectDbRecordsDlg::WaitForAnswer(int question)
+{
+    CMirentol32App* app = GetMirentol32App();
+    if (!app)
+        return CRecordSearcher::Answer();
+    CRecordSearcher& searcher = app->RecordSearcher();
+    // The dialog's end (cancel, the session's end) stops the waiting; the answer then goes to
+    // nobody.
+    std::atomic<bool> abandon{false};
+    const bool shownAtStart = isVisible();
+    const QMetaObject::Connection ended = connect(this, &QDialog::finished, this, [&] {
+        abandon = true;
+        searcher.Wake();
+    });
+    QTimer slow;
+    slow.setSingleShot(true);
+    connect(&slow, &QTimer::timeout, this, [this] { ShowSearchState(IDS_RECORD_SEARCHING); });
+    if (shownAtStart)
+        slow.start(SEARCH_NOTE_DELAY_MS);
+    Platform::BusyWork::Run([&] { searcher.WaitFor(question, abandon); });
+    slow.stop();
+    disconnect(ended);
+    return searcher.TakeAnswer(question);
+}
+
+void CSelectDbRecordsDlg::ShowSearchState(int stringId)
+{
+    if (auto* state = GetDlgItem<QLabel>(this, IDC_SEARCH_STATE))
+        state->setText(stringId ? Text(stringId) : QString());
 }
 
 void CSelectDbRecordsDlg::SetMode(const QString& action, const QString& buttonAction, bool multiSelect)
@@ -365,19 +468,27 @@ QString CSelectDbRecordsDlg::DescribeCondition(const SqlPiece& condition)
 void CSelectDbRecordsDlg::Search()
 {
     if (m_searching)
+    {
+        // What is typed now is searched once the search under way has answered.
+        m_searchAgain = true;
         return;
+    }
     m_searching = true;
     CWaitCursor wait;
-    m_found->clear();
-
-    const bool autoComplete = g_settings && g_settings->m_general.AutoCompleteDbLoading;
-    const int minLength = MinimumKeyLength(autoComplete);
-    TqsOrderKey key;
-    key.BARC = GetDlgItemText(this, IDC_PA_NUMBER).trimmed();
-    key.KOMN = GetDlgItemText(this, IDC_VK_NUMBER).trimmed();
-    key.POSI = TypedPosition(GetDlgItemText(this, IDC_POSITION));
-    if (key.BARC.size() >= minLength || key.KOMN.size() >= minLength)
+    do
     {
+        m_searchAgain = false;
+        m_found->clear();
+        ShowSearchState(0);
+
+        const bool autoComplete = g_settings && g_settings->m_general.AutoCompleteDbLoading;
+        const int minLength = MinimumKeyLength(autoComplete);
+        TqsOrderKey key;
+        key.BARC = GetDlgItemText(this, IDC_PA_NUMBER).trimmed();
+        key.KOMN = GetDlgItemText(this, IDC_VK_NUMBER).trimmed();
+        key.POSI = TypedPosition(GetDlgItemText(this, IDC_POSITION));
+        if (key.BARC.size() < minLength && key.KOMN.size() < minLength)
+            continue;
         const SqlPiece where = BuildCondition(key, false, false, true, false, false, minLength);
         QString sql = QStringLiteral("SELECT BARC, KOMN, POSI, Revision FROM $TABLE ");
         if (!where.sql.isEmpty())
@@ -385,31 +496,32 @@ void CSelectDbRecordsDlg::Search()
         sql += QStringLiteral("ORDER BY BARC, KOMN, POSI, Revision DESC");
         sql.replace(QLatin1String("$TABLE"), QLatin1String("tqs_orders"));
         m_logger.Trace("%s", qUtf8Printable(DescribeCondition({sql, where.params})));
-        CDynamicRecordSetOleDb rs;
-        if (!m_db.IsOpen() || !rs.Open(m_db.GetSession(), sql, where.params))
+        CMirentol32App* app = GetMirentol32App();
+        if (!m_dbOpen || !app)
         {
             m_logger.Error("%s[%d] open failed: %s", TRACE_FILE, __LINE__, qUtf8Printable(DescribeCondition({sql, where.params})));
+            ShowSearchState(IDS_RECORD_SEARCH_FAILED);
+            continue;
         }
-        else
+        const CRecordSearcher::Answer answer = WaitForAnswer(app->RecordSearcher().Search(sql, where.params));
+        // A newer search follows (or the dialog has ended): this answer is no longer wanted.
+        if (m_searchAgain || answer.kind == CRecordSearcher::Answer::Pending)
+            continue;
+        if (answer.kind != CRecordSearcher::Answer::Done)
         {
-            QList<QTreeWidgetItem*> lines;
-            while (rs.MoveNext())
-            {
-                auto* line = new QTreeWidgetItem;
-                line->setText(0, rs.GetString(1));
-                line->setText(1, rs.GetString(2));
-                line->setText(2, QStringLiteral("%1").arg(rs.GetLong(3), POSITION_NUMBER_WIDTH, 10, QLatin1Char('0')));
-                line->setText(3, QString::number(rs.GetLong(4)));
-                for (int i = 0; i < 4; ++i)
-                    line->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-                lines << line;
-            }
-            rs.Close();
-            m_found->addTopLevelItems(lines);
-            if (!lines.isEmpty())
-                m_found->setCurrentItem(lines.first());
+            m_logger.Error("%s[%d] open failed: %s: %s", TRACE_FILE, __LINE__,
+                           qUtf8Printable(DescribeCondition({sql, where.params})), qUtf8Printable(answer.error));
+            ShowSearchState(answer.kind == CRecordSearcher::Answer::NoAnswer ? IDS_RECORD_SEARCH_NO_ANSWER
+                                                                             : IDS_RECORD_SEARCH_FAILED);
+            continue;
         }
-    }
+        QList<QTreeWidgetItem*> lines;
+        for (const TqsOrderKey& found : answer.records)
+            lines << NewLine(found);
+        m_found->addTopLevelItems(lines);
+        if (!lines.isEmpty())
+            m_found->setCurrentItem(lines.first());
+    } while (m_searchAgain && !m_searchTimer.isActive());
     m_searching = false;
 }
 
@@ -446,16 +558,19 @@ TqsOrderKey CSelectDbRecordsDlg::KeyOfLine(const QTreeWidget* list, int row)
     return key;
 }
 
-void CSelectDbRecordsDlg::AppendLine(QTreeWidget* list, const TqsOrderKey& key)
+QTreeWidgetItem* CSelectDbRecordsDlg::NewLine(const TqsOrderKey& key)
 {
-    auto* line = new QTreeWidgetItem(list);
+    auto* line = new QTreeWidgetItem;
     line->setText(0, key.BARC);
     line->setText(1, key.KOMN);
     line->setText(2, QStringLiteral("%1").arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0')));
     line->setText(3, QString::number(key.Revision));
     for (int i = 0; i < 4; ++i)
         line->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    return line;
 }
+
+void CSelectDbRecordsDlg::AppendLine(QTreeWidget* list, const TqsOrderKey& key) { list->addTopLevelItem(NewLine(key)); }
 
 bool CSelectDbRecordsDlg::AddRecord(int row)
 {

@@ -3,7 +3,11 @@
 // begin with what was typed (with their revisions, newest first), and one record is chosen (to load
 // or delete it) or several are collected in a second list (to print them as a series).
 //
-// It opens its own connection to the production database for the time it is shown. The search
+// It opens its own connection to the production database for the time it is shown, on the
+// application's record searcher (RecordSearcher.h): the connection is opened and asked on a thread
+// of its own with short time-outs, while the windows paint and the dialog takes the operator's
+// typing; a server that does not answer is named in the dialog (and, when the dialog is asked for,
+// in a box instead of the dialog). A search typed while another is under way follows it. The search
 // starts from N typed characters in the PA or the VK number: with "autocompletedbloading" (check
 // box 552) N is 5 and the search waits for a pause of 800 ms in typing, otherwise N is 9 and it runs
 // at every change. A shorter number is filled with "0" up to N, a position with "0" up to 4 digits
@@ -11,6 +15,7 @@
 // the escape character are escaped in the LIKE patterns, so a number matches only itself as prefix.
 #pragma once
 
+#include "RecordSearcher.h"
 #include "TqsProductionDb.h"
 #include "TraceLog.h"
 
@@ -20,6 +25,7 @@
 #include <QTimer>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CSelectDbRecordsDlg : public QDialog
 {
@@ -38,17 +44,24 @@ public:
         IDC_CHOOSE = 515,
         IDC_CHOSEN = 512,
         IDC_ADD = 498,
-        IDC_REMOVE = 499
+        IDC_REMOVE = 499,
+        // Under the found list: a search under way that takes its time, a server that did not
+        // answer, a search that failed.
+        IDC_SEARCH_STATE = 553
     };
     // The delay of the search after typing, with "autocompletedbloading".
     static constexpr int SEARCH_DELAY_MS = 800;
+    // A search that takes longer says so under the found list.
+    static constexpr int SEARCH_NOTE_DELAY_MS = 500;
 
     explicit CSelectDbRecordsDlg(QWidget* parent = nullptr);
     ~CSelectDbRecordsDlg() override;
 
     // One-record mode: runs the dialog on its own database connection; TRUE with the key filled
-    // when exactly one record was chosen and confirmed. FALSE (nothing shown) without a production
-    // database, on cancel, or with another count ("selectedIds has %d items, not 1").
+    // when exactly one record was chosen and confirmed. FALSE on cancel, with another count
+    // ("selectedIds has %d items, not 1"), and without a production database: nothing is shown
+    // when none is configured; a configured one that cannot be opened (a server out of reach or
+    // not answering, tables missing) is said in one box, and the dialog does not show.
     int GetSelectedId(TqsOrderKey* key, const QString& action, const QString& buttonAction);
     // Several-record mode: TRUE with the keys in list order when at least one record was chosen.
     int GetSelectedIds(QList<TqsOrderKey>& keys, const QString& action, const QString& buttonAction);
@@ -71,7 +84,17 @@ public:
 
     // The dialog as it runs: the action texts and the mode are set by the getters.
     void SetMode(const QString& action, const QString& buttonAction, bool multiSelect);
-    // Fills the found list from the typed numbers (on the dialog's database connection).
+    // Opens the dialog's connection (the data link of the settings) and checks its tables, the
+    // windows painting meanwhile; false (logged, the main window's panes following) when no
+    // production database is configured or it did not open: why, then, in the operator's words
+    // (empty when none is configured).
+    bool OpenDatabase(QString* why = nullptr);
+    bool IsDatabaseOpen() const { return m_dbOpen; }
+    void CloseDatabase();
+    // Fills the found list from the typed numbers (on the dialog's connection): returns when the
+    // answer has come or the dialog has ended, the windows painting and the dialog taking the
+    // operator's typing meanwhile. Asked again while it waits, it searches once more afterwards
+    // for what is typed then.
     void Search();
     // A text of the three edits changed: the search, at once or after the typing pause.
     void OnKeyChanged();
@@ -86,8 +109,6 @@ public:
 
     bool IsSearchPending() const { return m_searchTimer.isActive(); }
     const QList<TqsOrderKey>& SelectedIds() const { return m_selectedIds; }
-    // The dialog's own connection (tests and the dialog's search).
-    CTqsProductionDb& Database() { return m_db; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,18 +116,25 @@ protected:
 private:
     int Run();
     void OnInitDialog();
+    // A line of either list: the key's four columns, right-aligned.
+    static QTreeWidgetItem* NewLine(const TqsOrderKey& key);
     void AppendLine(QTreeWidget* list, const TqsOrderKey& key);
     static TqsOrderKey KeyOfLine(const QTreeWidget* list, int row);
     QString Text(int stringId) const;
+    // Waits for the answer to a question of the record searcher as Search does.
+    CRecordSearcher::Answer WaitForAnswer(int question);
+    // The line under the found list (a string id; 0 empties it).
+    void ShowSearchState(int stringId);
 
     CTraceLogger m_logger;
     QString m_action;
     QString m_buttonAction;
     bool m_multiSelect = false;
     QList<TqsOrderKey> m_selectedIds;
-    CTqsProductionDb m_db;
     bool m_dbOpen = false;
     bool m_searching = false;
+    // A search was asked for while one was under way.
+    bool m_searchAgain = false;
     bool m_initialised = false;
     QTimer m_searchTimer;
     QTreeWidget* m_found = nullptr;

@@ -1,5 +1,7 @@
 #include "DlgSubstanceConversion.h"
 
+#include "ControlId.h"
+#include "DialogTemplate.h"
 #include "NumericEdit.h"
 #include "ProcessObjects.h"
 #include "ProductionColumns.h"

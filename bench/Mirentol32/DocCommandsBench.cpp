@@ -124,12 +124,12 @@ void BM_RecordSearch(benchmark::State& state, DbTest::Engine engine)
         state.SkipWithError(folder.IsReady() ? "the orders could not be stored" : qPrintable(folder.Error()));
         return;
     }
+    // The dialog asks the application object for the connection the settings name.
     CProcessObjects objects(CProcessObjects::TraceLogEnd::CloseFile);
-    CMirentol32App& app = objects.App();
     g_settings->m_general.DbConnection = QStringLiteral("Produktion");
     g_settings->m_general.AutoCompleteDbLoading = true;
     CSelectDbRecordsDlg dialog;
-    if (!app.OpenProductionDb(&dialog.Database(), 0, 1, 0))
+    if (!dialog.OpenDatabase())
     {
         state.SkipWithError("the dialog's database did not open");
         return;

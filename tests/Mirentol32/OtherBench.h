@@ -1,7 +1,8 @@
 // Another bench that writes a record and holds it until told to let go: a process of its own
 // (tests/Database/LockHolder.cpp) on the program's production database. It holds the record's
 // order row, or with Holds::LockRow the key of its lock row (as a bench of the user "schulz"
-// taking the lock).
+// taking the lock), or with Holds::ExistingLockRow the lock row that is there (as another program
+// under the lock's user name saving the record).
 #pragma once
 
 #include "TqsRecords.h"
@@ -15,7 +16,8 @@ public:
     enum class Holds
     {
         OrderRow,
-        LockRow
+        LockRow,
+        ExistingLockRow
     };
     OtherBench(const QString& dataLink, const TqsOrderKey& key, Holds holds = Holds::OrderRow)
     {
@@ -23,6 +25,8 @@ public:
         QStringList arguments{dataLink, key.BARC, key.KOMN, QString::number(key.POSI), QString::number(key.Revision)};
         if (holds == Holds::LockRow)
             arguments << QStringLiteral("lock");
+        else if (holds == Holds::ExistingLockRow)
+            arguments << QStringLiteral("holdlock");
         m_process.start(QStringLiteral(MIRENTOL_TEST_BIN_DIR "/LockHolder"), arguments);
         m_holding = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "holding";
     }

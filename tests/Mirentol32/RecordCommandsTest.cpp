@@ -9,6 +9,7 @@
 #include "ProgramSettings.h"
 #include "TqsData.h"
 
+#include "DataLink.h"
 #include "ProgramInfo.h"
 #include "WinAppEx.h"
 
@@ -23,9 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,69 @@ QString StoredRemarks(const QString& link, const TqsOrderKey& key)
     return SUCCEEDED(db.Open(link)) && db.LoadOrder(&doc) ? doc.m_Commission.Remarks : QStringLiteral("(not loaded)");
 }
 
+// A server of the test's own that holds the program's production database (with the record
+// stored, when given): its process, which a test stops (SIGSTOP, a host that hangs) and which goes
+// on whatever the test's end.
+class StoppableServer
+{
+public:
+    StoppableServer(const QString& programFolder, const TqsOrderKey* stored, const QStringList& options = {})
+        : m_server(options)
+    {
+        if (!m_server.IsReady())
+            return;
+        m_link = MoveToServer(m_server, programFolder, stored);
+        m_pid = static_cast<pid_t>(m_server.ServerPid());
+    }
+    ~StoppableServer() { Resume(); }
+    bool Skipped() const { return m_server.Skipped(); }
+    // Empty when it is ready; else why not.
+    std::string Problem() const
+    {
+        if (!m_server.IsReady() || m_link.isEmpty())
+            return "the server is not ready: " + m_server.Error().toStdString();
+        return m_pid > 0 ? std::string() : "the server's process is unknown";
+    }
+    const QString& Link() const { return m_link; }
+    void Stop()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGSTOP);
+    }
+    void Resume()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+
+private:
+    DbTest::CPrivateServer m_server;
+    QString m_link;
+    pid_t m_pid = 0;
+};
+
+// How long the windows' thread went at most without its ticks (every 50 ms) since the watch began.
+class TickWatch
+{
+public:
+    TickWatch()
+    {
+        m_ticks.setInterval(50);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.elapsed());
+            m_since.restart();
+        });
+        m_since.start();
+        m_ticks.start();
+    }
+    qint64 LongestGap() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 // The text of the busy note while it shows; empty when none shows.
 QString NoteText()
 {
@@ -128,6 +196,123 @@ TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
     EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|20|0|") + me});
     EXPECT_EQ(App().m_LockedRecordKey, kSecond);
     EXPECT_TRUE(TakeAsked().isEmpty());
+}
+
+// Another program holds a lock row of this program's user past the lock-wait time (it writes
+// the row, as a second program of the same user saving the record): whatever this program could
+// not release or take of it is released at the next chance and at the exit, so that no lock row
+// outlives the program. The record this program holds, loaded again, needs neither.
+TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
+{
+    const QString me = Platform::UserName();
+    // On a server a lock waits 3 s here (SQLite: its busy time-out of 5 s).
+    std::unique_ptr<StoppableServer> server;
+    QString link = ProgramFolder().File(QStringLiteral("Produktion.udl"));
+    if (GetEngine() == DbTest::Engine::MariaDB)
+    {
+        server = std::make_unique<StoppableServer>(ProgramFolder().Path(), &kFirst,
+                                                   QStringList{QStringLiteral("--innodb-lock-wait-timeout=3")});
+        if (server->Skipped())
+            MIRENTOL_REQUIRE_SERVER();
+        ASSERT_EQ(server->Problem(), "");
+        link = server->Link();
+    }
+    CTqsProductionDb db;
+    ASSERT_TRUE(SUCCEEDED(db.Open(link)));
+    for (const TqsOrderKey& key : {kFirst, kSecond})
+    {
+        CTqsData doc;
+        doc.NewDocument(false);
+        doc.m_Commission.Remarks = QStringLiteral("stored");
+        CTqsProductionDb::SetOrderKey(doc, key);
+        ASSERT_EQ(db.SaveOrder(&doc), SAVE_ORDER_OK);
+    }
+    const auto lockRows = [&db] {
+        QStringList rows;
+        CDynamicRecordSetOleDb rs;
+        if (rs.Open(db.GetSession(), QStringLiteral("SELECT BARC, KOMN, POSI, UserName FROM tqs_record_locks ORDER BY POSI")))
+            while (rs.MoveNext())
+                rows << QStringLiteral("%1|%2|%3|%4").arg(rs.GetString(1), rs.GetString(2)).arg(rs.GetLong(3)).arg(rs.GetString(4));
+        return rows;
+    };
+    const QString first = QStringLiteral("100200|300400|10|") + me;
+    const QString second = QStringLiteral("100200|300400|20|") + me;
+    // SQLite's writer holds the whole file: the other record's lock cannot be taken meanwhile.
+    const bool wholeFile = GetEngine() == DbTest::Engine::SQLite;
+    const QStringList bothOrFirst = wholeFile ? QStringList{first} : QStringList{first, second};
+    const struct
+    {
+        const char* name;
+        // The lock row of kFirst this program's user holds before (taken by the load, or left by an
+        // earlier program).
+        bool loadedBefore;
+        // While the other program holds kFirst's lock row.
+        std::function<void()> meanwhile;
+        QStringList rowsAfter;     // once the other program has let go
+        std::function<void()> next; // the next chance, before the exit
+    } cases[] = {
+        {"the record held, loaded again", true, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first}, {}},
+        {"another record loaded, then the exit", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); }, bothOrFirst,
+         {}},
+        {"another record loaded, then a new document", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); },
+         bothOrFirst, [&] { App().NewDocument(0); }},
+        {"a lock row of this user found by the load", false, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        App().m_bExitDone = 0;
+        App().m_LockedRecordKey.Clear();
+        App().m_UnreleasedLocks.clear();
+        g_data->NewDocument(false);
+        if (c.loadedBefore)
+            ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+        else
+            ASSERT_EQ(db.LockRecord(kFirst, me), 1);
+        ASSERT_EQ(lockRows(), QStringList{first});
+        {
+            OtherBench other(link, kFirst, OtherBench::Holds::ExistingLockRow);
+            ASSERT_TRUE(other.IsHolding());
+            c.meanwhile();
+        }
+        EXPECT_EQ(lockRows(), c.rowsAfter);
+        if (c.next)
+        {
+            c.next();
+            EXPECT_EQ(lockRows(), QStringList()) << "released at the next chance";
+        }
+        App().ExitInstance();
+        EXPECT_EQ(lockRows(), QStringList()) << "no lock row outlives the program";
+        EXPECT_TRUE(TakeAsked().isEmpty());
+    }
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not unlock record (BARC='100200' AND KOMN='300400' AND POSI=10")).size(), 2)
+        << "the two loads of another record";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 3 : 1)
+        << "the load that found its own lock row (and on SQLite the loads of the other record)";
+    App().m_bExitDone = 0;
+}
+
+// At the session's end the program releases what it holds and takes no lock: neither after the
+// save that the end waits for (the save took the record's lock row with it) nor for a record loaded.
+TEST_P(RecordCommands, AtTheSessionsEndNoLockIsTaken)
+{
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_TRUE(StoreOrder(kSecond));
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    ASSERT_EQ(LockRows().size(), 1);
+    struct SessionEnds
+    {
+        SessionEnds() { g_bSystemShutdown = 1; }
+        ~SessionEnds() { g_bSystemShutdown = 0; }
+    } sessionEnds;
+    g_data->m_Commission.Remarks = QStringLiteral("beim Abmelden");
+    EXPECT_EQ(App().SaveRecord(0), 1);
+    EXPECT_EQ(LockRows(), QStringList()) << "the saved record is not locked again";
+    EXPECT_TRUE(App().m_LockedRecordKey.BARC.isEmpty());
+    EXPECT_EQ(App().LoadRecord(kSecond, 1), 1);
+    EXPECT_EQ(LockRows(), QStringList()) << "a record loaded is not locked";
+    EXPECT_EQ(TakeAsked(), QStringList());
 }
 
 TEST_P(RecordCommands, LoadOfAnotherUsersRecordGivesANewDocument)
@@ -852,20 +1037,11 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringHoldsNoWindowWhileASaveWaits)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
         GTEST_SKIP() << "only a server stops answering";
-    DbTest::CPrivateServer server({});
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
     if (server.Skipped())
         MIRENTOL_REQUIRE_SERVER();
-    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
-    const QString link = MoveToServer(server, ProgramFolder().Path(), &kFirst);
-    ASSERT_FALSE(link.isEmpty()) << server.Error().toStdString();
-    const pid_t pid = static_cast<pid_t>(server.ServerPid());
-    ASSERT_GT(pid, 0);
-    // The server goes on whatever the test's end.
-    struct Resume
-    {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{pid};
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
     OtherBench other(link, kFirst);
     ASSERT_TRUE(other.IsHolding());
     QElapsedTimer sinceTick;
@@ -883,13 +1059,13 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringHoldsNoWindowWhileASaveWaits)
         if (!stopped.isValid() && text.contains(QStringLiteral("wartet auf einen anderen Arbeitsplatz, der dieselben Datensätze "
                                                                "schreibt: ")))
         {
-            ::kill(pid, SIGSTOP);
+            server.Stop();
             stopped.start();
         }
         else if (stopped.isValid() && !resumed && stopped.elapsed() > 6000)
         {
             noteWhileStopped = text;
-            ::kill(pid, SIGCONT);
+            server.Resume();
             resumed = true;
             other.Release();
         }
@@ -906,6 +1082,140 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringHoldsNoWindowWhileASaveWaits)
                                                                           << qPrintable(noteWhileStopped);
     EXPECT_EQ(TakeAsked(), (QStringList{kOverwrite, kSaved}));
     EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("nach dem Stillstand"));
+}
+
+// The server stops answering (a hung host) while the record dialog searches, for the load and for
+// the deletion: the windows go on answering, the dialog says that the server does not answer, and
+// once it answers again the operator's next search finds the record and the command goes on.
+TEST_P(RecordCommands, TheRecordDialogAnswersWhileItsServerStopsAnswering)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
+    g_settings->m_general.AutoCompleteDbLoading = true;
+    const QString noAnswer = QStringLiteral("Keine Antwort vom Datenbankserver.");
+    const struct
+    {
+        const char* name;
+        std::function<void()> command;
+        std::function<void()> check;
+    } cases[] = {
+        {"load", [&] { App().OnDbRead(); },
+         [&] {
+             EXPECT_EQ(CTqsProductionDb::MakeOrderKey(*g_data), kFirst);
+             EXPECT_EQ(g_data->m_Commission.Remarks, QStringLiteral("stored"));
+             EXPECT_EQ(TakeAsked(), QStringList());
+         }},
+        {"deletion", [&] { App().OnDeleteRecord(); },
+         [&] {
+             EXPECT_EQ(TakeAsked(), QStringList{kDeleteQuestion});
+             EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("(not loaded)")) << "deleted";
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        App().NewDocument(0);
+        QStringList said;
+        WhenDialogShows("CSelectDbRecordsDlg", {[&](QDialog* dialog) {
+                            auto* pa = Platform::FindControl<QLineEdit>(dialog, CSelectDbRecordsDlg::IDC_PA_NUMBER);
+                            auto* found = Platform::FindControl<QTreeWidget>(dialog, CSelectDbRecordsDlg::IDC_FOUND);
+                            auto* state = Platform::FindControl<QLabel>(dialog, CSelectDbRecordsDlg::IDC_SEARCH_STATE);
+                            ASSERT_TRUE(pa && found && state);
+                            // The operator types the PA number; the search follows the pause.
+                            const auto typeAndWait = [&](const std::function<bool()>& answered) {
+                                QElapsedTimer clock;
+                                clock.start();
+                                while (!answered() && clock.elapsed() < 60000)
+                                {
+                                    pa->clear();
+                                    QTest::keyClicks(pa, kFirst.BARC);
+                                    QElapsedTimer pause;
+                                    pause.start();
+                                    while (pause.elapsed() < 3000 && !answered())
+                                        QTest::qWait(50);
+                                }
+                                said << state->text();
+                                return answered();
+                            };
+                            ASSERT_TRUE(typeAndWait([&] { return found->topLevelItemCount() == 1; }));
+                            server.Stop();
+                            ASSERT_TRUE(typeAndWait([&] { return state->text() == noAnswer; }));
+                            EXPECT_EQ(found->topLevelItemCount(), 0);
+                            server.Resume();
+                            ASSERT_TRUE(typeAndWait([&] { return found->topLevelItemCount() == 1; }));
+                            static_cast<CSelectDbRecordsDlg*>(dialog)->OnChoose();
+                        }});
+        const TickWatch ticks;
+        c.command();
+        EXPECT_EQ(DialogsShown(), 1);
+        EXPECT_EQ(said, (QStringList{QString(), noAnswer, QString()}));
+        EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
+        c.check();
+    }
+}
+
+// The server cannot be reached when the operator asks for the record dialog (it does not answer,
+// or nothing listens at its port): one box says so, no dialog shows, and the windows go on
+// answering while the program tries.
+TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server can be out of reach";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    QFile file(server.Link());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString why;
+    QString init = Platform::CDataLink::InitStringFromText(file.readAll(), why);
+    file.close();
+    ASSERT_FALSE(init.isEmpty()) << why.toStdString();
+    if (!init.endsWith(QLatin1Char(';')))
+        init += QLatin1Char(';');
+    // A port where nothing listens.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QString box = QStringLiteral("Die Produktionsdatenbank konnte nicht geöffnet werden.\n\nDie Datenbankanbindung wird "
+                                       "deaktiviert.\nDaten können nur in/aus XML-Dateien gespeichert/gelesen werden.\n\n"
+                                       "Der Datenbankserver ist nicht erreichbar oder antwortet nicht.");
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> command;
+    } cases[] = {
+        {"a server that does not answer, load", [&] { server.Stop(); }, [&] { App().OnDbRead(); }},
+        {"a server that does not answer, deletion", [&] { server.Stop(); }, [&] { App().OnDeleteRecord(); }},
+        {"nothing listens at the port, load",
+         [&] {
+             server.Resume();
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Port=%2;\r\n").arg(init).arg(closedPort)));
+             file.close();
+         },
+         [&] { App().OnDbRead(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        WhenDialogShows("CSelectDbRecordsDlg", {});
+        const TickWatch ticks;
+        c.command();
+        EXPECT_EQ(TakeAsked(), QStringList{box});
+        EXPECT_EQ(DialogsShown(), 0);
+        EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
+    }
 }
 
 // The save's own connection is refused: the box names why (here the server's limit of

@@ -24,15 +24,23 @@
 #include "ProgramSettings.h"
 #include "TqsData.h"
 
+#include "BusyWork.h"
+#include "OtherBench.h"
+
 #include <QAbstractButton>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QTest>
-#include <QPushButton>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -473,6 +481,49 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
         ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_orders WHERE KOMN='081906'")));
         App().UnlockLoadedRecord();
     }
+}
+
+// Text that reaches a field while a save waits for another bench (a character an input method
+// composes, text dropped onto the field) is withheld as the operator's keys are: it lands nowhere
+// for the refill after the save to replace, and what is stored and shown is what was typed before.
+TEST_P(ReplacingTheDocument, TextThatReachesAFieldDuringASaveIsWithheldAsKeysAre)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+    m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+    Remarks()->setPlainText(kReplacingTypedRemark);
+    OtherBench other(ProgramFolder().File(QStringLiteral("Produktion.udl")), kReplacingWorkKey);
+    ASSERT_TRUE(other.IsHolding());
+    QStringList duringSave;
+    QTimer arrive;
+    arrive.setInterval(100);
+    QObject::connect(&arrive, &QTimer::timeout, [&] {
+        if (!Platform::BusyWork::IsBusy() || !duringSave.isEmpty())
+            return;
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("é"));
+        QCoreApplication::sendEvent(Remarks(), &composed);
+        duringSave << Remarks()->toPlainText();
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("hineingezogen"));
+        QWidget* viewport = Remarks()->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        duringSave << Remarks()->toPlainText();
+        other.Release();
+    });
+    arrive.start();
+    EXPECT_EQ(App().SaveRecord(1), 1);
+    arrive.stop();
+    EXPECT_EQ(duringSave, (QStringList{kReplacingTypedRemark, kReplacingTypedRemark}))
+        << "the composed character, then the drop";
+    EXPECT_EQ(Remarks()->toPlainText(), kReplacingTypedRemark);
+    EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingTypedRemark);
+    EXPECT_FALSE(App().HasUnsavedWork());
 }
 
 // A loaded record whose stored revision is write-protected is saved as a new revision: the

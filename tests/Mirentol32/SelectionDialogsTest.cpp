@@ -118,7 +118,7 @@ TEST_P(SelectDbRecords, SearchByTypedPrefixes)
         SCOPED_TRACE(c.name);
         g_settings->m_general.AutoCompleteDbLoading = c.autoComplete;
         CSelectDbRecordsDlg dialog;
-        ASSERT_EQ(App().OpenProductionDb(&dialog.Database(), 0, 1, 0), 1);
+        ASSERT_TRUE(dialog.OpenDatabase());
         TypeKey(dialog, c.pa, c.vk, c.position);
         dialog.Search();
         EXPECT_EQ(FoundLines(dialog), c.found);
@@ -130,7 +130,7 @@ TEST_P(SelectDbRecords, TypingPauseStartsTheSearch)
 {
     g_settings->m_general.AutoCompleteDbLoading = true;
     CSelectDbRecordsDlg dialog;
-    ASSERT_EQ(App().OpenProductionDb(&dialog.Database(), 0, 1, 0), 1);
+    ASSERT_TRUE(dialog.OpenDatabase());
     TypeKey(dialog, QStringLiteral("12345"), QString(), QString());
     EXPECT_TRUE(dialog.IsSearchPending());
     EXPECT_TRUE(FoundLines(dialog).isEmpty());
@@ -164,7 +164,7 @@ TEST_P(SelectDbRecords, OneAndSeveralRecords)
     CSelectDbRecordsDlg one;
     EXPECT_EQ(one.GetSelectedId(&key, QStringLiteral("laden"), QStringLiteral("&Laden")), TRUE);
     EXPECT_EQ(key, (TqsOrderKey{QStringLiteral("123450"), QStringLiteral("300400"), 10, 1}));
-    EXPECT_FALSE(one.Database().IsOpen()) << "the dialog's connection lives only while it shows";
+    EXPECT_FALSE(one.IsDatabaseOpen()) << "the dialog's connection lives only while it shows";
 
     // OK without a found record: box 164, the dialog stays; cancel then gives nothing.
     WhenDialogShows("CSelectDbRecordsDlg", {[](QDialog* dialog) {

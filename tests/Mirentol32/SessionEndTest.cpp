@@ -13,19 +13,23 @@
 #include "MessageVocabulary.h"
 #include "TqsData.h"
 
+#include "ProgramInfo.h"
 #include "Prompt.h"
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -37,9 +41,10 @@ const TqsOrderKey kSessionKey{QStringLiteral("470012"), QStringLiteral("815001")
 // The whole program in a child of the test: its settings and the production database's data link
 // in a program folder of its own (prepare adds files there), its boxes shown as windows, as on a
 // bench, that nobody answers; drive runs on its event loops every 50 ms. Prints "exit <code>" when
-// the program has ended.
+// the program has ended; after (when given) then looks at the program folder.
 void RunProgramInChild(const QString& link, const std::function<void(ShellTest::ShellFolder&)>& prepare,
-                       const std::function<void(CMirentol32App&)>& drive)
+                       const std::function<void(CMirentol32App&)>& drive,
+                       const std::function<void(ShellTest::ShellFolder&)>& after = {})
 {
     ShellTest::ShellFolder folder;
     folder.Write(QStringLiteral("Mirentol32.cfg"), "<?xml version=\"1.0\"?>\n<mirentol32-settings><tqs language=\"de\" "
@@ -60,6 +65,8 @@ void RunProgramInChild(const QString& link, const std::function<void(ShellTest::
         exitCode = RunMirentol32App(app);
     }
     std::cout << "exit " << exitCode << std::endl;
+    if (after)
+        after(folder);
     Platform::SetDefaultPromptAnswerer(before);
     Platform::InstallPromptAnswerer(testAnswerer);
     Platform::EndPrompts(false);
@@ -111,22 +118,39 @@ TEST(SessionEndChild, ProgramWithABoxOpen)
     });
 }
 
-// Runs only as a child of the test below. Loads the record under its lock (prints "loaded
-// <result>"), changes it, and once the file that MIRENTOL_TEST_SESSION_GO names exists saves it as
-// the automation does (prints "saving", then "saved <result>"); prints "exit <code>" when the
-// program has ended.
+// Runs only as a child of the tests below. Prints "folder <path>" (the program folder, where a
+// kept copy goes), loads the record under its lock (prints "loaded <result>" and "revisions <n>"),
+// changes it, and once the file that MIRENTOL_TEST_SESSION_GO names exists saves it as the
+// automation does (prints "saving", then "saved <result>"); prints "exit <code>" when the program
+// has ended, then what its folder keeps of the record: "copy <revisions> <last revision's user>
+// <remarks>" or "copy none". MIRENTOL_TEST_SESSION_BOUND_MS gives the session's end another bound.
 TEST(SessionEndChild, ProgramSavingARecord)
 {
     const QString link = qEnvironmentVariable("MIRENTOL_TEST_SESSION_SAVE_LINK");
     if (link.isEmpty())
         GTEST_SKIP() << "runs only as a child of the session-end test";
     const QString go = qEnvironmentVariable("MIRENTOL_TEST_SESSION_GO");
+    if (const int bound = qEnvironmentVariableIntValue("MIRENTOL_TEST_SESSION_BOUND_MS"); bound > 0)
+        CMirentol32App::SetEndOfSessionBound(bound);
+    const QString copyName = CMirentol32App::OrderFileName(kSessionKey.BARC, kSessionKey.KOMN, kSessionKey.POSI);
+    const auto printCopy = [&copyName](ShellTest::ShellFolder& folder) {
+        CTqsData copy;
+        if (!QFile::exists(folder.File(copyName)) || copy.ReadXml(folder.File(copyName)) != 1)
+        {
+            std::cout << "copy none" << std::endl;
+            return;
+        }
+        std::cout << "copy " << copy.m_Security.Revisions.size() << ' ' << qPrintable(copy.GetLastRevisionUser()) << ' '
+                  << qPrintable(copy.m_Commission.Remarks) << std::endl;
+    };
     int stage = 0;
     RunProgramInChild(link, {}, [&](CMirentol32App& app) {
         if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
         {
             stage = 1;
+            std::cout << "folder " << qPrintable(GetAppFolder()) << std::endl;
             std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
+            std::cout << "revisions " << g_data->m_Security.Revisions.size() << std::endl;
             // The operator's change, as the page shows it.
             g_data->m_Commission.Remarks = QStringLiteral("beim Abmelden");
             app.m_pMainDlg->UpdatePageData(1, nullptr);
@@ -137,7 +161,7 @@ TEST(SessionEndChild, ProgramSavingARecord)
             std::cout << "saving" << std::endl;
             std::cout << "saved " << app.SaveRecord(0) << std::endl;
         }
-    });
+    }, printCopy);
 }
 
 class SessionEnd : public DocCommandsFixture
@@ -198,57 +222,142 @@ TEST_P(SessionEnd, ABoxOpenDoesNotKeepTheProgramFromEnding)
     }
 }
 
-// The session ends while a save waits for another bench: the end waits for the save (the save's
-// own bound), then keeps what is unsaved and releases the lock. Nothing is lost, and no lock of
-// this bench is left behind for other benches to find.
-TEST_P(SessionEnd, ASaveInProgressIsWaitedForAndLeavesNoLock)
+// A program that saves a record (SessionEndChild.ProgramSavingARecord) while another bench writes
+// it, and the order to end 1.5 s into the save's wait.
+class SessionEndDuringASave : public SessionEnd
+{
+protected:
+    struct Run
+    {
+        QByteArray output;
+        bool ended = false;
+        // From the order to end to the program's end.
+        qint64 endMs = 0;
+        // The program's copy of the record 1 s after the order to end: its revisions, or -1.
+        int copyRevisionsMeanwhile = -1;
+        // The loaded record's revisions.
+        int loadedRevisions = -1;
+    };
+    // releaseAfterOrder: the other bench lets go 1 s after the order to end (the save then goes
+    // on); otherwise only once the save has given up. boundMs: the end's bound (0: the program's).
+    Run SaveAndEnd(bool releaseAfterOrder, int boundMs)
+    {
+        Run run;
+        const QString link = Database().WriteDataLink(QStringLiteral("session.udl"));
+        const QString go = Folder() + QStringLiteral("/go");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        TestSupport::StartSelf(child, QStringLiteral("SessionEndChild.ProgramSavingARecord"),
+                               {{QStringLiteral("MIRENTOL_TEST_SESSION_SAVE_LINK"), link},
+                                {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go},
+                                {QStringLiteral("MIRENTOL_TEST_SESSION_BOUND_MS"), QString::number(boundMs)},
+                                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+                               false);
+        if (!child.waitForStarted(10000))
+            return run;
+        const auto waitFor = [&](const char* line, int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!run.output.contains(line) && child.state() == QProcess::Running && clock.elapsed() < ms &&
+                   child.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))))
+                run.output += child.readAllStandardOutput();
+            return run.output.contains(line);
+        };
+        const auto valueAfter = [&run](const char* key) {
+            const qsizetype at = run.output.indexOf(QByteArray(key) + ' ');
+            if (at < 0)
+                return QString();
+            const qsizetype from = at + qsizetype(qstrlen(key)) + 1;
+            return QString::fromUtf8(run.output.mid(from, run.output.indexOf('\n', from) - from));
+        };
+        // The loaded record's revisions: the line after "loaded", once it is whole.
+        EXPECT_TRUE(waitFor("loaded ", 60000)) << run.output.constData() << child.readAllStandardError().constData();
+        QElapsedTimer whole;
+        whole.start();
+        while (!QRegularExpression(QStringLiteral("\nrevisions \\d+\n")).match(QString::fromUtf8(run.output)).hasMatch() &&
+               child.state() == QProcess::Running && whole.elapsed() < 10000 && child.waitForReadyRead(1000))
+            run.output += child.readAllStandardOutput();
+        EXPECT_TRUE(run.output.contains("loaded 1\n")) << run.output.constData();
+        run.loadedRevisions = valueAfter("revisions").toInt();
+        const QString copy = valueAfter("folder") + CMirentol32App::OrderFileName(kSessionKey.BARC, kSessionKey.KOMN, kSessionKey.POSI);
+        EXPECT_EQ(LockRows().size(), 1) << "the program holds the record";
+        QElapsedTimer sinceOrder;
+        {
+            // Another bench writes the record; the program's save waits for it.
+            OtherBench other(link, kSessionKey);
+            EXPECT_TRUE(other.IsHolding());
+            QFile(go).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(waitFor("saving\n", 60000)) << run.output.constData();
+            QThread::msleep(1500);
+            ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+            sinceOrder.start();
+            QThread::msleep(1000);
+            CTqsData kept;
+            if (QFile::exists(copy) && kept.ReadXml(copy) == 1)
+                run.copyRevisionsMeanwhile = static_cast<int>(kept.m_Security.Revisions.size());
+            if (!releaseAfterOrder)
+                waitFor("saved ", 120000);
+            other.Release();
+        }
+        run.ended = child.waitForFinished(120000);
+        run.endMs = sinceOrder.elapsed();
+        if (!run.ended)
+        {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+        run.output += child.readAllStandardOutput();
+        EXPECT_TRUE(run.output.contains("exit 0\n")) << run.output.constData() << child.readAllStandardError().constData();
+        return run;
+    }
+    QString StoredRemarks()
+    {
+        CTqsProductionDb db;
+        CTqsData stored;
+        CTqsProductionDb::SetOrderKey(stored, kSessionKey);
+        return SUCCEEDED(db.Open(Database().WriteDataLink(QStringLiteral("session.udl")))) && db.LoadOrder(&stored)
+                   ? stored.m_Commission.Remarks
+                   : QStringLiteral("(not loaded)");
+    }
+};
+
+// The session ends while a save waits for another bench that lets go soon: the work is kept beside
+// the program before the wait (a kill meanwhile loses nothing), the end waits for the save, which
+// stores the record (the copy then goes again), takes no lock again and leaves none.
+TEST_P(SessionEndDuringASave, ASaveInProgressIsWaitedForAndLeavesNoLock)
 {
     ASSERT_TRUE(StoreOrder(kSessionKey));
-    const QString link = Database().WriteDataLink(QStringLiteral("session.udl"));
-    const QString go = Folder() + QStringLiteral("/go");
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    TestSupport::StartSelf(child, QStringLiteral("SessionEndChild.ProgramSavingARecord"),
-                           {{QStringLiteral("MIRENTOL_TEST_SESSION_SAVE_LINK"), link},
-                            {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go},
-                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-                           false);
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    const auto waitFor = [&](const char* line) {
-        while (!output.contains(line) && child.state() == QProcess::Running && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        return output.contains(line);
-    };
-    ASSERT_TRUE(waitFor("loaded 1\n")) << output.constData() << child.readAllStandardError().constData();
-    EXPECT_EQ(LockRows().size(), 1) << "the program holds the record";
-    {
-        // Another bench writes the record; the program's save waits for it.
-        OtherBench other(link, kSessionKey);
-        ASSERT_TRUE(other.IsHolding());
-        QFile(go).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(waitFor("saving\n")) << output.constData();
-        QThread::msleep(1500);
-        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
-        QThread::msleep(1000);
-        other.Release();
-    }
-    const bool ended = child.waitForFinished(90000);
-    if (!ended)
-    {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    output += child.readAllStandardOutput();
-    EXPECT_TRUE(ended) << output.constData();
-    EXPECT_TRUE(output.contains("saved 1\n")) << output.constData() << child.readAllStandardError().constData();
-    EXPECT_TRUE(output.contains("exit 0\n")) << output.constData();
+    const Run run = SaveAndEnd(true, 0);
+    EXPECT_TRUE(run.ended) << run.output.constData();
+    EXPECT_EQ(run.copyRevisionsMeanwhile, run.loadedRevisions + 1) << "kept with the attempt's entry before the wait";
+    EXPECT_TRUE(run.output.contains("saved 1\n")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("copy none\n")) << "the record is stored: " << run.output.constData();
     EXPECT_TRUE(LockRows().isEmpty()) << "no lock of the ended program is left";
-    CTqsProductionDb db;
-    CTqsData stored;
-    CTqsProductionDb::SetOrderKey(stored, kSessionKey);
-    ASSERT_TRUE(SUCCEEDED(db.Open(link)) && db.LoadOrder(&stored));
-    EXPECT_EQ(stored.m_Commission.Remarks, QStringLiteral("beim Abmelden"));
+    EXPECT_EQ(StoredRemarks(), QStringLiteral("beim Abmelden"));
 }
 
+// The session ends while a save waits for another bench that holds the record past the server's
+// lock-wait time: the save is given up within the end's bound (here 24 s), the end releases the
+// record's lock and the program ends within the bound; the work stays kept beside the program as a
+// refused save keeps it, with the revision entry of the attempt.
+TEST_P(SessionEndDuringASave, ASaveWaitingPastTheLockWaitTimeEndsWithinTheBound)
+{
+    ASSERT_TRUE(StoreOrder(kSessionKey));
+    const QString before = StoredRemarks();
+    constexpr int kBoundMs = 24000;
+    const Run run = SaveAndEnd(false, kBoundMs);
+    EXPECT_TRUE(run.ended) << run.output.constData();
+    EXPECT_LE(run.endMs, kBoundMs) << "the end took " << run.endMs << " ms";
+    EXPECT_EQ(run.copyRevisionsMeanwhile, run.loadedRevisions + 1) << "kept with the attempt's entry before the wait";
+    EXPECT_TRUE(run.output.contains("saved 0\n")) << run.output.constData();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("copy %1 %2 beim Abmelden\n")
+                                        .arg(run.loadedRevisions + 1)
+                                        .arg(Platform::UserName())
+                                        .toUtf8()))
+        << run.output.constData();
+    EXPECT_TRUE(LockRows().isEmpty()) << "no lock of the ended program is left";
+    EXPECT_EQ(StoredRemarks(), before);
+}
+
+MIRENTOL_DB_ENGINES(SessionEndDuringASave);
 MIRENTOL_DB_ENGINES(SessionEnd);
