@@ -314,8 +314,9 @@ public:
     // gives SAVE_ORDER_OUTCOME_UNKNOWN (and an error line saying so), never SAVE_ORDER_FAILED.
     int SaveOrder(CTqsData* data);
     // Rebuilds the document from the order revision its commission names, in one read transaction;
-    // false when the revision is missing or incomplete, or the transaction did not begin (the
-    // document is then reset and partly filled; GetErrorText says why).
+    // false when the revision is missing or incomplete, the transaction did not begin, or a
+    // statement failed, the calibration points' among them (the document is then reset and partly
+    // filled; GetErrorText says why).
     bool LoadOrder(CTqsData* data);
     // DeleteOrder for the document's key; false without a document.
     bool DeleteDocumentOrder(const CTqsData* data);
@@ -328,7 +329,9 @@ public:
     // not begin.
     int SaveCalibrationData(CTqsData* data);
     // Puts the latest calibration points into the devices that hold no scale values or
-    // linearisation of their own; 1 when the latest calibration revision was read.
+    // linearisation of their own; 1 when the latest calibration revision was read. A point's current
+    // comes back only where one was stored, the marks and the rest point by the rules of
+    // LinearizationSeries.
     int LoadCalibrationData(CTqsData* data);
     // The shortest text that reads back as the same value, with a decimal point; "0" (and a warn
     // line) for a NaN or an infinity.
@@ -447,6 +450,8 @@ private:
     int SaveCalibrationPoints(CTqsData& data);
     // Inserts the calibration points of one scale; false when a point was not written.
     bool SavePointRows(const TqsOrderKey& key, const QList<QVariantList>& rows);
+    // The latest calibration points into the document: 1 read, -1 the revision holds none, 0 a
+    // query failed (m_Error says why; the document is then partly filled).
     int LoadCalibrationPoints(CTqsData& data);
     QString ReadErpText(const QString& sql, const QVariantList& params);
 

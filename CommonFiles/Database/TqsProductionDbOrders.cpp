@@ -2,6 +2,7 @@
 // revisions, the calculations with their physical values and results, and the devices with their
 // scales and transmitter values.
 #include "DoubleFormat.h"
+#include "LinearizationSeries.h"
 #include "ProductionTransaction.h"
 #include "SqlDialect.h"
 #include "TqsData.h"
@@ -315,9 +316,10 @@ bool CTqsProductionDb::LoadOrder(CTqsData* data)
                    qUtf8Printable(m_Error));
         return false;
     }
-    if (!LoadOrderRows(*data, key) || !LoadDevices(*data, key))
+    // The marks that only the calibration points carry and the transmitter's linearisation belong
+    // to the record: a load that could not read them is no load.
+    if (!LoadOrderRows(*data, key) || !LoadDevices(*data, key) || LoadCalibrationPoints(*data) == 0)
         return false;
-    LoadCalibrationPoints(*data);
     transaction.Rollback();
     data->RegisterUserUnits();
     return true;
@@ -691,6 +693,10 @@ bool CTqsProductionDb::LoadDeviceRows(DeviceEntry& device, int deviceNo, const T
         v.value = Trimmed(rs, "VariableValue");
         v.type = TransmitterType(Trimmed(rs, "VariableType"));
         v.tqsid = -1;
+        // A linearisation current nobody measured (a 0 that an earlier load filled in and a save
+        // kept) comes back empty.
+        if (v.name.indexOf(QLatin1String("Linearization.I_")) > 0 && !LinearizationSeries::IsRecordedCurrent(v.value))
+            v.value.clear();
         device.Transmitter.SetVariable(v.name, v);
     }
     device.Transmitter.TakeSnapshot();

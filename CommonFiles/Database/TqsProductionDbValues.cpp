@@ -1,6 +1,7 @@
 // Physical values of an order revision and the calibration points of its devices.
 #include "DoubleFormat.h"
 #include "FileNumber.h"
+#include "LinearizationSeries.h"
 #include "ProductionTransaction.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
@@ -227,7 +228,7 @@ int CTqsProductionDb::LoadCalibrationData(CTqsData* data)
         m_Logger.SetLocation(__LINE__, TRACE_FILE).Error("pData==NULL");
         return 0;
     }
-    return LoadCalibrationPoints(*data);
+    return LoadCalibrationPoints(*data) == 1 ? 1 : 0;
 }
 
 int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
@@ -236,31 +237,33 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
     const TqsOrderKey key = MakeOrderKey(data);
     if (!CheckPrimaryKeys(__LINE__, key))
         return 0;
-    const int calibrationRevision = GetLatestCalibrationRevision(&data);
+    const SqlPiece where = BuildKeyWhere(key, 1);
+    // Every statement that fails ends the load with its reason: a load is whole or none.
+    CDynamicRecordSetOleDb rs;
+    int calibrationRevision = -1;
+    if (!Query(__LINE__, rs,
+               QStringLiteral("SELECT DISTINCT CalibrationRevision FROM tqs_calibration_data WHERE %1 ORDER BY CalibrationRevision DESC")
+                   .arg(where.sql),
+               where.params))
+        return 0;
+    if (rs.MoveNext())
+        calibrationRevision = rs.GetLong(1);
+    rs.Close();
     if (calibrationRevision == -1)
     {
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
-            .Error("wrong revision index %s calibrationRevision=%d", qUtf8Printable(DescribeKey(key, 1)), calibrationRevision);
-        return 0;
+            .Debug("no calibration points stored for %s", qUtf8Printable(DescribeKey(key, 1)));
+        return -1;
     }
-    const SqlPiece where = BuildKeyWhere(key, 1);
-    const auto logOpenFailure = [this](int line, const CDynamicRecordSetOleDb& rs, const QString& sql) {
-        m_Logger.SetLocation(line, TRACE_FILE)
-            .Log(rs.FailureLevel(), "Open FAILED 0x%08X\n%s\n", static_cast<unsigned>(rs.m_hr), qUtf8Printable(sql));
-    };
 
     QList<int> deviceNumbers;
-    {
-        const QString sql = QStringLiteral("SELECT DISTINCT DeviceNo FROM tqs_calibration_data WHERE %1 AND CalibrationRevision=?").arg(where.sql);
-        CDynamicRecordSetOleDb rs;
-        if (!rs.Open(m_Session, sql, QVariantList(where.params) << calibrationRevision))
-        {
-            logOpenFailure(__LINE__, rs, sql);
-            return 0;
-        }
-        while (rs.MoveNext())
-            deviceNumbers.append(rs.GetLong(1));
-    }
+    if (!Query(__LINE__, rs,
+               QStringLiteral("SELECT DISTINCT DeviceNo FROM tqs_calibration_data WHERE %1 AND CalibrationRevision=?").arg(where.sql),
+               QVariantList(where.params) << calibrationRevision))
+        return 0;
+    while (rs.MoveNext())
+        deviceNumbers.append(rs.GetLong(1));
+    rs.Close();
 
     for (int deviceNo : std::as_const(deviceNumbers))
     {
@@ -276,12 +279,8 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
         QString prefix;
         {
             const QString sql = QStringLiteral("SELECT * FROM tqs_transmitters_variables WHERE %1 AND DeviceNo=? ").arg(where.sql);
-            CDynamicRecordSetOleDb rs;
-            if (!rs.Open(m_Session, sql, deviceParams))
-            {
-                logOpenFailure(__LINE__, rs, sql);
-                continue;
-            }
+            if (!Query(__LINE__, rs, sql, deviceParams))
+                return 0;
             if (rs.MoveNext())
             {
                 prefix = rs.GetStringByName(QStringLiteral("VariableName")).trimmed();
@@ -294,6 +293,7 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no transmitter selected for '%s'", qUtf8Printable(sql));
                 prefix = QStringLiteral("TEMP.");
             }
+            rs.Close();
         }
 
         for (int scale = 0; scale < 2; ++scale)
@@ -308,26 +308,24 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
             }
             else
             {
-                const QString sql =
-                    QStringLiteral("SELECT SUM(SktValue) FROM tqs_scales_data WHERE %1 AND DeviceNo=? AND ScaleNo=?").arg(where.sql);
-                CDynamicRecordSetOleDb rs;
-                if (!rs.Open(m_Session, sql, scaleParams))
-                    logOpenFailure(__LINE__, rs, sql);
-                else if (rs.MoveNext())
+                if (!Query(__LINE__, rs,
+                           QStringLiteral("SELECT SUM(SktValue) FROM tqs_scales_data WHERE %1 AND DeviceNo=? AND ScaleNo=?").arg(where.sql),
+                           scaleParams))
+                    return 0;
+                if (rs.MoveNext())
                     copyScale = rs.GetLong(1) == 0;
+                rs.Close();
             }
-            {
-                const QString sql =
-                    QStringLiteral("SELECT COUNT(*) FROM tqs_transmitters_variables WHERE %1 AND DeviceNo=? AND "
-                                   "(INSTR(VariableName, 'Linearization.I_')>0 OR INSTR(VariableName, 'Linearization.SKT_')>0) "
-                                   "AND LENGTH(TRIM(VariableValue))>0")
-                        .arg(where.sql);
-                CDynamicRecordSetOleDb rs;
-                if (!rs.Open(m_Session, sql, deviceParams))
-                    logOpenFailure(__LINE__, rs, sql);
-                else if (rs.MoveNext())
-                    copyTransmitter = rs.GetLong(1) == 0;
-            }
+            if (!Query(__LINE__, rs,
+                       QStringLiteral("SELECT COUNT(*) FROM tqs_transmitters_variables WHERE %1 AND DeviceNo=? AND "
+                                      "(INSTR(VariableName, 'Linearization.I_')>0 OR INSTR(VariableName, 'Linearization.SKT_')>0) "
+                                      "AND LENGTH(TRIM(VariableValue))>0")
+                           .arg(where.sql),
+                       deviceParams))
+                return 0;
+            if (rs.MoveNext())
+                copyTransmitter = rs.GetLong(1) == 0;
+            rs.Close();
             if (!copyScale && !copyTransmitter)
             {
                 m_Logger.SetLocation(__LINE__, TRACE_FILE)
@@ -337,74 +335,74 @@ int CTqsProductionDb::LoadCalibrationPoints(CTqsData& data)
             }
             // The transmitter's linearisation comes from the points of scale 0 only, as they were saved.
             const bool setTransmitter = copyTransmitter && scale == 0;
-            QList<double>& skts = device.Scale.ScaleData[scale].SktValues;
-            const QString sql = QStringLiteral("SELECT * FROM tqs_calibration_data WHERE %1 AND DeviceNo=? AND ScaleNo=? AND "
-                                               "CalibrationRevision=? ORDER BY DataNo")
-                                    .arg(where.sql);
-            CDynamicRecordSetOleDb rs;
-            if (!rs.Open(m_Session, sql, QVariantList(scaleParams) << calibrationRevision))
-            {
-                logOpenFailure(__LINE__, rs, sql);
+            if (!Query(__LINE__, rs,
+                       QStringLiteral("SELECT * FROM tqs_calibration_data WHERE %1 AND DeviceNo=? AND ScaleNo=? AND "
+                                      "CalibrationRevision=? ORDER BY DataNo")
+                           .arg(where.sql),
+                       QVariantList(scaleParams) << calibrationRevision))
                 return 0;
-            }
-            int maxDataNo = 0;
-            bool anyRow = false;
-            // The SKT of each point by its number (a gap reads as 0).
-            QList<double> loaded;
+            // The SKT and the current of each point by its number (a gap reads as 0).
+            QList<double> skts;
+            QList<double> currents;
             while (rs.MoveNext())
             {
-                const double skt = rs.GetDoubleByName(QStringLiteral("SktValue"));
-                const double current = rs.GetDoubleByName(QStringLiteral("IValue"));
                 const int dataNo = rs.GetLongByName(QStringLiteral("DataNo"));
                 if (dataNo < 0)
                     continue;
-                anyRow = true;
-                maxDataNo = std::max(maxDataNo, dataNo);
-                if (copyScale)
+                while (skts.size() <= dataNo)
                 {
-                    while (loaded.size() <= dataNo)
-                        loaded.append(0.0);
-                    loaded[dataNo] = skt;
+                    skts.append(0.0);
+                    currents.append(0.0);
                 }
-                if (setTransmitter && dataNo < 100)
-                {
-                    device.Transmitter.SetString(prefix + LinearizationName("I", dataNo), FormatSignificantPoint(current, -1, false));
-                    device.Transmitter.SetString(prefix + LinearizationName("SKT", dataNo), FormatSignificantPoint(skt, -1, false));
-                }
+                skts[dataNo] = rs.GetDoubleByName(QStringLiteral("SktValue"));
+                currents[dataNo] = rs.GetDoubleByName(QStringLiteral("IValue"));
             }
             rs.Close();
-            if (!anyRow)
+            if (skts.isEmpty())
                 continue;
+
+            // The points are the scale's marks, then its rest point, then points that carry only a
+            // current (or, as benches stored them before, a flow): read as one series with the rest
+            // point the record holds.
+            const QString rpName = ReferencePointName(scale);
+            const QString recorded = device.Scale.Variables.value(rpName).trimmed();
+            const std::optional<double> restPoint =
+                recorded.isEmpty() ? std::nullopt : std::optional<double>(ReadNumber(recorded));
+            const QList<std::optional<double>> places = LinearizationSeries::CalibrationSktPlaces(skts, restPoint);
+            const LinearizationSeries::SktSeries series = LinearizationSeries::ReadSktSeries(places, restPoint.has_value());
+
             if (setTransmitter)
             {
-                for (int k = maxDataNo + 1; k < LinearizationPoints; ++k)
+                // A point's SKT where the series has one, its current where one was measured: a
+                // place the save kept at 0 for none stays empty.
+                const qsizetype seriesPlaces = series.marks.size() + (series.restPoint ? 1 : 0);
+                for (int k = 0; k < std::max<int>(static_cast<int>(skts.size()), LinearizationPoints) && k < 100; ++k)
                 {
-                    device.Transmitter.SetString(prefix + LinearizationName("I", k), QString());
-                    device.Transmitter.SetString(prefix + LinearizationName("SKT", k), QString());
+                    const QString skt = k < seriesPlaces ? FormatSignificantPoint(places[k].value_or(0.0), -1, false) : QString();
+                    device.Transmitter.SetString(prefix + LinearizationName("I", k),
+                                                 LinearizationSeries::CurrentText(currents.value(k)));
+                    device.Transmitter.SetString(prefix + LinearizationName("SKT", k), skt);
                 }
                 device.Transmitter.TakeSnapshot();
             }
-            // The points are the scale's marks, then its rest point, then points that carry only a
-            // current: the last point with an SKT is the rest point, never a mark, and those after it
-            // are none. A scale of marks only would give its last mark.
-            qsizetype restPoint = loaded.size() - 1;
-            while (restPoint >= 0 && loaded[restPoint] == 0.0)
-                --restPoint;
-            const QString rpName = ReferencePointName(scale);
-            if (copyScale && restPoint >= 0)
+            if (copyScale && (series.restPoint || !series.marks.isEmpty()))
             {
-                const QString text = FormatSignificant(loaded[restPoint], -1, false);
-                m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("setting %s=%s", qUtf8Printable(rpName), qUtf8Printable(text));
-                device.Scale.Variables.insert(rpName, text);
-                skts = loaded.mid(0, restPoint);
+                device.Scale.ScaleData[scale].SktValues = series.marks;
+                // The record's own rest point stays as it is.
+                if (series.restPoint && recorded.isEmpty())
+                {
+                    const QString text = FormatSignificant(*series.restPoint, -1, false);
+                    m_Logger.SetLocation(__LINE__, TRACE_FILE).Debug("setting %s=%s", qUtf8Printable(rpName), qUtf8Printable(text));
+                    device.Scale.Variables.insert(rpName, text);
+                }
             }
             else
             {
                 m_Logger.SetLocation(__LINE__, TRACE_FILE)
                     .Debug("not setting RP; copyScaleData=%d; maxDataIdx=%d; pData->devices[%d].scale.scaleData[%d].skt=0x%08x; "
                            "pData->devices[%d].scale.scaleVariables=0x%08x",
-                           copyScale ? 1 : 0, maxDataNo, deviceNo, scale,
-                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(&skts)), deviceNo,
+                           copyScale ? 1 : 0, static_cast<int>(skts.size()) - 1, deviceNo, scale,
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(&device.Scale.ScaleData[scale].SktValues)), deviceNo,
                            static_cast<unsigned>(reinterpret_cast<uintptr_t>(&device.Scale.Variables)));
             }
         }

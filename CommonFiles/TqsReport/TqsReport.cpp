@@ -3,6 +3,7 @@
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
 #include "LanguageLocale.h"
+#include "LinearizationSeries.h"
 #include "DoubleFormat.h"
 #include "NormValues.h"
 #include "PartnerEdition.h"
@@ -413,6 +414,9 @@ void CTqsReport::FillLinearization(const Fill& fill)
         qsizetype stem = variable.name.indexOf(kLinearizationCurrent);
         if (stem >= 0)
         {
+            // A current nobody measured is printed as none, not as 0 mA.
+            if (!LinearizationSeries::IsRecordedCurrent(variable.value))
+                continue;
             stem += kLinearizationCurrent.size();
             pattern = QStringLiteral("FlowTable.TavormA.%1");
         }

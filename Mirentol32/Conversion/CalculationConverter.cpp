@@ -7,6 +7,7 @@
 
 #include "DoubleFormat.h"
 #include "FileNumber.h"
+#include "LinearizationSeries.h"
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
@@ -20,6 +21,7 @@
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -551,9 +553,22 @@ void CCalculationConverter::ConvertTransmitterData()
     for (int i = 0; i < m_pData->m_Devices.size(); ++i)
     {
         const ConversionPointTable table = i < m_linearizationPoints.size() ? m_linearizationPoints[i] : ConversionPointTable();
+        // A current comes only from the points whose current was measured: one nobody measured
+        // (0) would pull the line towards 0 mA, and a new row without measured neighbours gets none.
+        ConversionPointTable measured;
+        for (const ConversionPoint& point : table)
+            if (LinearizationSeries::IsRecordedCurrent(point.Current))
+                measured.append(point);
         QList<ConversionPoint> p;
+        QList<QString> currents;
         for (const ResultRow& row : rows)
+        {
             p.append(InterpolateAtDelta(row.Delta, table));
+            const ConversionPoint current = InterpolateAtDelta(row.Delta, measured);
+            currents.append(current.Flow < 0.0 || !std::isfinite(current.Current) || !LinearizationSeries::IsRecordedCurrent(current.Current)
+                                ? QString()
+                                : FormatSignificantPoint(current.Current, 4, true));
+        }
         const int n = static_cast<int>(p.size());
 
         CTqsTransmitterData& values = m_pData->m_Devices[i].Transmitter;
@@ -581,7 +596,7 @@ void CCalculationConverter::ConvertTransmitterData()
             else if (const int kSkt = SeriesRow(v.name, kConverterSkt); kSkt >= 0)
                 text = kSkt < n ? FormatSignificantPoint(p[kSkt].Skt, 4, true) : kSkt == n ? zSkt : zero;
             else if (const int kI = SeriesRow(v.name, kConverterI); kI >= 0)
-                text = kI < n ? FormatSignificantPoint(p[kI].Current, 4, true) : kI == n ? zCurrent : zero;
+                text = kI < n ? currents[kI] : kI == n && LinearizationSeries::IsRecordedCurrent(zCurrent) ? zCurrent : QString();
             else
                 continue;
             TransmitterVariable changed = v;

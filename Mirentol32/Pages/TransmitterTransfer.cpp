@@ -2,12 +2,14 @@
 
 #include "DoubleFormat.h"
 #include "FileNumber.h"
+#include "LinearizationSeries.h"
 #include "NormValues.h"
 #include "TqsData.h"
 
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 namespace TransmitterTransfer
 {
@@ -42,7 +44,8 @@ struct TransferState
     int device;
     CalculationData& calculation;
     QList<double> q;
-    QList<double> skt;
+    // The SKT series by its places; a place whose value is empty holds none.
+    QList<std::optional<double>> skt;
     QString tag;
     int displayId = 0;
 
@@ -261,7 +264,12 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable)
                 TransferSetRow(s.q, TransferRow(key), TransferNumber(v.value));
         }
         if (key.startsWith(skt) && !v.value.isEmpty())
-            TransferSetRow(s.skt, TransferRow(key), TransferNumber(v.value));
+            if (const int row = TransferRow(key); row >= 0)
+            {
+                while (s.skt.size() <= row)
+                    s.skt.append(std::nullopt);
+                s.skt[row] = TransferNumber(v.value);
+            }
     }
 
     ScaleData& scale = s.Device().Scale.ScaleData[0];
@@ -289,13 +297,15 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable)
         s.Device().TagNo = s.tag.left(15);
         UpdateNormValues(&s.calculation);
     }
-    // The module's SKT series is the scale positions followed by the reference point.
+    // The module's SKT series is the scale positions followed by the reference point, read as every
+    // series is: a device's table ends in its rest point, also one at 0.
+    const LinearizationSeries::SktSeries series = LinearizationSeries::ReadSktSeries(s.skt, true);
     if (heldTable)
-        *heldTable = !s.skt.isEmpty();
-    if (!s.skt.isEmpty())
+        *heldTable = series.restPoint.has_value();
+    if (series.restPoint)
     {
-        scale.SktValues = s.skt.mid(0, s.skt.size() - 1);
-        s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(s.skt.last(), 0, true));
+        scale.SktValues = series.marks;
+        s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*series.restPoint, 0, true));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "TavorBLinearizationTable.h"
 
 #include "DoubleFormat.h"
+#include "LinearizationSeries.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,18 +77,23 @@ QStringList Gaps(const Table& screenOrder, int setPoints, bool skt, bool current
     for (int row = 0; row < setPoints && row < RestPointRow; ++row)
         used.push_back(row);
     used.push_back(RestPointRow);
+    // A current is a value only where it was measured: a device takes nothing else as its point's.
+    auto given = [&screenOrder](Column column, int row) {
+        const QString& text = screenOrder.At(column, row);
+        return column == ColumnCurrent ? LinearizationSeries::IsCalibratedCurrent(text) : !text.isEmpty();
+    };
     auto check = [&](Column column, bool complete) {
         // Values beyond the set points would stand between the last set point and the rest point.
         for (int row = setPoints; row < RestPointRow; ++row)
-            if (!screenOrder.At(column, row).isEmpty())
+            if (given(column, row))
                 name(row);
         for (size_t i = 0; i < used.size(); ++i)
         {
-            if (!screenOrder.At(column, used[i]).isEmpty())
+            if (given(column, used[i]))
                 continue;
             bool valueAfter = complete;
             for (size_t j = i + 1; j < used.size() && !valueAfter; ++j)
-                valueAfter = !screenOrder.At(column, used[j]).isEmpty();
+                valueAfter = given(column, used[j]);
             if (valueAfter)
                 name(used[i]);
         }

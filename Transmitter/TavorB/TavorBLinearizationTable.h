@@ -76,7 +76,8 @@ int PointCount(const Table& deviceOrder);
 // The rows (screen names "1" to "12", "RP") that keep a table in screen order from going to the
 // device whole: with setPoints set-point rows, a column to be written (SKT, currents) needs a
 // value in every set-point row and the rest point, or none after its last; a gap before a given
-// value would let the rest point take the gap's place. Empty when the table can go.
+// value would let the rest point take the gap's place. A current is a value only where it was
+// measured (LinearizationSeries::IsCalibratedCurrent). Empty when the table can go.
 QStringList Gaps(const Table& screenOrder, int setPoints, bool skt, bool currents);
 
 // The segments of a table in device order, rest point upwards: segment s (1 to 11) between the

@@ -28,7 +28,7 @@
 class CommitAnswerCutter
 {
 public:
-    // word: the statement whose answer is lost (by its first word).
+    // word: the statement whose answer is lost (by its first words).
     CommitAnswerCutter(const QByteArray& host, const QByteArray& port, std::string word = "COMMIT") : m_word(std::move(word))
     {
         if (!LoopbackListener::Resolve(host, port, m_upstream) || (m_listener = LoopbackListener::Listen(1, m_port)) < 0)
@@ -113,7 +113,9 @@ private:
                         break;
                     const std::string packet = fromClient.substr(0, 4 + length);
                     fromClient.erase(0, 4 + length);
-                    const bool commit = packet[3] == 0 && length >= 1 + m_word.size() && packet[4] == 0x03 &&
+                    // A statement goes as text (COM_QUERY) or, with bound values, prepared first
+                    // (COM_STMT_PREPARE): either answer can be lost.
+                    const bool commit = packet[3] == 0 && length >= 1 + m_word.size() && (packet[4] == 0x03 || packet[4] == 0x16) &&
                                         ::strncasecmp(packet.data() + 5, m_word.c_str(), m_word.size()) == 0;
                     open = ::send(server, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
                     if (open && commit)

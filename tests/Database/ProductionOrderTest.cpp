@@ -946,6 +946,145 @@ TEST_P(ProductionOrders, AReferencePointWithoutTextIsNoMark)
     EXPECT_TRUE(l.Transmitter.GetVariables().isEmpty());
 }
 
+// A current nobody measured stays empty through a save and a load: the calibration points keep 0
+// in its place, and a load brings back a current only where one was measured, also from a record
+// whose linearisation lives only in its calibration points, and from a record of an earlier version
+// that kept a filled-in 0.0 among its transmitter values. The load changes nothing stored, and a
+// save of the loaded record stores no current that nobody measured.
+TEST_P(ProductionOrders, ACurrentNobodyMeasuredComesBackEmpty)
+{
+    const struct
+    {
+        const char* name;
+        // The document's currents (I_00 to I_12) as the linearisation page stores them.
+        const char* currents;
+        // After the save the record's linearisation lives only in its calibration points.
+        bool onlyInThePoints;
+        const char* loaded;
+        // The SKT series: the marks and the rest point where the points gave the linearisation.
+        const char* skts;
+    } cases[] = {
+        {"never measured", "||||||||||||", false, "||||||||||||", "95.0|75.5|55.0|37.5|18.0|2.0|||||||"},
+        {"measured in part, the points alone", "20.0||12.5|||4.0|||||||", true, "20.0||12.5|||4.0|||||||",
+         "95.0|75.5|55.0|37.5|18.0|2.0|||||||"},
+        {"a 0.0 an earlier load filled in and a save kept", "0.0|16.0|0.0|0.0|0.0|0.0|||||||", false, "|16.0|||||||||||",
+         "||||||||||||"},
+    };
+    const QString series = "SELECT VariableValue FROM tqs_transmitters_variables WHERE VariableName LIKE 'TavorDX.Linearization.%1_%' "
+                           "ORDER BY VariableName";
+    // Everything the record keeps of its points and its transmitter values.
+    const auto stored = [this] {
+        QStringList rows;
+        for (const char* sql : {"SELECT CalibrationRevision, DeviceNo, ScaleNo, DataNo, FlowValue, SktValue, IValue FROM "
+                                "tqs_calibration_data ORDER BY CalibrationRevision, DeviceNo, ScaleNo, DataNo",
+                                "SELECT DeviceNo, VariableName, VariableValue FROM tqs_transmitters_variables ORDER BY DeviceNo, VariableName"})
+        {
+            CDynamicRecordSetOleDb rs;
+            EXPECT_TRUE(rs.Open(Session(), QString::fromLatin1(sql)));
+            while (rs.MoveNext())
+            {
+                QStringList columns;
+                for (DBORDINAL c = 1; c <= rs.GetColumnCount(); ++c)
+                    columns << rs.GetString(c);
+                rows << columns.join('|');
+            }
+        }
+        return rows;
+    };
+    const auto column = [this](const QString& sql) {
+        QStringList values;
+        CDynamicRecordSetOleDb rs;
+        EXPECT_TRUE(rs.Open(Session(), sql));
+        while (rs.MoveNext())
+            values << rs.GetString(1).trimmed();
+        return values.join('|');
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
+        CTqsData doc;
+        ProductionSample::Fill(doc, 1, 1, 5);
+        DeviceEntry& device = doc.m_Devices[0];
+        device.Scale.ScaleData[0].SktValues = {95.0, 75.5, 55.0, 37.5, 18.0};
+        device.Scale.ScaleData[0].FlowValues = {100.0, 80.0, 60.0, 40.0, 20.0};
+        device.Scale.Variables["_RP1_SKT_"] = "2";
+        device.Transmitter.Clear(true);
+        device.Transmitter.SetString("TavorDX.Device.SerialNo", "S1");
+        const QStringList currents = QString::fromLatin1(c.currents).split('|');
+        for (int k = 0; k < 13; ++k)
+        {
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.SKT_%02d", k), QString());
+        }
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        if (c.onlyInThePoints)
+        {
+            ASSERT_TRUE(Exec("UPDATE tqs_transmitters_variables SET VariableValue='' WHERE VariableName LIKE '%Linearization.%'"));
+        }
+        const QStringList before = stored();
+
+        CTqsData loaded;
+        ASSERT_TRUE(LoadWithNewObject(doc, loaded)) << qPrintable(Db().GetErrorText());
+        EXPECT_EQ(stored(), before) << "the load changes nothing stored";
+        const CTqsTransmitterData& values = loaded.m_Devices[0].Transmitter;
+        QStringList loadedCurrents;
+        QStringList loadedSkts;
+        for (int k = 0; k < 13; ++k)
+        {
+            loadedCurrents << values.GetText(QString::asprintf("TavorDX.Linearization.I_%02d", k));
+            loadedSkts << values.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", k));
+        }
+        EXPECT_EQ(loadedCurrents.join('|'), QLatin1String(c.loaded));
+        EXPECT_EQ(loadedSkts.join('|'), QLatin1String(c.skts));
+        EXPECT_EQ(values.GetSnapshot(), values.GetVariables()) << "what was loaded counts as stored";
+        EXPECT_EQ(loaded.m_Devices[0].Scale.ScaleData[0].SktValues, device.Scale.ScaleData[0].SktValues);
+
+        // Saved again: no current that nobody measured in the values, none in the points.
+        ASSERT_EQ(Db().SaveOrder(&loaded), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        const QString expected = QLatin1String(c.loaded);
+        EXPECT_EQ(column(series.arg("I")), expected);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1 AND ScaleNo=0 AND IValue<>0"),
+                  static_cast<int>(expected.split('|', Qt::SkipEmptyParts).size()));
+    }
+}
+
+// A load whose connection breaks after the devices were read, before their calibration points: the
+// marks that only the points carry and the transmitter's linearisation would be missing, so the
+// load fails with the reason instead of answering a record without them.
+TEST_P(ProductionOrders, ALoadWhoseConnectionBreaksBeforeTheCalibrationPointsFailsWithTheReason)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's connection breaks";
+    CTqsData doc;
+    ProductionSample::Fill(doc, 1, 1, 4);
+    doc.m_Devices[0].Transmitter.Clear(true);
+    doc.m_Devices[0].Transmitter.SetString("TavorDX.Device.SerialNo", "S1");
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+    // The marks live only in the calibration points.
+    ASSERT_TRUE(Exec("DELETE FROM tqs_scales_data"));
+
+    // The answer to the first statement of the points is lost with the connection.
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"),
+                              "SELECT DISTINCT CalibrationRevision");
+    ASSERT_GT(cutter.Port(), 0);
+    const QString link = LinkThrough(cutter.Port());
+    ASSERT_FALSE(link.isEmpty());
+    CTqsProductionDb cut;
+    ASSERT_TRUE(SUCCEEDED(cut.Open(link))) << qPrintable(cut.GetErrorText());
+    CTqsData loaded;
+    CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+    EXPECT_FALSE(cut.LoadOrder(&loaded)) << "a record without its marks is no load";
+    EXPECT_TRUE(cutter.Cut());
+    EXPECT_FALSE(cut.GetErrorText().isEmpty());
+
+    // The same load on a connection that holds is whole.
+    CTqsData whole;
+    ASSERT_TRUE(LoadWithNewObject(doc, whole)) << qPrintable(Db().GetErrorText());
+    EXPECT_EQ(whole.m_Devices[0].Scale.ScaleData[0].SktValues, doc.m_Devices[0].Scale.ScaleData[0].SktValues);
+    EXPECT_EQ(whole.m_Devices[0].Transmitter.GetText("TavorDX.Linearization.SKT_01"), "3.3333333333");
+}
+
 TEST_P(ProductionOrders, ACalibrationPointTheDatabaseRefusesLosesOnlyItself)
 {
     CTraceLogCapture capture;

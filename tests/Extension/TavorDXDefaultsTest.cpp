@@ -75,6 +75,28 @@ TEST(HartDefaultRows, FlowPointsAndCurrentsFillTheirRows)
     EXPECT_EQ(currents[3].text, QString());
 }
 
+// The currents a record keeps go to the table only where they were measured: the 0.0 that an
+// earlier load filled in (under the model or under "TEMP.") is sent as no current.
+TEST(HartDefaultRows, StoredCurrentsAreOnlyThoseMeasured)
+{
+    DeviceEntry device;
+    const struct
+    {
+        const char* name;
+        const char* value;
+    } stored[] = {{"TavorDX.Linearization.I_00", "20.00"}, {"TavorDX.Linearization.I_01", "0.0"},
+                  {"TavorDX.Linearization.I_02", ""},      {"TEMP.Linearization.I_02", "12.5"},
+                  {"TavorDX.Linearization.I_03", "0.0"},   {"TEMP.Linearization.I_03", "0"},
+                  {"TEMP.Linearization.I_04", "4,0"},      {"TavorDX.Linearization.I_05", "0.0"}};
+    for (const auto& value : stored)
+        device.Transmitter.SetString(QLatin1String(value.name), QLatin1String(value.value));
+    device.Transmitter.TakeSnapshot();
+    QStringList sent;
+    for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), 5))
+        sent << QStringLiteral("%1=%2").arg(row.index).arg(row.text);
+    EXPECT_EQ(sent.join(u' '), QStringLiteral("0=20.00 1= 2=12.5 3= 4=4,0 5= 6= 7= 8= 9= 10= 11= 12="));
+}
+
 class TavorDXPlugin : public TavorDXPagesFixture
 {
 protected:

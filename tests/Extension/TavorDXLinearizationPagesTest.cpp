@@ -203,7 +203,8 @@ TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingO
 }
 
 // Flows set up for the points but no current measured yet (the order's data, before the
-// calibration): there is no point to write. The started table is not closed as a valid empty one,
+// calibration): there is no point to write, also where a current cell holds the 0.0 an earlier load
+// filled in, or less than the loop's 4 mA. The started table is not closed as a valid empty one,
 // nothing of it is sent, and the page and the document keep the flows and scale marks.
 TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
 {
@@ -215,35 +216,49 @@ TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
     CPageLinearization* page = Linearization();
     const char* flows[] = {"100.0", "80.0", "60.0", "40.0", "20.0"};
     const char* marks[] = {"95.0", "75.5", "55.0", "37.5", "18.0"};
-    for (int row = 0; row < 5; ++row)
+    const struct
     {
-        page->m_q[row]->SetGuiValue(QLatin1String(flows[row]));
-        page->m_skt[row]->SetGuiValue(QLatin1String(marks[row]));
-    }
-    page->m_q[12]->SetGuiValue(QStringLiteral("0.0"));
-    page->m_skt[12]->SetGuiValue(QStringLiteral("2.0"));
-    page->OnBnClickedStart();
-    ASSERT_TRUE(page->m_start->isChecked());
-    answers.asked.clear();
-    profile.ClearEvents();
-    EXPECT_FALSE(module->WriteAll(page));
-    const std::vector<int> sent = Sent();
-    for (int command : {145, 147, 169, 143})
-        EXPECT_EQ(Count(sent, command), 0) << command << " in " << testing::PrintToString(sent);
-    ASSERT_FALSE(answers.asked.isEmpty());
-    EXPECT_EQ(answers.asked.back().text, HartText(1082));
-    const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
-    for (int row = 0; row < 5; ++row)
+        const char* name;
+        const char* current; // of every row with a flow
+    } cases[] = {{"none measured", ""}, {"a 0.0 nobody measured", "0.0"}, {"below the loop's 4 mA", "3.50"}};
+    for (const auto& c : cases)
     {
-        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(flows[row])) << row;
-        EXPECT_EQ(page->m_skt[row]->GetGuiValue(), QLatin1String(marks[row])) << row;
-        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.Q_%02d", row)), QLatin1String(flows[row])) << row;
-        EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", row)), QLatin1String(marks[row])) << row;
+        SCOPED_TRACE(c.name);
+        for (int row = 0; row < 5; ++row)
+        {
+            page->m_q[row]->SetGuiValue(QLatin1String(flows[row]));
+            page->m_skt[row]->SetGuiValue(QLatin1String(marks[row]));
+            page->m_current[row]->SetGuiValue(QLatin1String(c.current));
+        }
+        page->m_q[12]->SetGuiValue(QStringLiteral("0.0"));
+        page->m_skt[12]->SetGuiValue(QStringLiteral("2.0"));
+        page->m_current[12]->SetGuiValue(QLatin1String(c.current));
+        page->OnBnClickedStart();
+        ASSERT_TRUE(page->m_start->isChecked());
+        answers.asked.clear();
+        profile.ClearEvents();
+        EXPECT_FALSE(module->WriteAll(page));
+        const std::vector<int> sent = Sent();
+        for (int command : {145, 147, 169, 143})
+            EXPECT_EQ(Count(sent, command), 0) << command << " in " << testing::PrintToString(sent);
+        ASSERT_FALSE(answers.asked.isEmpty());
+        EXPECT_EQ(answers.asked.back().text, HartText(1082));
+        const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+        for (int row = 0; row < 5; ++row)
+        {
+            EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(flows[row])) << row;
+            EXPECT_EQ(page->m_skt[row]->GetGuiValue(), QLatin1String(marks[row])) << row;
+            EXPECT_EQ(page->m_current[row]->GetGuiValue(), QLatin1String(c.current)) << row;
+            EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.Q_%02d", row)), QLatin1String(flows[row])) << row;
+            EXPECT_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", row)), QLatin1String(marks[row])) << row;
+        }
     }
 
-    // With one measured point beside the rest point the table goes out: the two points only,
-    // none of the flows still waiting for their current.
+    // With one measured point beside the rest point the table goes out: the two points only, none
+    // of the flows still waiting for their current, nor one whose current is the 0.0 nobody
+    // measured (the device would hold 4 mA there).
     page->m_current[0]->SetGuiValue(QStringLiteral("20.00"));
+    page->m_current[2]->SetGuiValue(QStringLiteral("0.0"));
     page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
     profile.ClearEvents();
     module->WriteAll(page);
@@ -251,6 +266,10 @@ TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
     const std::vector<int> table(written.begin(), std::find(written.begin(), written.end(), 143));
     EXPECT_EQ(Count(table, 147), 2) << testing::PrintToString(written);
     EXPECT_EQ(Count(table, 169), 2);
+    QStringList points;
+    for (const auto& point : profile.EventsOf(147))
+        points << point.request.at(QStringLiteral("x Value")) + QLatin1Char('/') + point.request.at(QStringLiteral("y Value"));
+    EXPECT_EQ(points.join(u' ').replace(u',', u'.'), QStringLiteral("0.0/0.0 100.0/100.0"));
     EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("1"));
 }
 

@@ -434,6 +434,38 @@ TEST_P(AutomationRun, AnOrderWithoutMeasuredCurrentsIsRefusedAndKeepsItsMarks)
     EXPECT_EQ(StoredSeries(QStringLiteral("I")), "");
 }
 
+// The same order as the program saves it when no current was measured: its values keep an empty
+// current in every row and its calibration points 0 in their place. The run's load brings back no
+// current, so the write has no point to send: the run is refused, no point (147) reaches the
+// device, and the record keeps its points as they were.
+TEST_P(AutomationRun, AnOrderSavedWithoutCurrentsIsRefusedAndSendsNoPoint)
+{
+    ASSERT_TRUE(Exec("UPDATE tqs_transmitters_variables SET VariableValue = '' WHERE VariableName LIKE 'TavorDX.Linearization.I_%'"));
+    ASSERT_TRUE(Exec("UPDATE tqs_calibration_data SET IValue = 0"));
+    const QStringList points = Cli(QStringLiteral("SELECT DeviceNo, DataNo, FlowValue, SktValue, IValue FROM tqs_calibration_data "
+                                                  "ORDER BY CalibrationRevision, DeviceNo, ScaleNo, DataNo"));
+    ASSERT_EQ(points.filter(QStringLiteral("1|5|")).size(), 1) << "the rest point of the second device";
+    bool stopped = false;
+    const RunResult run = Run([&] {
+        CHochtankAutomation* automation = RunningAutomation();
+        if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
+            return;
+        stopped = true;
+        CloseProgramSoon();
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
+    EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    EXPECT_TRUE(m_profile.EventsOf(147).empty());
+    EXPECT_TRUE(m_profile.EventsOf(145).empty());
+    EXPECT_EQ(DeviceTable(), "") << "the device's empty table stays empty";
+    EXPECT_EQ(StoredSeries(QStringLiteral("I")), "");
+    EXPECT_EQ(Cli(QStringLiteral("SELECT DeviceNo, DataNo, FlowValue, SktValue, IValue FROM tqs_calibration_data "
+                                 "ORDER BY CalibrationRevision, DeviceNo, ScaleNo, DataNo")),
+              points)
+        << "the record's points as they were";
+}
+
 // A write that goes wrong stops the run with its box and leaves the program open with the record
 // locked for the operator, who then closes the program; nothing of the run is saved.
 TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)

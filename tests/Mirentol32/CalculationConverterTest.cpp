@@ -248,7 +248,9 @@ TEST_F(CalculationConverter_, LinearisationTakesTheNewRowsAndKeepsTheFirstFreeEn
     CCalculationConverter converter(m_dlg.get());
     Prepare(converter, 0, 1);
     converter.SetCoreInputs(0);
-    // Three new rows at flows 30, 20, 10 (kg/h) over a table with SKT = 2 x flow, current 4 + flow / 10.
+    // Three new rows at flows 30, 20, 10 (kg/h) over a table with SKT = 2 x flow, current 4 + flow / 10
+    // where it was measured; the point at 20 has no measured current and takes no part in the
+    // currents (it would pull them towards 0 mA).
     for (double f : {30.0, 20.0, 10.0})
     {
         ResultRow row;
@@ -256,7 +258,7 @@ TEST_F(CalculationConverter_, LinearisationTakesTheNewRowsAndKeepsTheFirstFreeEn
         row.Delta = f / (m_core->Scale * NewRho());
         converter.m_newCalculation.Results.ResultData.append(row);
     }
-    converter.m_linearizationPoints = {{{40.0, 1.0, 80.0, 8.0}, {5.0, 1.0, 10.0, 4.5}}, {}};
+    converter.m_linearizationPoints = {{{40.0, 1.0, 80.0, 8.0}, {20.0, 1.0, 40.0, 0.0}, {5.0, 1.0, 10.0, 4.5}}, {}};
     converter.ConvertTransmitterData();
     const struct
     {
@@ -265,7 +267,8 @@ TEST_F(CalculationConverter_, LinearisationTakesTheNewRowsAndKeepsTheFirstFreeEn
     } cases[] = {
         {"Q_00", "30"},   {"Q_01", "20"},    {"Q_02", "10"},  {"Q_03", "0"},   {"Q_05", "0"}, {"Q_07", "0"},
         {"SKT_00", "60"}, {"SKT_01", "40"},  {"SKT_02", "20"}, {"SKT_03", "3.5"}, {"SKT_04", "0"}, {"SKT_07", "0"},
-        {"I_00", "7"},    {"I_01", "6"},     {"I_02", "5"},   {"I_03", "3.8"}, {"I_04", "0"}, {"I_07", "0"},
+        // After the first free entry no current: nobody measured one there.
+        {"I_00", "7"},    {"I_01", "6"},     {"I_02", "5"},   {"I_03", "3.8"}, {"I_04", ""}, {"I_07", ""},
     };
     for (const auto& c : cases)
     {

@@ -22,15 +22,20 @@
 #include "PageTransmitter.h"
 #include "PageTransmitterProtocol.h"
 #include "TavorDXSimulatorProfile.h"
+#include "TestSupport.h"
+#include "TransmitterHartModule.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -591,6 +596,15 @@ MIRENTOL_DB_ENGINES(ScaleRecord);
 namespace
 {
 constexpr int kScaleTransferPort = 13;
+// The controls of the plug-in's linearisation page: the start box, the first Q(soll), I(cal.) and
+// measure button (row 1; the rest point's are those of row 13).
+namespace ScaleTransferIds
+{
+constexpr int Start = 1375;
+constexpr int FirstQ = 1317;
+constexpr int FirstCurrent = 1213;
+constexpr int FirstMeasure = 1271;
+} // namespace ScaleTransferIds
 constexpr int kScaleTransferTransmitterButton = 16136;
 const QString kScaleTransferNoTable = QStringLiteral("Der Transmitter enthält keine Linearisierungstabelle.");
 } // namespace
@@ -623,8 +637,8 @@ protected:
     }
 
     // The transmitter page: the operator chooses the module; the link starts and the device is
-    // read, and the offer to write the document's data into it is answered with No.
-    void ReadTheTransmitter()
+    // read, and the offer to write the document's data into it is answered (with No by default).
+    void ReadTheTransmitter(uint32_t offer = IDNO)
     {
         CPageTransmitterProtocol& protocol = m_dlg->m_pageTransmitter.GetProtocolPage();
         protocol.m_hartComm.m_portNumber = kScaleTransferPort;
@@ -638,7 +652,7 @@ protected:
         ASSERT_TRUE(modules);
         const int tavor = modules->findText(QStringLiteral("TavorDX HART 7"));
         ASSERT_GE(tavor, 0);
-        Answerer().answers = {IDNO};
+        Answerer().answers = {offer};
         modules->setCurrentIndex(tavor);
         emit modules->activated(tavor);
         QElapsedTimer clock;
@@ -650,6 +664,54 @@ protected:
         EXPECT_EQ(TakeAsked().filter(QStringLiteral("Daten aus MIRENTOL in den Transmitter übernehmen?")).size(), 1);
     }
 
+    // The order with the calculation's flows (the largest the end value) and the scale the operator
+    // set up for them.
+    void OpenOrderWithItsScale()
+    {
+        OpenOrder([](CTqsData& document) {
+            ScaleRecordFlowRows(document.m_Calculations[0]);
+            document.m_Calculations[0].Flow[0].MaxFlow.Value = kScaleRecordFlows.first();
+            ScaleSettings& scale = document.m_Devices[0].Scale;
+            scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
+            scale.AutoSelectSubdivisions = 0;
+            scale.ScaleData[0].NumSubdivisions = 5;
+            scale.ScaleData[0].FlowValues = kScaleRecordFlows;
+            scale.ScaleData[0].SktValues = kScaleRecordSkts;
+            scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+            scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+        });
+    }
+    // The module's page that holds a control of that id (the linearisation page: its start box).
+    CDialogPage* ModulePageWith(int controlId)
+    {
+        CTransmitterHartModule* module = m_dlg->m_pageTransmitter.GetModule();
+        for (int i = 0; module && i < module->GetPageCount(); ++i)
+            if (CDialogPage* page = module->GetPage(i); page && Platform::FindControl<QWidget>(page, controlId))
+                return page;
+        return nullptr;
+    }
+    // The module's page shown through its tool-bar button.
+    void ShowModulePage(CDialogPage* page)
+    {
+        ASSERT_TRUE(page);
+        ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), page->GetPageInfo().nCommandId);
+        Settle();
+        ASSERT_EQ(m_dlg->m_pageTransmitter.GetCurrentPage(), page);
+    }
+    // The device's table from the rest point up: "x/y" in percent, up to the first unused index.
+    QString DeviceTable() const
+    {
+        QStringList points;
+        for (int index = 0; index < 13; ++index)
+        {
+            const QString x = m_profile.IndexedValueText(146, index, QStringLiteral("x Value")).replace(u',', u'.');
+            if (x.isEmpty() || x.toDouble() < 0)
+                break;
+            points << x + QLatin1Char('/') + m_profile.IndexedValueText(146, index, QStringLiteral("y Value")).replace(u',', u'.');
+        }
+        return points.join(u';');
+    }
+
     CHartSimulator m_simulator{kScaleTransferPort};
     CTavorDXSimulatorProfile m_profile{m_simulator};
 };
@@ -659,18 +721,7 @@ protected:
 // a save and a load in a new program: every flow with its mark, the rest point as the rest point.
 TEST_P(ScaleTransfer, ADeviceWithoutATableLeavesTheMarksThroughASaveAndALoad)
 {
-    // The order with the calculation's flows and the scale the operator set up for them.
-    ASSERT_NO_FATAL_FAILURE(OpenOrder([](CTqsData& document) {
-        ScaleRecordFlowRows(document.m_Calculations[0]);
-        ScaleSettings& scale = document.m_Devices[0].Scale;
-        scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
-        scale.AutoSelectSubdivisions = 0;
-        scale.ScaleData[0].NumSubdivisions = 5;
-        scale.ScaleData[0].FlowValues = kScaleRecordFlows;
-        scale.ScaleData[0].SktValues = kScaleRecordSkts;
-        scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
-        scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
     QStringList expected = {QStringLiteral("VX_Zeiger")};
     for (int k = 0; k < kScaleRecordFlows.size(); ++k)
         expected << QStringLiteral("%1|%2").arg(kScaleRecordFlows[k]).arg(kScaleRecordSkts[k]);
@@ -708,6 +759,107 @@ TEST_P(ScaleTransfer, ADeviceWithoutATableLeavesTheMarksThroughASaveAndALoad)
     EXPECT_EQ(ScaleRecordOf(*g_data), expected);
     Click(kScaleRecordScaleButton);
     EXPECT_EQ(ScaleRecordShown(Editor()), shown);
+    App().UnlockLoadedRecord();
+}
+
+// The record of a device whose table was empty, saved twice with no current measured and loaded
+// in a new program: its currents stay empty, and nothing stored changes. Written into the device
+// as the operator does it ("Ja" to the offer after the read, then "Daten schreiben" on
+// "Linearisierung"), the table is refused until it is started, then refused as one without a
+// point: no point (147) reaches the device, which keeps its empty table. Measured in part, only
+// the measured rows go to the device, and the device read back holds them and nothing else.
+TEST_P(ScaleTransfer, AReloadedRecordWithoutCurrentsWritesNoUnmeasuredPointIntoTheDevice)
+{
+    // The device takes the device page's order data at the bench user's level too: the write
+    // fails for nothing but its table.
+    for (int command : {150, 164, 171})
+        m_profile.SetProtectedCommand(command, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), CPageTransmitter::ID_TO_DOCUMENT);
+    EXPECT_EQ(TakeAsked().filter(kScaleTransferNoTable).size(), 1);
+    ASSERT_NO_FATAL_FAILURE(Save());
+    ASSERT_NO_FATAL_FAILURE(Save());
+    const QString storedSql = QStringLiteral(
+        "SELECT CalibrationRevision, DataNo, FlowValue, SktValue, IValue FROM tqs_calibration_data WHERE KOMN=? AND DeviceNo=0 "
+        "AND ScaleNo=0 ORDER BY CalibrationRevision, DataNo");
+    const QStringList stored = Rows(storedSql);
+    ASSERT_EQ(stored.size(), 2 * (kScaleRecordSkts.size() + 1));
+    for (const QString& point : stored)
+        EXPECT_TRUE(point.endsWith(QLatin1String("|0"))) << "no current measured: " << point.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
+    EXPECT_EQ(Rows(storedSql), stored) << "the load changes nothing stored";
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetText(QString::asprintf("TavorDX.Linearization.I_%02d", k)), QString()) << k;
+
+    // The device is read, and "Ja" writes the record's data into the pages.
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter(IDYES));
+    Settle();
+    TakeAsked();
+    CDialogPage* linearization = ModulePageWith(ScaleTransferIds::Start);
+    ASSERT_NO_FATAL_FAILURE(ShowModulePage(linearization));
+    auto cell = [linearization](int first, int row) {
+        return Platform::FindControl<QLineEdit>(linearization, first + row)->text();
+    };
+    for (int row = 0; row < kScaleRecordFlows.size(); ++row)
+    {
+        EXPECT_FALSE(cell(ScaleTransferIds::FirstQ, row).isEmpty()) << row;
+        EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent, row), QString()) << "I(cal.) of row " << row + 1;
+    }
+    EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent, 12), QString()) << "I(cal.) of the rest point";
+    EXPECT_TRUE(TestSupport::SaveScreenshot(linearization, QStringLiteral("ReloadedRecordWithoutCurrents")));
+
+    // "Daten schreiben": first refused for the table not started, then as one without a point.
+    const auto write = [this] {
+        m_profile.ClearEvents();
+        TakeAsked();
+        ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), CPageTransmitter::ID_WRITE);
+        Settle();
+        return TakeAsked();
+    };
+    EXPECT_EQ(write().filter(QStringLiteral("Linearisierung starten")).size(), 1);
+    EXPECT_TRUE(m_profile.EventsOf(147).empty());
+    auto* start = Platform::FindControl<QCheckBox>(linearization, ScaleTransferIds::Start);
+    ASSERT_TRUE(start);
+    start->click();
+    Settle();
+    ASSERT_TRUE(start->isChecked());
+    EXPECT_EQ(write().filter(QStringLiteral("keinen Punkt mit Durchfluss und kalibriertem Strom")).size(), 1);
+    EXPECT_TRUE(m_profile.EventsOf(147).empty()) << "no point reaches the device";
+    EXPECT_EQ(DeviceTable(), QString()) << "the device's table stays empty";
+
+    // Measured in part: the full flow and the rest point, on the bench with the measure buttons.
+    const struct
+    {
+        int row;
+        const char* current;
+    } measured[] = {{0, "20.00"}, {12, "4.00"}};
+    for (const auto& m : measured)
+    {
+        ASSERT_TRUE(m_simulator.SetValueText(3, QStringLiteral("PV Current"), QLatin1String(m.current)));
+        auto* button = Platform::FindControl<QPushButton>(linearization, ScaleTransferIds::FirstMeasure + m.row);
+        ASSERT_TRUE(button && button->isEnabled()) << m.row;
+        button->click();
+        Settle();
+        EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent, m.row).replace(u',', u'.'), QLatin1String(m.current));
+    }
+    // The write, and the read that follows every write; No to "Transmitter -> TQS" after it.
+    Answerer().answers = {IDNO};
+    EXPECT_EQ(write().filter(QStringLiteral("Daten aus dem Transmitter nach MIRENTOL übernehmen?")).size(), 1);
+    QStringList sent;
+    for (const auto& point : m_profile.EventsOf(147))
+        sent << QString(point.request.at(QStringLiteral("x Value")) + QLatin1Char('/') + point.request.at(QStringLiteral("y Value")))
+                    .replace(u',', u'.');
+    EXPECT_EQ(sent.join(u';'), QStringLiteral("0.0/0.0;100.0/100.0")) << "the measured rows only";
+    EXPECT_EQ(DeviceTable(), QStringLiteral("0.0/0.0;100.0/100.0"));
+    EXPECT_FALSE(m_profile.EventsOf(146).empty()) << "the device read back";
+
+    // The device read back: its two points, no current in any other row.
+    QStringList currents;
+    for (int row = 0; row < 13; ++row)
+        currents << cell(ScaleTransferIds::FirstCurrent, row).replace(u',', u'.');
+    EXPECT_EQ(currents.join(u'|'), QStringLiteral("20.00||||||||||||4.00"));
     App().UnlockLoadedRecord();
 }
 

@@ -1,6 +1,8 @@
 // The values read from a transmitter on their way into the calibration document (the full transfer
-// and the scale positions only), and the conversion of another module's values after a read.
+// and the scale positions only), the conversion of another module's values after a read, and a
+// scale's series through the production database and back.
 #include "DoubleFormat.h"
+#include "ProductionDbFixture.h"
 #include "TqsData.h"
 #include "TqsTransmitterData.h"
 #include "TransmitterTransfer.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 // A document of three devices and one calculation with two result rows, and the values of the
@@ -411,3 +415,136 @@ TEST(TransmitterValueConversion, RenamesTheOldModulesValuesAndFillsTheSeriesUp)
         EXPECT_EQ(TransmitterValueConversion::OtherModules(o.groups, QStringLiteral("TavorDX")), o.others)
             << o.groups.join(',').toStdString();
 }
+
+// ---- A scale's series through a save, a load and the transfer ------------------------------------
+
+namespace
+{
+// A number of the document as text, with a decimal comma or point; none for an empty text.
+std::optional<double> TransferSeriesNumber(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return QString(text).replace(u',', u'.').toDouble();
+}
+
+// The scale's marks and rest point of a device, as "marks / rest point".
+std::string TransferSeriesOf(const DeviceEntry& device)
+{
+    QStringList marks;
+    for (double mark : device.Scale.ScaleData[0].SktValues)
+        marks << QString::number(mark);
+    const std::optional<double> rest = TransferSeriesNumber(device.Scale.Variables.value(QStringLiteral("_RP1_SKT_")));
+    return (marks.join(u' ') + QStringLiteral(" / ") + (rest ? QString::number(*rest) : QStringLiteral("none"))).toStdString();
+}
+} // namespace
+
+// The operator's scale, saved in the production database of each engine, comes back in a new
+// program with its marks and its rest point as they were, also where the record's points end in a
+// rest point at 0, carry flows after the rest point (as benches saved them before), or are the only
+// place of the marks (as an outside bench writes a record); its transmitter series is the marks
+// and the rest point, no filled-in 0.0 after them, and no current nobody measured. "Transmitter ->
+// TQS" without a read then takes the same marks and rest point back from that series.
+class TransmitterTransferSeries : public ProductionDbFixture
+{
+};
+
+TEST_P(TransmitterTransferSeries, MarksAndRestPointComeBackByOneRuleThroughSaveLoadAndTransfer)
+{
+    const struct
+    {
+        const char* name;
+        QList<double> marks;
+        const char* restPoint; // "_RP1_SKT_" of the scale; none when null
+        // The record's marks and rest point live only in its calibration points.
+        bool onlyInThePoints;
+        // The record's points carry the calculation's flows after the rest point.
+        bool flowsAfterTheRestPoint;
+        const char* loaded;      // the scale after the load
+        const char* series;      // the transmitter's SKT_00 to SKT_12 after the load
+        const char* transferred; // the scale after "Transmitter -> TQS" without a read
+    } cases[] = {
+        {"a rest point at 0", {95, 75.5, 55, 37.5, 18}, "0", false, false, "95 75.5 55 37.5 18 / 0",
+         "95.0|75.5|55.0|37.5|18.0|0.0|||||||", "95 75.5 55 37.5 18 / 0"},
+        {"a rest point at 0, only in the points", {95, 75.5, 55, 37.5, 18}, "0", true, false, "95 75.5 55 37.5 18 / 0",
+         "95.0|75.5|55.0|37.5|18.0|0.0|||||||", "95 75.5 55 37.5 18 / 0"},
+        {"a rest point at 3.5", {95, 75.5, 55, 37.5, 18}, "3.5", false, false, "95 75.5 55 37.5 18 / 3.5",
+         "95.0|75.5|55.0|37.5|18.0|3.5|||||||", "95 75.5 55 37.5 18 / 3.5"},
+        {"the rest point alone, flows after it", {}, "3.5", false, true, " / 3.5", "3.5||||||||||||", " / 3.5"},
+        // As an outside bench writes them: the last of several points is the rest point, a lone
+        // point a mark.
+        {"marks only in the points", {95, 75.5, 55, 37.5, 18, 2}, nullptr, true, false, "95 75.5 55 37.5 18 / 2",
+         "95.0|75.5|55.0|37.5|18.0|2.0|||||||", "95 75.5 55 37.5 18 / 2"},
+        {"a single mark only in the points", {50}, nullptr, true, false, "50 / none", "50.0||||||||||||", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTqsData doc;
+        doc.NewDocument(false);
+        CTqsProductionDb::SetOrderKey(doc, TqsOrderKey{QStringLiteral("4711"), QStringLiteral("K-0815"), 3, 0});
+        doc.m_UserName = QStringLiteral("tester");
+        InitResultRows(&doc.m_Calculations[0].Results, 10);
+        for (int k = 0; k < 10; ++k)
+            doc.m_Calculations[0].Results.ResultData[k].FlowReference = 300.0 - 30 * k;
+        DeviceEntry& device = doc.m_Devices[0];
+        device.Scale.ScaleData[0].SktValues = c.marks;
+        device.Scale.ScaleData[0].FlowValues.clear();
+        for (qsizetype k = 0; k < c.marks.size(); ++k)
+            device.Scale.ScaleData[0].FlowValues << 300.0 - 30 * k;
+        if (c.restPoint)
+            device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QLatin1String(c.restPoint));
+        // A device whose table is empty: its values keep no linearisation.
+        device.Transmitter.SetString(QStringLiteral("TavorDX.Device.SerialNo"), QStringLiteral("S1"));
+        for (int k = 0; k < 13; ++k)
+            for (const char* column : {"Q", "SKT", "I"})
+                device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.%s_%02d", column, k), QString());
+        ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        if (c.onlyInThePoints)
+        {
+            ASSERT_TRUE(Exec("DELETE FROM tqs_scales_data"));
+            if (!c.restPoint)
+            {
+                ASSERT_TRUE(Exec("DELETE FROM tqs_scales_variables WHERE VariableName LIKE '_RP%'"));
+            }
+        }
+        if (c.flowsAfterTheRestPoint)
+            for (int k = 1; k < 10; ++k)
+            {
+                ASSERT_TRUE(Exec("INSERT INTO tqs_calibration_data (BARC, KOMN, POSI, Revision, CalibrationRevision, DeviceNo, "
+                                 "ScaleNo, DataNo, FlowValue, SktValue, IValue) VALUES ('4711', 'K-0815', 3, 0, 0, 0, 0, ?, ?, 0, 0)",
+                                 {k, 300.0 - 30 * k}));
+            }
+
+        // A new program loads the record.
+        CTqsData loaded;
+        {
+            CTqsProductionDb db;
+            ASSERT_TRUE(SUCCEEDED(db.Open(DataLinkFile())));
+            CTqsProductionDb::SetOrderKey(loaded, CTqsProductionDb::MakeOrderKey(doc));
+            ASSERT_TRUE(db.LoadOrder(&loaded)) << qPrintable(db.GetErrorText());
+        }
+        const DeviceEntry& back = loaded.m_Devices[0];
+        EXPECT_EQ(TransferSeriesOf(back), c.loaded);
+        QStringList series;
+        for (int k = 0; k < 13; ++k)
+        {
+            series << back.Transmitter.GetText(QString::asprintf("TavorDX.Linearization.SKT_%02d", k));
+            EXPECT_EQ(back.Transmitter.GetText(QString::asprintf("TavorDX.Linearization.I_%02d", k)), QString()) << k;
+        }
+        EXPECT_EQ(series.join(u'|').toStdString(), c.series);
+
+        // "Transmitter -> TQS" without a read: the series as the record gave it.
+        if (!c.transferred)
+            continue;
+        TransmitterTransfer::Options options;
+        options.model = QStringLiteral("TavorDX");
+        bool heldTable = false;
+        ASSERT_TRUE(TransmitterTransfer::ToDocument(loaded, options, &heldTable));
+        EXPECT_TRUE(heldTable);
+        EXPECT_EQ(TransferSeriesOf(loaded.m_Devices[0]), c.transferred);
+    }
+}
+
+MIRENTOL_DB_ENGINES(TransmitterTransferSeries);

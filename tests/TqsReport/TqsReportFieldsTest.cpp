@@ -189,6 +189,16 @@ const QList<FillCase>& Cases()
          Unset({"IS_FLOAT_CUSTOM", "HasMA"}, {{"LAST_REVISION_DATE", "{today}"},
                                                 {"USER", "carl"},
                                                 {"FLOAT_SHAPE", "Ball float"}})},
+        // A current nobody measured (the 0.0 an earlier load filled in, under the model or under
+        // "TEMP.") prints no current; a measured one beside it still does.
+        {"CurrentsNobodyMeasured",
+         [](CTqsData& data) {
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             values.SetString(QStringLiteral("TavorDX.Linearization.I_00"), QStringLiteral("0.0"));
+             values.SetString(QStringLiteral("TEMP.Linearization.I_01"), QStringLiteral("0"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("0.0"));
+         },
+         true, 0, 0, Unset({"FlowTable.TavormA.1"}, {{"FlowTable.TavormA.2", "5.700"}})},
         {"NoRevisionsUnknownOutputSignal",
          [](CTqsData& data) {
              SecurityData::ClearRevisions(&data.m_Security);

@@ -4,6 +4,7 @@
 #include "HartCommandHolder.h"
 #include "HartDeviceModule.h"
 #include "HartPage.h"
+#include "LinearizationSeries.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
 
@@ -118,9 +119,13 @@ std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const Q
 {
     const CTqsTransmitterData& values = device.Transmitter;
     return CurrentRows(pointCount, [&values, &model](int i) {
+        // A current nobody measured (empty, or the 0 a record keeps in its place) is none.
         const QString name = QStringLiteral("Linearization.") + HartDefaultRowName("I", i);
-        const QString stored = values.GetSnapshotValue(model + QLatin1Char('.') + name);
-        return stored.isEmpty() ? values.GetSnapshotValue(QStringLiteral("TEMP.") + name) : stored;
+        for (const QString& stored : {values.GetSnapshotValue(model + QLatin1Char('.') + name),
+                                      values.GetSnapshotValue(QStringLiteral("TEMP.") + name)})
+            if (LinearizationSeries::IsRecordedCurrent(stored))
+                return stored;
+        return QString();
     });
 }
 

@@ -68,7 +68,8 @@ QString HartDefaultRowName(const char* column, int row);
 // The scale values of the device's first scale packed with its rest point ("_RP1_SKT_").
 std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device);
 // The currents of the flow points as last loaded or read, never computed: the device's
-// "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn".
+// "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn"; a current nobody measured
+// (LinearizationSeries::IsRecordedCurrent) is empty.
 std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount);
 
 // The transmitter's indices of the operating fluid's references, sent with the process conditions

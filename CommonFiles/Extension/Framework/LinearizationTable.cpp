@@ -2,6 +2,7 @@
 
 #include "DoubleFormat.h"
 #include "HartControl.h"
+#include "LinearizationSeries.h"
 
 #include <cstdlib>
 #include <deque>
@@ -63,6 +64,8 @@ double CLinearizationTable::Number(const QString& text)
     bytes.replace(',', '.');
     return std::strtod(bytes.constData(), nullptr);
 }
+
+bool CLinearizationTable::IsCalibratedCurrent(const QString& text) { return LinearizationSeries::IsCalibratedCurrent(text); }
 
 double CLinearizationTable::EndValue() const
 {
@@ -193,7 +196,7 @@ void CLinearizationTable::ConvertTableFromPercent(bool fromDevice)
     }
 }
 
-int CLinearizationTable::ReverseTable()
+int CLinearizationTable::ReverseTable(Points rule)
 {
     std::deque<LinearizationPoint> points;
     std::array<bool, RowCount> moved{};
@@ -202,8 +205,9 @@ int CLinearizationTable::ReverseTable()
         CHartControl* q = Cell(row, ColumnQ);
         CHartControl* current = Cell(row, ColumnCurrent);
         const double flow = RoundSignificant(Number(q->GetGuiValue()), FlowDigits);
-        const double mA = RoundSignificant(Number(current->GetGuiValue()), CurrentDigits);
-        if (flow < 0 || mA < 0 || current->GetGuiValue().isEmpty())
+        const double value = RoundSignificant(Number(current->GetGuiValue()), CurrentDigits);
+        if (flow < 0 || value < 0 || current->GetGuiValue().isEmpty() ||
+            (rule == Points::Calibrated && !IsCalibratedCurrent(current->GetGuiValue())))
             continue;
         moved[static_cast<size_t>(row)] = true;
         points.push_front(RowPoint(row));
@@ -218,6 +222,18 @@ int CLinearizationTable::ReverseTable()
         if (moved[static_cast<size_t>(row)])
             EmptyRow(row);
     return count;
+}
+
+QStringList CLinearizationTable::RowsWithoutCalibratedCurrent() const
+{
+    QStringList rows;
+    for (int row = 0; row < RowCount; ++row)
+    {
+        const QString flow = Text(row, ColumnQ);
+        if (!flow.trimmed().isEmpty() && Number(flow) >= 0 && !IsCalibratedCurrent(Text(row, ColumnCurrent)))
+            rows << (row == RestPointRow ? QStringLiteral("RP") : QString::number(row + 1));
+    }
+    return rows;
 }
 
 bool CLinearizationTable::RowIsEmpty(int row) const
@@ -384,7 +400,8 @@ CLinearizationTable::CheckResult CLinearizationTable::CheckTable(bool skt, bool 
         for (int row = 0; row <= lastRow; ++row)
         {
             const QString text = Text(row, column);
-            if (text.isEmpty())
+            // A current nobody measured is none, whatever the cell shows.
+            if (text.isEmpty() || (column == ColumnCurrent && !IsCalibratedCurrent(text)))
                 continue;
             const double value = RoundSignificant(Number(text), digits);
             if (row >= 1 && havePrevious && value >= previous && value != 0)

@@ -20,6 +20,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -92,6 +93,10 @@ public:
     // The number of a cell text as the C library reads it (a decimal comma counts as a point;
     // an empty or unreadable text is 0).
     static double Number(const QString& text);
+    // Whether an I(cal.) text is a current the device may take as its point's: measured, not
+    // below 4 mA (LinearizationSeries::IsCalibratedCurrent). Anything else is no current: the
+    // device would hold 4 mA that nobody measured.
+    static bool IsCalibratedCurrent(const QString& text);
     double EndValue() const;
 
     // Refills the I(soll) texts and the two graph series.
@@ -102,11 +107,22 @@ public:
     // Cells from percent to flow and mA; fromDevice: the values just read (their read values
     // and spare texts follow), otherwise the changed state compares flow with flow again.
     void ConvertTableFromPercent(bool fromDevice);
-    // The valid rows (flow and current not negative, a current given) in reverse order to the top;
-    // the number of these points. Below them a row that held a moved point is emptied, so that
-    // every point stands once; a row with a flow not yet measured keeps what it holds (it is no
-    // point and never goes to the device as one).
-    int ReverseTable();
+    // What makes a row a point when the table is reversed.
+    enum class Points
+    {
+        // A device's table just read, in percent: a flow and a current, neither negative.
+        AsRead,
+        // A table in flow and mA on its way to the device: a flow not negative and a calibrated
+        // current (IsCalibratedCurrent); a current nobody measured would reach the device as 4 mA.
+        Calibrated,
+    };
+    // The points in reverse order to the top; the number of these points. Below them a row that
+    // held a moved point is emptied, so that every point stands once; a row with a flow not yet
+    // measured keeps what it holds (it is no point and never goes to the device as one).
+    int ReverseTable(Points points = Points::AsRead);
+    // The rows of the screen ("1" to "12", "RP") with a flow but no calibrated current, in flow and
+    // mA: the rows a write leaves out.
+    QStringList RowsWithoutCalibratedCurrent() const;
     // Screen to document: the rows close up and RP moves into the first empty point row.
     void MoveRestPointUp();
     // Document to screen: with an empty RP row, the last given row moves into it.
@@ -128,7 +144,8 @@ public:
     // point): each point takes the SKT its screen row had, the rest point the rest row's; rows
     // without point none.
     void KeepSktOfPoints(const SktColumn& screen);
-    // The order of the chosen columns and the SKT range.
+    // The order of the chosen columns and the SKT range; the current column's order among its
+    // calibrated currents only.
     CheckResult CheckTable(bool skt, bool q, bool current) const;
     // The highest of the first points rows (12 down to 1) whose flow is given and not negative;
     // 0 for none.

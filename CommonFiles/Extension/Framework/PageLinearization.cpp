@@ -547,16 +547,16 @@ void CPageLinearization::ShowTableState()
         m_table.SetISollText(row, m_iSoll[row]->text());
 }
 
-int CPageLinearization::ReverseTable()
+int CPageLinearization::ReverseTable(CLinearizationTable::Points points)
 {
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     ShowTableState();
-    const int points = m_table.ReverseTable();
+    const int count = m_table.ReverseTable(points);
     for (int row = 0; row < CLinearizationTable::RowCount; ++row)
         m_iSoll[row]->setText(m_table.ISollText(row));
     m_cellChecks = checks;
-    return points;
+    return count;
 }
 
 void CPageLinearization::ConvertTableFromPercent(bool fromDevice)
@@ -782,7 +782,7 @@ void CPageLinearization::UpdateAfterRead()
     NoteReadSuccess({kLinearizationTag});
     NoteReadSinceLoad();
     CHartPage::UpdateAfterRead();
-    ReverseTable();
+    ReverseTable(CLinearizationTable::Points::AsRead);
     ConvertTableFromPercent(true);
     if (!m_profile.sktInPercent)
         m_table.KeepSktOfPoints(shownSkt);
@@ -859,13 +859,15 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // The commands take their values from the cells in the device's order; the screen then comes
     // back from this copy, with the rows the device never gets.
     const CLinearizationTable::Copy screen = m_table.TakeCopy();
+    const QStringList unmeasured = m_table.RowsWithoutCalibratedCurrent();
     auto back = [&] {
         RestoreTable(screen);
         SaveToData(GetTqsData());
         m_cellChecks = checks;
     };
     UpdateTableValues();
-    const int points = ReverseTable();
+    // Only a row whose current was measured is a point: the device would take any other as 4 mA.
+    const int points = ReverseTable(CLinearizationTable::Points::Calibrated);
     bool changed = m_table.ConvertTableToPercent(true);
     const size_t before = list.size();
     if (!CHartPage::UpdateBeforeWrite(list))
@@ -898,6 +900,9 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
             XMessageBox(this, HartText(m_textIds.noPoints), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    if (table && !unmeasured.isEmpty())
+        m_logger.Info("%s[%d] linearisation rows %s left out of the table write: a flow without a measured current",
+                      TRACE_FILE, __LINE__, qUtf8Printable(unmeasured.join(QStringLiteral(", "))));
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {

@@ -340,7 +340,7 @@ private:
     // The table's layouts with the page's I(soll) column and graph following.
     void ConvertTableFromPercent(bool fromDevice);
     // The table reversed between the screen's and the device's order; the number of its points.
-    int ReverseTable();
+    int ReverseTable(CLinearizationTable::Points points);
     // The screen as it was before a write's moves and conversions.
     void RestoreTable(const CLinearizationTable::Copy& copy);
     void UpdateTableValues();

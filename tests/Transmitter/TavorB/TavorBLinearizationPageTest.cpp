@@ -323,6 +323,10 @@ TEST_F(TavorBLinearizationPage, RefusesWritesItCannotMakeWholeAndSaysWhy)
         {"equal currents of neighbours", 0,
          [this] { SetCell(Ids::IDC_CURRENT_FIRST, 4, Edit(Ids::IDC_CURRENT_FIRST + 3)->text()); }, "Zeilen: 4, 5"},
         {"a set point not measured", 0, [this] { SetCell(Ids::IDC_CURRENT_FIRST, 6, QString()); }, "Zeilen: 7"},
+        // The 0.0 an earlier load filled in, and less than the loop's 4 mA, are no measured current.
+        {"a set point's current of 0.0", 0, [this] { SetCell(Ids::IDC_CURRENT_FIRST, 6, QStringLiteral("0.0")); }, "Zeilen: 7"},
+        {"a set point's current below 4 mA", 0, [this] { SetCell(Ids::IDC_CURRENT_FIRST, 6, QStringLiteral("3.80")); },
+         "Zeilen: 7"},
     };
     for (const auto& c : cases)
     {
