@@ -21,9 +21,11 @@ void ClearResultMessages(CMainResultsPage& page) { page.ClearResultMessages(); }
 
 // The bare pages hold nothing that these would change.
 
-void ResetIndicatorSelection(CMainDevicePage& page) { page.ResetIndicatorSelection(); }
-
-void ResetSelection(CMainDevicePage& page) { page.ResetSelection(); }
+void ContinueDeviceChoice(CMainDevicePage& page)
+{
+    if (page.IsCreated())
+        page.ContinueArrivedChoice();
+}
 
 // The page's user-defined data go into the document as leaving the page stores them.
 void SaveUserDefinedDevices(CMainDevicePage& page)

@@ -45,10 +45,9 @@ void ResetScaleEditor(CMainScalePage& page);
 // Scale page: the fields whose texts make up a composed row of the scale shown (none: not known).
 QStringList ScaleRowFields(CMainScalePage& page, const QString& rowText);
 
-// Device page: clears its cached indicator choice, respectively its device-variant choice, and
-// refills its lists; keeps the user-defined entries of its device list.
-void ResetIndicatorSelection(CMainDevicePage& page);
-void ResetSelection(CMainDevicePage& page);
+// Device page: shows a document that arrived from a file, its choice gone on from a level the file
+// leaves open to the device record it names; keeps the user-defined entries of its device list.
+void ContinueDeviceChoice(CMainDevicePage& page);
 void SaveUserDefinedDevices(CMainDevicePage& page);
 
 // Transmitter page: unloads its module for a new document.

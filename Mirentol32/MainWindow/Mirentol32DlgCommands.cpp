@@ -359,16 +359,8 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         SecurityData::ClearRevisions(&g_data->m_Security);
         m_statusBar.UpdateUserPane();
     }
+    // The device page shows the device, its choice gone on as far as the file's device decides it.
     ActivatePage(&m_pageDevice);
-    // A cone chosen without an output signal: the device page chooses its indicator, or its
-    // variant, anew.
-    if (g_data && g_data->m_DeviceData.ConeSize > 0 && g_data->m_DeviceData.OutputSignalId <= 0)
-    {
-        if (g_data->m_DeviceData.IndicatorId >= 0)
-            MainWindowPages::ResetIndicatorSelection(m_pageDevice);
-        else if (g_data->m_DeviceData.FloatMaterialId >= 0)
-            MainWindowPages::ResetSelection(m_pageDevice);
-    }
     MainWindowPages::SaveUserDefinedDevices(m_pageDevice);
     // The hand-over file goes at the program's end: until it is saved, the selection is unsaved work.
     if (CMirentol32App* app = GetMirentol32App())

@@ -231,6 +231,9 @@ int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read, const
     {
         if (arrived)
             arrived(*g_data);
+        // A choice the file leaves open below its device (the selection program's documents
+        // carry neither indicator nor transmitter) goes on to the device record it names.
+        MainWindowPages::ContinueDeviceChoice(m_pageDevice);
         if (read)
             *read = true;
     }

@@ -473,4 +473,27 @@ QueryResult ReadVariantOfDeviceData(CSession& session, int deviceDataId, int ids
     }
     return Opened(rs, sql, ok);
 }
+
+QueryResult ReadChoicesOfDeviceData(CSession& session, Level level, const DeviceData& choice, bool liquid,
+                                    int deviceDataId, QList<int>& keys)
+{
+    keys.clear();
+    static const char* const kColumn[LevelCount] = {"ConeSizeId",      "ConeId",      "FloatId",
+                                                    "FloatMaterialId", "IndicatorId", "EosId"};
+    QString sql = QStringLiteral("SELECT DISTINCT [%1] FROM TQS_DEVICE_VARIANTS WHERE DeviceDataId=? AND IsLiquid=? "
+                                 "AND TypeId=? ")
+                      .arg(QLatin1String(kColumn[level]));
+    QVariantList params{deviceDataId, liquid, choice.DeviceTypeId};
+    for (int above = ConeSizeLevel; above < level; ++above)
+    {
+        sql += QStringLiteral("AND [%1]=? ").arg(QLatin1String(kColumn[above]));
+        params << ChoiceId(choice, static_cast<Level>(above));
+    }
+    sql += QStringLiteral("ORDER BY [%1]").arg(QLatin1String(kColumn[level]));
+    CDynamicRecordSetOleDb rs;
+    const bool ok = rs.Open(session, sql, params);
+    while (ok && rs.MoveNext())
+        keys.append(rs.GetLong(1));
+    return Opened(rs, sql, ok);
+}
 } // namespace DeviceCatalogue

@@ -192,4 +192,8 @@ QueryResult ReadFloatTemperatureCorrection(CSession& session, int floatShape, bo
 // Cone size, cone, float shape and float material of the first variant of a device data record;
 // found is false without a row.
 QueryResult ReadVariantOfDeviceData(CSession& session, int deviceDataId, int ids[4], bool& found);
+// The keys of a level that the variants of one device data record allow below the choice's levels
+// above it, in key order: one when the record decides the level, none when it has no variant there.
+QueryResult ReadChoicesOfDeviceData(CSession& session, Level level, const DeviceData& choice, bool liquid,
+                                    int deviceDataId, QList<int>& keys);
 } // namespace DeviceCatalogue

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -59,7 +60,8 @@ enum PageDeviceString
     IDS_PAGE_DEVICE_SPECIAL = 379,
     IDS_PAGE_DEVICE_DAMPING_AUTO = 383,
     IDS_PAGE_DEVICE_DAMPING_WITH = 384,
-    IDS_PAGE_DEVICE_DAMPING_WITHOUT = 385
+    IDS_PAGE_DEVICE_DAMPING_WITHOUT = 385,
+    IDS_PAGE_DEVICE_NOT_IN_CATALOGUE = 4870
 };
 constexpr uint32_t kPageDeviceList = CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL;
 constexpr uint32_t kPageDeviceCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
@@ -421,12 +423,73 @@ BOOL CPageDevice::RefillLevel(Level level)
     const BOOL filled = FillLevel(level);
     OnStandardData();
     QComboBox* list = CascadeList(level);
-    // A single entry chooses itself, and so on down the chain.
-    if (filled && list && list->count() == 1)
+    if (!filled || !list)
+        return TRUE;
+    // A single entry chooses itself, and so on down the chain; so does the one entry that leads to
+    // the device data record the choice is made for.
+    if (list->count() == 1)
     {
         list->setCurrentIndex(0);
         OnLevelSelected(level);
     }
+    else if (const int key = NamedDeviceKey(level); key >= 0 && SelectData(list, key) >= 0)
+        OnLevelSelected(level);
+    return TRUE;
+}
+
+int CPageDevice::NamedDeviceKey(Level level)
+{
+    QComboBox* list = CascadeList(level);
+    if (m_namedDevice <= 0 || !m_pData || !Session() || !list)
+        return -1;
+    QList<int> keys;
+    const QueryResult result =
+        ReadChoicesOfDeviceData(*Session(), level, m_pData->m_DeviceData, Liquid(), m_namedDevice, keys);
+    if (!result)
+    {
+        m_logger.Error("open failed: %s (%s)", qPrintable(result.sql), qPrintable(result.error));
+        return -1;
+    }
+    return keys.size() == 1 && list->findData(keys.first()) >= 0 ? keys.first() : -1;
+}
+
+BOOL CPageDevice::ContinueArrivedChoice()
+{
+    // A cone size chosen without a transmitter.
+    if (!m_pData || !Session() || m_pData->m_DeviceData.ConeSize <= 0 || m_pData->m_DeviceData.OutputSignalId > 0)
+        return FALSE;
+    setData();
+    DeviceData& d = m_pData->m_DeviceData;
+    // Only a choice that can still be made: the series' first device, not write-protected, its type
+    // listed.
+    if (IsReadOnly() || !m_pTypeList || !m_pTypeList->currentItem() ||
+        m_pTypeList->currentItem()->data(Qt::UserRole).toInt() != d.DeviceTypeId)
+        return FALSE;
+    int open = ConeSizeLevel;
+    while (open < LevelCount && CascadeList(static_cast<Level>(open))->currentIndex() >= 0)
+        ++open;
+    // A chosen id the lists do not offer (a catalogue without it) stays as it is, and so does
+    // everything below it.
+    for (int l = open; l < LevelCount; ++l)
+        if (ChoiceId(d, static_cast<Level>(l)) > 0)
+            return FALSE;
+    if (open == LevelCount)
+        return FALSE;
+    const Level level = static_cast<Level>(open);
+    const int named = d.DeviceDataId;
+    if (named > 0)
+    {
+        QList<int> keys;
+        const QueryResult result = ReadChoicesOfDeviceData(*Session(), level, d, Liquid(), named, keys);
+        if (result && keys.isEmpty())
+        {
+            m_logger.Warn("device data %d has no variant below the choice of the document", named);
+            ShowMessage(this, FillText(Text(IDS_PAGE_DEVICE_NOT_IN_CATALOGUE), {QString::number(named)}),
+                        Caption(IDS_PAGE_DEVICE_WARNING), SubstanceUi::kWarningStyle);
+        }
+    }
+    const QScopedValueRollback<int> chosenFor(m_namedDevice, named);
+    RefillLevel(level);
     return TRUE;
 }
 
@@ -789,22 +852,25 @@ int CPageDevice::setData()
     OnAutoDamping();
     SelectData(Platform::FindControl<QComboBox>(this, IDC_DAMPING), d.DampingType);
 
-    const bool typeListed = SelectStoredType();
     // Filling without the handlers: no id is reset and no calculation marked.
+    bool complete = SelectStoredType();
     FillLevel(ConeSizeLevel);
-    if (!typeListed)
-        return 1;
-    for (int l = 0; l < LevelCount; ++l)
+    for (int l = 0; complete && l < LevelCount; ++l)
     {
         const Level level = static_cast<Level>(l);
-        if (SelectData(CascadeList(level), ChoiceId(d, level)) < 0)
-            return 1;
+        complete = SelectData(CascadeList(level), ChoiceId(d, level)) >= 0;
+        if (!complete)
+            break;
         if (level == FloatShapeLevel)
             UpdateTemperatureCorrectionCheck();
         if (level + 1 < LevelCount)
             FillLevel(static_cast<Level>(level + 1));
     }
-    FindDeviceVariant();
+    if (complete)
+        FindDeviceVariant();
+    else
+        // Filling the lists emptied the float's standard data: they show again for the choice made.
+        OnStandardData();
     return 1;
 }
 
@@ -925,6 +991,8 @@ void CPageDevice::OnDeviceListRightClick(int item)
         SelectStoredType();
         return;
     }
+    // Indicator and transmitter of the chosen record choose themselves where it decides them.
+    const QScopedValueRollback<int> chosenFor(m_namedDevice, chosen);
     m_pTypeList->setCurrentRow(item);
     OnDeviceTypeActivated();
     int ids[4];

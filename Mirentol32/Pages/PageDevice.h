@@ -73,6 +73,12 @@ public:
     // TRUE when every stored choice is offered by its list; with reset the others become -1 and the
     // calculations are marked.
     BOOL ValidateSelection(BOOL reset);
+    // A document that arrived from a file (opened, handed over by the selection program): shows it,
+    // and when its choice stops at an open level (no id there and below it; the selection program
+    // chooses neither indicator nor transmitter) goes on from that level as a choice by hand goes
+    // on, so that the device data record the document names stays the device. A record the
+    // catalogue does not hold below the choices made is said. TRUE when the choice went on.
+    BOOL ContinueArrivedChoice();
 
     // Handlers.
     void OnDeviceTypeActivated();
@@ -115,8 +121,12 @@ private:
     QString Language() const;
     // Sets NeedsRecalculation and DataChanged of every calculation.
     void MarkCalculations();
-    // A cascade level: ids of the level and below to -1, its list filled, a single entry chosen.
+    // A cascade level: ids of the level and below to -1, its list filled, a single entry chosen, and
+    // so is the one entry that leads to the device data record being chosen (m_namedDevice).
     BOOL RefillLevel(DeviceCatalogue::Level level);
+    // The key of the level's list that the variants of m_namedDevice allow below the choices above
+    // it, when they allow exactly one; else -1.
+    int NamedDeviceKey(DeviceCatalogue::Level level);
     // Fills one list (and empties the lists below it); FALSE after the error message.
     BOOL FillLevel(DeviceCatalogue::Level level);
     BOOL FillFromCatalogue(DeviceCatalogue::Level level);
@@ -137,4 +147,7 @@ private:
     BOOL m_bStandardData = FALSE;
     BOOL m_bHorizontalFloat = FALSE;
     BOOL m_bTemperatureCorrection = FALSE;
+    // The device data record a choice is made for (a document's, the flow-range helper's) while the
+    // cascade goes down to it; 0 otherwise.
+    int m_namedDevice = 0;
 };

@@ -13,6 +13,7 @@
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
 #include "PageOrder.h"
+#include "ProgramDataObjects.h"
 
 #include "DocumentFileDialog.h"
 #include "NumericEdit.h"
