@@ -355,6 +355,58 @@ protected:
         EXPECT_EQ(LockRows(), QStringList()) << "the normal exit released the lock";
     }
 
+    // The session ends (SIGTERM) at the first request of the given command once a point was
+    // written (147), or, for 147, at the first: the transmitter's command run stops after the
+    // command on the line, nothing else of the module goes out, and the program ends as soon as it
+    // has closed the table configuration and protected the device again.
+    void EndTheSessionAtTheRequestOf(int signalledCommand)
+    {
+        // The transmitter as it comes to the bench, with an order of its own.
+        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        // The requests the device had received when the signal came (it comes as the request
+        // arrives, before the device answers it).
+        std::atomic<int> signalledAt{-1};
+        std::atomic<bool> written{false};
+        m_simulator.SetRequestObserver([&](int number) {
+            if (signalledAt.load() >= 0)
+                return;
+            if (number == 147)
+                written = true;
+            if (number == signalledCommand && written)
+            {
+                signalledAt = m_simulator.RequestCount();
+                ::raise(SIGTERM);
+            }
+        });
+        const RunResult run = Run();
+        m_simulator.SetRequestObserver({});
+        // The next run is in a new session: what the ended one left goes, the application's exit
+        // included, which every event loop started later would heed at once.
+        g_bSystemShutdown = 0;
+        Platform::EndPrompts(false);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_FALSE(run.endedByGuard);
+        EXPECT_EQ(run.program.exitCode, 0);
+        ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
+        // Nothing of the run after the command on the line: only the end's closing of the table
+        // (142, 143) and protection (166), besides the polling loop's reading (3).
+        QStringList after;
+        const std::vector<int> commands = m_simulator.ReceivedCommands();
+        bool protectedAgain = false;
+        for (size_t i = static_cast<size_t>(signalledAt.load()); i < commands.size(); ++i)
+        {
+            protectedAgain = protectedAgain || commands[i] == 166;
+            if (commands[i] != 3 && commands[i] != 142 && commands[i] != 143 && commands[i] != 166)
+                after << QString::number(commands[i]);
+        }
+        EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
+        EXPECT_TRUE(protectedAgain);
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
+        EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked again as the program ends";
+        EXPECT_EQ(LockRows(), QStringList()) << "the exit released the lock";
+    }
+
     CHartSimulator m_simulator{kAutomationRunPort};
     CTavorDXSimulatorProfile m_profile{m_simulator};
     AutomationBudgets m_budgets;
@@ -497,7 +549,7 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         // before three tries can have failed.
         AutomationBudgets::Current().ticks[AutomationBudgets::Write] =
             c.silentWrite && CHartSimulator::LinePacedRun() ? 1 : c.writeTicks;
-        // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
+        // The transmitter as it comes to the bench, with an order of its own.
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
         bool silenced = false;
         bool stopped = false;
@@ -685,67 +737,25 @@ TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion
 // stops after the command on the line, nothing else of the module goes out (no table check after
 // the close, no leading reads of the read that follows a write), and the program ends as soon as
 // it has closed the table configuration and protected the device again, as the end of a session
-// leaves it.
-TEST_P(AutomationRun, TheSessionEndingStopsTheTransmittersRunAfterTheCommandOnTheLine)
+// leaves it. Each moment is a run of its own (a whole run at the line's pace takes over a minute).
+TEST_P(AutomationRun, TheSessionEndingDuringTheWriteStopsTheRunAfterTheCommandOnTheLine)
 {
-    const struct
-    {
-        const char* name;
-        // Signalled at the first request of that command once a point was written (147), or, for
-        // 147, at the first.
-        int signalledCommand;
-    } cases[] = {{"during the write", 147},
-                 {"as the write closes the table", 143},
-                 {"at the write's last command", 18},
-                 {"during the read after the write", 146}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        // The transmitter as it comes to the bench, whatever an earlier case wrote into it.
-        m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
-        // The requests the device had received when the signal came (it comes as the request
-        // arrives, before the device answers it).
-        std::atomic<int> signalledAt{-1};
-        std::atomic<bool> written{false};
-        m_simulator.SetRequestObserver([&](int number) {
-            if (signalledAt.load() >= 0)
-                return;
-            if (number == 147)
-                written = true;
-            if (number == c.signalledCommand && written)
-            {
-                signalledAt = m_simulator.RequestCount();
-                ::raise(SIGTERM);
-            }
-        });
-        const RunResult run = Run();
-        m_simulator.SetRequestObserver({});
-        // The next run is in a new session: what the ended one left goes, the application's exit
-        // included, which every event loop started later would heed at once.
-        g_bSystemShutdown = 0;
-        Platform::EndPrompts(false);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-        EXPECT_FALSE(run.endedByGuard);
-        EXPECT_EQ(run.program.exitCode, 0);
-        ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
-        // Nothing of the run after the command on the line: only the end's closing of the table
-        // (142, 143) and protection (166), besides the polling loop's reading (3).
-        QStringList after;
-        const std::vector<int> commands = m_simulator.ReceivedCommands();
-        bool protectedAgain = false;
-        for (size_t i = static_cast<size_t>(signalledAt.load()); i < commands.size(); ++i)
-        {
-            protectedAgain = protectedAgain || commands[i] == 166;
-            if (commands[i] != 3 && commands[i] != 142 && commands[i] != 143 && commands[i] != 166)
-                after << QString::number(commands[i]);
-        }
-        EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
-        EXPECT_TRUE(protectedAgain);
-        EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
-        EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked again as the program ends";
-        EXPECT_EQ(LockRows(), QStringList()) << "the exit released the lock";
-    }
+    EndTheSessionAtTheRequestOf(147);
+}
+
+TEST_P(AutomationRun, TheSessionEndingAsTheWriteClosesTheTableStopsTheRunAfterTheCommandOnTheLine)
+{
+    EndTheSessionAtTheRequestOf(143);
+}
+
+TEST_P(AutomationRun, TheSessionEndingAtTheWritesLastCommandStopsTheRunAfterTheCommandOnTheLine)
+{
+    EndTheSessionAtTheRequestOf(18);
+}
+
+TEST_P(AutomationRun, TheSessionEndingDuringTheReadAfterTheWriteStopsTheRunAfterTheCommandOnTheLine)
+{
+    EndTheSessionAtTheRequestOf(146);
 }
 
 // The session ends (SIGTERM) while the operator's search for the device goes over the addresses:
