@@ -346,6 +346,11 @@ public:
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
     QString GetLongTag(const TqsOrderKey& key, int deviceIndex);
+    // The tags of one device as read on another connection (a worker's): GetTagNumber, GetPdTag and
+    // GetLongTag of that key and device answer them from then on without asking the server, also
+    // on an object that is never opened (what a plug-in gets on the windows' thread).
+    void KeepDeviceTags(const TqsOrderKey& key, int deviceIndex, const QString& tagNumber, const QString& pdTag,
+                        const QString& longTag);
     // Whether the database holds the order system's table of general order data, which
     // GetErpOrderData reads (a bench's own database has none): looked for once per opened
     // database, its absence logged once per process at info.
@@ -475,6 +480,16 @@ private:
     int m_LockWaitSet = 0;
     // HasTable's answers for the open database, by name in lower case.
     QHash<QString, bool> m_KnownTables;
+    // The tags KeepDeviceTags kept, of one device.
+    struct KeptDeviceTags
+    {
+        TqsOrderKey key;
+        int deviceIndex = -1;
+        QString tagNumber;
+        QString pdTag;
+        QString longTag;
+    };
+    std::optional<KeptDeviceTags> m_KeptTags;
     // The result and the text of the last statement that failed.
     HRESULT m_FailedHr = S_OK;
     QString m_FailedSql;

@@ -84,8 +84,16 @@ int CTqsProductionDb::ReadErpOrder(const TqsOrderKey& key, ErpOrderInfo* info)
     return 1;
 }
 
+void CTqsProductionDb::KeepDeviceTags(const TqsOrderKey& key, int deviceIndex, const QString& tagNumber,
+                                      const QString& pdTag, const QString& longTag)
+{
+    m_KeptTags = KeptDeviceTags{key, deviceIndex, tagNumber, pdTag, longTag};
+}
+
 QString CTqsProductionDb::GetTagNumber(const TqsOrderKey& key, int deviceIndex)
 {
+    if (m_KeptTags && m_KeptTags->key == key && m_KeptTags->deviceIndex == deviceIndex)
+        return m_KeptTags->tagNumber;
     if (key.BARC.isEmpty())
         return ReadErpText(QStringLiteral("SELECT TAGN FROM TagNummern WHERE (KOMN=? AND POSI=? AND NUMM=?)"),
                            {BindText(key.KOMN), static_cast<int>(key.POSI), deviceIndex + 1});
@@ -94,12 +102,16 @@ QString CTqsProductionDb::GetTagNumber(const TqsOrderKey& key, int deviceIndex)
 
 QString CTqsProductionDb::GetPdTag(const TqsOrderKey& key, int deviceIndex)
 {
+    if (m_KeptTags && m_KeptTags->key == key && m_KeptTags->deviceIndex == deviceIndex)
+        return m_KeptTags->pdTag;
     const SqlPiece where = BuildKeyWhere(key, 0);
     return ReadErpText(QStringLiteral("SELECT PDTG FROM pdtag WHERE %1 AND NUMM=?").arg(where.sql), QVariantList(where.params) << deviceIndex + 1);
 }
 
 QString CTqsProductionDb::GetLongTag(const TqsOrderKey& key, int deviceIndex)
 {
+    if (m_KeptTags && m_KeptTags->key == key && m_KeptTags->deviceIndex == deviceIndex)
+        return m_KeptTags->longTag;
     const SqlPiece where = BuildKeyWhere(key, 0);
     return ReadErpText(QStringLiteral("SELECT LONGTAG FROM longtag WHERE %1 AND NUMM=?").arg(where.sql),
                        QVariantList(where.params) << deviceIndex + 1);

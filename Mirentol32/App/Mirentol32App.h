@@ -89,15 +89,52 @@ public:
     uint32_t AppMessageBox(int textId, uint32_t style) { return AppMessageBox(GetString(textId), style); }
 
     // ---- The production database (opened anew for every operation) ----------------------------
-    // Opens the caller's database object from the data link that "dbconnection" names (closing it
-    // first); with checkSchema it must pass the schema check, with readRights the user table is
-    // read for the user the program runs as, with showError a failure shows string 126. The main
-    // window's menu and status panes follow. m_bProductionDbAvailable: 1 when the database is open
-    // for the caller, who closes it.
-    int OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError);
+    // The busy note of a piece of database work: its first line, the line while it waits for
+    // another bench (without and with who that is), and what it is in the trace log. Work that only
+    // reads waits ReadTimeoutSeconds at most for each answer of the server, never for another
+    // bench's locks, and the session's end stops it at once (nothing it holds is kept).
+    struct DatabaseWorkNote
+    {
+        int doing;
+        int waits;
+        int waitsFor;
+        QString what;
+        bool reads = false;
+    };
+    // How long work that only reads waits for each answer of the server (seconds).
+    static constexpr int ReadTimeoutSeconds = 10;
+    // The note of work that only reads: its first line and what it is in the trace log.
+    static DatabaseWorkNote ReadNote(int doing, const QString& what);
+    // Work on the production database that the settings name ("dbconnection"), on the road of
+    // RunDatabaseWork: on its worker the connection is opened and checked (the program's tables
+    // with checkSchema; with readRights the user table's row of the user the program runs as), then
+    // work runs on it (when given) once the check passed. What the open and the check found is
+    // noted on the windows' thread: m_bProductionDbAvailable, the read-only state, the rights and
+    // the level, the trace log once, the main window's menu and panes. A database that cannot be
+    // opened or checked, or whose server stopped answering during the work, counts as not there:
+    // with showError box 126 says so with its reason, unless lost is given, which then takes the
+    // failure of a server lost during the work (the caller tells it in its own words). 1 when the
+    // database was opened, passed and the work ran to its end with the server.
+    int OpenProductionDb(const DatabaseWorkNote& note, int readRights, int checkSchema, int showError,
+                            const std::function<void(CTqsProductionDb&)>& work = {}, ProductionDbFailure* lost = nullptr);
     // 1 when the production database can be opened and passes the schema check (the rights are
-    // read on the way); the database is closed again.
+    // read on the way), as OpenProductionDb opens it; the database is closed again.
     int TestProductionDb(int showError);
+    // Every piece of work on a production database: run on a connection of its own, opened from
+    // the data link, on a worker, while the windows go on painting and the operator's input waits
+    // (Platform::BusyWork); nothing of it touches the document or a window. When it takes longer, a
+    // note says what it does and, while a write waits for another bench's locks, who holds them
+    // where the server tells (asked on a thread of its own, so that a server that stops answering
+    // holds no window). The end of the session waits for it, within the end's bound: work under way
+    // at the order to end is stopped (no further statement; the server's statement ended from a
+    // connection of its own) when only EndOfSessionReserve is left, work that only reads at once,
+    // work of the end itself waits no longer than what is left of the bound. False (failure and
+    // error say why) when its connection did not open (or at the end, with no time left, it was not
+    // begun). A connection that broke during the work (its server stopped answering, or went away)
+    // leaves failure at ConnectionLost where the work named no other.
+    bool RunDatabaseWork(const QString& dataLink, const DatabaseWorkNote& note,
+                         const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
+                         QString& error);
     // The row of a user in the user table "tqs_user": level 0 to 3 and the two rights. 1 when the
     // row was found; a missing table or a failing query counts as no row.
     int ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead, int& canWrite);
@@ -110,11 +147,9 @@ public:
     QString ProductionDbFailureText(const ProductionDbFailure& failure) const;
     // The line a box adds under "could not be saved/deleted": a read-only database, the failure's
     // own words, else the plain SQL error.
-    QString ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const;
     QString ProductionDbWriteCause(bool readOnly, const ProductionDbFailure& failure) const;
     // Why an open database is not the program's: the tables it lacks (or the first mismatch), and
     // the settings page's command that creates them.
-    QString SchemaMismatchText(CTqsProductionDb& db) const;
     QString SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const;
     // The box of a production database that could not be opened: string 126, and why (when given).
     QString ProductionDbOpenFailedText(const QString& cause) const;
@@ -307,32 +342,6 @@ private:
     // The device check and the stale-calculation check before a print; false: nothing to print.
     bool ReadyToPrint();
     void PrintDeviceProtocols(const QString& reportFile);
-    // The busy note of a piece of database work: its first line, the line while it waits for
-    // another bench (without and with who that is), and what it is in the trace log.
-    struct DatabaseWorkNote
-    {
-        int doing;
-        int waits;
-        int waitsFor;
-        QString what;
-    };
-    // Work on the production database that may wait for other benches (a save, a deletion, a
-    // record's lock): run on a connection of its own, opened from the data link, on a
-    // worker while the windows go on painting. When it takes longer, a note says what it does and,
-    // while it waits for another bench's locks, who holds them where the server tells (asked on a
-    // thread of its own, so that a server that stops answering holds no window). The end of the
-    // session waits for it, within the end's bound: work under way at the order to end is stopped
-    // (no further statement; the server's statement ended from a connection of its own) when only
-    // EndOfSessionReserve is left, work of the end itself waits no longer than what is left of the
-    // bound. False (failure and error say why) when its connection did not open (or at the end,
-    // with no time left, it was not begun).
-    bool RunDatabaseWork(const QString& dataLink, const DatabaseWorkNote& note,
-                         const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure& failure,
-                         QString& error);
-    // Stores the document as RunDatabaseWork does (CTqsProductionDb::SaveOrder on a copy of it;
-    // the revision stored and the transmitter values' snapshot go back into the document). The
-    // result of SaveOrder, with its failure and error text, and whether the database is read-only.
-    int StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly);
     // Who holds a record's lock after a lock or an unlock failed, as the worker read it.
     struct RecordLockHolder
     {
@@ -348,17 +357,24 @@ private:
         QString computer;
         QDateTime since;
     };
+    // Stores the document as RunDatabaseWork does (CTqsProductionDb::SaveOrder on a copy of it;
+    // the revision stored and the transmitter values' snapshot go back into the document). The
+    // result of SaveOrder, with its failure and error text, whether the database is read-only,
+    // and, when another bench held the record's lock, who holds it.
+    int StoreOrder(const QString& dataLink, ProductionDbFailure& failure, QString& error, bool& readOnly,
+                   RecordLockHolder& lockedBy);
+    // Who holds a record's lock, read on a worker's connection (its committed state: a row another
+    // bench writes is read as it was); user is the one this program works as.
+    static void ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, RecordLockHolder& holder);
     // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
     // RunDatabaseWork runs. When the lock or unlock fails, holder (when given) says who holds the
     // lock row then.
-    int RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take,
-                        RecordLockHolder* holder = nullptr);
     int RecordLockAside(const QString& dataLink, const TqsOrderKey& key, const QString& user, bool take,
                         RecordLockHolder* holder = nullptr);
     // The record this program holds locked is now key: a lock of another record still held
     // (its release failed) joins m_UnreleasedLocks.
     void HoldRecordLock(const TqsOrderKey& key);
-    int DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
+    int DeleteOrderAside(const QString& dataLink, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
                          bool& readOnly);
     // The last part of the session's end, after its last database work: the windows close
     // (milliseconds).

@@ -39,17 +39,28 @@ int CMirentol32App::Login(int useDatabase, int useSettings, int askUser, int use
     {
         g_bCanReadData = 0;
         g_bCanWriteData = 0;
-        CTqsProductionDb db;
-        if (OpenProductionDb(&db, 0, 0, 0))
+        // Read on the worker: the windows (at start the splash window) go on painting meanwhile.
+        int rowFound = 0;
+        int rowLevel = 0;
+        int canRead = 0;
+        int canWrite = 0;
+        if (OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the user table's row of ") + user), 0, 0, 0,
+                                [&](CTqsProductionDb& db) {
+                                    rowFound = ReadDbUserRights(&db, user, rowLevel, canRead, canWrite);
+                                }))
         {
-            int rowLevel = 0;
-            if (ReadDbUserRights(&db, user, rowLevel, g_bCanReadData, g_bCanWriteData) && rowLevel >= 1 && rowLevel <= 3)
+            if (rowFound)
+            {
+                g_bCanReadData = canRead;
+                // Nobody writes into a read-only database, whatever the user table grants.
+                g_bCanWriteData = m_bProductionDbReadOnly ? 0 : canWrite;
+            }
+            if (rowFound && rowLevel >= 1 && rowLevel <= 3)
             {
                 level = rowLevel;
                 found = true;
                 m_logger.Info("%s[%d] user %s logged in from the user table", TRACE_FILE, __LINE__, qUtf8Printable(user));
             }
-            db.Close();
         }
         // The operator is asked because the configured database could not say who he is.
         else if (m_bProductionDbConfigured)

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <vector>
+
 namespace
 {
 const char* const kReportFolder = "Reports/";
@@ -140,8 +142,24 @@ void CMirentol32App::OnSeriesPrint()
     }
     if (!dialog.GetSelectedIds(keys, GetString(IDS_PRINT_ACTION), GetString(IDS_PRINT_BUTTON)) || keys.isEmpty())
         return;
-    CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 1, 1, 1))
+    // The records are read on the worker, each into a document of its own; the series prints here
+    // once all are read.
+    std::vector<CTqsData> records(static_cast<size_t>(keys.size()));
+    std::vector<bool> read(static_cast<size_t>(keys.size()), false);
+    const QString user = g_data->m_UserName;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+    {
+        CTqsData& record = records[static_cast<size_t>(i)];
+        record.m_UserName = user;
+        record.m_Commission.PaNo = keys[i].BARC;
+        record.m_Commission.VkNo = keys[i].KOMN;
+        record.m_Commission.PositionNo = keys[i].POSI;
+    }
+    if (!OpenProductionDb(ReadNote(IDS_DB_LOADING_SERIES, QStringLiteral("the load of a series of %1 records").arg(keys.size())),
+                             1, 1, 1, [&](CTqsProductionDb& db) {
+                                 for (size_t i = 0; i < records.size(); ++i)
+                                     read[i] = db.LoadOrder(&records[i]);
+                             }))
         return;
     CWaitCursor wait;
     CPdfJobFiles files;
@@ -154,20 +172,18 @@ void CMirentol32App::OnSeriesPrint()
     for (qsizetype i = 0; i < keys.size(); ++i)
     {
         const TqsOrderKey& key = keys[i];
-        CTqsData record;
-        record.m_pUserUnits = g_data->m_pUserUnits;
-        record.m_UserName = g_data->m_UserName;
-        record.m_Commission.PaNo = key.BARC;
-        record.m_Commission.VkNo = key.KOMN;
-        record.m_Commission.PositionNo = key.POSI;
+        CTqsData& record = records[static_cast<size_t>(i)];
         const QString name = QStringLiteral("%1-%2-%3").arg(key.BARC, key.KOMN).arg(key.POSI, 3, 10, QLatin1Char('0'));
-        m_logger.Debug("%s[%d] loading record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
-        if (!db.LoadOrder(&record))
+        m_logger.Debug("%s[%d] printing record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
+        if (!read[static_cast<size_t>(i)])
         {
             m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__, qUtf8Printable(name));
             notPrinted << shownKey(key) + QStringLiteral(": ") + GetString(IDS_SERIES_NOT_LOADED);
             continue;
         }
+        // The units of the record join the program's list of units, on the windows' thread.
+        record.m_pUserUnits = g_data->m_pUserUnits;
+        record.RegisterUserUnits();
         // Loading the definition anew empties the fields of the record before.
         CTqsReport report(g_tqsDb, g_substanceDb);
         if (!report.LoadFromFile(definition))
@@ -186,7 +202,6 @@ void CMirentol32App::OnSeriesPrint()
             notPrinted << shownKey(key) + QStringLiteral(": ") + GetString(IDS_SERIES_PRINT_FAILED);
         }
     }
-    db.Close();
     wait.End();
     if (!notPrinted.isEmpty())
         AppMessageBox(GetString(IDS_SERIES_NOT_PRINTED) + QLatin1Char('\n') + notPrinted.join(QLatin1Char('\n')),

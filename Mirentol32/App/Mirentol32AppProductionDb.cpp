@@ -124,70 +124,114 @@ QString CMirentol32App::ProductionDbOpenFailedText(const QString& cause) const
     return cause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED) : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + cause;
 }
 
-int CMirentol32App::OpenProductionDb(CTqsProductionDb* db, int readRights, int checkSchema, int showError)
+CMirentol32App::DatabaseWorkNote CMirentol32App::ReadNote(int doing, const QString& what)
 {
-    if (db)
-        db->Close();
-    m_bProductionDbAvailable = 0;
-    if (readRights)
-    {
-        g_bCanReadData = 0;
-        g_bCanWriteData = 0;
-    }
+    return {doing, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR, what, true};
+}
 
-    QString schemaCause;
+int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRights, int checkSchema, int showError,
+                                        const std::function<void(CTqsProductionDb&)>& work, ProductionDbFailure* lost)
+{
     const QString dataLink = ProductionDbLinkFile();
     const bool configured = !dataLink.isEmpty();
     m_bProductionDbConfigured = configured ? 1 : 0;
-    if (db && configured)
+    if (!configured)
     {
-        const HRESULT hr = db->Open(dataLink);
-        if (FAILED(hr))
+        m_bProductionDbAvailable = 0;
+        if (readRights)
+            g_bCanReadData = g_bCanWriteData = 0;
+        ShowRightsInMainWindow();
+        return 0;
+    }
+    // What the worker found; the program's state follows it here, on the windows' thread.
+    struct Found
+    {
+        bool passed = false;
+        bool readOnly = false;
+        QStringList missingTables;
+        ProductionDbFailure checkFailure;
+        bool rights = false;
+        int level = 0;
+        int canRead = 0;
+        int canWrite = 0;
+    } found;
+    // The user table is looked up for the user the program runs as: a name typed at the login
+    // takes no row's rights or level.
+    const QString systemUser = Platform::UserName();
+    const bool endedBefore = g_bSystemShutdown != 0;
+    if (checkSchema)
+        m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_CHECKING_DB_STRUCTURE)));
+    ProductionDbFailure failure;
+    QString error;
+    const bool opened = RunDatabaseWork(dataLink, note,
+                                        [&](CTqsProductionDb& db) {
+                                            found.readOnly = db.GetSession().IsReadOnly();
+                                            if (checkSchema && !db.CheckTables())
+                                            {
+                                                found.checkFailure = db.GetFailure();
+                                                // A server that stopped answering is no schema to name.
+                                                if (found.checkFailure.kind != ProductionDbFailure::ConnectionLost &&
+                                                    !db.GetSession().IsAway())
+                                                    found.missingTables = db.MissingTables();
+                                                return;
+                                            }
+                                            found.passed = true;
+                                            if (readRights)
+                                                found.rights = ReadDbUserRights(&db, systemUser, found.level,
+                                                                                found.canRead, found.canWrite) != 0;
+                                            if (work)
+                                                work(db);
+                                        },
+                                        failure, error);
+    // The session's end came during the read and stopped it: what was read counts no more, and
+    // nobody is told.
+    if (note.reads && !endedBefore && g_bSystemShutdown)
+    {
+        m_logger.Warn("%s[%d] %s is not used: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
+        return 0;
+    }
+    const bool serverLost = opened && failure.kind == ProductionDbFailure::ConnectionLost;
+    QString cause;
+    if (!opened)
+    {
+        NoteProductionDbFailure(QStringLiteral("(%1)").arg(error), dataLink);
+        cause = ProductionDbFailureText(failure);
+    }
+    else if (serverLost)
+    {
+        NoteProductionDbFailure(QStringLiteral("(the server stopped answering: %1)").arg(error), dataLink);
+        cause = GetString(IDS_DB_SERVER_UNREACHABLE);
+    }
+    else
+    {
+        NoteProductionDbFailure(QString(), dataLink);
+        if (!found.passed)
         {
-            NoteProductionDbFailure(QStringLiteral("(0x%1): %2")
-                                        .arg(static_cast<unsigned>(hr), 8, 16, QLatin1Char('0'))
-                                        .arg(db->GetErrorText()),
-                                    dataLink);
-        }
-        else
-        {
-            NoteProductionDbFailure(QString(), dataLink);
-            // The splash window's first line shows string 72 here once the application base has one.
-            m_logger.Trace("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(GetString(IDS_CHECKING_DB_STRUCTURE)));
-            if (!checkSchema || db->CheckTables())
-            {
-                m_bProductionDbAvailable = 1;
-                NoteProductionDbReadOnly(db->GetSession().IsReadOnly(), dataLink);
-            }
-            else
-            {
-                m_logger.Error("%s[%d] production database %s does not have the expected tables", TRACE_FILE, __LINE__,
-                               qUtf8Printable(dataLink));
-                schemaCause = SchemaMismatchText(*db);
-                db->Close();
-            }
-            // The user table is looked up for the user the program runs as: a name typed at the
-            // login takes no row's rights or level.
-            int level = 0;
-            int canRead = 0;
-            int canWrite = 0;
-            const QString systemUser = Platform::UserName();
-            if (readRights && db->IsOpen() && ReadDbUserRights(db, systemUser, level, canRead, canWrite))
-            {
-                g_bCanReadData = canRead;
-                g_bCanWriteData = canWrite;
-                if (g_data && g_data->m_UserName == systemUser)
-                    g_data->m_AccessLevel = level;
-            }
-            // Nobody writes into a read-only database, whatever the user table grants.
-            if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
-                g_bCanWriteData = 0;
+            m_logger.Error("%s[%d] production database %s does not have the expected tables", TRACE_FILE, __LINE__,
+                           qUtf8Printable(dataLink));
+            cause = SchemaMismatchText(found.missingTables, found.checkFailure);
         }
     }
+    m_bProductionDbAvailable = opened && found.passed && !serverLost ? 1 : 0;
+    if (m_bProductionDbAvailable)
+        NoteProductionDbReadOnly(found.readOnly, dataLink);
+    if (readRights)
+    {
+        g_bCanReadData = m_bProductionDbAvailable && found.rights ? found.canRead : 0;
+        g_bCanWriteData = m_bProductionDbAvailable && found.rights ? found.canWrite : 0;
+        if (m_bProductionDbAvailable && found.rights && g_data && g_data->m_UserName == systemUser)
+            g_data->m_AccessLevel = found.level;
+    }
+    // Nobody writes into a read-only database, whatever the user table grants.
+    if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
+        g_bCanWriteData = 0;
 
-    // A database without the program's tables says which ones and how to create them.
-    if (!m_bProductionDbAvailable && showError && configured)
-        AppMessageBox(ProductionDbOpenFailedText(schemaCause), MB_OK | MB_ICONWARNING);
+    // A database without the program's tables says which ones and how to create them; a server
+    // lost during the work is told by the caller where it has words of its own.
+    if (serverLost && lost)
+        *lost = failure;
+    else if (!m_bProductionDbAvailable && showError)
+        AppMessageBox(ProductionDbOpenFailedText(cause), MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();
     return m_bProductionDbAvailable;
@@ -245,11 +289,8 @@ void CMirentol32App::ShowRightsInMainWindow()
 
 int CMirentol32App::TestProductionDb(int showError)
 {
-    CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 1, 1, showError))
-        return 0;
-    db.Close();
-    return 1;
+    return OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 1, 1,
+                               showError);
 }
 
 int CMirentol32App::ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead,
@@ -297,14 +338,13 @@ void CMirentol32App::UnlockLoadedRecord()
     if (keys.isEmpty())
         return;
     // The exit routine tells the user of nothing: there the failure is only logged. At the
-    // session's end the database is not opened on the windows' thread: the release's own
-    // connection, within the end's bound, finds whether it is there.
-    CTqsProductionDb db;
+    // session's end the database is not checked first: the release's own connection, within the
+    // end's bound, finds whether it is there.
     QString link;
-    if (!m_endOfSession.isForever())
+    if (!m_endOfSession.isForever() ||
+        OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 0, 1,
+                            m_bExitDone ? 0 : 1))
         link = ProductionDbLinkFile();
-    else if (OpenProductionDb(&db, 0, 1, m_bExitDone ? 0 : 1))
-        link = db.GetDataSource().GetProperties().linkFile;
     if (link.isEmpty())
     {
         for (const TqsOrderKey& key : std::as_const(keys))
@@ -325,7 +365,6 @@ void CMirentol32App::UnlockLoadedRecord()
         if (m_LockedRecordKey == key)
             m_LockedRecordKey.Clear();
     }
-    db.Close();
 }
 
 void CMirentol32App::HoldRecordLock(const TqsOrderKey& key)
@@ -403,22 +442,12 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
     return QString();
 }
 
-QString CMirentol32App::SchemaMismatchText(CTqsProductionDb& db) const
-{
-    return SchemaMismatchText(db.MissingTables(), db.GetFailure());
-}
-
 QString CMirentol32App::SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const
 {
     const QString cause = missingTables.isEmpty()
                               ? ProductionDbFailureText(failure)
                               : FillText(GetString(IDS_DB_TABLES_MISSING), {missingTables.join(QStringLiteral(", "))});
     return cause.isEmpty() ? cause : cause + QLatin1Char('\n') + GetString(IDS_DB_CREATE_TABLES_HINT);
-}
-
-QString CMirentol32App::ProductionDbWriteCause(const CTqsProductionDb& db, const ProductionDbFailure& failure) const
-{
-    return ProductionDbWriteCause(db.GetSession().IsReadOnly(), failure);
 }
 
 QString CMirentol32App::ProductionDbWriteCause(bool readOnly, const ProductionDbFailure& failure) const
@@ -461,7 +490,7 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
     // The lock tables need the PROCESS right: an account without it is not asked again during
     // this work (the note then says another bench, without its name). A server that stops
     // answering leaves the last answer standing.
-    bool askServer = true;
+    bool askServer = !note.reads;
     bool watching = false;
     bool serverWaits = false;
     QString serverHolder;
@@ -471,7 +500,8 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
         // The session ends: work that began before is stopped in time for the releases after it,
         // work of the end itself before the end's bound.
         if (!stopAsked && !m_endOfSession.isForever() &&
-            m_endOfSession.remainingTime() <= (begunInEnd ? kEndOfSessionCloseMs : EndOfSessionReserve()))
+            ((note.reads && !begunInEnd) ||
+             m_endOfSession.remainingTime() <= (begunInEnd ? kEndOfSessionCloseMs : EndOfSessionReserve())))
         {
             stopAsked = true;
             m_logger.Warn("%s[%d] %s is stopped: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
@@ -538,6 +568,10 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
             failure.kind = ProductionDbFailure::NotOpened;
             return;
         }
+        // A read waits for no other bench: a server that takes longer for an answer does not
+        // answer.
+        if (note.reads)
+            properties.readTimeout = std::min(properties.readTimeout, ReadTimeoutSeconds);
         const int seconds = static_cast<int>(std::max<qint64>(1, leftAtStart / 1000));
         if (begunInEnd)
         {
@@ -560,6 +594,14 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
         }
         worker.SetWaitObserver([&waiting] { waiting = true; });
         work(worker);
+        // The connection broke during the work (its server stopped answering, or went away).
+        if (failure.kind == ProductionDbFailure::None &&
+            (worker.GetFailure().kind == ProductionDbFailure::ConnectionLost || worker.GetSession().IsAway()))
+        {
+            failure.kind = ProductionDbFailure::ConnectionLost;
+            if (error.isEmpty())
+                error = worker.GetErrorText();
+        }
         worker.Close();
     });
     --m_nDatabaseWork;
@@ -577,7 +619,8 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
     return opened;
 }
 
-int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failure, QString& error, bool& readOnly)
+int CMirentol32App::StoreOrder(const QString& link, ProductionDbFailure& failure, QString& error, bool& readOnly,
+                               RecordLockHolder& lockedBy)
 {
     // The worker saves a copy of the document: the windows may read the document meanwhile, and
     // what is stored is what the operator had when the save began.
@@ -588,13 +631,17 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     const QString record = CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1);
     // The session's end keeps the document (as this save's copy) before it waits for it.
     m_bSaveInProgress = true;
-    RunDatabaseWork(db.GetDataSource().GetProperties().linkFile, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
+    const QString user = saved.m_UserName;
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(saved);
+    RunDatabaseWork(link, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
                     [&](CTqsProductionDb& worker) {
                         result = worker.SaveOrder(&saved);
                         error = worker.GetErrorText();
                         failure = worker.GetFailure();
                         // Asked here, where a server that does not answer holds no window.
                         readOnly = result != SAVE_ORDER_OK && worker.GetSession().IsReadOnly();
+                        if (result == SAVE_ORDER_LOCKED)
+                            ReadLockHolder(worker, key, user, lockedBy);
                     },
                     failure, error);
     m_bSaveInProgress = false;
@@ -608,10 +655,14 @@ int CMirentol32App::StoreOrder(CTqsProductionDb& db, ProductionDbFailure& failur
     return result;
 }
 
-int CMirentol32App::RecordLockAside(const CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, bool take,
-                                    RecordLockHolder* holder)
+void CMirentol32App::ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, RecordLockHolder& holder)
 {
-    return RecordLockAside(db.GetDataSource().GetProperties().linkFile, key, user, take, holder);
+    QString name = user;
+    const int other = db.GetRecordLock(key, name, holder.computer, holder.since);
+    holder.user = name;
+    holder.kind = other == 0 ? (name.isEmpty() ? RecordLockHolder::Nobody : RecordLockHolder::ThisUser)
+                  : name != user ? RecordLockHolder::OtherUser
+                                 : RecordLockHolder::Unknown;
 }
 
 int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key, const QString& user, bool take,
@@ -625,27 +676,20 @@ int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key,
                              CTqsProductionDb::DescribeKey(key, 1)},
                     [&](CTqsProductionDb& worker) {
                         done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user);
-                        if (done || !holder)
-                            return;
-                        // Who holds the row now (its committed state: a row another bench writes
-                        // is read as it was).
-                        QString name = user;
-                        const int other = worker.GetRecordLock(key, name, holder->computer, holder->since);
-                        holder->user = name;
-                        holder->kind = other == 0 ? (name.isEmpty() ? RecordLockHolder::Nobody : RecordLockHolder::ThisUser)
-                                       : name != user ? RecordLockHolder::OtherUser
-                                                      : RecordLockHolder::Unknown;
+                        // Who holds the row now.
+                        if (!done && holder)
+                            ReadLockHolder(worker, key, user, *holder);
                     },
                     failure, error);
     return done;
 }
 
-int CMirentol32App::DeleteOrderAside(const CTqsProductionDb& db, const TqsOrderKey& key, ProductionDbFailure& failure,
+int CMirentol32App::DeleteOrderAside(const QString& link, const TqsOrderKey& key, ProductionDbFailure& failure,
                                      QString& error, bool& readOnly)
 {
     int deleted = 0;
     readOnly = false;
-    RunDatabaseWork(db.GetDataSource().GetProperties().linkFile, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
+    RunDatabaseWork(link, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
                          QStringLiteral("the deletion of ") + CTqsProductionDb::DescribeKey(key, 1)},
                     [&](CTqsProductionDb& worker) {
                         deleted = worker.DeleteOrder(key);

@@ -73,31 +73,37 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
         m_pMainDlg->BroadcastToPages(PageMessage::BeforeDataLoaded(), 0);
     }
     CWaitCursor wait;
-    CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 1, 1, 1))
-    {
-        if (m_pMainDlg)
-            m_pMainDlg->UpdatePageData(1, nullptr);
-        return 0;
-    }
-    // The order is read into a document of its own: a load that fails leaves the operator's
-    // document as it was.
+    // The order is read into a document of its own on the worker: a load that fails leaves the
+    // operator's document as it was, and only a whole load replaces it, here.
     CTqsData loaded;
-    loaded.m_pUserUnits = g_data->m_pUserUnits;
     loaded.m_UserName = g_data->m_UserName;
     loaded.m_AccessLevel = g_data->m_AccessLevel;
     CTqsProductionDb::SetOrderKey(loaded, key);
-    if (!db.LoadOrder(&loaded))
+    bool read = false;
+    ProductionDbFailure lost;
+    const int done = OpenProductionDb(ReadNote(IDS_DB_LOADING, QStringLiteral("the load of ") + CTqsProductionDb::DescribeKey(key, 1)),
+                                         1, 1, 1, [&](CTqsProductionDb& db) { read = db.LoadOrder(&loaded); }, &lost);
+    if (!done || !read)
     {
         if (m_pMainDlg)
             m_pMainDlg->UpdatePageData(1, nullptr);
-        db.Close();
         wait.End();
-        m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__,
-                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-        AppMessageBox(IDS_LOAD_FAILED, MB_OK | MB_ICONERROR);
+        // A database that could not be opened said so already; a load that the session's end
+        // stopped says nothing, and the document stays as the end keeps it.
+        if (done || lost.kind != ProductionDbFailure::None)
+        {
+            m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__,
+                           qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            AppMessageBox(lost.kind == ProductionDbFailure::None
+                              ? GetString(IDS_LOAD_FAILED)
+                              : GetString(IDS_LOAD_FAILED) + QLatin1Char('\n') + GetString(IDS_DB_SERVER_UNREACHABLE),
+                          MB_OK | MB_ICONERROR);
+        }
         return 0;
     }
+    // The units of the record join the program's list of units, on the windows' thread.
+    loaded.m_pUserUnits = g_data->m_pUserUnits;
+    loaded.RegisterUserUnits();
     g_data->TakeContentFrom(loaded);
 
     if (m_pMainDlg)
@@ -119,14 +125,13 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     if (lock && !held && !g_bSystemShutdown)
     {
         RecordLockHolder holder;
-        if (RecordLockAside(db, loadedKey, g_data->m_UserName, true, &holder))
+        if (RecordLockAside(ProductionDbLinkFile(), loadedKey, g_data->m_UserName, true, &holder))
         {
             HoldRecordLock(loadedKey);
         }
         else if (holder.kind == RecordLockHolder::OtherUser)
         {
             // Another user works on it: the data are not the operator's to change.
-            db.Close();
             NewDocument(0);
             AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
             return 0;
@@ -141,7 +146,6 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
                 HoldRecordLock(loadedKey);
         }
     }
-    db.Close();
     return 1;
 }
 
@@ -162,33 +166,30 @@ void CMirentol32App::OnDeleteRecord()
     }
     if (!AgreeToDeletion(key))
         return;
-    CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 1, 1, 1))
+    // Who holds the record's lock, read on the worker; a lock table that cannot be read counts as
+    // held.
+    const QString user = g_data->m_UserName;
+    RecordLockHolder holder;
+    if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the lock check before the deletion of ") +
+                                                          CTqsProductionDb::DescribeKey(key, 1)),
+                             1, 1, 1, [&](CTqsProductionDb& db) { ReadLockHolder(db, key, user, holder); }))
         return;
-    QString holder = g_data->m_UserName;
-    QString computer;
-    QDateTime since;
-    if (db.GetRecordLock(key, holder, computer, since))
+    if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::Unknown)
     {
-        db.Close();
-        AppMessageBox(LockedRecordText(holder, computer, since), MB_OK | MB_ICONERROR);
+        AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
         return;
     }
     if ((AppMessageBox(IDS_DELETE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
-    {
-        db.Close();
         return;
-    }
     ProductionDbFailure failure;
     QString error;
     bool readOnly = false;
-    if (!DeleteOrderAside(db, key, failure, error, readOnly))
+    if (!DeleteOrderAside(ProductionDbLinkFile(), key, failure, error, readOnly))
     {
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] the deletion of %s failed: %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(error));
         const QString cause = ProductionDbWriteCause(readOnly, failure);
-        db.Close();
         const QString record = QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
                                    .arg(key.BARC, key.KOMN)
                                    .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
@@ -201,7 +202,6 @@ void CMirentol32App::OnDeleteRecord()
                           MB_OK | MB_ICONERROR);
         return;
     }
-    db.Close();
     m_logger.Info("%s[%d] deleted record %s", TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
     // The lock of a deleted record went with it.
     if (m_LockedRecordKey == key)

@@ -114,59 +114,84 @@ int CMirentol32App::SaveRecord(int interactive)
         showDocument();
         return 0;
     }
-    CTqsProductionDb db;
-    if (!OpenProductionDb(&db, 1, 1, 1))
-        return 0;
-
     const QString user = g_data->m_UserName;
-    // Who holds the record's lock, as the box says it (logged); none when nobody does.
-    const auto lockHolderText = [&](const TqsOrderKey& key) -> std::optional<QString> {
-        QString holder = user;
-        QString computer;
-        QDateTime since;
-        if (!db.GetRecordLock(key, holder, computer, since))
+    // Who holds a record's lock, as the box says it (logged); none when nobody does.
+    const auto lockedText = [&](const TqsOrderKey& key, const RecordLockHolder& holder) -> std::optional<QString> {
+        // A lock table that could not be read counts as held.
+        if (holder.kind != RecordLockHolder::OtherUser && holder.kind != RecordLockHolder::Unknown)
             return std::nullopt;
         m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
-                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder));
-        return LockedRecordText(holder, computer, since);
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder.user));
+        return LockedRecordText(holder.user, holder.computer, holder.since);
     };
-    const auto refuseLocked = [&](const TqsOrderKey& key) {
-        const std::optional<QString> locked = lockHolderText(key);
+    const auto refuseLocked = [&](const TqsOrderKey& key, const RecordLockHolder& holder) {
+        const std::optional<QString> locked = lockedText(key, holder);
         if (!locked)
             return false;
         showDocument();
-        db.Close();
         AppMessageBox(*locked, MB_OK | MB_ICONERROR);
         return true;
     };
+    // What the database holds of the record, read on the worker: whether it is stored, whether that
+    // revision is write-protected, and who holds its lock.
+    TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*g_data);
+    int stored = 0;
+    int writeProtected = 0;
+    RecordLockHolder holder;
+    holder.kind = RecordLockHolder::Nobody;
+    if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the checks before the save of ") +
+                                                          CTqsProductionDb::DescribeKey(key, 1)),
+                             1, 1, 1, [&](CTqsProductionDb& db) {
+                                 CTqsData probe;
+                                 CTqsProductionDb::SetOrderKey(probe, key);
+                                 stored = db.QueryOrders(&probe);
+                                 if (!stored)
+                                     return;
+                                 writeProtected = db.IsWriteProtected(&probe);
+                                 if (!writeProtected)
+                                     ReadLockHolder(db, key, user, holder);
+                             }))
+        return 0;
 
-    if (db.QueryOrders(g_data))
+    if (stored)
     {
         bool newRevision = false;
-        if (db.IsWriteProtected(g_data))
+        if (writeProtected)
         {
             // Quiet runs have nobody to ask: a write-protected revision stays as it is.
             if (!interactive)
             {
                 m_logger.Warn("%s[%d] record %s is write-protected: not saved", TRACE_FILE, __LINE__,
-                              qUtf8Printable(CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*g_data), 1)));
+                              qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
                 showDocument();
-                db.Close();
                 return 0;
             }
             if ((AppMessageBox(IDS_WRITE_PROTECTED_NEW_REVISION, MB_YESNO | MB_ICONWARNING) & 0xFFFF) != IDYES)
             {
                 showDocument();
-                db.Close();
                 return 0;
             }
-            g_data->m_Commission.Revision = db.GetLatestRevision(CTqsProductionDb::MakeOrderKey(*g_data)) + 1;
+            // The new revision follows the latest one stored now; the lock that counts is its own.
+            int revision = 0;
+            if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the new revision of ") +
+                                                                  CTqsProductionDb::DescribeKey(key, 0)),
+                                     1, 1, 1, [&](CTqsProductionDb& db) {
+                                         TqsOrderKey next = key;
+                                         next.Revision = db.GetLatestRevision(key) + 1;
+                                         revision = next.Revision;
+                                         ReadLockHolder(db, next, user, holder);
+                                     }))
+            {
+                showDocument();
+                return 0;
+            }
+            g_data->m_Commission.Revision = revision;
             g_data->m_Commission.WriteProtected = 0;
+            key = CTqsProductionDb::MakeOrderKey(*g_data);
             newRevision = true;
         }
-        const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*g_data);
         // The lock that counts is the one of the record about to be written.
-        if (refuseLocked(key))
+        if (refuseLocked(key, holder))
             return 0;
         // The record this program holds locked is its own to overwrite: a quiet run goes on
         // without asking.
@@ -175,7 +200,6 @@ int CMirentol32App::SaveRecord(int interactive)
             (AppMessageBox(IDS_OVERWRITE_RECORD, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
         {
             showDocument();
-            db.Close();
             return 0;
         }
     }
@@ -186,7 +210,9 @@ int CMirentol32App::SaveRecord(int interactive)
     ProductionDbFailure failure;
     QString dbError;
     bool readOnly = false;
-    const int result = StoreOrder(db, failure, dbError, readOnly);
+    const QString link = ProductionDbLinkFile();
+    RecordLockHolder lockedBy;
+    const int result = StoreOrder(link, failure, dbError, readOnly, lockedBy);
     m_logger.Debug("%s[%d] Save result=%d", TRACE_FILE, __LINE__, result);
     showDocument();
     m_logger.Debug("%s[%d] ActiveDialog refreshed", TRACE_FILE, __LINE__);
@@ -221,8 +247,8 @@ int CMirentol32App::SaveRecord(int interactive)
         // At the session's end no lock is taken again: the program releases what it holds.
         if (!g_bSystemShutdown)
         {
-            RecordLockHolder holder;
-            if (RecordLockAside(db, savedKey, user, true, &holder))
+            RecordLockHolder taken;
+            if (RecordLockAside(link, savedKey, user, true, &taken))
             {
                 HoldRecordLock(savedKey);
             }
@@ -231,11 +257,10 @@ int CMirentol32App::SaveRecord(int interactive)
                 m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                                qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
                 // A lock row of this user (or one that could not be read) is released later.
-                if (holder.kind == RecordLockHolder::ThisUser || holder.kind == RecordLockHolder::Unknown)
+                if (taken.kind == RecordLockHolder::ThisUser || taken.kind == RecordLockHolder::Unknown)
                     HoldRecordLock(savedKey);
             }
         }
-        db.Close();
         MarkDocumentKept();
         if (interactive)
             AppMessageBox(IDS_SAVED, MB_OK | MB_ICONINFORMATION);
@@ -260,7 +285,7 @@ int CMirentol32App::SaveRecord(int interactive)
     case SAVE_ORDER_LOCKED:
     {
         // Another bench took the record between the check and the store: nothing was written.
-        if (const std::optional<QString> locked = lockHolderText(savedKey))
+        if (const std::optional<QString> locked = lockedText(savedKey, lockedBy))
             text += QLatin1Char('\n') + *locked;
         break;
     }
@@ -272,7 +297,6 @@ int CMirentol32App::SaveRecord(int interactive)
     default:
         break;
     }
-    db.Close();
 
     // What the database did not take is kept beside the program.
     QString copy;

@@ -110,6 +110,11 @@ constexpr int IDS_DB_LOCKING = 4688;             // ... while a record's lock is
 constexpr int IDS_DB_UNLOCKING = 4689;           // ... while a record's lock is released
 constexpr int IDS_DB_WORK_WAITS = 4690;          // ... waits for another bench
 constexpr int IDS_DB_WORK_WAITS_FOR = 4691;      // ... waits for another bench: who
+constexpr int IDS_DB_CHECKING = 4692;            // ... while the production database is checked
+constexpr int IDS_DB_LOADING = 4693;             // ... while a record is loaded
+constexpr int IDS_DB_READING = 4694;             // ... while records or their locks are looked up
+constexpr int IDS_DB_CREATING_TABLES = 4695;     // ... while the tables are created
+constexpr int IDS_DB_LOADING_SERIES = 4696;      // ... while the records of a series are loaded
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

@@ -4,6 +4,7 @@
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 #include "ProcessObjects.h"
+#include "Resource.h"
 
 #include "DialogTemplate.h"
 #include "EditDeviceSeriesDlg.h"
@@ -240,22 +241,20 @@ int CNavigationBar::NavigateRecord(int direction)
 {
     if (!g_data)
         return 0;
-    CTqsProductionDb db;
-    if (!OpenProductionDb(db))
+    CMirentol32App* app = GetMirentol32App();
+    if (!app)
         return 0;
+    // Looked up on the worker: rights read, tables checked, a failure told by the box of the
+    // production database.
     TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*g_data);
-    const int found = FindLoadableOrder(db, key, direction, g_data->m_UserName);
-    db.Close();
-    if (!found)
+    const QString user = g_data->m_UserName;
+    int found = 0;
+    if (!app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the record step from ") +
+                                                                               CTqsProductionDb::DescribeKey(key, 1)),
+                                  1, 1, 1, [&](CTqsProductionDb& db) { found = FindLoadableOrder(db, key, direction, user); }) ||
+        !found)
         return 0;
     return LoadRecord(key);
-}
-
-bool CNavigationBar::OpenProductionDb(CTqsProductionDb& db)
-{
-    // Rights read, tables checked, a failure told by the box of the production database.
-    CMirentol32App* app = GetMirentol32App();
-    return app && app->OpenProductionDb(&db, 1, 1, 1);
 }
 
 int CNavigationBar::LoadRecord(const TqsOrderKey& key)

@@ -69,9 +69,6 @@ protected:
 
 private:
     void DeclareNavigationMessageMap();
-    // The production database for a record step, open with its tables checked; false when none is
-    // usable.
-    bool OpenProductionDb(CTqsProductionDb& db);
     // Loads the order under its lock and refreshes the main window; 1 when loaded.
     int LoadRecord(const TqsOrderKey& key);
     // Runs the device series dialog; nonzero when the series changed.

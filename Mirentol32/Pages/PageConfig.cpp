@@ -671,39 +671,70 @@ void CPageConfig::OnNewConnection()
 void CPageConfig::OnCreateTables()
 {
     CMirentol32App* app = GetMirentol32App();
+    if (!app)
+        return;
     const QString connection = SelectedConnection();
-    CTqsProductionDb db;
-    if (!m_pSettings || connection != m_pSettings->m_general.DbConnection)
+    const bool configured = m_pSettings && connection == m_pSettings->m_general.DbConnection;
+    // Opened, checked and created on the worker; the boxes follow here.
+    enum class Outcome
     {
-        if (FAILED(db.Open(GetAppFolder() + connection + QStringLiteral(".udl"))))
+        Existed,
+        Created,
+        Failed
+    } outcome = Outcome::Failed;
+    ProductionDbFailure failed;
+    bool readOnly = false;
+    QString error;
+    const auto create = [&](CTqsProductionDb& db) {
+        // Tables that exist are kept as they are: only the check afterwards tells whether the
+        // database now has every table and column that the program needs.
+        if (db.CheckTables())
+            outcome = Outcome::Existed;
+        else if (db.CreateTables() && db.CheckTables())
+            outcome = Outcome::Created;
+        else
         {
-            m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(db.GetErrorText()));
+            error = db.GetErrorText();
+            failed = db.GetFailure();
+            readOnly = db.GetSession().IsReadOnly();
+        }
+    };
+    const auto note = CMirentol32App::ReadNote(IDS_DB_CREATING_TABLES, QStringLiteral("the creation of the tables of ") + connection);
+    // The tables are written: the session's end waits for it as for other writes.
+    const CMirentol32App::DatabaseWorkNote writes{note.doing, note.waits, note.waitsFor, note.what};
+    if (configured)
+    {
+        if (!app->OpenProductionDb(writes, 0, 0, 1, create))
+            return;
+    }
+    else
+    {
+        ProductionDbFailure failure;
+        QString why;
+        if (!app->RunDatabaseWork(GetAppFolder() + connection + QStringLiteral(".udl"), writes, create, failure, why))
+        {
+            m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
             MessageBox(IDS_CONFIG_CONNECTION_NOT_OPENED, MB_OK | MB_ICONERROR);
             return;
         }
+        // The server stopped answering while the tables were created.
+        if (failure.kind == ProductionDbFailure::ConnectionLost)
+        {
+            outcome = Outcome::Failed;
+            failed = failure;
+        }
     }
-    else if (!app || !app->OpenProductionDb(&db, 0, 0, 1))
-        return;
-
-    // Tables that exist are kept as they are: only the check afterwards tells whether the database
-    // now has every table and column that the program needs.
-    if (db.CheckTables())
+    if (outcome == Outcome::Existed)
         MessageBox(IDS_CONFIG_TABLES_EXIST, MB_OK | MB_ICONWARNING);
-    else if (db.CreateTables() && db.CheckTables())
+    else if (outcome == Outcome::Created)
         MessageBox(IDS_CONFIG_TABLES_CREATED, MB_OK | MB_ICONINFORMATION);
     else
     {
         // The operator's words for the cause; the database's own text goes to the trace log.
-        m_logger.Error("%s[%d] tables not created: %s", TRACE_FILE, __LINE__, qUtf8Printable(db.GetErrorText()));
-        QString text = GetAppString(IDS_CONFIG_TABLES_FAILED);
-        if (app)
-            text += QStringLiteral("\n\n") + app->ProductionDbWriteCause(db, db.GetFailure());
-        if (app)
-            app->AppMessageBox(text, MB_OK | MB_ICONERROR);
-        else
-            XMessageBox(this, text, GetAppString(IDS_PROGRAM_NAME), MB_OK | MB_ICONERROR);
+        m_logger.Error("%s[%d] tables not created: %s", TRACE_FILE, __LINE__, qUtf8Printable(error));
+        app->AppMessageBox(GetAppString(IDS_CONFIG_TABLES_FAILED) + QStringLiteral("\n\n") +
+                               app->ProductionDbWriteCause(readOnly, failed),
+                           MB_OK | MB_ICONERROR);
     }
-    db.Close();
-    if (app)
-        app->TestProductionDb(0);
+    app->TestProductionDb(0);
 }

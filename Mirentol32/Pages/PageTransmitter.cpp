@@ -10,6 +10,7 @@
 #include "PageMessages.h"
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
+#include "Resource.h"
 #include "Tqs32Db.h"
 #include "ProcessObjects.h"
 #include "ProgramEnvironment.h"
@@ -517,13 +518,30 @@ void CPageTransmitter::OnToTransmitter()
          0xFFFF) != IDYES)
         return;
     AutoSave();
-    CTqsProductionDb db;
-    CMirentol32App* app = GetMirentol32App();
-    CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
+    // The order system's tags of the device are read on the worker; the module fills its pages here
+    // from them (without a production database when none can be read).
+    CTqsProductionDb tags;
+    CTqsProductionDb* production = nullptr;
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*m_pData);
+    const int device = m_pData->m_CurrentDevice;
+    QString tagNumber;
+    QString pdTag;
+    QString longTag;
+    if (CMirentol32App* app = GetMirentol32App();
+        app && app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the order system's tags of ") +
+                                                                                     CTqsProductionDb::DescribeKey(key, 0)),
+                                        1, 1, 0, [&](CTqsProductionDb& db) {
+                                            tagNumber = db.GetTagNumber(key, device);
+                                            pdTag = db.GetPdTag(key, device);
+                                            longTag = db.GetLongTag(key, device);
+                                        }))
+    {
+        tags.KeepDeviceTags(key, device, tagNumber, pdTag, longTag);
+        production = &tags;
+    }
     QString error;
-    if (!module->LoadProductionDefaults(calculation, error, opened))
+    if (!module->LoadProductionDefaults(calculation, error, production))
         ErrorBox(error);
-    db.Close();
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterData), 0, 0);
 }
 
@@ -535,13 +553,11 @@ void CPageTransmitter::OnToDocument(bool full)
     if (m_pCurrentPage)
         m_pCurrentPage->getData();
     AutoSave();
-    CTqsProductionDb db;
-    CMirentol32App* app = GetMirentol32App();
-    CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
     QString error;
     bool heldTable = true;
+    // No module reads the production database for this (none is opened on the windows' thread).
     if (!TransferToDocument(error, full ? TRUE : FALSE, &heldTable) ||
-        !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, opened))
+        !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, nullptr))
         ErrorBox(error);
     else if (!heldTable)
     {
@@ -559,7 +575,6 @@ void CPageTransmitter::OnToDocument(bool full)
         params.timeoutSeconds = 2;
         XMessageBox(this, Text(IDS_PT_COPIED), Caption(IDS_PT_SEND_CAPTION), MB_OK | MB_ICONINFORMATION, &params);
     }
-    db.Close();
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterDataToTqs), 0, 0);
 }
 
@@ -620,13 +635,10 @@ bool CPageTransmitter::OfferConversion(CTransmitterHartModule* module)
     if (chosen.isEmpty() || device < 0 || device >= m_pData->m_Devices.size())
         return false;
     TransmitterValueConversion::Convert(m_pData->m_Devices[device].Transmitter, chosen, model);
-    CTqsProductionDb db;
-    CMirentol32App* app = GetMirentol32App();
-    CTqsProductionDb* opened = app && app->OpenProductionDb(&db, 1, 1, 0) ? &db : nullptr;
+    // The host defaults come from the document and the program database alone.
     QString error;
-    if (!module->LoadHostDefaults(m_pData->m_CurrentCalculation, error, opened))
+    if (!module->LoadHostDefaults(m_pData->m_CurrentCalculation, error, nullptr))
         ErrorBox(error);
-    db.Close();
     setData();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "GridCtrl.h"
 #include "Mirentol32App.h"
 #include "ProductionColumns.h"
+#include "Resource.h"
 #include "ScaleText.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
@@ -345,19 +346,25 @@ void CPageScaleScale::FillStandardFromErp(QMap<QString, QString>& candidates, co
     CMirentol32App* app = GetMirentol32App();
     if (!app || !m_pData)
         return;
-    CTqsProductionDb db;
-    if (app->OpenProductionDb(&db, 1, 1, 0) && g_bCanReadData)
-    {
-        const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*m_pData);
-        const char* names[] = {"MEDIUM", "TEMPERATURE", "PRESSURE", "DENSITY", "VISCOSITY", "FLOW_DIM"};
-        for (int kind = 0; kind < 6; ++kind)
-        {
-            QString text;
-            if (db.GetErpOrderData(key, kind, app->GetLanguage(), part, text))
-                candidates[QString::fromLatin1(names[kind]) + suffix] = text;
-        }
-    }
-    db.Close();
+    // Read on the worker; the page takes the texts here, where the user may read them.
+    const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*m_pData);
+    const QString language = app->GetLanguage();
+    constexpr int kKinds = 6;
+    QString texts[kKinds];
+    bool found[kKinds] = {};
+    if (!app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the order system's data of ") +
+                                                                               CTqsProductionDb::DescribeKey(key, 0)),
+                                  1, 1, 0,
+                                  [&](CTqsProductionDb& db) {
+                                      for (int kind = 0; kind < kKinds; ++kind)
+                                          found[kind] = db.GetErpOrderData(key, kind, language, part, texts[kind]) != 0;
+                                  }) ||
+        !g_bCanReadData)
+        return;
+    const char* names[kKinds] = {"MEDIUM", "TEMPERATURE", "PRESSURE", "DENSITY", "VISCOSITY", "FLOW_DIM"};
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (found[kind])
+            candidates[QString::fromLatin1(names[kind]) + suffix] = texts[kind];
 }
 
 void CPageScaleScale::BuildStandardVariables(QMap<QString, QString>& map, QStringList* names)

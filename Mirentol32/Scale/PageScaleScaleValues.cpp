@@ -6,6 +6,7 @@
 #include "GridCell.h"
 #include "GridCtrl.h"
 #include "Mirentol32App.h"
+#include "Resource.h"
 #include "ScalePanel.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
@@ -70,9 +71,10 @@ void CPageScaleScale::FillConversionCombos()
     bool readable = false;
     if (CMirentol32App* app = GetMirentol32App())
     {
-        CTqsProductionDb db;
-        readable = app->OpenProductionDb(&db, 1, 1, 0) && g_bCanReadData && db.HasErpOrderData();
-        db.Close();
+        bool erp = false;
+        readable = app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the look for the order system's data")),
+                                            1, 1, 0, [&erp](CTqsProductionDb& db) { erp = db.HasErpOrderData(); }) &&
+                   g_bCanReadData && erp;
     }
     if (readable || chosen)
         add(kErpOffset, QStringLiteral("ERP LN: "));

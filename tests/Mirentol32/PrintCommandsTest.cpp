@@ -10,7 +10,9 @@
 
 #include "TqsData.h"
 
+#include "DataLink.h"
 #include "DialogTemplate.h"
+#include "StoppableServer.h"
 #include "PrinterSettings.h"
 #include "ProgramSettings.h"
 
@@ -20,6 +22,8 @@
 #include <QPrinter>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -145,10 +149,7 @@ TEST_P(PrintCommands, SeriesSkipsAMissingRecordAndNamesIt)
                         for (int row = 0; row < 3; ++row)
                             select->AddRecord(row);
                         // The middle record goes while the operator chooses.
-                        CTqsProductionDb db;
-                        ASSERT_EQ(App().OpenProductionDb(&db, 0, 0, 0), 1);
-                        ASSERT_EQ(db.DeleteOrder(middle), 1);
-                        db.Close();
+                        ASSERT_EQ(Db().DeleteOrder(middle), 1);
                         select->OnChoose();
                     }});
     const QString before = g_data->m_Commission.PaNo;
@@ -160,6 +161,51 @@ TEST_P(PrintCommands, SeriesSkipsAMissingRecordAndNamesIt)
     EXPECT_TRUE(PdfText(Pdf(QStringLiteral("Druck_001.pdf"))).contains(QLatin1String("Auftrag 555001 600001 0001")));
     EXPECT_TRUE(PdfText(Pdf(QStringLiteral("Druck_002.pdf"))).contains(QLatin1String("Auftrag 555003 600003 0003")));
     EXPECT_EQ(LogLinesWith(QStringLiteral("could not load record 555002-600002-002")).size(), 1);
+    EXPECT_EQ(g_data->m_Commission.PaNo, before) << "the open document is not touched";
+}
+
+// The server stops answering (a hung host) in the middle of a statement while a series print reads
+// its records: the windows go on answering, a note says what the program does, and within the read
+// time-out one box names the server; nothing is printed and the open document stays as it was.
+TEST_P(PrintCommands, AServerThatStopsAnsweringDuringASeriesHoldsNoWindow)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    QDir().mkpath(ProgramFolder().File(QStringLiteral("out")));
+    const TqsOrderKey first{QStringLiteral("555001"), QStringLiteral("600001"), 1, 0};
+    const TqsOrderKey second{QStringLiteral("555002"), QStringLiteral("600002"), 2, 0};
+    StoppableServer server(ProgramFolder().Path(), &first);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
+    ASSERT_TRUE(StoreRecordAt(link, second));
+    ASSERT_TRUE(AddSerialNumberTable(link));
+    g_settings->m_general.AutoCompleteDbLoading = true;
+    std::unique_ptr<HeldTable> held;
+    WhenDialogShows("CSelectDbRecordsDlg", {[&](QDialog* dialog) {
+                        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, QStringLiteral("55500"));
+                        select->Search();
+                        for (int row = 0; row < 2; ++row)
+                            select->AddRecord(row);
+                        // The records' loads will wait for this table.
+                        held = std::make_unique<HeldTable>(link, QStringLiteral("seriennummern"));
+                        select->OnChoose();
+                    }});
+    const QString before = g_data->m_Commission.PaNo;
+    const StoppedRead read = RunWhileTheServerStops(server, held, [&] { App().OnSeriesPrint(); });
+    EXPECT_TRUE(read.held) << "the table was held";
+    EXPECT_EQ(read.noted, QStringLiteral("Die Datensätze werden aus der Datenbank geladen..."));
+    EXPECT_LT(read.longestGap, 1000) << "the windows did not answer for " << read.longestGap << " ms";
+    // A read waits for one answer, and for one attempt to open its connection anew.
+    EXPECT_LT(read.took, (CMirentol32App::ReadTimeoutSeconds + Platform::DataLinkProperties().connectTimeout) * 1000)
+        << "the print ended " << read.took << " ms after the server stopped";
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Produktionsdatenbank konnte nicht geöffnet werden.\n\nDie "
+                                                      "Datenbankanbindung wird deaktiviert.\nDaten können nur in/aus "
+                                                      "XML-Dateien gespeichert/gelesen werden.\n\nDer Datenbankserver ist "
+                                                      "nicht erreichbar oder antwortet nicht.")});
+    EXPECT_EQ(PdfFiles(), QStringList()) << "nothing half-read is printed";
     EXPECT_EQ(g_data->m_Commission.PaNo, before) << "the open document is not touched";
 }
 

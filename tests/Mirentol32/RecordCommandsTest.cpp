@@ -3,6 +3,8 @@
 #include "DocCommandsFixture.h"
 
 #include "Mirentol32App.h"
+#include "Mirentol32Dlg.h"
+#include "NavigationBar.h"
 #include "ProcessObjects.h"
 #include "SelectDbRecordsDlg.h"
 
@@ -10,11 +12,13 @@
 #include "TqsData.h"
 
 #include "DataLink.h"
+#include "HandOverChannel.h"
 #include "ProgramInfo.h"
 #include "WinAppEx.h"
 
 #include "CommitAnswerCutter.h"
 #include "OtherBench.h"
+#include "StoppableServer.h"
 #include "DialogLayoutCheck.h"
 #include "ProgressDialog.h"
 
@@ -37,6 +41,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -48,6 +54,12 @@ const QString kWriteProtected =
                    "Wollen Sie eine neue Revision des Datensatzes anlegen?");
 const QString kSaved = QStringLiteral("Die Daten wurden erfolgreich gespeichert.");
 const QString kDeleteQuestion = QStringLiteral("Wollen Sie den Datensatz wirklich löschen?");
+// Box 126 of a production database whose server cannot be reached or stopped answering.
+const QString kServerGone = QStringLiteral("Der Datenbankserver ist nicht erreichbar oder antwortet nicht.");
+const QString kServerGoneBox = QStringLiteral("Die Produktionsdatenbank konnte nicht geöffnet werden.\n\nDie Datenbankanbindung "
+                                              "wird deaktiviert.\nDaten können nur in/aus XML-Dateien gespeichert/gelesen "
+                                              "werden.\n\n") +
+                               kServerGone;
 
 QString LockedBy(const QString& user, const QString& computer, const QDateTime& since)
 {
@@ -61,117 +73,6 @@ const TqsOrderKey kSecond{QStringLiteral("100200"), QStringLiteral("300400"), 20
 } // namespace
 
 using RecordCommands = DocCommandsFixture;
-
-namespace
-{
-// The program's production database on a server of the test's own: a new database there with the
-// program's tables (and a record stored, when given), named by the program's data link
-// "Produktion.udl". The link's path; empty when that failed.
-QString MoveToServer(DbTest::CPrivateServer& server, const QString& programFolder, const TqsOrderKey* stored = nullptr)
-{
-    const QString init = server.NewDatabase();
-    if (init.isEmpty())
-        return QString();
-    const QString link = programFolder + QStringLiteral("Produktion.udl");
-    QFile file(link);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1\r\n").arg(init))))
-        return QString();
-    file.close();
-    CTqsProductionDb db;
-    if (FAILED(db.Open(link)) || !db.CreateTables())
-        return QString();
-    CTqsData doc;
-    doc.NewDocument(false);
-    doc.m_UserName = QStringLiteral("fixture");
-    doc.m_Commission.Remarks = QStringLiteral("stored");
-    if (stored)
-        CTqsProductionDb::SetOrderKey(doc, *stored);
-    return !stored || db.SaveOrder(&doc) == SAVE_ORDER_OK ? link : QString();
-}
-
-// The Remarks of the record in the database of a data link.
-QString StoredRemarks(const QString& link, const TqsOrderKey& key)
-{
-    CTqsProductionDb db;
-    CTqsData doc;
-    CTqsProductionDb::SetOrderKey(doc, key);
-    return SUCCEEDED(db.Open(link)) && db.LoadOrder(&doc) ? doc.m_Commission.Remarks : QStringLiteral("(not loaded)");
-}
-
-// A server of the test's own that holds the program's production database (with the record
-// stored, when given): its process, which a test stops (SIGSTOP, a host that hangs) and which goes
-// on whatever the test's end.
-class StoppableServer
-{
-public:
-    StoppableServer(const QString& programFolder, const TqsOrderKey* stored, const QStringList& options = {})
-        : m_server(options)
-    {
-        if (!m_server.IsReady())
-            return;
-        m_link = MoveToServer(m_server, programFolder, stored);
-        m_pid = static_cast<pid_t>(m_server.ServerPid());
-    }
-    ~StoppableServer() { Resume(); }
-    bool Skipped() const { return m_server.Skipped(); }
-    // Empty when it is ready; else why not.
-    std::string Problem() const
-    {
-        if (!m_server.IsReady() || m_link.isEmpty())
-            return "the server is not ready: " + m_server.Error().toStdString();
-        return m_pid > 0 ? std::string() : "the server's process is unknown";
-    }
-    const QString& Link() const { return m_link; }
-    void Stop()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGSTOP);
-    }
-    void Resume()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGCONT);
-    }
-
-private:
-    DbTest::CPrivateServer m_server;
-    QString m_link;
-    pid_t m_pid = 0;
-};
-
-// How long the windows' thread went at most without its ticks (every 50 ms) since the watch began.
-class TickWatch
-{
-public:
-    TickWatch()
-    {
-        m_ticks.setInterval(50);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.elapsed());
-            m_since.restart();
-        });
-        m_since.start();
-        m_ticks.start();
-    }
-    qint64 LongestGap() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_ticks;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
-// The text of the busy note while it shows; empty when none shows.
-QString NoteText()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* note = qobject_cast<svProgressDialog*>(window); note && note->isVisible())
-            if (const auto* text = Platform::FindControl<QLabel>(note, 1000))
-                return text->text();
-    return QString();
-}
-} // namespace
 
 TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
 {
@@ -338,15 +239,12 @@ TEST_P(RecordCommands, UnreadableLockTableCountsAsLocked)
     ASSERT_TRUE(StoreOrder(kFirst));
     ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE tqs_record_locks")));
     // The schema check would refuse the database: the load must not get that far to be refused.
-    CTqsProductionDb db;
-    EXPECT_EQ(App().OpenProductionDb(&db, 0, 0, 0), 1);
     QString holder = me;
     QString computer;
     QDateTime since;
-    EXPECT_EQ(db.GetRecordLock(kFirst, holder, computer, since), 1);
+    EXPECT_EQ(Db().GetRecordLock(kFirst, holder, computer, since), 1);
     EXPECT_EQ(holder, me);
-    EXPECT_EQ(db.LockRecord(kFirst, me), 0);
-    db.Close();
+    EXPECT_EQ(Db().LockRecord(kFirst, me), 0);
 }
 
 // A load that fails keeps the operator's document: nothing of it is lost.
@@ -1159,6 +1057,92 @@ TEST_P(RecordCommands, TheRecordDialogAnswersWhileItsServerStopsAnswering)
     }
 }
 
+// The server stops answering (a hung host) in the middle of a statement while a command reads the
+// production database: "Laden" loading a record, the lock check before a deletion, the navigation
+// bar's record step, the checks before a save, the check of the connection. The windows go on
+// answering, a note says what the program does, and within the read time-out the command ends with
+// a box that names the server; nothing is loaded, stored or deleted, and the record the program
+// holds stays as it was.
+TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
+    ASSERT_TRUE(AddSerialNumberTable(link));
+    ASSERT_TRUE(StoreRecordAt(link, kSecond));
+    // The program holds the second record.
+    ASSERT_EQ(App().LoadRecord(kSecond, 1), 1);
+    ASSERT_EQ(TakeAsked(), QStringList());
+    const QString me = g_data->m_UserName;
+    const QString heldByMe = QStringLiteral("100200|300400|20|0|") + me;
+    std::unique_ptr<HeldTable> held;
+    const struct
+    {
+        const char* name;
+        const char* table; // the table whose statement the server stops in
+        QString note;
+        std::function<void()> command;
+        QString box;
+    } cases[] = {
+        {"load", "seriennummern", QStringLiteral("Der Datensatz wird aus der Datenbank geladen..."),
+         [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 0); }, kLoadFailed + QLatin1Char('\n') + kServerGone},
+        {"deletion", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
+         [&] {
+             // The record is chosen in the dialog; its lock is checked after.
+             WhenDialogShows("CSelectDbRecordsDlg", {[&](QDialog* dialog) {
+                                 auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                                 Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_PA_NUMBER, kFirst.BARC);
+                                 Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_POSITION, QStringLiteral("0010"));
+                                 select->Search();
+                                 held = std::make_unique<HeldTable>(link, QStringLiteral("tqs_record_locks"));
+                                 select->OnChoose();
+                             }});
+             App().OnDeleteRecord();
+         },
+         kServerGoneBox},
+        {"record step", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
+         [&] {
+             CNavigationBar bar;
+             EXPECT_EQ(bar.NavigateRecord(-1), 0);
+         },
+         kServerGoneBox},
+        {"save", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
+         [&] {
+             g_data->m_Commission.Remarks = QStringLiteral("während des Stillstands");
+             EXPECT_EQ(App().SaveRecord(1), 0);
+         },
+         kServerGoneBox},
+        // The check of the connection that "Laden" and "Speichern" make first (the tables checked,
+        // the rights read).
+        {"check", "tqs_orders", QStringLiteral("Die Verbindung zur Produktionsdatenbank wird geprüft..."),
+         [&] { EXPECT_EQ(App().TestProductionDb(1), 0); }, kServerGoneBox},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (QLatin1String(c.name) != QLatin1String("deletion"))
+            held = std::make_unique<HeldTable>(link, QLatin1String(c.table));
+        const StoppedRead read = RunWhileTheServerStops(server, held, c.command);
+        EXPECT_TRUE(read.held) << "the table was held";
+        EXPECT_EQ(read.noted, c.note);
+        EXPECT_LT(read.longestGap, 1000) << "the windows did not answer for " << read.longestGap << " ms";
+        // A read waits for one answer, and for one attempt to open its connection anew.
+        EXPECT_LT(read.took, (CMirentol32App::ReadTimeoutSeconds + Platform::DataLinkProperties().connectTimeout) * 1000)
+            << "the command ended " << read.took << " ms after the server stopped";
+        EXPECT_EQ(TakeAsked(), QStringList{c.box});
+        // Nothing changed: the program still holds the second record, the first is stored.
+        EXPECT_EQ(CTqsProductionDb::MakeOrderKey(*g_data), kSecond);
+        EXPECT_EQ(App().m_LockedRecordKey, kSecond);
+        EXPECT_EQ(LockRowsOf(link), QStringList{heldByMe});
+        EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("stored"));
+        EXPECT_EQ(StoredRemarks(link, kSecond), QStringLiteral("stored"));
+    }
+}
+
 // The server cannot be reached when the operator asks for the record dialog (it does not answer,
 // or nothing listens at its port): one box says so, no dialog shows, and the windows go on
 // answering while the program tries.
@@ -1185,9 +1169,7 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         closedPort = probe.serverPort();
     }
-    const QString box = QStringLiteral("Die Produktionsdatenbank konnte nicht geöffnet werden.\n\nDie Datenbankanbindung wird "
-                                       "deaktiviert.\nDaten können nur in/aus XML-Dateien gespeichert/gelesen werden.\n\n"
-                                       "Der Datenbankserver ist nicht erreichbar oder antwortet nicht.");
+    const QString& box = kServerGoneBox;
     const struct
     {
         const char* name;
@@ -1219,7 +1201,8 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
 }
 
 // The save's own connection is refused: the box names why (here the server's limit of
-// connections), not a broken connection.
+// connections, which another connection of the bench's account takes while the operator answers
+// the question before the save), not a broken connection.
 TEST_P(RecordCommands, ARefusedConnectionOfTheSaveIsNamed)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -1228,9 +1211,9 @@ TEST_P(RecordCommands, ARefusedConnectionOfTheSaveIsNamed)
     if (server.Skipped())
         MIRENTOL_REQUIRE_SERVER();
     ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
-    const QString link = MoveToServer(server, ProgramFolder().Path());
+    const QString link = MoveToServer(server, ProgramFolder().Path(), &kFirst);
     ASSERT_FALSE(link.isEmpty()) << server.Error().toStdString();
-    // The bench's account may hold one connection at a time on this server: the program's own.
+    // The bench's account may hold one connection at a time on this server.
     {
         CTqsProductionDb db;
         ASSERT_TRUE(SUCCEEDED(db.Open(link)));
@@ -1238,13 +1221,93 @@ TEST_P(RecordCommands, ARefusedConnectionOfTheSaveIsNamed)
         ASSERT_TRUE(rs.Open(db.GetSession(), QStringLiteral("ALTER USER CURRENT_USER() WITH MAX_USER_CONNECTIONS 1")))
             << qPrintable(rs.GetErrorText());
     }
+    CTqsProductionDb other;
+    Answerer().whenAsked = [&](const Platform::PromptRequest& request) {
+        if (request.text == kOverwrite)
+        {
+            ASSERT_TRUE(SUCCEEDED(other.Open(link))) << qPrintable(other.GetErrorText());
+        }
+    };
     CTqsProductionDb::SetOrderKey(*g_data, kFirst);
     EXPECT_EQ(App().SaveRecord(1), 0);
+    Answerer().whenAsked = nullptr;
     const QStringList asked = TakeAsked();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Datenbankserver nimmt keine "
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], kOverwrite);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nDer Datenbankserver nimmt keine "
                                                    "weitere Verbindung an: Die Höchstzahl seiner Verbindungen ist erreicht.\n")))
-        << qPrintable(asked[0]);
+        << qPrintable(asked[1]);
 }
 
 MIRENTOL_DB_ENGINES(RecordCommands);
+
+using RecordCommandsInTheWindow = DocWindowFixture;
+
+// The selection program hands a document over while a load waits for a server that stopped
+// answering: the hand-over's questions are answered at once, and the document is taken over (after
+// its question) once the load has ended; the load replaces nothing.
+TEST_P(RecordCommandsInTheWindow, AHandOverDuringALoadIsAnsweredAndTakenAfterIt)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
+    ASSERT_TRUE(AddSerialNumberTable(link));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_TRUE(m_dlg->IsHandOverListening());
+    TakeAsked();
+    CTqsData handed;
+    handed.NewDocument(false);
+    handed.m_Commission.VkNo = QStringLiteral("2024");
+    ASSERT_EQ(handed.WriteXml(GetAppFolder() + QStringLiteral("Dastrope_Transfer.xml"), false, false), 1);
+
+    HeldTable held(link, QStringLiteral("seriennummern"));
+    ASSERT_TRUE(held.IsHolding());
+    // The selection program asks for the program's folder and then to load, from its own thread.
+    std::thread sender;
+    QString folder;
+    bool found = false;
+    bool accepted = false;
+    bool stopped = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (stopped || NoteText().isEmpty())
+            return;
+        stopped = true;
+        server.Stop();
+        sender = std::thread([&] {
+            found = Platform::FindHandOverReceiver(folder);
+            accepted = found && Platform::SendHandOverLoad();
+        });
+    });
+    watch.start();
+    const TickWatch ticks;
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+    watch.stop();
+    server.Resume();
+    held.Release();
+    ASSERT_TRUE(stopped);
+    sender.join();
+    EXPECT_TRUE(found) << "the hand-over's question for the folder was answered";
+    EXPECT_EQ(folder, GetAppFolder());
+    EXPECT_TRUE(accepted) << "the hand-over was accepted";
+    EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
+    // The load said why it failed; the hand-over's question follows, and its document is taken.
+    QElapsedTimer clock;
+    clock.start();
+    while (Answerer().asked.size() < 2 && clock.elapsed() < 10000)
+        QTest::qWait(50);
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 2) << qPrintable(asked.join(QStringLiteral("\n---\n")));
+    EXPECT_EQ(asked[0], kLoadFailed + QLatin1Char('\n') + kServerGone);
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("DASTROPE hat Daten zu MIRENTOL übertragen."))) << qPrintable(asked[1]);
+    EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("2024"));
+    EXPECT_TRUE(App().m_LockedRecordKey.BARC.isEmpty()) << "the load took no lock";
+    EXPECT_EQ(LockRowsOf(link), QStringList());
+}
+
+MIRENTOL_DB_ENGINES(RecordCommandsInTheWindow);

@@ -5,6 +5,7 @@
 // (a checkpoint) ends nothing.
 #include "DocCommandsFixture.h"
 #include "OtherBench.h"
+#include "StoppableServer.h"
 
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
@@ -37,6 +38,8 @@
 namespace
 {
 const TqsOrderKey kSessionKey{QStringLiteral("470012"), QStringLiteral("815001"), 3, 0};
+// Another position of the same order.
+const TqsOrderKey kOtherSessionKey{QStringLiteral("470012"), QStringLiteral("815001"), 4, 0};
 
 // The whole program in a child of the test: its settings and the production database's data link
 // in a program folder of its own (prepare adds files there), its boxes shown as windows, as on a
@@ -162,6 +165,31 @@ TEST(SessionEndChild, ProgramSavingARecord)
             std::cout << "saved " << app.SaveRecord(0) << std::endl;
         }
     }, printCopy);
+}
+
+// Runs only as a child of the test below. Loads the record under its lock (prints "loaded <result>"),
+// and once the file that MIRENTOL_TEST_SESSION_GO names exists loads another one (prints "loading",
+// then "loaded again <result>"); prints "exit <code>" when the program has ended.
+TEST(SessionEndChild, ProgramLoadingARecord)
+{
+    const QString link = qEnvironmentVariable("MIRENTOL_TEST_SESSION_LOAD_LINK");
+    if (link.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the session-end test";
+    const QString go = qEnvironmentVariable("MIRENTOL_TEST_SESSION_GO");
+    int stage = 0;
+    RunProgramInChild(link, {}, [&](CMirentol32App& app) {
+        if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
+        {
+            stage = 1;
+            std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
+        }
+        else if (stage == 1 && QFile::exists(go))
+        {
+            stage = 2;
+            std::cout << "loading" << std::endl;
+            std::cout << "loaded again " << app.LoadRecord(kOtherSessionKey, 1) << std::endl;
+        }
+    });
 }
 
 class SessionEnd : public DocCommandsFixture
@@ -360,4 +388,70 @@ TEST_P(SessionEndDuringASave, ASaveWaitingPastTheLockWaitTimeEndsWithinTheBound)
 }
 
 MIRENTOL_DB_ENGINES(SessionEndDuringASave);
+
+// The session ends while a load waits for a server that stopped answering in the middle of a
+// statement (and answers again a few seconds later): the load is given up at once (it waits for no
+// time-out of its own once the server answers), the program ends within the end's bound and
+// releases the lock of the record it held; nothing is left locked.
+TEST_P(SessionEnd, ALoadInProgressEndsWithinTheBoundAndLeavesNoLock)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(Folder() + QLatin1Char('/'), &kSessionKey);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString link = server.Link();
+    ASSERT_TRUE(StoreRecordAt(link, kOtherSessionKey));
+    ASSERT_TRUE(AddSerialNumberTable(link));
+    const QString go = Folder() + QStringLiteral("/go");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    TestSupport::StartSelf(child, QStringLiteral("SessionEndChild.ProgramLoadingARecord"),
+                           {{QStringLiteral("MIRENTOL_TEST_SESSION_LOAD_LINK"), link},
+                            {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go},
+                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
+                           false);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    const auto waitFor = [&](const char* line, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains(line) && child.state() == QProcess::Running && clock.elapsed() < ms &&
+               child.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))))
+            output += child.readAllStandardOutput();
+        return output.contains(line);
+    };
+    ASSERT_TRUE(waitFor("loaded 1\n", 60000)) << output.constData() << child.readAllStandardError().constData();
+    EXPECT_EQ(LockRowsOf(link).size(), 1) << "the program holds the record";
+    QElapsedTimer sinceOrder;
+    {
+        HeldTable held(link, QStringLiteral("seriennummern"));
+        ASSERT_TRUE(held.IsHolding());
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(waitFor("loading\n", 60000)) << output.constData();
+        // The load waits for the table; then the server stops answering, and the session ends.
+        QThread::msleep(1500);
+        server.Stop();
+        QThread::msleep(500);
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        sinceOrder.start();
+        QThread::msleep(3000);
+        server.Resume();
+        EXPECT_TRUE(child.waitForFinished(CMirentol32App::EndOfSessionBound() + 30000));
+    }
+    const qint64 endMs = sinceOrder.elapsed();
+    if (child.state() != QProcess::NotRunning)
+    {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    output += child.readAllStandardOutput();
+    EXPECT_LE(endMs, CMirentol32App::EndOfSessionBound()) << "the end took " << endMs << " ms";
+    // The stopped read waits for no time-out of its own: it ends as the server answers again.
+    EXPECT_LT(endMs, CMirentol32App::ReadTimeoutSeconds * 1000) << "the end took " << endMs << " ms";
+    EXPECT_TRUE(output.contains("loaded again 0\n")) << output.constData();
+    EXPECT_TRUE(output.contains("exit 0\n")) << output.constData() << child.readAllStandardError().constData();
+    EXPECT_EQ(LockRowsOf(link), QStringList()) << "no lock of the ended program is left";
+}
 MIRENTOL_DB_ENGINES(SessionEnd);
