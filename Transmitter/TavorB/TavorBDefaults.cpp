@@ -29,7 +29,8 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const DeviceData& selection = data.m_DeviceData;
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorBModel);
 
-    sender.Send(kTavorBDevice, QStringLiteral("SerialNo"), data.GetDeviceCommissionNo(deviceIndex + 1));
+    // What the document lacks (no order, nothing chosen) the device keeps.
+    sender.SendGiven(kTavorBDevice, QStringLiteral("SerialNo"), HartDefaultOrderPosition(data, deviceIndex));
     SendCatalogueCodes(sender, kTavorBDevice, selection);
 
     // The operating fluid in the transmitter's units, with unit code and unit text.
@@ -49,7 +50,7 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const auto aggregate = [this](const SubstanceData& each) {
         return TableIndex(TableAggregate, (each.Aggregate & 2) ? 2 : 1);
     };
-    sender.Send(kTavorBProcess, QStringLiteral("SubstanceName"), ToUpperAscii(substance.Name));
+    sender.SendGiven(kTavorBProcess, QStringLiteral("SubstanceName"), ToUpperAscii(substance.Name));
     sender.Send(kTavorBProcess, QStringLiteral("Aggregate"), aggregate(substance));
     sender.Send(kTavorBProcess, QStringLiteral("AggregateReference"), aggregate(reference));
     sendConverted("Temperature", convert(substance.Temperature, 0, "Key_MDB_Factor_UTemperature"), false);
@@ -102,5 +103,6 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();
+    TellNotTransferred(sender);
     return TRUE;
 }

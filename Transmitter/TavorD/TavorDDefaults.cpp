@@ -38,15 +38,16 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const FlowData& flow = calculation.Flow[0];
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDModel);
 
-    // The device.
-    sender.Send(kTavorDDevice, QStringLiteral("ProductionOrder"), data.GetDeviceCommissionNo(deviceIndex + 1));
-    sender.Send(kTavorDDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
+    // The device; what the document lacks (no order, no serial number, nothing chosen) the device
+    // keeps.
+    sender.SendGiven(kTavorDDevice, QStringLiteral("ProductionOrder"), HartDefaultOrderPosition(data, deviceIndex));
+    sender.SendGiven(kTavorDDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
     const DeviceData& selection = data.m_DeviceData;
     SendCatalogueCodes(sender, kTavorDDevice, selection);
-    sender.Send(kTavorDDevice, QStringLiteral("TypeCode"), TypeCodeText());
+    SendTypeCode(sender, kTavorDDevice, true);
 
     // The operating fluid in the transmitter's units.
-    sender.Send(kTavorDProcess, QStringLiteral("SubstanceName"), substance.Name);
+    sender.SendGiven(kTavorDProcess, QStringLiteral("SubstanceName"), substance.Name);
     const FlowMeterReferences references = SendFluidConditions(sender, calculation, true);
 
     // The tag: the scale's field, the device's tag number, the production database's, in turn;
@@ -115,5 +116,6 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     for (int role = 0; role < HartPageRoleCount; ++role)
         if (CHartPage* page = GetRolePage(static_cast<HartPageRole>(role)))
             page->setData();
+    TellNotTransferred(sender);
     return TRUE;
 }

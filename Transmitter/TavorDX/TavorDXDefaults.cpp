@@ -48,16 +48,15 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
     const CalculationData& calculation = data.m_Calculations[calculationIndex];
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
 
-    sender.Send(kDevice, QStringLiteral("ProductionOrder"), data.GetDeviceCommissionNo(deviceIndex + 1));
-    if (!device.LifetimeSerialNo.isEmpty())
-        sender.Send(kDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
+    // What the document lacks (no order, no serial number, nothing chosen) the device keeps.
+    sender.SendGiven(kDevice, QStringLiteral("ProductionOrder"), HartDefaultOrderPosition(data, deviceIndex));
+    sender.SendGiven(kDevice, QStringLiteral("SerialNo"), device.LifetimeSerialNo);
     const DeviceData& selection = data.m_DeviceData;
     SendCatalogueCodes(sender, kDevice, selection);
-
-    sender.Send(kDevice, QStringLiteral("TypeCode"), TypeCodeText());
+    SendTypeCode(sender, kDevice, true);
 
     const SubstanceData& substance = calculation.Substance[0];
-    sender.Send(kProcess, QStringLiteral("SubstanceName"), substance.Name);
+    sender.SendGiven(kProcess, QStringLiteral("SubstanceName"), substance.Name);
     sender.Send(kProcess, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
 
     // The tag: the order's field when it has one (even empty), else the first one known.
@@ -120,6 +119,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
     const BOOL result = LoadHostDefaults(calculationIndex, errorText, productionDb);
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();
+    TellNotTransferred(sender);
     return result;
 }
 

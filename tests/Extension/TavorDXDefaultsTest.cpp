@@ -7,6 +7,7 @@
 
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
+#include "DefaultsSelection.h"
 #include "HartCommandHolder.h"
 #include "HartControl.h"
 #include "HartDefaults.h"
@@ -168,6 +169,18 @@ protected:
         return result;
     }
 
+    // The currents measured on the bench for the four points and the rest point, taken into the
+    // device's values after its read: the table has points to write. The values as they then stand.
+    CTqsTransmitterData TakeMeasuredCurrents()
+    {
+        CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
+        const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
+        for (int i = 0; i < 5; ++i)
+            measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
+        measured.TakeSnapshot();
+        return measured;
+    }
+
     CTransmitterExtension* extension = nullptr;
     CTransmitterHartModule* made = nullptr;
 };
@@ -187,6 +200,13 @@ TEST_F(TavorDXPlugin, WithoutDeviceOrWithABadCalculationNothingIsSent)
     QString error;
     EXPECT_TRUE(Defaults(&error)) << error.toStdString();
     EXPECT_FALSE(host->m_received.empty());
+}
+
+TEST_F(TavorDXPlugin, ACatalogueChoiceTheRecordDoesNotHoldIsNotSent)
+{
+    MakeModule(3, false);
+    ExpectOnlyTheChosenSelectionSent(*host, [this] { return Defaults(); }, QStringLiteral("TavorDX"), true,
+                                     QStringLiteral("Not transferred into the transmitter: "));
 }
 
 TEST_F(TavorDXPlugin, ScaleValuesTagsAndCatalogueReachTheDocument)
@@ -367,14 +387,7 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     host->m_data.m_Devices[0].TagNo = QStringLiteral("FT-2001");
     MakeModule(3, true);
     ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
-    // The currents measured on the bench for the four points and the rest point: the table has
-    // points to write.
-    CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
-    const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
-    for (int i = 0; i < 5; ++i)
-        measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
-    measured.TakeSnapshot();
-    const CTqsTransmitterData read = host->m_data.m_Devices[0].Transmitter;
+    const CTqsTransmitterData read = TakeMeasuredCurrents();
     ASSERT_TRUE(Defaults());
     const CTqsTransmitterData defaults = host->m_data.m_Devices[0].Transmitter;
 
@@ -450,4 +463,46 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
             EXPECT_EQ(control->GetGuiValue(), shown[key]) << key.toStdString();
     }
+}
+
+// A record without device selection on the same road: after the read, the defaults leave the
+// device's catalogue codes and type code on the page unmarked, the note names them once, and the
+// write sends neither the codes (164) nor the type code (159).
+TEST_F(TavorDXPlugin, WithoutASelectionTheDevicesCodesStayUnmarkedAndUnwritten)
+{
+    DeviceData& selection = host->m_data.m_DeviceData;
+    selection = DeviceData();
+    MakeModule(3, true);
+    ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+    const CTqsTransmitterData read = TakeMeasuredCurrents();
+    TestSupport::RecordingAnswerer notes;
+    {
+        Platform::CPromptAnswererScope scope(&notes);
+        ASSERT_TRUE(Defaults());
+    }
+    ASSERT_EQ(notes.asked.size(), 1);
+    EXPECT_TRUE(notes.asked[0].text.startsWith(QStringLiteral("Not transferred into the transmitter: "))) << notes.asked[0].text.toStdString();
+    const char* const withheld[] = {"DeviceType", "Display", "ConeSize", "ConeType", "FloatShape", "FloatMaterial", "TypeCode"};
+    std::set<QString> keys;
+    for (const char* name : withheld)
+        keys.insert(QStringLiteral("TavorDX.Device.") + QLatin1String(name));
+    int found = 0;
+    for (int i = 0; i < made->GetPageCount(); ++i)
+        for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+            if (keys.count(key))
+            {
+                ++found;
+                EXPECT_NE(control->GetState(), CHartControlTexts::StateChanged) << key.toStdString();
+                EXPECT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(key), read.GetText(key)) << key.toStdString();
+            }
+    EXPECT_EQ(found, static_cast<int>(keys.size()));
+
+    profile.ClearEvents();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    ASSERT_TRUE(made->StartLinearization(FALSE));
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    EXPECT_TRUE(profile.EventsOf(164).empty());
+    EXPECT_TRUE(profile.EventsOf(159).empty());
+    EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
 }

@@ -455,6 +455,31 @@ TEST_P(AutomationRun, CalibratesTheDeviceAtTheLinesPace)
     EXPECT_TRUE(around.isEmpty()) << around.join(QLatin1Char('\n')).toStdString();
 }
 
+// The run's record holds no device selection (a new document saved without one): the run takes
+// none of it into the transmitter and writes no catalogue code (164) nor type code (159); the
+// device keeps its own, and the log names the values not transferred, once.
+TEST_P(AutomationRun, ARecordWithoutDeviceSelectionWritesNoCatalogueCode)
+{
+    const auto deviceHolds = [this] {
+        QStringList held;
+        for (const char* field : {"Meter Type", "Indicator Type", "Meter Size", "Cone Type", "Float Type", "Float Material"})
+            held << m_simulator.ValueText(163, QLatin1String(field));
+        return (held.join(QLatin1Char('|')) + QStringLiteral(" \"") + m_simulator.ValueText(158, QStringLiteral("Type Coding")) +
+                QLatin1Char('"'))
+            .toStdString();
+    };
+    const std::string before = deviceHolds();
+    ExpectCalibrated(Run());
+    const std::vector<int> commands = m_simulator.ReceivedCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 164), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), 159), 0);
+    EXPECT_EQ(deviceHolds(), before);
+    const QStringList noted = LogLinesWith(QStringLiteral("not transferred into the transmitter"));
+    ASSERT_EQ(noted.size(), 1);
+    for (const char* key : {"DeviceType", "Display", "ConeSize", "ConeType", "FloatShape", "FloatMaterial", "TypeCode"})
+        EXPECT_TRUE(noted[0].contains(QStringLiteral("TavorDX.Device.") + QLatin1String(key))) << noted[0].toStdString();
+}
+
 // An order whose device has flows and scale marks but no measured current has no point to write:
 // the run fails with the reason in the log, the device's table is not closed as an empty valid
 // one, and the record keeps its marks.

@@ -146,7 +146,15 @@ TEST_F(ConversionServer, ScaleAndTransmitterWizardConvertsThroughTheCoreServer)
     // simulated device names no substance of its own); the conversion (the converter's dialogs
     // answer themselves, its completion moves on to the scale editor); the transmitter pages
     // written; finished.
-    auto check = [&waterOnTheCatalogueDevice, &next] {
+    // The operator puts back the catalogue device and its scale as chosen: the transmitter's own
+    // selection (a VX70 it keeps, as the record chose none of its parts) is not the device
+    // converted here.
+    const DeviceData chosen = g_data->m_DeviceData;
+    auto check = [&waterOnTheCatalogueDevice, &next, &chosen] {
+        g_data->m_DeviceData = chosen;
+        ScaleSettings& scale = g_data->m_Devices[0].Scale;
+        scale.ScaleDefinitionFile = QStringLiteral("Umrechnung");
+        scale.ScaleDefinitionId = -1;
         waterOnTheCatalogueDevice();
         next();
     };
@@ -175,9 +183,16 @@ TEST_F(ConversionServer, ScaleAndTransmitterWizardConvertsThroughTheCoreServer)
     ASSERT_TRUE(g_data->m_Devices[0].Transmitter.FindSnapshotValue(QStringLiteral("TavorDX.Linearization.Q_00"), first));
     EXPECT_DOUBLE_EQ(first.toDouble(), made.Results.ResultData[0].FlowSubstance);
     // The only boxes: the success of the conversion (and the question about incomplete scales when
-    // the device's table held none).
+    // the device's table held none), then, as the transmitter is written, the note on the parts of
+    // the device the record chose none of (the catalogue device names only its type).
     QStringList boxes = AskedTexts();
     boxes.removeIf([](const QString& text) { return text.startsWith(QStringLiteral("Nicht alle Skalendaten")); });
+    const QStringList notes = boxes.filter(QStringLiteral("Nicht in den Transmitter übernommen: "));
+    ASSERT_EQ(notes.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral("Nicht in den Transmitter übernommen: Anzeige, Nennweite (Konus), "
+                                                   "Konustyp (Konus), Form (Schwebekörper), Werkstoff (Schwebekörper).")))
+        << notes[0].toStdString();
+    boxes.removeAll(notes[0]);
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Es wurde erfolgreich umgerechnet."))) << boxes.join(QLatin1Char('|')).toStdString();
 }

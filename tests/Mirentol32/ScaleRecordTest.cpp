@@ -12,6 +12,7 @@
 #include "NavigationBar.h"
 
 #include "DialogLayoutCheck.h"
+#include "DoubleFormat.h"
 #include "DocumentFileDialog.h"
 #include "DynamicRecordSetOleDb.h"
 #include "ExtensionManager.h"
@@ -638,7 +639,8 @@ protected:
 
     // The transmitter page: the operator chooses the module; the link starts and the device is
     // read, and the offer to write the document's data into it is answered (with No by default).
-    void ReadTheTransmitter(uint32_t offer = IDNO)
+    // asked, when given, takes the boxes and questions up to then.
+    void ReadTheTransmitter(uint32_t offer = IDNO, QStringList* asked = nullptr)
     {
         CPageTransmitterProtocol& protocol = m_dlg->m_pageTransmitter.GetProtocolPage();
         protocol.m_hartComm.m_portNumber = kScaleTransferPort;
@@ -661,7 +663,10 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(m_dlg->m_pageTransmitter.HasReadSinceLoad());
         Settle();
-        EXPECT_EQ(TakeAsked().filter(QStringLiteral("Daten aus MIRENTOL in den Transmitter übernehmen?")).size(), 1);
+        const QStringList taken = TakeAsked();
+        EXPECT_EQ(taken.filter(QStringLiteral("Daten aus MIRENTOL in den Transmitter übernehmen?")).size(), 1);
+        if (asked)
+            *asked = taken;
     }
 
     // The order with the calculation's flows (the largest the end value) and the scale the operator
@@ -680,6 +685,113 @@ protected:
             scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
             scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
         });
+    }
+    // One record's device selection on the operator's road: the order opened, the device read,
+    // "Ja" to the offer, "Linearisierung starten", "Daten schreiben", No to the read after it.
+    struct SelectionCase
+    {
+        const char* name;
+        // Device type, indicator, cone size, cone, float and float material of the record.
+        int type, indicator, coneSize, cone, floatShape, floatMaterial;
+        // The fields the box names as not transferred (none: no box).
+        const char* notTransferred;
+        // The request of command 164 (none: not sent), and what the device holds after the write.
+        const char* sent164;
+        const char* held;
+    };
+    void TqsToTransmitterSelection(const SelectionCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        // The device takes the device page's order and type data at the bench user's level: only
+        // the program keeps it from codes nobody chose.
+        for (int command : {150, 164, 171})
+            m_profile.SetProtectedCommand(command, 0);
+        // The bench's program database: the catalogue lists and the type code's texts.
+        ASSERT_EQ(g_tqsDb->Open(1), S_OK);
+        const QStringList meter = {QStringLiteral("Meter Type"), QStringLiteral("Indicator Type"),
+                                   QStringLiteral("Meter Size"), QStringLiteral("Cone Type"),
+                                   QStringLiteral("Float Type"), QStringLiteral("Float Material")};
+        const auto deviceHolds = [&] {
+            QStringList held;
+            for (const QString& field : meter)
+                held << m_simulator.ValueText(163, field);
+            return held.join(u'|') + QStringLiteral(" \"") + m_simulator.ValueText(158, QStringLiteral("Type Coding")) +
+                   QLatin1Char('"');
+        };
+        ASSERT_EQ(deviceHolds(), QStringLiteral("4|4|4|20|10|1 \"VX70-DN15\""));
+        ASSERT_NO_FATAL_FAILURE(OpenOrder([&c](CTqsData& document) {
+            ScaleRecordFlowRows(document.m_Calculations[0]);
+            document.m_Calculations[0].Flow[0].MaxFlow.Value = kScaleRecordFlows.first();
+            DeviceData& selection = document.m_DeviceData;
+            selection.DeviceTypeId = c.type;
+            selection.IndicatorId = c.indicator;
+            selection.ConeSize = c.coneSize;
+            selection.ConeId = c.cone;
+            selection.FloatId = c.floatShape;
+            selection.FloatMaterialId = c.floatMaterial;
+            DeviceEntry& device = document.m_Devices[0];
+            device.Scale.ScaleData[0].FlowValues = kScaleRecordFlows;
+            device.Scale.ScaleData[0].SktValues = kScaleRecordSkts;
+            device.Scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
+            device.Scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+            // The currents measured for the points and the rest point: the table can be written.
+            for (int row = 0; row <= kScaleRecordFlows.size(); ++row)
+                device.Transmitter.SetString(
+                    QString::asprintf("TavorDX.Linearization.I_%02d", row),
+                    FormatSignificantPoint(4.0 + 16.0 * (row < kScaleRecordFlows.size() ? kScaleRecordFlows[row] : 0.0) / 100.0,
+                                           2, true));
+        }));
+        QStringList asked;
+        ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter(IDYES, &asked));
+        const QStringList told = asked.filter(QStringLiteral("Nicht in den Transmitter übernommen"));
+        if (c.notTransferred)
+        {
+            ASSERT_EQ(told.size(), 1) << asked.join(u'\n').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral(": %1.").arg(QString::fromUtf8(c.notTransferred)))) << told[0].toStdString();
+        }
+        else
+            EXPECT_EQ(told, QStringList());
+        // What nobody chose keeps the device's value in the document.
+        const CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+        const int chosen[] = {c.type, c.indicator, c.coneSize, c.cone, c.floatShape, c.floatMaterial};
+        const char* keys[] = {"DeviceType", "Display", "ConeSize", "ConeType", "FloatShape", "FloatMaterial"};
+        const QStringList before = deviceHolds().section(u' ', 0, 0).split(u'|');
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Device.") + QLatin1String(keys[k])),
+                      chosen[k] > 0 ? QString::number(chosen[k]) : before[k])
+                << keys[k];
+
+        // "Linearisierung starten", then "Daten schreiben"; No to the offer after the read that follows.
+        CDialogPage* linearization = ModulePageWith(ScaleTransferIds::Start);
+        ASSERT_NO_FATAL_FAILURE(ShowModulePage(linearization));
+        auto* start = Platform::FindControl<QCheckBox>(linearization, ScaleTransferIds::Start);
+        ASSERT_TRUE(start);
+        if (!start->isChecked())
+            start->click();
+        Settle();
+        m_profile.ClearEvents();
+        TakeAsked();
+        Answerer().answers = {IDNO};
+        ScaleRecordClickToolBar(m_dlg->m_pageTransmitter.GetToolBar(), CPageTransmitter::ID_WRITE);
+        Settle();
+        const QStringList written = TakeAsked();
+        EXPECT_EQ(written.filter(QStringLiteral("Daten aus dem Transmitter nach MIRENTOL übernehmen?")).size(), 1)
+            << written.join(u'\n').toStdString();
+        EXPECT_FALSE(m_profile.EventsOf(147).empty()) << "the table was written";
+        QStringList sent;
+        for (const auto& event : m_profile.EventsOf(164))
+        {
+            QStringList fields;
+            for (const QString& field : meter)
+                fields << event.request.at(field);
+            sent << fields.join(u'|');
+        }
+        EXPECT_EQ(sent, c.sent164 ? QStringList{QLatin1String(c.sent164)} : QStringList());
+        if (!c.type)
+        {
+            EXPECT_TRUE(m_profile.EventsOf(159).empty()) << "no type code without a device type";
+        }
+        EXPECT_EQ(deviceHolds(), QString::fromUtf8(c.held));
     }
     // The module's page that holds a control of that id (the linearisation page: its start box).
     CDialogPage* ModulePageWith(int controlId)
@@ -861,6 +973,34 @@ TEST_P(ScaleTransfer, AReloadedRecordWithoutCurrentsWritesNoUnmeasuredPointIntoT
         currents << cell(ScaleTransferIds::FirstCurrent, row).replace(u',', u'.');
     EXPECT_EQ(currents.join(u'|'), QStringLiteral("20.00||||||||||||4.00"));
     App().UnlockLoadedRecord();
+}
+
+// "Ja" to "Daten aus MIRENTOL in den Transmitter übernehmen?" takes the record's device selection
+// into the transmitter only as far as somebody chose it. A record without a selection, and one
+// handed over without indicator and float material, leave those values as the device holds them:
+// a box names them, the document keeps the values read, and the write that follows sends no
+// catalogue code nobody chose (no command 164 at all without a selection, no type code without a
+// device type). The chosen codes are written as before, and the device read back holds them, with
+// its own values where the record had none. (One case a test: each reads and writes the device.)
+TEST_P(ScaleTransfer, TqsToTransmitterWithoutSelectionWritesNoCatalogueCode)
+{
+    TqsToTransmitterSelection({"no selection", 0, 0, 0, 0, 0, 0,
+                               "Gerätetyp, Anzeige, Nennweite (Konus), Konustyp (Konus), Form (Schwebekörper), "
+                               "Werkstoff (Schwebekörper), Typcode",
+                               nullptr, "4|4|4|20|10|1 \"VX70-DN15\""});
+}
+
+TEST_P(ScaleTransfer, TqsToTransmitterWithAPartialSelectionWritesOnlyTheChosenCodes)
+{
+    TqsToTransmitterSelection({"a hand-over without indicator and float material", 5, 0, 5, 21, 11, 0,
+                               "Anzeige, Werkstoff (Schwebekörper)", "5|4|5|21|11|1", "5|4|5|21|11|1 \"VX72\""});
+}
+
+TEST_P(ScaleTransfer, TqsToTransmitterWithAFullSelectionWritesItsCodes)
+{
+    TqsToTransmitterSelection({"a selection in full", 6, 2, 6, 22, 12, 3, nullptr, "6|2|6|22|12|3",
+                               "6|2|6|22|12|3 \"VX75 ZEIGERANZEIGE\""});
+    EXPECT_TRUE(TestSupport::SaveScreenshot(m_dlg.get(), QStringLiteral("TqsToTransmitterSelection")));
 }
 
 MIRENTOL_DB_ENGINES(ScaleTransfer);

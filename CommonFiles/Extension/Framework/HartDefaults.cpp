@@ -36,6 +36,25 @@ void CNamedValueEmitter::SendKey(const QString& key, const QString& value, int t
         ++m_sent;
 }
 
+void CNamedValueEmitter::SendGiven(const QString& group, const QString& name, const QString& value)
+{
+    if (!value.isEmpty())
+        Send(group, name, value);
+}
+
+void CNamedValueEmitter::Withhold(const QString& group, const QString& name) { WithholdKey(Key(group, name)); }
+
+void CNamedValueEmitter::WithholdKey(const QString& key)
+{
+    if (!m_withheld.contains(key))
+        m_withheld << key;
+}
+
+QString HartDefaultOrderPosition(const CTqsData& data, int deviceIndex)
+{
+    return data.m_Commission.PaNo.trimmed().isEmpty() ? QString() : data.GetDeviceCommissionNo(deviceIndex + 1);
+}
+
 QString HartDefaultNumber(double value, int digits) { return FormatSignificantPoint(value, digits, true); }
 
 std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, const QString& restPoint, int rows)
@@ -209,18 +228,18 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     const QString process = QStringLiteral("PocessConditions");
     const QString linearization = QStringLiteral("Linearization");
     CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), model);
-    const QString orderPosition = data.GetDeviceCommissionNo(deviceIndex + 1);
+    const QString orderPosition = HartDefaultOrderPosition(data, deviceIndex);
 
-    // The selection: catalogue codes of the transmitter from the program database.
-    sender.Send(deviceGroup, QStringLiteral("SerialNo"), choices.serialFromOrder ? orderPosition : device.LifetimeSerialNo);
+    // The selection: catalogue codes of the transmitter from the program database. What the
+    // document lacks (no serial number, no order, nothing chosen) the device keeps.
+    sender.SendGiven(deviceGroup, QStringLiteral("SerialNo"),
+                     choices.serialFromOrder ? orderPosition : device.LifetimeSerialNo);
     SendCatalogueCodes(sender, deviceGroup, selection);
-    sender.Send(deviceGroup, QStringLiteral("TypeCode"),
-                choices.typeCodeWithIndicator ? TypeCodeText()
-                                              : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
+    SendTypeCode(sender, deviceGroup, choices.typeCodeWithIndicator);
 
     // The operating fluid in the transmitter's units.
     const FlowData& flow = calculation.Flow[0];
-    sender.Send(process, QStringLiteral("SubstanceName"), calculation.Substance[0].Name);
+    sender.SendGiven(process, QStringLiteral("SubstanceName"), calculation.Substance[0].Name);
     const FlowMeterReferences references = SendFluidConditions(sender, calculation, true);
 
     // The tag number of the order: the first characters as tag, the rest as description.
@@ -228,7 +247,10 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     sender.Send(process, QStringLiteral("Tag"), tag.left(choices.tagLength));
     sender.Send(process, QStringLiteral("Description"), tag.mid(choices.tagLength));
     if (choices.messageWithOrder)
-        sender.Send(process, QStringLiteral("Message"), QStringLiteral("P/A: %1").arg(orderPosition));
+    {
+        if (!orderPosition.isEmpty())
+            sender.Send(process, QStringLiteral("Message"), QStringLiteral("P/A: %1").arg(orderPosition));
+    }
     else if (!device.LifetimeSerialNo.isEmpty()) // without one the device keeps its message
         sender.Send(process, QStringLiteral("Message"), QStringLiteral("S/N: ") + device.LifetimeSerialNo);
 
@@ -255,24 +277,39 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();
+    TellNotTransferred(sender);
     return TRUE;
 }
 
 void CHartDeviceModule::SendCatalogueCodes(CNamedValueEmitter& sender, const QString& group,
                                            const DeviceData& selection)
 {
+    // A part of the selection nobody chose is withheld: the device keeps its own code for it.
     const QString special = QStringLiteral("M2Special");
-    sender.Send(group, QStringLiteral("DeviceType"),
-                LoadTableRecord(selection.DeviceTypeId, QStringLiteral("TQS_Type_Extra_Data"), QStringLiteral("Id"), special));
-    sender.Send(group, QStringLiteral("Display"), selection.IndicatorId);
-    sender.Send(group, QStringLiteral("ConeSize"), selection.ConeSize);
-    sender.Send(group, QStringLiteral("ConeType"),
-                LoadTableRecord(selection.ConeId, QStringLiteral("TQS_Cone_Extra_Data"), QStringLiteral("TQS_ID"),
-                                special));
-    sender.Send(group, QStringLiteral("FloatShape"),
-                LoadTableRecord(selection.FloatId, QStringLiteral("TQS_Float_Extra_Data"), QStringLiteral("TQS_ID"),
-                                special));
-    sender.Send(group, QStringLiteral("FloatMaterial"),
-                LoadTableRecord(selection.FloatMaterialId, QStringLiteral("TQS_FloatMaterial_Extra_Data"),
-                                QStringLiteral("FloatMaterialId"), special));
+    const auto send = [&](const char* name, int id, const char* table, const char* idColumn) {
+        if (!IsChosenCatalogueId(id))
+            sender.Withhold(group, QLatin1String(name));
+        else if (!table)
+            sender.Send(group, QLatin1String(name), id);
+        else
+            sender.Send(group, QLatin1String(name),
+                        LoadTableRecord(id, QLatin1String(table), QLatin1String(idColumn), special));
+    };
+    send("DeviceType", selection.DeviceTypeId, "TQS_Type_Extra_Data", "Id");
+    send("Display", selection.IndicatorId, nullptr, nullptr);
+    send("ConeSize", selection.ConeSize, nullptr, nullptr);
+    send("ConeType", selection.ConeId, "TQS_Cone_Extra_Data", "TQS_ID");
+    send("FloatShape", selection.FloatId, "TQS_Float_Extra_Data", "TQS_ID");
+    send("FloatMaterial", selection.FloatMaterialId, "TQS_FloatMaterial_Extra_Data", "FloatMaterialId");
+}
+
+void CHartDeviceModule::SendTypeCode(CNamedValueEmitter& sender, const QString& group, bool withIndicator)
+{
+    // The type's description (and the indicator's): withheld without a chosen type.
+    const DeviceData& selection = m_hostData->m_DeviceData;
+    if (!IsChosenCatalogueId(selection.DeviceTypeId))
+        sender.Withhold(group, QStringLiteral("TypeCode"));
+    else
+        sender.Send(group, QStringLiteral("TypeCode"),
+                    withIndicator ? TypeCodeText() : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
 }

@@ -7,14 +7,22 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
 
 class CHartCommandHolder;
+class CTqsData;
 struct DeviceEntry;
 
 // Sends the named values "<model>.<group>.<name>" through a page's holder; counts what it sent.
+//
+// A value the document cannot give is not sent: the document keeps what the device gave for it,
+// the page shows it unchanged, and no write carries it. An empty text (a tag, a serial number, an
+// order number the document lacks) is left so without a word; a choice the document does not
+// hold (a catalogue entry of the device selection nobody chose) is withheld and kept for the
+// operator's note (CHartDeviceModule::TellNotTransferred).
 class CNamedValueEmitter
 {
 public:
@@ -26,15 +34,32 @@ public:
     void Send(const QString& group, const QString& name, int value);
     // The value under the whole key.
     void SendKey(const QString& key, const QString& value, int tqsId = -1);
+    // The value when it is not empty; an empty one is not sent.
+    void SendGiven(const QString& group, const QString& name, const QString& value);
+    // A choice the document does not hold: nothing is sent, the key is kept.
+    void Withhold(const QString& group, const QString& name);
+    void WithholdKey(const QString& key);
     QString Key(const QString& group, const QString& name) const;
     const QString& Model() const { return m_model; }
     int GetSentCount() const { return m_sent; }
+    // The keys withheld, in order.
+    const QStringList& GetWithheld() const { return m_withheld; }
 
 private:
     const CHartCommandHolder* m_holder;
     QString m_model;
     int m_sent = 0;
+    QStringList m_withheld;
 };
+
+// Whether a catalogue id of the document's device selection names a choice: the catalogues
+// number their entries from 1, so 0 (a new document, a selection handed over without that part)
+// and -1 (no entry marked in a list) name none.
+constexpr bool IsChosenCatalogueId(int id) { return id > 0; }
+
+// The order and position of a device as the defaults send them ("<PA number>.<device, 3 digits>",
+// CTqsData::GetDeviceCommissionNo); empty when the document has no PA number.
+QString HartDefaultOrderPosition(const CTqsData& data, int deviceIndex);
 
 // One send of a table row: the row index and its text.
 struct HartDefaultRow

@@ -8,6 +8,7 @@
 #include "HartProgress.h"
 #include "HartTextIds.h"
 #include "FormatText.h"
+#include "HartDefaults.h"
 #include "MessageBeep.h"
 #include "PageLog.h"
 #include "RegisteredMessages.h"
@@ -556,6 +557,32 @@ void CHartDeviceModule::TellRunCancelled(bool reading, QWidget* owner)
         if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
             owner = application->GetActiveWindow();
     XMessageBox(owner, HartText(reading ? ids.readCancelled : ids.writeCancelled), HartText(ids.info),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
+{
+    const QStringList& keys = sender.GetWithheld();
+    if (keys.isEmpty())
+        return;
+    m_moduleLogger.Warn("%s[%d] not transferred into the transmitter, the record holds no choice for it: %s", TRACE_FILE,
+                        __LINE__, keys.join(QStringLiteral(", ")).toUtf8().constData());
+    // Named as the pages show them; a value no page shows is nothing the operator could miss.
+    QStringList names;
+    for (const QString& key : keys)
+        for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+            if (const QString name = page->FieldName(key); !name.isEmpty())
+            {
+                names << name;
+                break;
+            }
+    if (names.isEmpty() || (GetServices().unattended && GetServices().unattended()))
+        return;
+    QWidget* owner = nullptr;
+    if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
+        owner = application->GetActiveWindow();
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(owner, FormatText(HartText(ids.notTransferred), {names.join(QStringLiteral(", "))}), HartText(ids.info),
                 MB_OK | MB_ICONINFORMATION);
 }
 

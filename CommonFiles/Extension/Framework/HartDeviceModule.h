@@ -260,8 +260,15 @@ protected:
     void SendLinearizationReferences(CNamedValueEmitter& sender, const CalculationData& calculation, double flowMax,
                                      int flowUnit, const FlowMeterReferences& references, const bool* normReference);
     // The device's catalogue selection under group: "DeviceType", "Display", "ConeSize",
-    // "ConeType", "FloatShape" and "FloatMaterial", each code from its "M2Special" column.
+    // "ConeType", "FloatShape" and "FloatMaterial", each code from its "M2Special" column; a part
+    // nobody chose (IsChosenCatalogueId) is withheld.
     void SendCatalogueCodes(CNamedValueEmitter& sender, const QString& group, const DeviceData& selection);
+    // "TypeCode" under group: the descriptions of the document's device type and, withIndicator,
+    // of its indicator (TypeCodeText); withheld without a chosen type.
+    void SendTypeCode(CNamedValueEmitter& sender, const QString& group, bool withIndicator);
+    // After the defaults: what the sender withheld is logged, and the operator is told in a box
+    // which values of the pages were not transferred and why (only logged in an unattended run).
+    void TellNotTransferred(const CNamedValueEmitter& sender);
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in

@@ -17,6 +17,7 @@
 #include "TransmitterApp.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -234,6 +235,78 @@ QList<CHartControl*> CHartPage::HartControls() const
         if (auto* control = dynamic_cast<CHartControl*>(widget); control && !twins.contains(widget))
             controls << control;
     return controls;
+}
+
+namespace
+{
+// Where a layout holds the widget (itself or in a layout inside it): in the grid cell of index
+// when a grid holds it, else only found.
+struct HartGridCell
+{
+    bool found = false;
+    QGridLayout* grid = nullptr;
+    int index = -1;
+};
+
+HartGridCell FindGridCell(QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; layout && i < layout->count(); ++i)
+    {
+        QLayoutItem* item = layout->itemAt(i);
+        HartGridCell cell;
+        if (item->widget() == widget)
+            cell.found = true;
+        else if (item->layout())
+            cell = FindGridCell(item->layout(), widget);
+        if (!cell.found)
+            continue;
+        if (!cell.grid)
+            if (auto* grid = qobject_cast<QGridLayout*>(layout))
+                return {true, grid, i};
+        return cell;
+    }
+    return {};
+}
+
+// A control's text as a name: without its mnemonic and a closing colon.
+QString HartPlainText(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+} // namespace
+
+QString CHartPage::FieldName(const QString& dataKey) const
+{
+    QWidget* field = nullptr;
+    for (CHartControl* control : GetDataBoundControls())
+        if (control->GetDataKey() == dataKey)
+            field = dynamic_cast<QWidget*>(control);
+    if (!field || !field->parentWidget())
+        return QString();
+    const HartGridCell cell = FindGridCell(field->parentWidget()->layout(), field);
+    if (!cell.grid)
+        return QString();
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    cell.grid->getItemPosition(cell.index, &row, &column, &rowSpan, &columnSpan);
+    QString name;
+    for (int c = column - 1; c >= 0 && name.isEmpty(); --c)
+        if (QLayoutItem* item = cell.grid->itemAtPosition(row, c))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                name = HartPlainText(label->text());
+    if (name.isEmpty())
+        return QString();
+    for (QWidget* parent = field->parentWidget(); parent && parent != this; parent = parent->parentWidget())
+        if (auto* group = qobject_cast<QGroupBox*>(parent))
+        {
+            if (const QString title = HartPlainText(group->title()); !title.isEmpty())
+                name += QStringLiteral(" (") + title + QLatin1Char(')');
+            break;
+        }
+    return name;
 }
 
 QString CHartPage::GetPageName(const QString&) { return HartText(m_titleId); }

@@ -97,6 +97,10 @@ public:
     CToolTipEx& GetToolTip() { return m_toolTip; }
     // Every HART control of the page (the twins of the combo boxes not included).
     QList<CHartControl*> HartControls() const;
+    // The name under which the page shows the named value of its data-bound control: the label
+    // beside it in its row, followed by the title of its group in brackets ("Form (Schwebekörper)");
+    // empty when the page has no control for the key or none labelled.
+    QString FieldName(const QString& dataKey) const;
 
     QString GetPageName(const QString& language) override;
     int setData() override;

@@ -6,6 +6,7 @@
 
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
+#include "DefaultsSelection.h"
 #include "TqsData.h"
 
 namespace LumoTest
@@ -58,6 +59,9 @@ protected:
 
 MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(LumoDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
                                             QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
+
+MIRENTOL_PLUGIN_DEFAULTS_SELECTION_TEST(LumoDefaults, QStringLiteral("Lumo"), true,
+                                        QStringLiteral("Nicht in den Transmitter \u00FCbernommen: "));
 
 TEST_F(LumoDefaults, TheDeviceAndTheFluidReachTheDocumentInTheTransmittersUnits)
 {

@@ -5,6 +5,7 @@
 
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
+#include "DefaultsSelection.h"
 #include "TransmitterHartModule.h"
 
 #include <utility>
@@ -60,6 +61,9 @@ protected:
 
 MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorBDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
                                             QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
+
+MIRENTOL_PLUGIN_DEFAULTS_SELECTION_TEST(TavorBDefaults, QStringLiteral("TavorB"), false,
+                                        QStringLiteral("Nicht in den Transmitter \u00FCbernommen: "));
 
 TEST_F(TavorBDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
 {

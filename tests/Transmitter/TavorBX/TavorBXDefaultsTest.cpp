@@ -5,6 +5,7 @@
 
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
+#include "DefaultsSelection.h"
 #include "TransmitterHartModule.h"
 
 using namespace TavorBXTest;
@@ -36,6 +37,9 @@ protected:
 
 MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorBXDefaults, QStringLiteral("Die MIRENTOL-Daten sind nicht initialisiert."),
                                             QStringLiteral("Die angegebene Umrechnung ist nicht g\u00FCltig."));
+
+MIRENTOL_PLUGIN_DEFAULTS_SELECTION_TEST(TavorBXDefaults, QStringLiteral("TavorBX"), true,
+                                        QStringLiteral("Nicht in den Transmitter \u00FCbernommen: "));
 
 TEST_F(TavorBXDefaults, SendsTheDeviceProcessAndLinearisationKeysInOnePass)
 {

@@ -6,6 +6,7 @@
 
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
+#include "DefaultsSelection.h"
 #include "TqsData.h"
 
 using namespace TavorDTest;
@@ -164,3 +165,6 @@ TEST_F(TavorDDefaults, CounterUnitAndTagFollowFlowTypeAggregateAndTagSources)
 
 MIRENTOL_PLUGIN_DEFAULTS_PRECONDITIONS_TEST(TavorDDefaults, QStringLiteral("The MIRENTOL-data are not initialised."),
                                             QStringLiteral("The actual calculation is not valid."));
+
+MIRENTOL_PLUGIN_DEFAULTS_SELECTION_TEST(TavorDDefaults, QStringLiteral("TavorD"), true,
+                                        QStringLiteral("Not transferred into the transmitter: "));
