@@ -52,7 +52,11 @@ void CNamedValueEmitter::WithholdKey(const QString& key)
 
 QString HartDefaultOrderPosition(const CTqsData& data, int deviceIndex)
 {
-    return data.m_Commission.PaNo.trimmed().isEmpty() ? QString() : data.GetDeviceCommissionNo(deviceIndex + 1);
+    // A new document's PA number "0" names no order, as an empty one.
+    const QString orderNumber = data.m_Commission.PaNo.trimmed();
+    if (orderNumber.isEmpty() || orderNumber == QLatin1String("0"))
+        return QString();
+    return data.GetDeviceCommissionNo(deviceIndex + 1);
 }
 
 QString HartDefaultNumber(double value, int digits) { return FormatSignificantPoint(value, digits, true); }

@@ -58,7 +58,8 @@ private:
 constexpr bool IsChosenCatalogueId(int id) { return id > 0; }
 
 // The order and position of a device as the defaults send them ("<PA number>.<device, 3 digits>",
-// CTqsData::GetDeviceCommissionNo); empty when the document has no PA number.
+// CTqsData::GetDeviceCommissionNo); empty when the document has no PA number (none, or a new
+// document's "0").
 QString HartDefaultOrderPosition(const CTqsData& data, int deviceIndex);
 
 // One send of a table row: the row index and its text.

@@ -75,26 +75,31 @@ inline void ExpectOnlyTheChosenSelectionSent(CExtensionTestHost& host, const std
     }
     host.m_data.m_DeviceData = kept;
 
-    // An order without order number, serial number and substance name: nothing is sent from the
-    // empty fields (no order of the position alone, ".001"), the device keeps its own texts.
-    SCOPED_TRACE("an order without number, serial number and substance name");
+    // An order without order number (none, or the new document's "0"), serial number and substance
+    // name: nothing is sent from the empty fields (no order of the position alone, ".001" or
+    // "0.001"), the device keeps its own texts.
     const QString orderNumber = host.m_data.m_Commission.PaNo;
-    host.m_data.m_Commission.PaNo.clear();
     DeviceEntry& device = host.m_data.m_Devices[host.m_data.m_CurrentDevice];
     const QString serial = device.LifetimeSerialNo;
     device.LifetimeSerialNo.clear();
     QString& substance = host.m_data.m_Calculations[0].Substance[0].Name;
     const QString substanceName = substance;
     substance.clear();
+    for (const char* none : {"", "0"})
     {
-        TestSupport::RecordingAnswerer answerer;
-        Platform::CPromptAnswererScope scope(&answerer);
-        ASSERT_TRUE(load());
+        SCOPED_TRACE(std::string("an order without number, serial number and substance name; PA number \"") + none + "\"");
+        host.m_data.m_Commission.PaNo = QString::fromLatin1(none);
+        host.m_received.clear();
+        {
+            TestSupport::RecordingAnswerer answerer;
+            Platform::CPromptAnswererScope scope(&answerer);
+            ASSERT_TRUE(load());
+        }
+        for (const char* name : {"Device.SerialNo", "Device.ProductionOrder", "PocessConditions.SubstanceName"})
+            EXPECT_EQ(host.ReceivedCount(model + QLatin1Char('.') + QLatin1String(name)), 0) << name;
+        for (const TransmitterVariable& value : host.m_received)
+            EXPECT_FALSE(value.value.contains(QStringLiteral(".001"))) << value.name.toStdString();
     }
-    for (const char* name : {"Device.SerialNo", "Device.ProductionOrder", "PocessConditions.SubstanceName"})
-        EXPECT_EQ(host.ReceivedCount(model + QLatin1Char('.') + QLatin1String(name)), 0) << name;
-    for (const TransmitterVariable& value : host.m_received)
-        EXPECT_FALSE(value.value.contains(QStringLiteral(".001"))) << value.name.toStdString();
     host.m_data.m_Commission.PaNo = orderNumber;
     device.LifetimeSerialNo = serial;
     substance = substanceName;
