@@ -128,10 +128,11 @@ QRectF DefinitionBox(const QString& definition, const QString& text)
                   m.captured(3).toDouble() * points, m.captured(4).toDouble() * points);
 }
 
-QList<Word> WordsSpelling(const QList<Word>& page, const QString& text)
+QList<QList<Word>> PlacesSpelling(const QList<Word>& page, const QString& text)
 {
     QString wanted = text;
     wanted.remove(QRegularExpression(QStringLiteral("\\s")));
+    QList<QList<Word>> places;
     for (qsizetype first = 0; first < page.size(); ++first)
     {
         QString spelt;
@@ -142,8 +143,14 @@ QList<Word> WordsSpelling(const QList<Word>& page, const QString& text)
             words << page[i];
         }
         if (spelt == wanted)
-            return words;
+            places << words;
     }
-    return {};
+    return places;
+}
+
+QList<Word> WordsSpelling(const QList<Word>& page, const QString& text)
+{
+    const QList<QList<Word>> places = PlacesSpelling(page, text);
+    return places.isEmpty() ? QList<Word>() : places.first();
 }
 } // namespace PdfTools

@@ -37,6 +37,8 @@ QRectF DefinitionBox(const QString& definition, const QString& text);
 // The words, in their order on the page, that spell the text when they follow one another (blanks
 // and line breaks left out); empty when the page does not hold the text so.
 QList<Word> WordsSpelling(const QList<Word>& page, const QString& text);
+// Every place of the page where words in a row spell the text so, in their order on the page.
+QList<QList<Word>> PlacesSpelling(const QList<Word>& page, const QString& text);
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 } // namespace PdfTools

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,56 @@ TEST_P(ReportDefinitions, ALongTagIsPrintedWhole)
                             .save(QStringLiteral(MIRENTOL_SCREENSHOT_DIR "/TqsReport_%1_long_tag%2.png")
                                       .arg(QString::fromLatin1(file).section(QLatin1Char('.'), 0, 0),
                                            tag.contains(QLatin1Char(' ')) ? "" : "_unbroken")));
+        }
+}
+
+// Every fixed text of a protocol (labels, section and column heads) is printed whole within its own
+// box: a head that wraps into more lines than its box holds runs into the table's line below it.
+TEST_P(ReportDefinitions, EveryFixedTextIsPrintedWithinItsBox)
+{
+    if (!PdfTools::Available())
+        return;
+    static const QRegularExpression element(
+        QStringLiteral("<text x=\"(\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"([^>]*)>([^$<]+)</text>"));
+    const double points = 72.0 / 25.4 / 10.0; // the definition counts tenths of a millimetre
+    for (const char* file : kDefinitions)
+        for (const char* language : {"de", "en"})
+        {
+            SCOPED_TRACE(std::string(file) + " " + language);
+            QString pdf;
+            const QList<QList<PdfTools::Word>> pages = Print(file, QLatin1String(language), &pdf, {},
+                                                              QLatin1String(file) == QLatin1String("MIRENTOL_Report.xml") ? 0 : 1);
+            ASSERT_FALSE(pages.isEmpty());
+            QFile f(Definition(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            int checked = 0;
+            for (auto it = element.globalMatch(QString::fromUtf8(f.readAll())); it.hasNext();)
+            {
+                const QRegularExpressionMatch m = it.next();
+                if (m.captured(5).contains(QLatin1String("displaycondition")))
+                    continue; // printed only for some records
+                const QString text = m.captured(6);
+                const QRectF box(m.captured(1).toDouble() * points, m.captured(2).toDouble() * points,
+                                 m.captured(3).toDouble() * points, m.captured(4).toDouble() * points);
+                // The text may stand more than once on the page (a section head and a column head):
+                // one of its places is its own box, and there it stands whole.
+                bool whole = false;
+                QStringList seen;
+                for (const QList<PdfTools::Word>& words : PdfTools::PlacesSpelling(pages[0], text))
+                {
+                    if (whole || !box.adjusted(-2, -2, 2, 2).intersects(words.first().box))
+                        continue;
+                    whole = std::all_of(words.begin(), words.end(), [&box](const PdfTools::Word& word) {
+                        return box.adjusted(-1, -1, 1, 1).contains(word.box);
+                    });
+                    for (const PdfTools::Word& word : words)
+                        seen << QStringLiteral("%1 at %2..%3").arg(word.text).arg(word.box.top()).arg(word.box.bottom());
+                }
+                EXPECT_TRUE(whole) << qPrintable(text) << " in its box " << box.top() << ".." << box.bottom() << ": "
+                                   << qPrintable(seen.join(QStringLiteral(", ")));
+                ++checked;
+            }
+            EXPECT_GT(checked, 10);
         }
 }
 
