@@ -155,9 +155,14 @@ void CMirentol32App::NewDocument(int ask)
     }
 }
 
+// "Laden" and "Speichern" go to the production database where the operator may read or write it,
+// else to an XML file. A database that is set up but cannot be used now (the server out of reach
+// or not answering, its tables missing) is said in a box first, so that the file dialog that
+// follows never stands in for the database without a word; a bench without a database, or a user
+// without the right, goes to the file as it always does.
 void CMirentol32App::OnFileOpenDispatch()
 {
-    TestProductionDb(0);
+    TestProductionDb(1);
     if (g_bCanReadData)
         OnDbRead();
     else
@@ -166,7 +171,7 @@ void CMirentol32App::OnFileOpenDispatch()
 
 void CMirentol32App::OnFileSaveDispatch()
 {
-    TestProductionDb(0);
+    TestProductionDb(1);
     if (g_bCanWriteData)
         OnDbSave();
     else

@@ -12,6 +12,7 @@
 #include "TqsData.h"
 
 #include "DataLink.h"
+#include "DocumentFileDialog.h"
 #include "HandOverChannel.h"
 #include "ProgramInfo.h"
 #include "WinAppEx.h"
@@ -1145,7 +1146,8 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
 
 // The server cannot be reached when the operator asks for the record dialog (it does not answer,
 // or nothing listens at its port): one box says so, no dialog shows, and the windows go on
-// answering while the program tries.
+// answering while the program tries. "Laden" and "Speichern" of the tool bar say so too before
+// they offer the XML file in place of the database.
 TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -1175,9 +1177,12 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
         const char* name;
         std::function<void()> arrange;
         std::function<void()> command;
+        int fileRequests = 0; // the XML file dialogs offered after the box
     } cases[] = {
         {"a server that does not answer, load", [&] { server.Stop(); }, [&] { App().OnDbRead(); }},
         {"a server that does not answer, deletion", [&] { server.Stop(); }, [&] { App().OnDeleteRecord(); }},
+        {"a server that does not answer, Laden", [&] { server.Stop(); }, [&] { App().OnFileOpenDispatch(); }, 1},
+        {"a server that does not answer, Speichern", [&] { server.Stop(); }, [&] { App().OnFileSaveDispatch(); }, 1},
         {"nothing listens at the port, load",
          [&] {
              server.Resume();
@@ -1186,18 +1191,27 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
              file.close();
          },
          [&] { App().OnDbRead(); }},
+        {"nothing listens at the port, Laden", [] {}, [&] { App().OnFileOpenDispatch(); }, 1},
     };
+    int fileRequests = 0;
+    const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&fileRequests](const DocumentFileRequest&) {
+        ++fileRequests;
+        return QString(); // the operator cancels the file dialog
+    });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         c.arrange();
         WhenDialogShows("CSelectDbRecordsDlg", {});
+        fileRequests = 0;
         const TickWatch ticks;
         c.command();
         EXPECT_EQ(TakeAsked(), QStringList{box});
         EXPECT_EQ(DialogsShown(), 0);
+        EXPECT_EQ(fileRequests, c.fileRequests);
         EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
     }
+    InstallDocumentFileAnswerer(previous);
 }
 
 // The save's own connection is refused: the box names why (here the server's limit of
