@@ -113,6 +113,28 @@ TEST_F(LinearizationTableTest, ConvertsFlowAndCurrentToPercentOfEndValueAndLoopR
     }
 }
 
+// The graph draws a current only where one stands in the row: a row whose current is still to be
+// measured is no point at 0 mA, over its flow nor over its scale mark.
+TEST_F(LinearizationTableTest, TheGraphDrawsNoCurrentNobodyMeasured)
+{
+    endValue.SetGuiValue(QStringLiteral("100"));
+    SetRow(0, QStringLiteral("95"), QStringLiteral("100"), QStringLiteral("20.00"));
+    SetRow(1, QStringLiteral("50"), QStringLiteral("50"), QString());
+    SetRow(2, QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("0.0"));
+    SetRow(12, QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("4.00"));
+    table.UpdateGraph();
+    const auto points = [](const std::vector<QPointF>& series) {
+        QStringList texts;
+        for (const QPointF& p : series)
+            texts << QStringLiteral("%1/%2").arg(p.x()).arg(p.y());
+        return texts.join(u' ');
+    };
+    EXPECT_EQ(points(table.CurrentOverFlow()), QStringLiteral("100/20 0/4"));
+    EXPECT_EQ(points(table.CurrentOverSkt()), QStringLiteral("95/20 3/4"));
+    // The rows keep their I(soll), measured or not.
+    EXPECT_EQ(table.ISollText(1), QStringLiteral("12.00"));
+}
+
 TEST_F(LinearizationTableTest, TheSktColumnTakesPartInThePercentConversionsOnlyWhereTheFamilyHasIt)
 {
     const struct

@@ -254,23 +254,48 @@ TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
         }
     }
 
-    // With one measured point beside the rest point the table goes out: the two points only, none
-    // of the flows still waiting for their current, nor one whose current is the 0.0 nobody
-    // measured (the device would hold 4 mA there).
+    // The rest point alone is no point with a flow: nothing goes out either.
+    for (int row = 0; row < 5; ++row)
+        page->m_current[row]->SetGuiValue(QString());
+    page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(page));
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(1082));
+    for (int command : {145, 147, 169, 143})
+        EXPECT_EQ(Count(Sent(), command), 0) << command;
+
+    // One measured point beside the rest point, the other flows still waiting for their current
+    // (one holding the 0.0 nobody measured): the table would reach the device shorter than the
+    // record's rows, so nothing goes out, and the box names the rows to measure.
     page->m_current[0]->SetGuiValue(QStringLiteral("20.00"));
     page->m_current[2]->SetGuiValue(QStringLiteral("0.0"));
-    page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
+    answers.asked.clear();
+    profile.ClearEvents();
+    EXPECT_FALSE(module->WriteAll(page));
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_EQ(answers.asked.back().text, HartText(1089).replace(QLatin1String("%s"), QLatin1String("2, 3, 4, 5")));
+    for (int command : {145, 147, 169, 143})
+        EXPECT_EQ(Count(Sent(), command), 0) << command;
+    EXPECT_EQ(page->m_current[2]->GetGuiValue(), QStringLiteral("0.0"));
+
+    // Every row measured: the whole table goes out, each flow with its own current.
+    const char* currents[] = {"20.00", "16.80", "13.60", "10.40", "7.20"};
+    for (int row = 0; row < 5; ++row)
+        page->m_current[row]->SetGuiValue(QLatin1String(currents[row]));
     profile.ClearEvents();
     module->WriteAll(page);
     const std::vector<int> written = Sent();
     const std::vector<int> table(written.begin(), std::find(written.begin(), written.end(), 143));
-    EXPECT_EQ(Count(table, 147), 2) << testing::PrintToString(written);
-    EXPECT_EQ(Count(table, 169), 2);
+    EXPECT_EQ(Count(table, 147), 6) << testing::PrintToString(written);
+    EXPECT_EQ(Count(table, 169), 6);
     QStringList points;
     for (const auto& point : profile.EventsOf(147))
         points << point.request.at(QStringLiteral("x Value")) + QLatin1Char('/') + point.request.at(QStringLiteral("y Value"));
-    EXPECT_EQ(points.join(u' ').replace(u',', u'.'), QStringLiteral("0.0/0.0 100.0/100.0"));
-    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("1"));
+    EXPECT_EQ(points.join(u' ').replace(u',', u'.'),
+              QStringLiteral("0.0/0.0 20.0/20.0 40.0/40.0 60.0/60.0 80.0/80.0 100.0/100.0"));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("5"));
 }
 
 TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheBoxOnlyWhenBothCommandsSucceed)

@@ -941,37 +941,62 @@ TEST_P(ScaleTransfer, AReloadedRecordWithoutCurrentsWritesNoUnmeasuredPointIntoT
     EXPECT_TRUE(m_profile.EventsOf(147).empty()) << "no point reaches the device";
     EXPECT_EQ(DeviceTable(), QString()) << "the device's table stays empty";
 
-    // Measured in part: the full flow and the rest point, on the bench with the measure buttons.
-    const struct
-    {
-        int row;
-        const char* current;
-    } measured[] = {{0, "20.00"}, {12, "4.00"}};
-    for (const auto& m : measured)
-    {
-        ASSERT_TRUE(m_simulator.SetValueText(3, QStringLiteral("PV Current"), QLatin1String(m.current)));
-        auto* button = Platform::FindControl<QPushButton>(linearization, ScaleTransferIds::FirstMeasure + m.row);
-        ASSERT_TRUE(button && button->isEnabled()) << m.row;
+    // Measured on the bench with the measure buttons, the full flow and the rest point first.
+    const auto measure = [&](int row, const QString& current) {
+        ASSERT_TRUE(m_simulator.SetValueText(3, QStringLiteral("PV Current"), current));
+        auto* button = Platform::FindControl<QPushButton>(linearization, ScaleTransferIds::FirstMeasure + row);
+        ASSERT_TRUE(button && button->isEnabled()) << row;
         button->click();
         Settle();
-        EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent, m.row).replace(u',', u'.'), QLatin1String(m.current));
+        EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent, row).replace(u',', u'.'), current);
+    };
+    ASSERT_NO_FATAL_FAILURE(measure(0, QStringLiteral("20.00")));
+    ASSERT_NO_FATAL_FAILURE(measure(12, QStringLiteral("4.00")));
+    // Measured in part: the table would reach the device shorter than the record's rows, and the
+    // record and the protocol would take its points back by their places, against other flows.
+    // Nothing goes out, and the box names the rows still to measure.
+    EXPECT_EQ(write().filter(QStringLiteral("ohne kalibrierten Strom: 2, 3, 4, 5, 6, 7, 8, 9, 10.")).size(), 1);
+    EXPECT_TRUE(m_profile.EventsOf(147).empty()) << "no point reaches the device";
+    EXPECT_EQ(DeviceTable(), QString());
+
+    // Every row measured (the current in proportion to the flow): the whole table goes out.
+    QStringList expectedCurrents;
+    QStringList expectedPoints;
+    for (int row = 0; row < kScaleRecordFlows.size(); ++row)
+    {
+        const QString current = QString::number(4.0 + 16.0 * kScaleRecordFlows[row] / kScaleRecordFlows.first(), 'f', 2);
+        expectedCurrents << current;
+        if (row > 0)
+        {
+            ASSERT_NO_FATAL_FAILURE(measure(row, current));
+        }
+        const QString percent = QString::number(100.0 * kScaleRecordFlows[row] / kScaleRecordFlows.first(), 'f', 1);
+        expectedPoints.prepend(percent + QLatin1Char('/') + percent);
     }
-    // The write, and the read that follows every write; No to "Transmitter -> TQS" after it.
-    Answerer().answers = {IDNO};
+    expectedPoints.prepend(QStringLiteral("0.0/0.0"));
+    // The write, and the read that follows every write; "Ja" to "Transmitter -> TQS" after it.
+    Answerer().answers = {IDYES};
     EXPECT_EQ(write().filter(QStringLiteral("Daten aus dem Transmitter nach MIRENTOL übernehmen?")).size(), 1);
+    Settle();
     QStringList sent;
     for (const auto& point : m_profile.EventsOf(147))
         sent << QString(point.request.at(QStringLiteral("x Value")) + QLatin1Char('/') + point.request.at(QStringLiteral("y Value")))
                     .replace(u',', u'.');
-    EXPECT_EQ(sent.join(u';'), QStringLiteral("0.0/0.0;100.0/100.0")) << "the measured rows only";
-    EXPECT_EQ(DeviceTable(), QStringLiteral("0.0/0.0;100.0/100.0"));
+    EXPECT_EQ(sent.join(u';'), expectedPoints.join(u';'));
+    EXPECT_EQ(DeviceTable(), expectedPoints.join(u';'));
     EXPECT_FALSE(m_profile.EventsOf(146).empty()) << "the device read back";
 
-    // The device read back: its two points, no current in any other row.
-    QStringList currents;
-    for (int row = 0; row < 13; ++row)
-        currents << cell(ScaleTransferIds::FirstCurrent, row).replace(u',', u'.');
-    EXPECT_EQ(currents.join(u'|'), QStringLiteral("20.00||||||||||||4.00"));
+    // The record takes the device's table back: each flow of the calculation with its own
+    // current, in the rows the protocol prints them by.
+    const CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+    for (int row = 0; row < kScaleRecordFlows.size(); ++row)
+    {
+        EXPECT_DOUBLE_EQ(values.GetText(QString::asprintf("TavorDX.Linearization.Q_%02d", row)).toDouble(), kScaleRecordFlows[row])
+            << row;
+        EXPECT_EQ(QString::number(values.GetText(QString::asprintf("TavorDX.Linearization.I_%02d", row)).toDouble(), 'f', 2),
+                  expectedCurrents[row])
+            << row;
+    }
     App().UnlockLoadedRecord();
 }
 

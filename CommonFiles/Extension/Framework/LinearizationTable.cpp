@@ -101,7 +101,9 @@ void CLinearizationTable::UpdateGraph()
         }
         else
             SetISollText(row, QString());
-        if (skt >= -20 && skt <= 120 && !sktText.isEmpty())
+        // A row whose current is still to be measured is no point at 0 mA, over its mark as over
+        // its flow.
+        if (skt >= -20 && skt <= 120 && !sktText.isEmpty() && current != 0)
             m_currentOverSkt.emplace_back(skt, current);
     }
 }
@@ -234,6 +236,18 @@ QStringList CLinearizationTable::RowsWithoutCalibratedCurrent() const
             rows << (row == RestPointRow ? QStringLiteral("RP") : QString::number(row + 1));
     }
     return rows;
+}
+
+int CLinearizationTable::FlowPointsWithCalibratedCurrent() const
+{
+    int points = 0;
+    for (int row = 0; row < PointRows; ++row)
+    {
+        const QString flow = Text(row, ColumnQ);
+        if (!flow.trimmed().isEmpty() && Number(flow) > 0 && IsCalibratedCurrent(Text(row, ColumnCurrent)))
+            ++points;
+    }
+    return points;
 }
 
 bool CLinearizationTable::RowIsEmpty(int row) const

@@ -123,6 +123,9 @@ public:
     // The rows of the screen ("1" to "12", "RP") with a flow but no calibrated current, in flow and
     // mA: the rows a write leaves out.
     QStringList RowsWithoutCalibratedCurrent() const;
+    // The number of the screen's point rows (not the rest point) with a flow above 0 and a
+    // calibrated current: the points that make a table worth writing.
+    int FlowPointsWithCalibratedCurrent() const;
     // Screen to document: the rows close up and RP moves into the first empty point row.
     void MoveRestPointUp();
     // Document to screen: with an empty RP row, the last given row moves into it.

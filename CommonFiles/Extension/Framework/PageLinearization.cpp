@@ -860,6 +860,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // back from this copy, with the rows the device never gets.
     const CLinearizationTable::Copy screen = m_table.TakeCopy();
     const QStringList unmeasured = m_table.RowsWithoutCalibratedCurrent();
+    const int flowPoints = m_table.FlowPointsWithCalibratedCurrent();
     auto back = [&] {
         RestoreTable(screen);
         SaveToData(GetTqsData());
@@ -887,22 +888,28 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // What makes this write carry the table: a change, or with the family's rule the start box.
     const bool changedOnly = m_profile.write == LinearizationWrite::ChangedOnly;
     const bool table = changed || (m_profile.startWritesTable && !changedOnly && IsStarted());
-    if (table && points == 0)
-    {
-        // A table without one point of flow and current would be closed as valid and empty, and
-        // the read after the write would take the flows of the document away with it.
+    // A table goes to the device whole or not at all. Without one point of flow and current (the
+    // rest point alone is none) it would be closed as valid and empty, and the read after the
+    // write would take the flows of the document away with it. A flow still waiting for its
+    // current would leave the device a table shorter than the record's rows, whose points the
+    // record and the protocol then take back by their places, against other flows.
+    const auto refuse = [&](const QString& why, const QString& text) {
         back();
         list.resize(before);
-        m_logger.Error("%s[%d] linearisation table not written: it holds no point with a flow and a current",
-                       TRACE_FILE, __LINE__);
+        m_logger.Error("%s[%d] linearisation table not written: %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
         const HartModuleServices* services = GetModule() ? &GetModule()->GetServices() : nullptr;
         if (!services || !services->unattended || !services->unattended())
-            XMessageBox(this, HartText(m_textIds.noPoints), HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
+            XMessageBox(this, text, HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
         return FALSE;
-    }
+    };
+    if (table && (points == 0 || flowPoints == 0))
+        return refuse(QStringLiteral("it holds no point with a flow and a current"), HartText(m_textIds.noPoints));
     if (table && !unmeasured.isEmpty())
-        m_logger.Info("%s[%d] linearisation rows %s left out of the table write: a flow without a measured current",
-                      TRACE_FILE, __LINE__, qUtf8Printable(unmeasured.join(QStringLiteral(", "))));
+    {
+        const QString rows = unmeasured.join(QStringLiteral(", "));
+        return refuse(QStringLiteral("rows %1 have a flow but no measured current").arg(rows),
+                      HartText(m_textIds.unmeasuredRows).replace(QLatin1String("%s"), rows));
+    }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)
     {

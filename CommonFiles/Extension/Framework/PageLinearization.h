@@ -46,6 +46,7 @@ struct LinearizationTextIds
     int noTableStatus = 1059;
     int started = 1061;          // leaving a started, unfinished linearisation
     int noPoints = 1082;         // a table to write without one point of flow and current
+    int unmeasuredRows = 1089;   // "%s": rows with a flow but no calibrated current, in a table to write
 };
 
 // How the start box opens the device's table for configuration: through the module (143 alone),

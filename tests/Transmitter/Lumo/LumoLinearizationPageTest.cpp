@@ -285,13 +285,16 @@ TEST_F(LumoLinearizationPage, AChangeWithoutStartIsRefusedAndTheTableStaysAsItWa
     }
 }
 
+// A flow whose current is still to be measured never goes out: without the start the write is
+// refused as any other, after it the box names the row to measure, and nothing reaches the device;
+// the page and the document keep the flow. Once measured, the whole table goes out.
 TEST_F(LumoLinearizationPage, AFlowNotYetMeasuredNeverGoesOutAndStaysOnTheScreenAndInTheDocument)
 {
     const struct
     {
         const char* name;
         bool started;
-    } cases[] = {{"refused without start", false}, {"written after start", true}};
+    } cases[] = {{"refused without start", false}, {"refused after start, the row named", true}};
     SetFivePoints();
     CreateModule(3);
     for (const auto& c : cases)
@@ -302,7 +305,7 @@ TEST_F(LumoLinearizationPage, AFlowNotYetMeasuredNeverGoesOutAndStaysOnTheScreen
         Platform::CPromptAnswererScope scope(&answers);
         if (c.started)
             Start()->click();
-        // Row 5 gets a flow whose current is still to be measured; row 1 a new current.
+        // Row 6 gets a flow whose current is still to be measured; row 1 a new current.
         Type(Q(5), QStringLiteral("10"));
         Type(I(1), QStringLiteral("15.80"));
         const QString skts = Column([this](int r) { return Skt(r); });
@@ -311,27 +314,38 @@ TEST_F(LumoLinearizationPage, AFlowNotYetMeasuredNeverGoesOutAndStaysOnTheScreen
         EXPECT_EQ(flows, Screen({"200.0", "150.0", "100.0", "50.0", "20.0", "10"}, "0.0"));
         profile.ClearEvents();
         TakeRequests();
-        EXPECT_EQ(module->WriteAll(LinearizationPage()), c.started);
-        if (!c.started)
+        answers.asked.clear();
+        EXPECT_FALSE(module->WriteAll(LinearizationPage()));
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_EQ(answers.asked[0].caption, QStringLiteral("Fehler"));
+        if (c.started)
         {
-            ASSERT_EQ(answers.asked.size(), 1);
-            EXPECT_EQ(answers.asked[0].caption, QStringLiteral("Fehler"));
-            EXPECT_TRUE(TakeRequests().empty());
-            EXPECT_EQ(Column([this](int r) { return Q(r); }), flows);
-            EXPECT_EQ(Column([this](int r) { return I(r); }), currents);
-            EXPECT_EQ(Column([this](int r) { return Skt(r); }), skts);
-            EXPECT_EQ(Plain(ISoll(5)->text()), QStringLiteral("4.80"));
-            // Stored compact: the flow in its row after the points, the rest point after it.
-            EXPECT_EQ(Document().GetText(QStringLiteral("Lumo.Linearization.Q_05")), QStringLiteral("10"));
-            EXPECT_TRUE(Document().GetText(QStringLiteral("Lumo.Linearization.I_05")).isEmpty());
-            EXPECT_EQ(Plain(Document().GetText(QStringLiteral("Lumo.Linearization.Q_06"))), QStringLiteral("0.0"));
-            continue;
+            EXPECT_EQ(answers.asked[0].text,
+                      QStringLiteral("Zeilen der Linearisierungstabelle mit Durchfluss, aber ohne kalibrierten Strom: 6. Bitte "
+                                     "messen Sie ihren Strom, bevor Sie die Tabelle schreiben. Es wurde nichts an das Gerät "
+                                     "geschickt."));
         }
-        // The device gets the five measured points and the rest point only.
+        EXPECT_TRUE(profile.EventsOf(147).empty());
+        EXPECT_TRUE(profile.EventsOf(145).empty());
+        EXPECT_EQ(Column([this](int r) { return Q(r); }), flows);
+        EXPECT_EQ(Column([this](int r) { return I(r); }), currents);
+        EXPECT_EQ(Column([this](int r) { return Skt(r); }), skts);
+        EXPECT_EQ(Plain(ISoll(5)->text()), QStringLiteral("4.80"));
+        // Stored compact: the flow in its row after the points, the rest point after it.
+        EXPECT_EQ(Document().GetText(QStringLiteral("Lumo.Linearization.Q_05")), QStringLiteral("10"));
+        EXPECT_TRUE(Document().GetText(QStringLiteral("Lumo.Linearization.I_05")).isEmpty());
+        EXPECT_EQ(Plain(Document().GetText(QStringLiteral("Lumo.Linearization.Q_06"))), QStringLiteral("0.0"));
+        if (!c.started)
+            continue;
+        // Measured: the six points and the rest point go out.
+        Type(I(5), QStringLiteral("4.80"));
+        profile.ClearEvents();
+        answers.asked.clear();
+        EXPECT_TRUE(module->WriteAll(LinearizationPage()));
         const auto conditions = profile.EventsOf(145);
         ASSERT_EQ(conditions.size(), 1u);
-        EXPECT_EQ(conditions[0].request.at(QStringLiteral("Table Index")), QStringLiteral("5"));
-        EXPECT_EQ(profile.EventsOf(147).size(), 6u);
+        EXPECT_EQ(conditions[0].request.at(QStringLiteral("Table Index")), QStringLiteral("6"));
+        EXPECT_EQ(profile.EventsOf(147).size(), 7u);
     }
 }
 
