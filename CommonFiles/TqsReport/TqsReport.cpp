@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 
 #include <charconv>
 #include <initializer_list>
@@ -408,6 +409,25 @@ void CTqsReport::FillLinearization(const Fill& fill)
     if (!fill.device)
         return;
     const qsizetype n = fill.calculation.Results.ResultData.size();
+    // The transmitter's table is printed by its rows' places: a table whose flows are not as many
+    // as the calculation's rows (a device linearised elsewhere, or with fewer points) would put
+    // its currents and marks against other flows, so none of it is printed.
+    const QString flowStem = QStringLiteral("Linearization.Q_");
+    QSet<int> flowRows;
+    bool holdsFlows = false;
+    for (const TransmitterVariable& variable : fill.device->Transmitter.GetVariables())
+    {
+        const qsizetype stem = variable.name.indexOf(flowStem);
+        if (stem < 0 || variable.value.trimmed().isEmpty())
+            continue;
+        holdsFlows = true;
+        bool number = false;
+        const double flow = QString(variable.value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        if (number && flow > 0)
+            flowRows.insert(TqsReportLeadingInt(QStringView(variable.name).mid(stem + flowStem.size())));
+    }
+    if (holdsFlows && flowRows.size() != n)
+        return;
     for (const TransmitterVariable& variable : fill.device->Transmitter.GetVariables())
     {
         QString pattern;

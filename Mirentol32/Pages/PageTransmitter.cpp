@@ -61,7 +61,8 @@ enum PageTransmitterText
     IDS_PT_CONVERT_CAPTION = 419,
     IDS_PT_CONVERT_CHOOSE = 420,
     IDS_PT_CONVERT_ONE = 421,
-    IDS_PT_NO_TABLE = 4820
+    IDS_PT_NO_TABLE = 4820,
+    IDS_PT_TABLE_NOT_FITTING = 4823
 };
 const QSize kPageTransmitterSize(635, 303);
 } // namespace
@@ -555,10 +556,20 @@ void CPageTransmitter::OnToDocument(bool full)
     AutoSave();
     QString error;
     bool heldTable = true;
+    bool fitsRecord = true;
     // No module reads the production database for this (none is opened on the windows' thread).
-    if (!TransferToDocument(error, full ? TRUE : FALSE, &heldTable) ||
+    if (!TransferToDocument(error, full ? TRUE : FALSE, &heldTable, &fitsRecord) ||
         !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, nullptr))
         ErrorBox(error);
+    else if (!fitsRecord)
+    {
+        // The device's marks belong to other flows than the record's: the scale stays as it was.
+        m_logger.Warn("%s[%d] the device's linearisation table does not fit the record's flows: the scale's marks stay as "
+                      "they were",
+                      TRACE_FILE, __LINE__);
+        if (!CPageTransmitterProtocol::Unattended())
+            XMessageBox(this, Text(IDS_PT_TABLE_NOT_FITTING), Caption(IDS_PT_SEND_CAPTION), MB_OK | MB_ICONWARNING);
+    }
     else if (!heldTable)
     {
         // Said until the operator has read it: the scale is not the device's.
@@ -578,14 +589,14 @@ void CPageTransmitter::OnToDocument(bool full)
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterDataToTqs), 0, 0);
 }
 
-BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full, bool* heldTable)
+BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full, bool* heldTable, bool* fitsRecord)
 {
     TransmitterTransfer::Options options;
     options.model = TransmitterTransfer::DocumentModel(m_protocolPage.GetDeviceType(), IsPartnerEdition());
     options.full = full != 0;
     options.programDb = g_tqsDb ? g_tqsDb->GetSession() : nullptr;
     options.plainUnitDigits = g_settings && g_settings->m_general.ConvertUnitLabels;
-    if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options, heldTable))
+    if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options, heldTable, fitsRecord))
     {
         error = Text(IDS_PT_NO_TRANSMITTER_DATA);
         return FALSE;

@@ -72,7 +72,7 @@ public:
     // scale positions and "_RP1_SKT_"); FALSE with the reason in the error text. heldTable, when
     // given, tells whether the device held a linearisation table (without one the scale's marks
     // stay as they are).
-    BOOL TransferToDocument(QString& error, BOOL full, bool* heldTable = nullptr);
+    BOOL TransferToDocument(QString& error, BOOL full, bool* heldTable = nullptr, bool* fitsRecord = nullptr);
     // Whether a read has succeeded since the module was loaded.
     BOOL HasReadSinceLoad() const { return m_readSinceLoad; }
 

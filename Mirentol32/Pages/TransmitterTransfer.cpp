@@ -234,7 +234,7 @@ const QHash<QString, TransferTarget>& TransferKeys()
 }
 } // namespace
 
-bool ToDocument(CTqsData& data, const Options& options, bool* heldTable)
+bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* fitsRecord)
 {
     const int device = data.m_CurrentDevice;
     const int calculation = data.m_CurrentCalculation;
@@ -300,9 +300,12 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable)
     // The module's SKT series is the scale positions followed by the reference point, read as every
     // series is: a device's table ends in its rest point, also one at 0.
     const LinearizationSeries::SktSeries series = LinearizationSeries::ReadSktSeries(s.skt, true);
+    const bool fits = options.full || scale.FlowValues.isEmpty() || series.marks.size() == scale.FlowValues.size();
     if (heldTable)
         *heldTable = series.restPoint.has_value();
-    if (series.restPoint)
+    if (fitsRecord)
+        *fitsRecord = !series.restPoint || fits;
+    if (series.restPoint && fits)
     {
         scale.SktValues = series.marks;
         s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*series.restPoint, 0, true));

@@ -34,5 +34,10 @@ struct Options
 // A device without a linearisation table (no SKT series) leaves the scale's marks and rest point
 // as they are, and one without flows (no Q series) the flows and result rows: an empty table is
 // nothing to take over. heldTable, when given, tells whether the device held an SKT series.
-bool ToDocument(CTqsData& data, const Options& options, bool* heldTable = nullptr);
+//
+// Without the flows (not full) the device's marks go onto the record's flows by their places: a
+// table with another number of marks than the scale has flows (a device linearised elsewhere, or
+// with fewer points) would put them against other flows, so it leaves the marks and rest point as
+// they are too; fitsRecord, when given, tells whether the table fitted.
+bool ToDocument(CTqsData& data, const Options& options, bool* heldTable = nullptr, bool* fitsRecord = nullptr);
 } // namespace TransmitterTransfer

@@ -165,11 +165,46 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         for (size_t i = 0; i < c.skt.size(); ++i)
             Set(QString::asprintf("Linearization.SKT_%02d", int(i)), QLatin1String(c.skt[i]));
         Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("x"));
+        // Without the flows the marks go onto the record's flows: here as many as the table has.
+        if (!c.full && !c.skt.empty())
+        {
+            QList<double>& flows = m_data.m_Devices[0].Scale.ScaleData[0].FlowValues;
+            flows.clear();
+            for (qsizetype k = 0; k < c.positions.size(); ++k)
+                flows << 10.0 * double(k + 1);
+        }
         ASSERT_TRUE(Transfer(c.full));
         EXPECT_EQ(Scale().SktValues, c.positions) << c.skt.size() << " full " << c.full;
         EXPECT_EQ(ReferencePoint(), QLatin1String(c.referencePoint)) << c.skt.size() << " full " << c.full;
     }
     SetDecimalSeparator(QLatin1Char('.'));
+
+    // Without the flows, a table with another number of marks than the record has flows (a device
+    // linearised elsewhere, or with fewer points) would put its marks against other flows: the
+    // scale stays as it was, and the caller learns it. With the flows the table brings its own.
+    for (const bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full" : "scale positions only");
+        SetUp();
+        const char* marks[] = {"95", "60", "30", "3.5"};
+        const char* flows[] = {"300", "200", "100", "0"};
+        for (int i = 0; i < 4; ++i)
+        {
+            Set(QString::asprintf("Linearization.SKT_%02d", i), QLatin1String(marks[i]));
+            Set(QString::asprintf("Linearization.Q_%02d", i), QLatin1String(flows[i]));
+        }
+        bool held = false;
+        bool fits = true;
+        TransmitterTransfer::Options partial;
+        partial.model = QStringLiteral("TavorDX");
+        partial.full = full;
+        ASSERT_TRUE(TransmitterTransfer::ToDocument(m_data, partial, &held, &fits));
+        EXPECT_TRUE(held);
+        EXPECT_EQ(fits, full);
+        EXPECT_EQ(Scale().SktValues, full ? QList<double>({95, 60, 30}) : QList<double>({1, 2}));
+        EXPECT_EQ(Scale().FlowValues, full ? QList<double>({300, 200, 100}) : QList<double>({10, 20}));
+        EXPECT_EQ(ReferencePoint(), full ? QStringLiteral("3.5") : QStringLiteral("3"));
+    }
 
     // An empty table in full: the flows and the result rows stay too, and the caller learns it.
     SetUp();
@@ -241,14 +276,15 @@ TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
     const DeviceData device = m_data.m_DeviceData;
     const CalculationData calculation = Calculation();
 
-    // 32776: only the scale positions and the reference point.
+    // 32776: only the scale positions and the reference point, onto the record's three flows.
+    m_data.m_Devices[0].Scale.ScaleData[0].FlowValues = {10, 20, 30};
     ASSERT_TRUE(Transfer(false));
     EXPECT_EQ(m_data.m_Commission, commission);
     EXPECT_EQ(m_data.m_DeviceData, device);
     EXPECT_EQ(Calculation(), calculation);
     EXPECT_EQ(m_data.m_CurrentDevice, 0);
     EXPECT_EQ(m_data.m_Devices[0].TagNo, "alt");
-    EXPECT_EQ(Scale().FlowValues, QList<double>({10, 20}));
+    EXPECT_EQ(Scale().FlowValues, QList<double>({10, 20, 30}));
     EXPECT_EQ(Scale().SktValues, QList<double>({10, 50, 90}));
     EXPECT_EQ(ReferencePoint(), "100");
 
@@ -345,6 +381,7 @@ TEST_F(TransmitterTransfer_, RefusesWithoutValuesDeviceOrCalculation)
     }
     // Values of any model are read when the module names none.
     SetUp();
+    m_data.m_Devices[0].Scale.ScaleData[0].FlowValues.clear(); // a scale without flows yet
     Set(QStringLiteral("Linearization.SKT_00"), QStringLiteral("5"), -1, 0, QStringLiteral("Lumo"));
     ASSERT_TRUE(Transfer(false, QString()));
     EXPECT_EQ(ReferencePoint(), "5");

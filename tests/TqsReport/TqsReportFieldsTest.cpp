@@ -199,6 +199,24 @@ const QList<FillCase>& Cases()
              values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("0.0"));
          },
          true, 0, 0, Unset({"FlowTable.TavormA.1"}, {{"FlowTable.TavormA.2", "5.700"}})},
+        // The transmitter's table is printed by its rows' places: a table with other flows than
+        // the calculation's rows (one point and the rest point against three rows) prints none
+        // of its currents and marks; one with a flow for each row prints them.
+        {"ATableThatDoesNotFitTheRows",
+         [](CTqsData& data) {
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             values.SetString(QStringLiteral("TavorDX.Linearization.Q_00"), QStringLiteral("300.0"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.Q_01"), QStringLiteral("0.0"));
+         },
+         true, 0, 0, Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3"})},
+        {"ATableThatFitsTheRows",
+         [](CTqsData& data) {
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             const char* flows[] = {"300.0", "200.0", "100,0", "0.0"};
+             for (int k = 0; k < 4; ++k)
+                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
+         },
+         true, 0, 0, {}},
         {"NoRevisionsUnknownOutputSignal",
          [](CTqsData& data) {
              SecurityData::ClearRevisions(&data.m_Security);
