@@ -902,7 +902,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
             XMessageBox(this, text, HartText(GetHartTextIds().error), MB_OK | MB_ICONERROR);
         return FALSE;
     };
-    if (table && (points == 0 || flowPoints == 0))
+    if (table && flowPoints == 0)
         return refuse(QStringLiteral("it holds no point with a flow and a current"), HartText(m_textIds.noPoints));
     if (table && !unmeasured.isEmpty())
     {
