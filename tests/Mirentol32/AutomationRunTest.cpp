@@ -174,6 +174,24 @@ protected:
         bool endedByGuard = false;
     };
 
+    // The run goes as far as the write, which the linearisation page refuses for a table without
+    // one point of flow and current; the run then ends as failed, and the program is closed.
+    void ExpectTheWriteRefusedForATableWithoutPoints()
+    {
+        bool stopped = false;
+        const RunResult run = Run([&] {
+            CHochtankAutomation* automation = RunningAutomation();
+            if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting ||
+                automation->isVisible())
+                return;
+            stopped = true;
+            CloseProgramSoon();
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
+        EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    }
+
     // Runs the program with the automation line for the second device. whileRunning is called on
     // the GUI thread every few milliseconds while the main window shows; the guard ends a run that
     // has not ended after guardMs as an operator would: every open dialog cancelled, then the
@@ -492,17 +510,7 @@ TEST_P(AutomationRun, AnOrderWithoutMeasuredCurrentsIsRefusedAndKeepsItsMarks)
                                         "VariableValue = '%2' WHERE VariableName = 'TavorDX.Linearization.I_%1'")
                              .arg(row, 2, 10, QLatin1Char('0'))
                              .arg(QLatin1String(marks[row]))));
-    bool stopped = false;
-    const RunResult run = Run([&] {
-        CHochtankAutomation* automation = RunningAutomation();
-        if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
-            return;
-        stopped = true;
-        CloseProgramSoon();
-    });
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
-    EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    ExpectTheWriteRefusedForATableWithoutPoints();
     EXPECT_TRUE(m_profile.EventsOf(145).empty());
     EXPECT_TRUE(m_profile.EventsOf(147).empty());
     EXPECT_EQ(StoredSeries(QStringLiteral("SKT")),
@@ -522,17 +530,7 @@ TEST_P(AutomationRun, AnOrderSavedWithoutCurrentsIsRefusedAndSendsNoPoint)
     const QStringList points = Cli(QStringLiteral("SELECT DeviceNo, DataNo, FlowValue, SktValue, IValue FROM tqs_calibration_data "
                                                   "ORDER BY CalibrationRevision, DeviceNo, ScaleNo, DataNo"));
     ASSERT_EQ(points.filter(QStringLiteral("1|5|")).size(), 1) << "the rest point of the second device";
-    bool stopped = false;
-    const RunResult run = Run([&] {
-        CHochtankAutomation* automation = RunningAutomation();
-        if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
-            return;
-        stopped = true;
-        CloseProgramSoon();
-    });
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
-    EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    ExpectTheWriteRefusedForATableWithoutPoints();
     EXPECT_TRUE(m_profile.EventsOf(147).empty());
     EXPECT_TRUE(m_profile.EventsOf(145).empty());
     EXPECT_EQ(DeviceTable(), "") << "the device's empty table stays empty";
