@@ -168,6 +168,66 @@ TEST_F(TavorDXLinearizationPages, ADeviceTableOfThreePointsIsShownAndWrittenBack
     EXPECT_TRUE(SaveScreenshot(page, QStringLiteral("TavorDXLinearizationPage")));
 }
 
+// A table written shorter than the one the device held leaves the device's rows after its new last
+// index as they were; only the conditions' table index says where the table ends. The read after
+// the write, the page and the document take that table alone: a point taken out does not come back,
+// and the next write finds no change in the rows the device does not use.
+TEST_F(TavorDXLinearizationPages, AShorterTableWrittenOverALongerOneReadsBackWithoutTheOldPoints)
+{
+    // End value 200 l/h: the rest point, 25, 50, 75 and 100 percent.
+    SetDeviceTable({{"0", "0", "0"}, {"25", "25", "20"}, {"50", "50", "45"}, {"75", "75", "70"}, {"100", "100", "98"}},
+                   "200");
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(2);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    ASSERT_EQ(page->m_q[0]->GetGuiValue(), QStringLiteral("200.0"));
+    ASSERT_EQ(page->m_q[3]->GetGuiValue(), QStringLiteral("50.0"));
+
+    // The top point taken out: three points and the rest point go to indices 0 to 3.
+    page->m_q[0]->SetGuiValue(QString());
+    page->m_current[0]->SetGuiValue(QString());
+    page->m_skt[0]->SetGuiValue(QString());
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    profile.ClearEvents();
+    ASSERT_TRUE(module->WriteAll(page));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("3"));
+    EXPECT_EQ(profile.EventsOf(147).size(), 4u);
+    // The device keeps the old top point after its table, as a transmitter does.
+    EXPECT_EQ(profile.IndexedValueText(146, 4, QStringLiteral("x Value")).toDouble(), 100.0);
+
+    const char* flows[] = {"150.0", "100.0", "50.0"};
+    const char* currents[] = {"16.00", "12.00", "8.00"};
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_EQ(page->m_q[row]->GetGuiValue(), QLatin1String(flows[row])) << row;
+        EXPECT_EQ(page->m_current[row]->GetGuiValue(), QLatin1String(currents[row])) << row;
+    }
+    for (int row = 3; row < 12; ++row)
+    {
+        EXPECT_TRUE(page->m_q[row]->GetGuiValue().isEmpty()) << row;
+        EXPECT_TRUE(page->m_current[row]->GetGuiValue().isEmpty()) << row;
+    }
+    EXPECT_EQ(page->m_q[12]->GetGuiValue(), QStringLiteral("0.0"));
+    const CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.Q_00")), QStringLiteral("150.0"));
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.Q_03")), QStringLiteral("0.0"));
+    for (const char* name : {"Q_04", "I_04", "SKT_04"})
+        EXPECT_TRUE(values.GetText(QStringLiteral("TavorDX.Linearization.") + QLatin1String(name)).isEmpty()) << name;
+
+    // Written again as it stands, not started: no row differs from the device, so no table goes out
+    // and the write asks for no start.
+    ASSERT_FALSE(page->m_start->isChecked());
+    profile.ClearEvents();
+    answers.asked.clear();
+    module->WriteAll(page);
+    EXPECT_TRUE(profile.EventsOf(147).empty());
+    for (const auto& asked : answers.asked)
+        EXPECT_NE(asked.text, HartText(1039));
+}
+
 TEST_F(TavorDXLinearizationPages, AWriteWithoutStartedConfigurationSendsNothingOrIsRefused)
 {
     SetDeviceTable({{"0", "0", "0"}, {"50", "50", "60"}, {"100", "100", "100"}}, "100");

@@ -226,6 +226,18 @@ int CLinearizationTable::ReverseTable(Points rule)
     return count;
 }
 
+void CLinearizationTable::ForgetRowsAfterTable(int lastIndex)
+{
+    // Such a row reads as a row the device does not use: a negative flow, no current.
+    for (int row = std::max(lastIndex + 1, 0); row < RowCount; ++row)
+    {
+        Cell(row, ColumnQ)->SetReadValue(LinearizationNoPoint());
+        Cell(row, ColumnCurrent)->SetReadValue(QStringLiteral("0"));
+        if (m_sktInPercent)
+            Cell(row, ColumnSkt)->SetReadValue(QStringLiteral("0"));
+    }
+}
+
 QStringList CLinearizationTable::RowsWithoutCalibratedCurrent() const
 {
     QStringList rows;

@@ -120,6 +120,11 @@ public:
     // held a moved point is emptied, so that every point stands once; a row with a flow not yet
     // measured keeps what it holds (it is no point and never goes to the device as one).
     int ReverseTable(Points points = Points::AsRead);
+    // A device's table just read, in the device's order (index 0 the rest point): the rows after
+    // the last index the device names for its table are none of it. What a device keeps there from
+    // an older, longer table reads as a row the device does not use, so no page, record or protocol
+    // takes it, and a write compares it as such.
+    void ForgetRowsAfterTable(int lastIndex);
     // The rows of the screen ("1" to "12", "RP") with a flow but no calibrated current, in flow and
     // mA: the rows a write leaves out.
     QStringList RowsWithoutCalibratedCurrent() const;

@@ -779,9 +779,10 @@ void CPageLinearization::UpdateAfterRead()
     const bool checks = m_cellChecks;
     m_cellChecks = false;
     const CLinearizationTable::SktColumn shownSkt = m_table.SktTexts();
-    NoteReadSuccess({kLinearizationTag});
+    NoteReadSuccess({kLinearizationTag, kLinearizationConditionRead});
     NoteReadSinceLoad();
     CHartPage::UpdateAfterRead();
+    ForgetRowsAfterDeviceTable();
     ReverseTable(CLinearizationTable::Points::AsRead);
     ConvertTableFromPercent(true);
     if (!m_profile.sktInPercent)
@@ -814,6 +815,22 @@ void CPageLinearization::UpdateAfterRead()
         ShowReferenceControls();
     }
     EnableTableRows();
+}
+
+void CPageLinearization::ForgetRowsAfterDeviceTable()
+{
+    // A write of a shorter table leaves the device's rows after its new last index as they were;
+    // only the index the device gives with its conditions says where its table ends.
+    CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE);
+    QString text;
+    if (!conditions || conditions->HasError() || !WasRead(kLinearizationConditionRead) ||
+        !conditions->GetValueText(QStringLiteral("Table Index"), text))
+        return;
+    bool number = false;
+    const int last = text.trimmed().toInt(&number);
+    if (!number || last < 0 || last >= CLinearizationTable::RowCount)
+        return;
+    m_table.ForgetRowsAfterTable(last);
 }
 
 void CPageLinearization::ShowTableStatus()

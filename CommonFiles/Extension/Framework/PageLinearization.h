@@ -234,6 +234,8 @@ public:
 
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
+    // Rows after the last index of the device's table (read with its conditions) read as empty.
+    void ForgetRowsAfterDeviceTable();
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
     void ClearControlStatus() override;
     void ShowDeferredMessages() override;

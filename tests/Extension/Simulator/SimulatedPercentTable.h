@@ -9,7 +9,8 @@
 
 // The device's percent table in the simulator profile of a flow-meter family, commands 146 (x and
 // y) and 168 (x and SKT): points as (x percent of the end value, y percent of 4..20 mA, SKT) from
-// index 0 (the rest point) on; the other indices of the thirteen unused (x -1).
+// index 0 (the rest point) on; the other indices of the thirteen unused (x -1). The conditions (144)
+// name the last index of the table, as a device does after it took the table.
 template <class SimulatorProfile>
 void SetPercentTable(SimulatorProfile& profile, const std::vector<std::array<const char*, 3>>& points)
 {
@@ -22,4 +23,6 @@ void SetPercentTable(SimulatorProfile& profile, const std::vector<std::array<con
         profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), x);
         profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), used ? QLatin1String(points[index][2]) : QStringLiteral("0"));
     }
+    profile.Simulator().SetValueText(144, QStringLiteral("Table Index"),
+                                     QString::number(points.empty() ? 0 : static_cast<int>(points.size()) - 1));
 }

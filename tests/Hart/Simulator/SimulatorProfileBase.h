@@ -78,6 +78,8 @@ public:
                 request = event.request;
         return request;
     }
+    // The simulated device whose requests the profile answers.
+    CHartSimulator& Simulator() const { return m_simulator; }
     void ClearEvents()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -43,6 +43,8 @@ protected:
             profile.SetIndexedValueText(168, index, QStringLiteral("x Value"), text(0, "-1"));
             profile.SetIndexedValueText(168, index, QStringLiteral("y Value"), text(2, "0"));
         }
+        simulator.SetValueText(144, QStringLiteral("Table Index"),
+                               QString::number(points.empty() ? 0 : static_cast<int>(points.size()) - 1));
     }
     // Rest point and four points: device indices 0 to 4.
     void SetFivePointTable()
