@@ -5,10 +5,7 @@
 
 namespace LinearizationSeries
 {
-namespace
-{
-// The leading number of a text with a decimal point or comma; none without one.
-std::optional<double> CurrentNumber(const QString& text)
+std::optional<double> SeriesNumber(const QString& text)
 {
     QString file = text.trimmed();
     file.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -17,13 +14,12 @@ std::optional<double> CurrentNumber(const QString& text)
         return std::nullopt;
     return value;
 }
-} // namespace
 
 bool IsRecordedCurrent(double mA) { return mA > 0.0; }
 
 bool IsRecordedCurrent(const QString& text)
 {
-    const std::optional<double> mA = CurrentNumber(text);
+    const std::optional<double> mA = SeriesNumber(text);
     return mA && IsRecordedCurrent(*mA);
 }
 
@@ -31,7 +27,7 @@ QString CurrentText(double mA) { return IsRecordedCurrent(mA) ? FormatSignifican
 
 bool IsCalibratedCurrent(const QString& text)
 {
-    const std::optional<double> mA = CurrentNumber(text);
+    const std::optional<double> mA = SeriesNumber(text);
     return mA && IsRecordedCurrent(*mA) && RoundSignificant(*mA, 4) >= LoopMinimum;
 }
 

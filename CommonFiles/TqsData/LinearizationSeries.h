@@ -17,6 +17,9 @@ namespace LinearizationSeries
 // The loop's lowest current (mA): 0 percent of a device's table.
 constexpr double LoopMinimum = 4.0;
 
+// The leading number of a series value as the document keeps it, with a decimal point or comma;
+// none for an empty text or one that does not start with a number.
+std::optional<double> SeriesNumber(const QString& text);
 // A current somebody measured or typed (mA): a number above 0, with a decimal point or comma. An
 // empty text, or 0 (the calibration points' place for none), is no current.
 bool IsRecordedCurrent(double mA);

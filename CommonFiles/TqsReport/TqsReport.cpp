@@ -421,9 +421,7 @@ void CTqsReport::FillLinearization(const Fill& fill)
         if (stem < 0 || variable.value.trimmed().isEmpty())
             continue;
         holdsFlows = true;
-        bool number = false;
-        const double flow = QString(variable.value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
-        if (number && flow > 0)
+        if (const std::optional<double> flow = LinearizationSeries::SeriesNumber(variable.value); flow && *flow > 0)
             flowRows.insert(TqsReportLeadingInt(QStringView(variable.name).mid(stem + flowStem.size())));
     }
     if (holdsFlows && flowRows.size() != n)

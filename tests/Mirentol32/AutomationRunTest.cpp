@@ -179,17 +179,25 @@ protected:
     void ExpectTheWriteRefusedForATableWithoutPoints()
     {
         bool stopped = false;
-        const RunResult run = Run([&] {
-            CHochtankAutomation* automation = RunningAutomation();
-            if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateWriting ||
-                automation->isVisible())
-                return;
-            stopped = true;
-            CloseProgramSoon();
-        });
+        const RunResult run = RunUntilTheRunStopsIn(CHochtankAutomation::StateWriting, stopped);
         EXPECT_TRUE(stopped);
         EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
         EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+    }
+
+    // Runs the program until the automation run stands still in state without a dialog of its own
+    // (it stopped there), then closes the program; stopped tells whether it got there.
+    RunResult RunUntilTheRunStopsIn(int state, bool& stopped, int guardMs = CHartSimulator::LinePacedRun() ? 400000 : 60000)
+    {
+        return Run(
+            [&] {
+                CHochtankAutomation* automation = RunningAutomation();
+                if (!automation || stopped || automation->GetState() != state || automation->isVisible())
+                    return;
+                stopped = true;
+                CloseProgramSoon();
+            },
+            guardMs);
     }
 
     // Runs the program with the automation line for the second device. whileRunning is called on
@@ -737,16 +745,7 @@ TEST_P(AutomationRun, NoTransmitterAtTheAddressStopsTheRunAtOnceWithoutAQuestion
     // A budget the run would wait out for a minute.
     AutomationBudgets::Current().tickMs = 1000;
     bool stopped = false;
-    const RunResult run = Run(
-        [&] {
-            CHochtankAutomation* automation = RunningAutomation();
-            if (!automation || stopped || automation->GetState() != CHochtankAutomation::StateSelectDevice ||
-                automation->isVisible())
-                return;
-            stopped = true;
-            CloseProgramSoon();
-        },
-        50000);
+    const RunResult run = RunUntilTheRunStopsIn(CHochtankAutomation::StateSelectDevice, stopped, 50000);
     EXPECT_FALSE(run.endedByGuard);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(AskedTexts(run.program), "Automation aborted: no transmitter at address 0");

@@ -823,8 +823,7 @@ void CPageLinearization::ForgetRowsAfterDeviceTable()
     // only the index the device gives with its conditions says where its table ends.
     CHartCommand* conditions = FindCommand(kLinearizationConditionRead, TRUE);
     QString text;
-    if (!conditions || conditions->HasError() || !WasRead(kLinearizationConditionRead) ||
-        !conditions->GetValueText(QStringLiteral("Table Index"), text))
+    if (!conditions || !WasRead(kLinearizationConditionRead) || !conditions->GetValueText(QStringLiteral("Table Index"), text))
         return;
     bool number = false;
     const int last = text.trimmed().toInt(&number);

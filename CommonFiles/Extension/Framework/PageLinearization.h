@@ -234,7 +234,8 @@ public:
 
     void UpdateControlState(int accessLevel) override;
     void UpdateAfterRead() override;
-    // Rows after the last index of the device's table (read with its conditions) read as empty.
+    // Rows after the last index of the device's table (read with its conditions) read as rows the
+    // device does not use.
     void ForgetRowsAfterDeviceTable();
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
     void ClearControlStatus() override;
