@@ -82,6 +82,10 @@ public:
     virtual BOOL ReadAll(CDialogPage* page) = 0;
     virtual BOOL WriteAll(CDialogPage* page) = 0;
     virtual BOOL StartLinearization(BOOL showMessages) = 0;
+    // For a run without anybody at the program: the next write opens the device's table itself,
+    // once every check that can refuse the write has accepted it, so that a refused write sends
+    // nothing. By default the table is opened now.
+    virtual BOOL OpenTableWithNextWrite() { return StartLinearization(FALSE); }
     virtual BOOL CheckLinearizationTable(CHartCommand* command) = 0;
     virtual BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) = 0;
     virtual void WriteLog(const QString& line);
@@ -92,6 +96,9 @@ public:
     // link leaves it, a table configuration it opened is closed as a write closes it, and the
     // device is protected again at the operator's level. TRUE when every command went through.
     virtual BOOL EndInterruptedRun() { return TRUE; }
+    // What the last EndInterruptedRun left the device's table as, in words for the run's log and
+    // the operator (empty: it did not touch the table).
+    virtual QString GetClosingWords() const { return QString(); }
 
     void SetHostData(CTqsData* data) { m_hostData = data; }
     void SetProgramDb(Tqs32Db* db) { m_programDb = db; }

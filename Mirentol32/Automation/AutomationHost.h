@@ -30,8 +30,8 @@ public:
     virtual void SelectDevice(int index) = 0;
     // A transmitter module is loaded on the transmitter page.
     virtual bool HasLoadedModule() = 0;
-    // Prepares the loaded module's linearisation for the next write (no boxes); FALSE when it
-    // cannot.
+    // Prepares the loaded module's linearisation for the next write (no boxes): the write opens
+    // the device's table once its checks accepted it; FALSE when it cannot.
     virtual BOOL StartLinearization() = 0;
     // What the device answered to the closing of a run that did not finish.
     enum class DeviceLeft
@@ -44,6 +44,8 @@ public:
     // loaded module closes a table configuration still open and protects the device again at the
     // operator's level. Nothing without a loaded module.
     virtual DeviceLeft EndInterruptedRun() = 0;
+    // What the last EndInterruptedRun left the device's table as, in words (empty: nothing said).
+    virtual QString ClosingWords() { return QString(); }
     // Posts a command to the transmitter page, respectively to its protocol page.
     virtual void PostTransmitterCommand(UINT id) = 0;
     virtual void PostProtocolCommand(UINT id) = 0;

@@ -307,6 +307,9 @@ void CHochtankAutomation::LeaveDevice()
     case CAutomationHost::DeviceLeft::NoModule:
         break;
     }
+    // What the device's table is now: the one it had before the run, or none valid.
+    if (const QString words = m_pHost->ClosingWords(); !words.isEmpty())
+        m_logger.Info("automation: %s", qUtf8Printable(words));
 }
 
 QString CHochtankAutomation::StateName(int state)

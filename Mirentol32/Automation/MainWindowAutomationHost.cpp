@@ -72,7 +72,7 @@ BOOL CMainWindowAutomationHost::StartLinearization()
 {
     CMirentol32Dlg* window = AutomationMainWindow();
     CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
-    return module ? module->StartLinearization(FALSE) : FALSE;
+    return module ? module->OpenTableWithNextWrite() : FALSE;
 }
 
 CAutomationHost::DeviceLeft CMainWindowAutomationHost::EndInterruptedRun()
@@ -82,6 +82,13 @@ CAutomationHost::DeviceLeft CMainWindowAutomationHost::EndInterruptedRun()
     if (!module)
         return DeviceLeft::NoModule;
     return module->EndInterruptedRun() ? DeviceLeft::Closed : DeviceLeft::NotConfirmed;
+}
+
+QString CMainWindowAutomationHost::ClosingWords()
+{
+    CMirentol32Dlg* window = AutomationMainWindow();
+    CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
+    return module ? module->GetClosingWords() : QString();
 }
 
 void CMainWindowAutomationHost::PostTransmitterCommand(UINT id)

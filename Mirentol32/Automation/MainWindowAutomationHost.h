@@ -20,6 +20,7 @@ public:
     bool HasLoadedModule() override;
     BOOL StartLinearization() override;
     DeviceLeft EndInterruptedRun() override;
+    QString ClosingWords() override;
     void PostTransmitterCommand(UINT id) override;
     void PostProtocolCommand(UINT id) override;
     void QuitProgram() override;

@@ -60,6 +60,8 @@ HartModuleProfile CTavorBModule::Profile()
     profile.readsIoModule = false;
     profile.unlock = HartUnlockKind::Password;
     profile.startsLinearization = false;
+    // Its table is written without a configuration to open or close.
+    profile.opensTableConfiguration = false;
     // The fluid, its references and the flow unit are the device's own commands.
     profile.absentCommands = {144, 151, 152, 156, 157};
     // The device's command 48 has only "StatusByte 0": the table check finds no bits and says so

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -378,8 +379,16 @@ TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheB
         answers.asked.clear();
         profile.ClearEvents();
         page->OnBnClickedStart();
-        // 167 first, then 143 (a refused one with the driver's tries).
-        const std::vector<int> sent = Sent();
+        // 167 first, then 143 (a refused one with the driver's tries). Before the first opening,
+        // which no whole read preceded, the device's table status is asked once (142): the table
+        // it comes with is the one a closing gives back.
+        std::vector<int> sent = Sent();
+        if (&c == &cases[0])
+        {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), 142);
+            sent.erase(sent.begin());
+        }
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent.front(), 167);
         EXPECT_EQ(Count(sent, 143), static_cast<long>(sent.size() - 1)) << testing::PrintToString(sent);
@@ -916,6 +925,87 @@ TEST_F(TavorDXLinearizationPages, ARefusedPointOrCloseStopsTheTableWriteBeforeTh
         EXPECT_EQ(Count(sent, 167), 0) << testing::PrintToString(sent);
         EXPECT_EQ(Count(sent, 201), 0) << testing::PrintToString(sent);
         EXPECT_EQ(Count(sent, 203), 0) << testing::PrintToString(sent);
+        module.reset();
+    }
+}
+
+// A table write that does not end in its own close leaves the device a whole table, never a mix:
+// the closing after the interrupted run writes back the conditions and rows that the read before
+// the start found, then ends the configuration with the table status the device arrived with, and
+// asks the device's verdict (48). A device whose configuration got no 145 closes it only after one:
+// the closing sends the device's own conditions first. What is asserted is what the device holds.
+TEST_F(TavorDXLinearizationPages, AnInterruptedTableWriteLeavesTheDeviceTheTableItHadBefore)
+{
+    const struct
+    {
+        const char* name;
+        const char* arrivedStatus; // "Table Status" of 142 as the device comes to the bench
+        int stopAt;                // the run stops once the device took this many 147 (0: before the write)
+        bool silent;               // the device then falls silent for the three tries of the next request
+        const char* words;
+    } cases[] = {
+        {"a stop inside the table", "1", 2, false, "the transmitter holds the table it had before the run"},
+        {"a device falling silent inside the table, arrived without a valid table", "0", 2, true,
+         "the transmitter holds the table it had before the run, not valid as it was"},
+        {"a stop between the start and the write's first request", "1", 0, false,
+         "the transmitter holds the table it had before the run"},
+    };
+    const auto held = [this] { return HeldTable(profile); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetDeviceTable({{"0", "0", "2"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+        simulator.SetValueText(142, QStringLiteral("Table Status"), QLatin1String(c.arrivedStatus));
+        simulator.SetValueText(142, QStringLiteral("Configuration Status"), QStringLiteral("0"));
+        const std::string before = held();
+        Create(2);
+        ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+        CPageLinearization* page = Linearization();
+        // A new calibration: another end value, other currents.
+        page->m_endValue->SetGuiValue(QStringLiteral("250.0"));
+        for (int row = 0; row < 3; ++row)
+            page->m_current[row]->SetGuiValue(QString::number(18.5 - 4.0 * row, 'f', 2));
+        page->OnBnClickedStart();
+        ASSERT_TRUE(page->m_start->isChecked());
+        std::atomic<int> written{0};
+        CHartDeviceModule* running = module.get();
+        simulator.SetRequestObserver([&, running](int number) {
+            if (number != 147 || ++written != c.stopAt)
+                return;
+            if (c.silent)
+                simulator.InjectFault(CHartSimulator::Fault::Silence, 3);
+            running->StopRuns();
+        });
+        if (c.stopAt == 0)
+            module->StopRuns();
+        // (The box that says the write was cancelled.)
+        Platform::CDefaultButtonAnswerer answers;
+        Platform::CPromptAnswererScope scope(&answers);
+        EXPECT_FALSE(module->WriteAll(page));
+        simulator.SetRequestObserver({});
+        simulator.ClearFaults();
+        if (c.stopAt > 0)
+        {
+            EXPECT_NE(held(), before) << "the write left the device a table part new, part old";
+        }
+        EXPECT_TRUE(profile.IsTableConfigurationOpen());
+
+        module->AllowRuns();
+        profile.ClearEvents();
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_EQ(held(), before);
+        EXPECT_FALSE(profile.IsTableConfigurationOpen());
+        EXPECT_EQ(module->GetClosingWords().toStdString(), c.words);
+        EXPECT_FALSE(page->m_start->isChecked());
+        // The configuration closed once, after its conditions, then the device's verdict.
+        const std::vector<int> sent = Sent();
+        const auto close = std::find(sent.begin(), sent.end(), 143);
+        ASSERT_NE(close, sent.end()) << testing::PrintToString(sent);
+        EXPECT_EQ(Count(sent, 143), 1) << testing::PrintToString(sent);
+        EXPECT_NE(std::find(sent.begin(), close, 145), close) << testing::PrintToString(sent);
+        EXPECT_NE(std::find(close, sent.end(), 48), sent.end()) << testing::PrintToString(sent);
+        for (const auto& event : profile.EventsOf(143))
+            EXPECT_EQ(event.responseCode, 0);
         module.reset();
     }
 }

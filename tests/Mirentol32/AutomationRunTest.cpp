@@ -13,6 +13,7 @@
 #include "HartCommunication.h"
 #include "HartDriver.h"
 #include "HartSimulator.h"
+#include "SimulatedPercentTable.h"
 #include "SerialPort.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
@@ -175,14 +176,20 @@ protected:
     };
 
     // The run goes as far as the write, which the linearisation page refuses for a table without
-    // one point of flow and current; the run then ends as failed, and the program is closed.
+    // one point of flow and current; the run then ends as failed, and the program is closed. The
+    // refusal comes before anything of the write is sent, the table's opening included: a device
+    // that came without a valid table leaves without one, its table status as it came.
     void ExpectTheWriteRefusedForATableWithoutPoints()
     {
+        m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("0"));
         bool stopped = false;
         const RunResult run = RunUntilTheRunStopsIn(CHochtankAutomation::StateWriting, stopped);
         EXPECT_TRUE(stopped);
         EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
         EXPECT_FALSE(LogLinesWith(QStringLiteral("linearisation table not written: it holds no point")).isEmpty());
+        EXPECT_TRUE(m_profile.EventsOf(143).empty()) << "the table was not opened";
+        EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")).toStdString(), "0");
+        EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")).toStdString(), "0");
     }
 
     // Runs the program until the automation run stands still in state without a dialog of its own
@@ -276,9 +283,10 @@ protected:
     }
     // The requests from the one on the line when a step's budget ran out (the last to begin by
     // then) up to the box (the first atBox requests since the statistics were reset). Those of the
-    // command then in progress may come, and those of the run's end: the table's state (142,
-    // 143), the device's protection (166), besides the polling loop's (3, and 0 for a device it
-    // lost). stepWentOn holds any other, a command of the step that went on after its budget.
+    // command then in progress may come, and those of the run's end: its closing, from the table's
+    // state (142) on, the device's protection (166), besides the polling loop's (3, and 0 for a
+    // device it lost). stepWentOn holds any other, a command of the step that went on after
+    // its budget.
     struct AfterBudget
     {
         std::vector<int> stepWentOn;
@@ -286,6 +294,13 @@ protected:
         // The end of the last try of the command in progress (of its answer, if any).
         std::chrono::steady_clock::time_point stepEnded;
     };
+    // What the closing of a run sends: the table's state, the table given back (its conditions,
+    // its rows), its close and check, the protection; besides the polling loop's (0, 3).
+    static bool IsClosingCommand(int number)
+    {
+        return number == 0 || number == 3 || number == 48 || number == 142 || number == 143 || number == 144 ||
+               number == 145 || number == 147 || number == 166 || number == 169;
+    }
     AfterBudget SentAfterBudget(std::chrono::steady_clock::time_point budgetEnd, int atBox) const
     {
         const std::vector<int> commands = m_simulator.ReceivedCommands();
@@ -307,9 +322,13 @@ protected:
         for (size_t i = first + 1; i < static_cast<size_t>(atBox); ++i)
         {
             const int c = commands[i];
+            // The run's closing begins with the table's state (142), and only its commands follow.
+            if (c == 142 && std::all_of(commands.begin() + static_cast<std::ptrdiff_t>(i), commands.begin() + atBox,
+                                        [](int next) { return IsClosingCommand(next); }))
+                break;
             if (c == inProgress)
                 after.stepEnded = exchanges[offset + i].end;
-            else if (c != 0 && c != 3 && c != 142 && c != 143 && c != 166)
+            else if (c != 0 && c != 3 && c != 166)
                 after.stepWentOn.push_back(c);
         }
         return after;
@@ -384,11 +403,17 @@ protected:
     // The session ends (SIGTERM) at the first request of the given command once a point was
     // written (147), or, for 147, at the first: the transmitter's command run stops after the
     // command on the line, nothing else of the module goes out, and the program ends as soon as it
-    // has closed the table configuration and protected the device again.
+    // has closed the table configuration and protected the device again. The device, which came
+    // with an earlier calibration, holds a whole table afterwards: its earlier one where the
+    // write did not reach its close (143), else the order's.
     void EndTheSessionAtTheRequestOf(int signalledCommand)
     {
-        // The transmitter as it comes to the bench, with an order of its own.
+        // The transmitter as it comes to the bench, with an order and a calibration of its own.
         m_simulator.SetValueText(149, QStringLiteral("Production Order"), QStringLiteral("alt"));
+        m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("150"));
+        SetPercentTable(m_profile, {{"0", "0", "3"}, {"30", "28.5", "31"}, {"65", "61.25", "66"}, {"100", "100", "97"}});
+        const std::string earlier = DeviceTable();
+        ASSERT_EQ(earlier, "0.0/0.0/3.0;30.0/28.5/31.0;65.0/61.25/66.0;100.0/100.0/97.0");
         // The requests the device had received when the signal came (it comes as the request
         // arrives, before the device answers it).
         std::atomic<int> signalledAt{-1};
@@ -415,20 +440,39 @@ protected:
         EXPECT_FALSE(run.endedByGuard);
         EXPECT_EQ(run.program.exitCode, 0);
         ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
-        // Nothing of the run after the command on the line: only the end's closing of the table
-        // (142, 143) and protection (166), besides the polling loop's reading (3).
+        // Nothing of the run after the command on the line: only the end's closing, which begins
+        // with the table's state (142), and protection (166), besides the polling loop's reading (3).
         QStringList after;
         const std::vector<int> commands = m_simulator.ReceivedCommands();
         bool protectedAgain = false;
+        bool closing = false;
         for (size_t i = static_cast<size_t>(signalledAt.load()); i < commands.size(); ++i)
         {
             protectedAgain = protectedAgain || commands[i] == 166;
-            if (commands[i] != 3 && commands[i] != 142 && commands[i] != 143 && commands[i] != 166)
+            closing = closing || commands[i] == 142;
+            if (!closing && commands[i] != 3 && commands[i] != 166)
                 after << QString::number(commands[i]);
         }
         EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
         EXPECT_TRUE(protectedAgain);
         EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
+        EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")).toStdString(), "1");
+        if (signalledCommand == 147)
+        {
+            EXPECT_EQ(DeviceTable(), earlier) << "the earlier table, whole";
+            EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")).toStdString(), "3");
+            EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("FS Calibration Value")).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(),
+                      "150.0");
+            EXPECT_FALSE(LogLinesWith(QStringLiteral("table configuration closed after an interrupted run: the table it held "
+                                                     "before the run written back, valid as before"))
+                             .isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ(DeviceTable(), "0.0/0.0/2.0;20.0/19.9375/18.0;40.0/40.0625/37.5;60.0/59.875/55.0;"
+                                     "80.0/80.0625/75.5;100.0/100.125/95.0") << "the order's table, whole";
+            EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")).toStdString(), "5");
+        }
         EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked again as the program ends";
         EXPECT_EQ(LockRows(), QStringList()) << "the exit released the lock";
     }

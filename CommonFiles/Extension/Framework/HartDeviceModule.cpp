@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -36,6 +37,39 @@ constexpr int kModuleTableStatusReadCommand = 142;
 constexpr int kModuleAdditionalStatusCommand = 48;
 constexpr int kModuleLinearizationConditionCommand = 144;
 constexpr int kModuleIoModuleCommand = 179;
+// The device's table: its conditions and its two series of rows, each read with its write.
+constexpr int kModuleTableReads[] = {kModuleLinearizationConditionCommand, 146, 168};
+constexpr int kModuleTableWrites[] = {145, 147, 169};
+
+bool IsTableWrite(int number)
+{
+    return std::find(std::begin(kModuleTableWrites), std::end(kModuleTableWrites), number) != std::end(kModuleTableWrites);
+}
+
+// The first command of that number in the list; null when there is none.
+CHartCommand* FindCommand(const std::vector<CHartCommand*>& list, int number)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [number](const CHartCommand* c) { return c && c->number == number; });
+    return it == list.end() ? nullptr : *it;
+}
+
+// The write that puts back what the read found: each request field of the write takes the bytes
+// of the read's field of that name, as the device gave them.
+bool WriteBackOf(CHartDriver& driver, CHartCommand& read, CHartCommand& write)
+{
+    if (!driver.GetCommand(read.number + 1, write))
+        return false;
+    for (const HartCommandField& field : write.GetFields())
+    {
+        if (!field.isinrequest)
+            continue;
+        BYTE* data = nullptr;
+        int size = 0;
+        if (!read.GetFieldData(field.name, &data, &size) || !data || !write.SetFieldData(field.name, data, size, 0, TRUE))
+            return false;
+    }
+    return true;
+}
 
 // Message keys of the bits of "StatusByte 2", from bit 0 to bit 7.
 const char* const kTableStatusKeys[8] = {
@@ -426,6 +460,10 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
     const int level = TransmitterLevel();
     ClearProtectionCommands();
     m_port = port;
+    // Another link, perhaps another device: nothing known of its table.
+    m_tableBefore.reset();
+    m_tableWritten = false;
+    m_tableReadCurrent = false;
     if (m_driver)
     {
         m_driver->ClearCommands();
@@ -619,6 +657,20 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : readPages)
         p->UpdateAfterRead();
+    if (CHartPage* table = GetRolePage(HartPageRole::Linearization);
+        table && std::find(readPages.begin(), readPages.end(), table) != readPages.end())
+    {
+        m_tableReadCurrent = failures == 0 && !WasRunCancelled();
+        // A device that reports its table configuration closed holds one whole table of its own.
+        BYTE configuring = 1;
+        if (CHartCommand* status = FindCommand(table->GetReadCommands(), kModuleTableStatusReadCommand);
+            m_tableReadCurrent && status && status->GetInt8(QStringLiteral("Configuration Status"), &configuring) &&
+            configuring == 0)
+        {
+            m_tableBefore.reset();
+            m_tableWritten = false;
+        }
+    }
     // What the user may not read (a lower login on the factory page) is no failure of the read;
     // copies of one command went out as one transaction.
     std::set<int> restricted;
@@ -658,21 +710,52 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         for (CHartPage* p : writePages)
             p->ShowDeferredMessages();
     };
+    // A write that opens the table itself does so only once every page accepted it.
+    const bool opens = std::exchange(m_openWithWrite, false);
+    const auto notOpened = [&] {
+        if (opens)
+            SetStartBox(false);
+    };
     for (CHartPage* p : writePages)
         if (!p->UpdateBeforeWrite(m_commandList))
         {
+            notOpened();
             tell();
             return FALSE;
         }
     WrapProtectedWrites(m_commandList);
     if (m_commandList.empty())
     {
+        notOpened();
         tell();
         const HartTextIds& ids = GetHartTextIds();
         XMessageBox(nullptr, HartText(ids.noCommandsToSend), HartText(ids.info), MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    if (opens)
+    {
+        std::vector<CHartCommand*> list;
+        list.swap(m_commandList);
+        const BOOL opened = StartLinearization(FALSE);
+        m_commandList.swap(list);
+        if (!opened)
+        {
+            notOpened();
+            tell();
+            m_moduleLogger.Error("%s[%d] write not sent: the table configuration could not be opened", TRACE_FILE, __LINE__);
+            return FALSE;
+        }
+    }
     int total = 0;
+    const bool writesTable = std::any_of(m_commandList.begin(), m_commandList.end(),
+                                         [](const CHartCommand* c) { return c && IsTableWrite(c->number); });
+    if (writesTable)
+    {
+        // From here the device's table may be part old, part new, until the device reports it
+        // closed; the page's reads no longer hold it.
+        m_tableWritten = true;
+        m_tableReadCurrent = false;
+    }
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
     const bool cancelled = WasRunCancelled() != FALSE;
     m_writeComplete = failures == 0 && !cancelled;
@@ -727,6 +810,7 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
     command.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"));
     command.m_stopRunOnFailure = 1;
     command.m_checkAfterSuccess = 0;
+    NoteTableOpening();
     m_commandList.assign(1, &command);
     const int failures = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
     m_commandList.clear();
@@ -737,24 +821,73 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
                         MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    if (CHartPage* page = GetRolePage(HartPageRole::Linearization); page && m_profile.linearizationStartedId)
-        if (auto* started = Platform::FindControl<QAbstractButton>(page, m_profile.linearizationStartedId))
-            started->setChecked(true);
+    SetStartBox(true);
     return TRUE;
+}
+
+BOOL CHartDeviceModule::OpenTableWithNextWrite()
+{
+    CHartCommand open;
+    if (!m_profile.startsLinearization || !m_driver || !m_driver->GetCommand(kModuleTableStatusCommand, open))
+        return StartLinearization(FALSE);
+    // The pages' checks see the table as started; the device is opened by the write.
+    m_openWithWrite = true;
+    SetStartBox(true);
+    return TRUE;
+}
+
+void CHartDeviceModule::SetStartBox(bool started)
+{
+    if (CHartPage* page = GetRolePage(HartPageRole::Linearization); page && m_profile.linearizationStartedId)
+        if (auto* box = Platform::FindControl<QAbstractButton>(page, m_profile.linearizationStartedId))
+            box->setChecked(started);
+}
+
+void CHartDeviceModule::NoteTableOpening()
+{
+    // Once per configuration: a second start finds the table already open, not the one before.
+    if (m_tableBefore || !m_driver)
+        return;
+    TableBefore before;
+    CHartPage* page = GetRolePage(HartPageRole::Linearization);
+    const std::vector<CHartCommand*> none;
+    const std::vector<CHartCommand*>& reads = page ? page->GetReadCommands() : none;
+    BYTE value = 0;
+    CHartCommand* readStatus = m_tableReadCurrent ? FindCommand(reads, kModuleTableStatusReadCommand) : nullptr;
+    CHartCommand status;
+    if (!readStatus && m_driver->GetCommand(kModuleTableStatusReadCommand, status) &&
+        m_driver->SendCommand(&status, FALSE, -1, 3))
+        readStatus = &status;
+    BYTE configuring = 1;
+    if (readStatus && readStatus->GetInt8(QStringLiteral("Configuration Status"), &configuring) && configuring == 0 &&
+        readStatus->GetInt8(QStringLiteral("Table Status"), &value))
+        before.tableStatus = value;
+    if (m_tableReadCurrent && configuring == 0)
+        for (CHartCommand* read : reads)
+            if (read && std::find(std::begin(kModuleTableReads), std::end(kModuleTableReads), read->number) !=
+                            std::end(kModuleTableReads))
+                before.reads.push_back(*read);
+    m_moduleLogger.Info("%s[%d] table before its configuration: table status %d, %d read(s) of its conditions and rows",
+                        TRACE_FILE, __LINE__, before.tableStatus, static_cast<int>(before.reads.size()));
+    m_tableBefore = std::move(before);
 }
 
 BOOL CHartDeviceModule::EndInterruptedRun()
 {
     if (!m_driver)
         return FALSE;
+    m_closingWords.clear();
+    // A write that was to open the table does not come any more.
+    if (std::exchange(m_openWithWrite, false))
+        SetStartBox(false);
     // Each step is logged as the device answered it: the one who reads the log after a stop on
     // the line learns whether the device was left closed and protected, or may still be open.
     BOOL ok = TRUE;
-    // A table still under configuration is closed as the page's write closes it: the device then
-    // judges the table and keeps its old one when the new one is not valid.
+    // A table still under configuration is closed with the table the device held before, never
+    // with one this program did not finish.
     CHartCommand status;
     BYTE configuring = 0;
-    if (m_profile.startsLinearization && m_driver->GetCommand(kModuleTableStatusReadCommand, status))
+    if (m_profile.opensTableConfiguration && m_driver->GetCommand(kModuleTableStatusReadCommand, status))
     {
         if (!m_driver->SendCommand(&status, FALSE, -1, 3))
         {
@@ -762,26 +895,15 @@ BOOL CHartDeviceModule::EndInterruptedRun()
             m_moduleLogger.Error("%s[%d] table configuration state not read after an interrupted run (command %d: %s): "
                                  "a table configuration may be left open",
                                  TRACE_FILE, __LINE__, kModuleTableStatusReadCommand, qUtf8Printable(status.GetErrorText()));
+            m_closingWords = QStringLiteral("the transmitter did not report its table's state: its table may be left "
+                                            "under configuration, not valid");
         }
         else if (status.GetInt8(QStringLiteral("Configuration Status"), &configuring) && configuring == 1)
+            ok = CloseOpenTable();
+        else
         {
-            CHartCommand close;
-            if (m_driver->GetCommand(kModuleTableStatusCommand, close))
-            {
-                close.SetValueText(QStringLiteral("Table Status"), QStringLiteral("1"));
-                close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
-                m_commandList.assign(1, &close);
-                const bool closed = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
-                m_commandList.clear();
-                if (closed)
-                    m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run", TRACE_FILE, __LINE__);
-                else
-                {
-                    ok = FALSE;
-                    m_moduleLogger.Error("%s[%d] table configuration not closed after an interrupted run (command %d: %s)",
-                                         TRACE_FILE, __LINE__, kModuleTableStatusCommand, qUtf8Printable(close.GetErrorText()));
-                }
-            }
+            m_tableBefore.reset();
+            m_tableWritten = false;
         }
     }
     // Commands that unlocked the device for one write may have been left without their relock.
@@ -806,8 +928,122 @@ BOOL CHartDeviceModule::EndInterruptedRun()
     return ok;
 }
 
-BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
+BOOL CHartDeviceModule::CloseOpenTable()
 {
+    const TableBefore* before = m_tableBefore ? &*m_tableBefore : nullptr;
+    const bool rowsKnown = before && !before->reads.empty();
+    // Where this program wrote to the table, the table before goes back whole; where it did not,
+    // the device's own conditions go back (a device closes no configuration without a 145).
+    const bool restore = m_tableWritten && rowsKnown;
+    std::vector<CHartCommand> commands;
+    if (restore)
+    {
+        for (CHartCommand& read : m_tableBefore->reads)
+        {
+            commands.emplace_back();
+            if (!WriteBackOf(*m_driver, read, commands.back()))
+            {
+                commands.clear();
+                break;
+            }
+        }
+    }
+    const bool whole = restore ? !commands.empty() : !m_tableWritten;
+    if (commands.empty())
+    {
+        // The conditions the device holds: those read before the opening where nothing was
+        // written since, else as the device reports them now.
+        CHartCommand conditions;
+        CHartCommand* known = nullptr;
+        if (rowsKnown && !m_tableWritten)
+            for (CHartCommand& read : m_tableBefore->reads)
+                if (read.number == kModuleLinearizationConditionCommand)
+                    known = &read;
+        if (!known && m_driver->GetCommand(kModuleLinearizationConditionCommand, conditions) &&
+            m_driver->SendCommand(&conditions, FALSE, -1, 3))
+            known = &conditions;
+        commands.emplace_back();
+        if (!known || !WriteBackOf(*m_driver, *known, commands.back()))
+            commands.clear();
+    }
+    std::vector<CHartCommand*> list;
+    for (CHartCommand& command : commands)
+    {
+        command.m_stopRunOnFailure = 1;
+        command.m_checkAfterSuccess = 0;
+        command.executionpriority = 1;
+        list.push_back(&command);
+    }
+    bool sent = true;
+    if (!list.empty())
+    {
+        m_commandList = list;
+        sent = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
+        m_commandList.clear();
+    }
+    // The table status the device had before the opening, where its table is whole again; else
+    // a table nobody finished is left explicitly not valid.
+    const bool given = sent && !commands.empty() && whole && before && before->tableStatus >= 0;
+    const int tableStatus = given ? before->tableStatus : 0;
+    CHartCommand close;
+    if (!m_driver->GetCommand(kModuleTableStatusCommand, close))
+        return FALSE;
+    close.SetValueText(QStringLiteral("Table Status"), QString::number(tableStatus));
+    close.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("0"));
+    m_commandList.assign(1, &close);
+    const bool closed = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
+    m_commandList.clear();
+    if (!closed)
+    {
+        m_moduleLogger.Error("%s[%d] table configuration not closed after an interrupted run (command %d: %s)", TRACE_FILE,
+                             __LINE__, kModuleTableStatusCommand, qUtf8Printable(close.GetErrorText()));
+        m_closingWords = sent ? QStringLiteral("the transmitter did not close its table configuration: its table is "
+                                               "not valid")
+                              : QStringLiteral("the transmitter's table could not be given back: it is left under "
+                                               "configuration, not valid");
+        return FALSE;
+    }
+    const char* const held = !given    ? "its table not given back"
+                             : restore ? "the table it held before the run written back"
+                                       : "its table unchanged, its own conditions sent";
+    if (tableStatus == 1)
+        m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run: %s, valid as before", TRACE_FILE,
+                            __LINE__, held);
+    else if (given)
+        m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run: %s, not valid as before",
+                            TRACE_FILE, __LINE__, held);
+    else
+        m_moduleLogger.Warn("%s[%d] table configuration closed after an interrupted run with its table not valid: %s",
+                            TRACE_FILE, __LINE__, held);
+    m_closingWords = tableStatus == 1 ? QStringLiteral("the transmitter holds the table it had before the run")
+                     : given          ? QStringLiteral("the transmitter holds the table it had before the run, not "
+                                                       "valid as it was")
+                                      : QStringLiteral("the transmitter's table is not valid: it was closed as not "
+                                                       "valid, the table before the run could not be given back");
+    m_tableBefore.reset();
+    m_tableWritten = false;
+    SetStartBox(false);
+    // The device's own verdict on the table it now holds.
+    QString lines;
+    if (!AskTableVerdict(lines))
+    {
+        m_moduleLogger.Error("%s[%d] table check (command %d) not answered after the closing", TRACE_FILE, __LINE__,
+                             kModuleAdditionalStatusCommand);
+        return FALSE;
+    }
+    if (lines.isEmpty())
+        m_moduleLogger.Info("%s[%d] table check (command %d) after the closing: no fault", TRACE_FILE, __LINE__,
+                            kModuleAdditionalStatusCommand);
+    else
+        m_moduleLogger.Warn("%s[%d] table check (command %d) after the closing: %s", TRACE_FILE, __LINE__,
+                            kModuleAdditionalStatusCommand,
+                            qUtf8Printable(lines.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::AskTableVerdict(QString& lines)
+{
+    lines.clear();
     CHartCommand command;
     if (!m_driver || !m_driver->GetCommand(kModuleAdditionalStatusCommand, command) ||
         !m_driver->SendCommand(&command, FALSE, -1, 3))
@@ -816,7 +1052,6 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
     if (!command.GetInt8(m_profile.tableStatusField, &status))
         m_moduleLogger.Info("%s[%d] linearisation table not checked: command 48 has no '%s'", TRACE_FILE, __LINE__,
                             m_profile.tableStatusField.toUtf8().constData());
-    QString lines;
     for (int bit = 0; bit < 8; ++bit)
         if (status & (1 << bit))
         {
@@ -824,6 +1059,14 @@ BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
                                                                         : QLatin1String(kTableStatusKeys[bit]);
             lines += m_driver->GetMessageText(key) + m_profile.tableStatusLineEnd;
         }
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::CheckLinearizationTable(CHartCommand*)
+{
+    QString lines;
+    if (!AskTableVerdict(lines))
+        return FALSE;
     if (lines.isEmpty())
         return TRUE;
     const HartTextIds& ids = GetHartTextIds();

@@ -138,6 +138,9 @@ struct HartModuleProfile
     // Whether the transmitter has a linearisation start (command 143); without one,
     // StartLinearization only writes that it is not implemented and fails.
     bool startsLinearization = true;
+    // Whether a page of the family opens the device's table for configuration (143), by the
+    // module's start or its own: the closing after an interrupted run then closes it.
+    bool opensTableConfiguration = true;
     // Whether reads above the user's access class are part of every read (the factory page of a
     // lower login): the device's "Access Restricted" to them shows in their controls only, and
     // the read cycle neither counts nor lists it.
@@ -173,11 +176,13 @@ public:
     BOOL ReadAll(CDialogPage* page) override;
     BOOL WriteAll(CDialogPage* page) override;
     BOOL StartLinearization(BOOL showMessages) override;
+    BOOL OpenTableWithNextWrite() override;
     BOOL CheckLinearizationTable(CHartCommand* command) override;
     BOOL GetSupportedDeviceTypes(const BYTE** types, int* count) override;
     void WriteLog(const QString& line) override;
     IHartCommandHolder* GetPageInfo(int index) override;
     BOOL EndInterruptedRun() override;
+    QString GetClosingWords() const override { return m_closingWords; }
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;
@@ -221,6 +226,11 @@ public:
     QString GetProtectionFile() const { return m_protectionFile; }
     // The log page's text kept while the pages do not exist.
     const QString& GetKeptLogText() const { return m_keptLogText; }
+    // Before the device's table is opened for configuration (the start, the module's or a page's):
+    // the table the device holds now is remembered, once per configuration, so that a closing
+    // after an interrupted run can give it back (its table status as the device reports it, its
+    // conditions and rows as the linearisation page's last whole read found them).
+    void NoteTableOpening();
     // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
     // write was cancelled, or, with nobody at the program, writes it to the trace log.
     void TellRunCancelled(bool reading, QWidget* owner);
@@ -231,6 +241,9 @@ protected:
     bool HasAccess(int level) const;
     // Shows the failed commands of the last run in the HART error dialog.
     void ShowErrors(int total, int failures);
+    // Asks command 48 for the device's verdict on its table: FALSE when it did not answer, else
+    // TRUE with the texts of the bits it reports (empty: no fault).
+    BOOL AskTableVerdict(QString& lines);
     // With readsAboveAccessClass: a read the user's access class does not reach, refused by the
     // device with "Access Restricted".
     bool IsRestrictedForUser(const CHartCommand* command) const;
@@ -285,6 +298,30 @@ protected:
 
 private:
     bool EnsureProtectionCodes();
+    // Closes a table configuration that an interrupted run left open (EndInterruptedRun): the
+    // table the device held before the opening written back where this program wrote to it, or
+    // its own conditions (a closing needs a 145 first), then 143 with the table status it had
+    // before, never a table this program did not finish made valid; then 48 is asked. TRUE when
+    // the device answered every command.
+    BOOL CloseOpenTable();
+    // The table the device held before the opening: its table status then (-1: not known) and
+    // the page's reads of its conditions and rows (empty: not known).
+    struct TableBefore
+    {
+        int tableStatus = -1;
+        std::vector<CHartCommand> reads;
+    };
+    std::optional<TableBefore> m_tableBefore;
+    // A write since the opening sent table commands: the device's table may be part old, part new.
+    bool m_tableWritten = false;
+    // The linearisation page's read commands hold the device's table (its last read went whole,
+    // no table write since).
+    bool m_tableReadCurrent = false;
+    QString m_closingWords;
+    // The next write opens the table once its checks accepted it (OpenTableWithNextWrite).
+    bool m_openWithWrite = false;
+    // Ticks or clears the linearisation page's start box, where the family has one.
+    void SetStartBox(bool started);
     // Command 220 with the unlock or the lock code.
     BOOL PreparePasswordCommand(bool unlock, CHartCommand& command);
 

@@ -4,7 +4,10 @@
 #include <QLatin1String>
 #include <QString>
 
+#include <QStringList>
+
 #include <array>
+#include <string>
 #include <vector>
 
 // The device's percent table in the simulator profile of a flow-meter family, commands 146 (x and
@@ -25,4 +28,21 @@ void SetPercentTable(SimulatorProfile& profile, const std::vector<std::array<con
     }
     profile.Simulator().SetValueText(144, QStringLiteral("Table Index"),
                                      QString::number(points.empty() ? 0 : static_cast<int>(points.size()) - 1));
+}
+
+// The table the device holds, as one text: its conditions' table index and end value, its table
+// and configuration status (142), then the thirteen rows of both series as x/y.
+template <class SimulatorProfile>
+std::string HeldTable(SimulatorProfile& profile)
+{
+    auto& simulator = profile.Simulator();
+    QStringList parts{simulator.ValueText(144, QStringLiteral("Table Index")),
+                      simulator.ValueText(144, QStringLiteral("FS Calibration Value")),
+                      simulator.ValueText(142, QStringLiteral("Table Status")),
+                      simulator.ValueText(142, QStringLiteral("Configuration Status"))};
+    for (int index = 0; index < 13; ++index)
+        for (int read : {146, 168})
+            parts << profile.IndexedValueText(read, index, QStringLiteral("x Value")) + QLatin1Char('/') +
+                         profile.IndexedValueText(read, index, QStringLiteral("y Value"));
+    return parts.join(QLatin1Char(' ')).toStdString();
 }

@@ -292,8 +292,17 @@ BYTE CTavorDXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     {
         BYTE configuring = 0;
         answer.GetInt8(QStringLiteral("Configuration Status"), &configuring);
-        m_tableOpen = configuring != 0;
+        if (configuring == 0 && m_tableOpen && !m_conditionsWritten && m_model.closeNeedsConditions)
+            code = ConditionsNotWritten;
+        else
+        {
+            if (configuring != 0 && !m_tableOpen)
+                m_conditionsWritten = false;
+            m_tableOpen = configuring != 0;
+        }
     }
+    else if (number == 145 && m_tableOpen)
+        m_conditionsWritten = true;
     else if (number == kSimulatedResetLinearization)
     {
         for (int index = 0; index < 13; ++index)

@@ -51,8 +51,13 @@ public:
         // Linearisation data and conditions are refused ("Linearization Table not under
         // configuration") while no table configuration is open.
         bool tableWritesNeedConfiguration = false;
+        // An open table configuration is ended (143 with configuration status 0) only after its
+        // conditions (145) since the opening; else "CMD #145 not executed before ending table
+        // configuration" and the configuration stays open.
+        bool closeNeedsConditions = true;
     };
     static constexpr BYTE NotUnderConfiguration = 15;
+    static constexpr BYTE ConditionsNotWritten = 9;
 
     // The TavorD on the same behaviour: the tables "HartUniversal.xml" and "TavorDDevice.xml" of the
     // folder, manufacturer 69, device type 214, table writes only under configuration.
@@ -117,6 +122,8 @@ private:
     int m_unlockedLevel = 0;
     BYTE m_tableCheckResult = 0;
     bool m_tableOpen = false;
+    // A 145 came since the table configuration was opened.
+    bool m_conditionsWritten = false;
     std::vector<BYTE> m_statusMap;
     std::vector<BYTE> m_defaultStatusMap;
     float m_fixedCurrent = 0.0f;

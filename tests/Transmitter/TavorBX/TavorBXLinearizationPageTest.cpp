@@ -172,7 +172,15 @@ TEST_F(TavorBXLinearization, TheStartBoxResetsTheStatusThenOpensTheTableAndIsTic
         answerer.asked.clear();
         profile.ClearEvents();
         StartBox()->click();
-        const std::vector<int> sent = profile.Commands();
+        // Before the first opening, which no whole read preceded, the device's table status is
+        // asked once (142): the table it comes with is the one a closing gives back.
+        std::vector<int> sent = profile.Commands();
+        if (&c == &cases[0])
+        {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), 142);
+            sent.erase(sent.begin());
+        }
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), 167);
         EXPECT_EQ(sent.back(), 143);
@@ -464,4 +472,39 @@ TEST_F(TavorBXLinearization, TheTableCheckReadsTheTableStatusByteAndNotLimitSwit
         }
     }
     profile.SetTableCheckResult(0);
+}
+
+// The page opens the device's table itself (167, 143): a write stopped inside the table leaves
+// the configuration open, and the closing after the interrupted run closes it with the table the
+// device held before the start, whole, valid as it came.
+TEST_F(TavorBXLinearization, AStoppedTableWriteIsClosedWithTheTableTheDeviceHadBefore)
+{
+    SetThreePoints();
+    const auto held = [this] { return HeldTable(profile); };
+    const std::string before = held();
+    CreateModule(1);
+    ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
+    Start();
+    for (int row = 0; row < 3; ++row)
+        SetCell(LinearizationId::Current, row, QString::number(18.5 - 4.0 * row, 'f', 2));
+    int written = 0;
+    CTransmitterHartModule* running = module;
+    simulator.SetRequestObserver([&written, running](int number) {
+        if (number == 147 && ++written == 2)
+            running->StopRuns();
+    });
+    EXPECT_FALSE(module->WriteAll(Page(LinearizationPage)));
+    simulator.SetRequestObserver({});
+    ASSERT_NE(held(), before) << "the write left the device a table part new, part old";
+    ASSERT_TRUE(profile.IsTableConfigurationOpen());
+
+    module->AllowRuns();
+    profile.ClearEvents();
+    EXPECT_TRUE(module->EndInterruptedRun());
+    EXPECT_FALSE(profile.IsTableConfigurationOpen());
+    EXPECT_EQ(held(), before);
+    EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
+    const auto close = Request(143, QString());
+    EXPECT_EQ(close.at(QStringLiteral("Table Status")), QStringLiteral("1"));
+    EXPECT_EQ(close.at(QStringLiteral("Configuration Status")), QStringLiteral("0"));
 }
