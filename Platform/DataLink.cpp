@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +254,35 @@ bool ConfigureMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& 
     return true;
 }
 
+// One statement per text: the driver connects with multi-statement support, under which the
+// server runs every statement of a text and the program reads the answer of the first one only
+// (the others, their errors included, are dropped). Switched off, the server refuses a text that
+// holds two. The switch is the client library's own call (the driver's library, already loaded).
+bool SingleStatementsOnly(QSqlDatabase& db, QString& error)
+{
+    using SetServerOption = int (*)(void*, int);
+    constexpr int kMultiStatementsOff = 1; // MYSQL_OPTION_MULTI_STATEMENTS_OFF
+    static const SetServerOption setServerOption = [] {
+        void* library = ::dlopen("libmariadb.so.3", RTLD_NOW | RTLD_NOLOAD);
+        return library ? reinterpret_cast<SetServerOption>(::dlsym(library, "mysql_set_server_option")) : nullptr;
+    }();
+    const QVariant handle = db.driver()->handle();
+    // The driver's handle is the library's connection, "MYSQL*" (st_mysql*).
+    if (!setServerOption || !handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+    {
+        error = QStringLiteral("the MariaDB client library offers no switch for statements one at a time");
+        return false;
+    }
+    void* connection = *static_cast<void* const*>(handle.constData());
+    if (!connection || setServerOption(connection, kMultiStatementsOff) != 0)
+    {
+        error = QStringLiteral("the server did not switch to statements one at a time");
+        return false;
+    }
+    return true;
+}
+
 // Connects a configured connection of the MariaDB driver; a link with "Mode=Read" gets a
 // read-only session. On failure the connection is closed again.
 bool ConnectMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& error, QString* nativeError = nullptr)
@@ -261,6 +292,13 @@ bool ConnectMySql(const DataLinkProperties& link, QSqlDatabase& db, QString& err
         error = QStringLiteral("Cannot connect to %1: %2").arg(link.Describe(), db.lastError().text());
         if (nativeError)
             *nativeError = db.lastError().nativeErrorCode();
+        return false;
+    }
+    QString why;
+    if (!SingleStatementsOnly(db, why))
+    {
+        error = QStringLiteral("Cannot connect to %1: %2").arg(link.Describe(), why);
+        db.close();
         return false;
     }
     if (link.readOnly)

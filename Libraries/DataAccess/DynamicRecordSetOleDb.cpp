@@ -305,9 +305,10 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         {
             // Inside a transaction begun by a statement's text: the server rolled back what ran
             // in it, so this statement must not go on alone in a new connection. Unless this
-            // statement committed it: whether the server got that far, its lost answer would say.
+            // statement committed it, by its text or implicitly before it ran: whether the server
+            // got that far, its lost answer would say.
             session.NoteTransactionLost();
-            if (CSqlDialect::Commits(CSqlDialect::TransactionEffect(m_strSQL)))
+            if (CSqlDialect::CommitsOpenTransaction(m_strSQL, session.GetEngine()))
                 m_error = QStringLiteral("The connection to the database was lost while the statement that commits the "
                                          "transaction ran; whether the server committed it is unknown (%1)")
                               .arg(m_error);

@@ -134,6 +134,9 @@ void CSession::NoteStatement(const QString& sql)
         m_renewal->SetAutocommitOff(false);
         break;
     case CSqlDialect::Transaction::None:
+        // A statement that commits implicitly (a CREATE TABLE on MariaDB) ends the transaction.
+        if (CSqlDialect::CommitsOpenTransaction(sql, m_engine))
+            m_renewal->SetTextTransaction(false);
         break;
     }
 }

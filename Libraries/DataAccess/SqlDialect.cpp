@@ -403,3 +403,28 @@ bool CSqlDialect::Commits(Transaction effect)
 {
     return effect == Transaction::Commits || effect == Transaction::CommitsAndBegins || effect == Transaction::AutocommitOn;
 }
+
+bool CSqlDialect::CommitsOpenTransaction(const QString& sql, DataLinkEngine engine)
+{
+    const Transaction effect = TransactionEffect(sql);
+    if (Commits(effect))
+        return true;
+    if (engine != DataLinkEngine::MySql)
+        return false;
+    const QStringList words = StatementWords(sql);
+    const QString first = words.value(0);
+    if (effect == Transaction::Begins)
+        return first == QLatin1String("START") || first == QLatin1String("BEGIN");
+    static const QStringList defining{QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
+                                      QStringLiteral("RENAME"), QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
+                                      QStringLiteral("REVOKE"), QStringLiteral("ANALYZE"), QStringLiteral("OPTIMIZE"),
+                                      QStringLiteral("REPAIR"), QStringLiteral("FLUSH"),   QStringLiteral("RESET")};
+    if (defining.contains(first))
+    {
+        // CREATE [OR REPLACE] TEMPORARY TABLE and DROP TEMPORARY TABLE stay inside the transaction.
+        const QString second = words.value(1) == QLatin1String("OR") ? words.value(3) : words.value(1);
+        return !((first == QLatin1String("CREATE") || first == QLatin1String("DROP")) && second == QLatin1String("TEMPORARY"));
+    }
+    return (first == QLatin1String("LOCK") || first == QLatin1String("UNLOCK")) &&
+           (words.value(1) == QLatin1String("TABLES") || words.value(1) == QLatin1String("TABLE"));
+}

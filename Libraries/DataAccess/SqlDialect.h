@@ -64,6 +64,13 @@ public:
     // Whether a statement of that effect commits an open transaction (so that a lost answer to it
     // leaves unknown whether the transaction was stored).
     static bool Commits(Transaction effect);
+    // Whether a statement commits an open transaction on that engine, by its text or implicitly:
+    // on MariaDB every statement that defines or locks (CREATE, ALTER, DROP, RENAME, TRUNCATE,
+    // except of a TEMPORARY table; LOCK and UNLOCK TABLES; GRANT, REVOKE; table maintenance;
+    // FLUSH, RESET) commits it before it runs, whether it then succeeds or not, and so does
+    // "BEGIN" or "START TRANSACTION" inside it. On SQLite such statements are part of the
+    // transaction.
+    static bool CommitsOpenTransaction(const QString& sql, Platform::DataLinkEngine engine);
     // True for a plain identifier (letters, digits, "_", not starting with a digit): the only form
     // in which a table or column name that is not a literal of the code may be put into SQL text.
     static bool IsPlainIdentifier(const QString& name);

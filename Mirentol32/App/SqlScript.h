@@ -10,11 +10,16 @@
 // comment: after the "#" (trimmed again) "database-name=" and "database-revision=" name the target
 // and the revision, keys compared without regard to case; the rest of the line after "=" is taken
 // as it stands (a blank after "=" belongs to the value). Other lines are appended to the current
-// statement as they are, with nothing between them, and a line ending with ";" closes it (the ";"
-// stays). A "--" comment ends at its line's end: it is left out before the line is appended (a
-// "--" inside quotes is text). A "/* */" comment may span lines and stays in the statement: what
-// stands in it (quotes, "--", a ";" at a line's end, a "#" at a line's start) is comment. Text
-// after the last ";" is no statement: it is kept apart, not run.
+// statement as they are, with nothing between them, and every ";" outside quotes and comments
+// closes it (the ";" stays; what follows on the line begins the next statement): each statement
+// goes to the database on its own. A comment to the line's end, "#" or "-- " ("--" followed by a
+// blank or the line's end), is left out before the line is appended, so that it never reaches
+// into the next line; MariaDB reads both so, and SQLite never sees them. "--" before anything
+// else (a=99--1) MariaDB reads as two minus signs and SQLite as a comment: such a script is
+// refused. A "/* */" comment may span lines and stays in the statement: what stands in it
+// (quotes, "--", "#", ";") is comment. MariaDB runs the text of "/*! */", and so it is read as
+// code, except that a ";" in it ends no statement. Text after the last ";" is no statement: it is
+// kept apart, not run.
 #pragma once
 
 #include <QByteArray>
@@ -28,7 +33,8 @@ public:
     {
         Parsed,
         MultipleNames,
-        MultipleRevisions
+        MultipleRevisions,
+        UnclearComment // "--" before a character other than a blank (m_unclearLine)
     };
     enum Target
     {
@@ -50,4 +56,8 @@ public:
     // The text after the last ";" (lines joined as for a statement); empty when the script ends
     // with its last statement.
     QString m_unfinished;
+    // Where Parse found a "--" that the two engines would read differently: the line's number
+    // (from 1) and its text.
+    int m_unclearLine = 0;
+    QString m_unclearText;
 };

@@ -364,6 +364,16 @@ TEST_P(RecordSet, FailuresAreReportedNotThrown)
     EXPECT_TRUE(FAILED(rs.m_hr));
     // The session still works after the failures.
     EXPECT_TRUE(rs.Open(Session(), "SELECT COUNT(*) FROM [conv]"));
+
+    // A text holding two statements is refused whole, on either engine: neither runs, and no
+    // answer of the second is dropped unread.
+    Row(1, {5});
+    EXPECT_FALSE(rs.Open(Session(), "UPDATE [conv] SET [i]=6; INSERT INTO [conv] ([id]) VALUES (2)"));
+    EXPECT_FALSE(rs.Open(Session(), "UPDATE [conv] SET [i]=6; INSERT INTO [no_such_table] ([id]) VALUES (2)"));
+    ASSERT_TRUE(rs.Open(Session(), "SELECT [id], [i] FROM [conv]") && rs.MoveNext());
+    EXPECT_EQ(rs.GetLong(1), 1);
+    EXPECT_EQ(rs.GetLong(2), 5);
+    EXPECT_FALSE(rs.MoveNext());
 }
 
 TEST_P(RecordSet, TransactionsKeepAllOrNothing)

@@ -69,10 +69,20 @@ TEST(SqlScriptFormat, ReadsHeadersAndStatements)
          "DELETE FROM a /* all */;\n",
          CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
          {"/* it's the new units -- all of them;# database-name=units */START TRANSACTION;", "DELETE FROM a /* all */;"}},
+        // A comment to the line's end never reaches into the next line, and every ";" ends a
+        // statement of its own.
+        {"comments to the line's end, statements on one line",
+         "# database-name=tqs\nUPDATE a SET x=1 # note; not the end\nWHERE y=2;DELETE FROM b;  # done\n"
+         "BEGIN; -- units\nDELETE FROM c; DELETE FROM d WHERE e='#;';\n",
+         CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
+         {"UPDATE a SET x=1WHERE y=2;", "DELETE FROM b;", "BEGIN;", "DELETE FROM c;", "DELETE FROM d WHERE e='#;';"}},
         // MariaDB runs what "/*! */" holds: its quotes are quotes.
         {"a comment the server runs",
          "# database-name=tqs\n/*!40101 SET @a='x;\n--y' */;\n", CSqlScript::Parsed, "tqs", CSqlScript::ProgramDatabase,
          {"/*!40101 SET @a='x;--y' */;"}},
+        // "--" before anything but a blank: MariaDB reads a=99 - -1, SQLite a comment.
+        {"two minus signs before a digit", "# database-name=tqs\nUPDATE a SET x=1;\nUPDATE a SET x=99--1\n;\n",
+         CSqlScript::UnclearComment, "tqs", CSqlScript::ProgramDatabase, {}},
     };
     for (const auto& c : cases)
     {
@@ -307,9 +317,9 @@ protected:
         rs.Close();
         return rs.Open(session, sql) ? QString() : rs.GetErrorText();
     }
-    // Ends the script's connection (KILL CONNECTION) while the script waits in "SELECT SLEEP(3)";
-    // false when it found no such statement.
-    bool KillTheSleepingScript()
+    // Ends the script's connection (KILL CONNECTION) while the script waits in "SELECT SLEEP(3)"
+    // (with kill false: only waits until it does); false when it found no such statement.
+    bool KillTheSleepingScript(bool kill = true)
     {
         CDataSource source;
         CSession session;
@@ -323,11 +333,26 @@ protected:
             {
                 const QString id = rs.GetString(1);
                 rs.Close();
+                if (!kill)
+                    return true;
                 return rs.Open(session, QStringLiteral("KILL CONNECTION %1").arg(id));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // The server holds no prepared XA branch (one left by a failed case is rolled back, so that
+    // it holds no lock beyond the test).
+    void ExpectNoPreparedBranch()
+    {
+        CDynamicRecordSetOleDb recover;
+        ASSERT_TRUE(recover.Open(Session(), QStringLiteral("XA RECOVER")));
+        const bool prepared = recover.MoveNext();
+        recover.Close();
+        EXPECT_FALSE(prepared) << "a prepared branch stays on the server";
+        if (prepared)
+            Exec("XA ROLLBACK 'units'");
     }
 
     ShellFolder m_folder;
@@ -338,12 +363,24 @@ protected:
 
 namespace
 {
-const QString kRolledBack = QStringLiteral("Die Transaktion, die das Skript begonnen hatte, wurde zurückgenommen: Keine "
-                                           "ihrer Anweisungen ist gespeichert. Die Anweisungen vor ihrem Beginn bleiben "
-                                           "gespeichert.");
-const QString kServerUndid = QStringLiteral("Die Verbindung zur Datenbank brach innerhalb der Transaktion ab, die das "
-                                            "Skript begonnen hatte: Der Server hat ihre Anweisungen zurückgenommen. Die "
-                                            "Anweisungen vor ihrem Beginn bleiben gespeichert.");
+// The box's words for the script's transaction, from the first statement that is not stored.
+QString RolledBack(const QString& first)
+{
+    return QStringLiteral("Die Transaktion, die das Skript offen hatte, wurde zurückgenommen: Die Anweisungen ab „%1“ "
+                          "sind nicht gespeichert, die Anweisungen davor bleiben gespeichert.")
+        .arg(first);
+}
+QString ServerUndid(const QString& first)
+{
+    return QStringLiteral("Die Verbindung zur Datenbank brach innerhalb der Transaktion ab, die das Skript offen hatte: "
+                          "Der Server hat die Anweisungen ab „%1“ zurückgenommen, die Anweisungen davor bleiben "
+                          "gespeichert.")
+        .arg(first);
+}
+const QString kCheckBeforeRerun = QStringLiteral("Ob der Server die Transaktion gespeichert hat, ist nicht bekannt.\n"
+                                                 "Bitte prüfen Sie in der Datenbank, ob die Änderungen des Skripts "
+                                                 "vorhanden sind, bevor Sie es noch einmal ausführen: Ein zweiter Lauf "
+                                                 "würde sie ein zweites Mal anwenden.");
 } // namespace
 
 // The server ends the script's connection while its transaction runs, however the script began
@@ -353,17 +390,21 @@ TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
         GTEST_SKIP() << "only a server ends connections";
+    // first: the first statement that the server undid (under autocommit switched off, the
+    // first that ran after it).
+    const char* const insert = "INSERT INTO script_check (a) VALUES (1);";
     const struct
     {
         const char* begin;
         const char* end;
+        const char* first;
     } cases[] = {
-        {"START TRANSACTION;\n", "COMMIT;\n"},
-        {"/* new units */\nSTART TRANSACTION;\n", "COMMIT;\n"},
-        {"BEGIN /* the units */;\n", "COMMIT AND CHAIN NO RELEASE;\nCOMMIT;\n"},
-        {"SET autocommit=0;\n", "COMMIT;\nSET autocommit=1;\n"},
-        {"XA START 'units';\n", "XA END 'units';\nXA COMMIT 'units' ONE PHASE;\n"},
-        {"/*!40101 SET autocommit=0 */;\n", "COMMIT;\n"},
+        {"START TRANSACTION;\n", "COMMIT;\n", "START TRANSACTION;"},
+        {"/* new units */\nSTART TRANSACTION;\n", "COMMIT;\n", "/* new units */START TRANSACTION;"},
+        {"BEGIN /* the units */;\n", "COMMIT AND CHAIN NO RELEASE;\nCOMMIT;\n", "BEGIN /* the units */;"},
+        {"SET autocommit=0;\n", "COMMIT;\nSET autocommit=1;\n", insert},
+        {"XA START 'units';\n", "XA END 'units';\nXA COMMIT 'units' ONE PHASE;\n", "XA START 'units';"},
+        {"/*!40101 SET autocommit=0 */;\n", "COMMIT;\n", insert},
     };
     OpenProgramDatabase();
     for (const auto& c : cases)
@@ -383,7 +424,7 @@ TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
         EXPECT_TRUE(shown[0].startsWith("Failed executing SQL 'SELECT SLEEP(3);' in database 'tqs'\n"
                                         "The connection to the database was lost inside a transaction"))
             << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\n") + kServerUndid)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\n") + ServerUndid(c.first))) << shown[0].toStdString();
         EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{}) << "nothing of the script stays";
     }
 }
@@ -395,10 +436,13 @@ TEST_P(SqlScriptOnServer, AConnectionLostInsideTheScriptsTransactionStopsIt)
 TEST_P(SqlScriptOnServer, AScriptsOwnTransactionIsNeverLeftOpen)
 {
     const QString failed = QStringLiteral("Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (1);' in database 'tqs'\n");
-    const QString notCommitted =
-        QStringLiteral("Das Skript „%1“ endet innerhalb der Transaktion, die es begonnen hat, ohne sie abzuschließen "
-                       "(COMMIT). Sie wurde zurückgenommen: Keine ihrer Anweisungen ist in der Datenbank „tqs“ gespeichert.")
-            .arg(m_folder.File(QStringLiteral("script.sql")));
+    // The script ends inside a transaction: what is not stored, from its first statement on.
+    const auto notCommitted = [this](const QString& first) {
+        return QStringLiteral("Das Skript „%1“ endet innerhalb einer Transaktion, ohne sie abzuschließen (COMMIT). Sie "
+                              "wurde zurückgenommen: Die Anweisungen ab „%2“ sind nicht in der Datenbank „tqs“ "
+                              "gespeichert, die Anweisungen davor bleiben gespeichert.")
+            .arg(m_folder.File(QStringLiteral("script.sql")), first);
+    };
     const bool server = GetEngine() == DbTest::Engine::MariaDB;
     const struct
     {
@@ -412,21 +456,26 @@ TEST_P(SqlScriptOnServer, AScriptsOwnTransactionIsNeverLeftOpen)
     } cases[] = {
         {"a failing statement inside", "BEGIN;\nUPDATE script_check SET a=6 WHERE a=5;\n"
                                        "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
-         false, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+         false, 0, failed, QStringLiteral("\n\n") + RolledBack("BEGIN;"), {"5"}},
         {"begun by START TRANSACTION", "START TRANSACTION;\nUPDATE script_check SET a=6 WHERE a=5;\n"
                                        "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
-         true, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+         true, 0, failed, QStringLiteral("\n\n") + RolledBack("START TRANSACTION;"), {"5"}},
         {"begun behind a comment", "/* the new units */\nBEGIN;\nUPDATE script_check SET a=6 WHERE a=5;\n"
                                    "INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n",
-         false, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+         false, 0, failed, QStringLiteral("\n\n") + RolledBack("/* the new units */BEGIN;"), {"5"}},
         {"no commit at the end", "INSERT INTO script_check (a) VALUES (1);\nBEGIN;\n"
                                  "UPDATE script_check SET a=6 WHERE a=5;\n",
-         false, 0, notCommitted, notCommitted, {"1", "5"}},
+         false, 0, notCommitted("BEGIN;"), notCommitted("BEGIN;"), {"1", "5"}},
         {"autocommit switched off", "SET autocommit=0;\nUPDATE script_check SET a=6 WHERE a=5;\n"
                                     "INSERT INTO no_such_table (a) VALUES (1);\n",
-         true, 0, failed, QStringLiteral("\n\n") + kRolledBack, {"5"}},
+         true, 0, failed, QStringLiteral("\n\n") + RolledBack("UPDATE script_check SET a=6 WHERE a=5;"), {"5"}},
         {"autocommit switched off, the work committed", "SET autocommit=0;\nUPDATE script_check SET a=6 WHERE a=5;\nCOMMIT;\n",
          true, 1, QStringLiteral("Successfully executed SQL"), QStringLiteral("in database 'tqs'"), {"6"}},
+        // With autocommit off every statement after a commit begins the next transaction: only
+        // that one is rolled back.
+        {"autocommit switched off, a read after the commit",
+         "SET autocommit=0;\nUPDATE script_check SET a=6 WHERE a=5;\nCOMMIT;\nSELECT COUNT(*) FROM script_check;\n", true, 0,
+         notCommitted("SELECT COUNT(*) FROM script_check;"), notCommitted("SELECT COUNT(*) FROM script_check;"), {"6"}},
     };
     OpenProgramDatabase();
     for (const auto& c : cases)
@@ -489,6 +538,184 @@ TEST_P(SqlScriptOnServer, ALostCommitAnswerLeavesTheOutcomeUnknown)
     ASSERT_TRUE(rs.MoveNext()) << "the server did commit";
     EXPECT_EQ(rs.GetLong(1), 1);
     EXPECT_FALSE(rs.MoveNext());
+}
+
+// What the script's text says is what the database does, on either engine: a comment to the
+// line's end ends there, every statement on a line runs and its answer is read, and a text that
+// the engines would read differently runs nowhere.
+TEST_P(SqlScriptOnServer, AScriptRunsAsItsTextReads)
+{
+    const QString path = m_folder.File(QStringLiteral("script.sql"));
+    const QString success = "Successfully executed SQL from '" + path + "' in database 'tqs'";
+    const struct
+    {
+        const char* name;
+        const char* script;
+        int result;
+        QString box; // its beginning
+        QStringList stored;
+    } cases[] = {
+        {"a note before the condition", "UPDATE script_check SET a=(a*10) # the first row only\n WHERE a=1;\n", 1, success,
+         {"2", "10"}},
+        {"notes after statements", "BEGIN; # the new rows\nINSERT INTO script_check (a) VALUES (3);\nCOMMIT; # done\n"
+                                   "INSERT INTO script_check (a) VALUES (4);\n",
+         1, success, {"1", "2", "3", "4"}},
+        {"two minus signs before a digit", "UPDATE script_check SET a=3 WHERE a=2;\nUPDATE script_check SET a=99--1 WHERE a=1;\n",
+         0,
+         "The SQL file '" + path + "' has '--' without a blank after it in line 3: 'UPDATE script_check SET a=99--1 WHERE "
+                                   "a=1;'. MariaDB reads it as two minus signs, SQLite as the start of a comment; write "
+                                   "'-- ' for a comment. Nothing of the file was run.",
+         {"1", "2"}},
+        {"two statements on a line", "UPDATE script_check SET a=3 WHERE a=2; INSERT INTO no_such_table (a) VALUES (1);\n", 0,
+         "Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (1);' in database 'tqs'\n", {"1", "3"}},
+        {"two statements on a line inside a transaction",
+         "BEGIN;\nUPDATE script_check SET a=3 WHERE a=2; INSERT INTO no_such_table (a) VALUES (1);\nCOMMIT;\n", 0,
+         "Failed executing SQL 'INSERT INTO no_such_table (a) VALUES (1);' in database 'tqs'\n", {"1", "2"}},
+    };
+    OpenProgramDatabase();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec("DELETE FROM script_check"));
+        ASSERT_TRUE(Exec("INSERT INTO script_check (a) VALUES (1)"));
+        ASSERT_TRUE(Exec("INSERT INTO script_check (a) VALUES (2)"));
+        QStringList shown;
+        EXPECT_EQ(Run(c.script, shown), c.result);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(c.box)) << shown[0].toStdString();
+        EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), c.stored);
+    }
+}
+
+// A transaction that the server ended by itself while the script's statement failed: a
+// definition commits it before it runs on MariaDB (on SQLite it is part of it and rolled back
+// with it), a deadlock rolls it back, and a prepared XA branch, which outlives the connection,
+// is rolled back by its name. The box says which, and what is stored is what the server holds.
+TEST_P(SqlScriptOnServer, TheBoxSaysWhatTheServerDidWithTheScriptsTransaction)
+{
+    const bool server = GetEngine() == DbTest::Engine::MariaDB;
+    OpenProgramDatabase();
+    ASSERT_TRUE(Exec("INSERT INTO script_check (a) VALUES (5)"));
+    const QString definition = QStringLiteral("CREATE TABLE script_check (a INTEGER);");
+    QStringList shown;
+    EXPECT_EQ(Run("BEGIN;\nUPDATE script_check SET a=6 WHERE a=5;\n" + definition.toUtf8() + "\nCOMMIT;\n", shown), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Failed executing SQL '" + definition + "'")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(server ? QStringLiteral("\n\nDie Anweisung schließt die offene Transaktion des Skripts "
+                                                          "ab, bevor sie ausgeführt wird: Die Anweisungen vor ihr sind "
+                                                          "gespeichert.")
+                                         : QStringLiteral("\n\n") + RolledBack("BEGIN;")))
+        << shown[0].toStdString();
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{server ? "6" : "5"});
+    if (!server)
+        return;
+
+    // Another bench holds a row the script's transaction wants and waits for one the script holds;
+    // its transaction is the larger, so the server rolls back the script's.
+    ASSERT_TRUE(Exec("CREATE TABLE other_check (a INTEGER)"));
+    ASSERT_TRUE(Exec("INSERT INTO other_check (a) VALUES (1)"));
+    std::atomic<bool> waited{false};
+    std::thread bench([&] {
+        CDataSource source;
+        CSession session;
+        if (source.OpenFromInitializationString(Database().InitString()) != S_OK || session.Open(source) != S_OK)
+            return;
+        const auto exec = [&session](const QString& sql) {
+            CDynamicRecordSetOleDb rs;
+            return rs.Open(session, sql);
+        };
+        if (!KillTheSleepingScript(false))
+            return;
+        exec(QStringLiteral("START TRANSACTION"));
+        exec(QStringLiteral("UPDATE other_check SET a=2"));
+        exec(QStringLiteral("INSERT INTO other_check (a) VALUES (3), (4), (5), (6)"));
+        waited = exec(QStringLiteral("UPDATE script_check SET a=8"));
+        exec(QStringLiteral("ROLLBACK"));
+    });
+    EXPECT_EQ(Run("START TRANSACTION;\nUPDATE script_check SET a=7 WHERE a=6;\nSELECT SLEEP(3);\n"
+                  "UPDATE other_check SET a=9;\nCOMMIT;\n",
+                  shown),
+              0);
+    bench.join();
+    EXPECT_TRUE(waited.load()) << "the other bench's write went through once the script's transaction was gone";
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Failed executing SQL 'UPDATE other_check SET a=9;' in database 'tqs'\nDeadlock"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\nDer Server hat die Transaktion, die das Skript offen hatte, selbst "
+                                                 "zurückgenommen (etwa nach einer Verklemmung): Die Anweisungen ab „START "
+                                                 "TRANSACTION;“ sind nicht gespeichert, die Anweisungen davor bleiben "
+                                                 "gespeichert.")))
+        << shown[0].toStdString();
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{"6"});
+
+    // A statement after XA PREPARE fails: the prepared branch is rolled back, its locks with it.
+    EXPECT_EQ(Run("XA START 'units';\nUPDATE script_check SET a=7 WHERE a=6;\nXA END 'units';\nXA PREPARE 'units';\n"
+                  "UPDATE script_check SET a=8;\n",
+                  shown),
+              0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\n") + RolledBack("XA START 'units';"))) << shown[0].toStdString();
+    ExpectNoPreparedBranch();
+    EXPECT_EQ(OtherBenchWrites(QStringLiteral("UPDATE script_check SET a=(a+100)")), QString());
+    EXPECT_EQ(Values(g_tqsDb->GetSession(), QStringLiteral("script_check")), QStringList{"106"});
+}
+
+// The answer to a statement that commits the script's open transaction implicitly (a definition,
+// a second START TRANSACTION) is lost with the connection: the server may have stored the
+// transaction, so the box does not call it undone. The answer to XA PREPARE is lost: the branch,
+// which outlives the connection, is rolled back by its name on the connection opened anew.
+TEST_P(SqlScriptOnServer, ALostAnswerSaysWhatMayBeStored)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's answer can be lost";
+    const struct
+    {
+        const char* word;
+        const char* statement;
+        QStringList stored;
+    } cases[] = {
+        {"CREATE", "CREATE TABLE other_check (a INTEGER);", {"1"}},
+        {"START TRANSACTION", "START TRANSACTION;", {"1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.word);
+        ASSERT_TRUE(Exec("DELETE FROM script_check"));
+        CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"), c.word);
+        ASSERT_GT(cutter.Port(), 0);
+        OpenProgramDatabase(LinkThrough(cutter.Port()));
+        QStringList shown;
+        EXPECT_EQ(Run("BEGIN;\nINSERT INTO script_check (a) VALUES (1);\n" + QByteArray(c.statement) +
+                          "\nINSERT INTO script_check (a) VALUES (2);\nCOMMIT;\n",
+                      shown),
+                  0);
+        EXPECT_TRUE(cutter.Cut());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\nDie Verbindung zur Datenbank brach während der Anweisung „%1“ ab, "
+                                                     "die die offene Transaktion des Skripts abschließt, bevor sie "
+                                                     "ausgeführt wird. ")
+                                          .arg(c.statement) +
+                                      kCheckBeforeRerun))
+            << shown[0].toStdString();
+        g_tqsDb->Close();
+        EXPECT_EQ(Values(&Session(), QStringLiteral("script_check")), c.stored) << "what the server did store";
+    }
+
+    CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"), "XA PREPARE");
+    ASSERT_GT(cutter.Port(), 0);
+    OpenProgramDatabase(LinkThrough(cutter.Port()));
+    ASSERT_TRUE(Exec("DELETE FROM script_check"));
+    QStringList shown;
+    EXPECT_EQ(Run("XA START 'units';\nINSERT INTO script_check (a) VALUES (1);\nXA END 'units';\nXA PREPARE 'units';\n"
+                  "XA COMMIT 'units';\n",
+                  shown),
+              0);
+    EXPECT_TRUE(cutter.Cut());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\n") + RolledBack("XA START 'units';"))) << shown[0].toStdString();
+    ExpectNoPreparedBranch();
+    EXPECT_EQ(OtherBenchWrites(QStringLiteral("INSERT INTO script_check (a) VALUES (3)")), QString());
+    EXPECT_EQ(Values(&Session(), QStringLiteral("script_check")), QStringList{"3"});
 }
 
 MIRENTOL_DB_ENGINES(SqlScriptOnServer);
