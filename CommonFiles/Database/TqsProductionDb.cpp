@@ -378,6 +378,7 @@ void CTqsProductionDb::NoteFailure(const CDynamicRecordSetOleDb& rs)
         if (code == QLatin1String("1213") || code == QLatin1String("1205"))
         {
             m_Conflict = true;
+            m_LockWaitSeen = true;
             m_LockWaitTimedOut = code == QLatin1String("1205");
             kind = ProductionDbFailure::OtherBenchLocks;
         }
@@ -681,6 +682,7 @@ int CTqsProductionDb::WriteRepeated(const char* what, const TqsOrderKey& key, in
     }
     bool timedOut = false;
     int result = failed;
+    m_LockWaitSeen = false;
     for (int number = 1;; ++number)
     {
         m_Conflict = false;
@@ -747,6 +749,16 @@ bool CTqsProductionDb::WithinWriteDeadline()
             return true;
         }
         NoteFailure(rs);
+        return false;
+    }
+    // The write's time is up, and no statement of it met another bench's lock: the server itself
+    // answered too slowly. Nobody else is named.
+    if (!m_LockWaitSeen)
+    {
+        m_Error = QStringLiteral("The write's time ran out although it met no other bench's lock: the server answered too slowly");
+        m_Failure.Clear();
+        m_Failure.kind = ProductionDbFailure::ServerTooSlow;
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("%s", qUtf8Printable(m_Error));
         return false;
     }
     // The write's time is up while it still waits for other benches: it ends as one that the

@@ -145,8 +145,10 @@ struct ProductionDbFailure
         ColumnMissing,   // the table lacks the column (CheckTables)
         ColumnType,      // the column has another type than the schema's (CheckTables)
         OtherBenchLocks, // the server ended every attempt for another bench's locks (a deadlock, a lock wait that timed out)
+        ServerTooSlow,   // a write's time ran out without meeting another bench's lock: the server answered too slowly
         StatementBinlog, // the server logs statements (binlog_format=STATEMENT), which refuses writes at READ COMMITTED
         ConnectionLost,  // the connection to the server is gone
+        ServerSlow,      // a read was not answered in its time by a server that still takes connections
         // the connection broke while the server committed a write: whether it is stored is unknown
         CommitOutcomeUnknown,
         // Open: the connection was not opened
@@ -472,6 +474,8 @@ private:
     bool m_Conflict = false;
     // The conflict was a lock wait that timed out (not a deadlock).
     bool m_LockWaitTimedOut = false;
+    // A statement of the write under way met another bench's lock (it was ended for it).
+    bool m_LockWaitSeen = false;
     std::function<void()> m_WaitObserver;
     std::atomic<bool> m_StopRequested{false};
     // The end of the write in progress (WriteRepeated), and the lock wait its session has now

@@ -111,6 +111,10 @@ bool CScaleRendererConfigDlg::LoadSettings()
 {
     if (!m_settings)
         return false;
+    // Settings the file could not take are the ones in force until the program ends: the file's
+    // older ones are not read back over them.
+    if (m_bUnsaved)
+        return true;
     // A missing or unreadable file leaves the defaults, which the next save writes.
     m_settings->Load(m_settingsFile);
     return true;
@@ -152,7 +156,10 @@ bool CScaleRendererConfigDlg::StoreTypedSettings()
 
 void CScaleRendererConfigDlg::SaveSettings()
 {
-    if (!m_settings || m_settings->Save(m_settingsFile))
+    if (!m_settings)
+        return;
+    m_bUnsaved = !m_settings->Save(m_settingsFile);
+    if (!m_bUnsaved)
         return;
     const QString file =
         QDir::toNativeSeparators(m_settingsFile.isEmpty() ? CProgramSettings::DefaultPath() : m_settingsFile);

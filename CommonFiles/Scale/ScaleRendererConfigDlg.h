@@ -122,6 +122,8 @@ protected:
 
     CProgramSettings* m_settings;
     QString m_settingsFile;
+    // The last save into the file failed: the settings in memory are newer than the file's.
+    bool m_bUnsaved = false;
 
 private:
     QComboBox* Combo(int id) const;

@@ -259,7 +259,14 @@ int CMirentol32App::ExitInstance()
         // First, so that no dialog of its own loop still uses what is closed below.
         CThreadDialog::CloseAllThreadDialogs();
         HideSplash();
+        // The release has the bound of the session's end: it waits for a holder that lets go
+        // within it, on its own connection, and a session's end during it keeps that bound.
+        const bool boundHere = m_endOfSession.isForever();
+        if (boundHere)
+            m_endOfSession.setRemainingTime(EndOfSessionBound());
         UnlockLoadedRecord();
+        if (boundHere && !g_bSystemShutdown)
+            m_endOfSession = QDeadlineTimer(QDeadlineTimer::Forever);
         g_substanceDb->Close();
         g_tqsDb->Close();
         Platform::CoUninitialize();

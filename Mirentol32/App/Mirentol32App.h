@@ -369,8 +369,13 @@ private:
     // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
     // RunDatabaseWork runs. When the lock or unlock fails, holder (when given) says who holds the
     // lock row then.
+    // why (when given) takes the database's failure of a lock or unlock that failed.
     int RecordLockAside(const QString& dataLink, const TqsOrderKey& key, const QString& user, bool take,
-                        RecordLockHolder* holder = nullptr);
+                        RecordLockHolder* holder = nullptr, ProductionDbFailure* why = nullptr);
+    // A record as the operator's boxes name it: "PA ..., VK ..., Pos. ..., Rev. ...".
+    static QString RecordName(const TqsOrderKey& key);
+    // At the exit: one box naming the records whose lock rows stay (none at the session's end).
+    void TellLocksKept(const QList<TqsOrderKey>& keys);
     // The record this program holds locked is now key: a lock of another record still held
     // (its release failed) joins m_UnreleasedLocks.
     void HoldRecordLock(const TqsOrderKey& key);

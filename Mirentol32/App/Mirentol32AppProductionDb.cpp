@@ -26,10 +26,12 @@
 #include "ProgramInfo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -75,6 +77,19 @@ const FieldName kFieldNames[] = {
     {"tqs_transmitters_variables", nullptr, nullptr, IDS_FIELD_TRANSMITTER_VALUE},
     {nullptr, nullptr, nullptr, IDS_FIELD_VERSION}, // the versions of the revisions and calculations
 };
+
+// Opens a connection of its own to the server of the data-link file with short time-outs (connect,
+// each answer), beside the work that runs: a server that does not answer holds it a few seconds.
+bool OpenBriefly(const QString& link, CTqsProductionDb& db)
+{
+    Platform::DataLinkProperties properties;
+    QString why;
+    if (!Platform::CDataLink::ReadFile(link, properties, why))
+        return false;
+    properties.connectTimeout = CLockWaitAsker::TimeoutSeconds;
+    properties.readTimeout = CLockWaitAsker::TimeoutSeconds;
+    return SUCCEEDED(db.Open(properties));
+}
 
 // A text as a message quotes it: its first 40 characters.
 QString QuotedStart(const QString& text) { return text.size() > 40 ? text.left(40) + QStringLiteral("...") : text; }
@@ -188,6 +203,19 @@ int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRight
     if (note.reads && !endedBefore && g_bSystemShutdown)
     {
         m_logger.Warn("%s[%d] %s is not used: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
+        return 0;
+    }
+    // A read the server did not answer in time: it is busy, and the program goes on working with
+    // it; the rights and the state of the connection stay as they were.
+    if (opened && failure.kind == ProductionDbFailure::ServerSlow)
+    {
+        m_logger.Warn("%s[%d] %s: the server did not answer within %d s (%s); the connection stays in use", TRACE_FILE,
+                      __LINE__, qUtf8Printable(note.what), ReadTimeoutSeconds, qUtf8Printable(error));
+        if (lost)
+            *lost = failure;
+        else if (showError)
+            AppMessageBox(ProductionDbFailureText(failure), MB_OK | MB_ICONWARNING);
+        ShowRightsInMainWindow();
         return 0;
     }
     const bool serverLost = opened && failure.kind == ProductionDbFailure::ConnectionLost;
@@ -337,34 +365,86 @@ void CMirentol32App::UnlockLoadedRecord()
             keys << key;
     if (keys.isEmpty())
         return;
-    // The exit routine tells the user of nothing: there the failure is only logged. At the
-    // session's end the database is not checked first: the release's own connection, within the
-    // end's bound, finds whether it is there.
+    // At the program's end (the exit and the session's end, each with its bound) the database is
+    // not checked first: the release's own connection, within the bound, finds whether it is there.
+    const bool ending = !m_endOfSession.isForever();
     QString link;
-    if (!m_endOfSession.isForever() ||
-        OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 0, 1,
-                            m_bExitDone ? 0 : 1))
+    if (ending ||
+        OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 0, 1, 1))
         link = ProductionDbLinkFile();
     if (link.isEmpty())
     {
         for (const TqsOrderKey& key : std::as_const(keys))
             m_logger.Error("%s[%d] could not unlock record %s: no production database", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        if (ending)
+            TellLocksKept(keys);
         return;
     }
     const QString user = g_data ? g_data->m_UserName : QString();
+    QList<TqsOrderKey> kept;
     for (const TqsOrderKey& key : std::as_const(keys))
     {
-        if (!RecordLockAside(link, key, user, false))
+        RecordLockHolder holder;
+        ProductionDbFailure why;
+        QElapsedTimer attempt;
+        attempt.start();
+        bool released = RecordLockAside(link, key, user, false, &holder, &why) != 0;
+        // At the end a row of this user that another connection holds (it saves the record, or waits
+        // for it) is released once it lets go, while the bound leaves time for another attempt: an
+        // attempt the server ended for that connection's lock, or one that waited for it (SQLite's
+        // busy file). A release refused at once is not repeated.
+        const auto heldOff = [&] {
+            return holder.kind == RecordLockHolder::ThisUser &&
+                   (why.kind == ProductionDbFailure::OtherBenchLocks || attempt.elapsed() >= 1000);
+        };
+        while (!released && ending && heldOff() && m_endOfSession.remainingTime() > kEndOfSessionCloseMs + 1000)
+        {
+            m_logger.Warn("%s[%d] the lock of record %s is held by another connection: the release is tried again",
+                          TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            // An attempt the server ended at once (a deadlock) is not repeated at once.
+            if (const qint64 pause = 1000 - attempt.elapsed(); pause > 0)
+                Platform::BusyWork::Run([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); });
+            attempt.restart();
+            holder = RecordLockHolder();
+            why.Clear();
+            released = RecordLockAside(link, key, user, false, &holder, &why) != 0;
+        }
+        if (!released)
         {
             m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            // A row of another user is not this program's to release.
+            if (holder.kind != RecordLockHolder::OtherUser)
+                kept << key;
             continue;
         }
         m_UnreleasedLocks.removeAll(key);
         if (m_LockedRecordKey == key)
             m_LockedRecordKey.Clear();
     }
+    if (ending)
+        TellLocksKept(kept);
+}
+
+QString CMirentol32App::RecordName(const TqsOrderKey& key)
+{
+    return QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
+        .arg(key.BARC, key.KOMN)
+        .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
+        .arg(key.Revision);
+}
+
+void CMirentol32App::TellLocksKept(const QList<TqsOrderKey>& keys)
+{
+    // The session's end asks and tells nobody; the exit names each record other benches cannot
+    // load now.
+    if (keys.isEmpty() || g_bSystemShutdown)
+        return;
+    QStringList records;
+    for (const TqsOrderKey& key : keys)
+        records << RecordName(key);
+    AppMessageBox(FillText(GetString(IDS_EXIT_LOCK_KEPT), {records.join(QStringLiteral("; "))}), MB_OK | MB_ICONWARNING);
 }
 
 void CMirentol32App::HoldRecordLock(const TqsOrderKey& key)
@@ -421,6 +501,10 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
         return FillText(GetString(IDS_DB_COLUMN_TYPE), {failure.column, failure.table});
     case ProductionDbFailure::OtherBenchLocks:
         return GetString(IDS_DB_OTHER_BENCH_LOCKS);
+    case ProductionDbFailure::ServerTooSlow:
+        return GetString(IDS_DB_SERVER_TOO_SLOW);
+    case ProductionDbFailure::ServerSlow:
+        return GetString(IDS_DB_SERVER_NOT_IN_TIME);
     case ProductionDbFailure::StatementBinlog:
         return GetString(IDS_DB_STATEMENT_BINLOG);
     case ProductionDbFailure::ConnectionLost:
@@ -484,7 +568,17 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
     // Opened, used and closed on the worker; the windows only ask it to stop.
     CTqsProductionDb worker;
     bool stopAsked = false;
+    std::atomic<bool> stopping{false};
     std::thread ender;
+    // A read that runs long: whether its server still takes a connection meanwhile (asked once, on a
+    // thread of its own, in time to be known when the read's time runs out). A read that ran out
+    // of its time on such a server met a busy server (a table another session locked, a change of
+    // a table's structure), not a gone one.
+    std::thread prober;
+    std::atomic<bool> serverTakesConnections{false};
+    bool ranOutOfTime = false;
+    QElapsedTimer running;
+    running.start();
     std::unique_ptr<svProgressDialog> shown;
     QString told;
     // The lock tables need the PROCESS right: an account without it is not asked again during
@@ -504,23 +598,24 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
              m_endOfSession.remainingTime() <= (begunInEnd ? kEndOfSessionCloseMs : EndOfSessionReserve())))
         {
             stopAsked = true;
+            stopping = true;
             m_logger.Warn("%s[%d] %s is stopped: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
             worker.RequestStop();
             // A statement the server runs (it waits for another bench) is ended from a connection
             // of its own, with short time-outs.
             if (const qint64 id = connection.load(); id > 0)
                 ender = std::thread([link, id] {
-                    Platform::DataLinkProperties properties;
-                    QString why;
-                    if (!Platform::CDataLink::ReadFile(link, properties, why))
-                        return;
-                    properties.connectTimeout = CLockWaitAsker::TimeoutSeconds;
-                    properties.readTimeout = CLockWaitAsker::TimeoutSeconds;
                     CTqsProductionDb killer;
-                    if (SUCCEEDED(killer.Open(properties)))
+                    if (OpenBriefly(link, killer))
                         killer.EndStatementOf(id);
                 });
         }
+        if (note.reads && !prober.joinable() &&
+            running.elapsed() >= (ReadTimeoutSeconds - CLockWaitAsker::TimeoutSeconds - 1) * 1000)
+            prober = std::thread([link, &serverTakesConnections] {
+                CTqsProductionDb probe;
+                serverTakesConnections = OpenBriefly(link, probe);
+            });
         if (askServer && connection.load() > 0)
         {
             if (!m_lockWaitAsker)
@@ -593,6 +688,8 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
             rs.Open(worker.GetSession(), QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds));
         }
         worker.SetWaitObserver([&waiting] { waiting = true; });
+        QElapsedTimer took;
+        took.start();
         work(worker);
         // The connection broke during the work (its server stopped answering, or went away).
         if (failure.kind == ProductionDbFailure::None &&
@@ -601,6 +698,8 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
             failure.kind = ProductionDbFailure::ConnectionLost;
             if (error.isEmpty())
                 error = worker.GetErrorText();
+            ranOutOfTime = note.reads && !stopping.load() && took.elapsed() >= ReadTimeoutSeconds * 1000 - 500 &&
+                           worker.GetSession().GetEngine() == Platform::DataLinkEngine::MySql;
         }
         worker.Close();
     });
@@ -608,6 +707,10 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
     watch.stop();
     if (ender.joinable())
         ender.join();
+    if (prober.joinable())
+        prober.join();
+    if (ranOutOfTime && serverTakesConnections.load())
+        failure.kind = ProductionDbFailure::ServerSlow;
     if (watching)
         m_lockWaitAsker->StopWatching();
     if (shown)
@@ -666,7 +769,7 @@ void CMirentol32App::ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key
 }
 
 int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key, const QString& user, bool take,
-                                    RecordLockHolder* holder)
+                                    RecordLockHolder* holder, ProductionDbFailure* why)
 {
     int done = 0;
     ProductionDbFailure failure;
@@ -676,11 +779,15 @@ int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key,
                              CTqsProductionDb::DescribeKey(key, 1)},
                     [&](CTqsProductionDb& worker) {
                         done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user);
+                        if (!done && why)
+                            *why = worker.GetFailure();
                         // Who holds the row now.
                         if (!done && holder)
                             ReadLockHolder(worker, key, user, *holder);
                     },
                     failure, error);
+    if (!done && why && failure.kind != ProductionDbFailure::None)
+        *why = failure;
     return done;
 }
 
@@ -717,7 +824,9 @@ bool CMirentol32App::DeferEndOfSession()
             if (KeepSaveCopy(path))
                 m_strEndOfSessionCopy = path;
         }
-        else
+        // At the exit the operator decided on the document already: what was not saved then was
+        // dropped on purpose.
+        else if (!m_bExitDone)
         {
             KeepUnsavedWork();
         }

@@ -81,8 +81,19 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     CTqsProductionDb::SetOrderKey(loaded, key);
     bool read = false;
     ProductionDbFailure lost;
+    // The record this program believes it holds: whether its lock row is still there is read with
+    // the record (a save whose answer was lost, or a bench of the same user, may have removed it).
+    const bool believedHeld = lock && m_LockedRecordKey == key;
+    const QString user = g_data->m_UserName;
+    RecordLockHolder heldRow;
     const int done = OpenProductionDb(ReadNote(IDS_DB_LOADING, QStringLiteral("the load of ") + CTqsProductionDb::DescribeKey(key, 1)),
-                                         1, 1, 1, [&](CTqsProductionDb& db) { read = db.LoadOrder(&loaded); }, &lost);
+                                         1, 1, 1,
+                                         [&](CTqsProductionDb& db) {
+                                             read = db.LoadOrder(&loaded);
+                                             if (read && believedHeld)
+                                                 ReadLockHolder(db, key, user, heldRow);
+                                         },
+                                         &lost);
     if (!done || !read)
     {
         if (m_pMainDlg)
@@ -96,7 +107,9 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
             AppMessageBox(lost.kind == ProductionDbFailure::None
                               ? GetString(IDS_LOAD_FAILED)
-                              : GetString(IDS_LOAD_FAILED) + QLatin1Char('\n') + GetString(IDS_DB_SERVER_UNREACHABLE),
+                              : GetString(IDS_LOAD_FAILED) + QLatin1Char('\n') +
+                                    (lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost)
+                                                                                  : GetString(IDS_DB_SERVER_UNREACHABLE)),
                           MB_OK | MB_ICONERROR);
         }
         return 0;
@@ -116,9 +129,18 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     }
     wait.End();
     // The record this program holds locked already keeps its lock: nothing to release and take
-    // again (each a wait for other benches).
+    // again (each a wait for other benches). Held is what the lock table says: without a row of
+    // this user there the lock is taken as for any other record.
     const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-    const bool held = lock && m_LockedRecordKey == loadedKey;
+    const bool held = believedHeld && m_LockedRecordKey == loadedKey && heldRow.kind == RecordLockHolder::ThisUser;
+    if (believedHeld && !held)
+    {
+        m_logger.Warn("%s[%d] record %s has no lock row of this program any more: its lock is taken again", TRACE_FILE,
+                      __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        // No row of this user to release (one that could not be read is tried).
+        if (heldRow.kind != RecordLockHolder::Unknown && m_LockedRecordKey == key)
+            m_LockedRecordKey.Clear();
+    }
     OnDocumentReplaced(held);
 
     // At the session's end no lock is taken: the program releases what it holds.
@@ -190,10 +212,7 @@ void CMirentol32App::OnDeleteRecord()
         m_logger.Error("%s[%d] the deletion of %s failed: %s", TRACE_FILE, __LINE__,
                        qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(error));
         const QString cause = ProductionDbWriteCause(readOnly, failure);
-        const QString record = QStringLiteral("PA %1, VK %2, Pos. %3, Rev. %4")
-                                   .arg(key.BARC, key.KOMN)
-                                   .arg(key.POSI, POSITION_NUMBER_WIDTH, 10, QLatin1Char('0'))
-                                   .arg(key.Revision);
+        const QString record = RecordName(key);
         // The server may have deleted it: the operator looks before anything else is done with it.
         if (failure.kind == ProductionDbFailure::CommitOutcomeUnknown)
             AppMessageBox(FillText(GetString(IDS_DELETE_OUTCOME_UNKNOWN), {record}), MB_OK | MB_ICONWARNING);

@@ -124,12 +124,18 @@ int CMirentol32App::SaveRecord(int interactive)
                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder.user));
         return LockedRecordText(holder.user, holder.computer, holder.since);
     };
+    // What the database did not take is kept beside the program: the box's text with where it went.
+    const auto keptInFile = [this](const QString& text) {
+        QString copy;
+        const bool kept = KeepSaveCopy(copy);
+        return text + QStringLiteral("\n\n") + FillText(GetString(kept ? IDS_SAVED_TO_FILE : IDS_FILE_NOT_WRITTEN), {copy});
+    };
     const auto refuseLocked = [&](const TqsOrderKey& key, const RecordLockHolder& holder) {
         const std::optional<QString> locked = lockedText(key, holder);
         if (!locked)
             return false;
         showDocument();
-        AppMessageBox(*locked, MB_OK | MB_ICONERROR);
+        AppMessageBox(keptInFile(*locked), MB_OK | MB_ICONERROR);
         return true;
     };
     // What the database holds of the record, read on the worker: whether it is stored, whether that
@@ -298,13 +304,7 @@ int CMirentol32App::SaveRecord(int interactive)
         break;
     }
 
-    // What the database did not take is kept beside the program.
-    QString copy;
-    if (KeepSaveCopy(copy))
-        text += QStringLiteral("\n\n") + FillText(GetString(IDS_SAVED_TO_FILE), {copy});
-    else
-        text += QStringLiteral("\n\n") + FillText(GetString(IDS_FILE_NOT_WRITTEN), {copy});
-    AppMessageBox(text, MB_OK | icon);
+    AppMessageBox(keptInFile(text), MB_OK | icon);
     m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
     return 0;
 }

@@ -120,6 +120,9 @@ constexpr int IDS_DB_LOADING = 4693;             // ... while a record is loaded
 constexpr int IDS_DB_READING = 4694;             // ... while records or their locks are looked up
 constexpr int IDS_DB_CREATING_TABLES = 4695;     // ... while the tables are created
 constexpr int IDS_DB_LOADING_SERIES = 4696;      // ... while the records of a series are loaded
+constexpr int IDS_EXIT_LOCK_KEPT = 4697;         // the exit could not release these records' locks: what to do
+constexpr int IDS_DB_SERVER_TOO_SLOW = 4698;     // a write ran out of time without another bench's locks
+constexpr int IDS_DB_SERVER_NOT_IN_TIME = 4699;  // a read was not answered in time: the connection stays
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

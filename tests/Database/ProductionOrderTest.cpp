@@ -654,6 +654,27 @@ TEST_P(ProductionOrders, ALoadOnAConnectionTheServerEndedReadsOneMoment)
     EXPECT_GT(Count("SELECT COUNT(*) FROM tqs_calibration_data"), points);
 }
 
+namespace
+{
+// A production database with the program's tables on a private server, reached through the data
+// link written to the file link and opened in db, holding doc: a sample order of one device.
+void StoreSampleOnPrivateServer(DbTest::CPrivateServer& server, const QString& link, CTqsProductionDb& db, CTqsData& doc)
+{
+    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
+    const QString init = server.NewDatabase();
+    ASSERT_FALSE(init.isEmpty()) << server.Error().toStdString();
+    {
+        QFile file(link);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1\r\n").arg(init)));
+    }
+    ASSERT_TRUE(SUCCEEDED(db.Open(link))) << qPrintable(db.GetErrorText());
+    ASSERT_TRUE(db.CreateTables());
+    ProductionSample::Fill(doc, 1, 1, 2);
+    ASSERT_EQ(db.SaveOrder(&doc), SAVE_ORDER_OK);
+}
+} // namespace
+
 // The server's lock-wait time bounds the whole save, not each of its waits: a save that waits
 // for one bench's row and then for another's, and is repeated, gives up after one lock-wait time
 // in all.
@@ -665,21 +686,10 @@ TEST_P(ProductionOrders, ASaveWaitsForOtherBenchesNoLongerThanOneLockWaitTimeInA
     DbTest::CPrivateServer server({QStringLiteral("--innodb-lock-wait-timeout=%1").arg(LockWait)});
     if (server.Skipped())
         MIRENTOL_REQUIRE_SERVER();
-    ASSERT_TRUE(server.IsReady()) << server.Error().toStdString();
-    const QString init = server.NewDatabase();
-    ASSERT_FALSE(init.isEmpty()) << server.Error().toStdString();
     const QString link = Folder() + "/private.udl";
-    {
-        QFile file(link);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1\r\n").arg(init)));
-    }
     CTqsProductionDb db;
-    ASSERT_TRUE(SUCCEEDED(db.Open(link))) << qPrintable(db.GetErrorText());
-    ASSERT_TRUE(db.CreateTables());
     CTqsData doc;
-    ProductionSample::Fill(doc, 1, 1, 2);
-    ASSERT_EQ(db.SaveOrder(&doc), SAVE_ORDER_OK);
+    ASSERT_NO_FATAL_FAILURE(StoreSampleOnPrivateServer(server, link, db, doc));
     const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(doc);
 
     // Two other benches hold rows of the revision: one its order row for four seconds, the
@@ -725,6 +735,29 @@ TEST_P(ProductionOrders, ASaveWaitsForOtherBenchesNoLongerThanOneLockWaitTimeInA
     // One lock-wait time, and what the last statement's whole second may add to it.
     EXPECT_LT(waited, (LockWait + 2) * 1000) << "the save waited " << waited << " ms";
     EXPECT_GE(waited, (LockWait - 1) * 1000) << "the save waited " << waited << " ms";
+}
+
+// A server that answers slowly while nobody holds anything: the save that runs past its time ends
+// as one the server answered too slowly for; no other bench is blamed.
+TEST_P(ProductionOrders, ASaveOnASlowServerBlamesNoOtherBench)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's write has a time";
+    DbTest::CPrivateServer server({QStringLiteral("--innodb-lock-wait-timeout=2")});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    const QString link = Folder() + "/slow.udl";
+    CTqsProductionDb db;
+    CTqsData doc;
+    ASSERT_NO_FATAL_FAILURE(StoreSampleOnPrivateServer(server, link, db, doc));
+    // From now on the server takes three seconds for each order row it writes.
+    CDynamicRecordSetOleDb rs;
+    ASSERT_TRUE(rs.Open(db.GetSession(), QStringLiteral("CREATE TRIGGER slow_orders BEFORE INSERT ON tqs_orders FOR EACH ROW "
+                                                        "SET NEW.Remarks = IF(SLEEP(3) = 0, NEW.Remarks, NEW.Remarks)")))
+        << qPrintable(rs.GetErrorText());
+    doc.m_Commission.Remarks = QStringLiteral("langsam");
+    EXPECT_EQ(db.SaveOrder(&doc), SAVE_ORDER_FAILED);
+    EXPECT_EQ(db.GetFailure().kind, ProductionDbFailure::ServerTooSlow);
 }
 
 // The server goes away while a save waits for another bench's row: the save fails with its

@@ -103,7 +103,8 @@ TEST_P(RecordCommands, LoadTakesTheLockAndReleasesThePrevious)
 // Another program holds a lock row of this program's user past the lock-wait time (it writes
 // the row, as a second program of the same user saving the record): whatever this program could
 // not release or take of it is released at the next chance and at the exit, so that no lock row
-// outlives the program. The record this program holds, loaded again, needs neither.
+// outlives the program. The record this program holds, loaded again, needs neither. The exit
+// itself waits for the holder within the end's bound.
 TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
 {
     const QString me = Platform::UserName();
@@ -192,6 +193,50 @@ TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
         << "the two loads of another record";
     EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 3 : 1)
         << "the load that found its own lock row (and on SQLite the loads of the other record)";
+
+    struct Bound
+    {
+        ~Bound() { CMirentol32App::SetEndOfSessionBound(60000); }
+    } bound;
+    // At the exit the release waits for the holder within the end's bound; a row still held when
+    // the bound runs out is named in a box that says what to do.
+    const struct
+    {
+        const char* name;
+        int boundMs;
+        int letGoAfterMs; // 0: holds past the bound
+        QStringList rowsAfter;
+        QStringList asked;
+    } exits[] = {
+        {"the holder lets go after the server's lock-wait time", 10000, 4500, {}, {}},
+        {"the holder keeps it past the bound", 6000, 0, {first},
+         {QStringLiteral("Die Sperre des Datensatzes PA 100200, VK 300400, Pos. 0010, Rev. 0 konnte nicht aufgehoben "
+                         "werden.\nAndere Arbeitsplätze können ihn nicht laden, bis Sie ihn in diesem Programm erneut "
+                         "laden und das Programm wieder beenden oder bis der Administrator der Datenbank seine Sperre "
+                         "aufhebt.")}},
+    };
+    for (const auto& c : exits)
+    {
+        SCOPED_TRACE(c.name);
+        CMirentol32App::SetEndOfSessionBound(c.boundMs);
+        App().m_bExitDone = 0;
+        App().m_LockedRecordKey.Clear();
+        ASSERT_TRUE(db.UnlockRecord(kFirst, me));
+        ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+        ASSERT_EQ(lockRows(), QStringList{first});
+        {
+            OtherBench other(link, kFirst, OtherBench::Holds::ExistingLockRow);
+            ASSERT_TRUE(other.IsHolding());
+            if (c.letGoAfterMs)
+                QTimer::singleShot(c.letGoAfterMs, [&other] { other.Release(); });
+            QElapsedTimer clock;
+            clock.start();
+            App().ExitInstance();
+            EXPECT_LT(clock.elapsed(), c.boundMs) << "within the end's bound";
+            EXPECT_EQ(TakeAsked(), c.asked);
+        }
+        EXPECT_EQ(lockRows(), c.rowsAfter);
+    }
     App().m_bExitDone = 0;
 }
 
@@ -335,6 +380,35 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     EXPECT_TRUE(asked[0].contains(QLatin1String("Benutzer: schulz Computer: PC-7"))) << qPrintable(asked[0]);
     EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders WHERE POSI=10")), QStringList{QStringLiteral("stored 0")});
     EXPECT_EQ(App().m_LockedRecordKey, kSecond) << "the program's own lock stays";
+    // The work the database refused is kept beside the program, as by every refused save.
+    const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"));
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("\n\nDie Daten wurden in die Datei %1 geschrieben.").arg(copy))) << qPrintable(asked[0]);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+}
+
+// Held is what the lock table says: the record this program believes it holds, loaded again, takes
+// its lock row anew when no row of this user is there (a bench of the same user saved or unlocked
+// it), and is refused when another user's row is there now.
+TEST_P(RecordCommands, AReloadOfTheHeldRecordTakesItsLockWhereNoRowIsLeft)
+{
+    const QString me = Platform::UserName();
+    const QString mine = QStringLiteral("100200|300400|10|0|") + me;
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    ASSERT_EQ(LockRows(), QStringList{mine});
+
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_record_locks")));
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 1);
+    EXPECT_EQ(LockRows(), QStringList{mine}) << "taken again";
+    EXPECT_EQ(App().m_LockedRecordKey, kFirst);
+
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_record_locks")));
+    ForeignLock(kFirst, QStringLiteral("schulz"));
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+    EXPECT_EQ(TakeAsked(), QStringList{LockedBy(QStringLiteral("schulz"), QStringLiteral("PC-7"),
+                                                QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)))});
+    EXPECT_TRUE(App().m_LockedRecordKey.BARC.isEmpty()) << "this program holds nothing";
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|schulz")});
 }
 
 // The checks before a save, in both modes: order numbers too short for the setting or both missing,
@@ -712,6 +786,43 @@ TEST_P(RecordCommands, ALostCommitAnswerSaysTheRecordMayBeStored)
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders")), QStringList{QStringLiteral("vielleicht")})
         << "the server did store it";
+}
+
+// The save of the record this program holds removed its lock row in the transaction whose answer
+// was lost: the operator reloads it as the box asks, drops the copy in memory ("Nein"), and the
+// record is locked for this bench again; a second bench is refused it.
+TEST_P(RecordCommands, AReloadAfterALostCommitAnswerLocksTheRecordAgain)
+{
+    if (GetEngine() == DbTest::Engine::SQLite)
+        GTEST_SKIP() << "a commit's answer is lost only on the way from a server";
+    const QString me = Platform::UserName();
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    const QString link = ProgramFolder().File(QStringLiteral("Produktion.udl"));
+    QFile linkFile(link);
+    ASSERT_TRUE(linkFile.open(QIODevice::ReadOnly));
+    const QByteArray direct = linkFile.readAll();
+    linkFile.close();
+    {
+        CommitAnswerCutter cutter(qgetenv("MIRENTOL_TEST_MYSQL_HOST"), qgetenv("MIRENTOL_TEST_MYSQL_PORT"));
+        ASSERT_GT(cutter.Port(), 0);
+        LeadThrough(link, Database().InitString(), cutter.Port());
+        g_data->m_Commission.Remarks = QStringLiteral("vielleicht");
+        EXPECT_EQ(App().SaveRecord(1), 0);
+        EXPECT_TRUE(cutter.Cut());
+    }
+    EXPECT_EQ(LockRows(), QStringList()) << "the save took the row with it";
+    TakeAsked();
+    ASSERT_TRUE(linkFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    linkFile.write(direct);
+    linkFile.close();
+    App().MarkWorkUnsaved();
+    Answerer().answers << IDNO;
+    EXPECT_EQ(App().LoadRecord(kFirst, 1), 1);
+    EXPECT_EQ(TakeAsked().size(), 1) << "the question for the unsaved work";
+    EXPECT_EQ(g_data->m_Commission.Remarks, QStringLiteral("vielleicht")) << "the server did store it";
+    EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|10|0|") + me});
+    EXPECT_EQ(Db().LockRecord(kFirst, QStringLiteral("schulz")), 0) << "a second bench is refused";
 }
 
 // The server deletes the record but its answer is lost with the connection: the box does not say
@@ -1142,6 +1253,36 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
         EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("stored"));
         EXPECT_EQ(StoredRemarks(link, kSecond), QStringLiteral("stored"));
     }
+}
+
+// Another session locks the orders table (LOCK TABLES) while "Laden" reads a record: the server
+// is there but does not answer in the read's time. The box says so, the program keeps the rights
+// and the connection ("Laden" and "Speichern" stay with the database), and the document stays.
+TEST_P(RecordCommands, ALoadThatTheServerDoesNotAnswerInTimeKeepsTheConnection)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server holds a table for another session";
+    CreateUserTable();
+    AddUserRow(Platform::UserName(), QStringLiteral("Experte"), 1, 1);
+    ASSERT_TRUE(StoreOrder(kFirst));
+    ASSERT_EQ(App().TestProductionDb(1), 1);
+    ASSERT_EQ(g_bCanReadData, 1);
+    g_data->m_Commission.Remarks = QStringLiteral("meins");
+    App().MarkDocumentKept();
+    {
+        HeldTable held(ProgramFolder().File(QStringLiteral("Produktion.udl")), QStringLiteral("tqs_orders"));
+        ASSERT_TRUE(held.IsHolding());
+        EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+    }
+    EXPECT_EQ(TakeAsked(), QStringList{kLoadFailed + QStringLiteral("\nDer Datenbankserver antwortet nicht rechtzeitig: Er "
+                                                                    "ist beschäftigt, oder eine Tabelle ist gesperrt. Die "
+                                                                    "Datenbankanbindung bleibt bestehen.\nBitte versuchen "
+                                                                    "Sie es gleich noch einmal.")});
+    EXPECT_EQ(App().m_bProductionDbAvailable, 1);
+    EXPECT_EQ(g_bCanReadData, 1);
+    EXPECT_EQ(g_bCanWriteData, 1);
+    EXPECT_EQ(g_data->m_Commission.Remarks, QStringLiteral("meins"));
+    EXPECT_TRUE(LockRows().isEmpty());
 }
 
 // The server cannot be reached when the operator asks for the record dialog (it does not answer,

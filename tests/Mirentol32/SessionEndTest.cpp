@@ -16,6 +16,7 @@
 
 #include "ProgramInfo.h"
 #include "Prompt.h"
+#include "RecordingAnswerer.h"
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
@@ -75,6 +76,31 @@ void RunProgramInChild(const QString& link, const std::function<void(ShellTest::
     Platform::EndPrompts(false);
     g_bSystemShutdown = 0;
 }
+
+// The child test of that name started with these variables, without a window system, and the lines
+// it prints: WaitFor reads them until one is there (true), the child ended or the time ran out.
+struct ChildProgram
+{
+    ChildProgram(const QString& test, QList<QPair<QString, QString>> variables)
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        variables.append({QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")});
+        TestSupport::StartSelf(process, test, variables, false);
+        started = process.waitForStarted(10000);
+    }
+    bool WaitFor(const char* line, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains(line) && process.state() == QProcess::Running && clock.elapsed() < ms &&
+               process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))))
+            output += process.readAllStandardOutput();
+        return output.contains(line);
+    }
+    QProcess process;
+    QByteArray output;
+    bool started = false;
+};
 } // namespace
 
 // Runs only as a child of the test below. Prints "loaded <result>" once the record is loaded under
@@ -192,9 +218,84 @@ TEST(SessionEndChild, ProgramLoadingARecord)
     });
 }
 
+// Runs only as a child of the test below. Loads the record under its lock (prints "loaded <result>"),
+// changes it, and once the file that MIRENTOL_TEST_SESSION_GO names exists closes the main window as
+// "Datei" -> "Beenden" does, answering "Nein" to the question whether to save (prints "exiting");
+// prints "exit <code>" when the program has ended, then "copy kept" or "copy none" for the file
+// beside the program that unsaved work goes to.
+TEST(SessionEndChild, ProgramExitingWithoutSaving)
+{
+    const QString link = qEnvironmentVariable("MIRENTOL_TEST_SESSION_EXIT_LINK");
+    if (link.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the session-end test";
+    const QString go = qEnvironmentVariable("MIRENTOL_TEST_SESSION_GO");
+    TestSupport::RecordingAnswerer operatorSays;
+    operatorSays.answers << IDNO;
+    int stage = 0;
+    RunProgramInChild(
+        link, {},
+        [&](CMirentol32App& app) {
+            if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
+            {
+                stage = 1;
+                std::cout << "loaded " << app.LoadRecord(kSessionKey, 1) << std::endl;
+                g_data->m_Commission.Remarks = QStringLiteral("verworfen");
+                app.m_pMainDlg->UpdatePageData(1, nullptr);
+                app.MarkWorkUnsaved();
+            }
+            else if (stage == 1 && QFile::exists(go))
+            {
+                stage = 2;
+                Platform::InstallPromptAnswerer(&operatorSays);
+                std::cout << "exiting" << std::endl;
+                app.m_pMainDlg->close();
+            }
+        },
+        [](ShellTest::ShellFolder& folder) {
+            const bool kept =
+                QFile::exists(folder.File(CMirentol32App::OrderFileName(kSessionKey.BARC, kSessionKey.KOMN, kSessionKey.POSI)));
+            std::cout << (kept ? "copy kept" : "copy none") << std::endl;
+        });
+}
+
 class SessionEnd : public DocCommandsFixture
 {
 };
+
+// The operator exits without saving while another session holds the lock table (LOCK TABLES), and
+// the session ends (SIGTERM) during the exit's release: the release goes on within the end's bound
+// and removes the lock row once the table is free, and the work the operator dropped is not kept.
+TEST_P(SessionEnd, TheEndDuringTheExitsReleaseReleasesAndKeepsNothingDropped)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server holds a table for another session";
+    ASSERT_TRUE(StoreOrder(kSessionKey));
+    const QString link = Database().WriteDataLink(QStringLiteral("session.udl"));
+    const QString go = Folder() + QStringLiteral("/go");
+    ChildProgram child(QStringLiteral("SessionEndChild.ProgramExitingWithoutSaving"),
+                       {{QStringLiteral("MIRENTOL_TEST_SESSION_EXIT_LINK"), link}, {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go}});
+    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(child.WaitFor("loaded 1\n", 60000)) << child.output.constData() << child.process.readAllStandardError().constData();
+    EXPECT_EQ(LockRows().size(), 1) << "the program holds the record";
+    {
+        HeldTable held(link, QStringLiteral("tqs_record_locks"));
+        ASSERT_TRUE(held.IsHolding());
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(child.WaitFor("exiting\n", 60000)) << child.output.constData();
+        QThread::msleep(1500);
+        ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);
+        QThread::msleep(3000);
+    }
+    if (!child.process.waitForFinished(CMirentol32App::EndOfSessionBound() + 30000))
+    {
+        child.process.kill();
+        child.process.waitForFinished(10000);
+    }
+    child.output += child.process.readAllStandardOutput();
+    EXPECT_TRUE(child.output.contains("exit 0\n")) << child.output.constData() << child.process.readAllStandardError().constData();
+    EXPECT_TRUE(child.output.contains("copy none\n")) << "the dropped work is not kept\n" << child.output.constData();
+    EXPECT_EQ(LockRows(), QStringList()) << "no lock of the ended program is left";
+}
 
 TEST_P(SessionEnd, ABoxOpenDoesNotKeepTheProgramFromEnding)
 {
@@ -405,23 +506,12 @@ TEST_P(SessionEnd, ALoadInProgressEndsWithinTheBoundAndLeavesNoLock)
     ASSERT_TRUE(StoreRecordAt(link, kOtherSessionKey));
     ASSERT_TRUE(AddSerialNumberTable(link));
     const QString go = Folder() + QStringLiteral("/go");
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    TestSupport::StartSelf(child, QStringLiteral("SessionEndChild.ProgramLoadingARecord"),
-                           {{QStringLiteral("MIRENTOL_TEST_SESSION_LOAD_LINK"), link},
-                            {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go},
-                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
-                           false);
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    const auto waitFor = [&](const char* line, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!output.contains(line) && child.state() == QProcess::Running && clock.elapsed() < ms &&
-               child.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))))
-            output += child.readAllStandardOutput();
-        return output.contains(line);
-    };
+    ChildProgram program(QStringLiteral("SessionEndChild.ProgramLoadingARecord"),
+                         {{QStringLiteral("MIRENTOL_TEST_SESSION_LOAD_LINK"), link}, {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go}});
+    ASSERT_TRUE(program.started);
+    QProcess& child = program.process;
+    QByteArray& output = program.output;
+    const auto waitFor = [&program](const char* line, int ms) { return program.WaitFor(line, ms); };
     ASSERT_TRUE(waitFor("loaded 1\n", 60000)) << output.constData() << child.readAllStandardError().constData();
     EXPECT_EQ(LockRowsOf(link).size(), 1) << "the program holds the record";
     QElapsedTimer sinceOrder;

@@ -384,16 +384,23 @@ TEST_F(ScaleConfigPageTest, EnterMovesOnAndEscapeIsSwallowed)
     EXPECT_EQ(page->result(), 0);
 }
 
-TEST_F(ScaleConfigPageTest, ASaveThatFailsIsReported)
+// The box says that the settings hold until the program ends: the page filled again shows them,
+// and the next output takes them.
+TEST_F(ScaleConfigPageTest, ASaveThatFailsIsReportedAndTheSettingsStay)
 {
     Platform::CDefaultButtonAnswerer answerer;
     const Platform::CPromptAnswererScope scope(&answerer);
-    auto page = MakePage<CScaleRendererGdiConfigDlg>();
+    auto page = MakePage<CScaleRendererFobaConfigDlg>();
     page->SetSettingsFile(m_dir.filePath(QStringLiteral("missing/Mirentol32.cfg")));
     page->setData();
+    SetPageText(page.get(), CScaleRendererFobaConfigDlg::IDC_LASERWIDTH, QStringLiteral("42"));
     page->getData();
     ASSERT_EQ(answerer.asked.size(), 1);
     EXPECT_TRUE(answerer.asked[0].text.contains(QStringLiteral("missing")));
+    page->setData();
+    EXPECT_EQ(PageText(page.get(), CScaleRendererFobaConfigDlg::IDC_LASERWIDTH), QStringLiteral("42"));
+    EXPECT_EQ(m_settings.m_fobaRenderer.LaserWidth, 42);
+    EXPECT_EQ(answerer.asked.size(), 1) << "nothing typed since: nothing saved again";
 }
 
 TEST_F(ScaleConfigPageTest, PagesLayOutTheirControlsCleanly)
