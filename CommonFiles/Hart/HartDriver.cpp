@@ -134,9 +134,13 @@ bool CHartDriver::IsStopRequested() const
     // The polling loop's own turns are no such work: its pause or end stops them.
     if (CHartDriverBackgroundThread::OnPollingThread())
         return false;
+    const CTransmitterHartModule* module = m_module.load();
+    // What the module sends past every stop (a follow-up, the device's closing).
+    if (module && module->PassesStops())
+        return false;
     if (Platform::BusyWork::IsCancelRequested())
         return true;
-    if (const CTransmitterHartModule* module = m_module.load(); module && module->IsStopRequested())
+    if (module && module->IsStopRequested())
         return true;
     return m_stopRequest && m_stopRequest();
 }

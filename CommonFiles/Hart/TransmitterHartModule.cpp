@@ -61,6 +61,8 @@ bool CTransmitterHartModule::WasStopped(const CHartCommand& command) const
 
 bool CTransmitterHartModule::IsStopRequested() const
 {
+    if (PassesStops())
+        return false;
     if (m_runsStopped.load())
         return true;
     IHartProgress* progress = m_runProgress.load();
@@ -208,6 +210,9 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         return static_cast<int>(m_commandList.size());
     }
     const QScopedValueRollback<bool> running(m_running, true);
+    // A run of its own (not the closing, which passes the stops) may leave the device open again.
+    if (!PassesStops())
+        m_bClosedAfterRun = false;
     // Between its transactions the program stays busy: a cancel asked for during one is seen
     // after it, and what waits for a free line runs after the run.
     const Platform::BusyWork::CScope busy;
@@ -266,7 +271,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     m_runProgress = progress.get();
     // The program asks the run to stop (its automation run ends, or the program itself), or the
     // operator in the progress window.
-    const auto mustStop = [this] { return Platform::BusyWork::IsCancelRequested() || IsStopRequested(); };
+    const auto mustStop = [this] { return !PassesStops() && (Platform::BusyWork::IsCancelRequested() || IsStopRequested()); };
     const auto start = std::chrono::steady_clock::now();
     bool previousSucceeded = true;
     bool cancelled = false;
@@ -276,7 +281,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     for (; i < n && !cancelled && !stopped; ++i)
     {
         // The run stops before its next command when the program asks for it.
-        if (Platform::BusyWork::IsCancelRequested() || m_runsStopped)
+        if (!PassesStops() && (Platform::BusyWork::IsCancelRequested() || m_runsStopped))
         {
             m_logger.Warn("%s[%d] run cancelled after %d of %d command(s)", TRACE_FILE, __LINE__, i, n);
             cancelled = true;
@@ -299,11 +304,16 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             }
             if (ok && command->m_checkAfterSuccess)
             {
+                // The device took the command: its verdict is asked and shown even when the
+                // operator cancelled in the progress window meanwhile (the rest of the run stays
+                // unsent then). The program's own stop leaves it unsent.
+                m_runProgress = nullptr;
                 if (!mustStop())
                     Platform::BusyWork::Sleep(500);
                 // The check is a request of its own: a stop before it leaves the rest of the run
                 // unsent, this command sent.
                 stopped = mustStop() || !CheckLinearizationTable(command);
+                m_runProgress = progress.get();
                 if (stopped && mustStop())
                 {
                     m_logger.Warn("%s[%d] run cancelled after %d of %d command(s), before the table check", TRACE_FILE,
@@ -335,7 +345,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
         if (progress)
         {
             progress->SetPos(i);
-            // A cancel clicked during the last command stops nothing: the run was whole.
+            // A cancel clicked during the last command stops nothing more: the run was whole.
             if (progress->IsCancelled() && i + 1 < n)
             {
                 m_logger.Warn("%s[%d] run cancelled in its progress window after %d of %d command(s)", TRACE_FILE,
@@ -412,6 +422,10 @@ BOOL CTransmitterHartModule::ExecuteCommand(CHartCommand* command, int tries)
             return FALSE;
         }
         m_logger.Debug("%s[%d] sending extra CMD %d after success", TRACE_FILE, __LINE__, command->sendaftersuccess);
+        // The follow-up completes what the device already executed (a value taken into its
+        // working memory is stored by it): it goes out like a try of the command itself, whatever
+        // stop came meanwhile.
+        const CPassStops completes(*this);
         ++depth;
         const BOOL ok = ExecuteCommand(&next, 3);
         --depth;

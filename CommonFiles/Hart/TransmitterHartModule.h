@@ -124,6 +124,10 @@ public:
     // Whether a stop kept the command (or its follow-up) from the line: the driver's
     // "ERROR_CANCELLED" is its error.
     bool WasStopped(const CHartCommand& command) const;
+    // While set, the module's requests pass every stop (the program's cancel, the operator's,
+    // the program's end): what completes a command the device already executed (its follow-up)
+    // and the closing of the device after an interrupted run must reach it.
+    bool PassesStops() const { return m_passStops.load() > 0; }
     BOOL ExecuteCommand(CHartCommand* command, int tries);
     void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
     BOOL IsSupportedDeviceType(int deviceType);
@@ -148,10 +152,25 @@ public:
     std::vector<CHartCommand*> m_commandList;
 
 protected:
+    // Work that passes every stop while it lives (PassesStops); scopes nest.
+    class CPassStops
+    {
+    public:
+        explicit CPassStops(CTransmitterHartModule& module) : m_module(module) { ++m_module.m_passStops; }
+        ~CPassStops() { --m_module.m_passStops; }
+        CPassStops(const CPassStops&) = delete;
+        CPassStops& operator=(const CPassStops&) = delete;
+
+    private:
+        CTransmitterHartModule& m_module;
+    };
     CTraceLogger m_logger;
     // Set while a write runs: the progress of its runs, the read that follows the write included,
     // carries the write's title.
     bool m_bWriting = false;
+    // The device was closed after the last interrupted run, and no run of the module came since:
+    // a second end (the session's, after the run's own) has nothing more to close.
+    bool m_bClosedAfterRun = false;
 
 private:
     void BuildOptimisedList();
@@ -170,6 +189,8 @@ private:
     bool m_runCancelled = false;
     // StopRuns: no run sends any more.
     std::atomic<bool> m_runsStopped{false};
+    // Depth of the work that passes every stop (CPassStops).
+    std::atomic<int> m_passStops{0};
     // The progress window of the run in progress (null when it has none).
     std::atomic<IHartProgress*> m_runProgress{nullptr};
 };

@@ -27,6 +27,7 @@
 #include "Prompt.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
@@ -283,6 +284,15 @@ void CMirentol32App::SetEndOfSessionBound(int milliseconds) { g_endOfSessionBoun
 
 void CMirentol32App::OnEndSession()
 {
+    // A second end signal while the first end runs (the device's closing, the unload, the lock)
+    // stops none of it: that end goes on to its own end.
+    static bool ending = false;
+    if (ending)
+    {
+        m_logger.Info("%s[%d] System Shutdown event received again: the end in progress goes on", TRACE_FILE, __LINE__);
+        return;
+    }
+    const QScopedValueRollback<bool> endInProgress(ending, true);
     // (Once: the end that waited for a write comes back here.)
     if (!m_bEndOfSessionWaited)
         m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);

@@ -301,8 +301,8 @@ void CHochtankAutomation::LeaveDevice()
         m_logger.Info("automation: the transmitter answered every command of its closing");
         break;
     case CAutomationHost::DeviceLeft::NotConfirmed:
-        m_logger.Error("automation: the transmitter did not answer its closing: it may be left open (the module's log "
-                       "names the command)");
+        m_logger.Error("automation: the closing of the transmitter did not go through whole: it may be left open (the "
+                       "module's log names the command and what the transmitter answered)");
         break;
     case CAutomationHost::DeviceLeft::NoModule:
         break;

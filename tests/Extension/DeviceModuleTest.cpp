@@ -654,6 +654,10 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
          {QStringLiteral("info: table configuration closed after an interrupted run"),
           QStringLiteral("error: ") + notProtectedLine + QStringLiteral("Access Restricted")},
          false},
+        // The program's stop of the run is still set: the closing goes through all the same.
+        {"a run the program stopped", [this] { module->StopRuns(); }, TRUE,
+         {QStringLiteral("info: table configuration closed after an interrupted run"), QStringLiteral("info: ") + protectedLine},
+         false},
     };
     for (const auto& c : cases)
     {
@@ -666,6 +670,11 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
         EXPECT_EQ(module->EndInterruptedRun(), c.answered);
         simulator.ClearFaults();
         simulator.SetResponseCode(166, 0);
+        module->AllowRuns();
+        // Once: a second end after it (the session's after the run's own) sends nothing more.
+        const size_t requests = simulator.ReceivedCommands().size();
+        EXPECT_EQ(module->EndInterruptedRun(), c.answered);
+        EXPECT_EQ(simulator.ReceivedCommands().size(), requests);
         // Each step once, as the device answered it.
         const QStringList lines = capture.Lines(mark).filter(QStringLiteral("after an interrupted run"));
         EXPECT_EQ(lines.size(), c.logged.size()) << lines.join(QLatin1Char('\n')).toStdString();
@@ -676,9 +685,11 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
                 << expected.toStdString() << "\n" << lines.join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_EQ(profile.IsTableConfigurationOpen(), c.tableLeftOpen);
-        // (The next case begins with the device closed.)
+        // (The next case begins with the device closed: the operator reads it again, and a
+        // closing after that read finds the table open.)
         if (profile.IsTableConfigurationOpen())
         {
+            module->ReadAll(module->GetDevicePage());
             ASSERT_TRUE(module->EndInterruptedRun());
         }
     }

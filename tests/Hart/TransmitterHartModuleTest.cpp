@@ -245,15 +245,22 @@ TEST_F(ModuleRun, AStopInTheMiddleOfACommandSendsNothingMore)
     {
         FurtherTries,
         FollowUp,
-        TableCheck
+        TableCheck,
+        TableCheckAfterCancel
     };
+    // What completes a command the device executed still goes: its follow-up (a store of what
+    // it took), and after the operator's cancel the device's verdict on a table it closed.
     const struct
     {
         const char* name;
         Rest rest;
-    } cases[] = {{"the progress window's cancel between a silent device's tries", Rest::FurtherTries},
-                 {"the program's end before the command's follow-up", Rest::FollowUp},
-                 {"the program's end before the table check after the command", Rest::TableCheck}};
+        std::vector<int> sent;
+        int checks;
+    } cases[] = {{"the progress window's cancel between a silent device's tries", Rest::FurtherTries, {1}, 0},
+                 {"the program's end before the command's follow-up", Rest::FollowUp, {1, 13}, 0},
+                 {"the program's end before the table check after the command", Rest::TableCheck, {1}, 0},
+                 {"the progress window's cancel before the table check after the command", Rest::TableCheckAfterCancel,
+                  {1}, 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -273,13 +280,14 @@ TEST_F(ModuleRun, AStopInTheMiddleOfACommandSendsNothingMore)
         {
         case Rest::FurtherTries: simulator.InjectFault(CHartSimulator::Fault::Silence, 100); break;
         case Rest::FollowUp: first->sendaftersuccess = 13; break;
-        case Rest::TableCheck: first->m_checkAfterSuccess = 1; break;
+        case Rest::TableCheck:
+        case Rest::TableCheckAfterCancel: first->m_checkAfterSuccess = 1; break;
         }
         // The stop comes as the first command's request reaches the device.
         simulator.SetRequestObserver([&](int number) {
             if (number != 1)
                 return;
-            if (c.rest == Rest::FurtherTries)
+            if (c.rest == Rest::FurtherTries || c.rest == Rest::TableCheckAfterCancel)
                 clicked = true;
             else
                 module.StopRuns();
@@ -287,10 +295,10 @@ TEST_F(ModuleRun, AStopInTheMiddleOfACommandSendsNothingMore)
         int total = 0;
         const int failures = module.ExecuteCommands(TRUE, FALSE, TRUE, &total, 3);
         simulator.SetRequestObserver({});
-        EXPECT_EQ(simulator.ReceivedCommands(), std::vector<int>{1}) << "nothing after the request on the line";
+        EXPECT_EQ(simulator.ReceivedCommands(), c.sent) << "nothing of the run after the command on the line";
         EXPECT_TRUE(module.WasRunCancelled());
-        EXPECT_EQ(module.checks, 0) << "no table check";
-        const bool firstWhole = c.rest == Rest::TableCheck;
+        EXPECT_EQ(module.checks, c.checks) << "table checks";
+        const bool firstWhole = c.rest != Rest::FurtherTries;
         EXPECT_EQ(failures, firstWhole ? 2 : 3) << "the commands not sent whole";
         EXPECT_EQ(first->GetErrorText().toStdString(), firstWhole ? "" : "cancelled");
         for (size_t i = 1; i < owned.size(); ++i)

@@ -758,7 +758,7 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
     // The device stays silent through the closing before the box: the log says it may be open,
     // never that it was protected.
-    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter did not answer its closing")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the closing of the transmitter did not go through whole")).size(), 1);
     EXPECT_EQ(LogLinesWith(QStringLiteral("device not protected at access class")).size(), 1);
     EXPECT_EQ(LogLinesWith(QStringLiteral("device protected at access class")).join(QLatin1Char('\n')).toStdString(), "");
 

@@ -876,6 +876,23 @@ BOOL CHartDeviceModule::EndInterruptedRun()
 {
     if (!m_driver)
         return FALSE;
+    // Once after a run: the session's end after the run's own closing finds nothing to close.
+    if (m_bClosedAfterRun)
+    {
+        m_moduleLogger.Info("%s[%d] device already closed after the interrupted run", TRACE_FILE, __LINE__);
+        return m_closedWhole ? TRUE : FALSE;
+    }
+    // The closing reaches the device whatever stopped the run (the program's cancel, the
+    // operator's, a second end signal): it is what leaves the device whole.
+    const CPassStops closing(*this);
+    const BOOL ok = CloseAfterRun();
+    m_bClosedAfterRun = true;
+    m_closedWhole = ok != FALSE;
+    return ok;
+}
+
+BOOL CHartDeviceModule::CloseAfterRun()
+{
     m_closingWords.clear();
     // A write that was to open the table does not come any more.
     if (std::exchange(m_openWithWrite, false))

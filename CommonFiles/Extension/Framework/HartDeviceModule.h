@@ -304,6 +304,10 @@ private:
     // before, never a table this program did not finish made valid; then 48 is asked. TRUE when
     // the device answered every command.
     BOOL CloseOpenTable();
+    // The closing of EndInterruptedRun: the table, then the protection.
+    BOOL CloseAfterRun();
+    // What the last closing's device answered (EndInterruptedRun's result).
+    bool m_closedWhole = false;
     // The table the device held before the opening: its table status then (-1: not known) and
     // the page's reads of its conditions and rows (empty: not known).
     struct TableBefore
