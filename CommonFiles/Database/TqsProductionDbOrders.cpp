@@ -50,6 +50,39 @@ int TransmitterType(const QString& text)
     return TRANSMITTER_TYPE_STRING;
 }
 
+// The SKT places of a transmitter's table after its series (the "0.0" that an earlier version
+// filled in and a save kept) hold no mark: they come back empty, read by the rule that every
+// reader of a series uses. A value other than 0 stays as it was stored.
+void ForgetSktFillIns(DeviceEntry& device)
+{
+    CTqsTransmitterData& values = device.Transmitter;
+    const QString stem = QStringLiteral("Linearization.SKT_");
+    QSet<QString> prefixes;
+    for (const TransmitterVariable& v : values.GetVariables())
+        if (const qsizetype at = v.name.indexOf(stem); at >= 0)
+            prefixes.insert(v.name.left(at));
+    const std::optional<double> restPoint =
+        LinearizationSeries::SeriesNumber(device.Scale.Variables.value(QStringLiteral("_RP1_SKT_")));
+    for (const QString& prefix : std::as_const(prefixes))
+    {
+        const LinearizationSeries::SktSeries series = LinearizationSeries::ReadTableSkts(
+            [&](const QString& name) { return values.GetText(prefix + QStringLiteral("Linearization.") + name); }, restPoint);
+        const qsizetype length = series.marks.size() + (series.restPoint ? 1 : 0);
+        const QList<TransmitterVariable> all = values.GetVariables();
+        for (TransmitterVariable v : all)
+        {
+            if (!v.name.startsWith(prefix + stem) || v.name.size() != prefix.size() + stem.size() + 2)
+                continue;
+            bool isRow = false;
+            const int row = v.name.right(2).toInt(&isRow);
+            if (!isRow || row < length || LinearizationSeries::SeriesNumber(v.value).value_or(1.0) != 0.0)
+                continue;
+            v.value.clear();
+            values.SetVariable(v.name, v);
+        }
+    }
+}
+
 // Values that live only in memory: "TEMP." and "Linearization." names, in any case.
 bool IsMemoryOnlyVariable(const QString& name)
 {
@@ -699,6 +732,7 @@ bool CTqsProductionDb::LoadDeviceRows(DeviceEntry& device, int deviceNo, const T
             v.value.clear();
         device.Transmitter.SetVariable(v.name, v);
     }
+    ForgetSktFillIns(device);
     device.Transmitter.TakeSnapshot();
     return true;
 }

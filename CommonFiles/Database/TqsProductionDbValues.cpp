@@ -10,7 +10,7 @@
 
 namespace
 {
-// Points of a transmitter's linearisation that the calibration points carry (0 to 12).
+// Points of a transmitter's linearisation that a load of the calibration points names (0 to 12).
 constexpr int LinearizationPoints = 13;
 
 // A number written by an operator or a page, with a decimal point or a decimal comma; the leading
@@ -137,22 +137,19 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                 points.append({{0.0, ReadNumber(rp.value()), 0.0}, true});
             else
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no %s variable found", qUtf8Printable(rpName));
+            // The transmitter's currents go to the marks their table was measured at: its flows
+            // against the scale's, its rest point's current to the rest point. A table with other
+            // flows (written shorter, or linearised elsewhere) gives no mark a current.
             if (scale == 0)
             {
-                const QList<TransmitterVariable>& variables = device.Transmitter.GetVariables();
-                for (int k = 0; k < LinearizationPoints; ++k)
-                {
-                    const QString suffix = LinearizationName("I", k);
-                    for (const TransmitterVariable& v : variables)
-                    {
-                        if (!v.name.endsWith(suffix))
-                            continue;
-                        const double current = ReadNumber(v.value);
-                        if (current > 0)
-                            PointAt(points, k).point.Current = current;
-                        break;
-                    }
-                }
+                const int marks = static_cast<int>(device.Scale.ScaleData[scale].SktValues.size());
+                const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
+                    LinearizationSeries::TableRowsOf(device.Transmitter.GetVariables()), marks);
+                for (int k = 0; k < marks; ++k)
+                    if (!table.atFlows[k].isEmpty())
+                        points[k].point.Current = ReadNumber(table.atFlows[k]);
+                if (!table.atRestPoint.isEmpty())
+                    PointAt(points, marks).point.Current = ReadNumber(table.atRestPoint);
             }
             // A flow belongs to the mark of its row: a row beyond the scale's marks makes no point,
             // which the load would take for a mark or the rest point.

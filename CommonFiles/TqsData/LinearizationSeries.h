@@ -7,9 +7,13 @@
 // these rules, so that a filled-in 0 never becomes a current or a mark.
 #pragma once
 
+#include "SameValues.h"
+#include "TqsTransmitterData.h"
+
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace LinearizationSeries
@@ -30,12 +34,34 @@ QString CurrentText(double mA);
 // significant digits. Anything less the device would hold as 4 mA that nobody measured.
 bool IsCalibratedCurrent(const QString& text);
 
+// The currents of a device's table (as the transmitter values keep it) against a series of flows:
+// a current belongs to the flow it was measured at, never to a place. The table's flows are its rows
+// with a flow above 0, from row 0 on; the row after them is its rest point, at flow 0. The table
+// fits a series of rowCount flows when it has as many flows: its row k was measured at the series'
+// flow k. A table that names no flow at all (the linearisation of a record that lives only in its
+// calibration points) was stored against the record's own points, and fits by its places.
+struct TableCurrents
+{
+    // The table's rows were measured at the series' flows.
+    bool fits = false;
+    // The current measured at each flow of the series (rowCount texts; empty where none).
+    QList<QString> atFlows;
+    // The current measured at the rest point; empty where none.
+    QString atRestPoint;
+};
+// row(name) gives the table's text of a row value ("Q_03", "I_03"); empty where it holds none.
+TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, qsizetype rowCount);
+// The table's rows among a device's transmitter values, under any model prefix: the first value
+// (with last, the last one) whose name ends in "Linearization." and the row's name and that holds a
+// value (for a current, a recorded one).
+std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables, bool last = false);
+
 // The marks of a scale's series in their order and its rest point.
 struct SktSeries
 {
     QList<double> marks;
     std::optional<double> restPoint;
-    bool operator==(const SktSeries&) const = default;
+    bool operator==(const SktSeries& other) const { return SameValues(marks, other.marks) && restPoint == other.restPoint; }
 };
 
 // A series as its places hold it, a place without a value as none: the marks, then the rest point
@@ -43,6 +69,14 @@ struct SktSeries
 // the series is known to end in one (endsInRestPoint: a device's table, a record with its rest
 // point), else a mark. A place without a value before the last one reads 0.
 SktSeries ReadSktSeries(const QList<std::optional<double>>& places, bool endsInRestPoint);
+
+// The SKT series of a device's table as the transmitter values keep it (row as for
+// ReadTableCurrents). A table that names its flows ends in its rest point, the row after its flows;
+// the rows after that hold none of it. A table without flows (its linearisation loaded from the
+// calibration points, or kept by an earlier version, which filled the rows after the series with
+// "0.0") is read as the calibration points are, with the record's rest point (none where it has
+// none).
+SktSeries ReadTableSkts(const std::function<QString(const QString& name)>& row, const std::optional<double>& restPoint);
 
 // The places of the calibration points' SKT values, where a point that carries only a current or a
 // flow reads 0: the places after the last value other than 0 hold none, except the one right after

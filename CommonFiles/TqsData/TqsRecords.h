@@ -8,6 +8,7 @@
 // tables of the substance database; 0 or less marks a user unit known only by name and conversion.
 #pragma once
 
+#include "SameValues.h"
 #include "TqsTransmitterData.h"
 
 #include <QDateTime>
@@ -277,7 +278,11 @@ struct ScaleData
     QList<double> SktValues;
 
     void Reset() { *this = ScaleData(); }
-    bool operator==(const ScaleData&) const = default;
+    bool operator==(const ScaleData& other) const
+    {
+        return CalculationIdx == other.CalculationIdx && NumSubdivisions == other.NumSubdivisions &&
+               SameValues(FlowValues, other.FlowValues) && SameValues(SktValues, other.SktValues);
+    }
 };
 
 struct ScaleSettings

@@ -15,7 +15,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QSet>
 
 #include <charconv>
 #include <initializer_list>
@@ -47,7 +46,6 @@ constexpr int kSubstanceNameLength = 20;
 // Operating flows are rounded to this many significant digits before their decimals are found.
 constexpr int kFlowDigits = 10;
 
-const QLatin1String kLinearizationCurrent("Linearization.I_");
 const QLatin1String kLinearizationScale("Linearization.SKT_");
 const QLatin1String kScale1ZeroVariable("_RP1_SKT_");
 const QLatin1String kScale2ZeroVariable("_RP2_SKT_");
@@ -409,46 +407,29 @@ void CTqsReport::FillLinearization(const Fill& fill)
     if (!fill.device)
         return;
     const qsizetype n = fill.calculation.Results.ResultData.size();
-    // The transmitter's table is printed by its rows' places: a table whose flows are not as many
-    // as the calculation's rows (a device linearised elsewhere, or with fewer points) would put
-    // its currents and marks against other flows, so none of it is printed.
-    const QString flowStem = QStringLiteral("Linearization.Q_");
-    QSet<int> flowRows;
-    bool holdsFlows = false;
-    for (const TransmitterVariable& variable : fill.device->Transmitter.GetVariables())
-    {
-        const qsizetype stem = variable.name.indexOf(flowStem);
-        if (stem < 0 || variable.value.trimmed().isEmpty())
-            continue;
-        holdsFlows = true;
-        if (const std::optional<double> flow = LinearizationSeries::SeriesNumber(variable.value); flow && *flow > 0)
-            flowRows.insert(TqsReportLeadingInt(QStringView(variable.name).mid(stem + flowStem.size())));
-    }
-    if (holdsFlows && flowRows.size() != n)
+    // A current is printed only against the flow it was measured at: a transmitter's table whose
+    // flows are not the calculation's rows (a device linearised elsewhere, or with fewer points)
+    // would put its currents and marks against other flows, so none of it is printed.
+    const QList<TransmitterVariable>& variables = fill.device->Transmitter.GetVariables();
+    const LinearizationSeries::TableCurrents table =
+        LinearizationSeries::ReadTableCurrents(LinearizationSeries::TableRowsOf(variables, true), n);
+    if (!table.fits)
         return;
-    for (const TransmitterVariable& variable : fill.device->Transmitter.GetVariables())
+    // Row k of the transmitter's table is report row k + 1; row n is the zero row.
+    for (qsizetype k = 0; k < n; ++k)
+        if (!table.atFlows[k].isEmpty())
+            SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(k + 1), table.atFlows[k]);
+    if (fill.withZeroRow && !table.atRestPoint.isEmpty())
+        SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(n + 1), table.atRestPoint);
+    for (const TransmitterVariable& variable : variables)
     {
-        QString pattern;
-        qsizetype stem = variable.name.indexOf(kLinearizationCurrent);
-        if (stem >= 0)
-        {
-            // A current nobody measured is printed as none, not as 0 mA.
-            if (!LinearizationSeries::IsRecordedCurrent(variable.value))
-                continue;
-            stem += kLinearizationCurrent.size();
-            pattern = QStringLiteral("FlowTable.TavormA.%1");
-        }
-        else if ((stem = variable.name.indexOf(kLinearizationScale)) >= 0)
-        {
-            stem += kLinearizationScale.size();
-            pattern = QStringLiteral("FlowTable.TavorSKT.%1");
-        }
-        else
+        qsizetype stem = variable.name.indexOf(kLinearizationScale);
+        if (stem < 0)
             continue;
-        // Row k of the transmitter's table is report row k + 1; row n is the zero row.
+        stem += kLinearizationScale.size();
         const int k = TqsReportLeadingInt(QStringView(variable.name).mid(stem));
         if (k < n || (k == n && fill.withZeroRow))
-            SetVariable(pattern.arg(k + 1), variable.value);
+            SetVariable(QStringLiteral("FlowTable.TavorSKT.%1").arg(k + 1), variable.value);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "DastropePage.h"
 #include "DeviceResult.h"
 #include "ResultFilter.h"
+#include "SameValues.h"
 #include "TraceLog.h"
 
 #include <QList>
@@ -46,7 +47,15 @@ struct SelectionTask
     CResultFilter filter;
     int standardDeviceId = 0;
     QString standardDeviceName;
-    bool operator==(const SelectionTask&) const = default;
+    bool operator==(const SelectionTask& other) const
+    {
+        return SameValues(families, other.families) && floatMaterial == other.floatMaterial && liquid == other.liquid &&
+               pressure == other.pressure && temperature == other.temperature && volumeFlow == other.volumeFlow &&
+               flowFactor == other.flowFactor && standardVolumeFlow == other.standardVolumeFlow &&
+               density == other.density && standardDensity == other.standardDensity && viscosity == other.viscosity &&
+               compressibility == other.compressibility && maxFlow == other.maxFlow && filter == other.filter &&
+               standardDeviceId == other.standardDeviceId && standardDeviceName == other.standardDeviceName;
+    }
 };
 
 class CPageResults : public CDastropePage

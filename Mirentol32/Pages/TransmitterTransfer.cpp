@@ -44,8 +44,8 @@ struct TransferState
     int device;
     CalculationData& calculation;
     QList<double> q;
-    // The SKT series by its places; a place whose value is empty holds none.
-    QList<std::optional<double>> skt;
+    // The device's table by its row names ("Q_03", "SKT_03").
+    QHash<QString, QString> table;
     QString tag;
     int displayId = 0;
 
@@ -246,7 +246,7 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
     const QList<TransmitterVariable> values = data.m_Devices[device].Transmitter.GetVariables();
     TransferState s{data, options, device, data.m_Calculations[calculation], {}, {}, {}, 0};
     const QString q = QStringLiteral("Linearization.Q_");
-    const QString skt = QStringLiteral("Linearization.SKT_");
+    const QString table = QStringLiteral("Linearization.");
     for (const TransmitterVariable& v : values)
     {
         const int dot = v.name.indexOf(QLatin1Char('.'));
@@ -263,13 +263,8 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
             else if (key.startsWith(q))
                 TransferSetRow(s.q, TransferRow(key), TransferNumber(v.value));
         }
-        if (key.startsWith(skt) && !v.value.isEmpty())
-            if (const int row = TransferRow(key); row >= 0)
-            {
-                while (s.skt.size() <= row)
-                    s.skt.append(std::nullopt);
-                s.skt[row] = TransferNumber(v.value);
-            }
+        if (key.startsWith(table))
+            s.table.insert(key.mid(table.size()), v.value);
     }
 
     ScaleData& scale = s.Device().Scale.ScaleData[0];
@@ -298,17 +293,23 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
         UpdateNormValues(&s.calculation);
     }
     // The module's SKT series is the scale positions followed by the reference point, read as every
-    // series is: a device's table ends in its rest point, also one at 0.
-    const LinearizationSeries::SktSeries series = LinearizationSeries::ReadSktSeries(s.skt, true);
+    // series is: a device's table ends in its rest point, also one at 0; values without the table's
+    // flows are read as the record's calibration points, with the record's rest point.
+    const LinearizationSeries::SktSeries series = LinearizationSeries::ReadTableSkts(
+        [&s](const QString& name) { return s.table.value(name); },
+        LinearizationSeries::SeriesNumber(s.Device().Scale.Variables.value(QStringLiteral("_RP1_SKT_"))));
     const bool fits = options.full || scale.FlowValues.isEmpty() || series.marks.size() == scale.FlowValues.size();
+    // A series without a rest point (a record's lone mark) holds its marks all the same.
+    const bool held = series.restPoint || !series.marks.isEmpty();
     if (heldTable)
-        *heldTable = series.restPoint.has_value();
+        *heldTable = held;
     if (fitsRecord)
-        *fitsRecord = !series.restPoint || fits;
-    if (series.restPoint && fits)
+        *fitsRecord = !held || fits;
+    if (held && fits)
     {
         scale.SktValues = series.marks;
-        s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*series.restPoint, 0, true));
+        if (series.restPoint)
+            s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*series.restPoint, 0, true));
     }
     return true;
 }

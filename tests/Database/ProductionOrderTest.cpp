@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 class ProductionOrders : public ProductionDbFixture
@@ -946,7 +947,7 @@ TEST_P(ProductionOrders, TheRestPointNeverComesBackAsAMark)
         CTqsData loaded;
         ASSERT_TRUE(Load(doc, loaded));
         const DeviceEntry& l = loaded.m_Devices[0];
-        EXPECT_EQ(l.Scale.ScaleData[0].SktValues, QList<double>()) << "no mark";
+        EXPECT_THAT(l.Scale.ScaleData[0].SktValues, ::testing::IsEmpty()) << "no mark";
         EXPECT_EQ(l.Scale.ScaleData[0].FlowValues, scale.FlowValues);
         EXPECT_EQ(l.Scale.Variables.value("_RP1_SKT_"), "3.5");
     }
@@ -1079,6 +1080,73 @@ TEST_P(ProductionOrders, ACurrentNobodyMeasuredComesBackEmpty)
         EXPECT_EQ(column(series.arg("I")), expected);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM tqs_calibration_data WHERE CalibrationRevision=1 AND ScaleNo=0 AND IValue<>0"),
                   static_cast<int>(expected.split('|', Qt::SkipEmptyParts).size()));
+    }
+}
+
+// A current is stored only against the flow it was measured at. The transmitter's table pairs each
+// flow with its current and ends in the rest point (flow 0): where its flows are the scale's, each
+// mark takes the current of its flow; a table with other flows (written shorter on purpose, or
+// linearised elsewhere with more points) gives no mark a current, and its rest point's current goes
+// to the rest point, not to the mark at its place. A table that names no flow (a record whose
+// linearisation lives only in its calibration points) stands by its places. A reload and a second
+// save keep the same points.
+TEST_P(ProductionOrders, ACurrentIsStoredOnlyAgainstTheFlowItWasMeasuredAt)
+{
+    const struct
+    {
+        const char* name;
+        int flows;    // the table's flows: 300, 280, ... l/h; -1 a table without flows
+        int currents; // I_00 .. I_(currents-1): 20, 19, ... mA, the last one the rest point's 4.02
+        // IValue of DataNo 0 to 10 (ten marks, then the rest point)
+        const char* stored;
+    } cases[] = {
+        {"two lowest rows emptied and written", 8, 9, "0|0|0|0|0|0|0|0|0|0|4.02"},
+        {"the scale's flows", 10, 11, "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"linearised elsewhere with more points", 12, 13, "0|0|0|0|0|0|0|0|0|0|4.02"},
+        {"no flows, the points' own places", -1, 11, "20|19|18|17|16|15|14|13|12|11|4.02"},
+    };
+    const auto points = [this](int revision) {
+        QStringList currents;
+        CDynamicRecordSetOleDb rs;
+        EXPECT_TRUE(rs.Open(Session(), QStringLiteral("SELECT IValue FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=0 "
+                                                      "AND CalibrationRevision=%1 ORDER BY DataNo")
+                                           .arg(revision)));
+        while (rs.MoveNext())
+            currents << FormatSignificantPoint(rs.GetDouble(1), -1, true);
+        return currents.join('|');
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
+        CTqsData doc;
+        ProductionSample::Fill(doc, 1, 1, 10);
+        DeviceEntry& device = doc.m_Devices[0];
+        device.Scale.ScaleData[0].FlowValues = {300, 270, 240, 210, 180, 150, 120, 90, 60, 30};
+        device.Scale.ScaleData[0].SktValues = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+        device.Scale.Variables["_RP1_SKT_"] = "3.5";
+        device.Transmitter.Clear(true);
+        device.Transmitter.SetString("TavorDX.Device.SerialNo", "S1");
+        for (int k = 0; k < 13; ++k)
+        {
+            QString flow;
+            if (c.flows >= 0 && k < c.flows)
+                flow = QString::number(300 - 20 * k) + ".0";
+            else if (k == c.flows)
+                flow = "0.0";
+            const QString current = k + 1 < c.currents ? QString::number(20 - k) : k + 1 == c.currents ? "4.02" : "";
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flow);
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), current);
+        }
+        ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        EXPECT_EQ(points(0), QLatin1String(c.stored));
+
+        CTqsData loaded;
+        ASSERT_TRUE(LoadWithNewObject(doc, loaded)) << qPrintable(Db().GetErrorText());
+        EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText("TavorDX.Linearization.I_08"), c.currents > 9 ? "12" : "4.02")
+            << "the transmitter's values as the device held them";
+        ASSERT_EQ(Db().SaveOrder(&loaded), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
+        EXPECT_EQ(points(1), QLatin1String(c.stored));
     }
 }
 

@@ -98,6 +98,45 @@ TEST(HartDefaultRows, StoredCurrentsAreOnlyThoseMeasured)
     EXPECT_EQ(sent.join(u' '), QStringLiteral("0=20.00 1= 2=12.5 3= 4=4,0 5= 6= 7= 8= 9= 10= 11= 12="));
 }
 
+// A stored current goes to the table only against the flow it was measured at: the stored table's
+// flows must be the calculation's (here four rows, and the rest point after them). A table read
+// shorter or longer than that sends no current at all, not even at a place that a flow of its own
+// would fit; one that names no flow (its linearisation from the calibration points) by its places.
+TEST(HartDefaultRows, StoredCurrentsGoOnlyAgainstTheFlowsTheyWereMeasuredAt)
+{
+    const struct
+    {
+        const char* name;
+        const char* flows; // Q_00, Q_01, ... of the stored table
+        const char* currents;
+        const char* sent; // rows 0 to 4
+    } cases[] = {
+        {"the calculation's flows", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "20.00|16.00|12.00|8.00|4.00"},
+        {"a shorter table", "150.0|100.0|50.0|0.0", "16.00|12.00|8.00|4.00", "||||"},
+        {"a longer table", "250.0|200.0|150.0|100.0|50.0|0.0", "24.00|20.00|16.00|12.00|8.00|4.00", "||||"},
+        {"a flow after a row without one", "200.0||100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "||||"},
+        {"no flows", "", "20.00|16.00|12.00|8.00|4.00", "20.00|16.00|12.00|8.00|4.00"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeviceEntry device;
+        const QStringList flows = QString::fromLatin1(c.flows).split(u'|');
+        const QStringList currents = QString::fromLatin1(c.currents).split(u'|');
+        for (int k = 0; k < 13; ++k)
+        {
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flows.value(k));
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
+        }
+        device.Transmitter.TakeSnapshot();
+        QStringList sent;
+        for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), 4))
+            if (row.index <= 4)
+                sent << row.text;
+        EXPECT_EQ(sent.join(u'|'), QLatin1String(c.sent));
+    }
+}
+
 class TavorDXPlugin : public TavorDXPagesFixture
 {
 protected:
@@ -506,3 +545,4 @@ TEST_F(TavorDXPlugin, WithoutASelectionTheDevicesCodesStayUnmarkedAndUnwritten)
     EXPECT_TRUE(profile.EventsOf(159).empty());
     EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
 }
+

@@ -8,6 +8,7 @@
 #include "TransmitterTransfer.h"
 #include "TransmitterValueConversion.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,7 +175,7 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
                 flows << 10.0 * double(k + 1);
         }
         ASSERT_TRUE(Transfer(c.full));
-        EXPECT_EQ(Scale().SktValues, c.positions) << c.skt.size() << " full " << c.full;
+        EXPECT_THAT(Scale().SktValues, ::testing::ElementsAreArray(c.positions)) << c.skt.size() << " full " << c.full;
         EXPECT_EQ(ReferencePoint(), QLatin1String(c.referencePoint)) << c.skt.size() << " full " << c.full;
     }
     SetDecimalSeparator(QLatin1Char('.'));
@@ -500,6 +501,9 @@ TEST_P(TransmitterTransferSeries, MarksAndRestPointComeBackByOneRuleThroughSaveL
         const char* loaded;      // the scale after the load
         const char* series;      // the transmitter's SKT_00 to SKT_12 after the load
         const char* transferred; // the scale after "Transmitter -> TQS" without a read
+        // The record of an earlier version: its transmitter values keep the series with "0.0"
+        // filled in up to SKT_12, and its scale no flows.
+        bool earlierFillIns = false;
     } cases[] = {
         {"a rest point at 0", {95, 75.5, 55, 37.5, 18}, "0", false, false, "95 75.5 55 37.5 18 / 0",
          "95.0|75.5|55.0|37.5|18.0|0.0|||||||", "95 75.5 55 37.5 18 / 0"},
@@ -512,7 +516,11 @@ TEST_P(TransmitterTransferSeries, MarksAndRestPointComeBackByOneRuleThroughSaveL
         // point a mark.
         {"marks only in the points", {95, 75.5, 55, 37.5, 18, 2}, nullptr, true, false, "95 75.5 55 37.5 18 / 2",
          "95.0|75.5|55.0|37.5|18.0|2.0|||||||", "95 75.5 55 37.5 18 / 2"},
-        {"a single mark only in the points", {50}, nullptr, true, false, "50 / none", "50.0||||||||||||", nullptr},
+        {"a single mark only in the points", {50}, nullptr, true, false, "50 / none", "50.0||||||||||||", "50 / none"},
+        {"an earlier version's fill-ins", {95, 75.5, 55, 37.5, 18}, "2", false, false, "95 75.5 55 37.5 18 / 2",
+         "95.0|75.5|55.0|37.5|18.0|2.0|||||||", "95 75.5 55 37.5 18 / 2", true},
+        {"an earlier version's fill-ins after a rest point at 0", {95, 75.5, 55, 37.5, 18}, "0", false, false,
+         "95 75.5 55 37.5 18 / 0", "95.0|75.5|55.0|37.5|18.0|0.0|||||||", "95 75.5 55 37.5 18 / 0", true},
     };
     for (const auto& c : cases)
     {
@@ -536,6 +544,16 @@ TEST_P(TransmitterTransferSeries, MarksAndRestPointComeBackByOneRuleThroughSaveL
         for (int k = 0; k < 13; ++k)
             for (const char* column : {"Q", "SKT", "I"})
                 device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.%s_%02d", column, k), QString());
+        if (c.earlierFillIns)
+        {
+            device.Scale.ScaleData[0].FlowValues.clear();
+            for (int k = 0; k < 13; ++k)
+            {
+                const double skt = k < c.marks.size() ? c.marks[k] : k == c.marks.size() ? QString::fromLatin1(c.restPoint).toDouble() : 0.0;
+                device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.SKT_%02d", k), QString::number(skt, 'f', 1));
+                device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), QStringLiteral("0.0"));
+            }
+        }
         ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
         ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
         if (c.onlyInThePoints)

@@ -141,14 +141,21 @@ std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device)
 std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount)
 {
     const CTqsTransmitterData& values = device.Transmitter;
-    return CurrentRows(pointCount, [&values, &model](int i) {
-        // A current nobody measured (empty, or the 0 a record keeps in its place) is none.
-        const QString name = QStringLiteral("Linearization.") + HartDefaultRowName("I", i);
-        for (const QString& stored : {values.GetSnapshotValue(model + QLatin1Char('.') + name),
-                                      values.GetSnapshotValue(QStringLiteral("TEMP.") + name)})
-            if (LinearizationSeries::IsRecordedCurrent(stored))
-                return stored;
+    const auto stored = [&values, &model](const QString& name) {
+        const QString row = QStringLiteral("Linearization.") + name;
+        for (const QString& text : {values.GetSnapshotValue(model + QLatin1Char('.') + row),
+                                    values.GetSnapshotValue(QStringLiteral("TEMP.") + row)})
+            if (name.startsWith(QLatin1Char('I')) ? LinearizationSeries::IsRecordedCurrent(text) : !text.trimmed().isEmpty())
+                return text;
         return QString();
+    };
+    // A current goes only against the flow it was measured at: a stored table with other flows
+    // than the calculation's rows gives none, and its points must be measured again.
+    const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(stored, pointCount);
+    return CurrentRows(pointCount, [&table, pointCount](int i) {
+        if (!table.fits)
+            return QString();
+        return i < pointCount ? table.atFlows[i] : table.atRestPoint;
     });
 }
 

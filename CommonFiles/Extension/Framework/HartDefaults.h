@@ -95,7 +95,9 @@ QString HartDefaultRowName(const char* column, int row);
 std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device);
 // The currents of the flow points as last loaded or read, never computed: the device's
 // "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn"; a current nobody measured
-// (LinearizationSeries::IsRecordedCurrent) is empty.
+// (LinearizationSeries::IsRecordedCurrent) is empty. A current goes only against the flow it was
+// measured at (LinearizationSeries::ReadTableCurrents): a stored table that does not fit the
+// pointCount flows gives every row empty.
 std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount);
 
 // The transmitter's indices of the operating fluid's references, sent with the process conditions
