@@ -40,7 +40,8 @@ public:
     // may renew the connection and run once more: never inside a transaction, whether it was begun
     // here or by a statement's text.
     bool MayRenew(const QString& nativeError) const;
-    // A statement ran on the session: a transaction that its text begins or ends is noted.
+    // A statement ran on the session: a transaction that its text begins or ends is noted, also
+    // one that it commits implicitly (CSqlDialect::CommitsOpenTransaction).
     void NoteStatement(const QString& sql);
     // Asks the connection whether a transaction is open on it (SQLite: the file's autocommit state;
     // MariaDB: @@in_transaction and @@autocommit, on the connection as it stands, never renewed for

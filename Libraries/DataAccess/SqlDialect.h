@@ -48,8 +48,9 @@ public:
     // next ("COMMIT AND CHAIN"), rolls it back ("ROLLBACK", "XA ROLLBACK", but not "ROLLBACK TO" a
     // savepoint), switches the session's autocommit off (every statement then begins a
     // transaction until the next commit) or on (which commits an open one), or none of these.
-    // What the text cannot show (a statement that commits implicitly, a savepoint that begins a
-    // transaction) only the connection knows (CSession::NoteServerTransaction).
+    // A statement that commits implicitly is none of these (CommitsOpenTransaction tells it); what
+    // the text cannot show (a savepoint that begins a transaction) only the connection knows
+    // (CSession::NoteServerTransaction).
     enum class Transaction
     {
         None,

@@ -134,3 +134,37 @@ TEST(SqlDialect, TransactionEffectOfAStatement)
     for (const auto& c : cases)
         EXPECT_EQ(CSqlDialect::TransactionEffect(QString::fromUtf8(c.sql)), c.effect) << c.sql;
 }
+
+// Whether a statement commits the transaction open before it, so that a lost answer to it leaves
+// unknown whether the transaction was stored: on MariaDB also a definition or a lock before it
+// runs, on SQLite only a commit.
+TEST(SqlDialect, StatementsThatCommitAnOpenTransaction)
+{
+    using Platform::DataLinkEngine;
+    const struct
+    {
+        const char* sql;
+        DataLinkEngine engine;
+        bool commits;
+    } cases[] = {
+        {"COMMIT;", DataLinkEngine::SQLite, true},
+        {"SET autocommit=1", DataLinkEngine::MySql, true},
+        {"/* new table */ CREATE TABLE a (b INTEGER);", DataLinkEngine::MySql, true},
+        {"CREATE TABLE a (b INTEGER);", DataLinkEngine::SQLite, false},
+        {"alter table a add c integer", DataLinkEngine::MySql, true},
+        {"DROP TABLE a", DataLinkEngine::MySql, true},
+        {"TRUNCATE TABLE a", DataLinkEngine::MySql, true},
+        {"LOCK TABLES a WRITE", DataLinkEngine::MySql, true},
+        {"START TRANSACTION", DataLinkEngine::MySql, true},
+        {"BEGIN WORK", DataLinkEngine::MySql, true},
+        // A temporary table is the connection's own: it stays inside the transaction.
+        {"CREATE TEMPORARY TABLE a (b INTEGER)", DataLinkEngine::MySql, false},
+        {"CREATE OR REPLACE TEMPORARY TABLE a (b INTEGER)", DataLinkEngine::MySql, false},
+        {"DROP TEMPORARY TABLE a", DataLinkEngine::MySql, false},
+        {"ROLLBACK AND CHAIN", DataLinkEngine::MySql, false},
+        {"INSERT INTO a SELECT * FROM created", DataLinkEngine::MySql, false},
+        {"UPDATE a SET b='CREATE TABLE'", DataLinkEngine::MySql, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSqlDialect::CommitsOpenTransaction(QString::fromUtf8(c.sql), c.engine), c.commits) << c.sql;
+}
