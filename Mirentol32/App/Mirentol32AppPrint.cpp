@@ -155,12 +155,29 @@ void CMirentol32App::OnSeriesPrint()
         record.m_Commission.VkNo = keys[i].KOMN;
         record.m_Commission.PositionNo = keys[i].POSI;
     }
-    if (!OpenProductionDb(ReadNote(IDS_DB_LOADING_SERIES, QStringLiteral("the load of a series of %1 records").arg(keys.size())),
-                             1, 1, 1, [&](CTqsProductionDb& db) {
-                                 for (size_t i = 0; i < records.size(); ++i)
-                                     read[i] = db.LoadOrder(&records[i]);
-                             }))
+    ProductionDbFailure lost;
+    const int done =
+        OpenProductionDb(ReadNote(IDS_DB_LOADING_SERIES, QStringLiteral("the load of a series of %1 records").arg(keys.size())),
+                         1, 1, 1,
+                         [&](CTqsProductionDb& db) {
+                             for (size_t i = 0; i < records.size(); ++i)
+                             {
+                                 read[i] = db.LoadOrder(&records[i]);
+                                 // A server that stopped answering is not asked for the rest.
+                                 if (!read[i] && (db.GetFailure().kind == ProductionDbFailure::ConnectionLost ||
+                                                  db.GetSession().IsAway()))
+                                     break;
+                             }
+                         },
+                         &lost);
+    // A server lost during the series (or not answering in time): the records read whole are
+    // printed, the rest named with the reason. A database that did not open said so already; a
+    // read the session's end stopped prints nothing.
+    if (!done && lost.kind == ProductionDbFailure::None)
         return;
+    const QString cause = lost.kind == ProductionDbFailure::None         ? QString()
+                          : lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost)
+                                                                         : GetString(IDS_DB_SERVER_UNREACHABLE);
     CWaitCursor wait;
     CPdfJobFiles files;
     const QString title = GetString(IDS_PROGRAM_NAME);
@@ -204,7 +221,8 @@ void CMirentol32App::OnSeriesPrint()
     }
     wait.End();
     if (!notPrinted.isEmpty())
-        AppMessageBox(GetString(IDS_SERIES_NOT_PRINTED) + QLatin1Char('\n') + notPrinted.join(QLatin1Char('\n')),
+        AppMessageBox(GetString(IDS_SERIES_NOT_PRINTED) + QLatin1Char('\n') + notPrinted.join(QLatin1Char('\n')) +
+                          (cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause),
                       MB_OK | MB_ICONERROR);
 }
 

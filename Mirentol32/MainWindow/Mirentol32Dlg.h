@@ -42,7 +42,6 @@
 #include <memory>
 
 class CTqsData;
-struct HandOverText;
 class QMenu;
 class QMenuBar;
 struct FlowData;
@@ -134,9 +133,9 @@ public:
     // leaves a new document; read, when given, tells whether the file was read). The lock of the
     // record the document was goes with it.
     int OpenDocumentFile(const QString& path, bool* read = nullptr);
-    // The same without the question (the caller has the operator's answer); arrived, when given,
-    // is applied to the document read before the pages show it.
-    int ReplaceDocumentByFile(const QString& path, bool* read, const std::function<void(CTqsData&)>& arrived = {});
+    // The same without the question (the caller has the operator's answer). Texts of the file too
+    // long for the database are offered shortened first (AgreeToTextsTooLong); 0 when declined.
+    int ReplaceDocumentByFile(const QString& path, bool* read);
     void RefreshPages(UINT message);
     int UpdateMenuState(int mayRead, int mayWrite);
     void UpdateTitle(const QString& path);
@@ -214,9 +213,10 @@ private:
     // The operator's answer to a hand-over; true when it is taken over. noQuestion leaves out the
     // question whether to take it over, not the one for unsaved work.
     bool AgreeToHandOver(bool noQuestion);
-    // The texts of the hand-over file too long for the database, as the operator takes them over
-    // shortened (none when all fit or the file cannot be read); false when the operator declines.
-    bool AgreeToHandOverTexts(const QString& path, QList<HandOverText>& texts);
+    // The texts of a document that arrived (a hand-over, a file opened) too long for the database:
+    // the operator's shortened forms replace them in it (nothing asked when all fit); false when
+    // the operator declines.
+    bool AgreeToTextsTooLong(CTqsData& arrived);
     void DeclareMessageMap();
     // ActivatePage; true when the page is the active, entered page afterwards.
     // leave: the leave message's lParam (2: the page is left without questions).

@@ -307,23 +307,17 @@ bool CMirentol32Dlg::AgreeToHandOver(bool noQuestion)
     return !app || app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING);
 }
 
-bool CMirentol32Dlg::AgreeToHandOverTexts(const QString& path, QList<HandOverText>& texts)
+bool CMirentol32Dlg::AgreeToTextsTooLong(CTqsData& arrived)
 {
-    texts.clear();
-    // A file that cannot be read is said when it is opened.
-    CTqsData handed;
-    handed.m_pUserUnits = g_data ? g_data->m_pUserUnits : nullptr;
-    if (!handed.ReadXml(path))
-        return true;
-    texts = HandOverTexts::TooLong(handed);
+    QList<HandOverText> texts = HandOverTexts::TooLong(arrived);
     if (texts.isEmpty())
         return true;
-    m_logger.Warn("%s[%d] the hand-over holds %lld texts longer than the database keeps", TRACE_FILE, __LINE__,
+    m_logger.Warn("%s[%d] the document holds %lld texts longer than the database keeps", TRACE_FILE, __LINE__,
                   static_cast<long long>(texts.size()));
-    CHandOverTextsDlg dialog(texts, handed, this);
+    CHandOverTextsDlg dialog(texts, arrived, this);
     if (!dialog.DoModal())
         return false;
-    texts = dialog.Texts();
+    HandOverTexts::Take(arrived, dialog.Texts());
     return true;
 }
 
@@ -340,15 +334,14 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
     activateWindow();
     if (!noQuestion && m_bHandOverQuestionOpen)
         return 1;
-    QList<HandOverText> texts;
+    bool read = false;
     {
+        // The question and the texts too long for the database (asked while the file is read)
+        // are the hand-over's question: another hand-over meanwhile waits for it.
         const QScopedValueRollback<bool> questionOpen(m_bHandOverQuestionOpen, true);
-        if (!AgreeToHandOver(noQuestion != 0) || !AgreeToHandOverTexts(path, texts))
+        if (!AgreeToHandOver(noQuestion != 0) || !ReplaceDocumentByFile(path, &read))
             return 1;
     }
-    bool read = false;
-    if (!ReplaceDocumentByFile(path, &read, [&texts](CTqsData& doc) { HandOverTexts::Take(doc, texts); }))
-        return 1;
     // A file that could not be read left a new document: nothing was taken over.
     if (!read)
         return 1;

@@ -210,18 +210,26 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
     return ReplaceDocumentByFile(path, read);
 }
 
-int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read, const std::function<void(CTqsData&)>& arrived)
+int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read)
 {
     if (read)
         *read = false;
     if (!g_data)
         return 0;
     CMirentol32App* app = GetMirentol32App();
+    // The file is read once, into a document of its own: texts longer than the database keeps are
+    // offered shortened before anything is replaced, and the document checked is the one taken
+    // (a file written anew meanwhile changes nothing). Declined, nothing is replaced.
+    CTqsData file;
+    file.m_pUserUnits = g_data->m_pUserUnits;
+    QString why;
+    const bool fileRead = file.ReadXml(path, &why) != 0;
+    if (fileRead && !AgreeToTextsTooLong(file))
+        return 0;
     UpdatePageData(0, nullptr);
     MainWindowPages::ResetScaleEditor(m_pageScale);
     BroadcastToPages(PageMessage::BeforeDataLoaded(), 0);
-    QString why;
-    if (!g_data->ReadXml(path, &why))
+    if (!fileRead)
     {
         m_logger.Error("%s[%d] %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
         MainMessageBox(IDS_PAGES_LOAD_FAILED, MB_OK | MB_ICONERROR);
@@ -229,8 +237,7 @@ int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read, const
     }
     else
     {
-        if (arrived)
-            arrived(*g_data);
+        g_data->TakeContentFrom(file);
         // A choice the file leaves open below its device (the selection program's documents
         // carry neither indicator nor transmitter) goes on to the device record it names.
         MainWindowPages::ContinueDeviceChoice(m_pageDevice);

@@ -166,7 +166,8 @@ TEST_P(PrintCommands, SeriesSkipsAMissingRecordAndNamesIt)
 
 // The server stops answering (a hung host) in the middle of a statement while a series print reads
 // its records: the windows go on answering, a note says what the program does, and within the read
-// time-out one box names the server; nothing is printed and the open document stays as it was.
+// time-out one box names the records not printed and the server; nothing half-read is printed and
+// the open document stays as it was.
 TEST_P(PrintCommands, AServerThatStopsAnsweringDuringASeriesHoldsNoWindow)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -201,10 +202,10 @@ TEST_P(PrintCommands, AServerThatStopsAnsweringDuringASeriesHoldsNoWindow)
     // A read waits for one answer, and for one attempt to open its connection anew.
     EXPECT_LT(read.took, (CMirentol32App::ReadTimeoutSeconds + Platform::DataLinkProperties().connectTimeout) * 1000)
         << "the print ended " << read.took << " ms after the server stopped";
-    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Produktionsdatenbank konnte nicht geöffnet werden.\n\nDie "
-                                                      "Datenbankanbindung wird deaktiviert.\nDaten können nur in/aus "
-                                                      "XML-Dateien gespeichert/gelesen werden.\n\nDer Datenbankserver ist "
-                                                      "nicht erreichbar oder antwortet nicht.")});
+    EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Diese Datensätze wurden nicht gedruckt:\n"
+                                                      "PA 555001, VK 600001, Pos. 0001: nicht aus der Produktionsdatenbank geladen\n"
+                                                      "PA 555002, VK 600002, Pos. 0002: nicht aus der Produktionsdatenbank geladen\n\n"
+                                                      "Der Datenbankserver ist nicht erreichbar oder antwortet nicht.")});
     EXPECT_EQ(PdfFiles(), QStringList()) << "nothing half-read is printed";
     EXPECT_EQ(g_data->m_Commission.PaNo, before) << "the open document is not touched";
 }

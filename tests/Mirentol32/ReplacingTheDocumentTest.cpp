@@ -388,15 +388,26 @@ TEST_P(ReplacingTheDocument, AHandOverIsTheOperatorsWorkOnlyWhenItWasRead)
 // anything is replaced a window says which texts are too long, with how many characters and how
 // many the database takes, shows each whole and offers it shortened in a field that types no
 // further than the column; the operator's change is what is taken over, and the record then
-// saves. Declining takes nothing over. So on a running program after its question and with
-// "DPX" on the command line.
+// saves. Declining takes nothing over. So on a running program after its question, with "DPX" on
+// the command line, and for a file opened ("XML-Datei öffnen", a file on the command line). The file
+// is read once: a hand-over written anew while the texts are shown changes nothing taken.
 TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShortenedAsShown)
 {
     const QString tag = QStringLiteral("FIC-4711 Durchflussmessung Kuehlwasserruecklauf Halle 3 Linie A, Pumpe 2");
     const QString fluid = QStringLiteral("Ethylenglykol-Wasser-Gemisch 40 Volumenprozent, Kuehlkreis Halle 3, Linie A, Pumpe 2");
     const QString formula = QStringLiteral("C2H6O2 (40 %) + H2O (60 %), inhibiert");
     const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
-    {
+    const QString typedTag = QStringLiteral("FIC-4711 Kuehlwasser Halle 3 A/2");
+    // The file read while the texts are shown is replaced meanwhile by another hand-over: what is
+    // taken is the document checked.
+    const QString rewrittenTag = tag + QStringLiteral(", neu geschrieben");
+    const auto rewrite = [&] {
+        CTqsData another;
+        ReplacingFillOrder(another, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081907"), 1, 0});
+        another.m_Devices[0].TagNo = rewrittenTag;
+        ASSERT_EQ(another.WriteXml(handOver, false, false), 1);
+    };
+    const auto restore = [&] {
         CTqsData selection;
         ReplacingFillOrder(selection, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081906"), 1, 0});
         selection.m_Devices[0].TagNo = tag;
@@ -404,16 +415,18 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
         selection.m_Calculations[0].Substance[0].Name = fluid;
         selection.m_Calculations[0].Substance[0].Formula = formula;
         ASSERT_EQ(selection.WriteXml(handOver, false, false), 1);
-    }
-    const QString typedTag = QStringLiteral("FIC-4711 Kuehlwasser Halle 3 A/2");
+    };
     const struct
     {
         const char* name;
-        int noQuestion;
+        std::function<int()> open;
+        int declined; // the road's result when the texts are declined
         QStringList asked;
     } roads[] = {
-        {"a running program", 0, {App().GetString(310)}},
-        {"the command line's DPX", 1, {}},
+        {"a running program", [&] { return m_dlg->LoadHandOverFile(handOver, 0); }, 1, {App().GetString(310)}},
+        {"the command line's DPX", [&] { return m_dlg->LoadHandOverFile(handOver, 1); }, 1, {}},
+        // "XML-Datei öffnen" and a file on the command line open the file chosen.
+        {"a file opened", [&] { return m_dlg->OpenDocumentFile(handOver); }, 0, {}},
     };
     for (const auto& road : roads)
     {
@@ -425,7 +438,8 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
                             for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
                                 shown << group->title();
                         }});
-        EXPECT_EQ(m_dlg->LoadHandOverFile(handOver, road.noQuestion), 1);
+        ASSERT_NO_FATAL_FAILURE(restore());
+        EXPECT_EQ(road.open(), road.declined);
         EXPECT_EQ(DialogsShown(), 1);
         const QString heading = QStringLiteral("%1: %2 Zeichen übertragen, die Datenbank nimmt höchstens %3 auf");
         EXPECT_EQ(shown, (QStringList{heading.arg(QStringLiteral("TAG-Nummer, Gerät 1")).arg(tag.size()).arg(64),
@@ -456,12 +470,13 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
                             EXPECT_EQ(tagField->text(), tag.left(64)) << "typing stops at the column";
                             QTest::keyClick(tagField, Qt::Key_A, Qt::ControlModifier);
                             QTest::keyClicks(tagField, typedTag);
+                            rewrite();
                             auto* take = Platform::FindControl<QPushButton>(dialog, IDOK);
                             ASSERT_NE(take, nullptr);
                             EXPECT_EQ(take->text(), QStringLiteral("Gekürzt übernehmen"));
                             QTest::mouseClick(take, Qt::LeftButton);
                         }});
-        EXPECT_EQ(m_dlg->LoadHandOverFile(handOver, road.noQuestion), 1);
+        EXPECT_EQ(road.open(), 1);
         EXPECT_FALSE(replacedMeanwhile) << "nothing is replaced before the texts are agreed";
         EXPECT_EQ(handed, (QStringList{tag, fluid, formula}));
         EXPECT_EQ(offered, (QStringList{tag.left(64), fluid.left(64), formula.left(32)}));
