@@ -300,16 +300,23 @@ void CDastropeApp::NameKeptSelection()
         const QString kept = folder + QLatin1String(kKeptSelectionName);
         if (!QFileInfo::exists(kept))
             continue;
-        // Under the name of its moment the copy stays when the next session's end keeps another.
-        QString named = folder + QFileInfo(kept).completeBaseName() + QLatin1Char('_') +
-                        QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-                        QStringLiteral(".xml");
-        if (QFileInfo::exists(named) || !QFile::rename(kept, named))
-            named = kept;
+        // Under the name of its moment the copy (and the customer's text beside it) stays when the
+        // next session's end keeps another.
+        const QString stem = folder + QFileInfo(kept).completeBaseName() + QLatin1Char('_') +
+                             QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        const auto rename = [](const QString& from, const QString& to)
+        { return !QFileInfo::exists(to) && QFile::rename(from, to) ? to : from; };
+        const QString named = rename(kept, stem + QStringLiteral(".xml"));
         m_logger.Info("%s[%d] the last session's end kept a changed selection in %s", TRACE_FILE, __LINE__,
                       qUtf8Printable(named));
         QString text = GetString(IDS_KEPT_SELECTION);
         text.replace(QLatin1String("%s"), QDir::toNativeSeparators(named));
+        if (const QString customer = folder + QLatin1String(kKeptCustomerName); QFileInfo::exists(customer))
+        {
+            QString more = GetString(IDS_KEPT_CUSTOMER);
+            more.replace(QLatin1String("%s"), QDir::toNativeSeparators(rename(customer, stem + QStringLiteral(".txt"))));
+            text += QStringLiteral("\n\n") + more;
+        }
         XMessageBox(nullptr, text, GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | kDastropeTaskModal);
     }
 }

@@ -112,6 +112,8 @@ private:
 // The file name under which the session's end keeps a changed selection until the next start
 // names it.
 inline constexpr const char* kKeptSelectionName = "Dastrope_Kept.xml";
+// Beside it, the customer and reference typed, which the selection's file does not carry.
+inline constexpr const char* kKeptCustomerName = "Dastrope_Kept.txt";
 
 // The selection program's application object; null without one.
 CDastropeApp* GetDastropeApp();

@@ -506,12 +506,17 @@ QString CDastropeDlg::SelectionGoingQuestion(int questionId, bool* canSave)
     // The customer and the reference are work, but no file keeps them.
     QString customer;
     QString reference;
-    const QLabel* tagLabel = Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
-    SplitCustomerText(g_data ? g_data->m_Commission.Customer : QString(), tagLabel ? tagLabel->text() : QString(),
-                      &customer, &reference);
+    SplitDocumentCustomer(&customer, &reference);
     if (!customer.isEmpty() || !reference.isEmpty())
         text += QStringLiteral("\n\n") + GetAppString(IDS_CUSTOMER_NOT_IN_FILE);
     return text;
+}
+
+void CDastropeDlg::SplitDocumentCustomer(QString* customer, QString* reference) const
+{
+    const QLabel* tagLabel = Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
+    SplitCustomerText(g_data ? g_data->m_Commission.Customer : QString(), tagLabel ? tagLabel->text() : QString(),
+                      customer, reference);
 }
 
 bool CDastropeDlg::AgreeToSelectionGoing(int questionId)

@@ -87,6 +87,11 @@ public:
     // one) is written into "Dastrope_Kept.xml" in the first of the kept-selection folders that takes
     // it; without a change nothing is written. The path written, empty when nothing was.
     QString KeepChangedSelection();
+    // Beside the kept selection: the customer and the reference typed, as text, in
+    // "Dastrope_Kept.txt" (none when both are empty).
+    void KeepCustomerText(const QString& folder);
+    // The customer and the reference of the document's customer text, the tag line left out.
+    void SplitDocumentCustomer(QString* customer, QString* reference) const;
     // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
     QString SaveTemporaryDocument();
     // Hands the chosen device to the calibration program: into the folder of the one that runs

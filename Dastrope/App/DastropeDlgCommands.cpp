@@ -41,6 +41,8 @@ constexpr int IDS_COMMAND_XML_FILTER = 154;
 constexpr int IDS_COMMAND_READ_FAILED = 184;
 constexpr int IDS_COMMAND_WRITE_FAILED = 57615;
 constexpr int IDS_COMMAND_NO_HELP = 57414;
+constexpr int IDS_COMMAND_CUSTOMER = 235;  // "Kunde"
+constexpr int IDS_COMMAND_REFERENCE = 236; // "Referenz"
 
 QString CommandCaption(int kindId)
 {
@@ -314,6 +316,7 @@ QString CDastropeDlg::KeepChangedSelection()
         {
             logger.Warn("%s[%d] the program ends with a changed selection: it was written to %s", TRACE_FILE,
                         __LINE__, qUtf8Printable(path));
+            KeepCustomerText(folder);
             m_unsavedWork.MarkKept();
             return path;
         }
@@ -321,6 +324,25 @@ QString CDastropeDlg::KeepChangedSelection()
                      qUtf8Printable(path), qUtf8Printable(error));
     }
     return {};
+}
+
+void CDastropeDlg::KeepCustomerText(const QString& folder)
+{
+    // The customer and the reference, which the selection's file does not carry, beside it as text.
+    const QString path = folder + QLatin1String(kKeptCustomerName);
+    QFile::remove(path);
+    QString customer;
+    QString reference;
+    SplitDocumentCustomer(&customer, &reference);
+    if (customer.isEmpty() && reference.isEmpty())
+        return;
+    QFile file(path);
+    const QByteArray text = (GetAppString(IDS_COMMAND_CUSTOMER) + QStringLiteral(":\n") + customer + QStringLiteral("\n\n") +
+                             GetAppString(IDS_COMMAND_REFERENCE) + QStringLiteral(":\n") + reference + QLatin1Char('\n'))
+                                .toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
+        CTraceLog::GetInstance()->GetLogger("CDastropeDlg").Error("%s[%d] customer and reference not written to %s",
+                                                                 TRACE_FILE, __LINE__, qUtf8Printable(path));
 }
 
 QString CDastropeDlg::SaveTemporaryDocument()

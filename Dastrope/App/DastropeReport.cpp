@@ -4,11 +4,9 @@
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
 #include "PageResults.h"
-#include "PageSubstance.h"
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
-#include "ControlId.h"
 #include "ReportPage.h"
 #include "ReportText.h"
 #include "SubstanceDb.h"
@@ -20,7 +18,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
 #include <QTextOption>
 
@@ -187,12 +184,9 @@ void CDastropeDlg::FillReportVariables(CTqsReport& report)
     // (the tag number is the device's).
     if (g_data)
     {
-        const QLabel* tagLabel =
-            Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
         QString customer;
         QString reference;
-        SplitCustomerText(g_data->m_Commission.Customer, tagLabel ? tagLabel->text() : QString(), &customer,
-                          &reference);
+        SplitDocumentCustomer(&customer, &reference);
         report.SetVariable(QStringLiteral("CUSTOMER"),
                            customer.replace(QLatin1String("\r\n"), QLatin1String("\n")));
         report.SetVariable(QStringLiteral("CUSTOMER_REFERENCE"), reference);

@@ -113,6 +113,7 @@ constexpr int IDS_NO_DEVICE_BEFORE_EXIT = 250;      // changed, but no device ch
 constexpr int IDS_NO_DEVICE_BEFORE_REPLACING = 251; // the same before another selection replaces it
 constexpr int IDS_CUSTOMER_NOT_IN_FILE = 252;       // customer and reference are not kept in the file
 constexpr int IDS_KEPT_SELECTION = 253;             // the last session's end kept a changed selection in %s
+constexpr int IDS_KEPT_CUSTOMER = 254;              // ... and its customer and reference in %s
 constexpr int IDS_WARNING = 57362;
 constexpr int IDS_SUBSTANCE_DB_FAILED = 57396;
 constexpr int IDS_PROGRAM_DB_FAILED = 57408;

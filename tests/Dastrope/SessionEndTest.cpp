@@ -56,7 +56,8 @@ QStringList ProgramFiles(const QString& folder, const QStringList& patterns)
 } // namespace
 
 // Runs only as a child of the test below, on the program folder DASTROPE_TEST_SESSION_FOLDER: types
-// a water task of 250 l/h with the tag "FT-1", chooses the VX75-K10 on the results page and hands it
+// a water task of 250 l/h with the tag "FT-1", the customer "Stadtwerke Nord" and the reference
+// "Anfrage 4711", chooses the VX75-K10 on the results page and hands it
 // over (the calibration program "Mirentol" of the folder is started with a temporary copy) and saves
 // it as "Angebot.xml"; with
 // DASTROPE_TEST_SESSION_CHANGE it then types the tag "FT-KEPT". Prints "ready <title>" and waits;
@@ -93,6 +94,8 @@ TEST(DastropeSessionEndChild, ProgramWithASelection)
             g_settings->m_tqsPath = folder + QStringLiteral("Mirentol");
             PressToolButton(*dialog, Dastrope::ID_PAGE_SUBSTANCE);
             TypeInto(*dialog, CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-1"));
+            TypeInto(*dialog, CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord"));
+            TypeInto(*dialog, CPageSubstance::IDC_REFERENCE, QStringLiteral("Anfrage 4711"));
             for (const auto& [id, value] : {std::pair{CPageSubstance::IDC_TEMPERATURE, "20"},
                                             {CPageSubstance::IDC_PRESSURE, "1"}, {CPageSubstance::IDC_DENSITY, "1"},
                                             {CPageSubstance::IDC_VISCOSITY, "1"}, {CPageSubstance::IDC_MAX_FLOW, "250"}})
@@ -184,15 +187,20 @@ TEST(DastropeSessionEnd, AChangedSelectionIsKeptAndTheTemporaryFilesGo)
         EXPECT_EQ(selection.m_Devices.first().TagNo, QStringLiteral("FT-KEPT"));
         EXPECT_DOUBLE_EQ(selection.m_Calculations.value(0).Flow[0].MaxFlow.Value, 250.0);
         EXPECT_EQ(selection.m_DeviceData.DeviceDataId, 104) << "the device chosen";
+        // The customer and the reference, which the file does not carry, beside it.
+        const QString customer = QString::fromUtf8(TestSupport::ReadFile(folder.File(QLatin1String(kKeptCustomerName))));
+        EXPECT_TRUE(customer.contains(QStringLiteral("Stadtwerke Nord"))) << customer.toStdString();
+        EXPECT_TRUE(customer.contains(QStringLiteral("Anfrage 4711"))) << customer.toStdString();
 
         // The next start names the file; the start after it has nothing to name.
         const DastropeRun next = RunDastrope(folder);
         ASSERT_TRUE(next.mainDialogShown);
-        const QStringList named = ProgramFiles(folder.Path(), {QStringLiteral("Dastrope_Kept_*.xml")});
-        ASSERT_EQ(named.size(), 1);
+        const QStringList named = ProgramFiles(folder.Path(), {QStringLiteral("Dastrope_Kept_*")});
+        ASSERT_EQ(named.size(), 2) << named.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(QFile::exists(kept));
         ASSERT_EQ(next.asked.size(), 1);
-        EXPECT_TRUE(next.asked.first().text.contains(folder.File(named.first()))) << next.asked.first().text.toStdString();
+        for (const QString& file : named)
+            EXPECT_TRUE(next.asked.first().text.contains(folder.File(file))) << next.asked.first().text.toStdString();
         EXPECT_TRUE(RunDastrope(folder).asked.isEmpty());
     }
 }
