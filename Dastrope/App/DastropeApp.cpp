@@ -11,6 +11,8 @@
 #include "AutoUpdateStartup.h"
 #include "ComActivation.h"
 #include "MainThreadCom.h"
+#include "Prompt.h"
+#include "SessionEndWatcher.h"
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
@@ -23,12 +25,14 @@
 #include "XMessageBox.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 
 using namespace Dastrope;
 
@@ -221,7 +225,12 @@ bool CDastropeApp::InitInstance()
     g_data->NewDocument(false);
     g_data->m_UserName = GetString(IDS_PROGRAM_NAME);
 
-    // 17. The main dialog.
+    // The session ended during the start-up: no main dialog.
+    if (m_bSessionEnded)
+        return false;
+
+    // 17. The main dialog; first the selection the last session's end kept, if any.
+    NameKeptSelection();
     {
         CDastropeDlg dialog(nullptr);
         m_pMainDlg = &dialog;
@@ -251,6 +260,65 @@ int CDastropeApp::ExitInstance()
         QFile::remove(file);
     m_tempFiles.clear();
     return 0;
+}
+
+void CDastropeApp::OnEndSession()
+{
+    if (m_bSessionEnded)
+        return;
+    m_bSessionEnded = true;
+    m_logger.Info("%s[%d] System Shutdown event received", TRACE_FILE, __LINE__);
+    // From here on nothing waits for the operator: questions still to come are answered as if their
+    // boxes were closed.
+    Platform::EndPrompts();
+    // Nobody is asked whether to save: a changed selection goes into a file of its own.
+    if (m_pMainDlg)
+        m_pMainDlg->KeepChangedSelection();
+    // Every box and dialog that is open ends as if cancelled, whatever start-up step or command
+    // opened it; then the main dialog closes without its question.
+    EndModalWindows(m_pMainDlg);
+    if (m_pMainDlg)
+        m_pMainDlg->close();
+    // And every wait that runs an event loop of its own ends, so that the program leaves by its
+    // exit routine, which removes the temporary files.
+    QCoreApplication::exit(0);
+}
+
+QStringList CDastropeApp::KeptSelectionFolders()
+{
+    QStringList folders{GetAppFolder()};
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!data.isEmpty())
+        folders << QDir::cleanPath(data) + QLatin1Char('/');
+    return folders;
+}
+
+void CDastropeApp::NameKeptSelection()
+{
+    for (const QString& folder : KeptSelectionFolders())
+    {
+        const QString kept = folder + QLatin1String(kKeptSelectionName);
+        if (!QFileInfo::exists(kept))
+            continue;
+        // Under the name of its moment the copy (and the customer's text beside it) stays when the
+        // next session's end keeps another.
+        const QString stem = folder + QFileInfo(kept).completeBaseName() + QLatin1Char('_') +
+                             QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        const auto rename = [](const QString& from, const QString& to)
+        { return !QFileInfo::exists(to) && QFile::rename(from, to) ? to : from; };
+        const QString named = rename(kept, stem + QStringLiteral(".xml"));
+        m_logger.Info("%s[%d] the last session's end kept a changed selection in %s", TRACE_FILE, __LINE__,
+                      qUtf8Printable(named));
+        QString text = GetString(IDS_KEPT_SELECTION);
+        text.replace(QLatin1String("%s"), QDir::toNativeSeparators(named));
+        if (const QString customer = folder + QLatin1String(kKeptCustomerName); QFileInfo::exists(customer))
+        {
+            QString more = GetString(IDS_KEPT_CUSTOMER);
+            more.replace(QLatin1String("%s"), QDir::toNativeSeparators(rename(customer, stem + QStringLiteral(".txt"))));
+            text += QStringLiteral("\n\n") + more;
+        }
+        XMessageBox(nullptr, text, GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | kDastropeTaskModal);
+    }
 }
 
 QString CDastropeApp::LoadResString(int id) const

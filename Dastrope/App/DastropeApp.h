@@ -62,6 +62,20 @@ public:
     bool IsPartnerEdition() const { return m_bPartnerEdition != 0; }
     bool IsStartedFromCd() const { return m_bStartedFromCd != 0; }
 
+    // The desktop session ends while the program runs (log-out, shut-down, SIGTERM, SIGHUP):
+    // nobody is asked any more, a changed selection is kept in a file of its own (named at the next
+    // start), every open box and dialog ends as if cancelled and the main dialog closes without its
+    // question; the exit routine then removes the temporary files. Once; a second order waits for
+    // the first.
+    void OnEndSession();
+    bool HasSessionEnded() const { return m_bSessionEnded; }
+    // Where the session's end keeps a changed selection: beside the program, or, where that folder
+    // cannot be written (a CD), in the user's data folder.
+    static QStringList KeptSelectionFolders();
+    // At the start: a selection the last session's end kept is named in a box, under a name of its
+    // own (its moment), so that the next session's end does not write over it.
+    void NameKeptSelection();
+
     // The text id of the message that ended the start-up (0 when the main dialog ran or the start
     // ended without a message).
     int GetStartFailureText() const { return m_nStartFailureText; }
@@ -92,7 +106,14 @@ private:
     int m_nStartFailureText = 0;
     bool m_bMainDialogRan = false;
     bool m_bExited = false;
+    bool m_bSessionEnded = false;
 };
+
+// The file name under which the session's end keeps a changed selection until the next start
+// names it.
+inline constexpr const char* kKeptSelectionName = "Dastrope_Kept.xml";
+// Beside it, the customer and reference typed, which the selection's file does not carry.
+inline constexpr const char* kKeptCustomerName = "Dastrope_Kept.txt";
 
 // The selection program's application object; null without one.
 CDastropeApp* GetDastropeApp();

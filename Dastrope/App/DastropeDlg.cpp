@@ -437,7 +437,9 @@ void CDastropeDlg::closeEvent(QCloseEvent* event)
     // The settings page keeps what was entered when the window closes on it.
     if (m_navigator->Current() == CPageNavigator::CONFIGURATION)
         m_pageConfiguration->OnLeavePage(0);
-    if (!AgreeToSelectionGoing(IDS_SAVE_BEFORE_EXIT))
+    // At the session's end nobody is asked: the change was kept already.
+    const CDastropeApp* app = GetDastropeApp();
+    if (!(app && app->HasSessionEnded()) && !AgreeToSelectionGoing(IDS_SAVE_BEFORE_EXIT))
     {
         event->ignore();
         return;
@@ -464,6 +466,9 @@ QByteArray CDastropeDlg::SelectionSnapshot(bool takeEntries)
         if (families->item(row)->isSelected())
             text += ' ' + QByteArray::number(families->item(row)->data(Qt::UserRole).toInt());
     text += "\nfloat material " + QByteArray::number(m_pageDevice->FloatMaterials()->currentIndex());
+    // The customer and the reference live in the commission data, which the file does not carry:
+    // typed, they are work all the same.
+    text += "\ncustomer " + g_data->m_Commission.Customer.toUtf8();
     return text;
 }
 
@@ -489,12 +494,46 @@ void CDastropeDlg::UpdateTitle()
     setWindowTitle(title);
 }
 
+QString CDastropeDlg::SelectionGoingQuestion(int questionId, bool* canSave)
+{
+    // Only a device chosen for the task as it stands can be saved: without one, "Yes" would end in
+    // the save's refusal, so the question says so and offers what can be done.
+    TakePageEntries();
+    *canSave = m_pageResults->ChosenResult() != nullptr;
+    QString text = GetAppString(*canSave ? questionId
+                                         : (questionId == IDS_SAVE_BEFORE_EXIT ? IDS_NO_DEVICE_BEFORE_EXIT
+                                                                               : IDS_NO_DEVICE_BEFORE_REPLACING));
+    // The customer and the reference are work, but no file keeps them.
+    QString customer;
+    QString reference;
+    SplitDocumentCustomer(&customer, &reference);
+    if (!customer.isEmpty() || !reference.isEmpty())
+        text += QStringLiteral("\n\n") + GetAppString(IDS_CUSTOMER_NOT_IN_FILE);
+    return text;
+}
+
+void CDastropeDlg::SplitDocumentCustomer(QString* customer, QString* reference) const
+{
+    const QLabel* tagLabel = Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
+    SplitCustomerText(g_data ? g_data->m_Commission.Customer : QString(), tagLabel ? tagLabel->text() : QString(),
+                      customer, reference);
+}
+
 bool CDastropeDlg::AgreeToSelectionGoing(int questionId)
 {
     const auto ask = [this, questionId]
     {
-        const uint32_t answer = XMessageBox(this, GetAppString(questionId), GetAppString(IDS_PROGRAM_NAME),
-                                            MB_YESNOCANCEL | MB_ICONQUESTION);
+        bool canSave = false;
+        const QString question = SelectionGoingQuestion(questionId, &canSave);
+        if (!canSave)
+        {
+            // OK goes on without the change, Cancel stays to choose a device and save.
+            const uint32_t answer = XMessageBox(this, question, GetAppString(IDS_PROGRAM_NAME),
+                                                MB_OKCANCEL | MB_ICONQUESTION);
+            return (answer & 0xFFFF) == IDOK ? IDNO : IDCANCEL;
+        }
+        const uint32_t answer =
+            XMessageBox(this, question, GetAppString(IDS_PROGRAM_NAME), MB_YESNOCANCEL | MB_ICONQUESTION);
         return static_cast<int>(answer & 0xFFFF);
     };
     const bool agreed = m_unsavedWork.AgreeToGoing(ask, [this] { SaveAsXml(QString(), true); });

@@ -60,6 +60,10 @@ public:
     // Before the selection goes (the program ends, "Neu", a load): a change is asked for once with
     // the question (yes saves, no goes on, cancel stays). True when the selection may go.
     bool AgreeToSelectionGoing(int questionId);
+    // The question before the selection goes: questionId's text, or, without a device chosen for
+    // the task as it stands (canSave false), the question that says so; either names the customer
+    // and reference that no file keeps.
+    QString SelectionGoingQuestion(int questionId, bool* canSave);
     // Stores what the current page holds, as leaving it does, before a command replaces the
     // document and shows the page anew: what was typed on the settings page is kept (and written)
     // and shown while the command runs.
@@ -79,6 +83,15 @@ public:
     // Reads a document (empty path: asked for) and computes its families again with its device
     // preselected; false after a message.
     bool LoadFromXml(const QString& path);
+    // At the session's end: a changed selection (the task as typed, the chosen device when there is
+    // one) is written into "Dastrope_Kept.xml" in the first of the kept-selection folders that takes
+    // it; without a change nothing is written. The path written, empty when nothing was.
+    QString KeepChangedSelection();
+    // Beside the kept selection: the customer and the reference typed, as text, in
+    // "Dastrope_Kept.txt" (none when both are empty).
+    void KeepCustomerText(const QString& folder);
+    // The customer and the reference of the document's customer text, the tag line left out.
+    void SplitDocumentCustomer(QString* customer, QString* reference) const;
     // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.
     QString SaveTemporaryDocument();
     // Hands the chosen device to the calibration program: into the folder of the one that runs

@@ -18,6 +18,7 @@
 #include "NormValues.h"
 #include "RegularFile.h"
 #include "TqsData.h"
+#include "TraceLog.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 #include "XmlText.h"
@@ -40,6 +41,8 @@ constexpr int IDS_COMMAND_XML_FILTER = 154;
 constexpr int IDS_COMMAND_READ_FAILED = 184;
 constexpr int IDS_COMMAND_WRITE_FAILED = 57615;
 constexpr int IDS_COMMAND_NO_HELP = 57414;
+constexpr int IDS_COMMAND_CUSTOMER = 235;  // "Kunde"
+constexpr int IDS_COMMAND_REFERENCE = 236; // "Referenz"
 
 QString CommandCaption(int kindId)
 {
@@ -220,16 +223,24 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     // operator gets this program's one message, not the document reader's as well) or has no
     // calculation (no selection to show) replaces nothing of the open selection. Its user units
     // join the program's list only with the document.
-    CTqsData loaded;
-    loaded.m_UserName = g_data->m_UserName;
-    loaded.m_AccessLevel = g_data->m_AccessLevel;
-    if (!CommandIsWellFormedXml(path) || !loaded.ReadXml(path) || loaded.m_Calculations.isEmpty())
+    const auto read = [this, &path](CTqsData& loaded)
     {
+        loaded.m_UserName = g_data->m_UserName;
+        loaded.m_AccessLevel = g_data->m_AccessLevel;
+        if (CommandIsWellFormedXml(path) && loaded.ReadXml(path) && !loaded.m_Calculations.isEmpty())
+            return true;
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
         return false;
-    }
+    };
+    // A file that cannot be taken asks nothing; one that can is read again after the question,
+    // whose "Yes" may have saved the selection into this very file.
+    if (CTqsData probe; !read(probe))
+        return false;
     if (!AgreeToSelectionGoing(IDS_SAVE_BEFORE_REPLACING))
+        return false;
+    CTqsData loaded;
+    if (!read(loaded))
         return false;
     g_data->TakeContentFrom(loaded);
     g_data->RegisterUserUnits();
@@ -282,6 +293,56 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     m_unsavedWork.MarkKept();
     UpdateTitle();
     return true;
+}
+
+QString CDastropeDlg::KeepChangedSelection()
+{
+    if (!g_data || !HasSelectionChanged())
+        return {};
+    // The selection as the pages hold it: what was typed, and the device chosen for it (which a
+    // load preselects again in the task's list).
+    StoreCurrentPage();
+    if (const DeviceResult* chosen = m_pageResults->ChosenResult())
+        m_pageResults->WriteChosenDevice(*chosen);
+    CTqsData copy;
+    copy.CopyContentFrom(*g_data);
+    SecurityData::ClearRevisions(&copy.m_Security);
+    CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CDastropeDlg");
+    for (const QString& folder : CDastropeApp::KeptSelectionFolders())
+    {
+        const QString path = folder + QLatin1String(kKeptSelectionName);
+        QString error;
+        if (QDir().mkpath(folder) && copy.WriteXml(path, true, false, &error))
+        {
+            logger.Warn("%s[%d] the program ends with a changed selection: it was written to %s", TRACE_FILE,
+                        __LINE__, qUtf8Printable(path));
+            KeepCustomerText(folder);
+            m_unsavedWork.MarkKept();
+            return path;
+        }
+        logger.Error("%s[%d] the changed selection was not written to %s: %s", TRACE_FILE, __LINE__,
+                     qUtf8Printable(path), qUtf8Printable(error));
+    }
+    return {};
+}
+
+void CDastropeDlg::KeepCustomerText(const QString& folder)
+{
+    // The customer and the reference, which the selection's file does not carry, beside it as text.
+    const QString path = folder + QLatin1String(kKeptCustomerName);
+    QFile::remove(path);
+    QString customer;
+    QString reference;
+    SplitDocumentCustomer(&customer, &reference);
+    if (customer.isEmpty() && reference.isEmpty())
+        return;
+    QFile file(path);
+    const QByteArray text = (GetAppString(IDS_COMMAND_CUSTOMER) + QStringLiteral(":\n") + customer + QStringLiteral("\n\n") +
+                             GetAppString(IDS_COMMAND_REFERENCE) + QStringLiteral(":\n") + reference + QLatin1Char('\n'))
+                                .toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
+        CTraceLog::GetInstance()->GetLogger("CDastropeDlg").Error("%s[%d] customer and reference not written to %s",
+                                                                 TRACE_FILE, __LINE__, qUtf8Printable(path));
 }
 
 QString CDastropeDlg::SaveTemporaryDocument()

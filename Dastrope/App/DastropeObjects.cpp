@@ -3,6 +3,7 @@
 #include "DastropeApp.h"
 #include "DastropeSettings.h"
 #include "DpxDb.h"
+#include "SessionEndWatcher.h"
 #include "TraceLog.h"
 
 CDastropeSettings* g_settings = nullptr;
@@ -40,6 +41,8 @@ CDastropeObjects::~CDastropeObjects()
 
 int RunDastropeApp(CDastropeApp& app)
 {
+    // The end of the desktop session reaches the application on its event loops.
+    CSessionEndWatcher watcher([&app] { app.OnEndSession(); });
     app.InitInstance();
     return app.ExitInstance();
 }

@@ -4,11 +4,11 @@
 #include "DastropeObjects.h"
 #include "DastropeSettings.h"
 #include "PageResults.h"
-#include "PageSubstance.h"
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
-#include "ControlId.h"
+#include "ReportPage.h"
+#include "ReportText.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -16,7 +16,15 @@
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 
-#include <QLabel>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 using namespace Dastrope;
 
@@ -68,6 +76,89 @@ constexpr DastropeReportLabel kDastropeReportLabels[] = {
     {"TEXT_FLOW_RANGE", 180}, {"TEXT_FULL_SCALE", 243},    {"TEXT_FLOW_TYPE", 244},
     {"TEXT_REMARKS", 245},    {"TEXT_SALES_CONTACT", 246}, {"TEXT_DATABASE", 247},
 };
+// The customer's texts: their boxes wrap and grow with their lines. (The tag's box holds the
+// longest tag the field takes.)
+const char* const kDastropeGrowingTexts[] = {"$CUSTOMER", "$CUSTOMER_REFERENCE"};
+
+// The height (tenths of a millimetre) a wrapping box needs for its text as the sheet prints it: 0
+// for a box that prints nothing. Measured with the report's font on a device of 254 dots per inch,
+// where a dot is a tenth of a millimetre; a little narrower than the box and with half a line more,
+// since the printer may set a word a hair wider.
+int DastropeNeededHeight(const CReportDocument& report, QPainter& painter, const CReportText& box)
+{
+    if (!box.EvaluateCondition())
+        return 0;
+    const QString text = CReportText::UnescapeText(report.ReplaceVariables(box.m_text));
+    if (text.trimmed().isEmpty())
+        return 0;
+    QFont font;
+    if (!report.SelectFont(&painter, box.m_fontName, font, 1.0))
+        return box.m_height;
+    painter.setFont(font);
+    QTextOption option(Qt::AlignTop | Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QRectF lines = painter.boundingRect(QRectF(0, 0, box.m_width * 0.97, 1e6), text, option);
+    return static_cast<int>(std::ceil(lines.height() + painter.fontMetrics().lineSpacing() / 2.0));
+}
+
+// The sheet as its texts need it: the boxes of the customer's texts grow with their lines and push
+// what stands below them down; the room they took is taken back from the wrapping boxes further
+// down where they leave it free (no warnings, a short remark), so that the sheet stays one page.
+void DastropeLayOutSheet(CReportDocument& report)
+{
+    CReportPage* page = report.GetTemplate(0);
+    if (!page)
+        return;
+    QImage device(16, 16, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000);
+    device.setDotsPerMeterY(10000);
+    QPainter painter(&device);
+    std::vector<CReportText*> texts;
+    for (const auto& element : page->GetElements())
+        if (auto* text = dynamic_cast<CReportText*>(element.get()); text && text->m_wordWrap && text->m_angle == 0)
+            texts.push_back(text);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const CReportText* a, const CReportText* b) { return a->GetY() < b->GetY(); });
+    // Every element from a height on moves by dy.
+    const auto moveFrom = [page](int from, int dy)
+    {
+        for (const auto& element : page->GetElements())
+            if (element->GetY() >= from)
+                element->Offset(0, dy);
+    };
+    int grown = 0;
+    int grownBottom = 0;
+    for (CReportText* box : texts)
+    {
+        const bool growing = std::any_of(std::begin(kDastropeGrowingTexts), std::end(kDastropeGrowingTexts),
+                                         [box](const char* name) { return box->m_text == QLatin1String(name); });
+        if (!growing)
+            continue;
+        const int need = DastropeNeededHeight(report, painter, *box);
+        if (need > box->m_height)
+        {
+            const int bottom = box->GetY() + box->m_height;
+            grown += need - box->m_height;
+            moveFrom(bottom, need - box->m_height);
+            box->m_height = need;
+        }
+        grownBottom = std::max(grownBottom, box->GetY() + box->m_height);
+    }
+    for (CReportText* box : texts)
+    {
+        if (grown <= 0)
+            break;
+        if (box->GetY() < grownBottom)
+            continue;
+        const int take = std::min(grown, box->m_height - DastropeNeededHeight(report, painter, *box));
+        if (take <= 0)
+            continue;
+        const int bottom = box->GetY() + box->m_height;
+        box->m_height -= take;
+        moveFrom(bottom, -take);
+        grown -= take;
+    }
+}
 } // namespace
 
 void CDastropeDlg::FillReportVariables(CTqsReport& report)
@@ -93,12 +184,9 @@ void CDastropeDlg::FillReportVariables(CTqsReport& report)
     // (the tag number is the device's).
     if (g_data)
     {
-        const QLabel* tagLabel =
-            Platform::FindControl<QLabel>(m_pageSubstance, CPageSubstance::IDC_TAG_LABEL);
         QString customer;
         QString reference;
-        SplitCustomerText(g_data->m_Commission.Customer, tagLabel ? tagLabel->text() : QString(), &customer,
-                          &reference);
+        SplitDocumentCustomer(&customer, &reference);
         report.SetVariable(QStringLiteral("CUSTOMER"),
                            customer.replace(QLatin1String("\r\n"), QLatin1String("\n")));
         report.SetVariable(QStringLiteral("CUSTOMER_REFERENCE"), reference);
@@ -113,5 +201,6 @@ void CDastropeDlg::PrintReport()
     if (!report.LoadFromFile(GetAppFolder() + QStringLiteral("Reports/Dastrope_Report.xml")))
         return;
     FillReportVariables(report);
+    DastropeLayOutSheet(report);
     report.PrintToDefaultPrinter(QStringLiteral("DASTROPE"), TRUE);
 }

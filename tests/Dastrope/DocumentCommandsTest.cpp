@@ -172,6 +172,37 @@ protected:
         QApplication::processEvents();
     }
     void TypeOnFluidPage(int id, const QString& text) { Type(m_main->SubstancePage(), id, text); }
+    // The roads on which the selection goes: the exit, "Neu" and a load.
+    enum class Road
+    {
+        Exit,
+        New,
+        Load
+    };
+    // Takes the road, the question before the selection goes answered with the answer and the file
+    // dialogs that open with the files (the file to load, the file a "Yes" saves into); the
+    // questions asked.
+    QList<Platform::PromptRequest> TakeRoad(Road road, int answer, const QStringList& files)
+    {
+        TestSupport::RecordingAnswerer asked(false);
+        asked.answers = {static_cast<uint32_t>(answer)};
+        const Platform::CPromptAnswererScope scope(&asked);
+        PickFiles(files);
+        switch (road)
+        {
+        case Road::Exit:
+            m_main->close();
+            break;
+        case Road::New:
+            m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+            break;
+        case Road::Load:
+            Press(Dastrope::ID_FILE_LOAD_XML);
+            break;
+        }
+        QApplication::processEvents();
+        return asked.asked;
+    }
     QString FluidPageText(int id) { return Controls::GetDlgItemText(m_main->SubstancePage(), id); }
     CResultListCtrl& List() { return *m_main->ResultsPage()->ResultList(); }
     // The row of a device in the results page's list, -1 when it is not listed.
@@ -766,12 +797,6 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
     EXPECT_TRUE(TakeBoxes().isEmpty());
     ASSERT_EQ(m_main->CurrentPage(), m_main->DevicePage());
 
-    enum class Road
-    {
-        Exit,
-        New,
-        Load
-    };
     const struct
     {
         const char* name;
@@ -805,34 +830,18 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
             TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-1000"));
             EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved + QLatin1Char('*'));
 
-            TestSupport::RecordingAnswerer asked(false);
-            asked.answers = {static_cast<uint32_t>(answer)};
-            {
-                const Platform::CPromptAnswererScope scope(&asked);
-                QStringList files;
-                if (road.road == Road::Load)
-                    files << QStringLiteral("Anderes.xml");
-                if (answer == IDYES)
-                    files << savedOnYes;
-                PickFiles(files);
-                switch (road.road)
-                {
-                case Road::Exit:
-                    m_main->close();
-                    break;
-                case Road::New:
-                    m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
-                    break;
-                case Road::Load:
-                    Press(Dastrope::ID_FILE_LOAD_XML);
-                    break;
-                }
-                QApplication::processEvents();
-            }
+            QStringList files;
+            if (road.road == Road::Load)
+                files << QStringLiteral("Anderes.xml");
+            if (answer == IDYES)
+                files << savedOnYes;
             QStringList questions;
-            for (const Platform::PromptRequest& request : asked.asked)
+            for (const Platform::PromptRequest& request : TakeRoad(road.road, answer, files))
                 questions << request.text;
-            EXPECT_EQ(questions, QStringList{GetAppString(road.question)}) << "asked once";
+            // The customer and reference typed are named as not kept in the file.
+            EXPECT_EQ(questions, QStringList{GetAppString(road.question) + QStringLiteral("\n\n") +
+                                             GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE)})
+                << "asked once";
             EXPECT_EQ(SavedTag(m_folder->File(saved)), QStringLiteral("FT-999"));
             EXPECT_EQ(QFile::exists(m_folder->File(savedOnYes)), answer == IDYES);
             if (answer == IDYES)
@@ -864,6 +873,145 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
             }
             TakeBoxes();
         }
+}
+
+// The customer and the reference, which no file keeps, are work all the same: typed alone they mark
+// the title, and the question before the selection goes says that the file does not keep them.
+TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceIsAskedForAndNamedAsNotKept)
+{
+    m_main->show();
+    ChooseDeviceForTypedTask(104);
+    const struct
+    {
+        const char* name;
+        int field;
+        const char* text;
+    } cases[] = {{"customer", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12"},
+                 {"reference", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("Angebot_%1.xml").arg(QLatin1String(c.name));
+        PickFile(file);
+        Press(Dastrope::ID_FILE_SAVE_XML);
+        ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file);
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(c.field, QString::fromUtf8(c.text));
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
+        TestSupport::RecordingAnswerer asked(false);
+        asked.answers = {IDCANCEL};
+        {
+            const Platform::CPromptAnswererScope scope(&asked);
+            m_main->close();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(asked.asked.size(), 1);
+        EXPECT_EQ(asked.asked.first().text, GetAppString(Dastrope::IDS_SAVE_BEFORE_EXIT) + QStringLiteral("\n\n") +
+                                                GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE));
+        EXPECT_TRUE(m_main->isVisible());
+        EXPECT_EQ(FluidPageText(c.field), QString::fromUtf8(c.text));
+    }
+}
+
+// A change without a device chosen for the task as it stands cannot be saved: the question before
+// the selection goes says so and offers what can be done, OK going on without the change and Cancel
+// staying with it (to choose a device and save).
+TEST_F(DastropeDocumentCommands, WithoutAChosenDeviceTheQuestionOffersWhatCanBeDone)
+{
+    const struct
+    {
+        const char* name;
+        Road road;
+        int question;
+    } roads[] = {{"exit", Road::Exit, Dastrope::IDS_NO_DEVICE_BEFORE_EXIT},
+                 {"Neu", Road::New, Dastrope::IDS_NO_DEVICE_BEFORE_REPLACING},
+                 {"load", Road::Load, Dastrope::IDS_NO_DEVICE_BEFORE_REPLACING}};
+    m_main->show();
+    ChooseDeviceForTypedTask(103);
+    PickFile(QStringLiteral("Anderes.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    for (const auto& road : roads)
+        for (const int answer : {IDCANCEL, IDOK})
+        {
+            SCOPED_TRACE(std::string(road.name) + (answer == IDOK ? ", OK" : ", cancel"));
+            {
+                TestSupport::RecordingAnswerer drop(false);
+                drop.answers = {IDOK};
+                const Platform::CPromptAnswererScope scope(&drop);
+                m_main->show();
+                m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+                QApplication::processEvents();
+            }
+            // A task typed, no list computed for it yet.
+            Press(Dastrope::ID_PAGE_SUBSTANCE);
+            TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("250"));
+            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE*"));
+            const QList<Platform::PromptRequest> asked = TakeRoad(
+                road.road, answer, road.road == Road::Load ? QStringList{QStringLiteral("Anderes.xml")} : QStringList());
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked.first().text, GetAppString(road.question));
+            EXPECT_EQ(asked.first().style & MB_TYPEMASK, static_cast<uint32_t>(MB_OKCANCEL));
+            EXPECT_TRUE(TakeBoxes().isEmpty()) << "no refusal follows";
+            if (answer == IDCANCEL)
+            {
+                EXPECT_TRUE(m_main->isVisible());
+                EXPECT_EQ(m_main->CurrentPage(), m_main->SubstancePage());
+                EXPECT_EQ(FluidPageText(CPageSubstance::IDC_MAX_FLOW), QStringLiteral("250"));
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE*"));
+            }
+            else if (road.road == Road::Exit)
+                EXPECT_FALSE(m_main->isVisible());
+            else if (road.road == Road::New)
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+            else
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
+        }
+}
+
+// A load whose "Yes" saves the change into the very file being loaded shows that file as the save
+// left it: the change under the file's name, unmarked, and a later save keeps it.
+TEST_F(DastropeDocumentCommands, ALoadWhoseYesSavesIntoTheLoadedFileShowsTheSavedSelection)
+{
+    m_main->show();
+    ChooseDeviceForTypedTask(104);
+    PickFile(QStringLiteral("Angebot.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-1000"));
+    ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Angebot.xml*"));
+
+    TestSupport::RecordingAnswerer asked(false);
+    asked.answers = {IDYES};
+    {
+        const Platform::CPromptAnswererScope scope(&asked);
+        // The file to load, then the same file for the save, which asks whether to replace it.
+        TestSupport::OnceModalShown([this](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            TestSupport::OnceModalShown([this](QDialog* save) {
+                auto* saveFiles = qobject_cast<QFileDialog*>(save);
+                ASSERT_NE(saveFiles, nullptr);
+                saveFiles->setDirectory(m_folder->Path());
+                saveFiles->selectFile(QStringLiteral("Angebot.xml"));
+                TestSupport::OnceModalShown([](QDialog* box) {
+                    auto* replace = qobject_cast<QMessageBox*>(box);
+                    ASSERT_NE(replace, nullptr);
+                    replace->button(QMessageBox::Yes)->click();
+                });
+                QMetaObject::invokeMethod(saveFiles, "accept", Qt::DirectConnection);
+            });
+            files->setDirectory(m_folder->Path());
+            files->selectFile(QStringLiteral("Angebot.xml"));
+            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        });
+        Press(Dastrope::ID_FILE_LOAD_XML);
+    }
+    ASSERT_EQ(asked.asked.size(), 1);
+    EXPECT_EQ(SavedTag(m_folder->File(QStringLiteral("Angebot.xml"))), QStringLiteral("FT-1000"));
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Angebot.xml"));
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    EXPECT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), QStringLiteral("FT-1000"));
+    EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Angebot.xml"));
 }
 
 // The device chosen on the results page stays chosen on the other pages: save, print, e-mail and the
@@ -1242,6 +1390,88 @@ TEST_F(DastropeDocumentCommands, ALongTagIsPrintedWholeOnTheSheet)
             SaveScreenshot(
                 &shown, QStringLiteral("Dastrope_Report_long_tag_%1%2")
                             .arg(QLatin1String(language), tag.contains(QLatin1Char(' ')) ? "" : "_unbroken"));
+        }
+    }
+}
+
+// A six-line customer address and a long reference (one of 74 characters, one as long as the field
+// takes) print whole, in both languages: each word inside its box's columns and between its label and
+// the next one, as the boxes wrap and grow with their lines; nothing stands on another text, and the
+// sheet stays one page.
+TEST_F(DastropeDocumentCommands, ALongReferenceAndASixLineCustomerArePrintedWhole)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    const QString definition = m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"));
+    const QRectF customerBox = PdfTools::DefinitionBox(definition, QStringLiteral("$CUSTOMER"));
+    const QRectF referenceBox = PdfTools::DefinitionBox(definition, QStringLiteral("$CUSTOMER_REFERENCE"));
+    ASSERT_FALSE(customerBox.isEmpty());
+    ASSERT_FALSE(referenceBox.isEmpty());
+    ChooseDeviceForTypedTask(104);
+    const QString customer = QStringLiteral("Stadtwerke Nordhafen GmbH\nAbteilung Wasserversorgung\n"
+                                            "z. Hd. Frau Dr. Müller-Lüdenscheidt\nKesselhausstraße 117\n"
+                                            "PostfachNr. 4711\n12345 Großstadt-Süd");
+    QString longest;
+    for (int n = 1; longest.size() < 360; ++n)
+        longest += QStringLiteral("Position %1 Kesselhaus-Erweiterung; ").arg(n);
+    longest.truncate(360);
+    const QString references[] = {QStringLiteral("Anfrage 12 2026/118-Ä, Ihr Zeichen WV-Nord/Kesselhaus 3, Ersatz für VX75-K9"),
+                                  longest.trimmed()};
+    for (const QString& reference : references)
+    {
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, customer);
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, reference);
+        ASSERT_EQ(FluidPageText(CPageSubstance::IDC_REFERENCE), reference) << "the field takes it whole";
+        for (const char* language : {"de", "en"})
+        {
+            SCOPED_TRACE(std::string(language) + ", a reference of " + std::to_string(reference.size()));
+            GetDastropeApp()->SetLanguage(QLatin1String(language));
+            const QString pdf = QStringLiteral("Kunde_%1_%2.pdf").arg(QLatin1String(language)).arg(reference.size());
+            const QList<PdfTools::Word> page = PrintToPdf(pdf);
+            EXPECT_TRUE(TakeBoxes().isEmpty());
+            const QList<PdfTools::Word> referenceLabel =
+                PdfTools::WordsSpelling(page, GetAppString(236, QLatin1String(language)) + QLatin1Char(':'));
+            const QList<PdfTools::Word> tagLabel =
+                PdfTools::WordsSpelling(page, GetAppString(237, QLatin1String(language)) + QLatin1Char(':'));
+            ASSERT_FALSE(referenceLabel.isEmpty()) << Text(page).toStdString();
+            ASSERT_FALSE(tagLabel.isEmpty()) << Text(page).toStdString();
+            const struct
+            {
+                const char* name;
+                QString text;
+                QRectF columns;
+                double below;
+                double above;
+            } boxes[] = {{"customer", customer, customerBox, customerBox.top(), referenceLabel.first().box.top()},
+                         {"reference", reference, referenceBox, referenceLabel.first().box.top(),
+                          tagLabel.first().box.top()}};
+            for (const auto& box : boxes)
+            {
+                const QList<PdfTools::Word> words = PdfTools::WordsSpelling(page, box.text);
+                ASSERT_FALSE(words.isEmpty()) << box.name << " not whole: " << Text(page).toStdString();
+                for (const PdfTools::Word& word : words)
+                {
+                    EXPECT_GE(word.box.left(), box.columns.left() - 1) << box.name << ": " << word.text.toStdString();
+                    EXPECT_LE(word.box.right(), box.columns.right() + 1) << box.name << ": " << word.text.toStdString();
+                    EXPECT_GE(word.box.top(), box.below - 1) << box.name << ": " << word.text.toStdString();
+                    EXPECT_LE(word.box.bottom(), box.above + 1) << box.name << ": " << word.text.toStdString();
+                }
+            }
+            EXPECT_EQ(PdfTools::OverlappingWords(page), QStringList());
+            const QList<QSizeF> sizes = PdfTools::PageSizes(m_folder->File(pdf));
+            ASSERT_EQ(sizes.size(), 1);
+            for (const PdfTools::Word& word : page)
+                EXPECT_LE(word.box.bottom(), sizes.first().height()) << word.text.toStdString() << " is off the page";
+            EXPECT_TRUE(Text(page).contains(QStringLiteral("Core"))) << "the footer is printed";
+            QLabel shown;
+            shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(m_folder->File(pdf), 1, 60)));
+            shown.resize(shown.pixmap().size());
+            SaveScreenshot(&shown, QStringLiteral("Dastrope_Report_customer_%1_%2")
+                                       .arg(QLatin1String(language))
+                                       .arg(reference.size()));
         }
     }
 }

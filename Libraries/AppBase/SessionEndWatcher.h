@@ -13,6 +13,11 @@
 #include <functional>
 
 class QSocketNotifier;
+class QWidget;
+
+// At the session's end: every box and dialog that is open but the main window ends as if
+// cancelled, whatever opened it.
+void EndModalWindows(const QWidget* mainWindow);
 
 class CSessionEndWatcher : public QObject
 {

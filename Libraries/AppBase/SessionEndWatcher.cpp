@@ -1,6 +1,8 @@
 #include "SessionEndWatcher.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QSocketNotifier>
 
@@ -86,4 +88,18 @@ void CSessionEndWatcher::OnSignalled()
     }
     if (m_onSessionEnd)
         m_onSessionEnd();
+}
+
+void EndModalWindows(const QWidget* mainWindow)
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+    {
+        if (window == mainWindow || !window->isVisible() || !window->isModal())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->done(QDialog::Rejected);
+        else
+            window->close();
+    }
 }
