@@ -96,6 +96,9 @@ public:
     // link leaves it, a table configuration it opened is closed as a write closes it, and the
     // device is protected again at the operator's level. TRUE when every command went through.
     virtual BOOL EndInterruptedRun() { return TRUE; }
+    // Whether the device's table was opened for configuration by this program and no write has
+    // closed it since: the device is not linearised.
+    virtual BOOL HasStartedTable() { return FALSE; }
     // What the last EndInterruptedRun left the device's table as, in words for the run's log and
     // the operator (empty: it did not touch the table).
     virtual QString GetClosingWords() const { return QString(); }
@@ -128,6 +131,8 @@ public:
     // the program's end): what completes a command the device already executed (its follow-up)
     // and the closing of the device after an interrupted run must reach it.
     bool PassesStops() const { return m_passStops.load() > 0; }
+    // A run of ExecuteCommands is in progress.
+    bool IsRunning() const { return m_running; }
     BOOL ExecuteCommand(CHartCommand* command, int tries);
     void DumpCommandList(const std::vector<CHartCommand*>& list, int level, const char* title);
     BOOL IsSupportedDeviceType(int deviceType);

@@ -18,7 +18,9 @@
 #include "PageTransmitter.h"
 #include "PageTransmitterProtocol.h"
 #include "ProcessObjects.h"
+#include "PageMessages.h"
 #include "ProgressDialog.h"
+#include "SimulatedPercentTable.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TqsData.h"
 #include "TransmitterExtension.h"
@@ -840,4 +842,41 @@ TEST_F(TransmitterPage, ADeviceThatDropsOffTheLineAndReturnsGetsItsLinkBackWitho
     EXPECT_TRUE(Protocol().IsConnected());
     ProcessPosted();
     EXPECT_FALSE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
+}
+
+// A linearisation started and not written leaves the device not linearised: leaving the page
+// (as the exit does, with flag 2) asks the operator, who goes back to the page ("Ja") or has the
+// device's table closed as it was before the start ("Nein", also where nobody answers).
+TEST_F(TransmitterPage, LeavingAStartedUnwrittenTableAsksAndClosesItAsItWasBefore)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    ProcessPosted();
+    ASSERT_TRUE(Page().HasReadSinceLoad());
+    const std::string before = HeldTable(m_profile);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite?");
+    m_answerer.rule = [&question](const Platform::PromptRequest& request) -> uint32_t {
+        return request.text.contains(question) ? IDYES : IDNO;
+    };
+    for (LPARAM flags : {LPARAM(0), LPARAM(2)})
+    {
+        SCOPED_TRACE(flags);
+        m_answerer.asked.clear();
+        EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, flags), 1) << "back to the page";
+        EXPECT_TRUE(m_answerer.Asked(question));
+        EXPECT_TRUE(m_profile.IsTableConfigurationOpen());
+    }
+    m_answerer.rule = {};
+    m_answerer.asked.clear();
+    EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2), 0);
+    EXPECT_TRUE(m_answerer.Asked(question));
+    EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+    EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
+    // Closed, the device is no question any more.
+    m_answerer.asked.clear();
+    EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 0), 0);
+    EXPECT_FALSE(m_answerer.Asked(question));
 }

@@ -810,12 +810,14 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
     command.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"));
     command.m_stopRunOnFailure = 1;
     command.m_checkAfterSuccess = 0;
-    NoteTableOpening();
+    const BOOL noted = NoteTableOpening();
     m_commandList.assign(1, &command);
     const int failures = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
     m_commandList.clear();
     if (failures != 0)
     {
+        if (noted)
+            ForgetTableOpening();
         if (showMessages)
             XMessageBox(nullptr, FormatText(HartText(ids.errorInCommand), {command.GetErrorText()}), HartText(ids.error),
                         MB_OK | MB_ICONERROR);
@@ -843,11 +845,11 @@ void CHartDeviceModule::SetStartBox(bool started)
             box->setChecked(started);
 }
 
-void CHartDeviceModule::NoteTableOpening()
+BOOL CHartDeviceModule::NoteTableOpening()
 {
     // Once per configuration: a second start finds the table already open, not the one before.
     if (m_tableBefore || !m_driver)
-        return;
+        return FALSE;
     TableBefore before;
     CHartPage* page = GetRolePage(HartPageRole::Linearization);
     const std::vector<CHartCommand*> none;
@@ -870,12 +872,20 @@ void CHartDeviceModule::NoteTableOpening()
     m_moduleLogger.Info("%s[%d] table before its configuration: table status %d, %d read(s) of its conditions and rows",
                         TRACE_FILE, __LINE__, before.tableStatus, static_cast<int>(before.reads.size()));
     m_tableBefore = std::move(before);
+    return TRUE;
 }
 
 BOOL CHartDeviceModule::EndInterruptedRun()
 {
     if (!m_driver)
         return FALSE;
+    // A run in progress (the closing was asked from a turn of its event loop) is left alone: its
+    // end closes the device.
+    if (IsRunning())
+    {
+        m_moduleLogger.Error("%s[%d] device not closed: a command run is in progress", TRACE_FILE, __LINE__);
+        return FALSE;
+    }
     // Once after a run: the session's end after the run's own closing finds nothing to close.
     if (m_bClosedAfterRun)
     {

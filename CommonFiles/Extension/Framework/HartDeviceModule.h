@@ -183,6 +183,7 @@ public:
     IHartCommandHolder* GetPageInfo(int index) override;
     BOOL EndInterruptedRun() override;
     QString GetClosingWords() const override { return m_closingWords; }
+    BOOL HasStartedTable() override { return m_tableBefore ? TRUE : FALSE; }
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;
@@ -230,7 +231,10 @@ public:
     // the table the device holds now is remembered, once per configuration, so that a closing
     // after an interrupted run can give it back (its table status as the device reports it, its
     // conditions and rows as the linearisation page's last whole read found them).
-    void NoteTableOpening();
+    // TRUE when it noted the table now (a first opening); ForgetTableOpening takes that back
+    // when the opening failed.
+    BOOL NoteTableOpening();
+    void ForgetTableOpening() { m_tableBefore.reset(); }
     // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
     // write was cancelled, or, with nobody at the program, writes it to the trace log.
     void TellRunCancelled(bool reading, QWidget* owner);

@@ -1113,9 +1113,11 @@ void CPageLinearization::StartWithReset()
     open.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"), TRUE);
     open.m_stopRunOnFailure = 1;
     open.m_checkAfterSuccess = 0;
-    m_module->NoteTableOpening();
+    const BOOL noted = m_module->NoteTableOpening();
     if (CHartButtonCommand::Run(m_module, {&reset, &open}) != 0)
     {
+        if (noted)
+            m_module->ForgetTableOpening();
         CHartButtonCommand::ShowError(reset.GetErrorText() + QLatin1Char('\n') + open.GetErrorText(), this);
         return;
     }
