@@ -153,6 +153,10 @@ public:
     QString SchemaMismatchText(const QStringList& missingTables, const ProductionDbFailure& failure) const;
     // The box of a production database that could not be opened: string 126, and why (when given).
     QString ProductionDbOpenFailedText(const QString& cause) const;
+    // The box of a command whose database work the server did not answer (it stopped answering, or
+    // not in a read's time): what failed (a string id) and why. The connection is not given up:
+    // the next command tries the server again.
+    QString ServerNotAnsweringText(int failedId, const ProductionDbFailure& lost) const;
     // The data-link file of the production database that the settings name; empty when none is
     // configured.
     QString ProductionDbLinkFile() const;

@@ -139,6 +139,12 @@ QString CMirentol32App::ProductionDbOpenFailedText(const QString& cause) const
     return cause.isEmpty() ? GetString(IDS_PRODUCTION_DB_FAILED) : GetString(IDS_PRODUCTION_DB_FAILED) + QStringLiteral("\n\n") + cause;
 }
 
+QString CMirentol32App::ServerNotAnsweringText(int failedId, const ProductionDbFailure& lost) const
+{
+    return GetString(failedId) + QLatin1Char('\n') +
+           (lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost) : GetString(IDS_DB_SERVER_UNREACHABLE));
+}
+
 CMirentol32App::DatabaseWorkNote CMirentol32App::ReadNote(int doing, const QString& what)
 {
     return {doing, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR, what, true};

@@ -105,11 +105,8 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
         {
             m_logger.Error("%s[%d] could not load record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-            AppMessageBox(lost.kind == ProductionDbFailure::None
-                              ? GetString(IDS_LOAD_FAILED)
-                              : GetString(IDS_LOAD_FAILED) + QLatin1Char('\n') +
-                                    (lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost)
-                                                                                  : GetString(IDS_DB_SERVER_UNREACHABLE)),
+            AppMessageBox(lost.kind == ProductionDbFailure::None ? GetString(IDS_LOAD_FAILED)
+                                                                 : ServerNotAnsweringText(IDS_LOAD_FAILED, lost),
                           MB_OK | MB_ICONERROR);
         }
         return 0;

@@ -145,6 +145,13 @@ int CMirentol32App::SaveRecord(int interactive)
     int writeProtected = 0;
     RecordLockHolder holder;
     holder.kind = RecordLockHolder::Nobody;
+    // A server that does not answer the checks is no connection given up: the record is not saved
+    // now, and the next save asks the server again.
+    ProductionDbFailure lost;
+    const auto notAnswered = [&] {
+        if (lost.kind != ProductionDbFailure::None)
+            AppMessageBox(ServerNotAnsweringText(IDS_SAVE_FAILED, lost), MB_OK | MB_ICONERROR);
+    };
     if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the checks before the save of ") +
                                                           CTqsProductionDb::DescribeKey(key, 1)),
                              1, 1, 1, [&](CTqsProductionDb& db) {
@@ -156,8 +163,12 @@ int CMirentol32App::SaveRecord(int interactive)
                                  writeProtected = db.IsWriteProtected(&probe);
                                  if (!writeProtected)
                                      ReadLockHolder(db, key, user, holder);
-                             }))
+                             },
+                             &lost))
+    {
+        notAnswered();
         return 0;
+    }
 
     if (stored)
     {
@@ -186,8 +197,10 @@ int CMirentol32App::SaveRecord(int interactive)
                                          next.Revision = db.GetLatestRevision(key) + 1;
                                          revision = next.Revision;
                                          ReadLockHolder(db, next, user, holder);
-                                     }))
+                                     },
+                                     &lost))
             {
+                notAnswered();
                 showDocument();
                 return 0;
             }

@@ -1,6 +1,7 @@
 #include "RecordSearcher.h"
 
 #include "DataLink.h"
+#include "Mirentol32App.h"
 
 #include <memory>
 
@@ -115,7 +116,8 @@ void CRecordSearcher::Wake()
 
 void CRecordSearcher::Run()
 {
-    // The dialog's connection; it lives on this thread only.
+    // The dialog's connections; they live on this thread only.
+    std::unique_ptr<CTqsProductionDb> probe;
     std::unique_ptr<CTqsProductionDb> db;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop)
@@ -131,15 +133,22 @@ void CRecordSearcher::Run()
         Answer answer;
         if (question.kind == Question::CloseLink)
         {
+            probe.reset();
             db.reset();
         }
         else
         {
-            if (question.kind == Question::OpenLink || !db)
+            if (question.kind == Question::OpenLink || !db || !probe)
+            {
+                probe = std::make_unique<CTqsProductionDb>();
                 db = std::make_unique<CTqsProductionDb>();
-            answer = Ask(*db, question);
+            }
+            answer = Ask(*probe, *db, question);
             if (question.kind == Question::OpenLink && answer.kind != Answer::Done)
+            {
+                probe.reset();
                 db.reset();
+            }
         }
         lock.lock();
         if (question.kind != Question::CloseLink)
@@ -151,10 +160,11 @@ void CRecordSearcher::Run()
         m_answered.notify_all();
     }
     lock.unlock();
+    probe.reset();
     db.reset();
 }
 
-CRecordSearcher::Answer CRecordSearcher::Ask(CTqsProductionDb& db, const Question& question)
+CRecordSearcher::Answer CRecordSearcher::Ask(CTqsProductionDb& probe, CTqsProductionDb& db, const Question& question)
 {
     Answer answer;
     if (question.kind == Question::OpenLink)
@@ -168,14 +178,22 @@ CRecordSearcher::Answer CRecordSearcher::Ask(CTqsProductionDb& db, const Questio
             answer.error = error;
             return answer;
         }
+        // The short question goes on a connection that waits only the few seconds; the search
+        // and the check of the tables wait as long as any read of the program.
         properties.connectTimeout = TimeoutSeconds;
         properties.readTimeout = TimeoutSeconds;
-        if (FAILED(db.Open(properties)))
+        for (CTqsProductionDb* connection : {&probe, &db})
         {
-            answer.failure = db.GetFailure();
-            answer.kind = answer.failure.kind == ProductionDbFailure::ServerUnreachable ? Answer::NoAnswer : Answer::Failed;
-            answer.error = db.GetErrorText();
-            return answer;
+            if (connection == &db)
+                properties.readTimeout = CMirentol32App::ReadTimeoutSeconds;
+            if (FAILED(connection->Open(properties)))
+            {
+                answer.failure = connection->GetFailure();
+                answer.kind =
+                    answer.failure.kind == ProductionDbFailure::ServerUnreachable ? Answer::NoAnswer : Answer::Failed;
+                answer.error = connection->GetErrorText();
+                return answer;
+            }
         }
         if (!db.CheckTables())
         {
@@ -193,11 +211,21 @@ CRecordSearcher::Answer CRecordSearcher::Ask(CTqsProductionDb& db, const Questio
         answer.readOnly = db.GetSession().IsReadOnly();
         return answer;
     }
-    if (!db.IsOpen())
+    if (!db.IsOpen() || !probe.IsOpen())
     {
         answer.kind = Answer::NoAnswer;
         answer.error = QStringLiteral("the connection is not open");
         return answer;
+    }
+    // Whether the server answers at all, within the short time-out.
+    {
+        CDynamicRecordSetOleDb ping;
+        if (!ping.Open(probe.GetSession(), QStringLiteral("SELECT 1")) || !ping.MoveNext())
+        {
+            answer.kind = Answer::NoAnswer;
+            answer.error = ping.GetErrorText();
+            return answer;
+        }
     }
     CDynamicRecordSetOleDb rs;
     if (!rs.Open(db.GetSession(), question.text, question.params))

@@ -1,8 +1,10 @@
 // The record dialog's questions to the production database (CSelectDbRecordsDlg), on a thread of
-// its own: the dialog's connection is opened, checked, asked and closed there. The connection has
-// short time-outs, so that a server that stops answering (a hung host, a network that carries
-// nothing) holds this thread for a few seconds and never a window; the windows wait for an answer
-// as they wait for other database work (Platform::BusyWork), painting and answering meanwhile.
+// its own: the dialog's connections are opened, checked, asked and closed there. Whether the server
+// answers at all is decided by a short time-out (a hung host, a network that carries nothing holds
+// this thread for a few seconds, and the dialog says so); a search the server answers waits as long
+// as any read of the program may (a scan of a large table, a table another session holds for a
+// while). The windows wait for an answer as they wait for other database work
+// (Platform::BusyWork), painting and answering meanwhile.
 //
 // The application keeps one searcher for every dialog it shows: a question still under way when
 // its dialog ends is answered to nobody, and the thread ends with the application.
@@ -56,7 +58,7 @@ public:
     // tables; the question's number.
     int Open(const QString& dataLink);
     // Runs the search (a SELECT of BARC, KOMN, POSI and Revision with its bound values) on the
-    // open connection; the question's number. A search asked for while another waits to be asked
+    // open connection once the server has answered a short question; the question's number. A search asked for while another waits to be asked
     // takes its place (that one is answered NoAnswer at once: nobody wants it any more).
     int Search(const QString& sql, const QVariantList& params);
     // Closes the connection once the question in progress is answered; nothing waits for it.
@@ -68,7 +70,8 @@ public:
     void WaitFor(int question, const std::atomic<bool>& abandon);
     void Wake();
 
-    // Seconds that the connection waits for the server (connect, each answer).
+    // Seconds that the dialog waits for the server to answer at all (connect, the short question
+    // before each search).
     static constexpr int TimeoutSeconds = 3;
 
 private:
@@ -86,7 +89,8 @@ private:
         QVariantList params;
     };
     void Run();
-    Answer Ask(CTqsProductionDb& db, const Question& question);
+    // The dialog's two connections: "probe" with the short time-outs, "db" for the search.
+    Answer Ask(CTqsProductionDb& probe, CTqsProductionDb& db, const Question& question);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -27,6 +27,8 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include <memory>
+
 using namespace Controls;
 using namespace WinStyle;
 
@@ -150,11 +152,21 @@ CSelectDbRecordsDlg::CSelectDbRecordsDlg(QWidget* parent)
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(SEARCH_DELAY_MS);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { Search(); });
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(SEARCH_RETRY_MS);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            return;
+        m_retrying = true;
+        Search();
+        m_retrying = false;
+    });
 }
 
 CSelectDbRecordsDlg::~CSelectDbRecordsDlg()
 {
     m_searchTimer.stop();
+    m_retryTimer.stop();
     CloseDatabase();
 }
 
@@ -275,7 +287,7 @@ void CSelectDbRecordsDlg::CloseDatabase()
         app->RecordSearcher().Close();
 }
 
-CRecordSearcher::Answer CSelectDbRecordsDlg::WaitForAnswer(int question)
+CRecordSearcher::Answer CSelectDbRecordsDlg::WaitForAnswer(int question, bool noted)
 {
     CMirentol32App* app = GetMirentol32App();
     if (!app)
@@ -292,7 +304,7 @@ CRecordSearcher::Answer CSelectDbRecordsDlg::WaitForAnswer(int question)
     QTimer slow;
     slow.setSingleShot(true);
     connect(&slow, &QTimer::timeout, this, [this] { ShowSearchState(IDS_RECORD_SEARCHING); });
-    if (shownAtStart)
+    if (shownAtStart && noted)
         slow.start(SEARCH_NOTE_DELAY_MS);
     Platform::BusyWork::Run([&] { searcher.WaitFor(question, abandon); });
     slow.stop();
@@ -474,12 +486,19 @@ void CSelectDbRecordsDlg::Search()
         return;
     }
     m_searching = true;
-    CWaitCursor wait;
+    m_retryTimer.stop();
+    // A search asked again by itself waits without the wait cursor and keeps what the dialog shows
+    // until the server answers.
+    std::unique_ptr<CWaitCursor> wait(m_retrying ? nullptr : new CWaitCursor);
+    bool quiet = m_retrying;
     do
     {
         m_searchAgain = false;
-        m_found->clear();
-        ShowSearchState(0);
+        if (!quiet)
+        {
+            m_found->clear();
+            ShowSearchState(0);
+        }
 
         const bool autoComplete = g_settings && g_settings->m_general.AutoCompleteDbLoading;
         const int minLength = MinimumKeyLength(autoComplete);
@@ -503,16 +522,31 @@ void CSelectDbRecordsDlg::Search()
             ShowSearchState(IDS_RECORD_SEARCH_FAILED);
             continue;
         }
-        const CRecordSearcher::Answer answer = WaitForAnswer(app->RecordSearcher().Search(sql, where.params));
+        const CRecordSearcher::Answer answer = WaitForAnswer(app->RecordSearcher().Search(sql, where.params), !quiet);
         // A newer search follows (or the dialog has ended): this answer is no longer wanted.
         if (m_searchAgain || answer.kind == CRecordSearcher::Answer::Pending)
+        {
+            quiet = false;
             continue;
+        }
+        if (answer.kind == CRecordSearcher::Answer::NoAnswer)
+        {
+            if (!quiet)
+                m_logger.Error("%s[%d] open failed: %s: %s", TRACE_FILE, __LINE__,
+                               qUtf8Printable(DescribeCondition({sql, where.params})), qUtf8Printable(answer.error));
+            m_found->clear();
+            ShowSearchState(IDS_RECORD_SEARCH_NO_ANSWER);
+            if (isVisible())
+                m_retryTimer.start();
+            continue;
+        }
+        m_found->clear();
+        ShowSearchState(0);
         if (answer.kind != CRecordSearcher::Answer::Done)
         {
             m_logger.Error("%s[%d] open failed: %s: %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(DescribeCondition({sql, where.params})), qUtf8Printable(answer.error));
-            ShowSearchState(answer.kind == CRecordSearcher::Answer::NoAnswer ? IDS_RECORD_SEARCH_NO_ANSWER
-                                                                             : IDS_RECORD_SEARCH_FAILED);
+            ShowSearchState(IDS_RECORD_SEARCH_FAILED);
             continue;
         }
         QList<QTreeWidgetItem*> lines;
@@ -528,6 +562,7 @@ void CSelectDbRecordsDlg::Search()
 void CSelectDbRecordsDlg::OnKeyChanged()
 {
     m_searchTimer.stop();
+    m_retryTimer.stop();
     if (g_settings && g_settings->m_general.AutoCompleteDbLoading)
         m_searchTimer.start();
     else

@@ -53,6 +53,9 @@ public:
     static constexpr int SEARCH_DELAY_MS = 800;
     // A search that takes longer says so under the found list.
     static constexpr int SEARCH_NOTE_DELAY_MS = 500;
+    // A search the server did not answer is asked again after this pause, until it answers (or
+    // the operator types): the dialog comes back by itself with the server.
+    static constexpr int SEARCH_RETRY_MS = 2000;
 
     explicit CSelectDbRecordsDlg(QWidget* parent = nullptr);
     ~CSelectDbRecordsDlg() override;
@@ -107,7 +110,7 @@ public:
     void OnRemove();
     void OnChoose();
 
-    bool IsSearchPending() const { return m_searchTimer.isActive(); }
+    bool IsSearchPending() const { return m_searchTimer.isActive() || m_retryTimer.isActive(); }
     const QList<TqsOrderKey>& SelectedIds() const { return m_selectedIds; }
 
 protected:
@@ -121,8 +124,9 @@ private:
     void AppendLine(QTreeWidget* list, const TqsOrderKey& key);
     static TqsOrderKey KeyOfLine(const QTreeWidget* list, int row);
     QString Text(int stringId) const;
-    // Waits for the answer to a question of the record searcher as Search does.
-    CRecordSearcher::Answer WaitForAnswer(int question);
+    // Waits for the answer to a question of the record searcher as Search does; with noted, a
+    // search that takes its time says so under the found list.
+    CRecordSearcher::Answer WaitForAnswer(int question, bool noted = true);
     // The line under the found list (a string id; 0 empties it).
     void ShowSearchState(int stringId);
 
@@ -137,6 +141,10 @@ private:
     bool m_searchAgain = false;
     bool m_initialised = false;
     QTimer m_searchTimer;
+    // The search once more after the server did not answer; the list and the line under it stay
+    // as they are until it answers.
+    QTimer m_retryTimer;
+    bool m_retrying = false;
     QTreeWidget* m_found = nullptr;
     QTreeWidget* m_chosen = nullptr;
 };

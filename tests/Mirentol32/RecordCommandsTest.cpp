@@ -1096,7 +1096,8 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringHoldsNoWindowWhileASaveWaits)
 
 // The server stops answering (a hung host) while the record dialog searches, for the load and for
 // the deletion: the windows go on answering, the dialog says that the server does not answer, and
-// once it answers again the operator's next search finds the record and the command goes on.
+// once it answers again the dialog searches by itself (nothing typed), finds the record and the
+// command goes on.
 TEST_P(RecordCommands, TheRecordDialogAnswersWhileItsServerStopsAnswering)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -1157,7 +1158,12 @@ TEST_P(RecordCommands, TheRecordDialogAnswersWhileItsServerStopsAnswering)
                             ASSERT_TRUE(typeAndWait([&] { return state->text() == noAnswer; }));
                             EXPECT_EQ(found->topLevelItemCount(), 0);
                             server.Resume();
-                            ASSERT_TRUE(typeAndWait([&] { return found->topLevelItemCount() == 1; }));
+                            QElapsedTimer back;
+                            back.start();
+                            while (found->topLevelItemCount() != 1 && back.elapsed() < 20000)
+                                QTest::qWait(50);
+                            said << state->text();
+                            ASSERT_EQ(found->topLevelItemCount(), 1) << "the dialog did not search again";
                             static_cast<CSelectDbRecordsDlg*>(dialog)->OnChoose();
                         }});
         const TickWatch ticks;
@@ -1167,6 +1173,39 @@ TEST_P(RecordCommands, TheRecordDialogAnswersWhileItsServerStopsAnswering)
         EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
         c.check();
     }
+}
+
+// Another session holds the orders table for longer than the dialog waits for the server to answer
+// at all, and longer than twice that (a statement whose connection gives way is asked once more on
+// a new one): the search is answered once the table is free, with the record, and "Laden" loads it.
+TEST_P(RecordCommands, ARecordSearchThatTakesItsTimeIsAnswered)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server holds a table for another session";
+    ASSERT_TRUE(StoreOrder(kFirst));
+    g_settings->m_general.AutoCompleteDbLoading = true;
+    std::unique_ptr<HeldTable> held;
+    QString stateAfter;
+    WhenDialogShows("CSelectDbRecordsDlg", {[&](QDialog* dialog) {
+                        auto* select = static_cast<CSelectDbRecordsDlg*>(dialog);
+                        auto* found = Platform::FindControl<QTreeWidget>(dialog, CSelectDbRecordsDlg::IDC_FOUND);
+                        auto* state = Platform::FindControl<QLabel>(dialog, CSelectDbRecordsDlg::IDC_SEARCH_STATE);
+                        ASSERT_TRUE(found && state);
+                        held = std::make_unique<HeldTable>(ProgramFolder().File(QStringLiteral("Produktion.udl")),
+                                                           QStringLiteral("tqs_orders"));
+                        ASSERT_TRUE(held->IsHolding());
+                        QTimer::singleShot(3 * CRecordSearcher::TimeoutSeconds * 1000, [&] { held.reset(); });
+                        Controls::SetDlgItemText(select, CSelectDbRecordsDlg::IDC_VK_NUMBER, kFirst.KOMN);
+                        select->Search();
+                        stateAfter = state->text();
+                        EXPECT_EQ(found->topLevelItemCount(), 1);
+                        select->OnChoose();
+                    }});
+    App().OnDbRead();
+    EXPECT_FALSE(held) << "the search ended before the table was free";
+    EXPECT_EQ(stateAfter, QString());
+    EXPECT_EQ(CTqsProductionDb::MakeOrderKey(*g_data), kFirst);
+    EXPECT_EQ(TakeAsked(), QStringList());
 }
 
 // The server stops answering (a hung host) in the middle of a statement while a command reads the
@@ -1222,12 +1261,13 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
              EXPECT_EQ(bar.NavigateRecord(-1), 0);
          },
          kServerGoneBox},
+        // Not saved now; the connection is not given up (the save after is stored, below).
         {"save", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
          [&] {
              g_data->m_Commission.Remarks = QStringLiteral("während des Stillstands");
              EXPECT_EQ(App().SaveRecord(1), 0);
          },
-         kServerGoneBox},
+         QStringLiteral("Die Daten konnten nicht gespeichert werden.\n") + kServerGone},
         // The check of the connection that "Laden" and "Speichern" make first (the tables checked,
         // the rights read).
         {"check", "tqs_orders", QStringLiteral("Die Verbindung zur Produktionsdatenbank wird geprüft..."),
@@ -1253,6 +1293,12 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
         EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("stored"));
         EXPECT_EQ(StoredRemarks(link, kSecond), QStringLiteral("stored"));
     }
+    // The server answers again: the next save goes into the database, as the box said.
+    held.reset();
+    g_data->m_Commission.Remarks = QStringLiteral("nach dem Stillstand");
+    EXPECT_EQ(App().SaveRecord(1), 1);
+    EXPECT_EQ(TakeAsked(), (QStringList{kOverwrite, kSaved}));
+    EXPECT_EQ(StoredRemarks(link, kSecond), QStringLiteral("nach dem Stillstand"));
 }
 
 // Another session locks the orders table (LOCK TABLES) while "Laden" reads a record: the server
