@@ -880,3 +880,55 @@ TEST_F(TransmitterPage, LeavingAStartedUnwrittenTableAsksAndClosesItAsItWasBefor
     EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 0), 0);
     EXPECT_FALSE(m_answerer.Asked(question));
 }
+
+// Every road that leaves the loaded module with a started, unwritten table passes the same
+// question: "Ja" stops the road with the module and the device's opened table as they were;
+// "Nein" closes the device's table as it was before the start, and the road goes on.
+TEST_F(TransmitterPage, EveryRoadLeavingTheModuleAsksAboutAStartedTableAndClosesItAsItWasBefore)
+{
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite?");
+    struct Road
+    {
+        const char* name;
+        std::function<void()> take;
+    };
+    const std::vector<Road> roads = {
+        {"leaving the page", [this] { Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2); }},
+        {"another module chosen", [this] { ChooseModule(QStringLiteral("Zeta")); }},
+        {"automatic detection", [this] { Protocol().OnAutoDetect(); }},
+        {"the document or the program goes", [this] { Protocol().AgreeToModuleGoing(); }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        if (!Protocol().GetModule() || Modules()->currentText() != kTavorDXModule)
+            ChooseModule(kTavorDXModule);
+        CTransmitterHartModule* module = Protocol().GetModule();
+        ASSERT_NE(module, nullptr);
+        ProcessPosted();
+        const std::string before = HeldTable(m_profile);
+        ASSERT_TRUE(module->StartLinearization(FALSE));
+        ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+
+        m_answerer.rule = [&question](const Platform::PromptRequest& request) -> uint32_t {
+            return request.text.contains(question) ? IDYES : IDNO;
+        };
+        m_answerer.asked.clear();
+        road.take();
+        ProcessPosted();
+        EXPECT_TRUE(m_answerer.Asked(question));
+        EXPECT_EQ(Protocol().GetModule(), module) << "the road stopped";
+        EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
+        EXPECT_TRUE(m_profile.IsTableConfigurationOpen()) << "nothing sent";
+
+        m_answerer.rule = {};
+        m_answerer.asked.clear();
+        road.take();
+        ProcessPosted();
+        EXPECT_TRUE(m_answerer.Asked(question));
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+        EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
+        if (Protocol().GetModule())
+            EXPECT_FALSE(Protocol().GetModule()->HasStartedTable());
+    }
+}
