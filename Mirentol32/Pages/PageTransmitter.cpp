@@ -65,6 +65,10 @@ enum PageTransmitterText
     IDS_PT_TABLE_NOT_FITTING = 4823
 };
 const QSize kPageTransmitterSize(635, 303);
+// ShowPage's leave when the window goes with the program: the module's page is left with flag 2
+// and 4 ("the program is leaving": nobody can answer a question of the page any more).
+constexpr int kLeaveForGood = 2;
+constexpr LPARAM kLeaveForGoodFlags = 2 | 4;
 } // namespace
 
 CPageTransmitter::CPageTransmitter(QWidget* parent)
@@ -83,9 +87,9 @@ CPageTransmitter::CPageTransmitter(QWidget* parent)
 
 CPageTransmitter::~CPageTransmitter()
 {
-    // The module's pages are left, then the protocol page unloads the module while this page and
-    // its tool bar still exist.
-    ShowPage(nullptr, 1);
+    // The module's pages are left for good (the program is leaving: a page asks for nothing any
+    // more), then the protocol page unloads the module while this page and its tool bar still exist.
+    ShowPage(nullptr, kLeaveForGood);
     m_protocolPage.Shutdown();
 }
 
@@ -311,7 +315,8 @@ void CPageTransmitter::ShowPage(CDialogPage* page, int leave)
     if (page == m_pCurrentPage)
         return;
     CDialogPage* old = m_pCurrentPage;
-    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, leave ? 2 : 0) != 0)
+    const LPARAM flags = leave == kLeaveForGood ? kLeaveForGoodFlags : leave ? 2 : 0;
+    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, flags) != 0)
     {
         PressButtonOf(old);
         return;
