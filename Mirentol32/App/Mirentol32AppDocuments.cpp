@@ -90,6 +90,8 @@ int CMirentol32App::KeepUnsavedWork()
 
 int CMirentol32App::AgreeToDocumentGoing(const QString& question)
 {
+    if (m_pMainDlg && !m_pMainDlg->AgreeToTransmitterGoing())
+        return 0;
     if (!HasUnsavedWork())
         return 1;
     // The end of the session and the unattended run have nobody to ask.
@@ -124,6 +126,8 @@ void CMirentol32App::OnDocumentReplaced(bool keepRecordLock)
 
 void CMirentol32App::NewDocument(int ask)
 {
+    if (ask && m_pMainDlg && !m_pMainDlg->AgreeToTransmitterGoing())
+        return;
     // Work that is there is asked for once; otherwise the plain question whether to go on.
     if (ask && HasUnsavedWork())
     {

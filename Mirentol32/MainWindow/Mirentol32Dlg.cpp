@@ -485,8 +485,18 @@ void CMirentol32Dlg::resizeEvent(QResizeEvent* event)
 
 // ---- Closing --------------------------------------------------------------------------------------
 
+bool CMirentol32Dlg::AgreeToTransmitterGoing()
+{
+    if (m_pageTransmitter.GetProtocolPage().AgreeToModuleGoing())
+        return true;
+    SwitchToPage(&m_pageTransmitter);
+    return false;
+}
+
 bool CMirentol32Dlg::AgreeToClose()
 {
+    if (!AgreeToTransmitterGoing())
+        return false;
     CMirentol32App* app = GetMirentol32App();
     if (!app || !app->HasUnsavedWork())
         return (MainMessageBox(IDS_MAIN_CLOSE_QUESTION, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) == IDYES;

@@ -133,6 +133,10 @@ public:
     // leaves a new document; read, when given, tells whether the file was read). The lock of the
     // record the document was goes with it.
     int OpenDocumentFile(const QString& path, bool* read = nullptr);
+    // Asked before the document or the program goes (the exit, "Laden", "Neu", a hand-over): the
+    // transmitter page's module is left with it. false when the operator goes back to the
+    // transmitter page (shown then), true when the road may go on.
+    bool AgreeToTransmitterGoing();
     // The same without the question (the caller has the operator's answer). Texts of the file too
     // long for the database are offered shortened first (AgreeToTextsTooLong); 0 when declined.
     int ReplaceDocumentByFile(const QString& path, bool* read);

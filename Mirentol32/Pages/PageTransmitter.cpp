@@ -62,10 +62,13 @@ enum PageTransmitterText
     IDS_PT_CONVERT_CHOOSE = 420,
     IDS_PT_CONVERT_ONE = 421,
     IDS_PT_NO_TABLE = 4820,
-    IDS_PT_TABLE_NOT_FITTING = 4823,
-    IDS_PT_STARTED_TABLE = 4824
+    IDS_PT_TABLE_NOT_FITTING = 4823
 };
 const QSize kPageTransmitterSize(635, 303);
+// ShowPage's leave when the window goes with the program: the module's page is left with flag 2
+// and 4 ("the program is leaving": nobody can answer a question of the page any more).
+constexpr int kLeaveForGood = 2;
+constexpr LPARAM kLeaveForGoodFlags = 2 | 4;
 } // namespace
 
 CPageTransmitter::CPageTransmitter(QWidget* parent)
@@ -84,9 +87,9 @@ CPageTransmitter::CPageTransmitter(QWidget* parent)
 
 CPageTransmitter::~CPageTransmitter()
 {
-    // The module's pages are left, then the protocol page unloads the module while this page and
-    // its tool bar still exist.
-    ShowPage(nullptr, 1);
+    // The module's pages are left for good (the program is leaving: a page asks for nothing any
+    // more), then the protocol page unloads the module while this page and its tool bar still exist.
+    ShowPage(nullptr, kLeaveForGood);
     m_protocolPage.Shutdown();
 }
 
@@ -312,7 +315,8 @@ void CPageTransmitter::ShowPage(CDialogPage* page, int leave)
     if (page == m_pCurrentPage)
         return;
     CDialogPage* old = m_pCurrentPage;
-    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, leave ? 2 : 0) != 0)
+    const LPARAM flags = leave == kLeaveForGood ? kLeaveForGoodFlags : leave ? 2 : 0;
+    if (old && Platform::SendMessage(old, PageMessage::Leave(), 0, flags) != 0)
     {
         PressButtonOf(old);
         return;
@@ -378,20 +382,8 @@ int CPageTransmitter::getData()
 
 LRESULT CPageTransmitter::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
 {
-    // A device whose table this program opened and no write closed is not linearised: the
-    // operator goes back to the page, or the device's table is closed as it was before the start.
-    // Without anybody at the program (the unattended run, the session's end) the run's own
-    // closing gives the device its table back.
-    if (CTransmitterHartModule* module = m_protocolPage.GetModule();
-        module && module->m_isHart == 1 && !CPageTransmitterProtocol::Unattended() && module->HasStartedTable())
-    {
-        if ((XMessageBox(this, Text(IDS_PT_STARTED_TABLE), Caption(IDS_PT_CONFIRMATION),
-                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) & 0xFFFF) == IDYES)
-            return 1;
-        const BOOL closed = module->EndInterruptedRun();
-        m_logger.Info("%s[%d] started table closed on leaving the page (%s): %s", TRACE_FILE, __LINE__,
-                      closed ? "answered" : "not answered whole", qUtf8Printable(module->GetClosingWords()));
-    }
+    if (!m_protocolPage.AgreeToModuleGoing())
+        return 1;
     if (m_pCurrentPage == &m_protocolPage && Platform::SendMessage(&m_protocolPage, PageMessage::Leave(), wParam, lParam) != 0)
         return 1;
     return CDialogPage::OnLeaveDialog(wParam, lParam);

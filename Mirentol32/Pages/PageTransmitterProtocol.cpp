@@ -62,7 +62,8 @@ enum PageTransmitterProtocolText
     IDS_TP_DEVICE_NOT_SUPPORTED = 309,
     IDS_TP_NO_TRANSMITTER_DATA = 370,
     IDS_TP_TRANSMITTER_DATA = 371,
-    IDS_TP_NO_MODULE_FITS = 246
+    IDS_TP_NO_MODULE_FITS = 246,
+    IDS_TP_STARTED_TABLE = 4824
 };
 
 // The etched vertical line of the separator.
@@ -214,6 +215,29 @@ void CPageTransmitterProtocol::ErrorBox(const QString& text, uint32_t icon, int 
     XMessageBox(this, text, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(captionId), buttons | icon);
 }
 
+BOOL CPageTransmitterProtocol::AgreeToModuleGoing()
+{
+    // A device whose table this program opened and no write closed is not linearised: the
+    // operator goes back to the page, or the device's table is closed as it was before the start.
+    // Without anybody at the program (the unattended run, the session's end) the run's own
+    // closing gives the device its table back.
+    if (!m_pModule || m_pModule->m_isHart != 1 || Unattended() || !m_pModule->HasStartedTable())
+        return TRUE;
+    if ((XMessageBox(this, Text(IDS_TP_STARTED_TABLE), Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) &
+         0xFFFF) == IDYES)
+        return FALSE;
+    CloseStartedTable("the operator leaves it");
+    return TRUE;
+}
+
+void CPageTransmitterProtocol::CloseStartedTable(const char* why)
+{
+    const BOOL closed = m_pModule->EndInterruptedRun();
+    m_logger.Info("%s[%d] started table closed (%s), %s: %s", TRACE_FILE, __LINE__, why,
+                  closed ? "answered" : "not answered whole", qUtf8Printable(m_pModule->GetClosingWords()));
+}
+
 void CPageTransmitterProtocol::SendStatusText(const QString& text, bool append)
 {
     QObject* target = m_statusWindow;
@@ -278,6 +302,15 @@ void CPageTransmitterProtocol::FillProtocolList()
 
 void CPageTransmitterProtocol::OnSelChangeProtocol()
 {
+    if (!AgreeToModuleGoing())
+    {
+        // The protocol of the loaded module selected again.
+        for (int i = 0; m_protocolCombo && i < m_protocolCombo->count(); ++i)
+            if (m_deviceType.startsWith(QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->itemText(i)) +
+                                        QStringLiteral("-")))
+                m_protocolCombo->setCurrentIndex(i);
+        return;
+    }
     ShowSubPage(SelectedProtocol() == ProtocolHart ? m_hartConfigDlg : nullptr, 0);
     FillModuleList();
 }
@@ -322,6 +355,11 @@ void CPageTransmitterProtocol::OnSelChangeModule()
 {
     if (SelectedProtocol() == 0 || !m_moduleCombo || m_moduleCombo->currentIndex() < 0)
         return;
+    if (!AgreeToModuleGoing())
+    {
+        ShowLoadedModule();
+        return;
+    }
     UnloadModule();
     m_deviceType = QStringLiteral("TRANSMITTER-") + ProtocolName(m_protocolCombo->currentText()) +
                    QStringLiteral("-") + m_moduleCombo->currentText();
@@ -342,6 +380,18 @@ CTransmitterExtension* CPageTransmitterProtocol::ListedExtension(int index) cons
         if (entry.hModule && entry.pExtension && reinterpret_cast<quintptr>(entry.pExtension) == listed)
             return entry.pExtension;
     return nullptr;
+}
+
+void CPageTransmitterProtocol::ShowLoadedModule()
+{
+    if (!m_moduleCombo)
+        return;
+    for (int i = 0; i < m_moduleCombo->count(); ++i)
+        if (m_pModuleExtension && ListedExtension(i) == m_pModuleExtension)
+        {
+            m_moduleCombo->setCurrentIndex(i);
+            return;
+        }
 }
 
 void CPageTransmitterProtocol::LoadModule(int protocol)
@@ -393,6 +443,10 @@ void CPageTransmitterProtocol::UnloadModule()
     CTransmitterExtension* extension = m_pModuleExtension ? m_pModuleExtension : FindExtension(m_deviceType);
     if (!extension)
         return;
+    // A started table nobody was asked about (the module goes without its page being left) is
+    // closed as it was before the start: the device never leaves not linearised.
+    if (m_pModule->m_isHart == 1 && m_pModule->HasStartedTable())
+        CloseStartedTable("its module is unloaded");
     CTransmitterHartModule* module = m_pModule;
     if (ParentPage())
         Platform::SendMessage(ParentPage(), WM_MODULE_UNLOADING, 0, reinterpret_cast<LPARAM>(module));
@@ -596,6 +650,9 @@ void CPageTransmitterProtocol::OnAutoDetect()
 
 void CPageTransmitterProtocol::DetectModule()
 {
+    // The detection may load another module: the loaded one is left first.
+    if (!AgreeToModuleGoing())
+        return;
     ResetModuleProtection(m_pModule);
     const int deviceType = DetectDevice(1, 0);
     if (deviceType == 0)

@@ -79,6 +79,10 @@ public:
 
     void LoadModule(int protocol);
     void UnloadModule();
+    // The module's entry selected again in the list (a change the operator took back).
+    void ShowLoadedModule();
+    // Closes the loaded module's started table as it was before the start, and logs why.
+    void CloseStartedTable(const char* why);
     // The device type of a device the loaded module supports, 0 when none was found.
     int ConnectDevice(int wait, int pollingAddress);
     BOOL CheckDeviceType(int deviceType);
@@ -105,6 +109,11 @@ public:
     static QString ProtocolName(const QString& text);
 
     CTransmitterHartModule* GetModule() const { return m_pModule; }
+    // Every road that leaves the loaded module (the page, the document, the exit, a module change
+    // or detection) asks this first. A device whose table was started and not written asks the
+    // operator: FALSE to go back to the page, TRUE once the table is closed as it was before the
+    // start (or when there is nothing to ask, or nobody to ask).
+    BOOL AgreeToModuleGoing();
     const QString& GetDeviceType() const { return m_deviceType; }
     CHartDriver* GetDriver() const { return m_pDriver.get(); }
     CHartConfigDlg* GetHartConfigDlg() const { return m_hartConfigDlg; }

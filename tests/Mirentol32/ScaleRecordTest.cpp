@@ -22,6 +22,7 @@
 #include "PageScale.h"
 #include "PageTransmitter.h"
 #include "PageTransmitterProtocol.h"
+#include "SimulatedPercentTable.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
@@ -1026,6 +1027,40 @@ TEST_P(ScaleTransfer, TqsToTransmitterWithAFullSelectionWritesItsCodes)
     TqsToTransmitterSelection({"a selection in full", 6, 2, 6, 22, 12, 3, nullptr, "6|2|6|22|12|3",
                                "6|2|6|22|12|3 \"VX75 ZEIGERANZEIGE\""});
     EXPECT_TRUE(TestSupport::SaveScreenshot(m_dlg.get(), QStringLiteral("TqsToTransmitterSelection")));
+}
+
+// The exit while another page is shown and the module holds a started, unwritten table asks
+// before anything else: "Ja" keeps the program and shows the transmitter page, the device's table
+// still opened; "Nein" closes the device's table as it was before the start, and the program ends.
+TEST_P(ScaleTransfer, TheExitFromAnotherPageAsksAboutAStartedTableAndClosesItAsItWasBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    CTransmitterHartModule* module = m_dlg->m_pageTransmitter.GetModule();
+    ASSERT_NE(module, nullptr);
+    const std::string before = HeldTable(m_profile);
+    Click(kScaleRecordOrderButton);
+    ASSERT_EQ(m_dlg->GetActivePage(), &m_dlg->m_pageOrder);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+    TakeAsked();
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite?");
+
+    Answerer().answers = {IDYES};
+    EXPECT_FALSE(m_dlg->close());
+    QStringList asked = TakeAsked();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.first().contains(question)) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.size(), 1) << "nothing asked after the way back";
+    EXPECT_EQ(m_dlg->GetActivePage(), &m_dlg->m_pageTransmitter);
+    EXPECT_TRUE(m_profile.IsTableConfigurationOpen());
+
+    Answerer().answers = {IDNO};
+    m_dlg->close();
+    asked = TakeAsked();
+    EXPECT_EQ(asked.filter(question).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+    EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
 }
 
 MIRENTOL_DB_ENGINES(ScaleTransfer);

@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +50,10 @@ namespace
 {
 const QString kTavorDXModule = QStringLiteral("TavorDX HART 7");
 constexpr int kTransmitterTestPort = 7;
+// The linearisation page's first cells of its flow and current columns, and its rest point's row.
+constexpr int kLinearizationFirstQ = 1317;
+constexpr int kLinearizationFirstCurrent = 1213;
+constexpr int kRestPointRow = 12;
 // The device type of the second test module, "Prisma".
 constexpr BYTE kPrismaDeviceType = 0x2A;
 } // namespace
@@ -879,4 +884,98 @@ TEST_F(TransmitterPage, LeavingAStartedUnwrittenTableAsksAndClosesItAsItWasBefor
     m_answerer.asked.clear();
     EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 0), 0);
     EXPECT_FALSE(m_answerer.Asked(question));
+}
+
+// Every road that leaves the loaded module with a started, unwritten table passes the same
+// question: "Ja" stops the road with the module and the device's opened table as they were;
+// "Nein" closes the device's table as it was before the start, and the road goes on.
+TEST_F(TransmitterPage, EveryRoadLeavingTheModuleAsksAboutAStartedTableAndClosesItAsItWasBefore)
+{
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite?");
+    struct Road
+    {
+        const char* name;
+        std::function<void()> take;
+    };
+    const std::vector<Road> roads = {
+        {"leaving the page", [this] { Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2); }},
+        {"another module chosen", [this] { ChooseModule(QStringLiteral("Zeta")); }},
+        {"automatic detection", [this] { Protocol().OnAutoDetect(); }},
+        {"the document or the program goes", [this] { Protocol().AgreeToModuleGoing(); }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        if (!Protocol().GetModule() || Modules()->currentText() != kTavorDXModule)
+            ChooseModule(kTavorDXModule);
+        CTransmitterHartModule* module = Protocol().GetModule();
+        ASSERT_NE(module, nullptr);
+        ProcessPosted();
+        const std::string before = HeldTable(m_profile);
+        ASSERT_TRUE(module->StartLinearization(FALSE));
+        ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+
+        m_answerer.rule = [&question](const Platform::PromptRequest& request) -> uint32_t {
+            return request.text.contains(question) ? IDYES : IDNO;
+        };
+        m_answerer.asked.clear();
+        road.take();
+        ProcessPosted();
+        EXPECT_TRUE(m_answerer.Asked(question));
+        EXPECT_EQ(Protocol().GetModule(), module) << "the road stopped";
+        EXPECT_EQ(Modules()->currentText(), kTavorDXModule);
+        EXPECT_TRUE(m_profile.IsTableConfigurationOpen()) << "nothing sent";
+
+        m_answerer.rule = {};
+        m_answerer.asked.clear();
+        road.take();
+        ProcessPosted();
+        EXPECT_TRUE(m_answerer.Asked(question));
+        EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+        EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
+        if (Protocol().GetModule())
+            EXPECT_FALSE(Protocol().GetModule()->HasStartedTable());
+    }
+}
+
+// The exit goes on when the module's linearisation page misses its rest point: nobody can enter
+// it once the program is leaving, so its check neither shows its box nor holds the exit; a table
+// started and not written is still closed as it was before the start.
+TEST_F(TransmitterPage, TheExitIsNotHeldByARestPointNobodyCanEnterAnyMore)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    ProcessPosted();
+    const std::string before = HeldTable(m_profile);
+    CDialogPage* linearization = nullptr;
+    for (const DynamicToolBarButton& button : Page().GetButtons())
+        if (auto* page = static_cast<CDialogPage*>(button.pData);
+            page && Platform::FindControl<QLineEdit>(page, kLinearizationFirstQ))
+            linearization = page;
+    ASSERT_NE(linearization, nullptr);
+    Page().ShowPage(linearization, 0);
+    ASSERT_EQ(Page().GetCurrentPage(), linearization);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    // A first row and no rest point.
+    Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstQ)->setText(QStringLiteral("10"));
+    Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstCurrent)->setText(QStringLiteral("5"));
+    Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstQ + kRestPointRow)->setText(QString());
+    Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstCurrent + kRestPointRow)->setText(QString());
+    // The module's own text, in the module's language.
+    const auto askedForRestPoint = [this] {
+        return m_answerer.Asked(QStringLiteral("Bitte geben Sie noch den Ruhepunkt ein!")) ||
+               m_answerer.Asked(QStringLiteral("Please enter data for RP!"));
+    };
+    // While the program runs, the page asks for its rest point and stays.
+    m_answerer.asked.clear();
+    EXPECT_EQ(Platform::SendMessage(linearization, PageMessage::Leave(), 0, 0), 1);
+    ASSERT_TRUE(askedForRestPoint());
+
+    // The program leaves: the window goes with its pages.
+    m_answerer.asked.clear();
+    m_page.reset();
+    EXPECT_FALSE(askedForRestPoint());
+    EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
+    EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
 }

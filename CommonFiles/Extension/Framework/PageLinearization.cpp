@@ -749,7 +749,8 @@ int CPageLinearization::getData()
 
 LRESULT CPageLinearization::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
 {
-    if (MissesRestPoint())
+    // Flag 4: the program is leaving; a rest point nobody can enter any more does not hold it.
+    if (MissesRestPoint() && !(lParam & 4))
     {
         Warn(m_textIds.noRestPoint, m_textIds.warning, MB_ICONWARNING);
         return 1;
