@@ -336,7 +336,9 @@ TEST_F(LinearizationTableTest, AGapBetweenValidRowsLeavesEveryPointOnceAfterReve
     SetRow(1, QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("14"));
     SetRow(2, QStringLiteral("50"), QStringLiteral("-5"), QStringLiteral("13")); // hand-made, invalid
     SetRow(3, QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("8"));
-    table.ReverseTable();
+    // A current without its flow is no point at flow 0: the device would count its index.
+    SetRow(4, QString(), QString(), QStringLiteral("6"));
+    EXPECT_EQ(table.ReverseTable(), 3);
     const char* expected[] = {"20", "60", "100"};
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(Text(row, CLinearizationTable::ColumnQ), QLatin1String(expected[row]));

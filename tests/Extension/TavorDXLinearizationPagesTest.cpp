@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace ExtensionTest;
 
@@ -345,6 +346,74 @@ TEST_F(TavorDXLinearizationPages, ATableWithoutPointsIsNotWritten)
     const char* currents[] = {"20.00", "16.80", "13.60", "10.40", "7.20"};
     for (int row = 0; row < 5; ++row)
         page->m_current[row]->SetGuiValue(QLatin1String(currents[row]));
+
+    // A row that is no point for another reason than a missing current: a current below the
+    // loop's 4 mA (the device would hold 4 mA), or a current without its flow (the device would
+    // count its index inside the table and keep there whatever it held). Each is named with its
+    // reason, in German and English, all kinds in one box, and nothing reaches the device.
+    const struct
+    {
+        const char* name;
+        int emptiedCurrentRow;   // -1: none
+        const char* restCurrent;
+        int currentWithoutFlowRow; // -1: none
+        std::vector<std::pair<int, const char*>> texts; // text id and the rows it names
+        const char* reasonEn;
+        const char* reasonDe;
+    } noPoints[] = {
+        {"the rest point below 4 mA", -1, "3.99", -1, {{1090, "RP"}}, "below 4 mA", "unter 4 mA"},
+        {"a current without its flow", -1, "4.00", 5, {{1091, "6"}}, "current but no flow", "Strom, aber ohne Durchfluss"},
+        {"all three kinds", 3, "3.99", 5, {{1089, "4"}, {1090, "RP"}, {1091, "6"}}, "below 4 mA", "unter 4 mA"},
+    };
+    const auto DeviceTable = [this] {
+        // In either language's numbers.
+        QStringList held{simulator.ValueText(144, QStringLiteral("Table Index"))};
+        for (int index = 0; index < 13; ++index)
+            for (int command : {146, 168})
+                for (const char* field : {"x Value", "y Value"})
+                    held << profile.IndexedValueText(command, index, QLatin1String(field)).replace(u',', u'.');
+        return held;
+    };
+    const QStringList deviceBefore = DeviceTable();
+    for (const auto& c : noPoints)
+    {
+        SCOPED_TRACE(c.name);
+        for (const bool german : {false, true})
+        {
+            std::optional<GermanNumbersScope> language;
+            if (german)
+                language.emplace();
+            for (int row = 0; row < 5; ++row)
+                page->m_current[row]->SetGuiValue(row == c.emptiedCurrentRow ? QString() : QLatin1String(currents[row]));
+            page->m_current[12]->SetGuiValue(QLatin1String(c.restCurrent));
+            if (c.currentWithoutFlowRow >= 0)
+                page->m_current[c.currentWithoutFlowRow]->SetGuiValue(QStringLiteral("6.00"));
+            answers.asked.clear();
+            profile.ClearEvents();
+            EXPECT_FALSE(module->WriteAll(page));
+            for (int command : {145, 147, 169, 143})
+                EXPECT_EQ(Count(Sent(), command), 0) << command;
+            EXPECT_EQ(DeviceTable(), deviceBefore);
+            QStringList expected;
+            for (const auto& [id, rows] : c.texts)
+                expected << HartText(id).replace(QLatin1String("%s"), QLatin1String(rows));
+            ASSERT_FALSE(answers.asked.isEmpty());
+            EXPECT_EQ(answers.asked.back().text, expected.join(QStringLiteral("\n\n")));
+            EXPECT_TRUE(answers.asked.back().text.contains(QLatin1String(german ? c.reasonDe : c.reasonEn)))
+                << qPrintable(answers.asked.back().text);
+            // The screen keeps what the operator typed.
+            EXPECT_EQ(page->m_current[12]->GetGuiValue().replace(u',', u'.'), QLatin1String(c.restCurrent));
+            if (c.currentWithoutFlowRow >= 0)
+            {
+                EXPECT_EQ(page->m_current[c.currentWithoutFlowRow]->GetGuiValue().replace(u',', u'.'), QStringLiteral("6.00"));
+                EXPECT_TRUE(page->m_q[c.currentWithoutFlowRow]->GetGuiValue().isEmpty());
+                page->m_current[c.currentWithoutFlowRow]->SetGuiValue(QString());
+            }
+        }
+    }
+    for (int row = 0; row < 5; ++row)
+        page->m_current[row]->SetGuiValue(QLatin1String(currents[row]));
+    page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
     profile.ClearEvents();
     module->WriteAll(page);
     const std::vector<int> written = Sent();

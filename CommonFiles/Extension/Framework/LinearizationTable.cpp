@@ -208,7 +208,8 @@ int CLinearizationTable::ReverseTable(Points rule)
         CHartControl* current = Cell(row, ColumnCurrent);
         const double flow = RoundSignificant(Number(q->GetGuiValue()), FlowDigits);
         const double value = RoundSignificant(Number(current->GetGuiValue()), CurrentDigits);
-        if (flow < 0 || value < 0 || current->GetGuiValue().isEmpty() ||
+        // An empty flow is none, not a point at 0.
+        if (q->GetGuiValue().trimmed().isEmpty() || flow < 0 || value < 0 || current->GetGuiValue().isEmpty() ||
             (rule == Points::Calibrated && !IsCalibratedCurrent(current->GetGuiValue())))
             continue;
         moved[static_cast<size_t>(row)] = true;
@@ -238,14 +239,22 @@ void CLinearizationTable::ForgetRowsAfterTable(int lastIndex)
     }
 }
 
-QStringList CLinearizationTable::RowsWithoutCalibratedCurrent() const
+CLinearizationTable::RowsNoPoint CLinearizationTable::RowsThatAreNoPoints() const
 {
-    QStringList rows;
+    RowsNoPoint rows;
     for (int row = 0; row < RowCount; ++row)
     {
-        const QString flow = Text(row, ColumnQ);
-        if (!flow.trimmed().isEmpty() && Number(flow) >= 0 && !IsCalibratedCurrent(Text(row, ColumnCurrent)))
-            rows << (row == RestPointRow ? QStringLiteral("RP") : QString::number(row + 1));
+        const QString name = row == RestPointRow ? QStringLiteral("RP") : QString::number(row + 1);
+        const QString flow = Text(row, ColumnQ).trimmed();
+        const QString current = Text(row, ColumnCurrent);
+        if (flow.isEmpty())
+        {
+            // A current without its flow is measured at no flow the device could take.
+            if (LinearizationSeries::IsRecordedCurrent(current))
+                rows.withoutFlow << name;
+        }
+        else if (Number(flow) >= 0 && !IsCalibratedCurrent(current))
+            (LinearizationSeries::IsRecordedCurrent(current) ? rows.belowLoop : rows.withoutCurrent) << name;
     }
     return rows;
 }

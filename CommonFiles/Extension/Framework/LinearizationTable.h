@@ -112,8 +112,8 @@ public:
     {
         // A device's table just read, in percent: a flow and a current, neither negative.
         AsRead,
-        // A table in flow and mA on its way to the device: a flow not negative and a calibrated
-        // current (IsCalibratedCurrent); a current nobody measured would reach the device as 4 mA.
+        // A table in flow and mA on its way to the device: a flow (not empty, not negative) and a
+        // calibrated current (IsCalibratedCurrent); a current nobody measured would reach the device as 4 mA.
         Calibrated,
     };
     // The points in reverse order to the top; the number of these points. Below them a row that
@@ -125,9 +125,16 @@ public:
     // an older, longer table reads as a row the device does not use, so no page, record or protocol
     // takes it, and a write compares it as such.
     void ForgetRowsAfterTable(int lastIndex);
-    // The rows of the screen ("1" to "12", "RP") with a flow but no calibrated current, in flow and
-    // mA: the rows a write leaves out.
-    QStringList RowsWithoutCalibratedCurrent() const;
+    // The rows of the screen ("1" to "12", "RP"), in flow and mA, that are no point and would leave
+    // the device a table other than the screen's: each kind named for its own reason.
+    struct RowsNoPoint
+    {
+        QStringList withoutCurrent; // a flow, no current measured
+        QStringList belowLoop;      // a flow, a current below the loop's 4 mA
+        QStringList withoutFlow;    // a current, no flow
+        bool IsEmpty() const { return withoutCurrent.isEmpty() && belowLoop.isEmpty() && withoutFlow.isEmpty(); }
+    };
+    RowsNoPoint RowsThatAreNoPoints() const;
     // The number of the screen's point rows (not the rest point) with a flow above 0 and a
     // calibrated current: the points that make a table worth writing.
     int FlowPointsWithCalibratedCurrent() const;

@@ -876,7 +876,7 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     // The commands take their values from the cells in the device's order; the screen then comes
     // back from this copy, with the rows the device never gets.
     const CLinearizationTable::Copy screen = m_table.TakeCopy();
-    const QStringList unmeasured = m_table.RowsWithoutCalibratedCurrent();
+    const CLinearizationTable::RowsNoPoint unmeasured = m_table.RowsThatAreNoPoints();
     const int flowPoints = m_table.FlowPointsWithCalibratedCurrent();
     auto back = [&] {
         RestoreTable(screen);
@@ -921,11 +921,23 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     };
     if (table && flowPoints == 0)
         return refuse(QStringLiteral("it holds no point with a flow and a current"), HartText(m_textIds.noPoints));
-    if (table && !unmeasured.isEmpty())
+    if (table && !unmeasured.IsEmpty())
     {
-        const QString rows = unmeasured.join(QStringLiteral(", "));
-        return refuse(QStringLiteral("rows %1 have a flow but no measured current").arg(rows),
-                      HartText(m_textIds.unmeasuredRows).replace(QLatin1String("%s"), rows));
+        // Each kind of row with its own reason, all in one box, so the operator sees every row to
+        // mend at once.
+        QStringList why;
+        QStringList texts;
+        const auto name = [&](const QStringList& rows, const char* reason, int text) {
+            if (rows.isEmpty())
+                return;
+            const QString list = rows.join(QStringLiteral(", "));
+            why << QStringLiteral("rows %1 %2").arg(list, QLatin1String(reason));
+            texts << HartText(text).replace(QLatin1String("%s"), list);
+        };
+        name(unmeasured.withoutCurrent, "have a flow but no measured current", m_textIds.unmeasuredRows);
+        name(unmeasured.belowLoop, "have a current below 4 mA", m_textIds.currentBelowLoopRows);
+        name(unmeasured.withoutFlow, "have a current but no flow", m_textIds.currentWithoutFlowRows);
+        return refuse(why.join(QStringLiteral("; ")), texts.join(QStringLiteral("\n\n")));
     }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
     if (conditions)

@@ -47,6 +47,8 @@ struct LinearizationTextIds
     int started = 1061;          // leaving a started, unfinished linearisation
     int noPoints = 1082;         // a table to write without one point of flow and current
     int unmeasuredRows = 1089;   // "%s": rows with a flow but no calibrated current, in a table to write
+    int currentBelowLoopRows = 1090;   // "%s": rows with a flow and a current below 4 mA
+    int currentWithoutFlowRows = 1091; // "%s": rows with a current but no flow
 };
 
 // How the start box opens the device's table for configuration: through the module (143 alone),
