@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QScopedValueRollback>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QFile>
 
 #include <algorithm>
@@ -317,16 +316,7 @@ void CMirentol32App::OnEndSession()
         ExitInstance();
     // Every box and dialog that is open ends as if cancelled, whatever start-up step or command
     // opened it; then the main window closes without its question.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows)
-    {
-        if (window == m_pMainDlg || !window->isVisible() || !window->isModal())
-            continue;
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->done(QDialog::Rejected);
-        else
-            window->close();
-    }
+    EndModalWindows(m_pMainDlg);
     if (m_pMainDlg)
         m_pMainDlg->close();
     // And every wait that still runs its own event loop ends, so that the program leaves by its
