@@ -150,10 +150,16 @@ void DastropeLayOutSheet(CReportDocument& report)
             break;
         if (box->GetY() < grownBottom)
             continue;
-        const int take = std::min(grown, box->m_height - DastropeNeededHeight(report, painter, *box));
+        // A box gives no room its row still needs: the label beside an empty box keeps its height.
+        const int bottom = box->GetY() + box->m_height;
+        int keep = DastropeNeededHeight(report, painter, *box);
+        for (const auto& element : page->GetElements())
+            if (const auto* other = dynamic_cast<const CReportText*>(element.get());
+                other && other != box && other->GetY() >= box->GetY() && other->GetY() < bottom)
+                keep = std::max(keep, other->GetY() + other->m_height - box->GetY());
+        const int take = std::min(grown, box->m_height - keep);
         if (take <= 0)
             continue;
-        const int bottom = box->GetY() + box->m_height;
         box->m_height -= take;
         moveFrom(bottom, -take);
         grown -= take;

@@ -161,6 +161,8 @@ protected:
         ASSERT_NE(field, nullptr) << id;
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i)
         {
@@ -1409,7 +1411,28 @@ TEST_F(DastropeDocumentCommands, ALongReferenceAndASixLineCustomerArePrintedWhol
     const QRectF referenceBox = PdfTools::DefinitionBox(definition, QStringLiteral("$CUSTOMER_REFERENCE"));
     ASSERT_FALSE(customerBox.isEmpty());
     ASSERT_FALSE(referenceBox.isEmpty());
+    // The tag's row below them, its box left empty: the room the customer's texts take is not
+    // taken from the row its label still stands in. The band of the device's heading stands above
+    // the heading's text.
+    const QRectF tagLabelBox = PdfTools::DefinitionBox(definition, QStringLiteral("$TEXT_TAG_NO:"));
+    const QRectF headingBox = PdfTools::DefinitionBox(definition, QStringLiteral("$TEXT_DEVICE"));
+    ASSERT_FALSE(tagLabelBox.isEmpty());
+    ASSERT_FALSE(headingBox.isEmpty());
+    QFile definitionFile(definition);
+    ASSERT_TRUE(definitionFile.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch band =
+        QRegularExpression(QStringLiteral("<rectangle x=\"\\d+\" y=\"(\\d+)\"[^>]*/>\\s*"
+                                          "<text x=\"\\d+\" y=\"(\\d+)\"[^>]*>\\$TEXT_DEVICE</text>"))
+            .match(QString::fromUtf8(definitionFile.readAll()));
+    ASSERT_TRUE(band.hasMatch());
+    // In the definition's own proportion: the band's top as the heading box's top gives it.
+    const double bandTop = headingBox.top() * band.captured(1).toDouble() / band.captured(2).toDouble();
+    // How far the band may come up: to the label's bottom, no further.
+    const double bandMayRise = bandTop - tagLabelBox.bottom();
     ChooseDeviceForTypedTask(104);
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QString());
+    ASSERT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), QString());
     const QString customer = QStringLiteral("Stadtwerke Nordhafen GmbH\nAbteilung Wasserversorgung\n"
                                             "z. Hd. Frau Dr. Müller-Lüdenscheidt\nKesselhausstraße 117\n"
                                             "PostfachNr. 4711\n12345 Großstadt-Süd");
@@ -1461,6 +1484,15 @@ TEST_F(DastropeDocumentCommands, ALongReferenceAndASixLineCustomerArePrintedWhol
                 }
             }
             EXPECT_EQ(PdfTools::OverlappingWords(page), QStringList());
+            // The heading is the first of its words below the tag's label (the title starts with it too).
+            const QList<QList<PdfTools::Word>> headings =
+                PdfTools::PlacesSpelling(page, GetAppString(179, QLatin1String(language)));
+            const auto heading = std::find_if(headings.begin(), headings.end(), [&](const QList<PdfTools::Word>& words)
+                                              { return words.first().box.top() > tagLabel.first().box.top(); });
+            ASSERT_NE(heading, headings.end()) << Text(page).toStdString();
+            const double rose =
+                (headingBox.top() - tagLabelBox.top()) - (heading->first().box.top() - tagLabel.first().box.top());
+            EXPECT_LE(rose, bandMayRise + 1) << "the band of the device's heading is drawn over the tag's label";
             const QList<QSizeF> sizes = PdfTools::PageSizes(m_folder->File(pdf));
             ASSERT_EQ(sizes.size(), 1);
             for (const PdfTools::Word& word : page)
