@@ -100,6 +100,10 @@ public:
         int waitsFor;
         QString what;
         bool reads = false;
+        // A command that asks the server again the next time: its words for what it did not do
+        // (a string id) when the server stops answering or does not answer in time; 0 where the
+        // check's failure means the connection is not used (box 126).
+        int notDone = 0;
     };
     // How long work that only reads waits for each answer of the server (seconds).
     static constexpr int ReadTimeoutSeconds = 10;
@@ -112,8 +116,10 @@ public:
     // noted on the windows' thread: m_bProductionDbAvailable, the read-only state, the rights and
     // the level, the trace log once, the main window's menu and panes. A database that cannot be
     // opened or checked, or whose server stopped answering during the work, counts as not there:
-    // with showError box 126 says so with its reason, unless lost is given, which then takes the
-    // failure of a server lost during the work (the caller tells it in its own words). 1 when the
+    // with showError box 126 says so with its reason. Where lost is given or the note has notDone
+    // a server lost during the work gives nothing up (rights and state stay): lost takes the
+    // failure (the caller tells it in its own words), or the box says what the command did not do
+    // and that the server does not answer. 1 when the
     // database was opened, passed and the work ran to its end with the server.
     int OpenProductionDb(const DatabaseWorkNote& note, int readRights, int checkSchema, int showError,
                             const std::function<void(CTqsProductionDb&)>& work = {}, ProductionDbFailure* lost = nullptr);

@@ -166,7 +166,10 @@ void CMirentol32App::NewDocument(int ask)
 // without the right, goes to the file as it always does.
 void CMirentol32App::OnFileOpenDispatch()
 {
-    TestProductionDb(1);
+    // A server that did not answer the check keeps the rights: its box said so, and nothing is
+    // done this time.
+    if (!TestProductionDb(1) && g_bCanReadData)
+        return;
     if (g_bCanReadData)
         OnDbRead();
     else
@@ -175,7 +178,10 @@ void CMirentol32App::OnFileOpenDispatch()
 
 void CMirentol32App::OnFileSaveDispatch()
 {
-    TestProductionDb(1);
+    // A server that did not answer the check keeps the rights: its box said so, and nothing is
+    // done this time.
+    if (!TestProductionDb(1) && g_bCanWriteData)
+        return;
     if (g_bCanWriteData)
         OnDbSave();
     else

@@ -211,20 +211,26 @@ int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRight
         m_logger.Warn("%s[%d] %s is not used: the session ends", TRACE_FILE, __LINE__, qUtf8Printable(note.what));
         return 0;
     }
-    // A read the server did not answer in time: it is busy, and the program goes on working with
-    // it; the rights and the state of the connection stay as they were.
-    if (opened && failure.kind == ProductionDbFailure::ServerSlow)
+    // A read the server did not answer in time (it is busy), or a command that asks the server
+    // again the next time whose server stopped answering during its work: nothing is given up, the
+    // rights and the state of the connection stay as they were until the next check. The command
+    // says what it did not do (or its caller does, given lost).
+    const bool serverLost = opened && failure.kind == ProductionDbFailure::ConnectionLost;
+    const bool serverSlow = opened && failure.kind == ProductionDbFailure::ServerSlow;
+    if (serverSlow || (serverLost && (note.notDone || lost)))
     {
-        m_logger.Warn("%s[%d] %s: the server did not answer within %d s (%s); the connection stays in use", TRACE_FILE,
-                      __LINE__, qUtf8Printable(note.what), ReadTimeoutSeconds, qUtf8Printable(error));
+        const QString how = serverSlow ? QStringLiteral("did not answer within %1 s").arg(ReadTimeoutSeconds)
+                                       : QStringLiteral("stopped answering");
+        m_logger.Warn("%s[%d] %s: the server %s (%s); the connection stays in use", TRACE_FILE, __LINE__,
+                      qUtf8Printable(note.what), qUtf8Printable(how), qUtf8Printable(error));
         if (lost)
             *lost = failure;
         else if (showError)
-            AppMessageBox(ProductionDbFailureText(failure), MB_OK | MB_ICONWARNING);
+            AppMessageBox(note.notDone ? ServerNotAnsweringText(note.notDone, failure) : ProductionDbFailureText(failure),
+                          MB_OK | MB_ICONWARNING);
         ShowRightsInMainWindow();
         return 0;
     }
-    const bool serverLost = opened && failure.kind == ProductionDbFailure::ConnectionLost;
     QString cause;
     if (!opened)
     {
@@ -260,11 +266,8 @@ int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRight
     if (m_bProductionDbAvailable && m_bProductionDbReadOnly)
         g_bCanWriteData = 0;
 
-    // A database without the program's tables says which ones and how to create them; a server
-    // lost during the work is told by the caller where it has words of its own.
-    if (serverLost && lost)
-        *lost = failure;
-    else if (!m_bProductionDbAvailable && showError)
+    // A database without the program's tables says which ones and how to create them.
+    if (!m_bProductionDbAvailable && showError)
         AppMessageBox(ProductionDbOpenFailedText(cause), MB_OK | MB_ICONWARNING);
 
     ShowRightsInMainWindow();
@@ -323,8 +326,9 @@ void CMirentol32App::ShowRightsInMainWindow()
 
 int CMirentol32App::TestProductionDb(int showError)
 {
-    return OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 1, 1,
-                               showError);
+    DatabaseWorkNote note = ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database"));
+    note.notDone = IDS_DB_NOT_CHECKED;
+    return OpenProductionDb(note, 1, 1, showError);
 }
 
 int CMirentol32App::ReadDbUserRights(CTqsProductionDb* db, const QString& userName, int& level, int& canRead,

@@ -189,9 +189,10 @@ void CMirentol32App::OnDeleteRecord()
     // held.
     const QString user = g_data->m_UserName;
     RecordLockHolder holder;
-    if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the lock check before the deletion of ") +
-                                                          CTqsProductionDb::DescribeKey(key, 1)),
-                             1, 1, 1, [&](CTqsProductionDb& db) { ReadLockHolder(db, key, user, holder); }))
+    DatabaseWorkNote note =
+        ReadNote(IDS_DB_READING, QStringLiteral("the lock check before the deletion of ") + CTqsProductionDb::DescribeKey(key, 1));
+    note.notDone = IDS_NOTHING_DELETED;
+    if (!OpenProductionDb(note, 1, 1, 1, [&](CTqsProductionDb& db) { ReadLockHolder(db, key, user, holder); }))
         return;
     if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::Unknown)
     {

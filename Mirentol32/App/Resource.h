@@ -123,6 +123,9 @@ constexpr int IDS_DB_LOADING_SERIES = 4696;      // ... while the records of a s
 constexpr int IDS_EXIT_LOCK_KEPT = 4697;         // the exit could not release these records' locks: what to do
 constexpr int IDS_DB_SERVER_TOO_SLOW = 4698;     // a write ran out of time without another bench's locks
 constexpr int IDS_DB_SERVER_NOT_IN_TIME = 4699;  // a read was not answered in time: the connection stays
+constexpr int IDS_NOTHING_DELETED = 4700;        // the deletion stopped before it deleted anything
+constexpr int IDS_RECORD_NOT_STEPPED = 4701;     // the record step loaded no other record
+constexpr int IDS_DB_NOT_CHECKED = 4702;         // the check of the connection did not end
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

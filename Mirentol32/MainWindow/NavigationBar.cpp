@@ -249,9 +249,10 @@ int CNavigationBar::NavigateRecord(int direction)
     TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*g_data);
     const QString user = g_data->m_UserName;
     int found = 0;
-    if (!app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the record step from ") +
-                                                                               CTqsProductionDb::DescribeKey(key, 1)),
-                                  1, 1, 1, [&](CTqsProductionDb& db) { found = FindLoadableOrder(db, key, direction, user); }) ||
+    CMirentol32App::DatabaseWorkNote note =
+        CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the record step from ") + CTqsProductionDb::DescribeKey(key, 1));
+    note.notDone = IDS_RECORD_NOT_STEPPED;
+    if (!app->OpenProductionDb(note, 1, 1, 1, [&](CTqsProductionDb& db) { found = FindLoadableOrder(db, key, direction, user); }) ||
         !found)
         return 0;
     return LoadRecord(key);

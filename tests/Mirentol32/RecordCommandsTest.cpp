@@ -1254,13 +1254,13 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
                              }});
              App().OnDeleteRecord();
          },
-         kServerGoneBox},
+         QStringLiteral("Es wurde nichts gelöscht.\n") + kServerGone},
         {"record step", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
          [&] {
              CNavigationBar bar;
              EXPECT_EQ(bar.NavigateRecord(-1), 0);
          },
-         kServerGoneBox},
+         QStringLiteral("Es wurde kein anderer Datensatz geladen.\n") + kServerGone},
         // Not saved now; the connection is not given up (the save after is stored, below).
         {"save", "tqs_record_locks", QStringLiteral("Die Datenbank wird gelesen..."),
          [&] {
@@ -1271,8 +1271,16 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
         // The check of the connection that "Laden" and "Speichern" make first (the tables checked,
         // the rights read).
         {"check", "tqs_orders", QStringLiteral("Die Verbindung zur Produktionsdatenbank wird geprüft..."),
-         [&] { EXPECT_EQ(App().TestProductionDb(1), 0); }, kServerGoneBox},
+         [&] { EXPECT_EQ(App().TestProductionDb(1), 0); },
+         QStringLiteral("Die Verbindung zur Produktionsdatenbank konnte nicht geprüft werden.\n") + kServerGone},
+        // "Laden", whose check comes first.
+        {"Laden", "tqs_orders", QStringLiteral("Die Verbindung zur Produktionsdatenbank wird geprüft..."),
+         [&] { App().OnFileOpenDispatch(); },
+         QStringLiteral("Die Verbindung zur Produktionsdatenbank konnte nicht geprüft werden.\n") + kServerGone},
     };
+    const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([](const DocumentFileRequest&) { return QString(); });
+    const int mayRead = g_bCanReadData;
+    const int mayWrite = g_bCanWriteData;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1292,7 +1300,12 @@ TEST_P(RecordCommands, AServerThatStopsAnsweringDuringAReadHoldsNoWindow)
         EXPECT_EQ(LockRowsOf(link), QStringList{heldByMe});
         EXPECT_EQ(StoredRemarks(link, kFirst), QStringLiteral("stored"));
         EXPECT_EQ(StoredRemarks(link, kSecond), QStringLiteral("stored"));
+        // No connection given up: the database's commands stay where they were.
+        EXPECT_EQ(App().m_bProductionDbAvailable, 1);
+        EXPECT_EQ(g_bCanReadData, mayRead);
+        EXPECT_EQ(g_bCanWriteData, mayWrite);
     }
+    InstallDocumentFileAnswerer(previous);
     // The server answers again: the next save goes into the database, as the box said.
     held.reset();
     g_data->m_Commission.Remarks = QStringLiteral("nach dem Stillstand");
