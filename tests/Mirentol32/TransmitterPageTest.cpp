@@ -934,7 +934,9 @@ TEST_F(TransmitterPage, EveryRoadLeavingTheModuleAsksAboutAStartedTableAndCloses
         EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
         EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
         if (Protocol().GetModule())
+        {
             EXPECT_FALSE(Protocol().GetModule()->HasStartedTable());
+        }
     }
 }
 
