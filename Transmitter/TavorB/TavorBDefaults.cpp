@@ -42,6 +42,12 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
         return CTqsData::ConvertUnit(value, referenceKind, units, QLatin1String(table), kTavorBColumn, &flow, &substance);
     };
     const auto sendConverted = [&](const char* name, const PhysicalValue& converted, bool withText) {
+        // A density or viscosity of 0 is none the calculation gave: the device keeps its value and unit.
+        if (converted.Value == 0.0 && (qstrcmp(name, "Density") == 0 || qstrcmp(name, "Viscosity") == 0))
+        {
+            sender.NotCalculated(kTavorBProcess, QLatin1String(name));
+            return;
+        }
         sender.Send(kTavorBProcess, QLatin1String(name), HartDefaultNumber(converted.Value));
         sender.Send(kTavorBProcess, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
         if (withText)

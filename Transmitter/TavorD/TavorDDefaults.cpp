@@ -99,8 +99,7 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     size_t scaleSend = 0;
     for (int i = 0; i < HartDefaultRowCount; ++i)
     {
-        sender.Send(kTavorDLinearization, HartDefaultRowName("Q", flows[static_cast<size_t>(i)].index),
-                    flows[static_cast<size_t>(i)].text);
+        sender.SendRow(kTavorDLinearization, "Q", flows[static_cast<size_t>(i)]);
         // A value moved to a lower row goes there first; the row's own send closes it.
         while (scaleSend < scale.size())
         {

@@ -180,6 +180,6 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
     for (const HartDefaultRow& row : FlowPointRows(points, flowMax, withFactor, factor))
-        sender.Send(kLinearization, HartDefaultRowName("Q", row.index), row.text);
+        sender.SendRow(kLinearization, "Q", row);
     return TRUE;
 }

@@ -50,6 +50,21 @@ void CNamedValueEmitter::WithholdKey(const QString& key)
         m_withheld << key;
 }
 
+void CNamedValueEmitter::NotCalculated(const QString& group, const QString& name)
+{
+    const QString key = Key(group, name);
+    if (!m_notCalculated.contains(key))
+        m_notCalculated << key;
+}
+
+void CNamedValueEmitter::SendRow(const QString& group, const char* column, const HartDefaultRow& row)
+{
+    if (row.calculated)
+        Send(group, HartDefaultRowName(column, row.index), row.text);
+    else
+        NotCalculated(group, HartDefaultRowName(column, row.index));
+}
+
 QString HartDefaultOrderPosition(const CTqsData& data, int deviceIndex)
 {
     // A new document's PA number "0" names no order, as an empty one.
@@ -110,18 +125,21 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
     for (int i = 0; i < rows; ++i)
     {
         QString text;
+        bool calculated = true;
         if (i < m)
         {
             if (!withFactor)
                 text = HartDefaultNumber(points[i]);
             else if (i == 0)
                 text = HartDefaultNumber(maximum, 5);
+            else if (factor != 0.0)
+                text = HartDefaultNumber(points[i] / factor, 5);
             else
-                text = HartDefaultNumber(factor != 0.0 ? points[i] / factor : 0.0, 5);
+                calculated = false;
         }
         else if (i == m)
             text = QStringLiteral("0");
-        sends.push_back({i, text});
+        sends.push_back({i, text, calculated});
     }
     return sends;
 }
@@ -172,7 +190,15 @@ FlowMeterReferences CHartDeviceModule::SendFluidConditions(CNamedValueEmitter& s
     const QString process = QStringLiteral("PocessConditions");
     const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];
-    const auto sendConverted = [&](const char* name, const PhysicalValue& value, int reference, const char* table) {
+    const auto sendConverted = [&](const char* name, const PhysicalValue& value, int reference, const char* table,
+                                   bool zeroIsNone = false) {
+        // A density or viscosity of 0 is none the calculation gave: the device keeps its value
+        // and its unit.
+        if (zeroIsNone && value.Value == 0.0)
+        {
+            sender.NotCalculated(process, QLatin1String(name));
+            return;
+        }
         const PhysicalValue converted = ConvertToTransmitter(value, reference, table, calculation, sender.Model());
         sender.Send(process, QLatin1String(name), HartDefaultNumber(converted.Value));
         sender.Send(process, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
@@ -185,9 +211,9 @@ FlowMeterReferences CHartDeviceModule::SendFluidConditions(CNamedValueEmitter& s
     sendConverted("Temperature", substance.Temperature, 0, "Key_MDB_Factor_UTemperature");
     sendConverted("Pressure", substance.Pressure, substance.PressureReference, "Key_MDB_Factor_UPressure");
     sender.Send(process, QStringLiteral("PressureReference"), references.pressure);
-    sendConverted("Density", substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity");
+    sendConverted("Density", substance.Density, substance.DensityReference, "Key_MDB_Factor_UDensity", true);
     sender.Send(process, QStringLiteral("DensityReference"), references.density);
-    sendConverted("Viscosity", substance.Viscosity, 0, "Key_MDB_Factor_UViscosity");
+    sendConverted("Viscosity", substance.Viscosity, 0, "Key_MDB_Factor_UViscosity", true);
     if (withCompressibility)
         sender.Send(process, QStringLiteral("CompressibilityFactor"), HartDefaultNumber(substance.CompressibilityFactor));
     sender.Send(process, QStringLiteral("FlowType"), references.flowType);
@@ -204,7 +230,11 @@ int CHartDeviceModule::SendIoConversion(CNamedValueEmitter& sender, const Calcul
     CTqsData::ComputeIoConversion(&calculation, m_substanceDb, sender.Model(), &ioFactor, &ioMassUnit, &ioVolumeUnit);
     sender.Send(process, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
     sender.Send(process, QStringLiteral("IOMassFlowUnit"), ioMassUnit);
-    sender.Send(process, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
+    // The factor carries the norm density: without one the calculation gave none.
+    if (ioFactor == 0.0)
+        sender.NotCalculated(process, QStringLiteral("IOConversionFactor"));
+    else
+        sender.Send(process, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
     return ioVolumeUnit;
 }
 
@@ -278,7 +308,7 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
     for (const HartDefaultRow& row : FlowPointRows(points, converted.Value, withRatio, ratio))
-        sender.Send(linearization, HartDefaultRowName("Q", row.index), row.text);
+        sender.SendRow(linearization, "Q", row);
     if (choices.scaleRows)
         for (const HartDefaultRow& row : DeviceScaleRows(device))
             sender.Send(linearization, HartDefaultRowName("SKT", row.index), row.text);

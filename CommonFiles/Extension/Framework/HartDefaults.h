@@ -22,7 +22,11 @@ struct DeviceEntry;
 // the page shows it unchanged, and no write carries it. An empty text (a tag, a serial number, an
 // order number the document lacks) is left so without a word; a choice the document does not
 // hold (a catalogue entry of the device selection nobody chose) is withheld and kept for the
-// operator's note (CHartDeviceModule::TellNotTransferred).
+// operator's note (CHartDeviceModule::TellNotTransferred). So is a value the calculation did not
+// give (a density or viscosity of 0, an I/O conversion factor without a norm density, a flow point
+// without its factor): a 0 there is no number of the physics, and the device keeps its own.
+struct HartDefaultRow;
+
 class CNamedValueEmitter
 {
 public:
@@ -39,17 +43,24 @@ public:
     // A choice the document does not hold: nothing is sent, the key is kept.
     void Withhold(const QString& group, const QString& name);
     void WithholdKey(const QString& key);
+    // A value the calculation did not give: nothing is sent, the key is kept.
+    void NotCalculated(const QString& group, const QString& name);
+    // A table row under "<column>_nn": sent, or kept as not calculated.
+    void SendRow(const QString& group, const char* column, const HartDefaultRow& row);
     QString Key(const QString& group, const QString& name) const;
     const QString& Model() const { return m_model; }
     int GetSentCount() const { return m_sent; }
     // The keys withheld, in order.
     const QStringList& GetWithheld() const { return m_withheld; }
+    // The keys of values the calculation did not give, in order.
+    const QStringList& GetNotCalculated() const { return m_notCalculated; }
 
 private:
     const CHartCommandHolder* m_holder;
     QString m_model;
     int m_sent = 0;
     QStringList m_withheld;
+    QStringList m_notCalculated;
 };
 
 // Whether a catalogue id of the document's device selection names a choice: the catalogues
@@ -67,6 +78,8 @@ struct HartDefaultRow
 {
     int index = 0;
     QString text;
+    // False for a value the calculation did not give (text empty): it is not sent.
+    bool calculated = true;
     bool operator==(const HartDefaultRow&) const = default;
 };
 
@@ -85,7 +98,8 @@ std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, cons
 std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QString(int)>& value,
                                         int rows = HartDefaultRowCount);
 // The flow points: below the count each point (with a factor, point 0 is the maximum and the
-// others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
+// others are divided by the factor, 5 significant digits), at the count "0", behind it empty. A
+// point with a factor of 0 is none the calculation gave: not calculated.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
 

@@ -600,28 +600,36 @@ void CHartDeviceModule::TellRunCancelled(bool reading, QWidget* owner)
 
 void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
 {
-    const QStringList& keys = sender.GetWithheld();
-    if (keys.isEmpty())
-        return;
-    m_moduleLogger.Warn("%s[%d] not transferred into the transmitter, the record holds no choice for it: %s", TRACE_FILE,
-                        __LINE__, keys.join(QStringLiteral(", ")).toUtf8().constData());
     // Named as the pages show them; a value no page shows is nothing the operator could miss.
-    QStringList names;
-    for (const QString& key : keys)
-        for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
-            if (const QString name = page->FieldName(key); !name.isEmpty())
-            {
-                names << name;
-                break;
-            }
-    if (names.isEmpty() || (GetServices().unattended && GetServices().unattended()))
+    const auto pageNames = [this](const QStringList& keys) {
+        QStringList names;
+        for (const QString& key : keys)
+            for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
+                if (const QString name = page->FieldName(key); !name.isEmpty())
+                {
+                    names << name;
+                    break;
+                }
+        return names;
+    };
+    const HartTextIds& ids = GetHartTextIds();
+    QStringList paragraphs;
+    const auto tell = [&](const QStringList& keys, const char* reason, int textId) {
+        if (keys.isEmpty())
+            return;
+        m_moduleLogger.Warn("%s[%d] not transferred into the transmitter, %s: %s", TRACE_FILE, __LINE__, reason,
+                            keys.join(QStringLiteral(", ")).toUtf8().constData());
+        if (const QStringList names = pageNames(keys); !names.isEmpty())
+            paragraphs << FormatText(HartText(textId), {names.join(QStringLiteral(", "))});
+    };
+    tell(sender.GetWithheld(), "the record holds no choice for it", ids.notTransferred);
+    tell(sender.GetNotCalculated(), "the calculation gave no value for it", ids.notCalculated);
+    if (paragraphs.isEmpty() || (GetServices().unattended && GetServices().unattended()))
         return;
     QWidget* owner = nullptr;
     if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
         owner = application->GetActiveWindow();
-    const HartTextIds& ids = GetHartTextIds();
-    XMessageBox(owner, FormatText(HartText(ids.notTransferred), {names.join(QStringLiteral(", "))}), HartText(ids.info),
-                MB_OK | MB_ICONINFORMATION);
+    XMessageBox(owner, paragraphs.join(QStringLiteral("\n\n")), HartText(ids.info), MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CHartDeviceModule::ReadAll(CDialogPage* page)

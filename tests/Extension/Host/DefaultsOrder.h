@@ -12,7 +12,8 @@
 #include <vector>
 
 // A family's order position: order 4711, its device selection (indicator 4) and substance, in
-// volume flow (2 in the document) at operating conditions (2), flow 0's maximum and the flow points.
+// volume flow (2 in the document) at operating conditions (2), flow 0's maximum and the flow points,
+// and the fluid's density (with its norm value) and viscosity as a calculation gives them.
 struct DefaultsOrder
 {
     // The selection's ids: device type, cone size, cone, float and float material.
@@ -55,6 +56,8 @@ inline void PrepareDefaultsOrder(CTqsData& data, const DefaultsOrder& order)
     data.m_DeviceData.FloatMaterialId = order.device.floatMaterial;
     CalculationData& calculation = data.m_Calculations[0];
     calculation.Substance[0].Name = order.substance;
+    calculation.Substance[0].Density = PhysicalValueOf(998.2, calculation.Substance[0].Density.UnitIndex);
+    calculation.Substance[0].Viscosity = PhysicalValueOf(1.002, calculation.Substance[0].Viscosity.UnitIndex, 1.002);
     calculation.Flow[0].FlowType = 2;
     calculation.Flow[0].VolumeReference = 2;
     SetDefaultsFlowPoints(data, order.points, order.maximum);

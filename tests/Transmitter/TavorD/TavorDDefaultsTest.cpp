@@ -31,6 +31,9 @@ protected:
         CTqsData& data = host->m_data;
         PrepareDefaultsOrder(data, {{4, 4, 20, 10, 1}, QStringLiteral("Wasser"), PhysicalValueOf(100, 2, 100), {100, 80, 50, 10}});
         data.m_Calculations[0].Substance[0].Aggregate = 1;
+        // The I/O conversion factor a calculation gives: the maximum's conversion and the norm density.
+        data.m_Calculations[0].Flow[0].MaxFlow.ConversionFactor = 1.0;
+        data.m_Calculations[0].Substance[0].Density.NormValue = 999.1;
         DeviceEntry& device = data.m_Devices[0];
         device.LifetimeSerialNo = QStringLiteral("SN-77");
         device.Scale.ScaleData[0].SktValues = {0, 12.5, 20};
@@ -102,6 +105,8 @@ TEST_F(TavorDDefaults, EveryKeyInTheOrderTheTransmitterPageReceivesIt)
 TEST_F(TavorDDefaults, TheMaximumFlowInTheTransmittersUnitDecidesTheFlowPoints)
 {
     CreateModule(3, false);
+    // The cases convert the maximum without a norm density.
+    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0.0;
     const struct
     {
         int unit;
