@@ -417,14 +417,21 @@ bool CSqlDialect::CommitsOpenTransaction(const QString& sql, DataLinkEngine engi
         return first == QLatin1String("START") || first == QLatin1String("BEGIN");
     static const QStringList defining{QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
                                       QStringLiteral("RENAME"), QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
-                                      QStringLiteral("REVOKE"), QStringLiteral("ANALYZE"), QStringLiteral("OPTIMIZE"),
-                                      QStringLiteral("REPAIR"), QStringLiteral("FLUSH"),   QStringLiteral("RESET")};
+                                      QStringLiteral("REVOKE"), QStringLiteral("OPTIMIZE"), QStringLiteral("REPAIR"),
+                                      QStringLiteral("FLUSH"),  QStringLiteral("RESET"),    QStringLiteral("CACHE")};
+    const QString second = words.value(1);
     if (defining.contains(first))
     {
         // CREATE [OR REPLACE] TEMPORARY TABLE and DROP TEMPORARY TABLE stay inside the transaction.
-        const QString second = words.value(1) == QLatin1String("OR") ? words.value(3) : words.value(1);
-        return !((first == QLatin1String("CREATE") || first == QLatin1String("DROP")) && second == QLatin1String("TEMPORARY"));
+        const QString kind = second == QLatin1String("OR") ? words.value(3) : second;
+        return !((first == QLatin1String("CREATE") || first == QLatin1String("DROP")) && kind == QLatin1String("TEMPORARY"));
     }
-    return (first == QLatin1String("LOCK") || first == QLatin1String("UNLOCK")) &&
-           (words.value(1) == QLatin1String("TABLES") || words.value(1) == QLatin1String("TABLE"));
+    const bool ofTables = second == QLatin1String("TABLES") || second == QLatin1String("TABLE");
+    // Table upkeep ("ANALYZE SELECT" only explains a query), LOCK/UNLOCK TABLES, LOAD INDEX INTO
+    // CACHE and SET PASSWORD.
+    return ((first == QLatin1String("ANALYZE") || first == QLatin1String("CHECK") || first == QLatin1String("LOCK") ||
+             first == QLatin1String("UNLOCK")) &&
+            ofTables) ||
+           (first == QLatin1String("LOAD") && second == QLatin1String("INDEX")) ||
+           (first == QLatin1String("SET") && second == QLatin1String("PASSWORD"));
 }

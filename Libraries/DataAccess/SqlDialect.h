@@ -67,7 +67,8 @@ public:
     static bool Commits(Transaction effect);
     // Whether a statement commits an open transaction on that engine, by its text or implicitly:
     // on MariaDB every statement that defines or locks (CREATE, ALTER, DROP, RENAME, TRUNCATE,
-    // except of a TEMPORARY table; LOCK and UNLOCK TABLES; GRANT, REVOKE; table maintenance;
+    // except of a TEMPORARY table; LOCK and UNLOCK TABLES; GRANT, REVOKE, SET PASSWORD; table
+    // maintenance (ANALYZE, CHECK, OPTIMIZE, REPAIR TABLE, CACHE INDEX, LOAD INDEX INTO CACHE);
     // FLUSH, RESET) commits it before it runs, whether it then succeeds or not, and so does
     // "BEGIN" or "START TRANSACTION" inside it. On SQLite such statements are part of the
     // transaction.

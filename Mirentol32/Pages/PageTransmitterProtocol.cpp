@@ -63,7 +63,8 @@ enum PageTransmitterProtocolText
     IDS_TP_NO_TRANSMITTER_DATA = 370,
     IDS_TP_TRANSMITTER_DATA = 371,
     IDS_TP_NO_MODULE_FITS = 246,
-    IDS_TP_STARTED_TABLE = 4824
+    IDS_TP_STARTED_TABLE = 4824,
+    IDS_TP_STARTED_TABLE_NOT_CLOSED = 4825
 };
 
 // The etched vertical line of the separator.
@@ -227,15 +228,19 @@ BOOL CPageTransmitterProtocol::AgreeToModuleGoing()
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) &
          0xFFFF) == IDYES)
         return FALSE;
-    CloseStartedTable("the operator leaves it");
+    // The operator was promised the table as before the start: a closing the device did not answer
+    // whole is said, and the road goes on (the device may be gone from the line).
+    if (!CloseStartedTable("the operator leaves it"))
+        ErrorBox(Text(IDS_TP_STARTED_TABLE_NOT_CLOSED), MB_ICONWARNING, IDS_TP_ERROR);
     return TRUE;
 }
 
-void CPageTransmitterProtocol::CloseStartedTable(const char* why)
+BOOL CPageTransmitterProtocol::CloseStartedTable(const char* why)
 {
     const BOOL closed = m_pModule->EndInterruptedRun();
     m_logger.Info("%s[%d] started table closed (%s), %s: %s", TRACE_FILE, __LINE__, why,
                   closed ? "answered" : "not answered whole", qUtf8Printable(m_pModule->GetClosingWords()));
+    return closed;
 }
 
 void CPageTransmitterProtocol::SendStatusText(const QString& text, bool append)

@@ -81,8 +81,9 @@ public:
     void UnloadModule();
     // The module's entry selected again in the list (a change the operator took back).
     void ShowLoadedModule();
-    // Closes the loaded module's started table as it was before the start, and logs why.
-    void CloseStartedTable(const char* why);
+    // Closes the loaded module's started table as it was before the start, and logs why; FALSE
+    // when the device did not answer the closing whole.
+    BOOL CloseStartedTable(const char* why);
     // The device type of a device the loaded module supports, 0 when none was found.
     int ConnectDevice(int wait, int pollingAddress);
     BOOL CheckDeviceType(int deviceType);

@@ -155,6 +155,14 @@ TEST(SqlDialect, StatementsThatCommitAnOpenTransaction)
         {"DROP TABLE a", DataLinkEngine::MySql, true},
         {"TRUNCATE TABLE a", DataLinkEngine::MySql, true},
         {"LOCK TABLES a WRITE", DataLinkEngine::MySql, true},
+        // Table upkeep: the server commits before it checks or loads; explaining a query does not.
+        {"CHECK TABLE a", DataLinkEngine::MySql, true},
+        {"analyze table a", DataLinkEngine::MySql, true},
+        {"ANALYZE SELECT * FROM a", DataLinkEngine::MySql, false},
+        {"CACHE INDEX a IN hot", DataLinkEngine::MySql, true},
+        {"LOAD INDEX INTO CACHE a", DataLinkEngine::MySql, true},
+        {"SET PASSWORD FOR bench = PASSWORD('x')", DataLinkEngine::MySql, true},
+        {"SET @a = 1", DataLinkEngine::MySql, false},
         {"START TRANSACTION", DataLinkEngine::MySql, true},
         {"BEGIN WORK", DataLinkEngine::MySql, true},
         // A temporary table is the connection's own: it stays inside the transaction.

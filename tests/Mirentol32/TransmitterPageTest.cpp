@@ -886,6 +886,27 @@ TEST_F(TransmitterPage, LeavingAStartedUnwrittenTableAsksAndClosesItAsItWasBefor
     EXPECT_FALSE(m_answerer.Asked(question));
 }
 
+// "Nein" promises the table as before the start: a device that does not answer the closing (it
+// dropped off the line) is said in a box, the road goes on, and the device keeps its table open.
+TEST_F(TransmitterPage, AClosingTheDeviceDoesNotAnswerIsSaidAndTheRoadGoesOn)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    ProcessPosted();
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+    const QString notClosed = QStringLiteral("konnte nicht geschlossen werden, wie sie vor dem Start war");
+
+    m_simulator.Unplug();
+    m_answerer.asked.clear();
+    EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2), 0) << "the road goes on";
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Zur\u00fcck zur Seite?")));
+    EXPECT_TRUE(m_answerer.Asked(notClosed));
+    ASSERT_TRUE(m_simulator.Replug());
+    EXPECT_TRUE(m_profile.IsTableConfigurationOpen()) << "the device got no closing";
+}
+
 // Every road that leaves the loaded module with a started, unwritten table passes the same
 // question: "Ja" stops the road with the module and the device's opened table as they were;
 // "Nein" closes the device's table as it was before the start, and the road goes on.
