@@ -408,10 +408,21 @@ void CMirentol32App::UnlockLoadedRecord()
             return holder.kind == RecordLockHolder::ThisUser &&
                    (why.kind == ProductionDbFailure::OtherBenchLocks || attempt.elapsed() >= 1000);
         };
-        while (!released && ending && heldOff() && m_endOfSession.remainingTime() > kEndOfSessionCloseMs + 1000)
+        // So is a release whose server did not answer in time (a hung host, a network that carries
+        // nothing): it may answer again within the bound. A server that refused at once is gone.
+        const auto unanswered = [&] {
+            return (why.kind == ProductionDbFailure::ServerUnreachable || why.kind == ProductionDbFailure::ConnectionLost) &&
+                   attempt.elapsed() >= 1000;
+        };
+        while (!released && ending && (heldOff() || unanswered()) &&
+               m_endOfSession.remainingTime() > kEndOfSessionCloseMs + 1000)
         {
-            m_logger.Warn("%s[%d] the lock of record %s is held by another connection: the release is tried again",
-                          TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            if (unanswered())
+                m_logger.Warn("%s[%d] the server did not answer the release of record %s: the release is tried again",
+                              TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            else
+                m_logger.Warn("%s[%d] the lock of record %s is held by another connection: the release is tried again",
+                              TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
             // An attempt the server ended at once (a deadlock) is not repeated at once.
             if (const qint64 pause = 1000 - attempt.elapsed(); pause > 0)
                 Platform::BusyWork::Run([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); });

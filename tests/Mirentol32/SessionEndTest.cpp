@@ -35,6 +35,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -96,6 +97,19 @@ struct ChildProgram
                process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed()))))
             output += process.readAllStandardOutput();
         return output.contains(line);
+    }
+    // The time since the order to end, taken once the program was waited for; a program still
+    // running then is stopped. Its last lines go to output.
+    qint64 Ended(const QElapsedTimer& sinceOrder)
+    {
+        const qint64 ms = sinceOrder.elapsed();
+        if (process.state() != QProcess::NotRunning)
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        output += process.readAllStandardOutput();
+        return ms;
     }
     QProcess process;
     QByteArray output;
@@ -530,13 +544,7 @@ TEST_P(SessionEnd, ALoadInProgressEndsWithinTheBoundAndLeavesNoLock)
         server.Resume();
         EXPECT_TRUE(child.waitForFinished(CMirentol32App::EndOfSessionBound() + 30000));
     }
-    const qint64 endMs = sinceOrder.elapsed();
-    if (child.state() != QProcess::NotRunning)
-    {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    output += child.readAllStandardOutput();
+    const qint64 endMs = program.Ended(sinceOrder);
     EXPECT_LE(endMs, CMirentol32App::EndOfSessionBound()) << "the end took " << endMs << " ms";
     // The stopped read waits for no time-out of its own: it ends as the server answers again.
     EXPECT_LT(endMs, CMirentol32App::ReadTimeoutSeconds * 1000) << "the end took " << endMs << " ms";
@@ -545,3 +553,48 @@ TEST_P(SessionEnd, ALoadInProgressEndsWithinTheBoundAndLeavesNoLock)
     EXPECT_EQ(LockRowsOf(link), QStringList()) << "no lock of the ended program is left";
 }
 MIRENTOL_DB_ENGINES(SessionEnd);
+
+// The program's production database on a server of the test's own, which the test stops and
+// resumes.
+class SessionEndOnAStoppedServer : public DocCommandsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocCommandsFixture::SetUp();
+        if (GetEngine() != DbTest::Engine::MariaDB)
+            GTEST_SKIP() << "only a server stops answering";
+        m_server = std::make_unique<StoppableServer>(Folder() + QLatin1Char('/'), &kSessionKey);
+        if (m_server->Skipped())
+            MIRENTOL_REQUIRE_SERVER();
+        ASSERT_EQ(m_server->Problem(), "");
+    }
+    std::unique_ptr<StoppableServer> m_server;
+};
+
+// The server stops answering while the program holds a record, and the session ends: the first
+// release finds no answer within its connection's time-out. The release is tried again within the
+// end's bound, and the lock row goes once the server answers again.
+TEST_P(SessionEndOnAStoppedServer, TheLockIsReleasedOnceTheServerAnswersAgainWithinTheBound)
+{
+    const QString link = m_server->Link();
+    ChildProgram program(QStringLiteral("SessionEndChild.ProgramLoadingARecord"),
+                         {{QStringLiteral("MIRENTOL_TEST_SESSION_LOAD_LINK"), link},
+                          {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), Folder() + QStringLiteral("/never")}});
+    ASSERT_TRUE(program.started);
+    ASSERT_TRUE(program.WaitFor("loaded 1\n", 60000)) << program.output.constData();
+    ASSERT_EQ(LockRowsOf(link).size(), 1) << "the program holds the record";
+    m_server->Stop();
+    ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
+    QElapsedTimer sinceOrder;
+    sinceOrder.start();
+    // Longer than a connection's time-out, well within the end's bound.
+    QThread::msleep(9000);
+    m_server->Resume();
+    EXPECT_TRUE(program.process.waitForFinished(CMirentol32App::EndOfSessionBound() + 30000));
+    const qint64 endMs = program.Ended(sinceOrder);
+    EXPECT_LE(endMs, CMirentol32App::EndOfSessionBound()) << "the end took " << endMs << " ms";
+    EXPECT_TRUE(program.output.contains("exit 0\n")) << program.output.constData();
+    EXPECT_EQ(LockRowsOf(link), QStringList()) << "no lock of the ended program is left";
+}
+MIRENTOL_DB_ENGINES(SessionEndOnAStoppedServer);
