@@ -202,8 +202,10 @@ HRESULT CTqsProductionDb::OpenSession(HRESULT opened)
                              ? ProductionDbFailure::LoginRefused
                          : code == QLatin1String("1040") || code == QLatin1String("1203") || code == QLatin1String("1226")
                              ? ProductionDbFailure::ConnectionLimit
+                         // The connection was taken, but the server's greeting did not come in time.
+                         : code == QLatin1String("2013") ? ProductionDbFailure::ServerNotAnswering
                          : code == QLatin1String("2002") || code == QLatin1String("2003") || code == QLatin1String("2005") ||
-                                 code == QLatin1String("2006") || code == QLatin1String("2013")
+                                 code == QLatin1String("2006")
                              ? ProductionDbFailure::ServerUnreachable
                              : ProductionDbFailure::NotOpened;
         return hr;

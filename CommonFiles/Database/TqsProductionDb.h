@@ -154,7 +154,10 @@ struct ProductionDbFailure
         // Open: the connection was not opened
         LoginRefused,      // the server refused the account or its password
         ConnectionLimit,   // the server, or the account, has no connection left
-        ServerUnreachable, // the server cannot be reached, or did not answer in time
+        ServerUnreachable, // the server cannot be reached
+        // the server took the connection but did not greet it in time (it is stopped or overloaded):
+        // it may answer again at the next attempt
+        ServerNotAnswering,
         NotOpened          // for another reason (the server's words in GetErrorText)
     };
     Kind kind = None;

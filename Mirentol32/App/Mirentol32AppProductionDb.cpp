@@ -215,7 +215,10 @@ int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRight
     // again the next time whose server stopped answering during its work: nothing is given up, the
     // rights and the state of the connection stay as they were until the next check. The command
     // says what it did not do (or its caller does, given lost).
-    const bool serverLost = opened && failure.kind == ProductionDbFailure::ConnectionLost;
+    // A server that took the connection but never greeted it is stopped or overloaded, as one that
+    // stopped answering during the work is: it may answer at the next command.
+    const bool serverLost = (opened && failure.kind == ProductionDbFailure::ConnectionLost) ||
+                            failure.kind == ProductionDbFailure::ServerNotAnswering;
     const bool serverSlow = opened && failure.kind == ProductionDbFailure::ServerSlow;
     if (serverSlow || (serverLost && (note.notDone || lost)))
     {
@@ -408,21 +411,19 @@ void CMirentol32App::UnlockLoadedRecord()
             return holder.kind == RecordLockHolder::ThisUser &&
                    (why.kind == ProductionDbFailure::OtherBenchLocks || attempt.elapsed() >= 1000);
         };
-        // So is a release whose server did not answer in time (a hung host, a network that carries
-        // nothing): it may answer again within the bound. A server that refused at once is gone.
-        const auto unanswered = [&] {
-            return (why.kind == ProductionDbFailure::ServerUnreachable || why.kind == ProductionDbFailure::ConnectionLost) &&
-                   attempt.elapsed() >= 1000;
+        // So is a release whose server did not answer (a stopped or overloaded server, a hung host, a
+        // network that carries nothing): it may answer again within the bound. A server that refused
+        // the connection at once is gone.
+        const auto notAnswered = [&] {
+            return why.kind == ProductionDbFailure::ServerNotAnswering || why.kind == ProductionDbFailure::ConnectionLost ||
+                   (why.kind == ProductionDbFailure::ServerUnreachable && attempt.elapsed() >= 1000);
         };
-        while (!released && ending && (heldOff() || unanswered()) &&
+        while (!released && ending && (heldOff() || notAnswered()) &&
                m_endOfSession.remainingTime() > kEndOfSessionCloseMs + 1000)
         {
-            if (unanswered())
-                m_logger.Warn("%s[%d] the server did not answer the release of record %s: the release is tried again",
-                              TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-            else
-                m_logger.Warn("%s[%d] the lock of record %s is held by another connection: the release is tried again",
-                              TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            m_logger.Warn("%s[%d] the lock of record %s %s: the release is tried again", TRACE_FILE, __LINE__,
+                          qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)),
+                          notAnswered() ? "was not released, the server not answering" : "is held by another connection");
             // An attempt the server ended at once (a deadlock) is not repeated at once.
             if (const qint64 pause = 1000 - attempt.elapsed(); pause > 0)
                 Platform::BusyWork::Run([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); });
@@ -536,6 +537,7 @@ QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failu
     case ProductionDbFailure::ConnectionLimit:
         return GetString(IDS_DB_CONNECTION_LIMIT);
     case ProductionDbFailure::ServerUnreachable:
+    case ProductionDbFailure::ServerNotAnswering:
         return GetString(IDS_DB_SERVER_UNREACHABLE);
     case ProductionDbFailure::NotOpened:
         return GetString(IDS_DB_NOT_OPENED);

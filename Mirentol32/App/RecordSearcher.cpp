@@ -189,8 +189,10 @@ CRecordSearcher::Answer CRecordSearcher::Ask(CTqsProductionDb& probe, CTqsProduc
             if (FAILED(connection->Open(properties)))
             {
                 answer.failure = connection->GetFailure();
-                answer.kind =
-                    answer.failure.kind == ProductionDbFailure::ServerUnreachable ? Answer::NoAnswer : Answer::Failed;
+                answer.kind = answer.failure.kind == ProductionDbFailure::ServerUnreachable ||
+                                      answer.failure.kind == ProductionDbFailure::ServerNotAnswering
+                                  ? Answer::NoAnswer
+                                  : Answer::Failed;
                 answer.error = connection->GetErrorText();
                 return answer;
             }

@@ -266,11 +266,19 @@ bool CSelectDbRecordsDlg::OpenDatabase(QString* why)
         cause = app->SchemaMismatchText(answer.missingTables, answer.failure);
         app->NoteProductionDbOpen(link, QString(), answer.readOnly, false);
     }
+    else if (answer.kind == CRecordSearcher::Answer::NoAnswer && answer.failure.kind != ProductionDbFailure::ServerUnreachable)
+    {
+        // The server took the connection but did not answer (it is stopped or overloaded): nothing
+        // is given up, the next command asks it again; the box says that the check was not done.
+        m_logger.Warn("%s[%d] production database %s does not answer: %s; the connection stays in use", TRACE_FILE, __LINE__,
+                      qUtf8Printable(link), qUtf8Printable(answer.error.isEmpty() ? QStringLiteral("(no answer)") : answer.error));
+        if (why)
+            *why = app->ServerNotAnsweringText(IDS_DB_NOT_CHECKED, answer.failure);
+        return false;
+    }
     else
     {
         cause = app->ProductionDbFailureText(answer.failure);
-        if (answer.kind == CRecordSearcher::Answer::NoAnswer && answer.failure.kind != ProductionDbFailure::ServerUnreachable)
-            cause = Text(IDS_DB_SERVER_UNREACHABLE);
         app->NoteProductionDbOpen(link, answer.error.isEmpty() ? QStringLiteral("(no answer)") : answer.error, false, false);
     }
     if (why)

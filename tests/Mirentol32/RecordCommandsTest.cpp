@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -1346,8 +1347,11 @@ TEST_P(RecordCommands, ALoadThatTheServerDoesNotAnswerInTimeKeepsTheConnection)
 
 // The server cannot be reached when the operator asks for the record dialog (it does not answer,
 // or nothing listens at its port): one box says so, no dialog shows, and the windows go on
-// answering while the program tries. "Laden" and "Speichern" of the tool bar say so too before
-// they offer the XML file in place of the database.
+// answering while the program tries. Where nothing listens, the database is given up: "Laden" and
+// "Speichern" of the tool bar say so before they offer the XML file in place of the database.
+// A server that took the connection but does not answer (it is stopped) may answer at the next
+// command: the box says that the check was not done, the rights stay, and once it answers again
+// the save goes into the database.
 TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
 {
     if (GetEngine() != DbTest::Engine::MariaDB)
@@ -1371,27 +1375,61 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         closedPort = probe.serverPort();
     }
-    const QString& box = kServerGoneBox;
+    const QString notChecked = QStringLiteral("Die Verbindung zur Produktionsdatenbank konnte nicht geprüft werden.\n") + kServerGone;
+    // The bench's user may read and write on this server.
+    {
+        CTqsProductionDb db;
+        ASSERT_TRUE(SUCCEEDED(db.Open(server.Link())));
+        QString sql = QString::fromUtf8(TestSupport::ReadFile(QStringLiteral(MIRENTOL_SOURCE_DIR "/Data/schema/tqs_user.sql")));
+        sql.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(db.GetSession(), sql.trimmed().chopped(1))) << qPrintable(rs.GetErrorText());
+        ASSERT_TRUE(rs.Open(db.GetSession(), QStringLiteral("INSERT INTO tqs_user (user_name, user_level, can_read_data, "
+                                                             "can_write_data) VALUES ('%1', 'Experte', 1, 1)")
+                                                 .arg(Platform::UserName())))
+            << qPrintable(rs.GetErrorText());
+    }
+    ASSERT_EQ(App().TestProductionDb(1), 1);
+    ASSERT_EQ(g_bCanReadData, 1);
+    ASSERT_EQ(g_bCanWriteData, 1);
+    const int mayRead = g_bCanReadData;
+    const int mayWrite = g_bCanWriteData;
     const struct
     {
         const char* name;
         std::function<void()> arrange;
         std::function<void()> command;
+        QStringList asked;
         int fileRequests = 0; // the XML file dialogs offered after the box
+        bool givenUp = true;  // the database's commands given up until a check finds it again
     } cases[] = {
-        {"a server that does not answer, load", [&] { server.Stop(); }, [&] { App().OnDbRead(); }},
-        {"a server that does not answer, deletion", [&] { server.Stop(); }, [&] { App().OnDeleteRecord(); }},
-        {"a server that does not answer, Laden", [&] { server.Stop(); }, [&] { App().OnFileOpenDispatch(); }, 1},
-        {"a server that does not answer, Speichern", [&] { server.Stop(); }, [&] { App().OnFileSaveDispatch(); }, 1},
+        {"a server that does not answer, load", [&] { server.Stop(); }, [&] { App().OnDbRead(); }, {notChecked}, 0, false},
+        {"a server that does not answer, deletion", [&] { server.Stop(); }, [&] { App().OnDeleteRecord(); }, {notChecked},
+         0, false},
+        {"a server that does not answer, Laden", [&] { server.Stop(); }, [&] { App().OnFileOpenDispatch(); }, {notChecked},
+         0, false},
+        {"a server that does not answer, Speichern",
+         [&] {
+             server.Stop();
+             g_data->m_Commission.Remarks = QStringLiteral("während des Stillstands");
+         },
+         [&] { App().OnFileSaveDispatch(); }, {notChecked}, 0, false},
+        // It answers again: "Speichern" stores the record.
+        {"the server answers again, Speichern", [&] { server.Resume(); },
+         [&] {
+             CTqsProductionDb::SetOrderKey(*g_data, kFirst);
+             App().OnFileSaveDispatch();
+             EXPECT_EQ(StoredRemarks(server.Link(), kFirst), QStringLiteral("während des Stillstands"));
+         },
+         {kOverwrite, kSaved}, 0, false},
         {"nothing listens at the port, load",
          [&] {
-             server.Resume();
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(DbTest::Utf16LeWithBom(QStringLiteral("[oledb]\r\n%1Port=%2;\r\n").arg(init).arg(closedPort)));
              file.close();
          },
-         [&] { App().OnDbRead(); }},
-        {"nothing listens at the port, Laden", [] {}, [&] { App().OnFileOpenDispatch(); }, 1},
+         [&] { App().OnDbRead(); }, {kServerGoneBox}},
+        {"nothing listens at the port, Laden", [] {}, [&] { App().OnFileOpenDispatch(); }, {kServerGoneBox}, 1},
     };
     int fileRequests = 0;
     const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&fileRequests](const DocumentFileRequest&) {
@@ -1406,12 +1444,46 @@ TEST_P(RecordCommands, ARecordCommandThatCannotReachTheServerSaysSoInOneBox)
         fileRequests = 0;
         const TickWatch ticks;
         c.command();
-        EXPECT_EQ(TakeAsked(), QStringList{box});
+        EXPECT_EQ(TakeAsked(), c.asked);
         EXPECT_EQ(DialogsShown(), 0);
         EXPECT_EQ(fileRequests, c.fileRequests);
         EXPECT_LT(ticks.LongestGap(), 1000) << "the windows did not answer for " << ticks.LongestGap() << " ms";
+        EXPECT_EQ(App().m_bProductionDbAvailable, c.givenUp ? 0 : 1);
+        if (!c.givenUp)
+        {
+            EXPECT_EQ(g_bCanReadData, mayRead);
+            EXPECT_EQ(g_bCanWriteData, mayWrite);
+        }
     }
     InstallDocumentFileAnswerer(previous);
+}
+
+// The server stops answering (SIGSTOP) while the program holds a record, and the operator exits:
+// the release's connection is not greeted, and the release is tried again within the end's bound.
+// The server answers again after some seconds: the lock row goes, and nobody is told of a lock kept.
+TEST_P(RecordCommands, AnExitWhoseServerDoesNotAnswerReleasesTheLockOnceItAnswers)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    ASSERT_EQ(TakeAsked(), QStringList());
+    ASSERT_EQ(LockRowsOf(server.Link()).size(), 1);
+    server.Stop();
+    // Longer than one attempt to open a connection, well inside the end's bound.
+    std::thread resume([&server] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            Platform::DataLinkProperties().connectTimeout * 1000 + 3000));
+        server.Resume();
+    });
+    App().ExitInstance();
+    resume.join();
+    EXPECT_EQ(LockRowsOf(server.Link()), QStringList());
+    EXPECT_EQ(TakeAsked(), QStringList());
+    EXPECT_FALSE(LogLinesWith(QStringLiteral("the server not answering: the release is tried again")).isEmpty());
 }
 
 // The save's own connection is refused: the box names why (here the server's limit of
