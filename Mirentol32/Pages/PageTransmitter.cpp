@@ -535,14 +535,16 @@ void CPageTransmitter::OnToTransmitter()
     QString tagNumber;
     QString pdTag;
     QString longTag;
+    // A tag table the order system does not have is no tag; a server that does not answer in time
+    // or stops answering is said, and the record's tags go to the transmitter.
     if (CMirentol32App* app = GetMirentol32App();
-        app && app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the order system's tags of ") +
-                                                                                     CTqsProductionDb::DescribeKey(key, 0)),
-                                        1, 1, 0, [&](CTqsProductionDb& db) {
+        app && app->ReadOrderSystemData(QStringLiteral("the order system's tags of ") + CTqsProductionDb::DescribeKey(key, 0),
+                                        app->GetString(IDS_ERP_TAGS_LEFT_OUT), [&](CTqsProductionDb& db) {
                                             tagNumber = db.GetTagNumber(key, device);
                                             pdTag = db.GetPdTag(key, device);
                                             longTag = db.GetLongTag(key, device);
-                                        }))
+                                            return true;
+                                        }) == 1)
     {
         tags.KeepDeviceTags(key, device, tagNumber, pdTag, longTag);
         production = &tags;
