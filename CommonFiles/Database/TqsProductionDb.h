@@ -346,6 +346,8 @@ public:
     // GetFailure with why.
     bool HasTable(const QString& name);
     int ReadErpOrder(const TqsOrderKey& key, ErpOrderInfo* info);
+    // The tags of a device of the order system, empty when none; a read that failed (a table the
+    // order system does not have, a connection lost) leaves GetFailure with why, kind None otherwise.
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
     QString GetLongTag(const TqsOrderKey& key, int deviceIndex);

@@ -27,8 +27,15 @@ QString TableQuery(const QString& table, const SqlPiece& condition)
 
 QString CTqsProductionDb::ReadErpText(const QString& sql, const QVariantList& params)
 {
+    m_Failure.Clear();
     CDynamicRecordSetOleDb rs;
-    if (!rs.Open(m_Session, sql, params) || !rs.MoveNext())
+    if (!rs.Open(m_Session, sql, params))
+    {
+        // No text either way; why stays for a caller that tells a lost server from a missing table.
+        NoteFailure(rs);
+        return QString();
+    }
+    if (!rs.MoveNext())
         return QString();
     return rs.GetString(1);
 }

@@ -540,10 +540,17 @@ void CPageTransmitter::OnToTransmitter()
     if (CMirentol32App* app = GetMirentol32App();
         app && app->ReadOrderSystemData(QStringLiteral("the order system's tags of ") + CTqsProductionDb::DescribeKey(key, 0),
                                         app->GetString(IDS_ERP_TAGS_LEFT_OUT), [&](CTqsProductionDb& db) {
+                                            const auto answered = [&db] {
+                                                return db.GetFailure().kind != ProductionDbFailure::ConnectionLost;
+                                            };
                                             tagNumber = db.GetTagNumber(key, device);
+                                            if (!answered())
+                                                return false;
                                             pdTag = db.GetPdTag(key, device);
+                                            if (!answered())
+                                                return false;
                                             longTag = db.GetLongTag(key, device);
-                                            return true;
+                                            return answered();
                                         }) == 1)
     {
         tags.KeepDeviceTags(key, device, tagNumber, pdTag, longTag);
