@@ -345,9 +345,12 @@ public:
     // ---- Factory order system ---------------------------------------------------------------------
     // Whether the database holds a table or a view of that name (letter case aside), as an order
     // system offers its tables: asked once per opened database and name. A lookup that fails (the
-    // connection gone) is no answer: it counts as absent and is asked again next time.
+    // connection gone) is no answer: it counts as absent, is asked again next time and leaves
+    // GetFailure with why.
     bool HasTable(const QString& name);
     int ReadErpOrder(const TqsOrderKey& key, ErpOrderInfo* info);
+    // The tags of a device of the order system, empty when none; a read that failed (a table the
+    // order system does not have, a connection lost) leaves GetFailure with why, kind None otherwise.
     QString GetTagNumber(const TqsOrderKey& key, int deviceIndex);
     QString GetPdTag(const TqsOrderKey& key, int deviceIndex);
     QString GetLongTag(const TqsOrderKey& key, int deviceIndex);
@@ -361,8 +364,10 @@ public:
     // database, its absence logged once per process at info.
     bool HasErpOrderData();
     // Kind 0 fluid, 1 temperature, 2 pressure, 3 density, 4 viscosity (value and unit), 5 unit of
-    // the maximum flow; part 2 the second language of the text, any other the first. 0 without
-    // the order system's table.
+    // the maximum flow; part 2 the second language of the text, any other the first. 1 when the
+    // order's row was found; 0 without the order system's table or the order's row (GetFailure's
+    // kind None), and 0 when a read failed (GetFailure says why: the caller tells the values that
+    // were left out apart from those the order system does not have).
     int GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text);
     // The revision |step| places after (step > 0) or before (step < 0) the key, in the order KOMN,
     // POSI, Revision; 1 when found and written into the key.

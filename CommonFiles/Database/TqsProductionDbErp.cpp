@@ -27,8 +27,15 @@ QString TableQuery(const QString& table, const SqlPiece& condition)
 
 QString CTqsProductionDb::ReadErpText(const QString& sql, const QVariantList& params)
 {
+    m_Failure.Clear();
     CDynamicRecordSetOleDb rs;
-    if (!rs.Open(m_Session, sql, params) || !rs.MoveNext())
+    if (!rs.Open(m_Session, sql, params))
+    {
+        // No text either way; why stays for a caller that tells a lost server from a missing table.
+        NoteFailure(rs);
+        return QString();
+    }
+    if (!rs.MoveNext())
         return QString();
     return rs.GetString(1);
 }
@@ -120,12 +127,14 @@ QString CTqsProductionDb::GetLongTag(const TqsOrderKey& key, int deviceIndex)
 int CTqsProductionDb::GetErpOrderData(const TqsOrderKey& key, int kind, const QString& language, int part, QString& text)
 {
     static const char* const Columns[] = {"MEDI", "TEMP, EHTE", "DRUC, EHDR", "DICH, EHBD", "VISK, EHBV", "EHMB"};
+    m_Failure.Clear();
     if (kind < 0 || kind > 5 || !HasErpOrderData())
         return 0;
     const SqlPiece where = BuildKeyWhere(key, 0);
     CDynamicRecordSetOleDb rs;
-    if (!rs.Open(m_Session, QStringLiteral("SELECT %1 FROM allgemeineauftragsdaten WHERE %2").arg(QLatin1String(Columns[kind]), where.sql),
-                 where.params) ||
+    // A refused read is told apart from an order without a row: it leaves the failure noted.
+    if (!Query(__LINE__, rs, QStringLiteral("SELECT %1 FROM allgemeineauftragsdaten WHERE %2").arg(QLatin1String(Columns[kind]), where.sql),
+               where.params) ||
         !rs.MoveNext())
         return 0;
     const bool second = part == 2;

@@ -558,6 +558,7 @@ bool CTqsProductionDb::HasTable(const QString& name)
     CDynamicRecordSetOleDb rs;
     if (!rs.Open(m_Session, CSqlDialect::TableCountSql(m_Session.GetEngine()), {name}) || !rs.MoveNext())
     {
+        NoteFailure(rs);
         m_Logger.SetLocation(__LINE__, TRACE_FILE)
             .Log(rs.FailureLevel(), "Looking for the table %s failed: %s", qUtf8Printable(name), qUtf8Printable(rs.GetErrorText()));
         return false;

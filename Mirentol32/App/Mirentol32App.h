@@ -123,6 +123,17 @@ public:
     // database was opened, passed and the work ran to its end with the server.
     int OpenProductionDb(const DatabaseWorkNote& note, int readRights, int checkSchema, int showError,
                             const std::function<void(CTqsProductionDb&)>& work = {}, ProductionDbFailure* lost = nullptr);
+    // A read of the order system's data that fill values the operator may also type (the scale's
+    // fields, the transmitter's tags), as OpenProductionDb reads (the rights read anew, the tables
+    // checked); work gives false when one of its reads failed (the database's GetFailure says
+    // why). 1 when every read was answered: the values read are the caller's (whether the user may
+    // read data is the caller's to ask). 0 when no production database is configured or it could
+    // not be opened or checked (told as OpenProductionDb tells it without showError): the values
+    // are left out without a word of their own. -1 when a read failed or was not answered in time: the values are left
+    // out and the operator was told once what was left out (leftOut, a whole sentence) and why.
+    // A server that does not answer in time, or stops answering, gives nothing up: the rights and
+    // the connection stay.
+    int ReadOrderSystemData(const QString& what, const QString& leftOut, const std::function<bool(CTqsProductionDb&)>& work);
     // 1 when the production database can be opened and passes the schema check (the rights are
     // read on the way), as OpenProductionDb opens it; the database is closed again.
     int TestProductionDb(int showError);
@@ -163,6 +174,8 @@ public:
     // not in a read's time): what failed (a string id) and why. The connection is not given up:
     // the next command tries the server again.
     QString ServerNotAnsweringText(int failedId, const ProductionDbFailure& lost) const;
+    // Why, in that box: the server did not answer in a read's time, or it stopped answering.
+    QString ServerNotAnsweringCause(const ProductionDbFailure& lost) const;
     // The data-link file of the production database that the settings name; empty when none is
     // configured.
     QString ProductionDbLinkFile() const;

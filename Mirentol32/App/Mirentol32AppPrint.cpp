@@ -175,9 +175,7 @@ void CMirentol32App::OnSeriesPrint()
     // read the session's end stopped prints nothing.
     if (!done && lost.kind == ProductionDbFailure::None)
         return;
-    const QString cause = lost.kind == ProductionDbFailure::None         ? QString()
-                          : lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost)
-                                                                         : GetString(IDS_DB_SERVER_UNREACHABLE);
+    const QString cause = lost.kind == ProductionDbFailure::None ? QString() : ServerNotAnsweringCause(lost);
     CWaitCursor wait;
     CPdfJobFiles files;
     const QString title = GetString(IDS_PROGRAM_NAME);

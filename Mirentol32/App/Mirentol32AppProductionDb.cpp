@@ -141,8 +141,12 @@ QString CMirentol32App::ProductionDbOpenFailedText(const QString& cause) const
 
 QString CMirentol32App::ServerNotAnsweringText(int failedId, const ProductionDbFailure& lost) const
 {
-    return GetString(failedId) + QLatin1Char('\n') +
-           (lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost) : GetString(IDS_DB_SERVER_UNREACHABLE));
+    return GetString(failedId) + QLatin1Char('\n') + ServerNotAnsweringCause(lost);
+}
+
+QString CMirentol32App::ServerNotAnsweringCause(const ProductionDbFailure& lost) const
+{
+    return lost.kind == ProductionDbFailure::ServerSlow ? ProductionDbFailureText(lost) : GetString(IDS_DB_SERVER_UNREACHABLE);
 }
 
 CMirentol32App::DatabaseWorkNote CMirentol32App::ReadNote(int doing, const QString& what)
@@ -275,6 +279,40 @@ int CMirentol32App::OpenProductionDb(const DatabaseWorkNote& note, int readRight
 
     ShowRightsInMainWindow();
     return m_bProductionDbAvailable;
+}
+
+int CMirentol32App::ReadOrderSystemData(const QString& what, const QString& leftOut,
+                                        const std::function<bool(CTqsProductionDb&)>& work)
+{
+    ProductionDbFailure lost;
+    ProductionDbFailure refused;
+    bool answered = true;
+    const int opened = OpenProductionDb(ReadNote(IDS_DB_READING, what), 1, 1, 0,
+                                        [&](CTqsProductionDb& db) {
+                                            if (work(db))
+                                                return;
+                                            answered = false;
+                                            refused = db.GetFailure();
+                                        },
+                                        &lost);
+    if (opened && answered)
+        return 1;
+    // Why the values are missing. Nothing more to say where no database is configured or it
+    // could not be opened (the main window's pane says so), or the session's end stopped the read.
+    QString why;
+    if (lost.kind != ProductionDbFailure::None)
+        why = ServerNotAnsweringCause(lost);
+    else if (opened)
+    {
+        why = ProductionDbFailureText(refused);
+        if (why.isEmpty())
+            why = GetString(IDS_SQL_ERROR);
+    }
+    else
+        return 0;
+    m_logger.Warn("%s[%d] %s: left out, the read failed", TRACE_FILE, __LINE__, qUtf8Printable(what));
+    AppMessageBox(leftOut + QLatin1Char('\n') + why, MB_OK | MB_ICONWARNING);
+    return -1;
 }
 
 void CMirentol32App::NoteProductionDbReadOnly(bool readOnly, const QString& dataLink)

@@ -136,6 +136,9 @@ constexpr int IDS_COLUMN_REVISION = 392;      // "Rev."
 constexpr int IDS_RECORD_SEARCHING = 4741;        // a search under way that takes its time
 constexpr int IDS_RECORD_SEARCH_NO_ANSWER = 4742; // the server did not answer the search
 constexpr int IDS_RECORD_SEARCH_FAILED = 4743;    // the database refused the search (its words in the log)
+constexpr int IDS_ERP_SCALE_VALUES_LEFT_OUT = 4744; // the order system's values of these scale fields were not read
+constexpr int IDS_ERP_TAGS_LEFT_OUT = 4745;       // the order system's tags were not read: the record's go to the transmitter
+constexpr int IDS_ERP_NOT_OFFERED = 4746;         // whether the order system has data for the scale was not read
 
 // Documents shown in the desktop's programs.
 constexpr int IDS_MAKER_WEB_PAGE = 375;           // the maker's web page

@@ -535,14 +535,23 @@ void CPageTransmitter::OnToTransmitter()
     QString tagNumber;
     QString pdTag;
     QString longTag;
+    // A tag table the order system does not have is no tag; a server that does not answer in time
+    // or stops answering is said, and the record's tags go to the transmitter.
     if (CMirentol32App* app = GetMirentol32App();
-        app && app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the order system's tags of ") +
-                                                                                     CTqsProductionDb::DescribeKey(key, 0)),
-                                        1, 1, 0, [&](CTqsProductionDb& db) {
+        app && app->ReadOrderSystemData(QStringLiteral("the order system's tags of ") + CTqsProductionDb::DescribeKey(key, 0),
+                                        app->GetString(IDS_ERP_TAGS_LEFT_OUT), [&](CTqsProductionDb& db) {
+                                            const auto answered = [&db] {
+                                                return db.GetFailure().kind != ProductionDbFailure::ConnectionLost;
+                                            };
                                             tagNumber = db.GetTagNumber(key, device);
+                                            if (!answered())
+                                                return false;
                                             pdTag = db.GetPdTag(key, device);
+                                            if (!answered())
+                                                return false;
                                             longTag = db.GetLongTag(key, device);
-                                        }))
+                                            return answered();
+                                        }) == 1)
     {
         tags.KeepDeviceTags(key, device, tagNumber, pdTag, longTag);
         production = &tags;

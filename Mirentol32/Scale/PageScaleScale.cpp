@@ -151,9 +151,13 @@ void CPageScaleScale::DeclareMessageMap()
                  {IDC_CONVERSION2, &CPageScaleScale::OnConversion2Changed},
                  {IDC_SUBDIVISION1, &CPageScaleScale::OnSubdivision1Changed},
                  {IDC_SUBDIVISION2, &CPageScaleScale::OnSubdivision2Changed}};
+    // Each choice of the operator's is a new one: the order system is asked again.
     for (const auto& l : lists)
         if (QComboBox* combo = Combo(l.id))
-            connect(combo, &QComboBox::activated, this, l.handler);
+            connect(combo, &QComboBox::activated, this, [this, handler = l.handler] {
+                m_erpLeftOut.clear();
+                (this->*handler)();
+            });
     const struct
     {
         int id;
@@ -332,6 +336,7 @@ void CPageScaleScale::hideEvent(QHideEvent* event)
 
 int CPageScaleScale::setData()
 {
+    m_erpLeftOut.clear();
     m_currentCalculation = nullptr;
     if (m_pData && m_pData->m_CurrentCalculation >= 0 &&
         m_pData->m_CurrentCalculation < static_cast<int>(m_pData->m_Calculations.size()))

@@ -188,7 +188,14 @@ private:
     void LoadDeviceVariables();
     void FillStandardFromCalculation(const CalculationData& calculation, QMap<QString, QString>& candidates,
                                      const QString& suffix, const QString& language, int deviceIndex);
-    void FillStandardFromErp(QMap<QString, QString>& candidates, const QString& suffix, int part);
+    // The order system's values of data set 1 (first) and of data set 2 (second, the names with
+    // "2"), each only where the order has them. A read that fails or is not answered in time
+    // leaves them out and is told once per choice (m_erpLeftOut).
+    void FillStandardFromErp(QMap<QString, QString>& candidates, bool first, bool second);
+    // The document's order and the program's language, as m_erpLeftOut names them.
+    QString ErpOrder() const;
+    // The box's sentence of the order system's values left out, of data set 1 (first) and 2 (second).
+    QString ErpLeftOutText(bool first, bool second) const;
     // BuildStandardVariables for a scale of a device of the document and the conversions chosen for
     // it (a choice that is not valid taken as the page takes it: the first calculation).
     void BuildStandardVariablesFor(const CScale& scale, int deviceIndex, int conversion1, int conversion2,
@@ -239,4 +246,8 @@ private:
     int m_conversion1 = 0;
     int m_conversion2 = 0;
     CalculationData* m_currentCalculation = nullptr;
+    // The order (and language) whose order-system values could not be read during the operator's
+    // current choice, who was told so: the page's further builds of that choice leave them out
+    // without asking the server again. Each choice in a list, and each entry of the page, asks anew.
+    QString m_erpLeftOut;
 };

@@ -2,6 +2,7 @@
 // composed rows ROW1 and ROW2.
 #include "PageScaleScale.h"
 
+#include "FillText.h"
 #include "GridCell.h"
 #include "GridCtrl.h"
 #include "Mirentol32App.h"
@@ -341,30 +342,68 @@ void CPageScaleScale::FillStandardFromCalculation(const CalculationData& calcula
     candidates[QStringLiteral("FLOW_DIM") + suffix] = flowDim;
 }
 
-void CPageScaleScale::FillStandardFromErp(QMap<QString, QString>& candidates, const QString& suffix, int part)
+namespace
+{
+// The scale's fields that the order system's values fill, in the order of the value kinds.
+constexpr int kErpKinds = 6;
+const char* const kErpFields[kErpKinds] = {"MEDIUM", "TEMPERATURE", "PRESSURE", "DENSITY", "VISCOSITY", "FLOW_DIM"};
+} // namespace
+
+QString CPageScaleScale::ErpOrder() const
+{
+    CWinAppEx* app = GetAppEx();
+    return m_pData && app ? CTqsProductionDb::DescribeKey(CTqsProductionDb::MakeOrderKey(*m_pData), 0) + QLatin1Char('\n') +
+                                app->GetLanguage()
+                          : QString();
+}
+
+QString CPageScaleScale::ErpLeftOutText(bool first, bool second) const
+{
+    QStringList fields;
+    for (int part = 1; part <= 2; ++part)
+        if (part == 1 ? first : second)
+            for (const char* name : kErpFields)
+                fields << QString::fromLatin1(name) + (part == 2 ? QStringLiteral("2") : QString());
+    return FillText(Text(IDS_ERP_SCALE_VALUES_LEFT_OUT), {fields.join(QStringLiteral(", "))});
+}
+
+void CPageScaleScale::FillStandardFromErp(QMap<QString, QString>& candidates, bool first, bool second)
 {
     CMirentol32App* app = GetMirentol32App();
-    if (!app || !m_pData)
+    if (!app || !m_pData || (!first && !second))
         return;
-    // Read on the worker; the page takes the texts here, where the user may read them.
+    // The choice whose values could not be read is not asked again: the operator heard of it.
+    const QString order = ErpOrder();
+    if (order == m_erpLeftOut)
+        return;
     const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(*m_pData);
     const QString language = app->GetLanguage();
-    constexpr int kKinds = 6;
-    QString texts[kKinds];
-    bool found[kKinds] = {};
-    if (!app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the order system's data of ") +
-                                                                               CTqsProductionDb::DescribeKey(key, 0)),
-                                  1, 1, 0,
+    // Read on the worker, both data sets at once; the page takes the texts here, where the user
+    // may read them.
+    QString texts[2][kErpKinds];
+    bool found[2][kErpKinds] = {};
+    const int read = app->ReadOrderSystemData(QStringLiteral("the order system's data of ") + CTqsProductionDb::DescribeKey(key, 0),
+                                  ErpLeftOutText(first, second),
                                   [&](CTqsProductionDb& db) {
-                                      for (int kind = 0; kind < kKinds; ++kind)
-                                          found[kind] = db.GetErpOrderData(key, kind, language, part, texts[kind]) != 0;
-                                  }) ||
-        !g_bCanReadData)
+                                      for (int part = 1; part <= 2; ++part)
+                                          for (int kind = 0; kind < kErpKinds && (part == 1 ? first : second); ++kind)
+                                          {
+                                              found[part - 1][kind] =
+                                                  db.GetErpOrderData(key, kind, language, part, texts[part - 1][kind]) != 0;
+                                              if (db.GetFailure().kind != ProductionDbFailure::None)
+                                                  return false;
+                                          }
+                                      return true;
+                                  });
+    if (read < 0)
+        m_erpLeftOut = order;
+    if (read != 1 || !g_bCanReadData)
         return;
-    const char* names[kKinds] = {"MEDIUM", "TEMPERATURE", "PRESSURE", "DENSITY", "VISCOSITY", "FLOW_DIM"};
-    for (int kind = 0; kind < kKinds; ++kind)
-        if (found[kind])
-            candidates[QString::fromLatin1(names[kind]) + suffix] = texts[kind];
+    for (int part = 1; part <= 2; ++part)
+        for (int kind = 0; kind < kErpKinds; ++kind)
+            if (found[part - 1][kind])
+                candidates[QString::fromLatin1(kErpFields[kind]) + (part == 2 ? QStringLiteral("2") : QString())] =
+                    texts[part - 1][kind];
 }
 
 void CPageScaleScale::BuildStandardVariables(QMap<QString, QString>& map, QStringList* names)
@@ -412,16 +451,10 @@ void CPageScaleScale::BuildStandardVariablesFor(const CScale& scale, int deviceI
     }
     if (conversion1 < kErpOffset)
         FillStandardFromCalculation(first, candidates, QString(), language, deviceIndex);
-    else
-        FillStandardFromErp(candidates, QString(), 1);
-    if (IsValidChoice(conversion2))
-    {
-        if (conversion2 < kErpOffset)
-            FillStandardFromCalculation(m_pData->m_Calculations[CalculationIndexOf(conversion2)], candidates,
-                                        QStringLiteral("2"), language, deviceIndex);
-        else
-            FillStandardFromErp(candidates, QStringLiteral("2"), 2);
-    }
+    if (IsValidChoice(conversion2) && conversion2 < kErpOffset)
+        FillStandardFromCalculation(m_pData->m_Calculations[CalculationIndexOf(conversion2)], candidates,
+                                    QStringLiteral("2"), language, deviceIndex);
+    FillStandardFromErp(candidates, conversion1 >= kErpOffset, IsValidChoice(conversion2) && conversion2 >= kErpOffset);
     for (const char* name : {"VISCOSITY", "MEDIUM", "TAG_NO", "DENSITY", "PRESSURE", "TEMPERATURE", "FLOW_DIM"})
     {
         PageScaleAddName(names, QString::fromLatin1(name));

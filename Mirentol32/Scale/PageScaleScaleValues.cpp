@@ -71,10 +71,21 @@ void CPageScaleScale::FillConversionCombos()
     bool readable = false;
     if (CMirentol32App* app = GetMirentol32App())
     {
+        // A look that fails is no answer: the operator hears that the order system's data are not
+        // offered (or, where the record chose them, that their values are missing), and the page
+        // does not ask again for them on this entry.
+        const bool first = device && device->Scale.ScaleData[0].CalculationIdx >= kErpOffset;
+        const bool second = device && device->Scale.ScaleData[1].CalculationIdx >= kErpOffset;
         bool erp = false;
-        readable = app->OpenProductionDb(CMirentol32App::ReadNote(IDS_DB_READING, QStringLiteral("the look for the order system's data")),
-                                            1, 1, 0, [&erp](CTqsProductionDb& db) { erp = db.HasErpOrderData(); }) &&
-                   g_bCanReadData && erp;
+        const int read = app->ReadOrderSystemData(
+            QStringLiteral("the look for the order system's data"),
+            first || second ? ErpLeftOutText(first, second) : Text(IDS_ERP_NOT_OFFERED), [&erp](CTqsProductionDb& db) {
+                erp = db.HasErpOrderData();
+                return erp || db.GetFailure().kind == ProductionDbFailure::None;
+            });
+        readable = read == 1 && g_bCanReadData && erp;
+        if (read < 0)
+            m_erpLeftOut = ErpOrder();
     }
     if (readable || chosen)
         add(kErpOffset, QStringLiteral("ERP LN: "));

@@ -23,6 +23,7 @@
 #include "PageTransmitter.h"
 #include "PageTransmitterProtocol.h"
 #include "SimulatedPercentTable.h"
+#include "StoppableServer.h"
 #include "TavorDXSimulatorProfile.h"
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
@@ -1061,6 +1062,36 @@ TEST_P(ScaleTransfer, TheExitFromAnotherPageAsksAboutAStartedTableAndClosesItAsI
     EXPECT_EQ(asked.filter(question).size(), 1) << asked.join(u'\n').toStdString();
     EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
     EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
+}
+
+// Another session locks the order system's tag table while the document's data go into the
+// transmitter: the server is there but does not answer in the read's time. The operator hears
+// once that the order system's tags were not read and the record's go to the device; the rights
+// and the connection stay.
+TEST_P(ScaleTransfer, TagsTheServerDoesNotAnswerInTimeAreNamedAndTheConnectionStays)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server holds a table for another session";
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE TagNummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, "
+                                    "TAGN VARCHAR(40))")));
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
+    ASSERT_EQ(g_bCanReadData, 1);
+    const int mayWrite = g_bCanWriteData;
+    class ::HeldTable held(ProgramFolder().File(QStringLiteral("Produktion.udl")), QStringLiteral("TagNummern"));
+    ASSERT_TRUE(held.IsHolding());
+    QStringList asked;
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter(IDYES, &asked));
+    Settle();
+    asked += TakeAsked();
+    const QStringList told = asked.filter(QStringLiteral("Die TAG-Nummer, der PD-Tag und der Long-Tag des Auftragssystems"));
+    ASSERT_EQ(told.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("Die TAG-Nummer, der PD-Tag und der Long-Tag des Auftragssystems konnten nicht gelesen "
+                                      "werden; der Transmitter erhält die Tags des Datensatzes.\nDer Datenbankserver antwortet "
+                                      "nicht rechtzeitig: Er ist beschäftigt, oder eine Tabelle ist gesperrt. Die "
+                                      "Datenbankanbindung bleibt bestehen.\nBitte versuchen Sie es gleich noch einmal."));
+    EXPECT_EQ(App().m_bProductionDbAvailable, 1);
+    EXPECT_EQ(g_bCanReadData, 1);
+    EXPECT_EQ(g_bCanWriteData, mayWrite);
 }
 
 MIRENTOL_DB_ENGINES(ScaleTransfer);
