@@ -3,8 +3,10 @@
 // programs read (MIRENTOL_REGISTRY_ROOT), answers there until it gets SIGTERM or SIGINT, and keeps
 // the line's pace with MIRENTOL_TEST_HART_LINE_PACE=1. Its linearisation table is empty, as a new
 // device's. A second argument gives its polling address (default 0), for the programs' search of
-// the addresses.
+// the addresses. Its parameter protection (command 166) takes the codes the TavorDX plug-in ships
+// (its protection file in the build's extension folder), as a transmitter of the family does.
 #include "HartSimulator.h"
+#include "SimulatedLink.h"
 #include "TavorDXSimulatorProfile.h"
 
 #include <QCoreApplication>
@@ -35,11 +37,17 @@ int main(int argc, char** argv)
         return 2;
     CHartSimulator simulator(port);
     CTavorDXSimulatorProfile profile(simulator);
-    const bool applied = profile.Apply();
+    CTavorDXSimulatorProfile::ProtectionCode codes[3];
+    QString why;
+    if (!SimulatedLink::ApplyShippedCodes(profile, QStringLiteral(MIRENTOL_EXTENSIONS_DIR), codes, &why))
+    {
+        std::fprintf(stderr, "the simulated transmitter has no protection codes: %s\n", qPrintable(why));
+        return 1;
+    }
     CHartSimulator::Identity identity = simulator.GetIdentity();
     identity.pollingAddress = static_cast<BYTE>(address);
     simulator.SetIdentity(identity);
-    if (!applied || !simulator.Start())
+    if (!simulator.Start())
     {
         std::fprintf(stderr, "the simulated transmitter could not start on COM%d\n", port);
         return 1;
