@@ -102,6 +102,9 @@ public:
     // What the last EndInterruptedRun left the device's table as, in words for the run's log and
     // the operator (empty: it did not touch the table).
     virtual QString GetClosingWords() const { return QString(); }
+    // Where the device did not take the last protection command of the link or of a closing, in
+    // the operator's words and language: it may be left unprotected (empty: it took it).
+    virtual QString GetProtectionWarning() const { return QString(); }
 
     void SetHostData(CTqsData* data) { m_hostData = data; }
     void SetProgramDb(Tqs32Db* db) { m_programDb = db; }

@@ -46,6 +46,8 @@ public:
     virtual DeviceLeft EndInterruptedRun() = 0;
     // What the last EndInterruptedRun left the device's table as, in words (empty: nothing said).
     virtual QString ClosingWords() { return QString(); }
+    // Where the device did not take its protection again, in the operator's words (empty: it did).
+    virtual QString ProtectionWarning() { return QString(); }
     // Posts a command to the transmitter page, respectively to its protocol page.
     virtual void PostTransmitterCommand(UINT id) = 0;
     virtual void PostProtocolCommand(UINT id) = 0;

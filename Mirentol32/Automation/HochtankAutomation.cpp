@@ -286,8 +286,16 @@ void CHochtankAutomation::EndUnfinishedNow(const QString& abortText)
 {
     if (!m_bDeviceLeft)
         LeaveDevice();
+    // A device the closing could not protect again is named in the run's end, also when the
+    // operator ended the run.
+    QStringList paragraphs;
     if (!abortText.isEmpty())
-        XMessageBox(this, abortText, QStringLiteral("Automation aborted"), MB_OK | MB_ICONERROR);
+        paragraphs << abortText;
+    if (!m_unprotectedWords.isEmpty())
+        paragraphs << m_unprotectedWords;
+    if (!paragraphs.isEmpty())
+        XMessageBox(this, paragraphs.join(QStringLiteral("\n\n")), QStringLiteral("Automation aborted"),
+                    MB_OK | MB_ICONERROR);
     EndDialog(IDCANCEL);
 }
 
@@ -310,6 +318,9 @@ void CHochtankAutomation::LeaveDevice()
     // What the device's table is now: the one it had before the run, or none valid.
     if (const QString words = m_pHost->ClosingWords(); !words.isEmpty())
         m_logger.Info("automation: %s", qUtf8Printable(words));
+    m_unprotectedWords = m_pHost->ProtectionWarning();
+    if (!m_unprotectedWords.isEmpty())
+        m_logger.Error("automation: %s", qUtf8Printable(m_unprotectedWords));
 }
 
 QString CHochtankAutomation::StateName(int state)

@@ -167,6 +167,8 @@ private:
     // The running step's end on the monotonic clock (while m_nTimer runs).
     QDeadlineTimer m_stepDeadline;
     bool m_bDeviceLeft = false;
+    // What LeaveDevice's module said of a device it could not protect again (empty: nothing).
+    QString m_unprotectedWords;
     bool m_bSucceeded = false;
     QString m_strLastStep;
     bool m_bStarted = false;

@@ -91,6 +91,13 @@ QString CMainWindowAutomationHost::ClosingWords()
     return module ? module->GetClosingWords() : QString();
 }
 
+QString CMainWindowAutomationHost::ProtectionWarning()
+{
+    CMirentol32Dlg* window = AutomationMainWindow();
+    CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
+    return module ? module->GetProtectionWarning() : QString();
+}
+
 void CMainWindowAutomationHost::PostTransmitterCommand(UINT id)
 {
     if (CMirentol32Dlg* window = AutomationMainWindow())

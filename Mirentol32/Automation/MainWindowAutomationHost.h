@@ -21,6 +21,7 @@ public:
     BOOL StartLinearization() override;
     DeviceLeft EndInterruptedRun() override;
     QString ClosingWords() override;
+    QString ProtectionWarning() override;
     void PostTransmitterCommand(UINT id) override;
     void PostProtocolCommand(UINT id) override;
     void QuitProgram() override;

@@ -472,12 +472,29 @@ BOOL CPageTransmitter::OnCommand(UINT id)
     return TRUE;
 }
 
+bool CPageTransmitter::IsModulePage(CTransmitterHartModule* module, const CDialogPage* page)
+{
+    for (int i = 0; page && i < module->GetPageCount(); ++i)
+        if (module->GetPage(i) == page)
+            return true;
+    return false;
+}
+
 void CPageTransmitter::OnRead()
 {
     CTransmitterHartModule* module = GetModule();
     if (!module)
         return;
-    const BOOL result = module->ReadAll(m_pCurrentPage);
+    // The read fills every page of the module, whichever of them was shown. The protocol page, shown
+    // after a document was loaded or made new, holds nothing the module reads into: the read goes
+    // from the module's device page, which then shows what the device gave.
+    CDialogPage* from = m_pCurrentPage;
+    if (!IsModulePage(module, from))
+    {
+        from = module->GetDevicePage();
+        ShowPage(from, 0);
+    }
+    const BOOL result = module->ReadAll(from);
     if (result)
         m_readSinceLoad = TRUE;
     const bool converted = OfferConversion(module);

@@ -100,6 +100,8 @@ private:
     // The program ends with the desktop session (SIGTERM): the page asks nobody anything more.
     static bool IsEnding();
     QString Caption(int kindId) const;
+    // One of the pages the module created (its device page, its log page, ...).
+    static bool IsModulePage(CTransmitterHartModule* module, const CDialogPage* page);
     void OnRead();
     // Offers to convert the document's values of another module after a read; true when it ran.
     bool OfferConversion(CTransmitterHartModule* module);

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace ExtensionTest;
 
@@ -693,6 +694,152 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
             ASSERT_TRUE(module->EndInterruptedRun());
         }
     }
+}
+
+// Wherever the device does not take its protection (the link's start at the user's class, the
+// link's end with the lock, the closing after an interrupted run), the operator is told in words
+// that it may be left unprotected, in the plug-in's language; with nobody at the program the
+// words stay for the host's run and no box waits. A device that takes it, or a link that never
+// reached a device, tells nothing.
+TEST_F(DeviceModule, ADeviceThatDoesNotTakeItsProtectionIsToldToTheOperator)
+{
+    const CTavorDXSimulatorProfile::ProtectionCode foreign{0, 0x0F0F0F0Fu};
+    const auto refusing = [&](int which) {
+        CTavorDXSimulatorProfile::ProtectionCode device[3] = {codes[0], codes[1], codes[2]};
+        device[which].password = foreign.password;
+        profile.SetProtectionCodes(device[0], device[1], device[2]);
+    };
+    const QString english = QStringLiteral("The transmitter did not take its protection (Access Restricted).\n"
+                                           "It may be left unprotected: its protected values can be changed.");
+    const QString german = QStringLiteral("Der Transmitter hat seinen Schutz nicht angenommen (Access Restricted).\n"
+                                          "Er ist m\u00f6glicherweise ungesch\u00fctzt geblieben: Seine gesch\u00fctzten "
+                                          "Werte k\u00f6nnen ver\u00e4ndert werden.");
+    const struct
+    {
+        const char* name;
+        int userLevel; // negative: the module starts without a link
+        // What the device is asked after the module's link start at the user's level.
+        std::function<void()> act;
+        bool unattended;
+        bool german;
+        int heldLevel; // the class the device holds afterwards
+        QString told;  // the box; none when empty
+        bool kept;     // the words stay for the host
+    } cases[] = {
+        {"the link's start refused, the device open from an earlier link", 3,
+         [&] {
+             host->m_data.m_AccessLevel = 1;
+             refusing(0);
+             module->InitHart(port.get());
+         },
+         false, false, 2, english, true},
+        {"the link's end refused", 3,
+         [&] {
+             refusing(2);
+             module->SetProtectionLevel();
+         },
+         false, true, 2, german, true},
+        {"the closing after an interrupted run refused", 2,
+         [&] {
+             CHartCommand unlock;
+             ASSERT_TRUE(module->PrepareProtectionCommand(2, unlock));
+             ASSERT_TRUE(module->ExecuteCommand(&unlock, 1));
+             refusing(0);
+             module->EndInterruptedRun();
+         },
+         false, false, 2, english, true},
+        {"the link's end refused in an unattended run", 3,
+         [&] {
+             refusing(2);
+             module->SetProtectionLevel();
+         },
+         true, false, 2, QString(), true},
+        {"the link's end taken", 3, [&] { module->SetProtectionLevel(); }, false, false, 0, QString(), false},
+        // The line is silent from the module's first link on.
+        {"a link that never reached a device", -3,
+         [&] {
+             simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
+             module->InitHart(port.get());
+             module->SetProtectionLevel();
+         },
+         false, false, 0, QString(), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CreateModule(std::abs(c.userLevel), c.userLevel >= 0);
+        HartModuleServices services = module->GetServices();
+        const bool unattended = c.unattended;
+        services.unattended = [unattended] { return unattended; };
+        module->SetServices(services);
+        Platform::CDefaultButtonAnswerer answers;
+        std::optional<GermanNumbersScope> language;
+        {
+            Platform::CPromptAnswererScope scope(&answers);
+            if (c.german)
+                language.emplace();
+            c.act();
+            language.reset();
+        }
+        simulator.ClearFaults();
+        EXPECT_EQ(profile.UnlockedLevel(), c.heldLevel);
+        if (c.told.isEmpty())
+        {
+            EXPECT_TRUE(answers.asked.isEmpty()) << qPrintable(answers.asked.isEmpty() ? QString() : answers.asked[0].text);
+        }
+        else
+        {
+            ASSERT_EQ(answers.asked.size(), 1);
+            EXPECT_EQ(answers.asked[0].text, c.told);
+            EXPECT_EQ(answers.asked[0].style & MB_ICONMASK, MB_ICONWARNING);
+        }
+        EXPECT_EQ(!module->GetProtectionWarning().isEmpty(), c.kept);
+        // The device takes its codes again; the next case's link starts from a locked device.
+        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+        module->SetProtectionLevel();
+        ASSERT_EQ(profile.UnlockedLevel(), 0);
+        EXPECT_TRUE(module->GetProtectionWarning().isEmpty()) << "a lock that went through says nothing";
+    }
+}
+
+// A level-2 user's write opens the device to class 2 around a command of that level; the
+// operator's cancel after the opening leaves the rest unsent, and the device is protected again at
+// the user's class all the same.
+TEST_F(DeviceModule, ACancelledWriteProtectsTheDeviceAgainAtTheUsersClass)
+{
+    CreateModule(2);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    ASSERT_EQ(profile.UnlockedLevel(), 1);
+    // The operating fluid's write needs class 2.
+    CHartControl* fluid = Page(HartPageRole::ProcessConditions)->Control(0);
+    fluid->SetGuiValue(QStringLiteral("Methanol"));
+    fluid->IsModified(TRUE);
+    port->m_cancelUsers = host->m_data.m_UserName;
+    simulator.SetTurnaroundMs(40);
+    profile.ClearEvents();
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<svProgressDialog*>(widget);
+                progress && progress->isVisible() && !progress->IsCancelled() && !profile.EventsOf(166).empty())
+                Platform::FindControl<QAbstractButton>(progress, 1003)->click();
+    });
+    look.start();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    EXPECT_FALSE(module->WriteAll(module->GetDevicePage()));
+    look.stop();
+    const auto protections = profile.EventsOf(166);
+    ASSERT_FALSE(protections.empty());
+    EXPECT_EQ(protections.front().protectionLevel, codes[1].protectionLevel) << "the write opened the device";
+    EXPECT_EQ(profile.EventsOf(157).size(), 0u) << "the cancel came before the fluid";
+    EXPECT_EQ(protections.back().protectionLevel, codes[0].protectionLevel);
+    EXPECT_EQ(profile.UnlockedLevel(), 1);
+    QStringList asked;
+    for (const Platform::PromptRequest& request : std::as_const(answers.asked))
+        asked << request.text;
+    EXPECT_EQ(asked, QStringList{QStringLiteral("The write was cancelled.\nNot all changed values were sent to the device.")});
 }
 
 TEST_F(DeviceModule, ProtectionCodesStayOutOfTheLogs)

@@ -752,12 +752,15 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     m_whenAsked = {};
     EXPECT_FALSE(run.endedByGuard);
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: waiting for next step timed out");
+    // The device stays silent through the closing before the box: the box says that it may be
+    // left unprotected, and so does the log, never that it was protected.
+    EXPECT_EQ(AskedTexts(run.program),
+              "Automation aborted: waiting for next step timed out\n\nDer Transmitter hat seinen Schutz nicht "
+              "angenommen (ERROR_READ_NO_DATA).\nEr ist m\xC3\xB6glicherweise ungesch\xC3\xBCtzt geblieben: Seine "
+              "gesch\xC3\xBCtzten Werte k\xC3\xB6nnen ver\xC3\xA4ndert werden.");
     ASSERT_TRUE(budgetEnded);
     ASSERT_GE(requestsAtBox, 1);
     EXPECT_EQ(SentAfter(requestsAtBox), "") << "nothing was sent after the box";
-    // The device stays silent through the closing before the box: the log says it may be open,
-    // never that it was protected.
     EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the closing of the transmitter did not go through whole")).size(), 1);
     EXPECT_EQ(LogLinesWith(QStringLiteral("device not protected at access class")).size(), 1);
     EXPECT_EQ(LogLinesWith(QStringLiteral("device protected at access class")).join(QLatin1Char('\n')).toStdString(), "");

@@ -176,6 +176,7 @@ public:
             onEndInterrupted();
         return moduleLoaded ? DeviceLeft::Closed : DeviceLeft::NoModule;
     }
+    QString ProtectionWarning() override { return protectionWarning; }
     // The commands are posted: the page takes them once the run's handler has returned.
     void PostProtocolCommand(UINT id) override
     {
@@ -218,6 +219,8 @@ public:
     bool selectionWorks = true;
     bool moduleLoaded = true;
     BOOL linearizationStarts = TRUE;
+    // What the module says of a device its closing could not protect again.
+    QString protectionWarning;
     QStringList calls;
 
 private:
@@ -732,6 +735,50 @@ TEST_F(AutomationSteps, CancelStopsTheRunWithoutABox)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(m_host.calls.isEmpty());
     EXPECT_TRUE(CThreadDialog::IsAutomationDialogOpen());
+}
+
+// A run whose closing could not protect the device again says so in its end: after the reason of
+// a failed step, and on its own when the operator cancelled the run.
+TEST_F(AutomationSteps, ARunThatLeavesTheDeviceUnprotectedSaysSoInItsEnd)
+{
+    const QString warning = QStringLiteral("Der Transmitter hat seinen Schutz nicht angenommen (Access Restricted).");
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        QString text;
+    } cases[] = {
+        {"the write fails", false, QStringLiteral("failed writing transmitter\n\n") + warning},
+        {"the operator cancels the read", true, warning},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_host = AutomationFakeHost();
+        m_answerer.asked.clear();
+        m_host.protectionWarning = warning;
+        m_host.answers[32774] = PageAnswer::Failure;
+        if (c.cancel)
+        {
+            m_host.answers[32773] = PageAnswer::Silence;
+            m_host.onCommand = [this](UINT id) {
+                if (id != CHochtankAutomation::ID_READ)
+                    return;
+                QTimer::singleShot(5, m_automation, [this] {
+                    if (auto* cancel = Platform::FindControl<QPushButton>(m_automation, IDCANCEL))
+                        cancel->click();
+                });
+            };
+        }
+        CHochtankAutomation* automation = Begin();
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_EQ(m_answerer.asked.size(), 1) << qPrintable(BoxTexts().join('\n'));
+        EXPECT_EQ(m_answerer.asked.first().text, c.text);
+        EXPECT_EQ(m_answerer.asked.first().caption, QStringLiteral("Automation aborted"));
+        EXPECT_EQ(automation->result(), IDCANCEL);
+        EXPECT_EQ(m_host.calls.count(QStringLiteral("end interrupted run")), 1);
+        CThreadDialog::CloseAllThreadDialogs();
+    }
 }
 
 // The operator cancels while the record is saved (the run's window answers during the save): the

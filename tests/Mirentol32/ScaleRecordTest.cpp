@@ -628,6 +628,8 @@ protected:
                                     ProgramFolder().ExtensionsFolder() + QLatin1String(name)))
                 << name;
         ASSERT_EQ(g_extensionManager->Load(ProgramFolder().ExtensionsFolder()), 1);
+        // A transmitter of the family: it takes the protection codes the plug-in ships.
+        m_profile.SetProtectionCodes({1, 0x4B2E91D7}, {2, 0x6F03A85C}, {0, 0x1D74C3E9});
         ASSERT_TRUE(m_profile.Apply());
         ASSERT_TRUE(m_simulator.Start());
         ASSERT_NO_FATAL_FAILURE(PrepareBench());

@@ -315,6 +315,48 @@ TEST_F(TransmitterPage, StartsTheLinkAtTheLastAddressAndShowsTheModulesPages)
     EXPECT_EQ(ToolBarCommands(), std::vector<int>{CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON});
 }
 
+// "Daten Lesen" while the protocol page is shown (after a document was loaded or made new, or by
+// its button) reads the device into the module's pages and shows the device page with it.
+TEST_F(TransmitterPage, ReadingWhileTheProtocolPageIsShownReadsTheDeviceIntoItsPages)
+{
+    ChooseModule(kTavorDXModule);
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    ProcessPosted();
+    const struct
+    {
+        const char* road;
+        std::function<void()> showProtocol;
+    } roads[] = {
+        {"a document loaded", [this] { Platform::SendMessage(&Page(), PageMessage::AfterDataLoaded(), 0, 0); }},
+        {"a new document", [this] { Platform::SendMessage(&Page(), PageMessage::DataNew(), 0, 0); }},
+        {"the protocol button", [this] { Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON); }},
+    };
+    int round = 0;
+    for (const auto& r : roads)
+    {
+        SCOPED_TRACE(r.road);
+        r.showProtocol();
+        ASSERT_EQ(Page().GetCurrentPage(), &Protocol());
+        // The device got another production order since the last read.
+        const QString order = QStringLiteral("neu-%1").arg(++round);
+        ASSERT_TRUE(m_simulator.SetValueText(149, QStringLiteral("Production Order"), order));
+        const size_t before = m_profile.EventsOf(149).size();
+        m_beeps.clear();
+        m_answerer.asked.clear();
+        Page().OnCommand(CPageTransmitter::ID_READ);
+        EXPECT_EQ(m_profile.EventsOf(149).size(), before + 1) << "the device was read";
+        EXPECT_EQ(std::count(m_beeps.begin(), m_beeps.end(), static_cast<uint32_t>(MB_ICONERROR)), 0);
+        EXPECT_EQ(Page().GetCurrentPage(), module->GetDevicePage());
+        bool shown = false;
+        for (const QLineEdit* edit : module->GetDevicePage()->findChildren<QLineEdit*>())
+            shown = shown || edit->text() == order;
+        EXPECT_TRUE(shown) << "the device page shows the order the device holds";
+        // A read that went through offers the transfer into the transmitter.
+        EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Daten aus MIRENTOL in den Transmitter")));
+    }
+}
+
 TEST_F(TransmitterPage, SearchesEveryAddressOnRequestAndKeepsTheAddressFound)
 {
     SetDeviceAddress(5);
@@ -620,6 +662,8 @@ TEST_F(TransmitterPage, CarriesTheValuesIntoTheDocumentScaleOnlyOrInFull)
     g_data->m_CurrentDevice = 0;
     ChooseModule(kTavorDXModule);
     ASSERT_NE(Protocol().GetModule(), nullptr);
+    // The link start's read runs on its device page; then the protocol page is shown.
+    ProcessPosted();
     // Nothing read yet: the error box names it, and nothing is copied.
     Page().OnCommand(CPageTransmitter::IDC_TRANSMITTER_TOOLBAR_BUTTON);
     g_data->m_Devices[0].Transmitter.Clear(true);
@@ -631,7 +675,6 @@ TEST_F(TransmitterPage, CarriesTheValuesIntoTheDocumentScaleOnlyOrInFull)
     EXPECT_EQ(m_answerer.asked[0].caption, QStringLiteral("MIRENTOL: Fehler"));
 
     // Values that name the second device of order 4711.
-    ProcessPosted();
     CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
     values.Clear(false);
     values.SetString(QStringLiteral("TavorDX.Device.SerialNo"), QStringLiteral("4711.0023"));

@@ -495,11 +495,21 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
     if (m_driver->GetCommand(password ? kModulePasswordCommand : kModuleProtectionCommand, protection) &&
         !EnsureProtectionCodes())
         ReportProtectionCodes(nullptr);
+    m_linked = false;
     if (password ? PreparePasswordCommand(true, m_protectionRun) : PrepareProtectionCommand(level, m_protectionRun))
     {
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(password ? TRUE : FALSE, password ? TRUE : FALSE, FALSE, nullptr, 0);
+        const bool taken = ExecuteCommands(password ? TRUE : FALSE, password ? TRUE : FALSE, FALSE, nullptr, 0) == 0;
         m_commandList.clear();
+        // Without an answer there is no device on the line (the host's search says so); a device
+        // that refuses keeps whatever protection it had, perhaps open from an earlier link.
+        m_linked = taken || IsRefusedByDevice(m_protectionRun);
+        if (!taken)
+            m_moduleLogger.Error("%s[%d] device not set to access class %d at the link's start (command %d: %s)",
+                                 TRACE_FILE, __LINE__, level, m_protectionRun.number,
+                                 qUtf8Printable(m_protectionRun.GetErrorText()));
+        if (m_linked)
+            NoteProtection(taken, m_protectionRun);
     }
     m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     return TRUE;
@@ -511,9 +521,17 @@ BOOL CHartDeviceModule::SetProtectionLevel()
     {
         const BOOL password = m_profile.unlock == HartUnlockKind::Password ? TRUE : FALSE;
         m_commandList.assign(1, &m_protectionRun);
-        ExecuteCommands(password, password, FALSE, nullptr, 1);
+        const bool taken = ExecuteCommands(password, password, FALSE, nullptr, 1) == 0;
         m_commandList.clear();
+        if (!taken)
+            m_moduleLogger.Error("%s[%d] device not locked as its link ends (command %d: %s): it may be left open",
+                                 TRACE_FILE, __LINE__, m_protectionRun.number,
+                                 qUtf8Printable(m_protectionRun.GetErrorText()));
+        // A link that never reached a device leaves none open.
+        if (taken || m_linked || IsRefusedByDevice(m_protectionRun))
+            NoteProtection(taken, m_protectionRun);
     }
+    m_linked = false;
     if (m_driver && !m_driver->IsTimerSuspended())
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     ClearProtectionCommands();
@@ -543,6 +561,35 @@ std::vector<CHartPage*> CHartDeviceModule::WritePages() const
         if (CHartPage* page = GetRolePage(role))
             pages.push_back(page);
     return pages;
+}
+
+bool CHartDeviceModule::IsRefusedByDevice(const CHartCommand& command) const
+{
+    if (!command.HasError() || !m_driver)
+        return false;
+    const auto& responses = command.GetResponses();
+    return std::any_of(responses.begin(), responses.end(), [&](const auto& response) {
+        return response.second.level == HART_RESPONSE_ERROR &&
+               command.GetErrorText() == m_driver->GetMessageText(response.second.text);
+    });
+}
+
+void CHartDeviceModule::NoteProtection(bool taken, const CHartCommand& command)
+{
+    if (taken)
+    {
+        m_protectionWarning.clear();
+        return;
+    }
+    const HartTextIds& ids = GetHartTextIds();
+    const QString answer = command.GetErrorText().isEmpty() ? QString::number(command.number) : command.GetErrorText();
+    m_protectionWarning = FormatText(HartText(ids.notProtected), {answer});
+    if (GetServices().unattended && GetServices().unattended())
+        return;
+    QWidget* owner = nullptr;
+    if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
+        owner = application->GetActiveWindow();
+    XMessageBox(owner, m_protectionWarning, HartText(ids.error), MB_OK | MB_ICONWARNING);
 }
 
 bool CHartDeviceModule::IsRestrictedForUser(const CHartCommand* command) const
@@ -767,6 +814,8 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
     const bool cancelled = WasRunCancelled() != FALSE;
     m_writeComplete = failures == 0 && !cancelled;
+    if (cancelled || failures != 0)
+        RelockCutRun();
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : writePages)
@@ -793,6 +842,35 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     if (m_driver)
         m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     return FALSE;
+}
+
+void CHartDeviceModule::RelockCutRun()
+{
+    // The restoring command is the second of each pair AddProtectionCommands made; a run cut
+    // short before it (or a restore the device did not take) leaves the device open above the
+    // user's class.
+    bool open = false;
+    for (size_t k = 1; k < m_protectionCommands.size(); k += 2)
+        open = open || m_protectionCommands[k]->HasError();
+    CHartCommand relock;
+    if (!open || !PrepareProtectionCommand(TransmitterLevel(), relock))
+        return;
+    // It reaches the device whatever stopped the run; the run's list stays for its pages.
+    const CPassStops closing(*this);
+    std::vector<CHartCommand*> run;
+    run.swap(m_commandList);
+    m_commandList.assign(1, &relock);
+    const bool taken = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
+    m_commandList.swap(run);
+    if (taken)
+        m_moduleLogger.Info("%s[%d] device protected again at access class %d after a write cut short", TRACE_FILE,
+                            __LINE__, TransmitterLevel());
+    else
+        m_moduleLogger.Error("%s[%d] device not protected at access class %d after a write cut short (command %d: %s): "
+                             "it may be left open",
+                             TRACE_FILE, __LINE__, TransmitterLevel(), kModuleProtectionCommand,
+                             qUtf8Printable(relock.GetErrorText()));
+    NoteProtection(taken, relock);
 }
 
 BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
@@ -958,6 +1036,7 @@ BOOL CHartDeviceModule::CloseAfterRun()
                                  TRACE_FILE, __LINE__, TransmitterLevel(), kModuleProtectionCommand,
                                  qUtf8Printable(m_protectionRun.GetErrorText()));
         }
+        NoteProtection(protectedAgain, m_protectionRun);
     }
     ClearProtectionCommands();
     return ok;

@@ -183,6 +183,7 @@ public:
     IHartCommandHolder* GetPageInfo(int index) override;
     BOOL EndInterruptedRun() override;
     QString GetClosingWords() const override { return m_closingWords; }
+    QString GetProtectionWarning() const override { return m_protectionWarning; }
     BOOL HasStartedTable() override { return m_tableBefore ? TRUE : FALSE; }
 
     // The page in a role; null when it does not exist.
@@ -326,6 +327,18 @@ private:
     // no table write since).
     bool m_tableReadCurrent = false;
     QString m_closingWords;
+    // After a protection command of the link or of a closing: where the device did not take it,
+    // the operator is told (the log only while nobody sits at the program) and the words stay
+    // for the host until a later one goes through. linked: the device answered the link's opening
+    // (a link without a device leaves no device open).
+    void NoteProtection(bool taken, const CHartCommand& command);
+    QString m_protectionWarning;
+    bool m_linked = false;
+    // After a write cut short (a cancel, a stop, a failure) between an unlock and its restore:
+    // the device is protected again at the user's class.
+    void RelockCutRun();
+    // The device answered the command with one of its own refusals (a response of its table).
+    bool IsRefusedByDevice(const CHartCommand& command) const;
     // The next write opens the table once its checks accepted it (OpenTableWithNextWrite).
     bool m_openWithWrite = false;
     // Ticks or clears the linearisation page's start box, where the family has one.

@@ -5,14 +5,15 @@
 // device's, unless MIRENTOL_SIMULATED_TABLE gives one: points "x/y/SKT" (percent of the end value,
 // percent of 4..20 mA, scale mark) separated by blanks, from the rest point on, as a device
 // linearised elsewhere holds them, with MIRENTOL_SIMULATED_TABLE_END its end value (in the unit of its
-// conditions, l/h). MIRENTOL_SIMULATED_PROTECTION names a protection file whose codes
-// the device takes (the plug-in's shipped "TavorDX.Protection.xml", so that the program unlocks the
-// production order and type data as on a bench). A second argument gives its polling address (default 0), for the
+// conditions, l/h). Its parameter protection (command 166) takes the codes the TavorDX plug-in ships
+// (its protection file in the build's extension folder), as a transmitter of the family does, so
+// that the program unlocks the production order and type data as on a bench. A second argument
+// gives its polling address (default 0), for the
 // programs' search of the addresses. SIGUSR1 prints the table the device holds (its conditions'
 // table index and end value, table and configuration status, then each index's 146 and 168 rows),
 // and so does the end, so that a walk can tell what reached the device.
-#include "HartProtectionCodes.h"
 #include "HartSimulator.h"
+#include "SimulatedLink.h"
 #include "SimulatedPercentTable.h"
 #include "TavorDXSimulatorProfile.h"
 
@@ -54,30 +55,6 @@ bool ReadSeededTable(std::vector<std::array<QByteArray, 3>>& points)
     return points.size() <= 13;
 }
 
-// The codes of the protection file MIRENTOL_SIMULATED_PROTECTION names for unlocking to level 1, to
-// level 2 and for locking; true without such a file (the profile's own codes stay).
-bool ApplyProtectionCodes(CTavorDXSimulatorProfile& profile)
-{
-    const QString file = qEnvironmentVariable("MIRENTOL_SIMULATED_PROTECTION");
-    if (file.isEmpty())
-        return true;
-    CHartProtectionCodes shipped;
-    QString error;
-    CTavorDXSimulatorProfile::ProtectionCode codes[3];
-    for (int level = 0; level < 3; ++level)
-    {
-        CHartProtectionCodes::Code code;
-        if ((level == 0 && !shipped.Load(file, &error)) || !shipped.Get(level == 2 ? 0 : level + 1, code))
-        {
-            std::fprintf(stderr, "no protection codes in %s %s\n", qPrintable(file), qPrintable(error));
-            return false;
-        }
-        codes[level] = {code.protectionLevel, code.password};
-    }
-    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
-    return true;
-}
-
 void PrintHeldTable(CTavorDXSimulatorProfile& profile)
 {
     std::printf("held: %s\n", HeldTable(profile).c_str());
@@ -97,11 +74,17 @@ int main(int argc, char** argv)
         return 2;
     CHartSimulator simulator(port);
     CTavorDXSimulatorProfile profile(simulator);
-    const bool applied = profile.Apply() && ApplyProtectionCodes(profile);
+    CTavorDXSimulatorProfile::ProtectionCode codes[3];
+    QString why;
+    if (!SimulatedLink::ApplyShippedCodes(profile, QStringLiteral(MIRENTOL_EXTENSIONS_DIR), codes, &why))
+    {
+        std::fprintf(stderr, "the simulated transmitter has no protection codes: %s\n", qPrintable(why));
+        return 1;
+    }
     CHartSimulator::Identity identity = simulator.GetIdentity();
     identity.pollingAddress = static_cast<BYTE>(address);
     simulator.SetIdentity(identity);
-    if (applied && !seeded.empty())
+    if (!seeded.empty())
     {
         std::vector<std::array<const char*, 3>> points;
         for (const auto& point : seeded)
@@ -112,7 +95,7 @@ int main(int argc, char** argv)
         simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
         simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
     }
-    if (!applied || !simulator.Start())
+    if (!simulator.Start())
     {
         std::fprintf(stderr, "the simulated transmitter could not start on COM%d\n", port);
         return 1;
