@@ -225,6 +225,15 @@ protected:
         return measured;
     }
 
+    // The operator's road up to "TQS -> Transmitter": the module on the link for a user of level 3,
+    // the device read, the bench's currents taken into its values.
+    void ReadWithMeasuredCurrents()
+    {
+        MakeModule(3, true);
+        ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+        TakeMeasuredCurrents();
+    }
+
     CTransmitterExtension* extension = nullptr;
     CTransmitterHartModule* made = nullptr;
 };
@@ -610,9 +619,7 @@ TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveStopsTheWriteBeforeItsFirstC
             return held.join(u'|').toStdString();
         };
         const std::string before = deviceHolds();
-        MakeModule(3, true);
-        ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
-        TakeMeasuredCurrents();
+        ASSERT_NO_FATAL_FAILURE(ReadWithMeasuredCurrents());
 
         TestSupport::RecordingAnswerer boxes;
         Platform::CPromptAnswererScope scope(&boxes);
@@ -658,4 +665,22 @@ TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveStopsTheWriteBeforeItsFirstC
         extension->DestroyModule(made);
         made = nullptr;
     }
+}
+
+// The same record without a norm density on a device whose I/O units are already the order's: no
+// write carries the I/O conversion (193), so nothing nobody calculated goes, and the write goes
+// with the table; the device keeps its factor.
+TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveThatNoCommandCarriesHoldsNoWrite)
+{
+    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadWithMeasuredCurrents());
+    TestSupport::RecordingAnswerer boxes;
+    Platform::CPromptAnswererScope scope(&boxes);
+    ASSERT_TRUE(Defaults());
+    profile.ClearEvents();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    EXPECT_TRUE(profile.EventsOf(193).empty());
+    EXPECT_DOUBLE_EQ(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 1.0);
+    EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
 }
