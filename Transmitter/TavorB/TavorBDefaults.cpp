@@ -83,7 +83,7 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     minimumFlow.Value = flow.MinFlow;
     minimumFlow.NormValue = flow.MaxFlow.Value != 0.0 ? flow.MinFlow / flow.MaxFlow.Value * flow.MaxFlow.NormValue : 0.0;
     const PhysicalValue minimum = convert(minimumFlow, 0, "Key_MDB_Factor_UFlowRate");
-    sender.Send(kTavorBLinearization, QStringLiteral("FlowMax"), HartDefaultNumber(maximum.Value));
+    sender.SendCalculated(kTavorBLinearization, QStringLiteral("FlowMax"), maximum.Value, HartDefaultNumber(maximum.Value));
     sender.Send(kTavorBLinearization, QStringLiteral("FlowMin"), HartDefaultNumber(minimum.Value));
     sender.Send(kTavorBLinearization, QStringLiteral("FlowUnit"), maximum.UnitIndex);
     sender.Send(kTavorBLinearization, QStringLiteral("ScaleSelection"),

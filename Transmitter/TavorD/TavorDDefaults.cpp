@@ -70,17 +70,20 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
             sender.Send(kTavorDProcess, QStringLiteral("PDTag"), pdTag);
 
     // The maximum flow in the transmitter's unit; a conversion that changes nothing in four
-    // significant digits (or ends at zero) counts as none.
+    // significant digits counts as none. One that ends at zero from a maximum (a volume flow
+    // without its density) gives no range in the transmitter's unit: neither the maximum, its unit
+    // nor a flow point is sent.
     const PhysicalValue& maximum = flow.MaxFlow;
     const PhysicalValue convertedMaximum =
         ConvertToTransmitter(maximum, 0, "Key_MDB_Factor_UFlowRate", calculation, kTavorDModel);
+    const bool unconvertible = maximum.Value != 0.0 && convertedMaximum.Value == 0.0;
     const bool converted = RoundSignificant(std::fabs(maximum.Value - convertedMaximum.Value), 4) > 0.0 &&
                            convertedMaximum.Value != 0.0;
-    const double flowMax = converted ? convertedMaximum.Value : maximum.Value;
-    const double ratio = converted ? maximum.Value / convertedMaximum.Value : 1.0;
+    const double flowMax = unconvertible ? 0.0 : converted ? convertedMaximum.Value : maximum.Value;
+    const double ratio = converted ? maximum.Value / convertedMaximum.Value : unconvertible ? 0.0 : 1.0;
     const int flowUnit = convertedMaximum.UnitIndex;
 
-    sender.Send(kTavorDOutput, QStringLiteral("FlowUnit"), flowUnit);
+    sender.SendCalculated(kTavorDOutput, QStringLiteral("FlowUnit"), flowMax, QString::number(flowUnit));
     int counterUnit = kTavorDCounterKilograms;
     if (flow.FlowType == 2)
         counterUnit = (substance.Aggregate & 1) ? kTavorDCounterLitres : kTavorDCounterCubicMetres;
@@ -93,7 +96,7 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     QList<double> points;
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
-    const std::vector<HartDefaultRow> flows = FlowPointRows(points, flowMax, converted, ratio);
+    const std::vector<HartDefaultRow> flows = FlowPointRows(points, flowMax, converted || unconvertible, ratio);
     const std::vector<HartDefaultRow> scale = DeviceScaleRows(device);
     const std::vector<HartDefaultRow> currents = StoredCurrentRows(device, kTavorDModel, static_cast<int>(points.size()));
     size_t scaleSend = 0;

@@ -116,21 +116,27 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
     for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, pointCount))
         sender.Send(kLinearization, HartDefaultRowName("I", row.index), row.text);
 
-    const BOOL result = LoadHostDefaults(calculationIndex, errorText, productionDb);
+    SendHostDefaults(sender, calculation);
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)
         page->setData();
     TellNotTransferred(sender);
-    return result;
+    return TRUE;
 }
 
 BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, void*)
 {
     if (!CheckDefaults(calculationIndex, errorText))
         return FALSE;
-    const CalculationData& calculation = m_hostData->m_Calculations[calculationIndex];
+    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
+    SendHostDefaults(sender, m_hostData->m_Calculations[calculationIndex]);
+    TellNotTransferred(sender);
+    return TRUE;
+}
+
+void CTavorDXModule::SendHostDefaults(CNamedValueEmitter& sender, const CalculationData& calculation)
+{
     const SubstanceData& substance = calculation.Substance[0];
     const FlowData& flow = calculation.Flow[0];
-    CNamedValueEmitter sender(GetRolePage(HartPageRole::Device), kTavorDXModel);
     // The compressibility factor went with the production data.
     const FlowMeterReferences references = SendFluidConditions(sender, calculation, false);
     int ioVolumeUnit = SendIoConversion(sender, calculation);
@@ -159,16 +165,21 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
     }
     double flowMax = maximum.Value;
     double factor = 0.0;
-    const bool withFactor = converted && !normReference &&
-                            RoundSignificant(std::fabs(maximum.Value - convertedMaximum.Value), 4) > 0.0 &&
-                            convertedMaximum.Value != 0.0;
-    if (withFactor)
+    // A conversion that ends at zero from a maximum (a volume flow without its density) gives no
+    // range in the transmitter's unit: neither the maximum, its unit nor a flow point is sent.
+    const bool unconvertible = converted && !normReference && maximum.Value != 0.0 && convertedMaximum.Value == 0.0;
+    const bool withFactor = unconvertible || (converted && !normReference &&
+                                              RoundSignificant(std::fabs(maximum.Value - convertedMaximum.Value), 4) > 0.0 &&
+                                              convertedMaximum.Value != 0.0);
+    if (unconvertible)
+        flowMax = 0.0;
+    else if (withFactor)
     {
         flowMax = convertedMaximum.Value;
         factor = maximum.Value / convertedMaximum.Value;
     }
 
-    sender.Send(kOutput, QStringLiteral("FlowUnit"), flowUnit);
+    sender.SendCalculated(kOutput, QStringLiteral("FlowUnit"), flowMax, QString::number(flowUnit));
     int counterUnit = 61;
     if (flow.FlowType == 2)
         counterUnit = (substance.Aggregate & 1) ? 41 : (flow.VolumeReference == 1 ? 166 : 43);
@@ -181,5 +192,4 @@ BOOL CTavorDXModule::LoadHostDefaults(int calculationIndex, QString& errorText, 
         points << row.FlowSubstance;
     for (const HartDefaultRow& row : FlowPointRows(points, flowMax, withFactor, factor))
         sender.SendRow(kLinearization, "Q", row);
-    return TRUE;
 }

@@ -26,4 +26,9 @@ public:
     BOOL LoadHostDefaults(int calculationIndex, QString& errorText, void* reserved) override;
     // The host asks for the process values after it converted another module's values.
     BOOL HasHostDefaults() override { return TRUE; }
+
+private:
+    // The host's part of the defaults (fluid, I/O conversion, flow range, flow points), sent
+    // through the sender of the step that asked for them, so that one note names all it held back.
+    void SendHostDefaults(CNamedValueEmitter& sender, const CalculationData& calculation);
 };

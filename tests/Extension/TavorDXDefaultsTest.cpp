@@ -5,6 +5,7 @@
 // the differing values marked, a write of exactly their commands, the document saved and loaded.
 #include "TavorDXPagesFixture.h"
 
+#include "DefaultsFlowRange.h"
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "DefaultsSelection.h"
@@ -180,11 +181,15 @@ protected:
         host->m_received.clear();
     }
 
-    // An order position of a VX70 with a liquid in volume flow and four flow points.
+    // An order position of a VX70 with a liquid in volume flow and four flow points, its density
+    // with the norm value and the maximum with the conversion factor a calculation leaves.
     void PrepareDocument()
     {
         PrepareDefaultsOrder(host->m_data,
                              {{4, 4, 20, 10, 1}, QStringLiteral("Wasser"), PhysicalValueOf(100, 2), {100, 80, 50, 10}});
+        CalculationData& calculation = host->m_data.m_Calculations[0];
+        calculation.Substance[0].Density = PhysicalValueOf(0.9982, calculation.Substance[0].Density.UnitIndex, 0.9982);
+        calculation.Flow[0].MaxFlow.ConversionFactor = 1.0;
     }
 
     QString Received(const QString& name) const { return host->Received(name); }
@@ -218,6 +223,15 @@ protected:
             measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
         measured.TakeSnapshot();
         return measured;
+    }
+
+    // The operator's road up to "TQS -> Transmitter": the module on the link for a user of level 3,
+    // the device read, the bench's currents taken into its values.
+    void ReadWithMeasuredCurrents()
+    {
+        MakeModule(3, true);
+        ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
+        TakeMeasuredCurrents();
     }
 
     CTransmitterExtension* extension = nullptr;
@@ -361,6 +375,16 @@ TEST_F(TavorDXPlugin, StandardVolumeUnitsAndCounterUnits)
             EXPECT_EQ(Received(QStringLiteral("TavorDX.PocessConditions.IOVolumeFlowUnit")), QStringLiteral("121"));
         }
     }
+}
+
+// The flow range in the transmitter's unit, with the order's norm density and without one.
+TEST_F(TavorDXPlugin, TheMaximumFlowInTheTransmittersUnitDecidesTheFlowPoints)
+{
+    MakeModule(3, false);
+    ExpectTheFlowRangeInTheTransmittersUnit(*host, QStringLiteral("TavorDX"), 0.9982, [this] {
+        QString error;
+        return made->LoadHostDefaults(0, error, nullptr);
+    });
 }
 
 namespace
@@ -546,3 +570,117 @@ TEST_F(TavorDXPlugin, WithoutASelectionTheDevicesCodesStayUnmarkedAndUnwritten)
     EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
 }
 
+
+// A record whose calculation gave a value no number, on the operator's road with the simulated
+// transmitter: read, "TQS -> Transmitter", the bench's currents, the table to open with the write,
+// written. The device came with other I/O units than the order's, so the write would carry the
+// I/O conversion (193) with a factor; the fluid data (152) go with the order's temperature. The
+// note of the transfer names what it held back; the write names what it would carry that nobody
+// calculated and stops before its first command: the device holds what it held. A value the
+// operator then enters is the operator's own and goes.
+TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveStopsTheWriteBeforeItsFirstCommand)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CalculationData&)> record;
+        QStringList named; // the fields the write names
+    } cases[] = {
+        // The order's density lacks its norm value: the I/O conversion factor is none.
+        {"without a norm density", [](CalculationData& calculation) { calculation.Substance[0].Density.NormValue = 0; },
+         {"Conversion factor"}},
+        // Not calculated since its fluid was emptied: no density, no viscosity, no factor.
+        {"not calculated",
+         [](CalculationData& calculation) {
+             calculation.NeedsRecalculation = 1;
+             calculation.Substance[0].Density = PhysicalValueOf(0, calculation.Substance[0].Density.UnitIndex);
+             calculation.Substance[0].Viscosity = PhysicalValueOf(0, calculation.Substance[0].Viscosity.UnitIndex);
+         },
+         {"Density", "Viscosity", "Conversion factor"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PrepareDocument();
+        CalculationData& calculation = host->m_data.m_Calculations[0];
+        calculation.Substance[0].Temperature = PhysicalValueOf(15, calculation.Substance[0].Temperature.UnitIndex, 288);
+        c.record(calculation);
+        // The device as it comes to the bench, whatever the case before wrote.
+        for (const char* field : {"Density Value", "Viscosity Value"})
+            simulator.SetValueText(151, QLatin1String(field), QStringLiteral("1"));
+        simulator.SetValueText(192, QStringLiteral("Factor"), QStringLiteral("1"));
+        simulator.SetValueText(192, QStringLiteral("Mass Flow Unit"), QStringLiteral("73"));
+        const auto deviceHolds = [this] {
+            QStringList held;
+            for (const char* field : {"Temperature Value", "Density Value", "Viscosity Value"})
+                held << simulator.ValueText(151, QLatin1String(field));
+            for (const char* field : {"Factor", "Mass Flow Unit"})
+                held << simulator.ValueText(192, QLatin1String(field));
+            return held.join(u'|').toStdString();
+        };
+        const std::string before = deviceHolds();
+        ASSERT_NO_FATAL_FAILURE(ReadWithMeasuredCurrents());
+
+        TestSupport::RecordingAnswerer boxes;
+        Platform::CPromptAnswererScope scope(&boxes);
+        ASSERT_TRUE(Defaults());
+        ASSERT_EQ(boxes.asked.size(), 1) << "one note for the whole transfer";
+        const QString note = boxes.asked[0].text;
+        EXPECT_TRUE(note.contains(QStringLiteral("The calculation gave no value for these."))) << note.toStdString();
+        for (const QString& field : c.named)
+            EXPECT_TRUE(note.contains(field)) << field.toStdString() << " in " << note.toStdString();
+
+        boxes.asked.clear();
+        profile.ClearEvents();
+        ASSERT_TRUE(made->OpenTableWithNextWrite());
+        EXPECT_FALSE(made->WriteAll(made->GetDevicePage()));
+        EXPECT_TRUE(profile.Events().empty()) << "nothing went to the device, the table's opening included";
+        EXPECT_EQ(deviceHolds(), before);
+        ASSERT_EQ(boxes.asked.size(), 1);
+        const QString refusal = boxes.asked[0].text;
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Not written: "))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Nothing was sent to the device."))) << refusal.toStdString();
+        for (const QString& field : c.named)
+            EXPECT_TRUE(refusal.contains(field)) << field.toStdString() << " in " << refusal.toStdString();
+
+        // The operator enters the values the calculation did not give: they go.
+        const std::map<QString, QString> entered = {{"TavorDX.PocessConditions.Density", "0.9982"},
+                                                    {"TavorDX.PocessConditions.Viscosity", "1.002"},
+                                                    {"TavorDX.PocessConditions.IOConversionFactor", "0.9982"}};
+        for (int i = 0; i < made->GetPageCount(); ++i)
+            for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))
+                if (const auto it = entered.find(key); it != entered.end())
+                    if (auto* edit = dynamic_cast<QLineEdit*>(control))
+                        edit->setText(it->second);
+        boxes.asked.clear();
+        ASSERT_TRUE(made->OpenTableWithNextWrite());
+        EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+        for (const Platform::PromptRequest& box : boxes.asked)
+            ADD_FAILURE() << box.text.toStdString();
+        EXPECT_NEAR(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 0.9982, 1e-6);
+        EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
+
+        made->SetProtectionLevel();
+        made->DestroyPages();
+        extension->DestroyModule(made);
+        made = nullptr;
+    }
+}
+
+// The same record without a norm density on a device whose I/O units are already the order's: no
+// write carries the I/O conversion (193), so nothing nobody calculated goes, and the write goes
+// with the table; the device keeps its factor.
+TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveThatNoCommandCarriesHoldsNoWrite)
+{
+    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadWithMeasuredCurrents());
+    TestSupport::RecordingAnswerer boxes;
+    Platform::CPromptAnswererScope scope(&boxes);
+    ASSERT_TRUE(Defaults());
+    profile.ClearEvents();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    EXPECT_TRUE(profile.EventsOf(193).empty());
+    EXPECT_DOUBLE_EQ(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 1.0);
+    EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
+}

@@ -16,6 +16,7 @@
 #include "SimulatedPercentTable.h"
 #include "SerialPort.h"
 #include "TavorDXSimulatorProfile.h"
+#include "NormValues.h"
 #include "TqsData.h"
 
 #include <QApplication>
@@ -135,9 +136,9 @@ protected:
                 .toUtf8());
     }
 
-    // The order of two devices with what a calculation and the scale have left in it: the flows of
-    // the result rows and the scale marks falling from the full scale, as the linearisation table
-    // wants them.
+    // The order of two devices with what a calculation and the scale have left in it: water in
+    // l/h with its density, the flows of the result rows and the scale marks falling from the full
+    // scale, as the linearisation table wants them.
     bool StoreSampleOrder()
     {
         CTqsData doc;
@@ -147,6 +148,7 @@ protected:
         doc.AddDevice(nullptr);
         CalculationData& calculation = doc.m_Calculations[doc.m_CurrentCalculation];
         calculation.NeedsRecalculation = 0;
+        SetWaterDefaults(&calculation, 0, false);
         calculation.Flow[0].MaxFlow.Value = 100.0;
         calculation.Flow[0].FlowType = 2;
         calculation.Flow[0].VolumeReference = 2;
@@ -166,6 +168,7 @@ protected:
                 device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", row),
                                              QLatin1String(kAutomationRunCurrents[row]));
         }
+        UpdateNormValues(&calculation);
         return Db().SaveOrder(&doc) == SAVE_ORDER_OK;
     }
 
@@ -591,6 +594,45 @@ TEST_P(AutomationRun, AnOrderSavedWithoutCurrentsIsRefusedAndSendsNoPoint)
                                  "ORDER BY CalibrationRevision, DeviceNo, ScaleNo, DataNo")),
               points)
         << "the record's points as they were";
+}
+
+// The order holds no density (nor its norm value, which the load takes from it): its calculation
+// gives no I/O conversion factor. The device came with another I/O mass-flow unit than the order's,
+// so the write would carry the order's units with a factor nobody calculated. The transfer sends
+// neither and the log names them; the write is refused before its first command (the table's
+// opening included) and the log names the factor; the device keeps its I/O conversion, its fluid
+// data and its table, and nothing of the run is saved.
+TEST_P(AutomationRun, AnOrderWithoutADensityIsRefusedAndSendsNothing)
+{
+    ASSERT_TRUE(Exec("UPDATE tqs_orders_physical_values SET ValueValue = 0, NormValue = 0 WHERE ValueId IN "
+                     "(SELECT DensityId FROM tqs_orders_physical_data WHERE CalculationNo = 0 AND SubstanceNo = 0)"));
+    m_simulator.SetValueText(192, QStringLiteral("Mass Flow Unit"), QStringLiteral("73"));
+    // The simulator's texts carry the display's separator.
+    const auto deviceHolds = [this] {
+        return QString(m_simulator.ValueText(192, QStringLiteral("Factor")) + QLatin1Char('|') +
+                m_simulator.ValueText(192, QStringLiteral("Mass Flow Unit")) + QLatin1Char('|') +
+                m_simulator.ValueText(151, QStringLiteral("Density Value")) + QLatin1Char('|') +
+                m_simulator.ValueText(151, QStringLiteral("Viscosity Value")))
+                   .replace(QLatin1Char(','), QLatin1Char('.'))
+                   .toStdString() +
+               '|' + DeviceTable();
+    };
+    const std::string before = deviceHolds();
+    bool stopped = false;
+    const RunResult run = RunUntilTheRunStopsIn(CHochtankAutomation::StateWriting, stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program), "Automation aborted: failed writing transmitter");
+    const QStringList held = LogLinesWith(QStringLiteral("not transferred into the transmitter, the calculation gave no value"));
+    ASSERT_EQ(held.size(), 1);
+    for (const char* key : {"PocessConditions.Density", "PocessConditions.IOConversionFactor"})
+        EXPECT_TRUE(held[0].contains(QStringLiteral("TavorDX.") + QLatin1String(key))) << held[0].toStdString();
+    const QStringList refused = LogLinesWith(QStringLiteral("write not sent: it would carry values the calculation gave none for"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("Umrechnungsfaktor"))) << refused[0].toStdString();
+    for (int command : {143, 145, 147, 152, 193})
+        EXPECT_TRUE(m_profile.EventsOf(command).empty()) << command;
+    EXPECT_EQ(deviceHolds(), before);
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "") << "nothing was saved";
 }
 
 // A write that goes wrong stops the run with its box and leaves the program open with the record

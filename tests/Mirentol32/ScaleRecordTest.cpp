@@ -28,6 +28,7 @@
 #include "TestSupport.h"
 #include "TransmitterHartModule.h"
 #include "Tqs32Db.h"
+#include "NormValues.h"
 #include "TqsData.h"
 
 #include <QAbstractButton>
@@ -220,6 +221,16 @@ void ScaleRecordFlowRows(CalculationData& calculation)
     for (int r = 0; r < kScaleRecordFlows.size(); ++r)
         calculation.Results.ResultData[r].FlowSubstance = kScaleRecordFlows[r];
     calculation.NeedsRecalculation = 0;
+}
+
+// The calculation of an order for the transmitter: water in l/h with its density, the result rows'
+// flows and the largest as the maximum.
+void ScaleTransferFlows(CalculationData& calculation)
+{
+    SetWaterDefaults(&calculation, 0, false);
+    ScaleRecordFlowRows(calculation);
+    calculation.Flow[0].MaxFlow.Value = kScaleRecordFlows.first();
+    UpdateNormValues(&calculation);
 }
 
 // Keys go to whatever has the keyboard, as the operator's do.
@@ -678,8 +689,7 @@ protected:
     void OpenOrderWithItsScale()
     {
         OpenOrder([](CTqsData& document) {
-            ScaleRecordFlowRows(document.m_Calculations[0]);
-            document.m_Calculations[0].Flow[0].MaxFlow.Value = kScaleRecordFlows.first();
+            ScaleTransferFlows(document.m_Calculations[0]);
             ScaleSettings& scale = document.m_Devices[0].Scale;
             scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
             scale.AutoSelectSubdivisions = 0;
@@ -724,8 +734,7 @@ protected:
         };
         ASSERT_EQ(deviceHolds(), QStringLiteral("4|4|4|20|10|1 \"VX70-DN15\""));
         ASSERT_NO_FATAL_FAILURE(OpenOrder([&c](CTqsData& document) {
-            ScaleRecordFlowRows(document.m_Calculations[0]);
-            document.m_Calculations[0].Flow[0].MaxFlow.Value = kScaleRecordFlows.first();
+            ScaleTransferFlows(document.m_Calculations[0]);
             DeviceData& selection = document.m_DeviceData;
             selection.DeviceTypeId = c.type;
             selection.IndicatorId = c.indicator;

@@ -2,12 +2,14 @@
 
 #include "DoubleFormat.h"
 #include "HartCommandHolder.h"
+#include "HartControl.h"
 #include "HartDeviceModule.h"
 #include "HartPage.h"
 #include "LinearizationSeries.h"
 #include "SubstanceDb.h"
 #include "TqsData.h"
 
+#include <algorithm>
 #include <cmath>
 
 CNamedValueEmitter::CNamedValueEmitter(const CHartCommandHolder* holder, QString model)
@@ -55,6 +57,14 @@ void CNamedValueEmitter::NotCalculated(const QString& group, const QString& name
     const QString key = Key(group, name);
     if (!m_notCalculated.contains(key))
         m_notCalculated << key;
+}
+
+void CNamedValueEmitter::SendCalculated(const QString& group, const QString& name, double value, const QString& text)
+{
+    if (value == 0.0)
+        NotCalculated(group, name);
+    else
+        Send(group, name, text);
 }
 
 void CNamedValueEmitter::SendRow(const QString& group, const char* column, const HartDefaultRow& row)
@@ -126,16 +136,16 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
     {
         QString text;
         bool calculated = true;
-        if (i < m)
+        if (withFactor && factor == 0.0 && i <= m)
+            calculated = false;
+        else if (i < m)
         {
             if (!withFactor)
                 text = HartDefaultNumber(points[i]);
             else if (i == 0)
                 text = HartDefaultNumber(maximum, 5);
-            else if (factor != 0.0)
-                text = HartDefaultNumber(points[i] / factor, 5);
             else
-                calculated = false;
+                text = HartDefaultNumber(points[i] / factor, 5);
         }
         else if (i == m)
             text = QStringLiteral("0");
@@ -192,14 +202,15 @@ FlowMeterReferences CHartDeviceModule::SendFluidConditions(CNamedValueEmitter& s
     const FlowData& flow = calculation.Flow[0];
     const auto sendConverted = [&](const char* name, const PhysicalValue& value, int reference, const char* table,
                                    bool zeroIsNone = false) {
-        // A density or viscosity of 0 is none the calculation gave: the device keeps its value
+        const PhysicalValue converted = ConvertToTransmitter(value, reference, table, calculation, sender.Model());
+        // A density or viscosity of 0 is none the calculation gave, nor is one that the
+        // transmitter's unit turns into 0 (its norm value missing): the device keeps its value
         // and its unit.
-        if (zeroIsNone && value.Value == 0.0)
+        if (zeroIsNone && (value.Value == 0.0 || converted.Value == 0.0))
         {
             sender.NotCalculated(process, QLatin1String(name));
             return;
         }
-        const PhysicalValue converted = ConvertToTransmitter(value, reference, table, calculation, sender.Model());
         sender.Send(process, QLatin1String(name), HartDefaultNumber(converted.Value));
         sender.Send(process, QLatin1String(name) + QStringLiteral("Unit"), converted.UnitIndex);
     };
@@ -230,11 +241,9 @@ int CHartDeviceModule::SendIoConversion(CNamedValueEmitter& sender, const Calcul
     CTqsData::ComputeIoConversion(&calculation, m_substanceDb, sender.Model(), &ioFactor, &ioMassUnit, &ioVolumeUnit);
     sender.Send(process, QStringLiteral("IOVolumeFlowUnit"), ioVolumeUnit);
     sender.Send(process, QStringLiteral("IOMassFlowUnit"), ioMassUnit);
-    // The factor carries the norm density: without one the calculation gave none.
-    if (ioFactor == 0.0)
-        sender.NotCalculated(process, QStringLiteral("IOConversionFactor"));
-    else
-        sender.Send(process, QStringLiteral("IOConversionFactor"), HartDefaultNumber(ioFactor));
+    // The factor carries the density for volume and mass flow alike: without one the calculation
+    // gave none.
+    sender.SendCalculated(process, QStringLiteral("IOConversionFactor"), ioFactor, HartDefaultNumber(ioFactor));
     return ioVolumeUnit;
 }
 
@@ -243,8 +252,10 @@ void CHartDeviceModule::SendLinearizationReferences(CNamedValueEmitter& sender, 
                                                     const FlowMeterReferences& references, const bool* normReference)
 {
     const QString linearization = QStringLiteral("Linearization");
-    sender.Send(linearization, QStringLiteral("FlowMax"), HartDefaultNumber(flowMax, 5));
-    sender.Send(linearization, QStringLiteral("FlowUnit"), flowUnit);
+    // A maximum flow of 0 is none (the record has no flow range yet, or none in the transmitter's
+    // unit): the device keeps its range and the range's unit.
+    sender.SendCalculated(linearization, QStringLiteral("FlowMax"), flowMax, HartDefaultNumber(flowMax, 5));
+    sender.SendCalculated(linearization, QStringLiteral("FlowUnit"), flowMax, QString::number(flowUnit));
     sender.Send(linearization, QStringLiteral("FlowType"), references.flowType);
     sender.Send(linearization, QStringLiteral("FlowReference"), references.flowVolume);
     if (normReference)
@@ -300,10 +311,13 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     SendLinearizationReferences(sender, calculation, converted.Value, converted.UnitIndex, references, nullptr);
 
     // The row flows are in the calculation's unit: where the transmitter's unit differs, they are
-    // scaled by the ratio of the two maxima (a zero converted maximum leaves them unscaled).
+    // scaled by the ratio of the two maxima. A maximum that the conversion turned into 0 (a volume
+    // flow without its density) gives no flow in the transmitter's unit: no point is sent.
     const double maximum = flow.MaxFlow.Value;
-    const bool withRatio = converted.Value != 0.0 && RoundSignificant(std::fabs(maximum - converted.Value), 4) > 0.0;
-    const double ratio = withRatio ? maximum / converted.Value : 1.0;
+    const bool unconvertible = maximum != 0.0 && converted.Value == 0.0;
+    const bool withRatio =
+        unconvertible || (converted.Value != 0.0 && RoundSignificant(std::fabs(maximum - converted.Value), 4) > 0.0);
+    const double ratio = unconvertible ? 0.0 : withRatio ? maximum / converted.Value : 1.0;
     QList<double> points;
     for (const ResultRow& row : calculation.Results.ResultData)
         points << row.FlowSubstance;
@@ -353,4 +367,63 @@ void CHartDeviceModule::SendTypeCode(CNamedValueEmitter& sender, const QString& 
     else
         sender.Send(group, QStringLiteral("TypeCode"),
                     withIndicator ? TypeCodeText() : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
+}
+
+namespace
+{
+// The same text, or the same number however it is written ("1" and "1.000000").
+bool SameValue(const QString& a, const QString& b)
+{
+    if (a.trimmed() == b.trimmed())
+        return true;
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.trimmed().toDouble(&aNumber);
+    const double y = b.trimmed().toDouble(&bNumber);
+    return aNumber && bNumber && x == y;
+}
+} // namespace
+
+QStringList CHartDeviceModule::NotCalculatedInWrite(const std::vector<CHartPage*>& pages, bool writesTable) const
+{
+    QStringList names;
+    if (m_notCalculated.empty() || !m_hostData || m_hostData->m_CurrentDevice != m_notCalculatedDevice)
+        return names;
+    const auto inWrite = [this](const CHartCommand* command) {
+        return std::find(m_commandList.begin(), m_commandList.end(), command) != m_commandList.end();
+    };
+    for (const NotCalculatedValue& value : m_notCalculated)
+    {
+        bool carried = false;
+        QString name;
+        for (CHartPage* page : pages)
+            for (int i = 0; i < page->GetWriteCount(); ++i)
+            {
+                const HartBindingList* bindings = page->GetWriteBindings(i);
+                if (!bindings || !inWrite(page->GetWriteCommand(i)))
+                    continue;
+                for (const HartControlBinding& binding : *bindings)
+                {
+                    CHartControl* control = binding.control;
+                    if (!control || control->GetDataKey() != value.key)
+                        continue;
+                    // A value the operator typed since is the operator's own.
+                    if (!SameValue(control->NormalizeValue(control->GetGuiValue()), control->NormalizeValue(value.held)))
+                        continue;
+                    carried = true;
+                    if (name.isEmpty())
+                        name = page->FieldName(value.key);
+                }
+            }
+        // A flow point of the table goes with every write of the table.
+        if (!carried && writesTable && value.key.contains(QLatin1String(".Linearization.Q_")))
+            carried = true;
+        if (!carried)
+            continue;
+        if (name.isEmpty())
+            name = value.key.section(QLatin1Char('.'), -1);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
 }

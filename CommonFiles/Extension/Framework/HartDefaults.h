@@ -45,6 +45,9 @@ public:
     void WithholdKey(const QString& key);
     // A value the calculation did not give: nothing is sent, the key is kept.
     void NotCalculated(const QString& group, const QString& name);
+    // A number of the calculation as text: sent, or kept as not calculated when it is 0 (a 0
+    // there is none the calculation gave).
+    void SendCalculated(const QString& group, const QString& name, double value, const QString& text);
     // A table row under "<column>_nn": sent, or kept as not calculated.
     void SendRow(const QString& group, const char* column, const HartDefaultRow& row);
     QString Key(const QString& group, const QString& name) const;
@@ -98,8 +101,9 @@ std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, cons
 std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QString(int)>& value,
                                         int rows = HartDefaultRowCount);
 // The flow points: below the count each point (with a factor, point 0 is the maximum and the
-// others are divided by the factor, 5 significant digits), at the count "0", behind it empty. A
-// point with a factor of 0 is none the calculation gave: not calculated.
+// others are divided by the factor, 5 significant digits), at the count "0", behind it empty. With
+// a factor of 0 (a maximum the transmitter's unit cannot take) no row up to the count is one the
+// calculation gave: not calculated.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
 

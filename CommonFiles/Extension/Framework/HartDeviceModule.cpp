@@ -659,6 +659,12 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
                 }
         return names;
     };
+    // The next write is held to what the calculation did not give (NotCalculatedInWrite).
+    m_notCalculated.clear();
+    m_notCalculatedDevice = m_hostData ? m_hostData->m_CurrentDevice : -1;
+    if (m_hostData && m_notCalculatedDevice >= 0 && m_notCalculatedDevice < m_hostData->m_Devices.size())
+        for (const QString& key : sender.GetNotCalculated())
+            m_notCalculated.push_back({key, m_hostData->m_Devices[m_notCalculatedDevice].Transmitter.GetText(key)});
     const HartTextIds& ids = GetHartTextIds();
     QStringList paragraphs;
     const auto tell = [&](const QStringList& keys, const char* reason, int textId) {
@@ -778,6 +784,27 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
             tell();
             return FALSE;
         }
+    const bool writesTable = std::any_of(m_commandList.begin(), m_commandList.end(),
+                                         [](const CHartCommand* c) { return c && IsTableWrite(c->number); });
+    // A value the calculation did not give goes to no device: the write stops before its first
+    // command and names it.
+    if (const QStringList names = NotCalculatedInWrite(writePages, writesTable); !names.isEmpty())
+    {
+        m_commandList.clear();
+        notOpened();
+        tell();
+        m_moduleLogger.Error("%s[%d] write not sent: it would carry values the calculation gave none for: %s", TRACE_FILE,
+                             __LINE__, qUtf8Printable(names.join(QStringLiteral(", "))));
+        if (!GetServices().unattended || !GetServices().unattended())
+        {
+            const HartTextIds& ids = GetHartTextIds();
+            const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
+            XMessageBox(application ? application->GetActiveWindow() : nullptr,
+                        FormatText(HartText(ids.notCalculatedWrite), {names.join(QStringLiteral(", "))}),
+                        HartText(ids.error), MB_OK | MB_ICONERROR);
+        }
+        return FALSE;
+    }
     WrapProtectedWrites(m_commandList);
     if (m_commandList.empty())
     {
@@ -802,8 +829,6 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         }
     }
     int total = 0;
-    const bool writesTable = std::any_of(m_commandList.begin(), m_commandList.end(),
-                                         [](const CHartCommand* c) { return c && IsTableWrite(c->number); });
     if (writesTable)
     {
         // From here the device's table may be part old, part new, until the device reports it

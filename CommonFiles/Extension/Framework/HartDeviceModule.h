@@ -287,6 +287,11 @@ protected:
     // After the defaults: what the sender withheld is logged, and the operator is told in a box
     // which values of the pages were not transferred and why (only logged in an unattended run).
     void TellNotTransferred(const CNamedValueEmitter& sender);
+    // The values the calculation gave none for, as the transfer left them: the device's own, or
+    // what the record held. A write that would carry one of them unchanged (the operator typed no
+    // value of their own) would give the device a number nobody calculated: the fields' names,
+    // empty when the write carries none. writesTable: the write carries the linearisation table.
+    QStringList NotCalculatedInWrite(const std::vector<CHartPage*>& pages, bool writesTable) const;
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in
@@ -341,6 +346,15 @@ private:
     bool IsRefusedByDevice(const CHartCommand& command) const;
     // The next write opens the table once its checks accepted it (OpenTableWithNextWrite).
     bool m_openWithWrite = false;
+    // What the last transfer of the record held back as not calculated, with the text the
+    // device's values held for it then, and the device it was for (-1: none).
+    struct NotCalculatedValue
+    {
+        QString key;
+        QString held;
+    };
+    std::vector<NotCalculatedValue> m_notCalculated;
+    int m_notCalculatedDevice = -1;
     // Ticks or clears the linearisation page's start box, where the family has one.
     void SetStartBox(bool started);
     // Command 220 with the unlock or the lock code.

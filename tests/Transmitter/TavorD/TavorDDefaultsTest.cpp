@@ -4,6 +4,7 @@
 // preconditions.
 #include "TavorDFixture.h"
 
+#include "DefaultsFlowRange.h"
 #include "DefaultsOrder.h"
 #include "DefaultsPreconditions.h"
 #include "DefaultsSelection.h"
@@ -33,7 +34,7 @@ protected:
         data.m_Calculations[0].Substance[0].Aggregate = 1;
         // The I/O conversion factor a calculation gives: the maximum's conversion and the norm density.
         data.m_Calculations[0].Flow[0].MaxFlow.ConversionFactor = 1.0;
-        data.m_Calculations[0].Substance[0].Density.NormValue = 999.1;
+        data.m_Calculations[0].Substance[0].Density.NormValue = 0.9991;
         DeviceEntry& device = data.m_Devices[0];
         device.LifetimeSerialNo = QStringLiteral("SN-77");
         device.Scale.ScaleData[0].SktValues = {0, 12.5, 20};
@@ -102,34 +103,11 @@ TEST_F(TavorDDefaults, EveryKeyInTheOrderTheTransmitterPageReceivesIt)
     EXPECT_EQ(Edit(0, 1357)->text(), QStringLiteral("SN-77"));
 }
 
+// The flow range in the transmitter's unit, with the order's norm density and without one.
 TEST_F(TavorDDefaults, TheMaximumFlowInTheTransmittersUnitDecidesTheFlowPoints)
 {
     CreateModule(3, false);
-    // The cases convert the maximum without a norm density.
-    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0.0;
-    const struct
-    {
-        int unit;
-        const char* flowMax;
-        QStringList points;
-    } cases[] = {
-        // l/h is the transmitter's own unit: all digits, no ratio.
-        {2, "100", {"100", "80", "50", "10", "0"}},
-        // ml/h becomes l/h: point 0 is the converted maximum, the others are divided by 1000.
-        {10, "0.1", {"0.1", "0.08", "0.05", "0.01", "0"}},
-    };
-    for (const auto& c : cases)
-    {
-        // 100 of the unit, in l/h.
-        host->m_data.m_Calculations[0].Flow[0].MaxFlow.UnitIndex = c.unit;
-        host->m_data.m_Calculations[0].Flow[0].MaxFlow.NormValue = c.unit == 10 ? 0.1 : 100;
-        ASSERT_TRUE(Defaults());
-        EXPECT_EQ(Received(QStringLiteral("TavorD.Linearization.FlowMax")), QLatin1String(c.flowMax)) << c.unit;
-        EXPECT_EQ(Received(QStringLiteral("TavorD.Linearization.FlowUnit")),
-                  Received(QStringLiteral("TavorD.OutputValues.FlowUnit")));
-        for (int i = 0; i < c.points.size(); ++i)
-            EXPECT_EQ(Received(TavorDRow("Q", i)), c.points[i]) << c.unit << " row " << i;
-    }
+    ExpectTheFlowRangeInTheTransmittersUnit(*host, QStringLiteral("TavorD"), 0.9991, [this] { return Defaults(); });
 }
 
 TEST_F(TavorDDefaults, CounterUnitAndTagFollowFlowTypeAggregateAndTagSources)
