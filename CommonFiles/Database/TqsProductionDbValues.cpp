@@ -7,6 +7,7 @@
 #include "TqsProductionDb.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -137,14 +138,26 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                 points.append({{0.0, ReadNumber(rp.value()), 0.0}, true});
             else
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no %s variable found", qUtf8Printable(rpName));
-            // The transmitter's currents go to the marks their table was measured at: its flows
-            // against the scale's, its rest point's current to the rest point. A table with other
-            // flows (written shorter, or linearised elsewhere) gives no mark a current.
+            // The transmitter's currents go to the marks their table was measured at: a row at the
+            // flow of the calculation's row of the same mark gives that mark its current, the rest
+            // point's current goes to the rest point. A row at another flow (a table linearised
+            // elsewhere) gives none; a table written shorter gives the marks of the rows it has.
             if (scale == 0)
             {
                 const int marks = static_cast<int>(device.Scale.ScaleData[scale].SktValues.size());
+                QList<double> flows;
+                double maximum = 0.0;
+                if (!data.m_Calculations.isEmpty())
+                {
+                    const CalculationData& calculation = data.m_Calculations[0];
+                    flows = LinearizationSeries::CalculationFlows(calculation.Results.ResultData).mid(0, marks);
+                    maximum = calculation.Flow[0].MaxFlow.Value;
+                }
+                // A mark without a calculated flow has none a table row could stand at.
+                while (flows.size() < marks)
+                    flows.append(std::numeric_limits<double>::quiet_NaN());
                 const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-                    LinearizationSeries::TableRowsOf(device.Transmitter.GetVariables()), marks);
+                    LinearizationSeries::TableRowsOf(device.Transmitter.GetVariables()), flows, maximum);
                 for (int k = 0; k < marks; ++k)
                     if (!table.atFlows[k].isEmpty())
                         points[k].point.Current = ReadNumber(table.atFlows[k]);

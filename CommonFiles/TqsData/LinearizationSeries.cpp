@@ -3,6 +3,9 @@
 #include "DoubleFormat.h"
 #include "FileNumber.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace LinearizationSeries
 {
 std::optional<double> SeriesNumber(const QString& text)
@@ -31,15 +34,15 @@ bool IsCalibratedCurrent(const QString& text)
     return mA && IsRecordedCurrent(*mA) && RoundSignificant(*mA, 4) >= LoopMinimum;
 }
 
+QString TableRowName(const char* column, int k)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(k, 2, 10, QLatin1Char('0'));
+}
+
 namespace
 {
 // The rows a device's table has (a table's thirteen rows and more than any table holds).
 constexpr int TableRows = 16;
-
-QString RowName(const char* column, int k)
-{
-    return QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(k, 2, 10, QLatin1Char('0'));
-}
 
 // The table's flows: whether it names any, and how many rows from row 0 on have one (above 0); gap
 // when a row with a flow follows a row without one.
@@ -55,7 +58,7 @@ TableFlows ReadTableFlows(const std::function<QString(const QString& name)>& row
     TableFlows flows;
     for (int k = 0; k < TableRows; ++k)
     {
-        const QString text = row(RowName("Q", k));
+        const QString text = row(TableRowName("Q", k));
         if (text.trimmed().isEmpty())
             continue;
         flows.named = true;
@@ -77,45 +80,103 @@ SktSeries ReadTableSkts(const std::function<QString(const QString& name)>& row, 
     {
         QList<std::optional<double>> places;
         for (int k = 0; k <= flows.count; ++k)
-            places.append(SeriesNumber(row(RowName("SKT", k))));
+            places.append(SeriesNumber(row(TableRowName("SKT", k))));
         return ReadSktSeries(places, true);
     }
     QList<double> skts;
     for (int k = 0; k < TableRows; ++k)
-        skts.append(SeriesNumber(row(RowName("SKT", k))).value_or(0.0));
+        skts.append(SeriesNumber(row(TableRowName("SKT", k))).value_or(0.0));
     return ReadSktSeries(CalibrationSktPlaces(skts, restPoint), restPoint.has_value());
 }
 
-TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, qsizetype rowCount)
+namespace
+{
+// The write keeps the calculation's flows where the transmitter's maximum is the calculation's to
+// four significant digits (or none, or 0).
+bool InOtherUnit(double maximum, const std::optional<double>& tableMaximum)
+{
+    return tableMaximum && *tableMaximum != 0.0 && maximum != 0.0 &&
+           RoundSignificant(std::fabs(maximum - *tableMaximum), 4) > 0.0;
+}
+} // namespace
+
+double TableFlow(const QList<double>& flows, qsizetype k, double maximum, const std::optional<double>& tableMaximum)
+{
+    // In another unit the first row is the table's maximum and the others follow by the ratio.
+    if (!InOtherUnit(maximum, tableMaximum))
+        return flows[k];
+    return k == 0 ? *tableMaximum : flows[k] * *tableMaximum / maximum;
+}
+
+bool SameTableFlow(double table, double written)
+{
+    return std::fabs(table - written) <= 1e-4 * std::max(std::fabs(table), std::fabs(written));
+}
+
+QList<double> CalculationFlows(const QList<ResultRow>& rows)
+{
+    QList<double> flows;
+    for (const ResultRow& row : rows)
+        flows.append(row.FlowSubstance);
+    return flows;
+}
+
+TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, const QList<double>& flows,
+                                double maximum)
 {
     const auto current = [&](int k) {
-        const QString text = row(RowName("I", k));
+        const QString text = row(TableRowName("I", k));
         return IsRecordedCurrent(text) ? text : QString();
     };
-    const TableFlows flows = ReadTableFlows(row);
+    const TableFlows tableFlows = ReadTableFlows(row);
+    const std::optional<double> tableMaximum = SeriesNumber(row(QStringLiteral("FlowMax")));
     TableCurrents table;
-    table.fits = !flows.named || (!flows.gap && flows.count == rowCount);
-    for (qsizetype k = 0; k < rowCount; ++k)
-        table.atFlows.append(table.fits ? current(static_cast<int>(k)) : QString());
-    if (!flows.gap)
-        table.atRestPoint = current(flows.named ? flows.count : static_cast<int>(rowCount));
+    table.fits = !tableFlows.gap && (!tableFlows.named || tableFlows.count == flows.size());
+    const auto standsAt = [&](qsizetype k) {
+        if (!tableFlows.named)
+            return true;
+        const std::optional<double> flow = SeriesNumber(row(TableRowName("Q", static_cast<int>(k))));
+        return flow && *flow > 0.0 && SameTableFlow(*flow, TableFlow(flows, k, maximum, tableMaximum));
+    };
+    // In another unit the first row is the table's maximum whatever its range: only the row after
+    // it shows that the ratio of the maxima gives its flows (a table of another range does not).
+    const bool otherUnit = InOtherUnit(maximum, tableMaximum);
+    for (qsizetype k = 0; k < flows.size(); ++k)
+    {
+        const bool atFlow = standsAt(k) && (k > 0 || !otherUnit || flows.size() == 1 || standsAt(1));
+        table.fits = table.fits && atFlow;
+        table.atFlow.append(atFlow);
+        table.atFlows.append(atFlow ? current(static_cast<int>(k)) : QString());
+    }
+    if (!tableFlows.gap)
+    {
+        table.restRow = tableFlows.named ? tableFlows.count : static_cast<int>(flows.size());
+        table.atRestPoint = current(table.restRow);
+    }
     return table;
 }
 
-std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables, bool last)
+std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables,
+                                                        const QString& model)
 {
-    return [variables, last](const QString& name) {
+    static const QString workingCopy = QStringLiteral("TEMP.");
+    return [variables, model](const QString& name) {
         const QString suffix = QStringLiteral("Linearization.") + name;
         const bool current = name.startsWith(QLatin1Char('I'));
-        QString found;
+        QString ofWorkingCopy;
         for (const TransmitterVariable& v : variables)
-            if (v.name.endsWith(suffix) && (current ? IsRecordedCurrent(v.value) : !v.value.trimmed().isEmpty()))
+        {
+            if (!v.name.endsWith(suffix) || !(current ? IsRecordedCurrent(v.value) : !v.value.trimmed().isEmpty()))
+                continue;
+            if (v.name.startsWith(workingCopy))
             {
-                found = v.value;
-                if (!last)
-                    break;
+                if (ofWorkingCopy.isNull())
+                    ofWorkingCopy = v.value;
             }
-        return found;
+            else if (model.isEmpty() || v.name == model + QLatin1Char('.') + suffix)
+                return v.value;
+        }
+        return ofWorkingCopy.isNull() ? QString() : ofWorkingCopy;
     };
 }
 

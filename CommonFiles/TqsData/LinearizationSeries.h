@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SameValues.h"
+#include "TqsRecords.h"
 #include "TqsTransmitterData.h"
 
 #include <QList>
@@ -36,25 +37,49 @@ bool IsCalibratedCurrent(const QString& text);
 
 // The currents of a device's table (as the transmitter values keep it) against a series of flows:
 // a current belongs to the flow it was measured at, never to a place. The table's flows are its rows
-// with a flow above 0, from row 0 on; the row after them is its rest point, at flow 0. The table
-// fits a series of rowCount flows when it has as many flows: its row k was measured at the series'
-// flow k. A table that names no flow at all (the linearisation of a record that lives only in its
-// calibration points) was stored against the record's own points, and fits by its places.
+// with a flow above 0, from row 0 on; the row after them is its rest point, at flow 0. Row k of the
+// table stands at the series' flow k when its flow is that flow as the write gave it to the device
+// (TableFlow): only then does its current count for that flow. In another unit the first row, the
+// table's maximum, counts only with the row after it, which shows the unit's ratio. A table written
+// shorter keeps the currents of the rows it has; a table with other flows (linearised elsewhere)
+// gives none. A table that names no flow at all (the linearisation of a record that lives only in
+// its calibration points) was stored against the record's own points, and stands by its places.
 struct TableCurrents
 {
-    // The table's rows were measured at the series' flows.
+    // Every flow of the series has the table's row of the same index at it, and no more.
     bool fits = false;
-    // The current measured at each flow of the series (rowCount texts; empty where none).
+    // Whether the table's row k stands at the series' flow k (one per flow of the series).
+    QList<bool> atFlow;
+    // The current measured at each flow of the series (one text per flow; empty where none).
     QList<QString> atFlows;
-    // The current measured at the rest point; empty where none.
+    // The table's row of the rest point (-1 where it has none it can name) and its current (empty
+    // where none).
+    int restRow = -1;
     QString atRestPoint;
 };
-// row(name) gives the table's text of a row value ("Q_03", "I_03"); empty where it holds none.
-TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, qsizetype rowCount);
-// The table's rows among a device's transmitter values, under any model prefix: the first value
-// (with last, the last one) whose name ends in "Linearization." and the row's name and that holds a
-// value (for a current, a recorded one).
-std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables, bool last = false);
+// The name of a table row's value: column and two-digit row ("Q_07").
+QString TableRowName(const char* column, int k);
+// The flow a device's table holds for a series' flow as the write gives it: in the calculation's
+// unit, or, where the table's upper range value ("FlowMax", tableMaximum) is in another unit (it
+// differs from the calculation's maximum to four significant digits), scaled by the ratio of the two
+// maxima, with the first row at the table's maximum.
+double TableFlow(const QList<double>& flows, qsizetype k, double maximum, const std::optional<double>& tableMaximum);
+// Whether a table's flow is the written one: equal to five significant digits (the written flows'
+// precision), as a relative difference of at most 1e-4.
+bool SameTableFlow(double table, double written);
+// row(name) gives the table's text of a row value ("Q_03", "I_03", "FlowMax"); empty where it holds
+// none. flows: the series' flows in the calculation's unit, maximum its upper range value.
+TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, const QList<double>& flows,
+                                double maximum);
+// The series' flows of a calculation as the device's table is written with them: its rows' flows of
+// the operating fluid, and its upper range value.
+QList<double> CalculationFlows(const QList<ResultRow>& rows);
+// The table's rows among a device's transmitter values: the value whose name ends in
+// "Linearization." and the row's name and that holds a value (for a current, a recorded one). A
+// model's own value counts before the working copy's ("TEMP."); with a model given, only its values
+// and the working copy's count.
+std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables,
+                                                        const QString& model = QString());
 
 // The marks of a scale's series in their order and its rest point.
 struct SktSeries

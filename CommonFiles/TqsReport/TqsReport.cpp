@@ -46,7 +46,6 @@ constexpr int kSubstanceNameLength = 20;
 // Operating flows are rounded to this many significant digits before their decimals are found.
 constexpr int kFlowDigits = 10;
 
-const QLatin1String kLinearizationScale("Linearization.SKT_");
 const QLatin1String kScale1ZeroVariable("_RP1_SKT_");
 const QLatin1String kScale2ZeroVariable("_RP2_SKT_");
 
@@ -62,21 +61,6 @@ QString ReportDate(const QDate& date, const QString& language)
     const QLocale locale = GetLanguageLocale(language);
     return locale.toString(date, locale.language() == QLocale::German ? QStringLiteral("d. MMMM yyyy")
                                                                       : QStringLiteral("d MMMM yyyy"));
-}
-
-// The leading integer of a text as atoi reads it: blanks, a sign, digits; 0 without digits.
-int TqsReportLeadingInt(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    long long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9') && value < 1000000000; ++i)
-        value = value * 10 + (text[i].unicode() - u'0');
-    return static_cast<int>(negative ? -value : value);
 }
 
 // The decimal point of a protocol's number texts in its language.
@@ -407,30 +391,26 @@ void CTqsReport::FillLinearization(const Fill& fill)
     if (!fill.device)
         return;
     const qsizetype n = fill.calculation.Results.ResultData.size();
-    // A current is printed only against the flow it was measured at: a transmitter's table whose
-    // flows are not the calculation's rows (a device linearised elsewhere, or with fewer points)
-    // would put its currents and marks against other flows, so none of it is printed.
-    const QList<TransmitterVariable>& variables = fill.device->Transmitter.GetVariables();
-    const LinearizationSeries::TableCurrents table =
-        LinearizationSeries::ReadTableCurrents(LinearizationSeries::TableRowsOf(variables, true), n);
-    if (!table.fits)
-        return;
-    // Row k of the transmitter's table is report row k + 1; row n is the zero row.
+    // A current and a mark are printed only against the flow they were measured at: a row of the
+    // transmitter's table at the flow of the calculation's row of the same index (a table written
+    // shorter prints the rows it has, one linearised elsewhere none), its rest point on the zero row.
+    const auto row = LinearizationSeries::TableRowsOf(fill.device->Transmitter.GetVariables());
+    const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
+        row, LinearizationSeries::CalculationFlows(fill.calculation.Results.ResultData),
+        fill.calculation.Flow[0].MaxFlow.Value);
+    // Row k of the transmitter's table is report row k + 1; the zero row is row n + 1.
+    const auto print = [this, &row](qsizetype reportRow, int tableRow, const QString& current) {
+        if (!current.isEmpty())
+            SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(reportRow), current);
+        const QString skt = row(LinearizationSeries::TableRowName("SKT", tableRow));
+        if (!skt.isEmpty())
+            SetVariable(QStringLiteral("FlowTable.TavorSKT.%1").arg(reportRow), skt);
+    };
     for (qsizetype k = 0; k < n; ++k)
-        if (!table.atFlows[k].isEmpty())
-            SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(k + 1), table.atFlows[k]);
-    if (fill.withZeroRow && !table.atRestPoint.isEmpty())
-        SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(n + 1), table.atRestPoint);
-    for (const TransmitterVariable& variable : variables)
-    {
-        qsizetype stem = variable.name.indexOf(kLinearizationScale);
-        if (stem < 0)
-            continue;
-        stem += kLinearizationScale.size();
-        const int k = TqsReportLeadingInt(QStringView(variable.name).mid(stem));
-        if (k < n || (k == n && fill.withZeroRow))
-            SetVariable(QStringLiteral("FlowTable.TavorSKT.%1").arg(k + 1), variable.value);
-    }
+        if (table.atFlow[k])
+            print(k + 1, static_cast<int>(k), table.atFlows[k]);
+    if (fill.withZeroRow && table.restRow >= 0)
+        print(n + 1, table.restRow, table.atRestPoint);
 }
 
 void CTqsReport::FillScales(const Fill& fill, CDoubleFormat& decimals)

@@ -295,10 +295,18 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
     // The module's SKT series is the scale positions followed by the reference point, read as every
     // series is: a device's table ends in its rest point, also one at 0; values without the table's
     // flows are read as the record's calibration points, with the record's rest point.
+    const auto rows = [&s](const QString& name) { return s.table.value(name); };
     const LinearizationSeries::SktSeries series = LinearizationSeries::ReadTableSkts(
-        [&s](const QString& name) { return s.table.value(name); },
+        rows,
         LinearizationSeries::SeriesNumber(s.Device().Scale.Variables.value(QStringLiteral("_RP1_SKT_"))));
-    const bool fits = options.full || scale.FlowValues.isEmpty() || series.marks.size() == scale.FlowValues.size();
+    // The marks are the scale's only where the table's rows stand at the calculation's flows, as
+    // its currents are the record's.
+    const bool fits = options.full || scale.FlowValues.isEmpty() ||
+                      (series.marks.size() == scale.FlowValues.size() &&
+                       LinearizationSeries::ReadTableCurrents(
+                           rows, LinearizationSeries::CalculationFlows(s.calculation.Results.ResultData),
+                           s.calculation.Flow[0].MaxFlow.Value)
+                           .fits);
     // A series without a rest point (a record's lone mark) holds its marks all the same.
     const bool held = series.restPoint || !series.marks.isEmpty();
     if (heldTable)

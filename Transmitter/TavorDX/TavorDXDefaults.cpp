@@ -112,8 +112,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
 
     for (const HartDefaultRow& row : DeviceScaleRows(device))
         sender.Send(kLinearization, HartDefaultRowName("SKT", row.index), row.text);
-    const int pointCount = static_cast<int>(calculation.Results.ResultData.size());
-    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, pointCount))
+    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, calculation))
         sender.Send(kLinearization, HartDefaultRowName("I", row.index), row.text);
 
     SendHostDefaults(sender, calculation);

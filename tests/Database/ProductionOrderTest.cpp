@@ -1084,26 +1084,37 @@ TEST_P(ProductionOrders, ACurrentNobodyMeasuredComesBackEmpty)
 }
 
 // A current is stored only against the flow it was measured at. The transmitter's table pairs each
-// flow with its current and ends in the rest point (flow 0): where its flows are the scale's, each
-// mark takes the current of its flow; a table with other flows (written shorter on purpose, or
-// linearised elsewhere with more points) gives no mark a current, and its rest point's current goes
-// to the rest point, not to the mark at its place. A table that names no flow (a record whose
-// linearisation lives only in its calibration points) stands by its places. A reload and a second
-// save keep the same points.
+// flow with its current and ends in the rest point (flow 0): a row at the flow the calculation's row
+// of the same mark was written with (300, 270, ... 30 l/h; in the transmitter's unit where its
+// maximum is in another one) gives that mark its current. A table written shorter gives the marks
+// of its rows, a table at other flows (linearised elsewhere) none but where a flow happens to be the
+// same; its rest point's current goes to the rest point, not to the mark at its place. A table that
+// names no flow (a record whose linearisation lives only in its calibration points) stands by its
+// places. The model's own values count before a working copy's. A reload and a second save keep the
+// same points.
 TEST_P(ProductionOrders, ACurrentIsStoredOnlyAgainstTheFlowItWasMeasuredAt)
 {
     const struct
     {
         const char* name;
-        int flows;    // the table's flows: 300, 280, ... l/h; -1 a table without flows
-        int currents; // I_00 .. I_(currents-1): 20, 19, ... mA, the last one the rest point's 4.02
+        const char* flows;    // Q_00, Q_01, ... of the table; empty: a table without flows
+        const char* flowMax;  // the table's maximum
+        const char* currents; // I_00, I_01, ...
         // IValue of DataNo 0 to 10 (ten marks, then the rest point)
         const char* stored;
     } cases[] = {
-        {"two lowest rows emptied and written", 8, 9, "0|0|0|0|0|0|0|0|0|0|4.02"},
-        {"the scale's flows", 10, 11, "20|19|18|17|16|15|14|13|12|11|4.02"},
-        {"linearised elsewhere with more points", 12, 13, "0|0|0|0|0|0|0|0|0|0|4.02"},
-        {"no flows, the points' own places", -1, 11, "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"the calculation's flows", "300|270|240|210|180|150|120|90|60|30|0.0", "300",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"two lowest rows emptied and written", "300|270|240|210|180|150|120|90|0.0", "300",
+         "20|19|18|17|16|15|14|13|4.02", "20|19|18|17|16|15|14|13|0|0|4.02"},
+        {"as many rows at other flows", "300|280|260|240|220|200|180|160|140|120|0.0", "300",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "20|0|0|0|0|0|0|0|0|0|4.02"},
+        {"linearised elsewhere with more points", "330|300|270|240|210|180|150|120|90|60|30|0.0", "300",
+         "21|20|19|18|17|16|15|14|13|12|11|4.02", "0|0|0|0|0|0|0|0|0|0|4.02"},
+        {"in litres a minute", "5|4.5|4|3.5|3|2.5|2|1.5|1|0.5|0", "5", "20|19|18|17|16|15|14|13|12|11|4.02",
+         "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"no flows, the points' own places", "", "", "20|19|18|17|16|15|14|13|12|11|4.02",
+         "20|19|18|17|16|15|14|13|12|11|4.02"},
     };
     const auto points = [this](int revision) {
         QStringList currents;
@@ -1121,29 +1132,32 @@ TEST_P(ProductionOrders, ACurrentIsStoredOnlyAgainstTheFlowItWasMeasuredAt)
         ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
         CTqsData doc;
         ProductionSample::Fill(doc, 1, 1, 10);
+        CalculationData& calculation = doc.m_Calculations[0];
+        calculation.Flow[0].MaxFlow.Value = 300;
+        for (int k = 0; k < 10; ++k)
+            calculation.Results.ResultData[k].FlowSubstance = 300 - 30 * k;
         DeviceEntry& device = doc.m_Devices[0];
         device.Scale.ScaleData[0].FlowValues = {300, 270, 240, 210, 180, 150, 120, 90, 60, 30};
         device.Scale.ScaleData[0].SktValues = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
         device.Scale.Variables["_RP1_SKT_"] = "3.5";
         device.Transmitter.Clear(true);
+        // A working copy of another measurement, ahead of the model's values.
+        device.Transmitter.SetString("TEMP.Linearization.I_00", "9");
         device.Transmitter.SetString("TavorDX.Device.SerialNo", "S1");
+        device.Transmitter.SetString("TavorDX.Linearization.FlowMax", QLatin1String(c.flowMax));
+        const QStringList flows = QString::fromLatin1(c.flows).split('|', Qt::SkipEmptyParts);
+        const QStringList currents = QString::fromLatin1(c.currents).split('|');
         for (int k = 0; k < 13; ++k)
         {
-            QString flow;
-            if (c.flows >= 0 && k < c.flows)
-                flow = QString::number(300 - 20 * k) + ".0";
-            else if (k == c.flows)
-                flow = "0.0";
-            const QString current = k + 1 < c.currents ? QString::number(20 - k) : k + 1 == c.currents ? "4.02" : "";
-            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flow);
-            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), current);
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flows.value(k));
+            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
         }
         ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
         EXPECT_EQ(points(0), QLatin1String(c.stored));
 
         CTqsData loaded;
         ASSERT_TRUE(LoadWithNewObject(doc, loaded)) << qPrintable(Db().GetErrorText());
-        EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText("TavorDX.Linearization.I_08"), c.currents > 9 ? "12" : "4.02")
+        EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText("TavorDX.Linearization.I_08"), currents.value(8))
             << "the transmitter's values as the device held them";
         ASSERT_EQ(Db().SaveOrder(&loaded), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
         EXPECT_EQ(points(1), QLatin1String(c.stored));

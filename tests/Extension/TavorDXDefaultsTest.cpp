@@ -77,6 +77,19 @@ TEST(HartDefaultRows, FlowPointsAndCurrentsFillTheirRows)
     EXPECT_EQ(currents[3].text, QString());
 }
 
+namespace
+{
+// A calculation whose rows have the given flows of the operating fluid, the first its maximum.
+CalculationData CalculationWithFlows(const QList<double>& flows)
+{
+    CalculationData calculation;
+    calculation.Flow[0].MaxFlow.Value = flows.value(0);
+    for (double flow : flows)
+        calculation.Results.ResultData.append(ResultRow{flow});
+    return calculation;
+}
+} // namespace
+
 // The currents a record keeps go to the table only where they were measured: the 0.0 that an
 // earlier load filled in (under the model or under "TEMP.") is sent as no current.
 TEST(HartDefaultRows, StoredCurrentsAreOnlyThoseMeasured)
@@ -94,15 +107,19 @@ TEST(HartDefaultRows, StoredCurrentsAreOnlyThoseMeasured)
         device.Transmitter.SetString(QLatin1String(value.name), QLatin1String(value.value));
     device.Transmitter.TakeSnapshot();
     QStringList sent;
-    for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), 5))
+    for (const HartDefaultRow& row :
+         StoredCurrentRows(device, QStringLiteral("TavorDX"), CalculationWithFlows({250, 200, 150, 100, 50})))
         sent << QStringLiteral("%1=%2").arg(row.index).arg(row.text);
     EXPECT_EQ(sent.join(u' '), QStringLiteral("0=20.00 1= 2=12.5 3= 4=4,0 5= 6= 7= 8= 9= 10= 11= 12="));
 }
 
-// A stored current goes to the table only against the flow it was measured at: the stored table's
-// flows must be the calculation's (here four rows, and the rest point after them). A table read
-// shorter or longer than that sends no current at all, not even at a place that a flow of its own
-// would fit; one that names no flow (its linearisation from the calibration points) by its places.
+// A stored current goes to the table only against the flow it was measured at: row k of the stored
+// table counts for the calculation's row k (here 200, 150, 100, 50 l/h) only where its flow is the
+// one the write gives that row, in the transmitter's unit where its maximum is in another one. A
+// table written shorter gives the rows it has, one measured at other flows none; the rest point's
+// current goes to the rest point after the calculation's rows. A table that names no flow (its
+// linearisation from the calibration points) stands by its places. Under two prefixes the model's
+// own rows count before the working copy's.
 TEST(HartDefaultRows, StoredCurrentsGoOnlyAgainstTheFlowsTheyWereMeasuredAt)
 {
     const struct
@@ -110,28 +127,41 @@ TEST(HartDefaultRows, StoredCurrentsGoOnlyAgainstTheFlowsTheyWereMeasuredAt)
         const char* name;
         const char* flows; // Q_00, Q_01, ... of the stored table
         const char* currents;
-        const char* sent; // rows 0 to 4
+        const char* flowMax; // the stored table's maximum
+        const char* sent;    // rows 0 to 4
     } cases[] = {
-        {"the calculation's flows", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "20.00|16.00|12.00|8.00|4.00"},
-        {"a shorter table", "150.0|100.0|50.0|0.0", "16.00|12.00|8.00|4.00", "||||"},
-        {"a longer table", "250.0|200.0|150.0|100.0|50.0|0.0", "24.00|20.00|16.00|12.00|8.00|4.00", "||||"},
-        {"a flow after a row without one", "200.0||100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "||||"},
-        {"no flows", "", "20.00|16.00|12.00|8.00|4.00", "20.00|16.00|12.00|8.00|4.00"},
+        {"the calculation's flows", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200",
+         "20.00|16.00|12.00|8.00|4.00"},
+        {"written shorter", "200.0|150.0|100.0|0.0", "20.00|16.00|12.00|4.00", "200", "20.00|16.00|12.00||4.00"},
+        {"a shorter table at other flows", "150.0|100.0|50.0|0.0", "16.00|12.00|8.00|4.00", "200", "||||4.00"},
+        {"as many rows at other flows", "210.0|160.0|110.0|60.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200", "||||4.00"},
+        {"a longer table", "250.0|200.0|150.0|100.0|50.0|0.0", "24.00|20.00|16.00|12.00|8.00|4.00", "250", "||||4.00"},
+        {"a flow after a row without one", "200.0||100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200",
+         "20.00||12.00|8.00|"},
+        {"in litres a minute", "3.3333|2.5|1.6667|0.83333|0", "20.00|16.00|12.00|8.00|4.00", "3.3333",
+         "20.00|16.00|12.00|8.00|4.00"},
+        {"no flows", "", "20.00|16.00|12.00|8.00|4.00", "", "20.00|16.00|12.00|8.00|4.00"},
     };
+    const CalculationData calculation = CalculationWithFlows({200, 150, 100, 50});
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         DeviceEntry device;
         const QStringList flows = QString::fromLatin1(c.flows).split(u'|');
         const QStringList currents = QString::fromLatin1(c.currents).split(u'|');
+        device.Transmitter.SetString("TavorDX.Linearization.FlowMax", QLatin1String(c.flowMax));
         for (int k = 0; k < 13; ++k)
         {
             device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flows.value(k));
             device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
         }
+        // A working copy of another table: the model's own rows count.
+        device.Transmitter.SetString("TEMP.Linearization.Q_00",
+                                     flows.first().isEmpty() ? QString() : QStringLiteral("150.0"));
+        device.Transmitter.SetString("TEMP.Linearization.I_00", QStringLiteral("99.00"));
         device.Transmitter.TakeSnapshot();
         QStringList sent;
-        for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), 4))
+        for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), calculation))
             if (row.index <= 4)
                 sent << row.text;
         EXPECT_EQ(sent.join(u'|'), QLatin1String(c.sent));

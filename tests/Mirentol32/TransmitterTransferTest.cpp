@@ -207,6 +207,41 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         EXPECT_EQ(ReferencePoint(), full ? QStringLiteral("3.5") : QStringLiteral("3"));
     }
 
+    // Without the flows, a table with as many marks as the record has flows brings them only where
+    // its rows stand at the calculation's flows (20 and 10 l/h): one measured at other flows would
+    // put its marks against the record's flows all the same.
+    const struct
+    {
+        const char* name;
+        const char* flows[3];
+        bool fits;
+    } tables[] = {
+        {"at the calculation's flows", {"20", "10", "0"}, true},
+        {"at other flows", {"300", "200", "0"}, false},
+    };
+    for (const auto& c : tables)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Calculation().Flow[0].MaxFlow.Value = 20;
+        Calculation().Results.ResultData[0].FlowSubstance = 20;
+        Calculation().Results.ResultData[1].FlowSubstance = 10;
+        const char* marks[] = {"95", "60", "3.5"};
+        for (int i = 0; i < 3; ++i)
+        {
+            Set(QString::asprintf("Linearization.SKT_%02d", i), QLatin1String(marks[i]));
+            Set(QString::asprintf("Linearization.Q_%02d", i), QLatin1String(c.flows[i]));
+        }
+        bool held = false;
+        bool fits = !c.fits;
+        TransmitterTransfer::Options partial;
+        partial.model = QStringLiteral("TavorDX");
+        ASSERT_TRUE(TransmitterTransfer::ToDocument(m_data, partial, &held, &fits));
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_EQ(Scale().SktValues, c.fits ? QList<double>({95, 60}) : QList<double>({1, 2}));
+        EXPECT_EQ(ReferencePoint(), c.fits ? QStringLiteral("3.5") : QStringLiteral("3"));
+    }
+
     // An empty table in full: the flows and the result rows stay too, and the caller learns it.
     SetUp();
     for (int i = 0; i < 11; ++i)
@@ -273,6 +308,10 @@ TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
     // Values of another module are not read.
     Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("fremd"), -1, 0, QStringLiteral("TavorD"));
 
+    // The record's calculation has the rows the device's table was written with.
+    InitResultRows(&Calculation().Results, 3);
+    for (int k = 0; k < 3; ++k)
+        Calculation().Results.ResultData[k].FlowSubstance = QList<double>({25, 100, 250})[k];
     const CommissionData commission = m_data.m_Commission;
     const DeviceData device = m_data.m_DeviceData;
     const CalculationData calculation = Calculation();

@@ -47,6 +47,18 @@ VariableMap Unset(const QStringList& names, VariableMap map = {})
     return map;
 }
 
+// The sample's zero row after its three rows (with the transmitter's current there), besides map.
+VariableMap WithZeroRow(const QString& current, VariableMap map = {})
+{
+    map.insert(VariableMap{{"FlowTable.SubstanceFlow.4", "0.00"},
+                {"FlowTable.ReferenceFlow.4", "0.0000"},
+                {"FlowTable.mA.4", "4.00"},
+                {"FlowTable.TavormA.4", current},
+                {"FlowTable.SKASKT.4", "0"},
+                {"FlowTable.SKA2SKT.1", "2"}});
+    return map;
+}
+
 CalculationData SecondCalculation()
 {
     CalculationData c;
@@ -91,13 +103,7 @@ const QList<FillCase>& Cases()
          Unset(kOrderNames + kDeviceNames, {{"WARNING_CAPTION", "Please check:"}})},
         {"DeviceOutsideTheList", nullptr, true, 4, 0,
          Unset(kDeviceNames, {{"DEVICE_IDX", "005"}, {"DEVICE_SERIAL", "123450.005"}})},
-        {"ZeroRow", nullptr, true, 0, 1,
-         {{"FlowTable.SubstanceFlow.4", "0.00"},
-          {"FlowTable.ReferenceFlow.4", "0.0000"},
-          {"FlowTable.mA.4", "4.00"},
-          {"FlowTable.TavormA.4", "20.000"},
-          {"FlowTable.SKASKT.4", "0"},
-          {"FlowTable.SKA2SKT.1", "2"}}},
+        {"ZeroRow", nullptr, true, 0, 1, WithZeroRow("20.000")},
         {"NoResultRows",
          [](CTqsData& data) { data.m_Calculations[0].Results.ResultData.clear(); }, true, 0, 1,
          Unset({"FlowTable.SubstanceFlow.2", "FlowTable.SubstanceFlow.3", "FlowTable.ReferenceFlow.2",
@@ -199,24 +205,37 @@ const QList<FillCase>& Cases()
              values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("0.0"));
          },
          true, 0, 0, Unset({"FlowTable.TavormA.1"}, {{"FlowTable.TavormA.2", "5.700"}})},
-        // The transmitter's table is printed by its rows' places: a table with other flows than
-        // the calculation's rows (one point and the rest point against three rows) prints none
-        // of its currents and marks; one with a flow for each row prints them.
-        {"ATableThatDoesNotFitTheRows",
+        // The transmitter's table is printed against the flows its rows were measured at: a row
+        // prints its current and mark on the calculation's row of the same index only where its
+        // flow is that row's (1.5, 10, 100.25 l/h), its rest point on the zero row. A table at
+        // other flows prints none of its rows; one written shorter prints the rows it has.
+        {"ATableAtOtherFlows",
          [](CTqsData& data) {
              CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
-             values.SetString(QStringLiteral("TavorDX.Linearization.Q_00"), QStringLiteral("300.0"));
-             values.SetString(QStringLiteral("TavorDX.Linearization.Q_01"), QStringLiteral("0.0"));
+             const char* flows[] = {"300.0", "200.0", "100.0", "0.0"};
+             for (int k = 0; k < 4; ++k)
+                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
          },
          true, 0, 0, Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3"})},
         {"ATableThatFitsTheRows",
          [](CTqsData& data) {
              CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
-             const char* flows[] = {"300.0", "200.0", "100,0", "0.0"};
+             const char* flows[] = {"1.5", "10.0", "100,25", "0.0"};
              for (int k = 0; k < 4; ++k)
                  values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
          },
-         true, 0, 0, {}},
+         true, 0, 1, WithZeroRow("20.000")},
+        {"ATableWrittenShorter",
+         [](CTqsData& data) {
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             const char* flows[] = {"1.5", "10.0", "0.0"};
+             for (int k = 0; k < 3; ++k)
+                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
+             values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("4.02"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.SKT_02"), QStringLiteral("3.5"));
+         },
+         true, 0, 1,
+         Unset({"FlowTable.TavorSKT.3"}, WithZeroRow("4.02", {{"FlowTable.TavorSKT.4", "3.5"}}))},
         {"NoRevisionsUnknownOutputSignal",
          [](CTqsData& data) {
              SecurityData::ClearRevisions(&data.m_Security);

@@ -166,23 +166,18 @@ std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device)
     return PackScaleRows(device.Scale.ScaleData[0].SktValues, restPoint);
 }
 
-std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount)
+std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model,
+                                              const CalculationData& calculation)
 {
-    const CTqsTransmitterData& values = device.Transmitter;
-    const auto stored = [&values, &model](const QString& name) {
-        const QString row = QStringLiteral("Linearization.") + name;
-        for (const QString& text : {values.GetSnapshotValue(model + QLatin1Char('.') + row),
-                                    values.GetSnapshotValue(QStringLiteral("TEMP.") + row)})
-            if (name.startsWith(QLatin1Char('I')) ? LinearizationSeries::IsRecordedCurrent(text) : !text.trimmed().isEmpty())
-                return text;
-        return QString();
-    };
-    // A current goes only against the flow it was measured at: a stored table with other flows
-    // than the calculation's rows gives none, and its points must be measured again.
-    const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(stored, pointCount);
+    // A current goes only against the flow it was measured at: a stored row at the flow the
+    // calculation's row of the same index is written with gives that row its current; a row at
+    // another flow gives none, and its point must be measured again.
+    const QList<ResultRow>& rows = calculation.Results.ResultData;
+    const int pointCount = static_cast<int>(rows.size());
+    const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
+        LinearizationSeries::TableRowsOf(device.Transmitter.GetSnapshot(), model),
+        LinearizationSeries::CalculationFlows(rows), calculation.Flow[0].MaxFlow.Value);
     return CurrentRows(pointCount, [&table, pointCount](int i) {
-        if (!table.fits)
-            return QString();
         return i < pointCount ? table.atFlows[i] : table.atRestPoint;
     });
 }
@@ -326,8 +321,7 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     if (choices.scaleRows)
         for (const HartDefaultRow& row : DeviceScaleRows(device))
             sender.Send(linearization, HartDefaultRowName("SKT", row.index), row.text);
-    const int pointCount = static_cast<int>(calculation.Results.ResultData.size());
-    for (const HartDefaultRow& row : StoredCurrentRows(device, model, pointCount))
+    for (const HartDefaultRow& row : StoredCurrentRows(device, model, calculation))
         sender.Send(linearization, HartDefaultRowName("I", row.index), row.text);
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)

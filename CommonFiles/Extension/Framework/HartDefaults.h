@@ -14,6 +14,7 @@
 
 class CHartCommandHolder;
 class CTqsData;
+struct CalculationData;
 struct DeviceEntry;
 
 // Sends the named values "<model>.<group>.<name>" through a page's holder; counts what it sent.
@@ -114,9 +115,11 @@ std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device);
 // The currents of the flow points as last loaded or read, never computed: the device's
 // "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn"; a current nobody measured
 // (LinearizationSeries::IsRecordedCurrent) is empty. A current goes only against the flow it was
-// measured at (LinearizationSeries::ReadTableCurrents): a stored table that does not fit the
-// pointCount flows gives every row empty.
-std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model, int pointCount);
+// measured at (LinearizationSeries::ReadTableCurrents): a row of the calculation whose flow the
+// stored table's row of the same index does not hold stays empty, the rest point's current goes to
+// the row after the calculation's.
+std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model,
+                                              const CalculationData& calculation);
 
 // The transmitter's indices of the operating fluid's references, sent with the process conditions
 // and again with the linearisation.
