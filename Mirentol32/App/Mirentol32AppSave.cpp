@@ -17,7 +17,9 @@
 #include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <utility>
@@ -88,6 +90,24 @@ bool CMirentol32App::KeepSaveCopy(QString& path)
     const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
                                        g_data->m_Commission.PositionNo);
     path = GetAppFolder() + name;
+    // A file of that name already there (an earlier copy of the order, or the file the operator
+    // opened beside the program) is kept under its time, never written over.
+    if (const QFileInfo earlier(path); earlier.exists())
+    {
+        const QString stem = path.chopped(4) + QLatin1Char('_') +
+                             earlier.lastModified().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = stem + QStringLiteral(".xml");
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = stem + QStringLiteral("_%1.xml").arg(n);
+        if (!QFile::rename(path, aside))
+        {
+            m_logger.Error("%s[%d] the copy %s is not written: the file of that name could not be kept as %s", TRACE_FILE,
+                           __LINE__, qUtf8Printable(path), qUtf8Printable(aside));
+            return false;
+        }
+        m_logger.Info("%s[%d] the earlier file %s is kept as %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
+                      qUtf8Printable(aside));
+    }
     QString why;
     if (!g_data->AutoSave(GetAppFolder(), name, true, &why))
     {

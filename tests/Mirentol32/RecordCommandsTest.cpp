@@ -373,6 +373,9 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     // The program holds the second record; the first, which it writes, is another user's.
     ASSERT_EQ(App().LoadRecord(kSecond, 1), 1);
     ForeignLock(kFirst, QStringLiteral("schulz"));
+    // A file of the copy's name lies beside the program already (the file the operator opened, or an
+    // earlier copy of the order): it is kept, not written over.
+    ProgramFolder().Write(QStringLiteral("100200_300400_0010.xml"), "<earlier/>");
     CTqsProductionDb::SetOrderKey(*g_data, kFirst);
     g_data->m_Commission.Remarks = QStringLiteral("neu");
     EXPECT_EQ(App().SaveRecord(1), 0);
@@ -384,7 +387,10 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     // The work the database refused is kept beside the program, as by every refused save.
     const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"));
     EXPECT_TRUE(asked[0].endsWith(QStringLiteral("\n\nDie Daten wurden in die Datei %1 geschrieben.").arg(copy))) << qPrintable(asked[0]);
-    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(TestSupport::ReadFile(copy).contains("neu"));
+    const QStringList kept = QDir(ProgramFolder().Path()).entryList({QStringLiteral("100200_300400_0010_*.xml")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(TestSupport::ReadFile(ProgramFolder().File(kept[0])), QByteArray("<earlier/>"));
 }
 
 // Held is what the lock table says: the record this program believes it holds, loaded again, takes
