@@ -753,9 +753,10 @@ bool CTqsProductionDb::WithinWriteDeadline()
         NoteFailure(rs);
         return false;
     }
-    // The write's time is up, and no statement of it met another bench's lock: the server itself
-    // answered too slowly. Nobody else is named.
-    if (!m_LockWaitSeen)
+    // The write's time is up, and no statement of it met another bench's lock (none was ended
+    // for one, and the server's lock tables never showed it waiting): the server itself answered
+    // too slowly. Nobody else is named.
+    if (!m_LockWaitSeen && !m_LockWaitObserved.load())
     {
         m_Error = QStringLiteral("The write's time ran out although it met no other bench's lock: the server answered too slowly");
         m_Failure.Clear();

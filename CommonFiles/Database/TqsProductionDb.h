@@ -302,6 +302,36 @@ public:
     // 1 when no lock of this user is left; 0 when another user holds it or the lock table cannot be
     // read or written.
     int UnlockRecord(const TqsOrderKey& key, const QString& userName);
+    // The lock rows of one program. A program takes a record by writing a row of its own and
+    // releases it by removing only that row: a row of the same user that another program wrote
+    // (another bench, or a second program on this one) is that program's until this one takes it
+    // over, which the operator agrees to first.
+    // The row this program writes now for user: this computer, the time now, always later than
+    // after (the row it takes over).
+    static RecordLockRow NewLockRow(const QString& user, const QDateTime& after = QDateTime());
+    // The revision's lock row: 1 found, 0 none (row emptied), -1 the table cannot be read (logged).
+    int ReadRecordLock(const TqsOrderKey& key, RecordLockRow& row);
+    // Takes the lock of a revision nobody holds, by inserting mine (one INSERT on the table's
+    // primary key: of two programs one wins). 1 taken; 0 a row stands there (holder: it, as read
+    // afterwards); -1 the table could not be read or written (the row may stand: a lost answer).
+    int TakeRecordLock(const TqsOrderKey& key, const RecordLockRow& mine, RecordLockRow& holder);
+    // Writes mine over the row seen (a row of mine.user), in one statement conditioned on seen:
+    // 1 when that row was there and is mine now; 0 when it changed or went meanwhile; -1 when the
+    // statement failed.
+    int TakeOverRecordLock(const TqsOrderKey& key, const RecordLockRow& seen, const RecordLockRow& mine);
+    // Removes the row mine, in one statement conditioned on it: 1 removed; 0 it does not stand
+    // there (holder: the row that does, empty when none); -1 the statement failed (nothing known).
+    int ReleaseRecordLock(const TqsOrderKey& key, const RecordLockRow& mine, RecordLockRow& holder);
+    // The lock row under which the next SaveOrder writes: only that row goes with the save, and a
+    // row of the document's user that is not it (another program's) refuses the save as one of
+    // another user does. An empty row: the saver holds none. Without it (nullopt, the default) a
+    // row of the document's user counts as the saver's.
+    void SetSaveLock(std::optional<RecordLockRow> own) { m_SaveLock = std::move(own); }
+    // The write under way waits, or waited, for a row that another connection holds, as the
+    // server's lock tables showed it (from any thread): a write whose time runs out then ran out
+    // for that other bench, not for a slow server.
+    void NoteLockWaitSeen() { m_LockWaitObserved = true; }
+
     // Deletes the revision's rows from every schema table (its lock included) in one transaction,
     // repeated as a save is when the server ends it for another bench's locks; 1 when done, 0
     // (nothing deleted) when the key is incomplete or a statement failed; 0 with the failure
@@ -438,10 +468,12 @@ private:
     // Deletes the revision's rows from every schema table, the lock table only when withLock is set.
     bool DeleteOrderRows(const TqsOrderKey& key, bool withLock);
     // Inside a save's transaction: holds the revision's lock row (or its place) until the
-    // transaction ends and removes it when it is userName's. 1 when the revision may be stored,
-    // 0 when another user holds it (holder: the name), -1 when the lock table cannot be read or
-    // written.
+    // transaction ends and removes it when it is the saver's (m_SaveLock, else any of userName).
+    // 1 when the revision may be stored, 0 when another user or another program holds it (holder:
+    // the name), -1 when the lock table cannot be read or written.
     int ReleaseLockForSave(const TqsOrderKey& key, const QString& userName, QString& holder);
+    // The key condition of a revision's lock row that is this very row (user, computer, time).
+    static SqlPiece LockRowWhere(const TqsOrderKey& key, const RecordLockRow& row);
     bool SaveOrderRows(CTqsData& data, const TqsOrderKey& key);
     bool SaveCalculationRows(const QList<CalculationData>& calculations, const TqsOrderKey& key);
     bool SaveDeviceRows(const QList<DeviceEntry>& devices, const TqsOrderKey& key);
@@ -484,6 +516,10 @@ private:
     bool m_LockWaitTimedOut = false;
     // A statement of the write under way met another bench's lock (it was ended for it).
     bool m_LockWaitSeen = false;
+    // The server's lock tables showed this connection waiting for another connection's lock.
+    std::atomic<bool> m_LockWaitObserved{false};
+    // The lock row the next save writes under (SetSaveLock).
+    std::optional<RecordLockRow> m_SaveLock;
     std::function<void()> m_WaitObserver;
     std::atomic<bool> m_StopRequested{false};
     // The end of the write in progress (WriteRepeated), and the lock wait its session has now

@@ -212,14 +212,118 @@ int CTqsProductionDb::ReleaseLockForSave(const TqsOrderKey& key, const QString& 
     if (!Execute(__LINE__, QStringLiteral("UPDATE tqs_record_locks SET LockingTime=LockingTime WHERE %1").arg(where.sql),
                  where.params))
         return -1;
-    const int found = ReadLock(__LINE__, where, holder);
+    RecordLockRow row;
+    const int found = ReadRecordLock(key, row);
     if (found <= 0)
         return found < 0 ? -1 : 1;
-    if (holder != userName)
+    holder = row.user;
+    // The saver's own row goes with the save; a row of its user that another program wrote is
+    // that program's.
+    const bool saversRow = m_SaveLock ? row == *m_SaveLock : row.user == userName;
+    if (!saversRow)
         return 0;
-    return Execute(__LINE__, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(where.sql), where.params)
-               ? 1
-               : -1;
+    const SqlPiece own = m_SaveLock ? LockRowWhere(key, row) : where;
+    return Execute(__LINE__, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(own.sql), own.params) ? 1 : -1;
+}
+
+RecordLockRow CTqsProductionDb::NewLockRow(const QString& user, const QDateTime& after)
+{
+    RecordLockRow row{user, GetLocalComputerName(), LockTimeNow()};
+    // Compared as stored: the wall-clock time, to the second.
+    const QDateTime earlier(after.date(), QTime(after.time().hour(), after.time().minute(), after.time().second()));
+    if (after.isValid() && row.since <= earlier)
+        row.since = earlier.addSecs(1);
+    return row;
+}
+
+SqlPiece CTqsProductionDb::LockRowWhere(const TqsOrderKey& key, const RecordLockRow& row)
+{
+    SqlPiece where = BuildKeyWhere(key, 1);
+    where.sql += QStringLiteral(" AND TRIM(UserName)=? AND ComputerName=? AND LockingTime=?");
+    where.params << BindText(row.user) << BindText(row.computer) << row.since;
+    return where;
+}
+
+int CTqsProductionDb::ReadRecordLock(const TqsOrderKey& key, RecordLockRow& row)
+{
+    row = RecordLockRow();
+    const int found = ReadLock(__LINE__, BuildKeyWhere(key, 1), row.user, &row.computer, &row.since);
+    if (found <= 0)
+        row = RecordLockRow();
+    return found;
+}
+
+int CTqsProductionDb::TakeRecordLock(const TqsOrderKey& key, const RecordLockRow& mine, RecordLockRow& holder)
+{
+    holder = RecordLockRow();
+    int found = ReadRecordLock(key, holder);
+    if (found < 0)
+        return -1;
+    if (found == 0)
+    {
+        // The one INSERT: the primary key of the lock row lets only one of several programs
+        // succeed; the others find the winner's row afterwards.
+        if (InsertRow(__LINE__, "tqs_record_locks", "UserName, ComputerName, LockingTime", key,
+                      {BindText(mine.user), BindText(mine.computer), mine.since}))
+            return 1;
+        // A connection that broke may have taken the row with its lost answer.
+        if (m_Failure.kind == ProductionDbFailure::ConnectionLost || m_Session.IsAway())
+            return -1;
+        found = ReadRecordLock(key, holder);
+        if (found <= 0)
+            return -1;
+    }
+    m_Logger.SetLocation(__LINE__, TRACE_FILE)
+        .Warn("Record %s locked already by user %s on %s", qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder.user),
+              qUtf8Printable(holder.computer));
+    return 0;
+}
+
+int CTqsProductionDb::TakeOverRecordLock(const TqsOrderKey& key, const RecordLockRow& seen, const RecordLockRow& mine)
+{
+    // Only a row of the same user is taken over, and only the very row the operator was told of.
+    if (seen.user != mine.user || seen.IsEmpty())
+        return 0;
+    const SqlPiece where = LockRowWhere(key, seen);
+    QVariantList params{BindText(mine.computer), mine.since};
+    params << where.params;
+    CDynamicRecordSetOleDb rs;
+    if (!Query(__LINE__, rs, QStringLiteral("UPDATE tqs_record_locks SET ComputerName=?, LockingTime=? WHERE %1").arg(where.sql),
+               params))
+        return -1;
+    if (rs.GetRowsAffected() > 0)
+    {
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s taken over from %s on %s (since %s)", qUtf8Printable(DescribeKey(key, 1)),
+                  qUtf8Printable(seen.user), qUtf8Printable(seen.computer),
+                  qUtf8Printable(seen.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+        return 1;
+    }
+    m_Logger.SetLocation(__LINE__, TRACE_FILE)
+        .Warn("Record %s: its lock row changed before it was taken over", qUtf8Printable(DescribeKey(key, 1)));
+    return 0;
+}
+
+int CTqsProductionDb::ReleaseRecordLock(const TqsOrderKey& key, const RecordLockRow& mine, RecordLockRow& holder)
+{
+    holder = RecordLockRow();
+    // One statement that removes this row and no other: a row that another program wrote in its
+    // place meanwhile (also while this release waited for a server that did not answer) stays.
+    const SqlPiece where = LockRowWhere(key, mine);
+    CDynamicRecordSetOleDb rs;
+    if (!Query(__LINE__, rs, QStringLiteral("DELETE FROM tqs_record_locks WHERE %1").arg(where.sql), where.params))
+        return -1;
+    if (rs.GetRowsAffected() > 0)
+        return 1;
+    rs.Close();
+    if (ReadRecordLock(key, holder) <= 0)
+        m_Logger.SetLocation(__LINE__, TRACE_FILE).Info("Record %s was not locked", qUtf8Printable(DescribeKey(key, 1)));
+    else
+        m_Logger.SetLocation(__LINE__, TRACE_FILE)
+            .Warn("Record %s locked by user %s on %s since %s: another program's row, not released",
+                  qUtf8Printable(DescribeKey(key, 1)), qUtf8Printable(holder.user), qUtf8Printable(holder.computer),
+                  qUtf8Printable(holder.since.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+    return 0;
 }
 
 bool CTqsProductionDb::DeleteOrderRows(const TqsOrderKey& key, bool withLock)

@@ -362,3 +362,21 @@ struct TqsOrderKey
     QString Format() const;
     bool operator==(const TqsOrderKey&) const = default;
 };
+
+// A record's lock row as one program wrote it: the user, the computer and the time (to the
+// second) of the lock. A program knows the rows it wrote by these three: no two programs write the
+// same three for one record (a program that takes a row over writes a later time), so a row with
+// the same user and computer but another time is another program's. Empty: no row.
+struct RecordLockRow
+{
+    QString user;     // trimmed
+    QString computer; // as stored
+    QDateTime since;
+    bool IsEmpty() const { return user.isEmpty() && computer.isEmpty() && !since.isValid(); }
+    // The time as it is stored: its wall-clock date and time, whatever time zone a driver gives it.
+    bool operator==(const RecordLockRow& other) const
+    {
+        return user == other.user && computer == other.computer && since.isValid() == other.since.isValid() &&
+               since.date() == other.since.date() && since.time() == other.since.time();
+    }
+};

@@ -350,10 +350,22 @@ public:
     QString m_strLastVkNo;
     int m_nLastPositionNo = 0;
     TqsOrderKey m_LockedRecordKey;
+    // The lock row this program wrote for m_LockedRecordKey (or tried to write: an answer that was
+    // lost may have written it): the one row its release removes.
+    RecordLockRow m_LockedRecordRow;
+    // A lock row of this program: the record and the row it wrote (written: known to be written;
+    // else it may stand, its answer was lost).
+    struct OwnLock
+    {
+        TqsOrderKey key;
+        RecordLockRow row;
+        bool written = true;
+        bool operator==(const OwnLock& other) const { return key == other.key && row == other.row; }
+    };
     // Locks this program took of records it no longer works on whose release failed (another
     // bench held the lock row past the lock-wait time, the database was away): each is released
     // at the next UnlockLoadedRecord and at the exit.
-    QList<TqsOrderKey> m_UnreleasedLocks;
+    QList<OwnLock> m_UnreleasedLocks;
     int m_bProductionDbAvailable = 0;
     // 1 when the last open found the production database read-only (nothing can be saved there;
     // the write right is withheld while it is).
@@ -365,20 +377,23 @@ private:
     // The device check and the stale-calculation check before a print; false: nothing to print.
     bool ReadyToPrint();
     void PrintDeviceProtocols(const QString& reportFile);
-    // Who holds a record's lock after a lock or an unlock failed, as the worker read it.
+    // Who holds a record's lock, as the worker read it.
     struct RecordLockHolder
     {
         enum Kind
         {
-            Unknown, // the lock table could not be read
+            Unknown,      // the lock table could not be read
             Nobody,
-            ThisUser,
+            ThisProgram,  // the row this program wrote
+            OtherProgram, // a row of this program's user that another program wrote (another
+                          // bench, or a second program on this one)
             OtherUser
         };
         Kind kind = Unknown;
         QString user;
         QString computer;
         QDateTime since;
+        RecordLockRow Row() const { return {user, computer, since}; }
     };
     // Stores the document as RunDatabaseWork does (CTqsProductionDb::SaveOrder on a copy of it;
     // the revision stored and the transmitter values' snapshot go back into the document). The
@@ -387,21 +402,49 @@ private:
     int StoreOrder(const QString& dataLink, ProductionDbFailure& failure, QString& error, bool& readOnly,
                    RecordLockHolder& lockedBy);
     // Who holds a record's lock, read on a worker's connection (its committed state: a row another
-    // bench writes is read as it was); user is the one this program works as.
-    static void ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, RecordLockHolder& holder);
-    // LockRecord (take) or UnlockRecord, and DeleteOrder of CTqsProductionDb, run as
-    // RunDatabaseWork runs. When the lock or unlock fails, holder (when given) says who holds the
-    // lock row then.
-    // why (when given) takes the database's failure of a lock or unlock that failed.
-    int RecordLockAside(const QString& dataLink, const TqsOrderKey& key, const QString& user, bool take,
-                        RecordLockHolder* holder = nullptr, ProductionDbFailure* why = nullptr);
+    // bench writes is read as it was); user is the one this program works as, own the row this
+    // program wrote (empty: none).
+    static void ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, const RecordLockRow& own,
+                               RecordLockHolder& holder);
+    // The lock row this program wrote for a record (held, or its release still due); empty when none.
+    RecordLockRow OwnLockRow(const TqsOrderKey& key) const;
+    // Work on a record's lock row, run as RunDatabaseWork runs (doing: the note's first line);
+    // why (when given) takes the database's failure where the work failed.
+    int LockWorkAside(const QString& dataLink, int doing, const QString& what,
+                      const std::function<int(CTqsProductionDb&)>& work, ProductionDbFailure* why = nullptr);
+    // Takes a record's lock for this program: 1 a row of its own written (row: it), or a row it
+    // wrote earlier found (holder ThisProgram); 0 a row of another program or user stands there
+    // (holder: whose); -1 not known (row: the one tried, which an answer lost may have written).
+    int TakeRecordLockAside(const QString& dataLink, const TqsOrderKey& key, const QString& user, RecordLockRow& row,
+                            RecordLockHolder& holder);
+    // A record whose lock row another program of this user wrote (holder): says where it is held
+    // and, when the operator agrees, takes the row over for this program (held from then on). No
+    // question at the session's end or in the unattended run: not taken. 1 taken; 0 not taken
+    // (declined: the operator said no; else holder says who holds it now); -1 the takeover's
+    // outcome is not known (the row tried is released later).
+    int TakeOverRecordLock(const TqsOrderKey& key, RecordLockHolder& holder, bool& declined);
+    // Before a save of a record whose lock row is another program's of this user (holder): a
+    // record this program held was taken over from it (it holds it no more; the save is refused);
+    // another is offered to be taken over as a load does. False when the operator said no (the
+    // save stops without a word more); holder says who holds the row afterwards.
+    bool SettleOtherProgramsLock(const TqsOrderKey& key, RecordLockHolder& holder, bool interactive);
+    // Why a save of the record is refused for its lock row (holder), as its box says it; empty
+    // when the row does not refuse it (nobody's, or this program's).
+    QString LockRefusalText(const TqsOrderKey& key, const RecordLockHolder& holder);
     // A record as the operator's boxes name it: "PA ..., VK ..., Pos. ..., Rev. ...".
     static QString RecordName(const TqsOrderKey& key);
     // At the exit: one box naming the records whose lock rows stay (none at the session's end).
     void TellLocksKept(const QList<TqsOrderKey>& keys);
-    // The record this program holds locked is now key: a lock of another record still held
-    // (its release failed) joins m_UnreleasedLocks.
-    void HoldRecordLock(const TqsOrderKey& key);
+    // The record this program holds locked is now key, under the row it wrote: a lock of another
+    // record still held (its release failed) joins m_UnreleasedLocks.
+    void HoldRecordLock(const TqsOrderKey& key, const RecordLockRow& row);
+    // The record this program held is no longer its own (its row was taken over, or the save that
+    // may have stored it took the row with it): nothing of it is released but a row it wrote that
+    // may stand (keepRow).
+    void DropRecordLock(const TqsOrderKey& key, bool keepRow);
+    // A row this program tried to write for a record it does not hold (the answer was lost): it is
+    // released with the other locks whose release is due.
+    void KeepRowForRelease(const TqsOrderKey& key, const RecordLockRow& row);
     int DeleteOrderAside(const QString& dataLink, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
                          bool& readOnly);
     // The last part of the session's end, after its last database work: the windows close

@@ -21,12 +21,15 @@
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
+#include "ThreadDialog.h"
+
 #include "BusyWork.h"
 #include "DataLink.h"
 #include "ProgramInfo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -407,21 +410,26 @@ int CMirentol32App::ReadDbUserRights(CTqsProductionDb* db, const QString& userNa
 void CMirentol32App::UnlockLoadedRecord()
 {
     const auto isEmpty = [](const TqsOrderKey& key) { return key.BARC.isEmpty() && key.KOMN.isEmpty() && key.POSI == 0; };
-    // The record worked on, and every earlier lock whose release failed.
-    QList<TqsOrderKey> keys;
+    // The record worked on, and every earlier lock whose release failed: each with the row this
+    // program wrote, the one row its release removes.
+    QList<OwnLock> locks;
     if (!isEmpty(m_LockedRecordKey))
-        keys << m_LockedRecordKey;
-    for (const TqsOrderKey& key : std::as_const(m_UnreleasedLocks))
-        if (!keys.contains(key))
-            keys << key;
-    if (keys.isEmpty())
+        locks << OwnLock{m_LockedRecordKey, m_LockedRecordRow};
+    for (const OwnLock& lock : std::as_const(m_UnreleasedLocks))
+        if (!locks.contains(lock))
+            locks << lock;
+    if (locks.isEmpty())
         return;
+    QList<TqsOrderKey> keys;
+    for (const OwnLock& lock : std::as_const(locks))
+        keys << lock.key;
     // At the program's end (the exit and the session's end, each with its bound) the database is
     // not checked first: the release's own connection, within the bound, finds whether it is there.
     const bool ending = !m_endOfSession.isForever();
     QString link;
-    if (ending ||
-        OpenProductionDb(ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database")), 0, 1, 1))
+    DatabaseWorkNote check = ReadNote(IDS_DB_CHECKING, QStringLiteral("the check of the production database"));
+    ProductionDbFailure notAnsweredCheck;
+    if (ending || OpenProductionDb(check, 0, 1, 1, {}, &notAnsweredCheck))
         link = ProductionDbLinkFile();
     if (link.isEmpty())
     {
@@ -430,23 +438,67 @@ void CMirentol32App::UnlockLoadedRecord()
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
         if (ending)
             TellLocksKept(keys);
+        // A server that did not answer the check is given up no more than a load or a save gives it
+        // up: the rights and the connection stay, and the operator hears what was not done.
+        else if (notAnsweredCheck.kind != ProductionDbFailure::None && !CThreadDialog::IsAutomationDialogOpen())
+        {
+            QStringList records;
+            for (const TqsOrderKey& key : std::as_const(keys))
+                records << RecordName(key);
+            AppMessageBox(FillText(GetString(IDS_LOCK_NOT_RELEASED_YET), {records.join(QStringLiteral("; "))}) +
+                              QLatin1Char('\n') + ServerNotAnsweringCause(notAnsweredCheck),
+                          MB_OK | MB_ICONWARNING);
+        }
         return;
     }
-    const QString user = g_data ? g_data->m_UserName : QString();
     QList<TqsOrderKey> kept;
-    for (const TqsOrderKey& key : std::as_const(keys))
+    QList<std::pair<TqsOrderKey, RecordLockHolder>> takenOver;
+    for (const OwnLock& lock : std::as_const(locks))
     {
+        const TqsOrderKey& key = lock.key;
+        const auto forget = [&] {
+            m_UnreleasedLocks.removeAll(lock);
+            if (m_LockedRecordKey == key)
+            {
+                m_LockedRecordKey.Clear();
+                m_LockedRecordRow = RecordLockRow();
+            }
+        };
+        // A record this program never wrote a row for has nothing of its own to remove.
+        if (lock.row.IsEmpty())
+        {
+            m_logger.Warn("%s[%d] record %s: this program wrote no lock row of it, nothing to release", TRACE_FILE, __LINE__,
+                          qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+            forget();
+            continue;
+        }
         RecordLockHolder holder;
         ProductionDbFailure why;
         QElapsedTimer attempt;
         attempt.start();
-        bool released = RecordLockAside(link, key, user, false, &holder, &why) != 0;
-        // At the end a row of this user that another connection holds (it saves the record, or waits
-        // for it) is released once it lets go, while the bound leaves time for another attempt: an
-        // attempt the server ended for that connection's lock, or one that waited for it (SQLite's
-        // busy file). A release refused at once is not repeated.
+        // Each attempt removes this program's row and no other, in one statement: a row that another
+        // program wrote meanwhile (it took the record over while this release waited for a server
+        // that did not answer) stays.
+        const auto release = [&] {
+            return LockWorkAside(link, IDS_DB_UNLOCKING,
+                                 QStringLiteral("the unlock of ") + CTqsProductionDb::DescribeKey(key, 1),
+                                 [&](CTqsProductionDb& worker) {
+                                     RecordLockRow standing;
+                                     const int done = worker.ReleaseRecordLock(key, lock.row, standing);
+                                     // Who holds the row now.
+                                     if (done != 1)
+                                         ReadLockHolder(worker, key, lock.row.user, lock.row, holder);
+                                     return done;
+                                 },
+                                 &why);
+        };
+        int released = release();
+        // At the end a row of this program that another connection holds (it waits for it, as a
+        // save of a second program does) is released once it lets go, while the bound leaves time
+        // for another attempt: an attempt the server ended for that connection's lock, or one that
+        // waited for it (SQLite's busy file). A release refused at once is not repeated.
         const auto heldOff = [&] {
-            return holder.kind == RecordLockHolder::ThisUser &&
+            return holder.kind == RecordLockHolder::ThisProgram &&
                    (why.kind == ProductionDbFailure::OtherBenchLocks || attempt.elapsed() >= 1000);
         };
         // So is a release whose server did not answer (a stopped or overloaded server, a hung host, a
@@ -456,7 +508,7 @@ void CMirentol32App::UnlockLoadedRecord()
             return why.kind == ProductionDbFailure::ServerNotAnswering || why.kind == ProductionDbFailure::ConnectionLost ||
                    (why.kind == ProductionDbFailure::ServerUnreachable && attempt.elapsed() >= 1000);
         };
-        while (!released && ending && (heldOff() || notAnswered()) &&
+        while (released < 0 && ending && (heldOff() || notAnswered()) &&
                m_endOfSession.remainingTime() > kEndOfSessionCloseMs + 1000)
         {
             m_logger.Warn("%s[%d] the lock of record %s %s: the release is tried again", TRACE_FILE, __LINE__,
@@ -468,23 +520,38 @@ void CMirentol32App::UnlockLoadedRecord()
             attempt.restart();
             holder = RecordLockHolder();
             why.Clear();
-            released = RecordLockAside(link, key, user, false, &holder, &why) != 0;
+            released = release();
         }
-        if (!released)
+        if (released < 0)
         {
             m_logger.Error("%s[%d] could not unlock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-            // A row of another user is not this program's to release.
-            if (holder.kind != RecordLockHolder::OtherUser)
-                kept << key;
+            kept << key;
+            if (m_LockedRecordKey != key && !m_UnreleasedLocks.contains(lock))
+                m_UnreleasedLocks << lock;
             continue;
         }
-        m_UnreleasedLocks.removeAll(key);
-        if (m_LockedRecordKey == key)
-            m_LockedRecordKey.Clear();
+        // Removed, or not this program's any more: a row of another program or user is theirs.
+        if (released == 0)
+            m_logger.Warn("%s[%d] record %s: the lock row is not this program's (%s), it stays", TRACE_FILE, __LINE__,
+                          qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)),
+                          holder.kind == RecordLockHolder::Nobody ? "none stands there" : qUtf8Printable(holder.user));
+        // A row this program knows it wrote was taken over by another program of its user.
+        if (released == 0 && holder.kind == RecordLockHolder::OtherProgram && lock.written)
+            takenOver << std::pair{key, holder};
+        forget();
     }
     if (ending)
         TellLocksKept(kept);
+    // The operator of a program whose record another program took over hears it (the session's end
+    // and the unattended run ask and tell nobody).
+    if (g_bSystemShutdown || CThreadDialog::IsAutomationDialogOpen())
+        return;
+    for (const auto& [key, holder] : std::as_const(takenOver))
+        AppMessageBox(FillText(GetString(IDS_RECORD_TAKEN_OVER),
+                               {RecordName(key), holder.computer, QLocale().toString(holder.since, QLocale::ShortFormat)}) +
+                          QLatin1Char('\n') + GetString(IDS_TAKEN_OVER_LOCK_LEFT),
+                      MB_OK | MB_ICONWARNING);
 }
 
 QString CMirentol32App::RecordName(const TqsOrderKey& key)
@@ -507,17 +574,160 @@ void CMirentol32App::TellLocksKept(const QList<TqsOrderKey>& keys)
     AppMessageBox(FillText(GetString(IDS_EXIT_LOCK_KEPT), {records.join(QStringLiteral("; "))}), MB_OK | MB_ICONWARNING);
 }
 
-void CMirentol32App::HoldRecordLock(const TqsOrderKey& key)
+void CMirentol32App::HoldRecordLock(const TqsOrderKey& key, const RecordLockRow& row)
 {
     const TqsOrderKey& held = m_LockedRecordKey;
-    if (!(held.BARC.isEmpty() && held.KOMN.isEmpty() && held.POSI == 0) && !(held == key) && !m_UnreleasedLocks.contains(held))
+    const OwnLock previous{held, m_LockedRecordRow};
+    if (!(held.BARC.isEmpty() && held.KOMN.isEmpty() && held.POSI == 0) && !(held == key) &&
+        !m_UnreleasedLocks.contains(previous))
     {
         m_logger.Warn("%s[%d] the lock of record %s is still held: it is released later", TRACE_FILE, __LINE__,
                       qUtf8Printable(CTqsProductionDb::DescribeKey(held, 1)));
-        m_UnreleasedLocks << held;
+        m_UnreleasedLocks << previous;
     }
     m_LockedRecordKey = key;
-    m_UnreleasedLocks.removeAll(key);
+    m_LockedRecordRow = row;
+    m_UnreleasedLocks.removeIf([&key](const OwnLock& lock) { return lock.key == key; });
+}
+
+void CMirentol32App::DropRecordLock(const TqsOrderKey& key, bool keepRow)
+{
+    RecordLockRow row = OwnLockRow(key);
+    m_UnreleasedLocks.removeIf([&key](const OwnLock& lock) { return lock.key == key; });
+    if (m_LockedRecordKey == key)
+    {
+        m_LockedRecordKey.Clear();
+        m_LockedRecordRow = RecordLockRow();
+    }
+    if (keepRow)
+        KeepRowForRelease(key, row);
+}
+
+void CMirentol32App::KeepRowForRelease(const TqsOrderKey& key, const RecordLockRow& row)
+{
+    if (!row.IsEmpty() && !m_UnreleasedLocks.contains(OwnLock{key, row}))
+        m_UnreleasedLocks << OwnLock{key, row, false};
+}
+
+RecordLockRow CMirentol32App::OwnLockRow(const TqsOrderKey& key) const
+{
+    if (m_LockedRecordKey == key)
+        return m_LockedRecordRow;
+    for (const OwnLock& lock : m_UnreleasedLocks)
+        if (lock.key == key)
+            return lock.row;
+    return RecordLockRow();
+}
+
+int CMirentol32App::TakeRecordLockAside(const QString& link, const TqsOrderKey& key, const QString& user, RecordLockRow& row,
+                                        RecordLockHolder& holder)
+{
+    const RecordLockRow own = OwnLockRow(key);
+    row = CTqsProductionDb::NewLockRow(user);
+    holder = RecordLockHolder();
+    return LockWorkAside(link, IDS_DB_LOCKING, QStringLiteral("the lock of ") + CTqsProductionDb::DescribeKey(key, 1),
+                         [&](CTqsProductionDb& worker) {
+                             RecordLockRow standing;
+                             const int taken = worker.TakeRecordLock(key, row, standing);
+                             if (taken == 1)
+                                 return 1;
+                             ReadLockHolder(worker, key, user, own, holder);
+                             // A row this program wrote before (its release failed) is its own again.
+                             if (holder.kind == RecordLockHolder::ThisProgram)
+                             {
+                                 row = own;
+                                 return 1;
+                             }
+                             return taken;
+                         });
+}
+
+int CMirentol32App::TakeOverRecordLock(const TqsOrderKey& key, RecordLockHolder& holder, bool& declined)
+{
+    declined = false;
+    // Nobody to ask: not taken.
+    if (g_bSystemShutdown || CThreadDialog::IsAutomationDialogOpen())
+    {
+        m_logger.Warn("%s[%d] record %s is held by another program of %s on %s: not taken, nobody to ask", TRACE_FILE,
+                      __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder.user),
+                      qUtf8Printable(holder.computer));
+        return 0;
+    }
+    const QString question = FillText(GetString(IDS_TAKE_OVER_RECORD),
+                                      {RecordName(key), holder.computer, QLocale().toString(holder.since, QLocale::ShortFormat)});
+    if ((AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) & 0xFFFF) != IDYES)
+    {
+        m_logger.Info("%s[%d] record %s: the operator leaves it to the other program", TRACE_FILE, __LINE__,
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        declined = true;
+        return 0;
+    }
+    // The very row the operator was told of becomes this program's (one statement conditioned on
+    // it); a row that changed meanwhile is not taken.
+    const RecordLockRow seen = holder.Row();
+    const RecordLockRow mine = CTqsProductionDb::NewLockRow(seen.user, seen.since);
+    const int taken = LockWorkAside(ProductionDbLinkFile(), IDS_DB_LOCKING,
+                                    QStringLiteral("the takeover of the lock of ") + CTqsProductionDb::DescribeKey(key, 1),
+                                    [&](CTqsProductionDb& worker) {
+                                        const int done = worker.TakeOverRecordLock(key, seen, mine);
+                                        if (done != 1)
+                                            ReadLockHolder(worker, key, seen.user, mine, holder);
+                                        return done;
+                                    });
+    if (taken == 1 || holder.kind == RecordLockHolder::ThisProgram)
+    {
+        HoldRecordLock(key, mine);
+        holder = RecordLockHolder{RecordLockHolder::ThisProgram, mine.user, mine.computer, mine.since};
+        return 1;
+    }
+    if (taken < 0)
+    {
+        // The answer may have been lost after the row was written: that row is released later.
+        m_logger.Error("%s[%d] could not take over the lock of record %s", TRACE_FILE, __LINE__,
+                       qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
+        KeepRowForRelease(key, mine);
+    }
+    return taken;
+}
+
+bool CMirentol32App::SettleOtherProgramsLock(const TqsOrderKey& key, RecordLockHolder& holder, bool interactive)
+{
+    // The row this program believed its own is another's now (taken over), or gone: the record is
+    // not this program's any more, and the save is refused. The row is not released.
+    const bool heldHere = m_LockedRecordKey == key && !m_LockedRecordRow.IsEmpty();
+    if (heldHere && (holder.kind == RecordLockHolder::OtherProgram || holder.kind == RecordLockHolder::Nobody))
+        return true;
+    if (holder.kind != RecordLockHolder::OtherProgram || !interactive)
+        return true;
+    bool declined = false;
+    TakeOverRecordLock(key, holder, declined);
+    return !declined;
+}
+
+QString CMirentol32App::LockRefusalText(const TqsOrderKey& key, const RecordLockHolder& holder)
+{
+    const bool heldHere = m_LockedRecordKey == key && !m_LockedRecordRow.IsEmpty();
+    QString text;
+    if (heldHere && holder.kind == RecordLockHolder::OtherProgram)
+    {
+        text = FillText(GetString(IDS_RECORD_TAKEN_OVER),
+                        {RecordName(key), holder.computer, QLocale().toString(holder.since, QLocale::ShortFormat)});
+        DropRecordLock(key, false);
+    }
+    else if (heldHere && holder.kind == RecordLockHolder::Nobody)
+    {
+        text = FillText(GetString(IDS_OWN_LOCK_GONE), {RecordName(key)});
+        DropRecordLock(key, false);
+    }
+    // A lock table that could not be read counts as held.
+    else if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::Unknown ||
+             holder.kind == RecordLockHolder::OtherProgram)
+        text = LockedRecordText(holder.user, holder.computer, holder.since);
+    if (!text.isEmpty())
+        m_logger.Warn("%s[%d] record %s is locked by %s on %s: not saved", TRACE_FILE, __LINE__,
+                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder.user),
+                      qUtf8Printable(holder.computer));
+    return text;
 }
 
 QString CMirentol32App::ProductionDbFailureText(const ProductionDbFailure& failure) const
@@ -691,6 +901,10 @@ bool CMirentol32App::RunDatabaseWork(const QString& link, const DatabaseWorkNote
             {
                 serverWaits = answer.waits == 1;
                 serverHolder = answer.holder;
+                // A write that waited for another bench's row and then ran out of its time ran out
+                // for that bench, not for a slow server.
+                if (serverWaits)
+                    worker.NoteLockWaitSeen();
             }
             else if (answer.asked && !serverWaits)
             {
@@ -797,15 +1011,18 @@ int CMirentol32App::StoreOrder(const QString& link, ProductionDbFailure& failure
     m_bSaveInProgress = true;
     const QString user = saved.m_UserName;
     const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(saved);
+    // Only the row this program wrote goes with the save; a row another program wrote refuses it.
+    const RecordLockRow own = OwnLockRow(key);
     RunDatabaseWork(link, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
                     [&](CTqsProductionDb& worker) {
+                        worker.SetSaveLock(own);
                         result = worker.SaveOrder(&saved);
                         error = worker.GetErrorText();
                         failure = worker.GetFailure();
                         // Asked here, where a server that does not answer holds no window.
                         readOnly = result != SAVE_ORDER_OK && worker.GetSession().IsReadOnly();
                         if (result == SAVE_ORDER_LOCKED)
-                            ReadLockHolder(worker, key, user, lockedBy);
+                            ReadLockHolder(worker, key, user, own, lockedBy);
                     },
                     failure, error);
     m_bSaveInProgress = false;
@@ -813,41 +1030,55 @@ int CMirentol32App::StoreOrder(const QString& link, ProductionDbFailure& failure
     // and the transmitter values that count as stored now.
     if (result == SAVE_ORDER_OK || result == SAVE_ORDER_OUTCOME_UNKNOWN)
         g_data->m_Security.Revisions = saved.m_Security.Revisions;
+    // A save that may have stored the record may have taken this program's row with it: the row
+    // is released later where it still stands, and the record is held no more until it is locked
+    // again (the next load).
+    if (result == SAVE_ORDER_OUTCOME_UNKNOWN && !own.IsEmpty())
+        DropRecordLock(key, true);
     if (result == SAVE_ORDER_OK)
         for (DeviceEntry& device : g_data->m_Devices)
             device.Transmitter.TakeSnapshot();
     return result;
 }
 
-void CMirentol32App::ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user, RecordLockHolder& holder)
+void CMirentol32App::ReadLockHolder(CTqsProductionDb& db, const TqsOrderKey& key, const QString& user,
+                                    const RecordLockRow& own, RecordLockHolder& holder)
 {
-    QString name = user;
-    const int other = db.GetRecordLock(key, name, holder.computer, holder.since);
-    holder.user = name;
-    holder.kind = other == 0 ? (name.isEmpty() ? RecordLockHolder::Nobody : RecordLockHolder::ThisUser)
-                  : name != user ? RecordLockHolder::OtherUser
-                                 : RecordLockHolder::Unknown;
+    RecordLockRow row;
+    const int found = db.ReadRecordLock(key, row);
+    holder = RecordLockHolder();
+    if (found < 0)
+    {
+        holder.user = user;
+        return;
+    }
+    holder.user = row.user;
+    holder.computer = row.computer;
+    holder.since = row.since;
+    if (found == 0)
+        holder.kind = RecordLockHolder::Nobody;
+    else if (row.user != user)
+        holder.kind = RecordLockHolder::OtherUser;
+    else if (!own.IsEmpty() && row == own)
+        holder.kind = RecordLockHolder::ThisProgram;
+    else
+        holder.kind = RecordLockHolder::OtherProgram;
 }
 
-int CMirentol32App::RecordLockAside(const QString& link, const TqsOrderKey& key, const QString& user, bool take,
-                                    RecordLockHolder* holder, ProductionDbFailure* why)
+int CMirentol32App::LockWorkAside(const QString& link, int doing, const QString& what,
+                                  const std::function<int(CTqsProductionDb&)>& work, ProductionDbFailure* why)
 {
-    int done = 0;
+    int done = -1;
     ProductionDbFailure failure;
     QString error;
-    RunDatabaseWork(link, {take ? IDS_DB_LOCKING : IDS_DB_UNLOCKING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
-                         (take ? QStringLiteral("the lock of ") : QStringLiteral("the unlock of ")) +
-                             CTqsProductionDb::DescribeKey(key, 1)},
+    RunDatabaseWork(link, {doing, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR, what},
                     [&](CTqsProductionDb& worker) {
-                        done = take ? worker.LockRecord(key, user) : worker.UnlockRecord(key, user);
-                        if (!done && why)
+                        done = work(worker);
+                        if (done != 1 && why)
                             *why = worker.GetFailure();
-                        // Who holds the row now.
-                        if (!done && holder)
-                            ReadLockHolder(worker, key, user, *holder);
                     },
                     failure, error);
-    if (!done && why && failure.kind != ProductionDbFailure::None)
+    if (done != 1 && why && failure.kind != ProductionDbFailure::None)
         *why = failure;
     return done;
 }

@@ -85,13 +85,14 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     // the record (a save whose answer was lost, or a bench of the same user, may have removed it).
     const bool believedHeld = lock && m_LockedRecordKey == key;
     const QString user = g_data->m_UserName;
+    const RecordLockRow ownRow = m_LockedRecordRow;
     RecordLockHolder heldRow;
     const int done = OpenProductionDb(ReadNote(IDS_DB_LOADING, QStringLiteral("the load of ") + CTqsProductionDb::DescribeKey(key, 1)),
                                          1, 1, 1,
                                          [&](CTqsProductionDb& db) {
                                              read = db.LoadOrder(&loaded);
                                              if (read && believedHeld)
-                                                 ReadLockHolder(db, key, user, heldRow);
+                                                 ReadLockHolder(db, key, user, ownRow, heldRow);
                                          },
                                          &lost);
     if (!done || !read)
@@ -126,17 +127,18 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     }
     wait.End();
     // The record this program holds locked already keeps its lock: nothing to release and take
-    // again (each a wait for other benches). Held is what the lock table says: without a row of
-    // this user there the lock is taken as for any other record.
+    // again (each a wait for other benches). Held is what the lock table says: without the row
+    // this program wrote there the lock is taken as for any other record.
     const TqsOrderKey loadedKey = CTqsProductionDb::MakeOrderKey(*g_data);
-    const bool held = believedHeld && m_LockedRecordKey == loadedKey && heldRow.kind == RecordLockHolder::ThisUser;
+    const bool held = believedHeld && m_LockedRecordKey == loadedKey && heldRow.kind == RecordLockHolder::ThisProgram;
     if (believedHeld && !held)
     {
         m_logger.Warn("%s[%d] record %s has no lock row of this program any more: its lock is taken again", TRACE_FILE,
                       __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
-        // No row of this user to release (one that could not be read is tried).
+        // No row of this program to release (one that could not be read is tried); a row another
+        // program wrote in its place is that program's.
         if (heldRow.kind != RecordLockHolder::Unknown && m_LockedRecordKey == key)
-            m_LockedRecordKey.Clear();
+            DropRecordLock(key, false);
     }
     OnDocumentReplaced(held);
 
@@ -144,25 +146,33 @@ int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
     if (lock && !held && !g_bSystemShutdown)
     {
         RecordLockHolder holder;
-        if (RecordLockAside(ProductionDbLinkFile(), loadedKey, g_data->m_UserName, true, &holder))
+        RecordLockRow row;
+        const int taken = TakeRecordLockAside(ProductionDbLinkFile(), loadedKey, g_data->m_UserName, row, holder);
+        if (taken == 1)
         {
-            HoldRecordLock(loadedKey);
+            HoldRecordLock(loadedKey, row);
         }
-        else if (holder.kind == RecordLockHolder::OtherUser)
+        else if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::OtherProgram)
         {
-            // Another user works on it: the data are not the operator's to change.
+            // Another program of this user works on it (another bench, or a second program here):
+            // it is taken only where the operator agrees, told where it is held.
+            bool declined = false;
+            if (holder.kind == RecordLockHolder::OtherProgram && TakeOverRecordLock(loadedKey, holder, declined) == 1)
+                return 1;
+            // Not taken: the data are not the operator's to change.
             NewDocument(0);
-            AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
+            if (!declined)
+                AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
             return 0;
         }
         else
         {
             m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                            qUtf8Printable(CTqsProductionDb::DescribeKey(loadedKey, 1)));
-            // A lock row of this user (or one that could not be read) may be this program's: it
-            // is released with the record.
-            if (holder.kind != RecordLockHolder::Nobody)
-                HoldRecordLock(loadedKey);
+            // The row this program tried to write may stand (its answer was lost): it is released
+            // later. The record is not held: a save of it asks as for any record.
+            if (taken < 0)
+                KeepRowForRelease(loadedKey, row);
         }
     }
     return 1;
@@ -192,9 +202,13 @@ void CMirentol32App::OnDeleteRecord()
     DatabaseWorkNote note =
         ReadNote(IDS_DB_READING, QStringLiteral("the lock check before the deletion of ") + CTqsProductionDb::DescribeKey(key, 1));
     note.notDone = IDS_NOTHING_DELETED;
-    if (!OpenProductionDb(note, 1, 1, 1, [&](CTqsProductionDb& db) { ReadLockHolder(db, key, user, holder); }))
+    const RecordLockRow own = OwnLockRow(key);
+    if (!OpenProductionDb(note, 1, 1, 1, [&](CTqsProductionDb& db) { ReadLockHolder(db, key, user, own, holder); }))
         return;
-    if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::Unknown)
+    // A record another program of this user holds (another bench, or a second program here) is
+    // that program's: it is not deleted under it.
+    if (holder.kind == RecordLockHolder::OtherUser || holder.kind == RecordLockHolder::Unknown ||
+        holder.kind == RecordLockHolder::OtherProgram)
     {
         AppMessageBox(LockedRecordText(holder.user, holder.computer, holder.since), MB_OK | MB_ICONERROR);
         return;
@@ -221,9 +235,7 @@ void CMirentol32App::OnDeleteRecord()
     }
     m_logger.Info("%s[%d] deleted record %s", TRACE_FILE, __LINE__, qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)));
     // The lock of a deleted record went with it.
-    if (m_LockedRecordKey == key)
-        m_LockedRecordKey.Clear();
-    m_UnreleasedLocks.removeAll(key);
+    DropRecordLock(key, false);
     if (IsOpenRecord(key, g_data->m_Commission))
         NewDocument(0);
 }

@@ -135,14 +135,11 @@ int CMirentol32App::SaveRecord(int interactive)
         return 0;
     }
     const QString user = g_data->m_UserName;
-    // Who holds a record's lock, as the box says it (logged); none when nobody does.
+    // Who holds a record's lock, as the box says it (logged); none when its lock row does not
+    // refuse the save.
     const auto lockedText = [&](const TqsOrderKey& key, const RecordLockHolder& holder) -> std::optional<QString> {
-        // A lock table that could not be read counts as held.
-        if (holder.kind != RecordLockHolder::OtherUser && holder.kind != RecordLockHolder::Unknown)
-            return std::nullopt;
-        m_logger.Warn("%s[%d] record %s is locked by %s: not saved", TRACE_FILE, __LINE__,
-                      qUtf8Printable(CTqsProductionDb::DescribeKey(key, 1)), qUtf8Printable(holder.user));
-        return LockedRecordText(holder.user, holder.computer, holder.since);
+        const QString text = LockRefusalText(key, holder);
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     };
     // What the database did not take is kept beside the program: the box's text with where it went.
     const auto keptInFile = [this](const QString& text) {
@@ -174,7 +171,7 @@ int CMirentol32App::SaveRecord(int interactive)
     };
     if (!OpenProductionDb(ReadNote(IDS_DB_READING, QStringLiteral("the checks before the save of ") +
                                                           CTqsProductionDb::DescribeKey(key, 1)),
-                             1, 1, 1, [&](CTqsProductionDb& db) {
+                             1, 1, 1, [&, own = OwnLockRow(key)](CTqsProductionDb& db) {
                                  CTqsData probe;
                                  CTqsProductionDb::SetOrderKey(probe, key);
                                  stored = db.QueryOrders(&probe);
@@ -182,7 +179,7 @@ int CMirentol32App::SaveRecord(int interactive)
                                      return;
                                  writeProtected = db.IsWriteProtected(&probe);
                                  if (!writeProtected)
-                                     ReadLockHolder(db, key, user, holder);
+                                     ReadLockHolder(db, key, user, own, holder);
                              },
                              &lost))
     {
@@ -216,7 +213,7 @@ int CMirentol32App::SaveRecord(int interactive)
                                          TqsOrderKey next = key;
                                          next.Revision = db.GetLatestRevision(key) + 1;
                                          revision = next.Revision;
-                                         ReadLockHolder(db, next, user, holder);
+                                         ReadLockHolder(db, next, user, RecordLockRow(), holder);
                                      },
                                      &lost))
             {
@@ -229,7 +226,13 @@ int CMirentol32App::SaveRecord(int interactive)
             key = CTqsProductionDb::MakeOrderKey(*g_data);
             newRevision = true;
         }
-        // The lock that counts is the one of the record about to be written.
+        // The lock that counts is the one of the record about to be written. Another program's row
+        // of this user is taken over only where the operator agrees.
+        if (!SettleOtherProgramsLock(key, holder, interactive != 0))
+        {
+            showDocument();
+            return 0;
+        }
         if (refuseLocked(key, holder))
             return 0;
         // The record this program holds locked is its own to overwrite: a quiet run goes on
@@ -280,24 +283,26 @@ int CMirentol32App::SaveRecord(int interactive)
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
         // The save took the saved revision's lock row with it; the lock of another record loaded
         // before (and any earlier one not released yet) goes now.
-        if (m_LockedRecordKey == savedKey)
-            m_LockedRecordKey.Clear();
+        DropRecordLock(savedKey, false);
         UnlockLoadedRecord();
         // At the session's end no lock is taken again: the program releases what it holds.
         if (!g_bSystemShutdown)
         {
             RecordLockHolder taken;
-            if (RecordLockAside(link, savedKey, user, true, &taken))
+            RecordLockRow row;
+            const int locked = TakeRecordLockAside(link, savedKey, user, row, taken);
+            if (locked == 1)
             {
-                HoldRecordLock(savedKey);
+                HoldRecordLock(savedKey, row);
             }
             else
             {
                 m_logger.Error("%s[%d] could not lock record %s", TRACE_FILE, __LINE__,
                                qUtf8Printable(CTqsProductionDb::DescribeKey(savedKey, 1)));
-                // A lock row of this user (or one that could not be read) is released later.
-                if (taken.kind == RecordLockHolder::ThisUser || taken.kind == RecordLockHolder::Unknown)
-                    HoldRecordLock(savedKey);
+                // The row this program tried to write may stand (its answer was lost): it is
+                // released later.
+                if (locked < 0)
+                    KeepRowForRelease(savedKey, row);
             }
         }
         MarkDocumentKept();

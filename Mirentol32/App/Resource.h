@@ -126,6 +126,12 @@ constexpr int IDS_DB_SERVER_NOT_IN_TIME = 4699;  // a read was not answered in t
 constexpr int IDS_NOTHING_DELETED = 4700;        // the deletion stopped before it deleted anything
 constexpr int IDS_RECORD_NOT_STEPPED = 4701;     // the record step loaded no other record
 constexpr int IDS_DB_NOT_CHECKED = 4702;         // the check of the connection did not end
+// Lock rows of this program and of another program of the same user.
+constexpr int IDS_TAKE_OVER_RECORD = 4880;       // record, computer, since: held by another program of yours: take it over?
+constexpr int IDS_RECORD_TAKEN_OVER = 4881;      // record, computer, since: another program of yours took it over
+constexpr int IDS_TAKEN_OVER_LOCK_LEFT = 4882;   // ... its lock is that program's: this one released nothing
+constexpr int IDS_OWN_LOCK_GONE = 4883;          // record: the lock row this program wrote is gone
+constexpr int IDS_LOCK_NOT_RELEASED_YET = 4884;  // records: not released now (the server did not answer): later
 
 // Record selection.
 constexpr int IDS_SELECT_RECORD_FIRST = 164;  // "Bitte wählen Sie zuerst einen Datensatz aus."

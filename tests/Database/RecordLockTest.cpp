@@ -186,6 +186,65 @@ TEST_P(RecordLocks, TwoBenchesRaceForTheSameLocks)
     RecordProperty("won_by_first_bench", won);
 }
 
+// Two programs of one user on this computer: their rows differ only in the time. Each program
+// removes, takes over and saves under only the row it wrote, every one of them one statement
+// conditioned on that row; a row another program wrote in its place stays, and refuses the save.
+TEST_P(RecordLocks, AProgramWorksOnlyUnderTheRowItWrote)
+{
+    const QString me = QStringLiteral("mueller");
+    CTqsData doc;
+    doc.NewDocument(false);
+    doc.m_UserName = me;
+    doc.m_Commission.Remarks = QStringLiteral("stored");
+    CTqsProductionDb::SetOrderKey(doc, Key());
+    ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+
+    const RecordLockRow first = CTqsProductionDb::NewLockRow(me);
+    RecordLockRow holder;
+    ASSERT_EQ(Db().TakeRecordLock(Key(), first, holder), 1);
+    // The second program's row, written in the same second: a later time all the same.
+    const RecordLockRow second = CTqsProductionDb::NewLockRow(me, first.since);
+    EXPECT_EQ(second.computer, first.computer);
+    EXPECT_GT(second.since, first.since);
+    EXPECT_EQ(Db().TakeRecordLock(Key(), second, holder), 0) << "a row stands there";
+    EXPECT_EQ(holder, first);
+
+    // A takeover of a row other than the one stands there changes nothing.
+    RecordLockRow stale = first;
+    stale.since = first.since.addSecs(-60);
+    EXPECT_EQ(Db().TakeOverRecordLock(Key(), stale, second), 0);
+    ASSERT_EQ(Db().ReadRecordLock(Key(), holder), 1);
+    EXPECT_EQ(holder, first);
+    ASSERT_EQ(Db().TakeOverRecordLock(Key(), first, second), 1);
+    ASSERT_EQ(Db().ReadRecordLock(Key(), holder), 1);
+    EXPECT_EQ(holder, second);
+
+    // The first program's release (and every retry of it) leaves the second's row.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_EQ(Db().ReleaseRecordLock(Key(), first, holder), 0);
+        EXPECT_EQ(holder, second);
+    }
+    // Its save is refused and changes nothing; the second program's save goes through.
+    doc.m_Commission.Remarks = QStringLiteral("first program");
+    Db().SetSaveLock(first);
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_LOCKED);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tqs_orders WHERE Remarks='stored'")), 1);
+    Db().SetSaveLock(RecordLockRow());
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_LOCKED) << "a program that holds no row is refused too";
+    doc.m_Commission.Remarks = QStringLiteral("second program");
+    Db().SetSaveLock(second);
+    EXPECT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tqs_orders WHERE Remarks='second program'")), 1);
+    EXPECT_EQ(Db().ReadRecordLock(Key(), holder), 0) << "the second program's row went with its save";
+
+    ASSERT_EQ(Db().TakeRecordLock(Key(), second, holder), 1);
+    EXPECT_EQ(Db().ReleaseRecordLock(Key(), second, holder), 1);
+    EXPECT_EQ(Db().ReadRecordLock(Key(), holder), 0);
+    EXPECT_EQ(Db().ReleaseRecordLock(Key(), second, holder), 0) << "nothing left to remove";
+    EXPECT_TRUE(holder.IsEmpty());
+}
+
 TEST_P(RecordLocks, BookkeepingQuestions)
 {
     CTqsData doc;

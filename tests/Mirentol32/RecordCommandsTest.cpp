@@ -154,14 +154,27 @@ TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
         std::function<void()> meanwhile;
         QStringList rowsAfter;     // once the other program has let go
         std::function<void()> next; // the next chance, before the exit
+        QStringList rowsAtExit;    // what the exit leaves
     } cases[] = {
-        {"the record held, loaded again", true, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first}, {}},
+        {"the record held, loaded again", true, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first}, {}, {}},
         {"another record loaded, then the exit", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); }, bothOrFirst,
-         {}},
+         {}, {}},
         {"another record loaded, then a new document", true, [&] { EXPECT_EQ(App().LoadRecord(kSecond, 1), 1); },
-         bothOrFirst, [&] { App().NewDocument(0); }},
-        {"a lock row of this user found by the load", false, [&] { EXPECT_EQ(App().LoadRecord(kFirst, 1), 1); }, {first},
-         {}},
+         bothOrFirst, [&] { App().NewDocument(0); }, {}},
+        // Another program's row of this user (an earlier program's): the load asks before it takes
+        // it over; the takeover waits for the program that writes the row and is not done, so the
+        // record is not this program's, and its row is the other program's to release.
+        {"a lock row of this user found by the load", false,
+         [&] {
+             EXPECT_EQ(App().LoadRecord(kFirst, 1), 0);
+             const QStringList asked = TakeAsked();
+             ASSERT_EQ(asked.size(), 2);
+             EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Der Datensatz PA 100200, VK 300400, Pos. 0010, Rev. 0 ist unter "
+                                                            "Ihrem Benutzernamen bereits in einem anderen Programm")))
+                 << qPrintable(asked[0]);
+             EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Der Datensatz ist bereits in Bearbeitung"))) << qPrintable(asked[1]);
+         },
+         {first}, {}, {first}},
     };
     for (const auto& c : cases)
     {
@@ -187,13 +200,15 @@ TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
             EXPECT_EQ(lockRows(), QStringList()) << "released at the next chance";
         }
         App().ExitInstance();
-        EXPECT_EQ(lockRows(), QStringList()) << "no lock row outlives the program";
+        EXPECT_EQ(lockRows(), c.rowsAtExit) << "no lock row of this program outlives it";
         EXPECT_TRUE(TakeAsked().isEmpty());
     }
     EXPECT_EQ(LogLinesWith(QStringLiteral("could not unlock record (BARC='100200' AND KOMN='300400' AND POSI=10")).size(), 2)
         << "the two loads of another record";
-    EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 3 : 1)
-        << "the load that found its own lock row (and on SQLite the loads of the other record)";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 2 : 0)
+        << "on SQLite the loads of the other record";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not take over the lock of record")).size(), 1)
+        << "the load that found another program's row";
 
     struct Bound
     {
@@ -1490,6 +1505,97 @@ TEST_P(RecordCommands, AnExitWhoseServerDoesNotAnswerReleasesTheLockOnceItAnswer
     EXPECT_EQ(LockRowsOf(server.Link()), QStringList());
     EXPECT_EQ(TakeAsked(), QStringList());
     EXPECT_FALSE(LogLinesWith(QStringLiteral("the server not answering: the release is tried again")).isEmpty());
+}
+
+// The server stops answering while the program holds a record: "Neu", "XML-Datei speichern" and
+// "XML-Datei öffnen" each release the record first, and the check before the release finds no
+// answer. The box says that the lock was not released and why, not that the database connection
+// is switched off: the rights and the connection stay, and once the server answers again the next
+// release removes the row.
+TEST_P(RecordCommands, AReleaseWhoseServerDoesNotAnswerSaysWhatItDidNotDo)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server stops answering";
+    StoppableServer server(ProgramFolder().Path(), &kFirst);
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    const QString file = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    const DocumentFileAnswerer previous = InstallDocumentFileAnswerer([&file](const DocumentFileRequest&) { return file; });
+    const struct
+    {
+        const char* name;
+        std::function<void()> command;
+    } roads[] = {
+        {"Neu", [&] { App().NewDocument(0); }},
+        {"XML-Datei speichern", [&] { EXPECT_EQ(App().SaveXmlTo(file), 1); }},
+        {"XML-Datei öffnen", [&] { App().OnOpenXml(); }},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        App().MarkDocumentKept();
+        ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+        ASSERT_EQ(TakeAsked(), QStringList());
+        const QStringList held = LockRowsOf(server.Link());
+        ASSERT_EQ(held.size(), 1);
+        App().MarkDocumentKept();
+        const int mayRead = g_bCanReadData;
+        const int mayWrite = g_bCanWriteData;
+        server.Stop();
+        road.command();
+        EXPECT_EQ(TakeAsked(), QStringList{QStringLiteral("Die Sperre des Datensatzes PA 100200, VK 300400, Pos. 0010, Rev. 0 "
+                                                          "wurde jetzt nicht aufgehoben. Das geschieht beim nächsten Laden "
+                                                          "oder Speichern, beim nächsten neuen Dokument oder beim Beenden.\n") +
+                                           kServerGone});
+        EXPECT_EQ(App().m_bProductionDbAvailable, 1) << "the connection is not given up";
+        EXPECT_EQ(g_bCanReadData, mayRead);
+        EXPECT_EQ(g_bCanWriteData, mayWrite);
+        server.Resume();
+        EXPECT_EQ(LockRowsOf(server.Link()), held);
+        App().UnlockLoadedRecord();
+        EXPECT_EQ(LockRowsOf(server.Link()), QStringList()) << "released once the server answers";
+        EXPECT_EQ(TakeAsked(), QStringList());
+    }
+    InstallDocumentFileAnswerer(previous);
+}
+
+// A save waits for another program's hold of the record's lock row, gets it, and then runs out of
+// the server's lock-wait time on a slow statement: its box says that it met another bench's lock,
+// as the note said while it waited, not that the server answered too slowly without one.
+TEST_P(RecordCommands, ASaveThatWaitedForAnotherBenchSaysSoWhenItsTimeRunsOut)
+{
+    if (GetEngine() != DbTest::Engine::MariaDB)
+        GTEST_SKIP() << "only a server's write has a time";
+    StoppableServer server(ProgramFolder().Path(), &kFirst, {QStringLiteral("--innodb-lock-wait-timeout=8")});
+    if (server.Skipped())
+        MIRENTOL_REQUIRE_SERVER();
+    ASSERT_EQ(server.Problem(), "");
+    ASSERT_EQ(App().LoadRecord(kFirst, 1), 1);
+    {
+        // From now on the server takes six seconds for each order row it writes.
+        CTqsProductionDb db;
+        ASSERT_TRUE(SUCCEEDED(db.Open(server.Link())));
+        CDynamicRecordSetOleDb rs;
+        ASSERT_TRUE(rs.Open(db.GetSession(), QStringLiteral("CREATE TRIGGER slow_orders BEFORE INSERT ON tqs_orders FOR EACH "
+                                                            "ROW SET NEW.Remarks = IF(SLEEP(6) = 0, NEW.Remarks, NEW.Remarks)")))
+            << qPrintable(rs.GetErrorText());
+    }
+    g_data->m_Commission.Remarks = QStringLiteral("gewartet");
+    {
+        // Another program writes the lock row for three seconds of the save (well inside the half of
+        // the lock-wait time a statement may wait).
+        OtherBench other(server.Link(), kFirst, OtherBench::Holds::ExistingLockRow);
+        ASSERT_TRUE(other.IsHolding());
+        QTimer::singleShot(3000, [&other] { other.Release(); });
+        EXPECT_EQ(App().SaveRecord(0), 0);
+    }
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Daten konnten nicht gespeichert werden.\nEin anderer Arbeitsplatz "
+                                                   "schrieb dieselben Datensätze und hielt sie zu lange gesperrt.")))
+        << qPrintable(asked[0]);
+    EXPECT_EQ(StoredRemarks(server.Link(), kFirst), QStringLiteral("stored"));
 }
 
 // The save's own connection is refused: the box names why (here the server's limit of
