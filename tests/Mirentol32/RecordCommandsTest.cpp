@@ -203,8 +203,9 @@ TEST_P(RecordCommands, ALockThatCouldNotBeReleasedIsReleasedLater)
         EXPECT_EQ(lockRows(), c.rowsAtExit) << "no lock row of this program outlives it";
         EXPECT_TRUE(TakeAsked().isEmpty());
     }
-    EXPECT_EQ(LogLinesWith(QStringLiteral("could not unlock record (BARC='100200' AND KOMN='300400' AND POSI=10")).size(), 2)
-        << "the two loads of another record";
+    EXPECT_EQ(LogLinesWith(QStringLiteral("could not unlock record (BARC='100200' AND KOMN='300400' AND POSI=10")).size(), 3)
+        << "the two loads of another record, and the new document after the takeover that was not done (the row it "
+           "tried is released while the other program still writes the record's row)";
     EXPECT_EQ(LogLinesWith(QStringLiteral("could not lock record")).size(), wholeFile ? 2 : 0)
         << "on SQLite the loads of the other record";
     EXPECT_EQ(LogLinesWith(QStringLiteral("could not take over the lock of record")).size(), 1)
