@@ -565,6 +565,13 @@ void CSelectDbRecordsDlg::Search()
             m_found->setCurrentItem(lines.first());
     } while (m_searchAgain && !m_searchTimer.isActive());
     m_searching = false;
+    // "Laden" came while the search was under way: it takes the answer now.
+    if (m_chooseWhenFound)
+    {
+        m_chooseWhenFound = false;
+        if (isVisible())
+            OnChoose();
+    }
 }
 
 void CSelectDbRecordsDlg::OnKeyChanged()
@@ -649,6 +656,25 @@ void CSelectDbRecordsDlg::OnRemove()
 
 void CSelectDbRecordsDlg::OnChoose()
 {
+    // One record is chosen from what is typed: "Laden" right after the typing (before the pause
+    // that starts the search) searches now and takes what it finds, and during a search under way
+    // it waits for the search's answer.
+    if (!m_multiSelect)
+    {
+        if (m_searching)
+        {
+            m_chooseWhenFound = true;
+            return;
+        }
+        if (m_searchTimer.isActive())
+        {
+            m_searchTimer.stop();
+            Search();
+            // The search took the choice with it, or the dialog ended meanwhile.
+            if (!isVisible() || result() == QDialog::Accepted)
+                return;
+        }
+    }
     bool chosen = false;
     if (!m_multiSelect)
     {

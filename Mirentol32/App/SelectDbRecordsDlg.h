@@ -108,6 +108,9 @@ public:
     bool AddRecord(int row);
     void OnAdd();
     void OnRemove();
+    // The action button (and Return). One record: the found row that holds the selection mark;
+    // what is typed and not searched yet is searched first (a search under way is waited for), so
+    // that a key typed and confirmed at once is never dropped.
     void OnChoose();
 
     bool IsSearchPending() const { return m_searchTimer.isActive() || m_retryTimer.isActive(); }
@@ -139,6 +142,8 @@ private:
     bool m_searching = false;
     // A search was asked for while one was under way.
     bool m_searchAgain = false;
+    // "Laden" came while a search was under way: the record is chosen from its answer.
+    bool m_chooseWhenFound = false;
     bool m_initialised = false;
     QTimer m_searchTimer;
     // The search once more after the server did not answer; the list and the line under it stay

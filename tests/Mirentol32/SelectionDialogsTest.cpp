@@ -6,6 +6,7 @@
 #include "ProcessObjects.h"
 #include "SelectDbRecordsDlg.h"
 #include "SelectDevicesDlg.h"
+#include "StoppableServer.h"
 
 #include "ProgramSettings.h"
 #include "TqsData.h"
@@ -14,11 +15,15 @@
 #include "DialogLayoutCheck.h"
 #include "DialogTemplate.h"
 #include "ImageButtonWithStyle.h"
+#include "NumericEdit.h"
+#include "Resource.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -144,6 +149,80 @@ TEST_P(SelectDbRecords, TypingPauseStartsTheSearch)
     TypeKey(dialog, QStringLiteral("123456789"), QString(), QString());
     EXPECT_FALSE(dialog.IsSearchPending());
     EXPECT_EQ(FoundLines(dialog), QStringList{QStringLiteral("123456789|555555|0001|0")});
+}
+
+// The operator types the PA and the VK number into the edits and confirms at once, with Return
+// in the VK field or a click on "Laden", before the typing pause has started the search; on a
+// server also while the search waits for a table that another session holds. The dialog searches
+// what was typed and takes the first record found: the typed key is never answered with "Bitte
+// wählen Sie zuerst einen Datensatz aus.".
+TEST_P(SelectDbRecords, AKeyTypedAndConfirmedAtOnceIsChosen)
+{
+    g_settings->m_general.AutoCompleteDbLoading = true;
+    const struct
+    {
+        const char* name;
+        bool click;    // a click on the action button, else Return in the VK field
+        bool underWay; // confirmed while the search waits for the server
+    } roads[] = {
+        {"Return right after the typing", false, false},
+        {"a click on the button right after the typing", true, false},
+        {"Return while the search waits for a table another session holds", false, true},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        if (road.underWay && GetEngine() != DbTest::Engine::MariaDB)
+            continue; // only a server holds a table for another session
+        std::unique_ptr<HeldTable> held;
+        QString stateWhenConfirmed;
+        WhenDialogShows("CSelectDbRecordsDlg", {[&](QDialog* dialog) {
+                            auto* vk = Controls::GetDlgItem<CNumericEdit>(dialog, CSelectDbRecordsDlg::IDC_VK_NUMBER);
+                            const auto confirm = [dialog, vk, click = road.click] {
+                                if (click)
+                                    QTest::mouseClick(Controls::GetDlgItem<QPushButton>(dialog, CSelectDbRecordsDlg::IDC_CHOOSE),
+                                                      Qt::LeftButton);
+                                else
+                                    QTest::keyClick(vk, Qt::Key_Return);
+                            };
+                            if (road.underWay)
+                            {
+                                held = std::make_unique<HeldTable>(App().ProductionDbLinkFile(), QStringLiteral("tqs_orders"));
+                                ASSERT_TRUE(held->IsHolding());
+                            }
+                            QTest::keyClicks(Controls::GetDlgItem<CNumericEdit>(dialog, CSelectDbRecordsDlg::IDC_PA_NUMBER),
+                                             QStringLiteral("123450"));
+                            QTest::keyClicks(vk, QStringLiteral("300400"));
+                            if (!road.underWay)
+                            {
+                                confirm();
+                                return;
+                            }
+                            // The search starts after the pause and waits; the note under the list
+                            // says so; then Return, and the table is let go.
+                            QTimer::singleShot(CSelectDbRecordsDlg::SEARCH_DELAY_MS + CSelectDbRecordsDlg::SEARCH_NOTE_DELAY_MS + 700,
+                                               dialog, [&, dialog, confirm] {
+                                                   stateWhenConfirmed = Controls::GetDlgItemText(
+                                                       dialog, CSelectDbRecordsDlg::IDC_SEARCH_STATE);
+                                                   confirm();
+                                                   QTimer::singleShot(300, dialog, [&] { held->Release(); });
+                                               });
+                            // The operator waits for the dialog to end.
+                            QElapsedTimer waited;
+                            waited.start();
+                            while (dialog->isVisible() && waited.elapsed() < 60000)
+                                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                        }});
+        CSelectDbRecordsDlg dialog;
+        TqsOrderKey key;
+        EXPECT_EQ(dialog.GetSelectedId(&key, QStringLiteral("laden"), QStringLiteral("&Laden")), TRUE);
+        EXPECT_EQ(key, (TqsOrderKey{QStringLiteral("123450"), QStringLiteral("300400"), 10, 1})) << "the newest revision";
+        EXPECT_EQ(TakeAsked(), QStringList());
+        if (road.underWay)
+        {
+            EXPECT_EQ(stateWhenConfirmed, App().GetString(IDS_RECORD_SEARCHING)) << "confirmed while the search waited";
+        }
+    }
 }
 
 TEST_P(SelectDbRecords, OneAndSeveralRecords)
