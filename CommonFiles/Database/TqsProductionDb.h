@@ -322,10 +322,11 @@ public:
     // Removes the row mine, in one statement conditioned on it: 1 removed; 0 it does not stand
     // there (holder: the row that does, empty when none); -1 the statement failed (nothing known).
     int ReleaseRecordLock(const TqsOrderKey& key, const RecordLockRow& mine, RecordLockRow& holder);
-    // The lock row under which the next SaveOrder writes: only that row goes with the save, and a
-    // row of the document's user that is not it (another program's) refuses the save as one of
-    // another user does. An empty row: the saver holds none. Without it (nullopt, the default) a
-    // row of the document's user counts as the saver's.
+    // The lock row under which the next SaveOrder or DeleteOrder writes: only that row goes with
+    // the save or the deletion, and a row of the document's user that is not it (another
+    // program's) refuses it as one of another user does. An empty row: the writer holds none.
+    // Without it (nullopt, the default) a row of the document's user counts as the saver's, and a
+    // deletion takes whatever row stands.
     void SetSaveLock(std::optional<RecordLockRow> own) { m_SaveLock = std::move(own); }
     // The write under way waits, or waited, for a row that another connection holds, as the
     // server's lock tables showed it (from any thread): a write whose time runs out then ran out
@@ -335,7 +336,8 @@ public:
     // Deletes the revision's rows from every schema table (its lock included) in one transaction,
     // repeated as a save is when the server ends it for another bench's locks; 1 when done, 0
     // (nothing deleted) when the key is incomplete or a statement failed; 0 with the failure
-    // CommitOutcomeUnknown when the commit's answer went with the connection (it may be done).
+    // CommitOutcomeUnknown when the commit's answer went with the connection (it may be done);
+    // -1 (nothing deleted) when the lock row is not the one SetSaveLock named.
     int DeleteOrder(const TqsOrderKey& key);
 
     // ---- Whole orders ----------------------------------------------------------------------------

@@ -356,6 +356,23 @@ int CTqsProductionDb::DeleteOrder(const TqsOrderKey& key)
             m_Error = transaction.ErrorText();
             return 0;
         }
+        // The deleter's row (SetSaveLock) is held for the transaction and read in it: a revision
+        // whose lock row another program wrote meanwhile (it loaded the record while the operator
+        // was asked) is not deleted under that program.
+        if (m_SaveLock)
+        {
+            QString holder;
+            const int free = ReleaseLockForSave(key, m_SaveLock->user, holder);
+            if (free < 0)
+                return 0;
+            if (free == 0)
+            {
+                m_Logger.SetLocation(__LINE__, TRACE_FILE)
+                    .Warn("Record %s locked by user %s: not deleted", qUtf8Printable(DescribeKey(key, 1)),
+                          qUtf8Printable(holder));
+                return -1;
+            }
+        }
         if (!DeleteOrderRows(key, true))
             return 0;
         if (!transaction.Commit())

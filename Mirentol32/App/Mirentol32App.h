@@ -445,8 +445,11 @@ private:
     // A row this program tried to write for a record it does not hold (the answer was lost): it is
     // released with the other locks whose release is due.
     void KeepRowForRelease(const TqsOrderKey& key, const RecordLockRow& row);
-    int DeleteOrderAside(const QString& dataLink, const TqsOrderKey& key, ProductionDbFailure& failure, QString& error,
-                         bool& readOnly);
+    // Deletes the revision (CTqsProductionDb::DeleteOrder) as RunDatabaseWork runs work, under the
+    // lock row this program wrote (own; empty: none): 1 deleted; 0 not (failure, error); -1 not,
+    // for a lock row that is not own (lockedBy: whose).
+    int DeleteOrderAside(const QString& dataLink, const TqsOrderKey& key, const RecordLockRow& own, ProductionDbFailure& failure,
+                         QString& error, bool& readOnly, RecordLockHolder& lockedBy);
     // The last part of the session's end, after its last database work: the windows close
     // (milliseconds).
     static constexpr int kEndOfSessionCloseMs = 2000;

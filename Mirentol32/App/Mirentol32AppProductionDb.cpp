@@ -1083,18 +1083,23 @@ int CMirentol32App::LockWorkAside(const QString& link, int doing, const QString&
     return done;
 }
 
-int CMirentol32App::DeleteOrderAside(const QString& link, const TqsOrderKey& key, ProductionDbFailure& failure,
-                                     QString& error, bool& readOnly)
+int CMirentol32App::DeleteOrderAside(const QString& link, const TqsOrderKey& key, const RecordLockRow& own,
+                                     ProductionDbFailure& failure, QString& error, bool& readOnly, RecordLockHolder& lockedBy)
 {
     int deleted = 0;
     readOnly = false;
+    const QString user = g_data ? g_data->m_UserName : QString();
     RunDatabaseWork(link, {IDS_DB_DELETING, IDS_DB_WORK_WAITS, IDS_DB_WORK_WAITS_FOR,
                          QStringLiteral("the deletion of ") + CTqsProductionDb::DescribeKey(key, 1)},
                     [&](CTqsProductionDb& worker) {
+                        // Only the row this program wrote (or none) goes with the record.
+                        worker.SetSaveLock(own);
                         deleted = worker.DeleteOrder(key);
                         error = worker.GetErrorText();
                         failure = worker.GetFailure();
-                        readOnly = !deleted && worker.GetSession().IsReadOnly();
+                        readOnly = deleted == 0 && worker.GetSession().IsReadOnly();
+                        if (deleted < 0)
+                            ReadLockHolder(worker, key, user, own, lockedBy);
                     },
                     failure, error);
     return deleted;

@@ -218,7 +218,15 @@ void CMirentol32App::OnDeleteRecord()
     ProductionDbFailure failure;
     QString error;
     bool readOnly = false;
-    if (!DeleteOrderAside(ProductionDbLinkFile(), key, failure, error, readOnly))
+    // Another program took the record's lock while the operator was asked: not deleted under it.
+    RecordLockHolder lockedBy;
+    const int deleted = DeleteOrderAside(ProductionDbLinkFile(), key, own, failure, error, readOnly, lockedBy);
+    if (deleted < 0)
+    {
+        AppMessageBox(LockedRecordText(lockedBy.user, lockedBy.computer, lockedBy.since), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (deleted == 0)
     {
         // The operator's words for the cause; the database's own text goes to the trace log.
         m_logger.Error("%s[%d] the deletion of %s failed: %s", TRACE_FILE, __LINE__,

@@ -974,6 +974,45 @@ TEST_P(RecordCommands, DeleteAsksAndRespectsLocks)
     EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")), QStringList{QStringLiteral("20")});
 }
 
+// While the operator is asked whether to delete the record, another program takes its lock (a
+// bench of another user, or a second program of this user that loads it): the record is not
+// deleted under that program's lock. The box names who holds it; record and lock row stay.
+TEST_P(RecordCommands, ARecordLockedWhileTheDeletionIsAskedIsNotDeleted)
+{
+    ASSERT_TRUE(StoreOrder(kSecond));
+    const struct
+    {
+        const char* name;
+        QString user;
+        QString computer;
+    } others[] = {
+        {"a bench of another user", QStringLiteral("schulz"), QStringLiteral("PC-7")},
+        {"a second program of this user", g_data->m_UserName, GetLocalComputerName()},
+    };
+    for (const auto& other : others)
+    {
+        SCOPED_TRACE(other.name);
+        ChooseRecordWhenAsked(kSecond);
+        Answerer().whenAsked = [&](const Platform::PromptRequest& request) {
+            if (request.text == kDeleteQuestion)
+                ForeignLock(kSecond, other.user, other.computer);
+        };
+        App().OnDeleteRecord();
+        Answerer().whenAsked = nullptr;
+        const QStringList asked = TakeAsked();
+        ASSERT_EQ(asked.size(), 2) << qPrintable(asked.join(QStringLiteral("\n---\n")));
+        EXPECT_EQ(asked[0], kDeleteQuestion);
+        EXPECT_EQ(asked[1], QStringLiteral("Der Datensatz ist bereits in Bearbeitung und kann nicht noch mal geöffnet werden.\n"
+                                           "Benutzer: %1 Computer: %2 (seit ")
+                                    .arg(other.user, other.computer) +
+                                QLocale().toString(QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)), QLocale::ShortFormat) +
+                                QLatin1Char(')'));
+        EXPECT_EQ(Cli(QStringLiteral("SELECT POSI FROM tqs_orders")), QStringList{QStringLiteral("20")});
+        EXPECT_EQ(LockRows(), QStringList{QStringLiteral("100200|300400|20|0|") + other.user});
+        ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_record_locks")));
+    }
+}
+
 TEST_P(RecordCommands, NewOrderFromExistingKeepsTheScaleOfTheFirstDevice)
 {
     ASSERT_TRUE(StoreOrder(kFirst, 0, 3));
