@@ -26,6 +26,7 @@
 #include "TqsData.h"
 
 #include "BusyWork.h"
+#include "TestSupport.h"
 #include "OtherBench.h"
 
 #include <QAbstractButton>
@@ -244,6 +245,84 @@ TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheWorkIsKeptBesideTheProgram)
         ASSERT_EQ(kept.ReadXml(copy), 1) << copy.toStdString();
         EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
         EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
+    }
+    App().UnlockLoadedRecord();
+}
+
+// Where nobody can be asked, the copy takes a name of its own beside the program and leaves what
+// lies there as it is: the operator's XML file of the order (under the very name "XML-Datei
+// speichern" proposes), an earlier refused save's copy with its attempt's revision entry, and the
+// copy of another unsaved new document. The trace log names the file written.
+TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheCopyTakesANewNameAndLeavesWhatLiesThere)
+{
+    const struct
+    {
+        const char* name;
+        // Leaves a file of the order's name beside the program, and the document with the
+        // operator's work in it.
+        std::function<void()> before;
+    } cases[] = {
+        {"the operator's XML file of the order",
+         [this] {
+             ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Remarks()->setPlainText(QStringLiteral("als Datei gespeichert"));
+             const DocumentFileAnswerer previous = InstallDocumentFileAnswerer(
+                 [this](const DocumentFileRequest& request) { return ProgramFolder().File(request.proposedName); });
+             m_dlg->OnCommand(57603, 0);
+             InstallDocumentFileAnswerer(previous);
+         }},
+        {"an earlier refused save's copy",
+         [this] {
+             ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Remarks()->setPlainText(QStringLiteral("nicht gespeichert"));
+             ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"),
+                                        QStringLiteral("NEW.KOMN='%1'").arg(kReplacingWorkKey.KOMN)));
+             Answerer().answers = {IDYES};
+             EXPECT_EQ(App().SaveRecord(1), 0);
+             ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_orders_insert")));
+         }},
+        {"another unsaved new document's copy",
+         [this] {
+             App().NewDocument(0);
+             Remarks()->setPlainText(QStringLiteral("erstes neues Dokument"));
+             const ShellTest::NobodyAsked nobody = ShellTest::WhereNobodyIsAsked().first();
+             nobody.arrange();
+             App().NewDocument(1);
+             nobody.restore();
+             ASSERT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
+         }},
+    };
+    for (const ShellTest::NobodyAsked& nobody : ShellTest::WhereNobodyIsAsked())
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(nobody.name) + ", " + c.name);
+            for (const QString& file : QDir(ProgramFolder().Path()).entryList({QStringLiteral("*_*_*.xml")}))
+                QFile::remove(ProgramFolder().File(file));
+            ASSERT_NO_FATAL_FAILURE(c.before());
+            TakeAsked();
+            const QString name =
+                CMirentol32App::OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+            const QString there = ProgramFolder().File(name);
+            const QByteArray lying = TestSupport::ReadFile(there);
+            ASSERT_FALSE(lying.isEmpty()) << name.toStdString();
+            // The operator goes on working; then the document gives way where nobody is asked.
+            Remarks()->setPlainText(kReplacingTypedRemark);
+            nobody.arrange();
+            const int loaded = App().LoadRecord(kReplacingNextKey, 1);
+            nobody.restore();
+            EXPECT_EQ(loaded, 1);
+            EXPECT_EQ(TakeAsked(), QStringList());
+            const QString copyName = name.chopped(4) + QStringLiteral("_2.xml");
+            EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({name.chopped(4) + QLatin1Char('*')}), (QStringList{name, copyName}));
+            EXPECT_EQ(TestSupport::ReadFile(there), lying) << "the file that lay there is as it was";
+            CTqsData kept;
+            ASSERT_EQ(kept.ReadXml(ProgramFolder().File(copyName)), 1);
+            EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
+            EXPECT_FALSE(LogLinesWith(ProgramFolder().File(copyName)).filter(QStringLiteral("unsaved work")).isEmpty());
+        }
     }
     App().UnlockLoadedRecord();
 }
