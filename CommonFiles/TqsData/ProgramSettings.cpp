@@ -424,6 +424,12 @@ void CProgramSettings::SetDefaults()
 bool CProgramSettings::Load(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultPath() : path;
+    if (IsNewerThanFile(file))
+    {
+        SettingsLogger().Info("%s[%d] Settings file '%s' not read: it lacks the settings in use, which it could not take",
+                              TRACE_FILE, __LINE__, LocalPath(file).constData());
+        return true;
+    }
     SetDefaults();
 
     QByteArray content;
@@ -485,9 +491,21 @@ bool CProgramSettings::Save(const QString& path)
     const bool saved = Platform::WriteFileAtomically(
         file, QByteArray(printer.CStr(), static_cast<qsizetype>(printer.Size())), &error);
     if (!saved)
+    {
         SettingsLogger().Error("%s[%d] Settings file '%s' not saved: %s", TRACE_FILE, __LINE__,
                                LocalPath(file).constData(), error.toLocal8Bit().constData());
+        m_unsavedFile = file;
+    }
+    else if (IsNewerThanFile(file))
+    {
+        m_unsavedFile.clear();
+    }
     return saved;
+}
+
+bool CProgramSettings::IsNewerThanFile(const QString& path) const
+{
+    return !m_unsavedFile.isEmpty() && m_unsavedFile == (path.isEmpty() ? DefaultPath() : path);
 }
 
 namespace
