@@ -26,6 +26,7 @@
 #include "TqsData.h"
 
 #include "BusyWork.h"
+#include "MessageVocabulary.h"
 #include "TestSupport.h"
 #include "OtherBench.h"
 
@@ -576,6 +577,73 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
         ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_orders WHERE KOMN='081906'")));
         App().UnlockLoadedRecord();
     }
+}
+
+// The selection program hands a second document over while the texts of the first (a hand-over,
+// or a file opened) are shown: the texts' road ends with what it read, and the second is then
+// offered with the hand-over's question as any hand-over is (naming the work it would replace
+// where the first was taken), and taken on the operator's answer.
+TEST_P(ReplacingTheDocument, AHandOverWhileTheTextsAreShownIsOfferedAfterThem)
+{
+    const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
+    const QString opened = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    const auto writeLong = [](const QString& path) {
+        CTqsData first;
+        ReplacingFillOrder(first, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081906"), 1, 0});
+        first.m_Devices[0].TagNo = QStringLiteral("FIC-4711 Durchflussmessung Kuehlwasserruecklauf Halle 3 Linie A, Pumpe 2");
+        ASSERT_EQ(first.WriteXml(path, false, false), 1);
+    };
+    // The second hand-over as the selection program makes it: its file, then its message.
+    const auto handOverSecond = [this, handOver] {
+        CTqsData second;
+        ReplacingFillOrder(second, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081907"), 1, 0});
+        ASSERT_EQ(second.WriteXml(handOver, false, false), 1);
+        Platform::PostMessage(m_dlg.get(), MessageId(MirentolMessage::LoadDpxFile), 0, 0);
+        QTest::qWait(100);
+    };
+    const QString takeIt = App().GetString(310);
+    const QString firstsWork = FillText(App().GetString(4586), {QStringLiteral("471100"), QStringLiteral("081906"), QStringLiteral("1")});
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        bool take; // the texts shortened are taken
+        QList<uint32_t> answers;
+        QStringList asked;
+    } roads[] = {
+        {"a hand-over, its texts taken", [&] { writeLong(handOver); m_dlg->LoadHandOverFile(handOver, 0); }, true,
+         {IDYES, IDNO}, {takeIt, firstsWork}},
+        {"a hand-over, its texts declined", [&] { writeLong(handOver); m_dlg->LoadHandOverFile(handOver, 0); }, false,
+         {IDYES, IDYES}, {takeIt, takeIt}},
+        {"a file opened, its texts taken", [&] { writeLong(opened); m_dlg->OpenDocumentFile(opened); }, true,
+         {IDYES}, {takeIt}},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        QString shownWith;
+        WhenDialogShows("CHandOverTextsDlg", {[&](QDialog* dialog) {
+                            handOverSecond();
+                            shownWith = g_data->m_Commission.VkNo;
+                            if (road.take)
+                                QTest::mouseClick(Platform::FindControl<QPushButton>(dialog, IDOK), Qt::LeftButton);
+                        }});
+        Answerer().answers = road.answers;
+        road.open();
+        EXPECT_EQ(shownWith, kReplacingWorkKey.KOMN) << "nothing taken while the texts are shown";
+        EXPECT_EQ(g_data->m_Commission.VkNo, road.take ? QStringLiteral("081906") : kReplacingWorkKey.KOMN);
+        // The second is offered once the first road is done.
+        Settle();
+        QTest::qWait(100);
+        Settle();
+        EXPECT_EQ(TakeAsked(), road.asked);
+        EXPECT_EQ(DialogsShown(), 1);
+        EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081907"));
+        EXPECT_TRUE(App().HasUnsavedWork()) << "the hand-over taken is the operator's work";
+        QFile::remove(handOver);
+    }
+    App().UnlockLoadedRecord();
 }
 
 // Text that reaches a field while a save waits for another bench (a character an input method
