@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,6 +146,38 @@ bool CreateFileWhole(const QString& path, const QByteArray& data, QString* error
     }
     if (error)
         *error = failure == EEXIST ? QStringLiteral("a file of that name is there already") : ErrnoText(failure);
+    return false;
+}
+
+bool KeepInFileOfItsOwn(const QString& path, const QByteArray& data, int most, bool sameIsKept, QString& kept,
+                        bool* written, QString* error)
+{
+    if (written)
+        *written = false;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype cut = dot > slash + 1 ? dot : path.size();
+    QString why;
+    kept = path;
+    for (int n = 1; n <= most; ++n)
+    {
+        const QString candidate = n == 1 ? path : path.left(cut) + QStringLiteral("_%1").arg(n) + path.mid(cut);
+        kept = candidate;
+        bool taken = false;
+        if (CreateFileWhole(candidate, data, &why, &taken))
+        {
+            if (written)
+                *written = true;
+            return true;
+        }
+        if (!taken)
+            break;
+        QByteArray there;
+        if (sameIsKept && ReadWholeRegularFile(candidate, data.size(), there) && there == data)
+            return true;
+    }
+    if (error)
+        *error = why;
     return false;
 }
 } // namespace Platform

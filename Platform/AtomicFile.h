@@ -22,4 +22,14 @@ PLATFORM_EXPORT bool WriteFileAtomically(const QString& path, const QByteArray& 
 // given) then says whether the name was taken already, *error why.
 PLATFORM_EXPORT bool CreateFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr,
                                      bool* taken = nullptr);
+
+// Keeps the data in a file of its own, created as CreateFileWhole creates one: at the path or,
+// where that name is taken, at the first free of "<stem>_2<ext>" .. "<stem>_<most><ext>" (ext is
+// the name's last extension: "4711_0815_0010_2.xml", "Mirentol32.cfg_2.bad"). What lies at any of
+// these names stays as it is. sameIsKept: a regular file met on the way that holds the data
+// already is the copy, and nothing is written. False when the data is not kept (*error why);
+// kept names the file that holds the data (or the one that could not be written), written (when
+// given) whether this call created it.
+PLATFORM_EXPORT bool KeepInFileOfItsOwn(const QString& path, const QByteArray& data, int most, bool sameIsKept,
+                                        QString& kept, bool* written = nullptr, QString* error = nullptr);
 } // namespace Platform

@@ -132,36 +132,24 @@ bool CMirentol32App::KeepDocumentCopy(bool withRevision, QString& path, bool* wr
     // The first free name: what lies beside the program (the operator's file of the order, an
     // earlier copy of this run or of another) stays as it is.
     constexpr int kMostCopiesOfAnOrder = 999;
-    const QString stem = name.chopped(4);
     QString why;
-    for (int n = 1; n <= kMostCopiesOfAnOrder; ++n)
+    if (!Platform::KeepInFileOfItsOwn(folder + name, text, kMostCopiesOfAnOrder, false, path, nullptr, &why))
     {
-        const QString candidate = n == 1 ? folder + name : folder + stem + QStringLiteral("_%1.xml").arg(n);
-        bool taken = false;
-        if (Platform::CreateFileWhole(candidate, text, &why, &taken))
-        {
-            path = candidate;
-            m_keptCopies.insert(path, KeptCopyFileAt(path));
-            m_strLastCopyPath = path;
-            m_lastCopyDocument = document;
-            m_bLastCopyWithRevision = withRevision;
-            if (written)
-                *written = true;
-            m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(path));
-            return true;
-        }
-        if (!taken)
-        {
-            path = candidate;
-            break;
-        }
-        if (n == 1)
-            m_logger.Info("%s[%d] %s lies beside the program already: it stays as it is", TRACE_FILE, __LINE__,
-                          qUtf8Printable(candidate));
+        m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
+                       qUtf8Printable(why));
+        return false;
     }
-    m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
-                   qUtf8Printable(why));
-    return false;
+    if (path != folder + name)
+        m_logger.Info("%s[%d] %s lies beside the program already: it stays as it is", TRACE_FILE, __LINE__,
+                      qUtf8Printable(folder + name));
+    m_keptCopies.insert(path, KeptCopyFileAt(path));
+    m_strLastCopyPath = path;
+    m_lastCopyDocument = document;
+    m_bLastCopyWithRevision = withRevision;
+    if (written)
+        *written = true;
+    m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(path));
+    return true;
 }
 
 bool CMirentol32App::KeepSaveCopy(QString& path, bool* written)
