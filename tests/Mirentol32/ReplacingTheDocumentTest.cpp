@@ -599,7 +599,8 @@ TEST_P(ReplacingTheDocument, AHandOverWhileTheTextsAreShownIsOfferedAfterThem)
         ReplacingFillOrder(second, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081907"), 1, 0});
         ASSERT_EQ(second.WriteXml(handOver, false, false), 1);
         Platform::PostMessage(m_dlg.get(), MessageId(MirentolMessage::LoadDpxFile), 0, 0);
-        QTest::qWait(100);
+        // Delivered while the texts are shown.
+        QCoreApplication::sendPostedEvents(m_dlg.get(), 0);
     };
     const QString takeIt = App().GetString(310);
     const QString firstsWork = FillText(App().GetString(4586), {QStringLiteral("471100"), QStringLiteral("081906"), QStringLiteral("1")});
@@ -634,8 +635,6 @@ TEST_P(ReplacingTheDocument, AHandOverWhileTheTextsAreShownIsOfferedAfterThem)
         EXPECT_EQ(shownWith, kReplacingWorkKey.KOMN) << "nothing taken while the texts are shown";
         EXPECT_EQ(g_data->m_Commission.VkNo, road.take ? QStringLiteral("081906") : kReplacingWorkKey.KOMN);
         // The second is offered once the first road is done.
-        Settle();
-        QTest::qWait(100);
         Settle();
         EXPECT_EQ(TakeAsked(), road.asked);
         EXPECT_EQ(DialogsShown(), 1);
