@@ -173,7 +173,8 @@ bool KeepInFileOfItsOwn(const QString& path, const QByteArray& data, int most, b
         if (!taken)
             break;
         QByteArray there;
-        if (sameIsKept && ReadWholeRegularFile(candidate, data.size(), there) && there == data)
+        if (sameIsKept && !QFileInfo(candidate).isSymLink() && ReadWholeRegularFile(candidate, data.size(), there) &&
+            there == data)
             return true;
     }
     if (error)
