@@ -111,11 +111,9 @@ bool CScaleRendererConfigDlg::LoadSettings()
 {
     if (!m_settings)
         return false;
-    // Settings the file could not take are the ones in force until the program ends: the file's
-    // older ones are not read back over them.
-    if (m_bUnsaved)
-        return true;
-    // A missing or unreadable file leaves the defaults, which the next save writes.
+    // A missing or unreadable file leaves the defaults, which the next save writes. Settings the
+    // file could not take (on any of these pages, or on the settings page) are the ones in force
+    // until the program ends: the settings object reads no older file over them.
     m_settings->Load(m_settingsFile);
     return true;
 }
@@ -158,8 +156,7 @@ void CScaleRendererConfigDlg::SaveSettings()
 {
     if (!m_settings)
         return;
-    m_bUnsaved = !m_settings->Save(m_settingsFile);
-    if (!m_bUnsaved)
+    if (m_settings->Save(m_settingsFile))
         return;
     const QString file =
         QDir::toNativeSeparators(m_settingsFile.isEmpty() ? CProgramSettings::DefaultPath() : m_settingsFile);

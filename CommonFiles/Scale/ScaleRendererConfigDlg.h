@@ -1,7 +1,8 @@
 // Base of the settings pages of the scale outputs (printer, EPS file, HPGL plotter and the two
-// lasers), which the scale configuration page shows inside itself, one per output device. A page
-// reloads the settings file each time it is filled (setData) and saves it each time it is left
-// (getData); the scale page copies the settings into the renderer before every output. What was
+// lasers), which the scale configuration page shows inside itself, one per output device. The
+// pages share one settings object. A page reloads the settings file each time it is filled
+// (setData), unless the file could not take what was stored last, and saves it each time it is
+// left (getData); the scale page copies the settings into the renderer before every output. What was
 // typed on a page is never dropped by a fill: setData first stores it (as the page's leave does,
 // with its checks said) when it differs from what the page was filled with or last stored.
 //
@@ -79,9 +80,11 @@ protected:
     void CreateOffsetControls();
     void CreatePlacementControls();
 
-    // Reloads the settings file into the settings object; false when the page has no settings.
+    // Reloads the settings file into the settings object (not over settings the file could not
+    // take, whichever page stored them); false when the page has no settings.
     bool LoadSettings();
-    // Saves the settings object; a file that cannot be written is reported to the operator.
+    // Saves the settings object; a file that cannot be written is reported to the operator, and
+    // the settings object holds what it lacks until the program ends or a save writes it.
     void SaveSettings();
 
     // The placement of a renderer's settings into the shared controls and back (the maximum size
@@ -122,8 +125,6 @@ protected:
 
     CProgramSettings* m_settings;
     QString m_settingsFile;
-    // The last save into the file failed: the settings in memory are newer than the file's.
-    bool m_bUnsaved = false;
 
 private:
     QComboBox* Combo(int id) const;

@@ -23,14 +23,17 @@ const char* const kSettingsFileName = "Mirentol32.cfg";
 const char* const kRootElement = "mirentol32-settings";
 // Suffix of the copy of a file that was not accepted.
 const char* const kRejectedSuffix = ".bad";
+// Copies of rejected files kept beside the settings file, at most.
+constexpr int kMostRejectedCopies = 99;
 // String id of the text shown while no production database is connected.
 constexpr int kNoDatabaseTextId = 160;
 
-// Copies a settings file that was not accepted to the copy's path beside it, replacing an older copy.
-bool KeepRejectedFile(const QString& file, const QString& copy)
+// Keeps the content of a settings file that was not accepted beside it, "<file>.bad" or the next
+// free name: a copy of an earlier rejected file stays, and one with this content is the copy.
+bool KeepRejectedFile(const QString& file, const QByteArray& content, QString& copy)
 {
-    QFile::remove(copy);
-    return QFile::copy(file, copy);
+    return Platform::KeepInFileOfItsOwn(file + QLatin1String(kRejectedSuffix), content, kMostRejectedCopies, true,
+                                        copy);
 }
 
 CTraceLogger SettingsLogger()
@@ -424,6 +427,12 @@ void CProgramSettings::SetDefaults()
 bool CProgramSettings::Load(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultPath() : path;
+    if (IsNewerThanFile(file))
+    {
+        SettingsLogger().Info("%s[%d] Settings file '%s' not read: it lacks the settings in use, which it could not take",
+                              TRACE_FILE, __LINE__, LocalPath(file).constData());
+        return true;
+    }
     SetDefaults();
 
     QByteArray content;
@@ -446,8 +455,8 @@ bool CProgramSettings::Load(const QString& path)
         const QByteArray problem = doc.Error() ? why.toUtf8()
                                                : QByteArray("has no root element '") + kRootElement + "'";
         // The next save replaces the file: keep what it held for the service engineer.
-        const QString copy = file + QLatin1String(kRejectedSuffix);
-        const bool kept = KeepRejectedFile(file, copy);
+        QString copy;
+        const bool kept = KeepRejectedFile(file, content, copy);
         SettingsLogger().Error("%s[%d] Settings file '%s' %s: defaults in use, its content %s '%s'",
                                TRACE_FILE, __LINE__, LocalPath(file).constData(), problem.constData(),
                                kept ? "kept in" : "could not be copied to", LocalPath(copy).constData());
@@ -485,9 +494,21 @@ bool CProgramSettings::Save(const QString& path)
     const bool saved = Platform::WriteFileAtomically(
         file, QByteArray(printer.CStr(), static_cast<qsizetype>(printer.Size())), &error);
     if (!saved)
+    {
         SettingsLogger().Error("%s[%d] Settings file '%s' not saved: %s", TRACE_FILE, __LINE__,
                                LocalPath(file).constData(), error.toLocal8Bit().constData());
+        m_unsavedFile = file;
+    }
+    else if (IsNewerThanFile(file))
+    {
+        m_unsavedFile.clear();
+    }
     return saved;
+}
+
+bool CProgramSettings::IsNewerThanFile(const QString& path) const
+{
+    return !m_unsavedFile.isEmpty() && m_unsavedFile == (path.isEmpty() ? DefaultPath() : path);
 }
 
 namespace

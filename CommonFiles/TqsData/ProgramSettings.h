@@ -138,11 +138,16 @@ public:
     void SetDefaults();
     // Defaults first, then every setting found in the file. An empty path means the program folder
     // and "Mirentol32.cfg". False (with the defaults in place) when the file cannot be read or
-    // parsed or has no root element "mirentol32-settings".
+    // parsed or has no root element "mirentol32-settings". The file that the last Save of this
+    // object could not write is older than what the object holds: it is not read over it (the
+    // settings stay as they are, true), until a Save writes it.
     bool Load(const QString& path);
     // Writes every setting to the file, replacing it atomically; false when it cannot be written
-    // (the old file then stays as it was).
+    // (the old file then stays as it was, and this object holds what the file lacks).
     bool Save(const QString& path);
+    // The last Save into the file (empty: the default one) failed: this object holds settings the
+    // file lacks.
+    bool IsNewerThanFile(const QString& path) const;
 
     // The file used for an empty path.
     static QString DefaultPath();
@@ -150,7 +155,13 @@ public:
     // other; the default, and the language of a bench whose settings never chose one.
     static QString UserLanguage();
 
-    bool operator==(const CProgramSettings&) const = default;
+    // The settings themselves (not which file could not take them).
+    bool operator==(const CProgramSettings& other) const
+    {
+        return m_general == other.m_general && m_fobaRenderer == other.m_fobaRenderer &&
+               m_gdiRenderer == other.m_gdiRenderer && m_epsRenderer == other.m_epsRenderer &&
+               m_hpglRenderer == other.m_hpglRenderer && m_markusRenderer == other.m_markusRenderer;
+    }
 
     TqsGeneralSettings m_general;
     FobaRendererSettings m_fobaRenderer;
@@ -158,6 +169,10 @@ public:
     EpsRendererSettings m_epsRenderer;
     HpglRendererSettings m_hpglRenderer;
     MarkusRendererSettings m_markusRenderer;
+
+private:
+    // The file the last Save could not write (empty after a Save that wrote it).
+    QString m_unsavedFile;
 };
 
 // Colour of a "pen" element: "#rrggbb" (leading '#' and blanks, trailing white space ignored, any

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -242,15 +243,25 @@ public:
     // True when the document holds work that was neither loaded nor saved (the active page's
     // entries taken into it first).
     bool HasUnsavedWork();
-    // Where nobody can be asked (the session ends, an unattended run): unsaved work is written
-    // where a refused save puts its copy, "<PA>_<VK>_<position>.xml" beside the program, and
-    // logged. 1 when there was nothing to keep or it was written; a copy that a refused save wrote
-    // of this very document (with the attempt's revision entry) is kept as it is.
+    // Where nobody can be asked (the session ends, an unattended run): unsaved work is kept as
+    // KeepDocumentCopy keeps it (without a revision entry) and the file logged. 1 when there was
+    // nothing to keep or it is kept.
     int KeepUnsavedWork();
-    // The copy of a refused save (or of a save the session's end waits for): the document beside
-    // the program as "<PA>_<VK>_<position>.xml", carrying a revision entry of the attempt; logged.
-    // True when written; path names the file either way.
-    bool KeepSaveCopy(QString& path);
+    // The one rule of every copy the program keeps of the document on its own, in a file nobody
+    // chose (a refused save, a save whose answer was lost, a save the session's end waits for,
+    // unsaved work where nobody can be asked): the copy goes beside the program into a file created
+    // new, "<PA>_<VK>_<position>.xml" when that name is free, else the first free of
+    // "<PA>_<VK>_<position>_2.xml", "_3", ...; it never takes the place of anything lying there,
+    // whoever wrote it, and nothing there is renamed; it shows under its name only once it holds
+    // the whole document. A document that the last copy of this run holds already (its file as
+    // this program wrote it) is not written again: that copy names it. withRevision: the copy
+    // carries a revision entry of this moment, the document keeps its own revisions. True when
+    // the document is kept; path names its file (or the one that could not be written), and
+    // written (when given) whether this call wrote it.
+    bool KeepDocumentCopy(bool withRevision, QString& path, bool* written = nullptr);
+    // The copy of a refused save (or of a save the session's end waits for): KeepDocumentCopy with
+    // the revision entry of the attempt; logged.
+    bool KeepSaveCopy(QString& path, bool* written = nullptr);
     // Before the document goes (the program ends, another document or a new one replaces it):
     // unsaved work is asked for with the question (yes, no or cancel). Yes saves as the tool bar's
     // "Speichern" does, No drops the work; where nobody can be asked, the work is kept as
@@ -471,11 +482,29 @@ private:
     bool m_bSaveInProgress = false;
     // The moment by which the session's end is done (forever until the order to end).
     QDeadlineTimer m_endOfSession{QDeadlineTimer::Forever};
-    // The copy the order to end wrote of a save in progress; removed when the save stored it.
+    // The copy the order to end wrote of a save in progress; removed when the save stored it (and
+    // the file is still the one written).
     QString m_strEndOfSessionCopy;
-    // The last copy KeepSaveCopy wrote: its file and the document it holds.
-    QString m_strSaveCopyPath;
-    QByteArray m_saveCopyDocument;
+    // A copy KeepDocumentCopy wrote in this run, as the file system knows that file: a file at its
+    // path is that copy while all of it is as it was written.
+    struct KeptCopyFile
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const KeptCopyFile&) const = default;
+    };
+    QHash<QString, KeptCopyFile> m_keptCopies;
+    // The regular file at the path as the file system knows it; none (size -1) when there is none.
+    static KeptCopyFile KeptCopyFileAt(const QString& path);
+    // The file at the path is a copy this program wrote in this run, as it wrote it.
+    bool IsKeptCopyAsWritten(const QString& path) const;
+    // The last copy KeepDocumentCopy wrote: its file, the document it holds (without the copy's
+    // revision entry) and whether it carries one.
+    QString m_strLastCopyPath;
+    QByteArray m_lastCopyDocument;
+    bool m_bLastCopyWithRevision = false;
     bool m_bEndOfSessionPending = false;
     // The end of the session has waited for a write (it is logged once).
     bool m_bEndOfSessionWaited = false;

@@ -17,7 +17,6 @@
 
 #include "PageMessages.h"
 
-#include <QFileInfo>
 
 CUnsavedWork::Snapshot CMirentol32App::DocumentSnapshot()
 {
@@ -64,26 +63,20 @@ int CMirentol32App::KeepUnsavedWork()
 {
     if (!HasUnsavedWork())
         return 1;
-    const QString name =
-        OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
-    // A refused save kept this very document already, with the revision entry of its attempt:
-    // that copy stays as it is.
-    if (m_strSaveCopyPath == GetAppFolder() + name && m_saveCopyDocument == CTqsDataXml::Write(*g_data, false) &&
-        QFileInfo::exists(m_strSaveCopyPath))
+    QString path;
+    bool written = false;
+    if (!KeepDocumentCopy(false, path, &written))
     {
-        m_logger.Warn("%s[%d] the program ends with unsaved work: it is kept in %s", TRACE_FILE, __LINE__,
-                      qUtf8Printable(m_strSaveCopyPath));
-        MarkDocumentKept();
-        return 1;
-    }
-    QString why;
-    if (!g_data->AutoSave(GetAppFolder(), name, false, &why))
-    {
-        m_logger.Error("%s[%d] unsaved work not kept: %s", TRACE_FILE, __LINE__, qUtf8Printable(why));
+        m_logger.Error("%s[%d] unsaved work not kept: %s could not be written", TRACE_FILE, __LINE__,
+                       qUtf8Printable(path));
         return 0;
     }
-    m_logger.Warn("%s[%d] the program ends with unsaved work: the document was written to %s", TRACE_FILE, __LINE__,
-                  qUtf8Printable(GetAppFolder() + name));
+    if (written)
+        m_logger.Warn("%s[%d] the program ends with unsaved work: the document was written to %s", TRACE_FILE,
+                      __LINE__, qUtf8Printable(path));
+    else
+        m_logger.Warn("%s[%d] the program ends with unsaved work: it is kept in %s", TRACE_FILE, __LINE__,
+                      qUtf8Printable(path));
     MarkDocumentKept();
     return 1;
 }

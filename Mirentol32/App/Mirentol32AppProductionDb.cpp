@@ -1117,8 +1117,10 @@ bool CMirentol32App::DeferEndOfSession()
         // as its copy (a kill during the wait loses nothing), other unsaved work as at the end.
         if (m_bSaveInProgress)
         {
+            // Only a copy written for the wait goes again once the save stored the record.
             QString path;
-            if (KeepSaveCopy(path))
+            bool written = false;
+            if (KeepSaveCopy(path, &written) && written)
                 m_strEndOfSessionCopy = path;
         }
         // At the exit the operator decided on the document already: what was not saved then was

@@ -17,11 +17,13 @@
 #include "XMessageBox.h"
 #include "TqsProductionDb.h"
 
+#include "AtomicFile.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 QString CMirentol32App::OrderFileName(const QString& paNo, const QString& vkNo, int positionNo)
@@ -85,40 +87,74 @@ void CMirentol32App::ClearRevisionsIfOrderChanged()
         SecurityData::ClearRevisions(&g_data->m_Security);
 }
 
-bool CMirentol32App::KeepSaveCopy(QString& path)
+CMirentol32App::KeptCopyFile CMirentol32App::KeptCopyFileAt(const QString& path)
 {
+    CMirentol32App::KeptCopyFile file;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return file;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.size = st.st_size;
+    file.modifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return file;
+}
+
+bool CMirentol32App::IsKeptCopyAsWritten(const QString& path) const
+{
+    const auto written = m_keptCopies.constFind(path);
+    return written != m_keptCopies.cend() && KeptCopyFileAt(path) == *written;
+}
+
+bool CMirentol32App::KeepDocumentCopy(bool withRevision, QString& path, bool* written)
+{
+    if (written)
+        *written = false;
+    const QString folder = GetAppFolder();
     const QString name = OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo,
                                        g_data->m_Commission.PositionNo);
-    path = GetAppFolder() + name;
-    // A file of that name already there (an earlier copy of the order, or the file the operator
-    // opened beside the program) is kept under its time, never written over.
-    if (const QFileInfo earlier(path); earlier.exists())
+    path = folder + name;
+    const QByteArray document = CTqsDataXml::Write(*g_data, false);
+    // This very document is kept already (with an attempt's revision entry where one is asked
+    // for), in a file this program wrote and nobody changed since.
+    if (!m_strLastCopyPath.isEmpty() && m_lastCopyDocument == document && (m_bLastCopyWithRevision || !withRevision) &&
+        IsKeptCopyAsWritten(m_strLastCopyPath))
     {
-        const QString stem = path.chopped(4) + QLatin1Char('_') +
-                             earlier.lastModified().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString aside = stem + QStringLiteral(".xml");
-        for (int n = 2; QFileInfo::exists(aside); ++n)
-            aside = stem + QStringLiteral("_%1.xml").arg(n);
-        if (!QFile::rename(path, aside))
-        {
-            m_logger.Error("%s[%d] the copy %s is not written: the file of that name could not be kept as %s", TRACE_FILE,
-                           __LINE__, qUtf8Printable(path), qUtf8Printable(aside));
-            return false;
-        }
-        m_logger.Info("%s[%d] the earlier file %s is kept as %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
-                      qUtf8Printable(aside));
+        path = m_strLastCopyPath;
+        return true;
     }
+    // The copy's own revision entry goes into its text only.
+    const QList<RevisionEntry> revisions = g_data->m_Security.Revisions;
+    if (withRevision)
+        g_data->AddRevision(nullptr);
+    const QByteArray text = withRevision ? CTqsDataXml::Write(*g_data, false) : document;
+    g_data->m_Security.Revisions = revisions;
+    // The first free name: what lies beside the program (the operator's file of the order, an
+    // earlier copy of this run or of another) stays as it is.
+    constexpr int kMostCopiesOfAnOrder = 999;
     QString why;
-    if (!g_data->AutoSave(GetAppFolder(), name, true, &why))
+    if (!Platform::KeepInFileOfItsOwn(folder + name, text, kMostCopiesOfAnOrder, false, path, nullptr, &why))
     {
         m_logger.Error("%s[%d] the copy %s could not be written: %s", TRACE_FILE, __LINE__, qUtf8Printable(path),
                        qUtf8Printable(why));
         return false;
     }
+    if (path != folder + name)
+        m_logger.Info("%s[%d] %s lies beside the program already: it stays as it is", TRACE_FILE, __LINE__,
+                      qUtf8Printable(folder + name));
+    m_keptCopies.insert(path, KeptCopyFileAt(path));
+    m_strLastCopyPath = path;
+    m_lastCopyDocument = document;
+    m_bLastCopyWithRevision = withRevision;
+    if (written)
+        *written = true;
     m_logger.Info("%s[%d] the document was written to %s", TRACE_FILE, __LINE__, qUtf8Printable(path));
-    m_strSaveCopyPath = path;
-    m_saveCopyDocument = CTqsDataXml::Write(*g_data, false);
     return true;
+}
+
+bool CMirentol32App::KeepSaveCopy(QString& path, bool* written)
+{
+    return KeepDocumentCopy(true, path, written);
 }
 
 int CMirentol32App::SaveRecord(int interactive)
@@ -142,9 +178,8 @@ int CMirentol32App::SaveRecord(int interactive)
         return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     };
     // What the database did not take is kept beside the program: the box's text with where it went.
-    const auto keptInFile = [this](const QString& text) {
-        QString copy;
-        const bool kept = KeepSaveCopy(copy);
+    const auto keptInFile = [this](const QString& text, QString copy = QString()) {
+        const bool kept = !copy.isEmpty() || KeepSaveCopy(copy);
         return text + QStringLiteral("\n\n") + FillText(GetString(kept ? IDS_SAVED_TO_FILE : IDS_FILE_NOT_WRITTEN), {copy});
     };
     const auto refuseLocked = [&](const TqsOrderKey& key, const RecordLockHolder& holder) {
@@ -277,9 +312,13 @@ int CMirentol32App::SaveRecord(int interactive)
     const QString endCopy = std::exchange(m_strEndOfSessionCopy, QString());
     if (result == SAVE_ORDER_OK)
     {
-        if (!endCopy.isEmpty() && QFile::remove(endCopy))
+        // Only the file the end wrote goes, as it wrote it.
+        if (!endCopy.isEmpty() && IsKeptCopyAsWritten(endCopy) && QFile::remove(endCopy))
+        {
+            m_keptCopies.remove(endCopy);
             m_logger.Info("%s[%d] the record is stored: the copy %s kept for the session's end is removed", TRACE_FILE,
                           __LINE__, qUtf8Printable(endCopy));
+        }
         m_logger.Debug("%s[%d] locking record", TRACE_FILE, __LINE__);
         // The save took the saved revision's lock row with it; the lock of another record loaded
         // before (and any earlier one not released yet) goes now.
@@ -342,7 +381,8 @@ int CMirentol32App::SaveRecord(int interactive)
         break;
     }
 
-    AppMessageBox(keptInFile(text), MB_OK | icon);
+    // The copy the session's end wrote as this save began is this save's copy.
+    AppMessageBox(keptInFile(text, IsKeptCopyAsWritten(endCopy) ? endCopy : QString()), MB_OK | icon);
     m_logger.Debug("%s[%d] MessageBox displayed", TRACE_FILE, __LINE__);
     return 0;
 }

@@ -248,5 +248,14 @@ private:
     Controls::CResizeLayout m_layout;
     Platform::CMessageMap m_messageMap;
     Platform::CHandOverListener m_handOverListener;
+    // A hand-over's questions are open (before its file is read): another hand-over meanwhile is
+    // the file that read takes.
     bool m_bHandOverQuestionOpen = false;
+    // A road that replaces the document by a file has read it and is not done (its texts too long,
+    // its refusal, the pages' refill): a hand-over meanwhile waits for the road's end.
+    bool m_bDocumentFileRead = false;
+    // A hand-over arrived while one was read: it is offered, as any hand-over is, once no road
+    // that replaces the document is under way.
+    bool m_bHandOverWaiting = false;
+    void OfferWaitingHandOver();
 };

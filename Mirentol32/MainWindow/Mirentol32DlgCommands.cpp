@@ -8,6 +8,7 @@
 #include "FillText.h"
 #include "HandOverTexts.h"
 #include "MainWindowMessages.h"
+#include "MessageVocabulary.h"
 #include "Mirentol32App.h"
 #include "ProcessObjects.h"
 #include "Resource.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -332,8 +334,20 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         return 0;
     raise();
     activateWindow();
+    // A road that replaces the document has read its file already (its texts too long are shown,
+    // its refusal said): what arrives now would be dropped by it. It waits, and is offered as a
+    // hand-over of its own once that road is done.
+    if (m_bDocumentFileRead)
+    {
+        m_logger.Info("%s[%d] a hand-over arrived while a document file is taken over: it is offered afterwards",
+                      TRACE_FILE, __LINE__);
+        m_bHandOverWaiting = true;
+        return 1;
+    }
+    // The hand-over whose question is open reads the file once it is answered: it takes this one.
     if (!noQuestion && m_bHandOverQuestionOpen)
         return 1;
+    const auto offerAfter = qScopeGuard([this] { OfferWaitingHandOver(); });
     bool read = false;
     {
         // The question and the texts too long for the database (asked while the file is read)
@@ -359,4 +373,12 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
     if (CMirentol32App* app = GetMirentol32App())
         app->MarkWorkUnsaved();
     return 1;
+}
+
+void CMirentol32Dlg::OfferWaitingHandOver()
+{
+    if (!m_bHandOverWaiting || m_bDocumentFileRead || m_bHandOverQuestionOpen)
+        return;
+    m_bHandOverWaiting = false;
+    Platform::PostMessage(this, MessageId(MirentolMessage::LoadDpxFile), 0, 0);
 }

@@ -17,6 +17,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 namespace
 {
@@ -223,6 +225,9 @@ int CMirentol32Dlg::ReplaceDocumentByFile(const QString& path, bool* read)
     CTqsData file;
     file.m_pUserUnits = g_data->m_pUserUnits;
     QString why;
+    // A hand-over that arrives from the read on finds the document taken: it waits for this road.
+    const auto offerAfter = qScopeGuard([this] { OfferWaitingHandOver(); });
+    const QScopedValueRollback<bool> fileTaken(m_bDocumentFileRead, true);
     const bool fileRead = file.ReadXml(path, &why) != 0;
     if (fileRead && !AgreeToTextsTooLong(file))
         return 0;

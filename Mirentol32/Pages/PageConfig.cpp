@@ -321,6 +321,8 @@ int CPageConfig::setData()
     }
     if (m_pPrograms)
         m_pPrograms->Load(QString());
+    // Settings that the file could not take (typed here or on an output page of "Skala") stay in
+    // force: the settings object reads no older file over them.
     if (m_pSettings)
         m_pSettings->Load(CProgramSettings::DefaultPath());
     FillUnitGrid();

@@ -232,6 +232,57 @@ TEST_P(OutputSettingsKept, EveryRoadThatFillsThePageAgainStoresWhatWasTyped)
     App().UnlockLoadedRecord();
 }
 
+// Settings that "Mirentol32.cfg" could not take (a folder stands in its place) stay in force for
+// every page that shares them: another output page entered, or the settings page, reads no older
+// file over them; once the file can be written again, the next leave writes what was typed.
+TEST_P(OutputSettingsKept, SettingsTheFileCouldNotTakeStayWhenAnotherPageIsEntered)
+{
+    const QString file = CProgramSettings::DefaultPath();
+    const QString notSaved =
+        QStringLiteral("Die Einstellungen konnten nicht in \"%1\" gespeichert werden.\nSie gelten bis zum Ende des Programms.")
+            .arg(QDir::toNativeSeparators(file));
+    const struct
+    {
+        const char* name;
+        std::function<void()> enter;
+        QStringList asked;
+    } roads[] = {
+        {"another output page", [this] { OpenOutputSettings(kSettingsPlotter); }, {notSaved}},
+        {"the settings page", [this] { m_dlg->ActivatePage(&m_dlg->m_pageConfig); Settle(); }, {notSaved}},
+    };
+    int typed = 1700;
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        ASSERT_NO_FATAL_FAILURE(OpenOutputSettings(kSettingsEps));
+        ++typed;
+        const QString offset = QString::number(typed);
+        const QString name = QStringLiteral("Skala_[PA]_%1.eps").arg(typed);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(EpsField(CScaleRendererConfigDlg::IDC_XOFFSET), offset));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(EpsField(CScaleRendererEpsConfigDlg::IDC_FILENAME), name));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file));
+        road.enter();
+        EXPECT_EQ(TakeAsked(), road.asked);
+        EXPECT_EQ(g_settings->m_epsRenderer.XOffset, typed) << "the settings in force";
+        EXPECT_EQ(g_settings->m_epsRenderer.FileName, name);
+
+        // The place is free again: the page shows what was typed, and the next leave writes it.
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        ASSERT_NO_FATAL_FAILURE(OpenOutputSettings(kSettingsEps));
+        EXPECT_EQ(EpsField(CScaleRendererConfigDlg::IDC_XOFFSET)->text(), offset);
+        EXPECT_EQ(EpsField(CScaleRendererEpsConfigDlg::IDC_FILENAME)->text(), name);
+        m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+        Settle();
+        EXPECT_EQ(TakeAsked(), QStringList());
+        const CProgramSettings stored = Stored();
+        EXPECT_EQ(stored.m_epsRenderer.XOffset, typed);
+        EXPECT_EQ(stored.m_epsRenderer.FileName, name);
+    }
+    App().UnlockLoadedRecord();
+}
+
 // The plotter's pens: "Speichern" keeps the row typed right and says once, in its own words, the
 // row the check leaves out; the page shows the rows kept; a second "Speichern" says nothing more.
 TEST_P(OutputSettingsKept, APenRowLeftOutIsSaidOnceWhenThePageIsFilledAgain)

@@ -390,7 +390,7 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     ASSERT_EQ(App().LoadRecord(kSecond, 1), 1);
     ForeignLock(kFirst, QStringLiteral("schulz"));
     // A file of the copy's name lies beside the program already (the file the operator opened, or an
-    // earlier copy of the order): it is kept, not written over.
+    // earlier copy of the order): it stays as it is, under its name.
     ProgramFolder().Write(QStringLiteral("100200_300400_0010.xml"), "<earlier/>");
     CTqsProductionDb::SetOrderKey(*g_data, kFirst);
     g_data->m_Commission.Remarks = QStringLiteral("neu");
@@ -400,13 +400,14 @@ TEST_P(RecordCommands, SaveOverAnotherUsersLockStoresNothing)
     EXPECT_TRUE(asked[0].contains(QLatin1String("Benutzer: schulz Computer: PC-7"))) << qPrintable(asked[0]);
     EXPECT_EQ(Cli(QStringLiteral("SELECT Remarks FROM tqs_orders WHERE POSI=10")), QStringList{QStringLiteral("stored 0")});
     EXPECT_EQ(App().m_LockedRecordKey, kSecond) << "the program's own lock stays";
-    // The work the database refused is kept beside the program, as by every refused save.
-    const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"));
+    // The work the database refused is kept beside the program, as by every refused save, under
+    // the first free name, which the box names.
+    const QString copy = ProgramFolder().File(QStringLiteral("100200_300400_0010_2.xml"));
     EXPECT_TRUE(asked[0].endsWith(QStringLiteral("\n\nDie Daten wurden in die Datei %1 geschrieben.").arg(copy))) << qPrintable(asked[0]);
     EXPECT_TRUE(TestSupport::ReadFile(copy).contains("neu"));
-    const QStringList kept = QDir(ProgramFolder().Path()).entryList({QStringLiteral("100200_300400_0010_*.xml")});
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(TestSupport::ReadFile(ProgramFolder().File(kept[0])), QByteArray("<earlier/>"));
+    EXPECT_EQ(TestSupport::ReadFile(ProgramFolder().File(QStringLiteral("100200_300400_0010.xml"))), QByteArray("<earlier/>"));
+    EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({QStringLiteral("100200_300400_0010*")}),
+              (QStringList{QStringLiteral("100200_300400_0010.xml"), QStringLiteral("100200_300400_0010_2.xml")}));
 }
 
 // Held is what the lock table says: the record this program believes it holds, loaded again, takes

@@ -26,6 +26,8 @@
 #include "TqsData.h"
 
 #include "BusyWork.h"
+#include "MessageVocabulary.h"
+#include "TestSupport.h"
 #include "OtherBench.h"
 
 #include <QAbstractButton>
@@ -244,6 +246,84 @@ TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheWorkIsKeptBesideTheProgram)
         ASSERT_EQ(kept.ReadXml(copy), 1) << copy.toStdString();
         EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
         EXPECT_EQ(StoredRemark(kReplacingWorkKey), kReplacingStoredRemark);
+    }
+    App().UnlockLoadedRecord();
+}
+
+// Where nobody can be asked, the copy takes a name of its own beside the program and leaves what
+// lies there as it is: the operator's XML file of the order (under the very name "XML-Datei
+// speichern" proposes), an earlier refused save's copy with its attempt's revision entry, and the
+// copy of another unsaved new document. The trace log names the file written.
+TEST_P(ReplacingTheDocument, WhereNobodyIsAskedTheCopyTakesANewNameAndLeavesWhatLiesThere)
+{
+    const struct
+    {
+        const char* name;
+        // Leaves a file of the order's name beside the program, and the document with the
+        // operator's work in it.
+        std::function<void()> before;
+    } cases[] = {
+        {"the operator's XML file of the order",
+         [this] {
+             ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Remarks()->setPlainText(QStringLiteral("als Datei gespeichert"));
+             const DocumentFileAnswerer previous = InstallDocumentFileAnswerer(
+                 [this](const DocumentFileRequest& request) { return ProgramFolder().File(request.proposedName); });
+             m_dlg->OnCommand(57603, 0);
+             InstallDocumentFileAnswerer(previous);
+         }},
+        {"an earlier refused save's copy",
+         [this] {
+             ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+             m_dlg->ActivatePage(&m_dlg->m_pageOrder);
+             Remarks()->setPlainText(QStringLiteral("nicht gespeichert"));
+             ASSERT_TRUE(FailingTrigger(QStringLiteral("tqs_orders"), QStringLiteral("INSERT"),
+                                        QStringLiteral("NEW.KOMN='%1'").arg(kReplacingWorkKey.KOMN)));
+             Answerer().answers = {IDYES};
+             EXPECT_EQ(App().SaveRecord(1), 0);
+             ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER fail_tqs_orders_insert")));
+         }},
+        {"another unsaved new document's copy",
+         [this] {
+             App().NewDocument(0);
+             Remarks()->setPlainText(QStringLiteral("erstes neues Dokument"));
+             const ShellTest::NobodyAsked nobody = ShellTest::WhereNobodyIsAsked().first();
+             nobody.arrange();
+             App().NewDocument(1);
+             nobody.restore();
+             ASSERT_EQ(g_data->m_Commission.VkNo, QStringLiteral("0"));
+         }},
+    };
+    for (const ShellTest::NobodyAsked& nobody : ShellTest::WhereNobodyIsAsked())
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(nobody.name) + ", " + c.name);
+            for (const QString& file : QDir(ProgramFolder().Path()).entryList({QStringLiteral("*_*_*.xml")}))
+                QFile::remove(ProgramFolder().File(file));
+            ASSERT_NO_FATAL_FAILURE(c.before());
+            TakeAsked();
+            const QString name =
+                CMirentol32App::OrderFileName(g_data->m_Commission.PaNo, g_data->m_Commission.VkNo, g_data->m_Commission.PositionNo);
+            const QString there = ProgramFolder().File(name);
+            const QByteArray lying = TestSupport::ReadFile(there);
+            ASSERT_FALSE(lying.isEmpty()) << name.toStdString();
+            // The operator goes on working; then the document gives way where nobody is asked.
+            Remarks()->setPlainText(kReplacingTypedRemark);
+            nobody.arrange();
+            const int loaded = App().LoadRecord(kReplacingNextKey, 1);
+            nobody.restore();
+            EXPECT_EQ(loaded, 1);
+            EXPECT_EQ(TakeAsked(), QStringList());
+            const QString copyName = name.chopped(4) + QStringLiteral("_2.xml");
+            EXPECT_EQ(QDir(ProgramFolder().Path()).entryList({name.chopped(4) + QLatin1Char('*')}), (QStringList{name, copyName}));
+            EXPECT_EQ(TestSupport::ReadFile(there), lying) << "the file that lay there is as it was";
+            CTqsData kept;
+            ASSERT_EQ(kept.ReadXml(ProgramFolder().File(copyName)), 1);
+            EXPECT_EQ(kept.m_Commission.Remarks, kReplacingTypedRemark);
+            EXPECT_FALSE(LogLinesWith(ProgramFolder().File(copyName)).filter(QStringLiteral("unsaved work")).isEmpty());
+        }
     }
     App().UnlockLoadedRecord();
 }
@@ -497,6 +577,72 @@ TEST_P(ReplacingTheDocument, AHandOverWithTextsTooLongSaysWhichAndTakesThemShort
         ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM tqs_orders WHERE KOMN='081906'")));
         App().UnlockLoadedRecord();
     }
+}
+
+// The selection program hands a second document over while the texts of the first (a hand-over,
+// or a file opened) are shown: the texts' road ends with what it read, and the second is then
+// offered with the hand-over's question as any hand-over is (naming the work it would replace
+// where the first was taken), and taken on the operator's answer.
+TEST_P(ReplacingTheDocument, AHandOverWhileTheTextsAreShownIsOfferedAfterThem)
+{
+    const QString handOver = ProgramFolder().File(QLatin1String(CMirentol32Dlg::HandOverFileName));
+    const QString opened = ProgramFolder().File(QStringLiteral("Auftrag.xml"));
+    const auto writeLong = [](const QString& path) {
+        CTqsData first;
+        ReplacingFillOrder(first, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081906"), 1, 0});
+        first.m_Devices[0].TagNo = QStringLiteral("FIC-4711 Durchflussmessung Kuehlwasserruecklauf Halle 3 Linie A, Pumpe 2");
+        ASSERT_EQ(first.WriteXml(path, false, false), 1);
+    };
+    // The second hand-over as the selection program makes it: its file, then its message.
+    const auto handOverSecond = [this, handOver] {
+        CTqsData second;
+        ReplacingFillOrder(second, TqsOrderKey{QStringLiteral("471100"), QStringLiteral("081907"), 1, 0});
+        ASSERT_EQ(second.WriteXml(handOver, false, false), 1);
+        Platform::PostMessage(m_dlg.get(), MessageId(MirentolMessage::LoadDpxFile), 0, 0);
+        // Delivered while the texts are shown.
+        QCoreApplication::sendPostedEvents(m_dlg.get(), 0);
+    };
+    const QString takeIt = App().GetString(310);
+    const QString firstsWork = FillText(App().GetString(4586), {QStringLiteral("471100"), QStringLiteral("081906"), QStringLiteral("1")});
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        bool take; // the texts shortened are taken
+        QList<uint32_t> answers;
+        QStringList asked;
+    } roads[] = {
+        {"a hand-over, its texts taken", [&] { writeLong(handOver); m_dlg->LoadHandOverFile(handOver, 0); }, true,
+         {IDYES, IDNO}, {takeIt, firstsWork}},
+        {"a hand-over, its texts declined", [&] { writeLong(handOver); m_dlg->LoadHandOverFile(handOver, 0); }, false,
+         {IDYES, IDYES}, {takeIt, takeIt}},
+        {"a file opened, its texts taken", [&] { writeLong(opened); m_dlg->OpenDocumentFile(opened); }, true,
+         {IDYES}, {takeIt}},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        ASSERT_NO_FATAL_FAILURE(LoadWorkRecord());
+        QString shownWith;
+        WhenDialogShows("CHandOverTextsDlg", {[&](QDialog* dialog) {
+                            handOverSecond();
+                            shownWith = g_data->m_Commission.VkNo;
+                            if (road.take)
+                                QTest::mouseClick(Platform::FindControl<QPushButton>(dialog, IDOK), Qt::LeftButton);
+                        }});
+        Answerer().answers = road.answers;
+        road.open();
+        EXPECT_EQ(shownWith, kReplacingWorkKey.KOMN) << "nothing taken while the texts are shown";
+        EXPECT_EQ(g_data->m_Commission.VkNo, road.take ? QStringLiteral("081906") : kReplacingWorkKey.KOMN);
+        // The second is offered once the first road is done.
+        Settle();
+        EXPECT_EQ(TakeAsked(), road.asked);
+        EXPECT_EQ(DialogsShown(), 1);
+        EXPECT_EQ(g_data->m_Commission.VkNo, QStringLiteral("081907"));
+        EXPECT_TRUE(App().HasUnsavedWork()) << "the hand-over taken is the operator's work";
+        QFile::remove(handOver);
+    }
+    App().UnlockLoadedRecord();
 }
 
 // Text that reaches a field while a save waits for another bench (a character an input method

@@ -13,14 +13,18 @@
 
 #include "MessageVocabulary.h"
 #include "TqsData.h"
+#include "TqsDataXml.h"
+#include "TqsProductionDb.h"
 
 #include "ProgramInfo.h"
 #include "Prompt.h"
 #include "RecordingAnswerer.h"
+#include "TestSupport.h"
 #include "RegisteredMessages.h"
 #include "XMessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -42,6 +46,8 @@ namespace
 const TqsOrderKey kSessionKey{QStringLiteral("470012"), QStringLiteral("815001"), 3, 0};
 // Another position of the same order.
 const TqsOrderKey kOtherSessionKey{QStringLiteral("470012"), QStringLiteral("815001"), 4, 0};
+// The file a copy of the record takes beside an XML file of its order's name.
+const QString kSessionCopyName = QStringLiteral("470012_815001_0003_2.xml");
 
 // The whole program in a child of the test: its settings and the production database's data link
 // in a program folder of its own (prepare adds files there), its boxes shown as windows, as on a
@@ -165,8 +171,12 @@ TEST(SessionEndChild, ProgramWithABoxOpen)
 // kept copy goes), loads the record under its lock (prints "loaded <result>" and "revisions <n>"),
 // changes it, and once the file that MIRENTOL_TEST_SESSION_GO names exists saves it as the
 // automation does (prints "saving", then "saved <result>"); prints "exit <code>" when the program
-// has ended, then what its folder keeps of the record: "copy <revisions> <last revision's user>
-// <remarks>" or "copy none". MIRENTOL_TEST_SESSION_BOUND_MS gives the session's end another bound.
+// has ended, then what its folder keeps of the record: "copy <file>: <revisions> <last revision's
+// user> <remarks>" for each copy (", named in the log" when the trace log names it) or "copy none",
+// and "folder seen".
+// With MIRENTOL_TEST_SESSION_OPERATORS_FILE the operator saved the record as an XML file of its
+// order's name beside the program before (prints "operator's file kept" when it is there as it
+// was). MIRENTOL_TEST_SESSION_BOUND_MS gives the session's end another bound.
 TEST(SessionEndChild, ProgramSavingARecord)
 {
     const QString link = qEnvironmentVariable("MIRENTOL_TEST_SESSION_SAVE_LINK");
@@ -176,18 +186,47 @@ TEST(SessionEndChild, ProgramSavingARecord)
     if (const int bound = qEnvironmentVariableIntValue("MIRENTOL_TEST_SESSION_BOUND_MS"); bound > 0)
         CMirentol32App::SetEndOfSessionBound(bound);
     const QString copyName = CMirentol32App::OrderFileName(kSessionKey.BARC, kSessionKey.KOMN, kSessionKey.POSI);
-    const auto printCopy = [&copyName](ShellTest::ShellFolder& folder) {
-        CTqsData copy;
-        if (!QFile::exists(folder.File(copyName)) || copy.ReadXml(folder.File(copyName)) != 1)
+    QByteArray operatorsFile;
+    if (qEnvironmentVariableIsSet("MIRENTOL_TEST_SESSION_OPERATORS_FILE"))
+    {
+        CTqsData saved;
+        saved.NewDocument(false);
+        CTqsProductionDb::SetOrderKey(saved, kSessionKey);
+        saved.m_Commission.Remarks = QStringLiteral("vom Bediener gespeichert");
+        operatorsFile = CTqsDataXml::Write(saved, false);
+    }
+    const auto keepOperatorsFile = [&](ShellTest::ShellFolder& folder) {
+        if (!operatorsFile.isEmpty())
+            folder.Write(copyName, operatorsFile);
+    };
+    const auto printCopies = [&](ShellTest::ShellFolder& folder) {
+        const QStringList logged = folder.LogLines();
+        bool any = false;
+        for (const QString& file : QDir(folder.Path()).entryList({copyName.chopped(4) + QLatin1Char('*')}, QDir::Files, QDir::Name))
         {
-            std::cout << "copy none" << std::endl;
-            return;
+            const QString path = folder.File(file);
+            if (!operatorsFile.isEmpty() && file == copyName && TestSupport::ReadFile(path) == operatorsFile)
+            {
+                std::cout << "operator's file kept" << std::endl;
+                continue;
+            }
+            any = true;
+            CTqsData copy;
+            if (copy.ReadXml(path) != 1)
+            {
+                std::cout << "copy " << qPrintable(file) << ": unreadable" << std::endl;
+                continue;
+            }
+            std::cout << "copy " << qPrintable(file) << ": " << copy.m_Security.Revisions.size() << ' '
+                      << qPrintable(copy.GetLastRevisionUser()) << ' ' << qPrintable(copy.m_Commission.Remarks)
+                      << (logged.filter(path).isEmpty() ? "" : ", named in the log") << std::endl;
         }
-        std::cout << "copy " << copy.m_Security.Revisions.size() << ' ' << qPrintable(copy.GetLastRevisionUser()) << ' '
-                  << qPrintable(copy.m_Commission.Remarks) << std::endl;
+        if (!any)
+            std::cout << "copy none" << std::endl;
+        std::cout << "folder seen" << std::endl;
     };
     int stage = 0;
-    RunProgramInChild(link, {}, [&](CMirentol32App& app) {
+    RunProgramInChild(link, keepOperatorsFile, [&](CMirentol32App& app) {
         if (stage == 0 && app.m_pMainDlg && app.m_pMainDlg->isVisible())
         {
             stage = 1;
@@ -204,7 +243,7 @@ TEST(SessionEndChild, ProgramSavingARecord)
             std::cout << "saving" << std::endl;
             std::cout << "saved " << app.SaveRecord(0) << std::endl;
         }
-    }, printCopy);
+    }, printCopies);
 }
 
 // Runs only as a child of the test below. Loads the record under its lock (prints "loaded <result>"),
@@ -311,6 +350,48 @@ TEST_P(SessionEnd, TheEndDuringTheExitsReleaseReleasesAndKeepsNothingDropped)
     EXPECT_EQ(LockRows(), QStringList()) << "no lock of the ended program is left";
 }
 
+// The session ends (SIGTERM) while the operator has changed the record loaded, beside an XML file of
+// the record's order name that the operator saved: the work is kept in a file of its own, named in
+// the trace log, and the operator's file stays as it was.
+TEST_P(SessionEnd, TheEndKeepsUnsavedWorkBesideTheOperatorsFileOfTheOrder)
+{
+    if (GetEngine() != DbTest::Engine::SQLite)
+        GTEST_SKIP() << "what lies beside the program does not depend on the engine";
+    ASSERT_TRUE(StoreOrder(kSessionKey));
+    ChildProgram child(QStringLiteral("SessionEndChild.ProgramSavingARecord"),
+                       {{QStringLiteral("MIRENTOL_TEST_SESSION_SAVE_LINK"), Database().WriteDataLink(QStringLiteral("session.udl"))},
+                        {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), Folder() + QStringLiteral("/never")},
+                        {QStringLiteral("MIRENTOL_TEST_SESSION_OPERATORS_FILE"), QStringLiteral("1")}});
+    ASSERT_TRUE(child.started);
+    // The record loaded, with its revisions: the program then holds the operator's change.
+    const QRegularExpression loadedLine(QStringLiteral("loaded 1\nrevisions (\\d+)\n"));
+    QRegularExpressionMatch loaded;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(loaded = loadedLine.match(QString::fromUtf8(child.output))).hasMatch() &&
+           child.process.state() == QProcess::Running && clock.elapsed() < 60000)
+    {
+        child.process.waitForReadyRead(1000);
+        child.output += child.process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(loaded.hasMatch()) << child.output.constData() << child.process.readAllStandardError().constData();
+    const QString revisions = loaded.captured(1);
+    ::kill(static_cast<pid_t>(child.process.processId()), SIGTERM);
+    QElapsedTimer sinceOrder;
+    sinceOrder.start();
+    EXPECT_TRUE(child.process.waitForFinished(CMirentol32App::EndOfSessionBound() + 30000));
+    child.Ended(sinceOrder);
+    const qsizetype exit = child.output.indexOf("exit 0\n");
+    ASSERT_GE(exit, 0) << child.output.constData();
+    const QString folder = QString::fromUtf8(child.output.mid(exit + 7, child.output.indexOf("folder seen\n") - exit - 7));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^operator's file kept\ncopy %1: %2 \\S* beim Abmelden, named in the log\n$")
+                                       .arg(QRegularExpression::escape(kSessionCopyName), revisions))
+                    .match(folder)
+                    .hasMatch())
+        << qPrintable(folder);
+    EXPECT_EQ(LockRows(), QStringList()) << "no lock of the ended program is left";
+}
+
 TEST_P(SessionEnd, ABoxOpenDoesNotKeepTheProgramFromEnding)
 {
     ASSERT_TRUE(StoreOrder(kSessionKey));
@@ -366,7 +447,8 @@ TEST_P(SessionEnd, ABoxOpenDoesNotKeepTheProgramFromEnding)
 }
 
 // A program that saves a record (SessionEndChild.ProgramSavingARecord) while another bench writes
-// it, and the order to end 1.5 s into the save's wait.
+// it, and the order to end 1.5 s into the save's wait. The operator saved the record as an XML
+// file of its order's name beside the program before ("XML-Datei speichern" proposes that name).
 class SessionEndDuringASave : public SessionEnd
 {
 protected:
@@ -380,6 +462,13 @@ protected:
         int copyRevisionsMeanwhile = -1;
         // The loaded record's revisions.
         int loadedRevisions = -1;
+        // What the child printed of the program folder after the program's end.
+        QByteArray FolderAtTheEnd() const
+        {
+            const qsizetype at = output.indexOf("exit 0\n");
+            const qsizetype end = output.indexOf("folder seen\n", at);
+            return at < 0 || end < 0 ? QByteArray() : output.mid(at + 7, end - at - 7);
+        }
     };
     // releaseAfterOrder: the other bench lets go 1 s after the order to end (the save then goes
     // on); otherwise only once the save has given up. boundMs: the end's bound (0: the program's).
@@ -394,6 +483,7 @@ protected:
                                {{QStringLiteral("MIRENTOL_TEST_SESSION_SAVE_LINK"), link},
                                 {QStringLiteral("MIRENTOL_TEST_SESSION_GO"), go},
                                 {QStringLiteral("MIRENTOL_TEST_SESSION_BOUND_MS"), QString::number(boundMs)},
+                                {QStringLiteral("MIRENTOL_TEST_SESSION_OPERATORS_FILE"), QStringLiteral("1")},
                                 {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}},
                                false);
         if (!child.waitForStarted(10000))
@@ -422,7 +512,8 @@ protected:
             run.output += child.readAllStandardOutput();
         EXPECT_TRUE(run.output.contains("loaded 1\n")) << run.output.constData();
         run.loadedRevisions = valueAfter("revisions").toInt();
-        const QString copy = valueAfter("folder") + CMirentol32App::OrderFileName(kSessionKey.BARC, kSessionKey.KOMN, kSessionKey.POSI);
+        // The order's name is the operator's file: the copy takes the next.
+        const QString copy = valueAfter("folder") + kSessionCopyName;
         EXPECT_EQ(LockRows().size(), 1) << "the program holds the record";
         QElapsedTimer sinceOrder;
         {
@@ -465,8 +556,9 @@ protected:
 };
 
 // The session ends while a save waits for another bench that lets go soon: the work is kept beside
-// the program before the wait (a kill meanwhile loses nothing), the end waits for the save, which
-// stores the record (the copy then goes again), takes no lock again and leaves none.
+// the program before the wait (a kill meanwhile loses nothing) in a file of its own, the end waits
+// for the save, which stores the record (the copy then goes again), takes no lock again and leaves
+// none. The operator's file of the order's name stays as it was, under its name.
 TEST_P(SessionEndDuringASave, ASaveInProgressIsWaitedForAndLeavesNoLock)
 {
     ASSERT_TRUE(StoreOrder(kSessionKey));
@@ -474,7 +566,8 @@ TEST_P(SessionEndDuringASave, ASaveInProgressIsWaitedForAndLeavesNoLock)
     EXPECT_TRUE(run.ended) << run.output.constData();
     EXPECT_EQ(run.copyRevisionsMeanwhile, run.loadedRevisions + 1) << "kept with the attempt's entry before the wait";
     EXPECT_TRUE(run.output.contains("saved 1\n")) << run.output.constData();
-    EXPECT_TRUE(run.output.contains("copy none\n")) << "the record is stored: " << run.output.constData();
+    // The folder after the end: the record is stored.
+    EXPECT_EQ(run.FolderAtTheEnd(), "operator's file kept\ncopy none\n") << run.output.constData();
     EXPECT_TRUE(LockRows().isEmpty()) << "no lock of the ended program is left";
     EXPECT_EQ(StoredRemarks(), QStringLiteral("beim Abmelden"));
 }
@@ -482,7 +575,8 @@ TEST_P(SessionEndDuringASave, ASaveInProgressIsWaitedForAndLeavesNoLock)
 // The session ends while a save waits for another bench that holds the record past the server's
 // lock-wait time: the save is given up within the end's bound (here 24 s), the end releases the
 // record's lock and the program ends within the bound; the work stays kept beside the program as a
-// refused save keeps it, with the revision entry of the attempt.
+// refused save keeps it, with the revision entry of the attempt, in one file of its own beside the
+// operator's, which stays as it was.
 TEST_P(SessionEndDuringASave, ASaveWaitingPastTheLockWaitTimeEndsWithinTheBound)
 {
     ASSERT_TRUE(StoreOrder(kSessionKey));
@@ -493,10 +587,11 @@ TEST_P(SessionEndDuringASave, ASaveWaitingPastTheLockWaitTimeEndsWithinTheBound)
     EXPECT_LE(run.endMs, kBoundMs) << "the end took " << run.endMs << " ms";
     EXPECT_EQ(run.copyRevisionsMeanwhile, run.loadedRevisions + 1) << "kept with the attempt's entry before the wait";
     EXPECT_TRUE(run.output.contains("saved 0\n")) << run.output.constData();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("copy %1 %2 beim Abmelden\n")
+    EXPECT_EQ(run.FolderAtTheEnd(), QStringLiteral("operator's file kept\ncopy %1: %2 %3 beim Abmelden, named in the log\n")
+                                        .arg(kSessionCopyName)
                                         .arg(run.loadedRevisions + 1)
                                         .arg(Platform::UserName())
-                                        .toUtf8()))
+                                        .toUtf8())
         << run.output.constData();
     EXPECT_TRUE(LockRows().isEmpty()) << "no lock of the ended program is left";
     EXPECT_EQ(StoredRemarks(), before);

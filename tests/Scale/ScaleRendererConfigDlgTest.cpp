@@ -385,18 +385,22 @@ TEST_F(ScaleConfigPageTest, EnterMovesOnAndEscapeIsSwallowed)
 }
 
 // The box says that the settings hold until the program ends: the page filled again shows them,
-// and the next output takes them.
+// another page that shares them reads no older file over them, and the next output takes them.
 TEST_F(ScaleConfigPageTest, ASaveThatFailsIsReportedAndTheSettingsStay)
 {
     Platform::CDefaultButtonAnswerer answerer;
     const Platform::CPromptAnswererScope scope(&answerer);
     auto page = MakePage<CScaleRendererFobaConfigDlg>();
+    auto other = MakePage<CScaleRendererEpsConfigDlg>();
     page->SetSettingsFile(m_dir.filePath(QStringLiteral("missing/Mirentol32.cfg")));
+    other->SetSettingsFile(page->GetSettingsFile());
     page->setData();
     SetPageText(page.get(), CScaleRendererFobaConfigDlg::IDC_LASERWIDTH, QStringLiteral("42"));
     page->getData();
     ASSERT_EQ(answerer.asked.size(), 1);
     EXPECT_TRUE(answerer.asked[0].text.contains(QStringLiteral("missing")));
+    other->setData();
+    EXPECT_EQ(m_settings.m_fobaRenderer.LaserWidth, 42) << "another page filled";
     page->setData();
     EXPECT_EQ(PageText(page.get(), CScaleRendererFobaConfigDlg::IDC_LASERWIDTH), QStringLiteral("42"));
     EXPECT_EQ(m_settings.m_fobaRenderer.LaserWidth, 42);

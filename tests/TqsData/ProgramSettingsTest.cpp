@@ -5,6 +5,7 @@
 #include "TraceLog.h"
 #include "WinAppEx.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -515,6 +516,9 @@ TEST(ProgramSettings, BadFilesLeaveTheDefaults)
     TempDir dir;
     const QString file = dir.File(QStringLiteral("Mirentol32.cfg"));
     const CProgramSettings defaults;
+    // Each rejected file is kept in a copy of its own; loaded again (the page filled again), the
+    // same file is kept once.
+    QStringList copies;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -522,11 +526,18 @@ TEST(ProgramSettings, BadFilesLeaveTheDefaults)
         CProgramSettings s = ChangedSettings();
         EXPECT_FALSE(s.Load(file));
         ExpectSameSettings(s, defaults);
+        EXPECT_FALSE(s.Load(file));
         // The file is left as it was, and a copy beside it survives the next save.
         EXPECT_EQ(TestSupport::ReadFile(file), c.content);
         EXPECT_TRUE(s.Save(file));
-        EXPECT_EQ(TestSupport::ReadFile(file + QStringLiteral(".bad")), c.content);
+        copies << (copies.isEmpty() ? QStringLiteral("Mirentol32.cfg.bad")
+                                    : QStringLiteral("Mirentol32.cfg_%1.bad").arg(copies.size() + 1));
+        EXPECT_EQ(TestSupport::ReadFile(dir.File(copies.last())), c.content);
     }
+    // An earlier file's copy stays as it was.
+    EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("*.bad")}, QDir::Files).size(), copies.size());
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(TestSupport::ReadFile(dir.File(copies[i])), cases[i].content) << qPrintable(copies[i]);
 }
 
 TEST(ProgramSettings, OneLogLineNamesTheBadFile)
