@@ -1,6 +1,13 @@
 #include "AtomicFile.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -26,6 +33,43 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     file.cancelWriting();
     if (error)
         *error = reason;
+    return false;
+}
+
+bool WriteNewPrivateFile(const QString& path, const QByteArray& data, QString* error, bool* exists)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (exists)
+        *exists = false;
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+    {
+        if (exists)
+            *exists = errno == EEXIST;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    qint64 written = 0;
+    while (written < data.size())
+    {
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    // A short write without an error is a full disk.
+    const bool complete = written == data.size() && ::fsync(fd) == 0;
+    const int savedErrno = written == data.size() ? errno : (errno != 0 ? errno : ENOSPC);
+    ::close(fd);
+    if (complete)
+        return true;
+    ::unlink(name.constData());
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(savedErrno));
     return false;
 }
 } // namespace Platform
