@@ -506,18 +506,23 @@ void CDastropeDlg::UpdateTitle()
 
 QString CDastropeDlg::SelectionGoingQuestion(int questionId, bool* canSave)
 {
+    TakePageEntries();
+    const bool exit = questionId == IDS_SAVE_BEFORE_EXIT;
+    if (!m_unsavedWork.HasWork())
+    {
+        // The selection is in its file: only the customer and the reference are in none, and no save
+        // would keep them. They go, or the operator stays with them.
+        *canSave = false;
+        return GetAppString(IDS_CUSTOMER_NOT_IN_FILE) + QStringLiteral("\n\n") +
+               GetAppString(exit ? IDS_TEXTS_LOST_ON_EXIT : IDS_TEXTS_LOST_ON_REPLACING);
+    }
     // Only a device chosen for the task as it stands can be saved: without one, "Yes" would end in
     // the save's refusal, so the question says so and offers what can be done.
-    TakePageEntries();
     *canSave = m_pageResults->ChosenResult() != nullptr;
-    QString text = GetAppString(*canSave ? questionId
-                                         : (questionId == IDS_SAVE_BEFORE_EXIT ? IDS_NO_DEVICE_BEFORE_EXIT
-                                                                               : IDS_NO_DEVICE_BEFORE_REPLACING));
+    QString text = GetAppString(
+        *canSave ? questionId : (exit ? IDS_NO_DEVICE_BEFORE_EXIT : IDS_NO_DEVICE_BEFORE_REPLACING));
     // The customer and the reference are work, but no file keeps them.
-    QString customer;
-    QString reference;
-    SplitDocumentCustomer(&customer, &reference);
-    if (!customer.isEmpty() || !reference.isEmpty())
+    if (HasTypedCustomerText())
         text += QStringLiteral("\n\n") + GetAppString(IDS_CUSTOMER_NOT_IN_FILE);
     return text;
 }

@@ -65,7 +65,8 @@ public:
     bool AgreeToSelectionGoing(int questionId);
     // The question before the selection goes: questionId's text, or, without a device chosen for
     // the task as it stands (canSave false), the question that says so; either names the customer
-    // and reference that no file keeps.
+    // and reference that no file keeps. When the selection is in its file and only the customer and
+    // the reference are in none, the question says that they go (canSave false: nothing to save).
     QString SelectionGoingQuestion(int questionId, bool* canSave);
     // Stores what the current page holds, as leaving it does, before a command replaces the
     // document and shows the page anew: what was typed on the settings page is kept (and written)

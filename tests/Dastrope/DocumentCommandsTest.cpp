@@ -54,6 +54,8 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 using namespace DastropeTest;
 
 namespace
@@ -883,10 +885,10 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
 }
 
 // The customer and the reference, which no file holds, are work all the same, also after a save:
-// typed alone they mark the title, "Speichern" writes the selection and leaves the mark, and the
-// question before the selection goes (the exit, "Neu", a load) says once that the file does not keep
-// them: "Cancel" stays with them, "Yes" saves the selection into the file asked for and goes on
-// without them, "No" goes on.
+// typed alone they mark the title, "Speichern" writes the selection and leaves the mark, and before
+// the selection goes (the exit, "Neu", a load) one question says that the file does not keep them:
+// nothing is left to save, so "OK" goes on without them and "Cancel" stays with them. (Together with
+// a change of the selection, the question asks to save it and names them too: see above.)
 TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
 {
     m_main->show();
@@ -901,16 +903,19 @@ TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
         const char* text;
         Road road;
         int question;
-    } cases[] = {
-        {"customer, exit", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::Exit, 248},
-        {"reference, exit", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Exit, 248},
-        {"customer, Neu", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::New, 249},
-        {"reference, load", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Load, 249}};
+    } cases[] = {{"customer, exit", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::Exit,
+                  Dastrope::IDS_TEXTS_LOST_ON_EXIT},
+                 {"reference, exit", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Exit,
+                  Dastrope::IDS_TEXTS_LOST_ON_EXIT},
+                 {"customer, Neu", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::New,
+                  Dastrope::IDS_TEXTS_LOST_ON_REPLACING},
+                 {"reference, load", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Load,
+                  Dastrope::IDS_TEXTS_LOST_ON_REPLACING}};
     int n = 0;
     for (const auto& c : cases)
-        for (const int answer : {IDCANCEL, IDYES})
+        for (const int answer : {IDCANCEL, IDOK})
         {
-            SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? ", yes" : ", cancel"));
+            SCOPED_TRACE(std::string(c.name) + (answer == IDOK ? ", OK" : ", cancel"));
             ++n;
             {
                 TestSupport::RecordingAnswerer drop(false);
@@ -950,17 +955,14 @@ TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
                 << "the file does not hold them";
             EXPECT_EQ(SavedTag(m_folder->File(file)), QStringLiteral("FT-999"));
 
-            QStringList files;
-            if (c.road == Road::Load)
-                files << QStringLiteral("Anderes.xml");
-            const QString savedOnYes = QStringLiteral("Ja_%1.xml").arg(n);
-            if (answer == IDYES)
-                files << savedOnYes;
-            const QList<Platform::PromptRequest> asked = TakeRoad(c.road, answer, files);
+            const QList<Platform::PromptRequest> asked =
+                TakeRoad(c.road, answer,
+                         c.road == Road::Load ? QStringList{QStringLiteral("Anderes.xml")} : QStringList());
             ASSERT_EQ(asked.size(), 1) << "asked once";
-            EXPECT_EQ(asked.first().text, GetAppString(c.question) + QStringLiteral("\n\n") +
-                                              GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE));
-            EXPECT_EQ(QFile::exists(m_folder->File(savedOnYes)), answer == IDYES);
+            EXPECT_EQ(asked.first().text, GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE) +
+                                              QStringLiteral("\n\n") + GetAppString(c.question));
+            EXPECT_EQ(asked.first().style & MB_TYPEMASK, static_cast<uint32_t>(MB_OKCANCEL));
+            EXPECT_TRUE(TakeBoxes().isEmpty()) << "nothing else is asked or told";
             if (answer == IDCANCEL)
             {
                 EXPECT_TRUE(m_main->isVisible());
@@ -1159,6 +1161,31 @@ TEST_F(DastropeDocumentCommands, AKeptSelectionWithoutADeviceLoadsAsItWasKept)
         EXPECT_EQ(FluidPageText(CPageSubstance::IDC_DENSITY), QLatin1String(c.density));
         EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + QFileInfo(kept).fileName());
     }
+}
+
+// Where the user's own folder cannot be made, the session's end keeps the selection beside the program,
+// in a file of its own that only the user can read.
+TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSelectionForTheUserOnly)
+{
+    const QString blocked =
+        m_folder->Write(QStringLiteral("no-folder"), "a file where the user's folder would be");
+    const TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(blocked).constData());
+    m_main->show();
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-PROG"));
+    TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord"));
+    const QString kept = m_main->KeepChangedSelection();
+    ASSERT_EQ(QFileInfo(kept).absolutePath() + QLatin1Char('/'), m_folder->Path()) << kept.toStdString();
+    for (const QString& file : {kept, KeptStem(kept) + QStringLiteral(".txt")})
+    {
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions())
+            << file.toStdString();
+        EXPECT_EQ(QFileInfo(file).ownerId(), ::getuid()) << file.toStdString();
+    }
+    EXPECT_EQ(SavedTag(kept), QStringLiteral("FT-PROG"));
+    EXPECT_TRUE(TestSupport::ReadFile(KeptStem(kept) + QStringLiteral(".txt")).contains("Stadtwerke Nord"));
 }
 
 // The device chosen on the results page stays chosen on the other pages: save, print, e-mail and the
