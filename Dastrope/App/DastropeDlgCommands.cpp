@@ -124,6 +124,13 @@ KeptChoice ReadKeptChoice(const TiXmlDocument& document)
     return choice;
 }
 
+// A new file that only this user can read, written whole, where no file (nor link) of its name is;
+// exists tells that the name was taken.
+bool CommandWriteNewPrivateFile(const QString& path, const QByteArray& text, QString* why, bool* exists)
+{
+    return Platform::WriteNewPrivateFile(path, text, why, exists);
+}
+
 // The selection and (when there are any) its texts in new files of their own under one name stem
 // in the folder, which is made for this user only where it is not there; the stem, empty with why
 // when they could not be written. Two programs ending at once each take a stem of their own.
@@ -145,14 +152,13 @@ QString CommandWriteKeptFiles(const QString& folder, const QByteArray& selection
         const QString stem =
             folder + QLatin1String(kKeptStemPrefix) + moment + QLatin1Char('_') + QString::number(n);
         bool exists = false;
-        if (!Platform::WriteNewPrivateFile(stem + QStringLiteral(".xml"), selection, why, &exists))
+        if (!CommandWriteNewPrivateFile(stem + QStringLiteral(".xml"), selection, why, &exists))
         {
             if (exists)
                 continue;
             return {};
         }
-        if (texts.isEmpty() ||
-            Platform::WriteNewPrivateFile(stem + QStringLiteral(".txt"), texts, why, &exists))
+        if (texts.isEmpty() || CommandWriteNewPrivateFile(stem + QStringLiteral(".txt"), texts, why, &exists))
             return stem;
         // The pair stays whole: a stem whose text file is there already is another's.
         QFile::remove(stem + QStringLiteral(".xml"));

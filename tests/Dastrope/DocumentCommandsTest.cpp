@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1164,18 +1165,38 @@ TEST_F(DastropeDocumentCommands, AKeptSelectionWithoutADeviceLoadsAsItWasKept)
 }
 
 // Where the user's own folder cannot be made, the session's end keeps the selection beside the program,
-// in a file of its own that only the user can read.
+// in files of its own that only the user can read, and never over a file nor through a link that
+// another program (or user) put where its names would go: the selection and its texts under the
+// next name stem that is free for both.
 TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSelectionForTheUserOnly)
 {
     const QString blocked =
         m_folder->Write(QStringLiteral("no-folder"), "a file where the user's folder would be");
     const TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(blocked).constData());
+    const QString target = m_folder->Write(QStringLiteral("target.txt"), "unchanged");
+    QStringList taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second <= 3; ++second)
+    {
+        const QString stem = QStringLiteral("Dastrope_Kept_") +
+                             now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        ASSERT_TRUE(QFile::link(target, m_folder->File(stem + QStringLiteral("_1.xml"))));
+        taken << m_folder->Write(stem + QStringLiteral("_2.txt"), "another's");
+    }
     m_main->show();
     Press(Dastrope::ID_PAGE_SUBSTANCE);
     TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-PROG"));
     TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord"));
     const QString kept = m_main->KeepChangedSelection();
     ASSERT_EQ(QFileInfo(kept).absolutePath() + QLatin1Char('/'), m_folder->Path()) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith(QLatin1String("_3.xml"))) << kept.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(target), QByteArray("unchanged"));
+    for (const QString& file : std::as_const(taken))
+    {
+        EXPECT_EQ(TestSupport::ReadFile(file), QByteArray("another's")) << file.toStdString();
+        EXPECT_FALSE(QFile::exists(file.chopped(4) + QStringLiteral(".xml")))
+            << "no selection is left without its texts";
+    }
     for (const QString& file : {kept, KeptStem(kept) + QStringLiteral(".txt")})
     {
         EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
