@@ -68,13 +68,13 @@ bool WriteWhole(int fd, const QByteArray& data)
 // name of its own beside the target, then linked to its name, which a link never takes from what
 // is there. 0, or the errno of the step that failed.
 int CreateOnce(const QByteArray& folder, const QByteArray& name, const QByteArray& target, const QByteArray& data,
-               bool anonymous)
+               bool anonymous, mode_t mode)
 {
     QByteArray hidden;
     int fd = -1;
     if (anonymous)
     {
-        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     }
     else
     {
@@ -83,7 +83,7 @@ int CreateOnce(const QByteArray& folder, const QByteArray& name, const QByteArra
         for (int n = 0; n < 100; ++n)
         {
             hidden = stem + QByteArray::number(n);
-            fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
             if (fd >= 0 || errno != EEXIST)
                 break;
         }
@@ -121,17 +121,18 @@ int CreateOnce(const QByteArray& folder, const QByteArray& name, const QByteArra
 }
 } // namespace
 
-bool CreateFileWhole(const QString& path, const QByteArray& data, QString* error, bool* taken)
+bool CreateFileWhole(const QString& path, const QByteArray& data, QString* error, bool* taken, bool ownerOnly)
 {
+    const mode_t mode = ownerOnly ? 0600 : 0666;
     const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray name = QFile::encodeName(info.fileName());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    int failure = CreateOnce(folder, name, target, data, true);
+    int failure = CreateOnce(folder, name, target, data, true, mode);
     // A file system without unnamed files, or a system without /proc to name one by: under a
     // hidden name.
     if (failure != 0 && failure != EEXIST)
-        failure = CreateOnce(folder, name, target, data, false);
+        failure = CreateOnce(folder, name, target, data, false, mode);
     if (taken)
         *taken = failure == EEXIST;
     if (failure == 0)

@@ -19,9 +19,10 @@ PLATFORM_EXPORT bool WriteFileAtomically(const QString& path, const QByteArray& 
 // Creates the file with the data, never in place of anything at its path (a file, a folder, a
 // link, whoever made it): the data is written and synced under no name (or a hidden one) first,
 // and the file shows under its name only whole. False when it was not created: *taken (when
-// given) then says whether the name was taken already, *error why.
+// given) then says whether the name was taken already, *error why. ownerOnly: only its owner may
+// read and write it, from its creation on.
 PLATFORM_EXPORT bool CreateFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr,
-                                     bool* taken = nullptr);
+                                     bool* taken = nullptr, bool ownerOnly = false);
 
 // Keeps the data in a file of its own, created as CreateFileWhole creates one: at the path or,
 // where that name is taken, at the first free of "<stem>_2<ext>" .. "<stem>_<most><ext>" (ext is

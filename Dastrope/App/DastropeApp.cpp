@@ -10,14 +10,15 @@
 
 #include "AutoUpdateStartup.h"
 #include "ComActivation.h"
-#include "MainThreadCom.h"
-#include "Prompt.h"
-#include "SessionEndWatcher.h"
 #include "CoreTexts.h"
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
+#include "MainThreadCom.h"
 #include "PartnerEdition.h"
 #include "PrinterSettings.h"
+#include "Prompt.h"
+#include "Registry.h"
+#include "SessionEndWatcher.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -32,7 +33,10 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 using namespace Dastrope;
 
@@ -286,39 +290,97 @@ void CDastropeApp::OnEndSession()
 
 QStringList CDastropeApp::KeptSelectionFolders()
 {
-    QStringList folders{GetAppFolder()};
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QStringList folders;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty())
-        folders << QDir::cleanPath(data) + QLatin1Char('/');
+        folders << QDir::cleanPath(data) + QStringLiteral("/Dastrope/");
+    folders << GetAppFolder();
     return folders;
+}
+
+QString KeptStem(const QString& selectionPath)
+{
+    return selectionPath.endsWith(QLatin1String(".xml")) ? selectionPath.chopped(4) : selectionPath;
+}
+
+namespace
+{
+// Where the start notes (for this user) the kept files it named.
+const QString kNamedKeptFilesKey = QStringLiteral("Software\\Dastrope\\KeptFilesNamed");
+
+// A kept selection of an end of this program, or of one before it kept its single file.
+bool IsKeptSelectionName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QLatin1String("^") + QRegularExpression::escape(QLatin1String(kKeptStemPrefix)) +
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_\\d+\\.xml$"));
+    return name == QLatin1String("Dastrope_Kept.xml") || pattern.match(name).hasMatch();
+}
+
+// A file that this user owns and that no other user can have put in its place.
+bool IsUsersOwnFile(const QFileInfo& file)
+{
+    return file.isFile() && !file.isSymLink() && file.ownerId() == ::getuid();
+}
+} // namespace
+
+QStringList CDastropeApp::UnnamedKeptSelections()
+{
+    QFileInfoList found;
+    for (const QString& folder : KeptSelectionFolders())
+        for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("Dastrope_Kept*.xml")},
+                                                                QDir::Files, QDir::Time | QDir::Reversed))
+            if (IsKeptSelectionName(file.fileName()) && IsUsersOwnFile(file) &&
+                !Platform::CRegistry::ValueExists(Platform::RegHive::CurrentUser, kNamedKeptFilesKey,
+                                                  file.absoluteFilePath()))
+                found << file;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QFileInfo& a, const QFileInfo& b)
+                     { return a.lastModified() < b.lastModified(); });
+    QStringList paths;
+    for (const QFileInfo& file : std::as_const(found))
+        paths << file.absoluteFilePath();
+    return paths;
 }
 
 void CDastropeApp::NameKeptSelection()
 {
-    for (const QString& folder : KeptSelectionFolders())
+    using Platform::CRegistry;
+    using Platform::RegHive;
+    // What was named before and is gone since is forgotten.
+    for (const QString& named : CRegistry::ValueNames(RegHive::CurrentUser, kNamedKeptFilesKey))
+        if (!QFileInfo::exists(named))
+            CRegistry::DeleteValue(RegHive::CurrentUser, kNamedKeptFilesKey, named);
+    const QStringList kept = UnnamedKeptSelections();
+    if (kept.isEmpty())
+        return;
+    QStringList selections;
+    QStringList texts;
+    for (const QString& selection : kept)
     {
-        const QString kept = folder + QLatin1String(kKeptSelectionName);
-        if (!QFileInfo::exists(kept))
-            continue;
-        // Under the name of its moment the copy (and the customer's text beside it) stays when the
-        // next session's end keeps another.
-        const QString stem = folder + QFileInfo(kept).completeBaseName() + QLatin1Char('_') +
-                             QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-        const auto rename = [](const QString& from, const QString& to)
-        { return !QFileInfo::exists(to) && QFile::rename(from, to) ? to : from; };
-        const QString named = rename(kept, stem + QStringLiteral(".xml"));
-        m_logger.Info("%s[%d] the last session's end kept a changed selection in %s", TRACE_FILE, __LINE__,
-                      qUtf8Printable(named));
-        QString text = GetString(IDS_KEPT_SELECTION);
-        text.replace(QLatin1String("%s"), QDir::toNativeSeparators(named));
-        if (const QString customer = folder + QLatin1String(kKeptCustomerName); QFileInfo::exists(customer))
-        {
-            QString more = GetString(IDS_KEPT_CUSTOMER);
-            more.replace(QLatin1String("%s"), QDir::toNativeSeparators(rename(customer, stem + QStringLiteral(".txt"))));
-            text += QStringLiteral("\n\n") + more;
-        }
-        XMessageBox(nullptr, text, GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | kDastropeTaskModal);
+        selections << QDir::toNativeSeparators(selection);
+        const QString text = KeptStem(selection) + QStringLiteral(".txt");
+        const bool hasText = IsUsersOwnFile(QFileInfo(text));
+        if (hasText)
+            texts << QDir::toNativeSeparators(text);
+        m_logger.Info("%s[%d] the end of an earlier session kept a selection in %s%s%s", TRACE_FILE, __LINE__,
+                      qUtf8Printable(selection), hasText ? " and its customer and reference in " : "",
+                      hasText ? qUtf8Printable(text) : "");
     }
+    QString text = GetString(IDS_KEPT_SELECTION);
+    text.replace(QLatin1String("%s"), selections.join(QLatin1Char('\n')));
+    if (!texts.isEmpty())
+    {
+        QString more = GetString(IDS_KEPT_CUSTOMER);
+        more.replace(QLatin1String("%s"), texts.join(QLatin1Char('\n')));
+        text += QStringLiteral("\n\n") + more;
+    }
+    XMessageBox(nullptr, text, GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | kDastropeTaskModal);
+    // Named once, where it lies: the next start names only what an end keeps after this one.
+    for (const QString& selection : kept)
+        if (!CRegistry::WriteDword(RegHive::CurrentUser, kNamedKeptFilesKey, selection, 1))
+            m_logger.Error("%s[%d] %s could not be noted as named: the next start names it again", TRACE_FILE,
+                           __LINE__, qUtf8Printable(selection));
 }
 
 QString CDastropeApp::LoadResString(int id) const

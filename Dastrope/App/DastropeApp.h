@@ -69,11 +69,15 @@ public:
     // the first.
     void OnEndSession();
     bool HasSessionEnded() const { return m_bSessionEnded; }
-    // Where the session's end keeps a changed selection: beside the program, or, where that folder
-    // cannot be written (a CD), in the user's data folder.
+    // Where the session's end keeps what it keeps: the user's own data folder ("Dastrope" in the
+    // desktop's data folder of the user), or, where that cannot be written, the program folder (in
+    // files that only the user can read). The next start looks in both.
     static QStringList KeptSelectionFolders();
-    // At the start: a selection the last session's end kept is named in a box, under a name of its
-    // own (its moment), so that the next session's end does not write over it.
+    // The selections kept by earlier ends of this user's sessions that no start named yet, oldest
+    // first: files of this user only.
+    static QStringList UnnamedKeptSelections();
+    // At the start: the kept selections that no start named yet are named in one box, each with the
+    // file of its customer and reference; each is named once, where it lies.
     void NameKeptSelection();
 
     // The text id of the message that ended the start-up (0 when the main dialog ran or the start
@@ -109,11 +113,12 @@ private:
     bool m_bSessionEnded = false;
 };
 
-// The file name under which the session's end keeps a changed selection until the next start
-// names it.
-inline constexpr const char* kKeptSelectionName = "Dastrope_Kept.xml";
-// Beside it, the customer and reference typed, which the selection's file does not carry.
-inline constexpr const char* kKeptCustomerName = "Dastrope_Kept.txt";
+// The files a session's end keeps share one name stem of their own, this prefix with the moment and
+// a number: "<stem>.xml" the selection, "<stem>.txt" beside it the customer and reference typed,
+// which the selection's file does not carry.
+inline constexpr const char* kKeptStemPrefix = "Dastrope_Kept_";
+// The stem of a path of a kept selection.
+QString KeptStem(const QString& selectionPath);
 
 // The selection program's application object; null without one.
 CDastropeApp* GetDastropeApp();

@@ -466,9 +466,7 @@ QByteArray CDastropeDlg::SelectionSnapshot(bool takeEntries)
         if (families->item(row)->isSelected())
             text += ' ' + QByteArray::number(families->item(row)->data(Qt::UserRole).toInt());
     text += "\nfloat material " + QByteArray::number(m_pageDevice->FloatMaterials()->currentIndex());
-    // The customer and the reference live in the commission data, which the file does not carry:
-    // typed, they are work all the same.
-    text += "\ncustomer " + g_data->m_Commission.Customer.toUtf8();
+    // The customer and the reference are no part of it: no file holds them (HasSelectionChanged).
     return text;
 }
 
@@ -481,7 +479,19 @@ void CDastropeDlg::TakePageEntries()
 
 bool CDastropeDlg::HasSelectionChanged()
 {
-    return m_unsavedWork.HasWork();
+    const bool changed = m_unsavedWork.HasWork();
+    return HasTypedCustomerText() || changed;
+}
+
+bool CDastropeDlg::HasTypedCustomerText()
+{
+    // The customer and the reference live in the commission data, which the selection's file does
+    // not carry: typed, they stay work after every save, until the selection goes.
+    TakePageEntries();
+    QString customer;
+    QString reference;
+    SplitDocumentCustomer(&customer, &reference);
+    return !customer.isEmpty() || !reference.isEmpty();
 }
 
 void CDastropeDlg::UpdateTitle()
@@ -496,18 +506,23 @@ void CDastropeDlg::UpdateTitle()
 
 QString CDastropeDlg::SelectionGoingQuestion(int questionId, bool* canSave)
 {
+    TakePageEntries();
+    const bool exit = questionId == IDS_SAVE_BEFORE_EXIT;
+    if (!m_unsavedWork.HasWork())
+    {
+        // The selection is in its file: only the customer and the reference are in none, and no save
+        // would keep them. They go, or the operator stays with them.
+        *canSave = false;
+        return GetAppString(IDS_CUSTOMER_NOT_IN_FILE) + QStringLiteral("\n\n") +
+               GetAppString(exit ? IDS_TEXTS_LOST_ON_EXIT : IDS_TEXTS_LOST_ON_REPLACING);
+    }
     // Only a device chosen for the task as it stands can be saved: without one, "Yes" would end in
     // the save's refusal, so the question says so and offers what can be done.
-    TakePageEntries();
     *canSave = m_pageResults->ChosenResult() != nullptr;
-    QString text = GetAppString(*canSave ? questionId
-                                         : (questionId == IDS_SAVE_BEFORE_EXIT ? IDS_NO_DEVICE_BEFORE_EXIT
-                                                                               : IDS_NO_DEVICE_BEFORE_REPLACING));
+    QString text = GetAppString(
+        *canSave ? questionId : (exit ? IDS_NO_DEVICE_BEFORE_EXIT : IDS_NO_DEVICE_BEFORE_REPLACING));
     // The customer and the reference are work, but no file keeps them.
-    QString customer;
-    QString reference;
-    SplitDocumentCustomer(&customer, &reference);
-    if (!customer.isEmpty() || !reference.isEmpty())
+    if (HasTypedCustomerText())
         text += QStringLiteral("\n\n") + GetAppString(IDS_CUSTOMER_NOT_IN_FILE);
     return text;
 }
@@ -536,7 +551,23 @@ bool CDastropeDlg::AgreeToSelectionGoing(int questionId)
             XMessageBox(this, question, GetAppString(IDS_PROGRAM_NAME), MB_YESNOCANCEL | MB_ICONQUESTION);
         return static_cast<int>(answer & 0xFFFF);
     };
-    const bool agreed = m_unsavedWork.AgreeToGoing(ask, [this] { SaveAsXml(QString(), true); });
+    bool agreed = true;
+    if (HasSelectionChanged())
+    {
+        switch (ask())
+        {
+        case IDYES:
+            // Saved, the selection may go: the question named the customer and the reference that
+            // the file does not hold. A save that did not happen keeps everything.
+            agreed = SaveAsXml(QString(), true);
+            break;
+        case IDNO:
+            break;
+        default:
+            agreed = false;
+            break;
+        }
+    }
     UpdateTitle();
     return agreed;
 }

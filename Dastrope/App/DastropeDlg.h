@@ -55,14 +55,18 @@ public:
     void ResetDocument();
     // The title: the program, the file last saved or loaded and, after a change since, "*".
     void UpdateTitle();
-    // Whether the selection changed since it was last saved, loaded or made new.
+    // Whether the selection holds work that no file holds: a change since it was last saved, loaded
+    // or made new, or a customer or reference typed (which no file carries).
     bool HasSelectionChanged();
+    // Whether a customer or a reference is typed (the shown page's entries taken first).
+    bool HasTypedCustomerText();
     // Before the selection goes (the program ends, "Neu", a load): a change is asked for once with
     // the question (yes saves, no goes on, cancel stays). True when the selection may go.
     bool AgreeToSelectionGoing(int questionId);
     // The question before the selection goes: questionId's text, or, without a device chosen for
     // the task as it stands (canSave false), the question that says so; either names the customer
-    // and reference that no file keeps.
+    // and reference that no file keeps. When the selection is in its file and only the customer and
+    // the reference are in none, the question says that they go (canSave false: nothing to save).
     QString SelectionGoingQuestion(int questionId, bool* canSave);
     // Stores what the current page holds, as leaving it does, before a command replaces the
     // document and shows the page anew: what was typed on the settings page is kept (and written)
@@ -83,13 +87,15 @@ public:
     // Reads a document (empty path: asked for) and computes its families again with its device
     // preselected; false after a message.
     bool LoadFromXml(const QString& path);
-    // At the session's end: a changed selection (the task as typed, the chosen device when there is
-    // one) is written into "Dastrope_Kept.xml" in the first of the kept-selection folders that takes
-    // it; without a change nothing is written. The path written, empty when nothing was.
+    // At the session's end: a selection that holds work no file holds (HasSelectionChanged) is
+    // written into files of this end's own in the first of the kept-selection folders that takes
+    // them, new files that only this user can read: the selection (the task as typed, the families
+    // and float material chosen, the chosen device when there is one) as "<stem>.xml", the customer
+    // and the reference typed beside it as "<stem>.txt". Without work nothing is written. The
+    // selection's path, empty when nothing was written.
     QString KeepChangedSelection();
-    // Beside the kept selection: the customer and the reference typed, as text, in
-    // "Dastrope_Kept.txt" (none when both are empty).
-    void KeepCustomerText(const QString& folder);
+    // The text of the kept customer and reference; empty when both are.
+    QByteArray KeptCustomerText() const;
     // The customer and the reference of the document's customer text, the tag line left out.
     void SplitDocumentCustomer(QString* customer, QString* reference) const;
     // A private temporary copy of the document ("TQS_" prefix, deleted at exit); empty on failure.

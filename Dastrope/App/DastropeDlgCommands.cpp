@@ -9,27 +9,36 @@
 #include "DpxDb.h"
 #include "PageDevice.h"
 #include "PageResults.h"
+#include "PageSubstance.h"
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "DesktopOpen.h"
 #include "DocumentFileDialog.h"
 #include "NormValues.h"
 #include "RegularFile.h"
 #include "TqsData.h"
+#include "TqsDataXml.h"
 #include "TraceLog.h"
 #include "WinAppEx.h"
 #include "XMessageBox.h"
 #include "XmlText.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 
 #include <tinyxml.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 using namespace Dastrope;
 
@@ -61,10 +70,9 @@ QString CommandAskXmlFile(QWidget* owner, bool save)
     return AskDocumentFile(owner, request);
 }
 
-bool CommandIsWellFormedXml(const QString& path)
+bool CommandIsWellFormedXml(const QString& path, TiXmlDocument& document)
 {
     QByteArray text;
-    TiXmlDocument document;
     return Platform::ReadWholeRegularFile(path, Platform::MaxDocumentFileBytes, text) &&
            Platform::ParseXmlText(document, Platform::LegacyTextToUtf8(text));
 }
@@ -74,6 +82,91 @@ bool CommandIsWellFormedXml(const QString& path)
 void CommandTakeTask(CalculationData& calculation)
 {
     UpdateSubstanceNormValues(&calculation.Substance[0], &calculation.Flow[0], nullptr, nullptr);
+}
+
+// What a kept selection carries beside its document: the families and the float material chosen
+// on the device page, which the document's own parts do not name without a device.
+struct KeptChoice
+{
+    bool present = false;
+    QList<int> families;
+    int floatMaterialId = 0;
+};
+constexpr const char* kKeptChoiceElement = "Selection";
+
+QByteArray WithKeptChoice(QByteArray document, const KeptChoice& choice)
+{
+    QStringList families;
+    for (const int family : choice.families)
+        families << QString::number(family);
+    const QByteArray element = "    <" + QByteArray(kKeptChoiceElement) + " Families=\"" +
+                               families.join(QLatin1Char(';')).toUtf8() + "\" FloatMaterialId=\"" +
+                               QByteArray::number(choice.floatMaterialId) + "\" />\n";
+    const qsizetype end = document.lastIndexOf("</Mirentol32>");
+    if (end >= 0)
+        document.insert(end, element);
+    return document;
+}
+
+KeptChoice ReadKeptChoice(const TiXmlDocument& document)
+{
+    KeptChoice choice;
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* element = root ? root->FirstChildElement(kKeptChoiceElement) : nullptr;
+    if (!element)
+        return choice;
+    choice.present = true;
+    for (const QString& family :
+         QString::fromUtf8(element->Attribute("Families") ? element->Attribute("Families") : "")
+             .split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        choice.families << family.toInt();
+    element->QueryIntAttribute("FloatMaterialId", &choice.floatMaterialId);
+    return choice;
+}
+
+// A new file that only this user can read, written whole, where no file (nor link) of its name is;
+// exists tells that the name was taken.
+bool CommandWriteNewPrivateFile(const QString& path, const QByteArray& text, QString* why, bool* exists)
+{
+    return Platform::CreateFileWhole(path, text, why, exists, true);
+}
+
+// The selection and (when there are any) its texts in new files of their own under one name stem
+// in the folder, which is made for this user only where it is not there; the stem, empty with why
+// when they could not be written. Two programs ending at once each take a stem of their own.
+QString CommandWriteKeptFiles(const QString& folder, const QByteArray& selection, const QByteArray& texts,
+                              QString* why)
+{
+    if (!QDir(folder).exists())
+    {
+        QDir().mkpath(QFileInfo(QDir::cleanPath(folder)).absolutePath());
+        if (::mkdir(QFile::encodeName(QDir::cleanPath(folder)).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+    }
+    const QString moment = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const QString stem =
+            folder + QLatin1String(kKeptStemPrefix) + moment + QLatin1Char('_') + QString::number(n);
+        bool exists = false;
+        if (!CommandWriteNewPrivateFile(stem + QStringLiteral(".xml"), selection, why, &exists))
+        {
+            if (exists)
+                continue;
+            return {};
+        }
+        if (texts.isEmpty() || CommandWriteNewPrivateFile(stem + QStringLiteral(".txt"), texts, why, &exists))
+            return stem;
+        // The pair stays whole: a stem whose text file is there already is another's.
+        QFile::remove(stem + QStringLiteral(".xml"));
+        if (!exists)
+            return {};
+    }
+    *why = QStringLiteral("no free name");
+    return {};
 }
 
 QString CommandFileName(const QString& path)
@@ -223,12 +316,18 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
     // operator gets this program's one message, not the document reader's as well) or has no
     // calculation (no selection to show) replaces nothing of the open selection. Its user units
     // join the program's list only with the document.
-    const auto read = [this, &path](CTqsData& loaded)
+    KeptChoice choice;
+    const auto read = [this, &path, &choice](CTqsData& loaded)
     {
         loaded.m_UserName = g_data->m_UserName;
         loaded.m_AccessLevel = g_data->m_AccessLevel;
-        if (CommandIsWellFormedXml(path) && loaded.ReadXml(path) && !loaded.m_Calculations.isEmpty())
+        TiXmlDocument document;
+        if (CommandIsWellFormedXml(path, document) && loaded.ReadXml(path) &&
+            !loaded.m_Calculations.isEmpty())
+        {
+            choice = ReadKeptChoice(document);
             return true;
+        }
         XMessageBox(this, GetAppString(IDS_COMMAND_READ_FAILED), CommandCaption(IDS_ERROR),
                     MB_OK | MB_ICONERROR);
         return false;
@@ -261,17 +360,27 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         page->OnEnterPage();
     SetActivePage(m_pageDevice);
     m_pageResults->Preselect(savedDevice, false);
-    if (m_pageDevice->FloatMaterials()->count() > 0)
-        m_pageDevice->FloatMaterials()->setCurrentIndex(0);
-    // The families that build the document's device type: each piece of the TypeId list up to ";"
-    // counts with the number it begins with.
-    const int typeId = g_data->m_DeviceData.DeviceTypeId;
+    // A selection that a session's end kept names its families and float material itself; any
+    // other file chooses the families that build its device type, all float materials.
     CDeviceFamilyListCtrl* families = m_pageDevice->FamilyList();
+    QComboBox* floatMaterials = m_pageDevice->FloatMaterials();
+    if (floatMaterials->count() > 0)
+        floatMaterials->setCurrentIndex(
+            choice.present ? std::max(floatMaterials->findData(choice.floatMaterialId), 0) : 0);
+    const int typeId = g_data->m_DeviceData.DeviceTypeId;
     for (int row = 0; row < families->count(); ++row)
     {
-        DeviceFamilyRecord family;
-        if (!g_dpxDb || !g_dpxDb->ReadFamily(families->item(row)->data(Qt::UserRole).toInt(), &family))
+        const int id = families->item(row)->data(Qt::UserRole).toInt();
+        if (choice.present)
+        {
+            families->item(row)->setSelected(choice.families.contains(id));
             continue;
+        }
+        // Without a device type the families stay as they are.
+        DeviceFamilyRecord family;
+        if (typeId == 0 || !g_dpxDb || !g_dpxDb->ReadFamily(id, &family))
+            continue;
+        // Each piece of the TypeId list up to ";" counts with the number it begins with.
         bool builds = false;
         for (const QString& piece : family.TypeId.split(QLatin1Char(';')))
         {
@@ -288,7 +397,13 @@ bool CDastropeDlg::LoadFromXml(const QString& givenPath)
         families->item(row)->setSelected(builds);
     }
     m_fileName = CommandFileName(path);
-    SetActivePage(m_pageResults);
+    // With its device the selection shows that device's list; without one, the list of its task when
+    // the task is whole, else the fluid page to go on typing it.
+    const SubstanceCheck task = CheckSubstanceForResults(calculation.Substance[0], calculation.Flow[0]);
+    const bool wholeTask =
+        !task.incomplete && !task.flowMissing && !task.temperatureOutOfRange && !task.pressureOutOfRange;
+    SetActivePage(savedDevice != 0 || wholeTask ? static_cast<CDastropePage*>(m_pageResults)
+                                                : static_cast<CDastropePage*>(m_pageSubstance));
     // The selection as loaded, with the families and float material the device page now shows.
     m_unsavedWork.MarkKept();
     UpdateTitle();
@@ -307,42 +422,50 @@ QString CDastropeDlg::KeepChangedSelection()
     CTqsData copy;
     copy.CopyContentFrom(*g_data);
     SecurityData::ClearRevisions(&copy.m_Security);
+    copy.AddRevision(nullptr);
+    KeptChoice choice;
+    const CDeviceFamilyListCtrl* families = m_pageDevice->FamilyList();
+    for (int row = 0; row < families->count(); ++row)
+        if (families->item(row)->isSelected())
+            choice.families << families->item(row)->data(Qt::UserRole).toInt();
+    choice.floatMaterialId = m_pageDevice->FloatMaterials()->currentData().toInt();
+    const QByteArray selection = WithKeptChoice(CTqsDataXml::Write(copy, false), choice);
+    const QByteArray texts = KeptCustomerText();
     CTraceLogger logger = CTraceLog::GetInstance()->GetLogger("CDastropeDlg");
     for (const QString& folder : CDastropeApp::KeptSelectionFolders())
     {
-        const QString path = folder + QLatin1String(kKeptSelectionName);
-        QString error;
-        if (QDir().mkpath(folder) && copy.WriteXml(path, true, false, &error))
+        QString why;
+        const QString stem = CommandWriteKeptFiles(folder, selection, texts, &why);
+        if (stem.isEmpty())
         {
-            logger.Warn("%s[%d] the program ends with a changed selection: it was written to %s", TRACE_FILE,
-                        __LINE__, qUtf8Printable(path));
-            KeepCustomerText(folder);
-            m_unsavedWork.MarkKept();
-            return path;
+            logger.Error("%s[%d] the selection was not kept in %s: %s", TRACE_FILE, __LINE__,
+                         qUtf8Printable(folder), qUtf8Printable(why));
+            continue;
         }
-        logger.Error("%s[%d] the changed selection was not written to %s: %s", TRACE_FILE, __LINE__,
-                     qUtf8Printable(path), qUtf8Printable(error));
+        if (texts.isEmpty())
+            logger.Warn("%s[%d] the program ends with work not saved: the selection was kept in %s.xml",
+                        TRACE_FILE, __LINE__, qUtf8Printable(stem));
+        else
+            logger.Warn(
+                "%s[%d] the program ends with work not saved: the selection was kept in %s.xml, its customer "
+                "and reference in %s.txt",
+                TRACE_FILE, __LINE__, qUtf8Printable(stem), qUtf8Printable(stem));
+        m_unsavedWork.MarkKept();
+        return stem + QStringLiteral(".xml");
     }
     return {};
 }
 
-void CDastropeDlg::KeepCustomerText(const QString& folder)
+QByteArray CDastropeDlg::KeptCustomerText() const
 {
-    // The customer and the reference, which the selection's file does not carry, beside it as text.
-    const QString path = folder + QLatin1String(kKeptCustomerName);
-    QFile::remove(path);
     QString customer;
     QString reference;
     SplitDocumentCustomer(&customer, &reference);
     if (customer.isEmpty() && reference.isEmpty())
-        return;
-    QFile file(path);
-    const QByteArray text = (GetAppString(IDS_COMMAND_CUSTOMER) + QStringLiteral(":\n") + customer + QStringLiteral("\n\n") +
-                             GetAppString(IDS_COMMAND_REFERENCE) + QStringLiteral(":\n") + reference + QLatin1Char('\n'))
-                                .toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
-        CTraceLog::GetInstance()->GetLogger("CDastropeDlg").Error("%s[%d] customer and reference not written to %s",
-                                                                 TRACE_FILE, __LINE__, qUtf8Printable(path));
+        return {};
+    return (GetAppString(IDS_COMMAND_CUSTOMER) + QStringLiteral(":\n") + customer + QStringLiteral("\n\n") +
+            GetAppString(IDS_COMMAND_REFERENCE) + QStringLiteral(":\n") + reference + QLatin1Char('\n'))
+        .toUtf8();
 }
 
 QString CDastropeDlg::SaveTemporaryDocument()

@@ -7,7 +7,10 @@
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
+#include "PrinterSettings.h"
+#include "ReportLine.h"
 #include "ReportPage.h"
+#include "ReportRectangle.h"
 #include "ReportText.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
@@ -19,11 +22,16 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <iterator>
+#include <deque>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 using namespace Dastrope;
@@ -76,94 +84,425 @@ constexpr DastropeReportLabel kDastropeReportLabels[] = {
     {"TEXT_FLOW_RANGE", 180}, {"TEXT_FULL_SCALE", 243},    {"TEXT_FLOW_TYPE", 244},
     {"TEXT_REMARKS", 245},    {"TEXT_SALES_CONTACT", 246}, {"TEXT_DATABASE", 247},
 };
-// The customer's texts: their boxes wrap and grow with their lines. (The tag's box holds the
-// longest tag the field takes.)
-const char* const kDastropeGrowingTexts[] = {"$CUSTOMER", "$CUSTOMER_REFERENCE"};
-
-// The height (tenths of a millimetre) a wrapping box needs for its text as the sheet prints it: 0
-// for a box that prints nothing. Measured with the report's font on a device of 254 dots per inch,
-// where a dot is a tenth of a millimetre; a little narrower than the box and with half a line more,
-// since the printer may set a word a hair wider.
-int DastropeNeededHeight(const CReportDocument& report, QPainter& painter, const CReportText& box)
+// The sheet as its texts need it. The definition's page is a head (down to and with its first rule),
+// a body of rows (elements that stand beside one another) and a foot (from its last rule on). Every
+// wrapping box of the body grows with its lines and pushes the rows below it down; where the body
+// then runs past the room the definition gives it, the rows give back the room they do not need
+// (a short remark, no warnings), and what still does not fit goes on to the next page, which
+// repeats the head and the foot. A heading stays with the row after it; a box longer than the
+// room left is broken between its lines and goes on at the top of the next page. Nothing typed is
+// left out or cut.
+class CDastropeSheet
 {
-    if (!box.EvaluateCondition())
-        return 0;
-    const QString text = CReportText::UnescapeText(report.ReplaceVariables(box.m_text));
-    if (text.trimmed().isEmpty())
-        return 0;
-    QFont font;
-    if (!report.SelectFont(&painter, box.m_fontName, font, 1.0))
-        return box.m_height;
-    painter.setFont(font);
-    QTextOption option(Qt::AlignTop | Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QRectF lines = painter.boundingRect(QRectF(0, 0, box.m_width * 0.97, 1e6), text, option);
-    return static_cast<int>(std::ceil(lines.height() + painter.fontMetrics().lineSpacing() / 2.0));
+public:
+    // Elements whose tops lie closer than this (tenths of a millimetre) stand in one row.
+    static constexpr int kRowTolerance = 20;
+
+    explicit CDastropeSheet(CReportDocument& report)
+        : m_report(report), m_device(16, 16, QImage::Format_RGB32)
+    {
+        // Measured as the printer sets the texts: at its resolution (a fine one when the print
+        // dialog chooses it), in the definition's tenths of a millimetre.
+        const QPrinter* printer = CPrinterSettings::GetDefault();
+        const int dpi = printer && printer->resolution() > 0 ? printer->resolution() : 1200;
+        m_device.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+        m_device.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+        m_painter.begin(&m_device);
+        m_painter.scale(m_device.logicalDpiX() / 254.0, m_device.logicalDpiY() / 254.0);
+    }
+
+    // Lays the sheet out; the number of pages it prints on.
+    int LayOut();
+
+private:
+    struct Row
+    {
+        // Designed top and bottom.
+        int top = 0;
+        int bottom = 0;
+        std::vector<CReportPlacedElement*> elements;
+        // A band of a heading: it goes with the row after it.
+        bool heading = false;
+    };
+    struct Placed
+    {
+        Row row;
+        int page = 0;
+        int top = 0;
+        int height = 0;
+    };
+
+    static int Top(const CReportPlacedElement& element);
+    static int Height(const CReportPlacedElement& element);
+    static CReportText* WrappingBox(CReportPlacedElement* element);
+    // The text a box prints, empty when it prints nothing.
+    QString PrintedText(const CReportText& box) const;
+    // The height (tenths of a millimetre) a wrapping box needs for a text as the sheet prints it:
+    // 0 for no text. Measured with the report's font a little narrower than the box and with half a
+    // line more, since the printer may set a word a hair wider; lines break between words, unless
+    // the box holds the text with every line filled, as it then prints it.
+    int Need(const CReportText& box, const QString& text);
+    // Where the lines of a text in the box begin.
+    QList<int> LineStarts(const CReportText& box, const QString& text);
+    // The row's height with its boxes grown to their lines (grown) or as low as they may be.
+    int RowHeight(const Row& row, bool grown);
+    // Breaks the row's one wrapping box after the lines that fit into the room (at least the least
+    // number of lines on either side): the box keeps them, the row returned holds a box of its own
+    // with the rest. None when the row cannot be broken so.
+    std::optional<Row> Break(Row& row, int room, int least);
+    // The box prints this text from now on.
+    void SetLiteralText(CReportText& box, const QString& text);
+
+    CReportDocument& m_report;
+    QImage m_device;
+    QPainter m_painter;
+    std::unordered_map<const CReportText*, int> m_need;
+    // The boxes that a break made, not yet on a page.
+    std::vector<std::unique_ptr<CReportPlacedElement>> m_made;
+    int m_pieces = 0;
+};
+
+int CDastropeSheet::Top(const CReportPlacedElement& element)
+{
+    if (const auto* line = dynamic_cast<const CReportLine*>(&element))
+        return std::min(line->GetY(), line->m_endY);
+    return element.GetY();
 }
 
-// The sheet as its texts need it: the boxes of the customer's texts grow with their lines and push
-// what stands below them down; the room they took is taken back from the wrapping boxes further
-// down where they leave it free (no warnings, a short remark), so that the sheet stays one page.
-void DastropeLayOutSheet(CReportDocument& report)
+int CDastropeSheet::Height(const CReportPlacedElement& element)
 {
-    CReportPage* page = report.GetTemplate(0);
-    if (!page)
-        return;
-    QImage device(16, 16, QImage::Format_RGB32);
-    device.setDotsPerMeterX(10000);
-    device.setDotsPerMeterY(10000);
-    QPainter painter(&device);
-    std::vector<CReportText*> texts;
-    for (const auto& element : page->GetElements())
-        if (auto* text = dynamic_cast<CReportText*>(element.get()); text && text->m_wordWrap && text->m_angle == 0)
-            texts.push_back(text);
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const CReportText* a, const CReportText* b) { return a->GetY() < b->GetY(); });
-    // Every element from a height on moves by dy.
-    const auto moveFrom = [page](int from, int dy)
+    if (const auto* text = dynamic_cast<const CReportText*>(&element))
+        return std::max(text->m_height, 0);
+    if (const auto* rectangle = dynamic_cast<const CReportRectangle*>(&element))
+        return std::max(rectangle->m_height, 0);
+    if (const auto* line = dynamic_cast<const CReportLine*>(&element))
+        return std::abs(line->m_endY - line->GetY()) + 1;
+    return 0;
+}
+
+CReportText* CDastropeSheet::WrappingBox(CReportPlacedElement* element)
+{
+    auto* text = dynamic_cast<CReportText*>(element);
+    return text && text->m_wordWrap && text->m_angle == 0 ? text : nullptr;
+}
+
+QString CDastropeSheet::PrintedText(const CReportText& box) const
+{
+    if (!box.EvaluateCondition())
+        return {};
+    const QString text = CReportText::UnescapeText(m_report.ReplaceVariables(box.m_text));
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+int CDastropeSheet::Need(const CReportText& box, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    QFont font;
+    if (!m_report.SelectFont(&m_painter, box.m_fontName, font, 1.0))
+        return box.m_height;
+    m_painter.setFont(font);
+    const auto height = [&](QTextOption::WrapMode mode)
     {
-        for (const auto& element : page->GetElements())
-            if (element->GetY() >= from)
-                element->Offset(0, dy);
+        QTextOption option(Qt::AlignTop | Qt::AlignLeft);
+        option.setWrapMode(mode);
+        return m_painter.boundingRect(QRectF(0, 0, box.m_width * 0.97, 1e6), text, option).height();
     };
-    int grown = 0;
-    int grownBottom = 0;
-    for (CReportText* box : texts)
+    const int need = static_cast<int>(std::ceil(height(QTextOption::WrapAtWordBoundaryOrAnywhere) +
+                                                m_painter.fontMetrics().lineSpacing() / 2.0));
+    // A text that its box holds with every line filled to its end is printed so (a short word
+    // before a long one): it needs no more room.
+    if (need > box.m_height && height(QTextOption::WrapAnywhere) <= box.m_height)
+        return box.m_height;
+    return need;
+}
+
+QList<int> CDastropeSheet::LineStarts(const CReportText& box, const QString& text)
+{
+    QFont font;
+    if (!m_report.SelectFont(&m_painter, box.m_fontName, font, 1.0))
+        return {0};
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // Laid out in the font's own units, tenths of a millimetre, as the painter sets it.
+    QTextLayout layout(laid, font);
+    QTextOption option(Qt::AlignTop | Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
     {
-        const bool growing = std::any_of(std::begin(kDastropeGrowingTexts), std::end(kDastropeGrowingTexts),
-                                         [box](const char* name) { return box->m_text == QLatin1String(name); });
-        if (!growing)
-            continue;
-        const int need = DastropeNeededHeight(report, painter, *box);
-        if (need > box->m_height)
+        line.setLineWidth(box.m_width * 0.97);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    return starts;
+}
+
+int CDastropeSheet::RowHeight(const Row& row, bool grown)
+{
+    int height = row.bottom - row.top;
+    if (!grown)
+        height = 0;
+    for (CReportPlacedElement* element : row.elements)
+    {
+        const int offset = Top(*element) - row.top;
+        int own = Height(*element);
+        if (CReportText* box = WrappingBox(element))
         {
-            const int bottom = box->GetY() + box->m_height;
-            grown += need - box->m_height;
-            moveFrom(bottom, need - box->m_height);
-            box->m_height = need;
+            if (!m_need.contains(box))
+                m_need[box] = Need(*box, PrintedText(*box));
+            own = grown ? std::max(own, m_need[box]) : m_need[box];
         }
-        grownBottom = std::max(grownBottom, box->GetY() + box->m_height);
+        else if (!grown && !element->EvaluateCondition())
+            own = 0;
+        height = std::max(height, offset + own);
     }
-    for (CReportText* box : texts)
+    return height;
+}
+
+void CDastropeSheet::SetLiteralText(CReportText& box, const QString& text)
+{
+    // A variable of its own: the report puts the value in as it stands.
+    const QString name = QStringLiteral("SHEET_PIECE_%1").arg(++m_pieces);
+    QString value = text;
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    m_report.SetVariable(name, value);
+    box.m_text = QLatin1Char('$') + name;
+    box.SetDisplayCondition(QString());
+    m_need[&box] = Need(box, text);
+}
+
+std::optional<CDastropeSheet::Row> CDastropeSheet::Break(Row& row, int room, int least)
+{
+    CReportText* box = nullptr;
+    for (CReportPlacedElement* element : row.elements)
+        if (CReportText* wrapping = WrappingBox(element))
+        {
+            if (box)
+                return std::nullopt;
+            box = wrapping;
+        }
+    if (!box)
+        return std::nullopt;
+    const QString text = PrintedText(*box);
+    // A text that the report would not give back as it stands once put in on its own is not
+    // broken (a backslash before a letter of an escape).
+    QString escaped = text;
+    if (CReportText::UnescapeText(escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))) != text)
+        return std::nullopt;
+    const QList<int> starts = LineStarts(*box, text);
+    const int offset = Top(*box) - row.top;
+    int others = 0;
+    for (CReportPlacedElement* element : row.elements)
+        if (element != box)
+            others = std::max(others, Top(*element) - row.top + Height(*element));
+    // The most lines that fit into the room left, and at least the least number of lines on
+    // either side of the break.
+    for (qsizetype lines = starts.size() - least; lines >= least; --lines)
     {
-        if (grown <= 0)
-            break;
-        if (box->GetY() < grownBottom)
+        QString first = text.left(starts[lines]);
+        while (first.endsWith(QLatin1Char('\n')))
+            first.chop(1);
+        if (std::max(others, offset + Need(*box, first)) > room)
             continue;
-        // A box gives no room its row still needs: the label beside an empty box keeps its height.
-        const int bottom = box->GetY() + box->m_height;
-        int keep = DastropeNeededHeight(report, painter, *box);
-        for (const auto& element : page->GetElements())
-            if (const auto* other = dynamic_cast<const CReportText*>(element.get());
-                other && other != box && other->GetY() >= box->GetY() && other->GetY() < bottom)
-                keep = std::max(keep, other->GetY() + other->m_height - box->GetY());
-        const int take = std::min(grown, box->m_height - keep);
-        if (take <= 0)
-            continue;
-        box->m_height -= take;
-        moveFrom(bottom, -take);
-        grown -= take;
+        const QString rest = text.mid(starts[lines]);
+        SetLiteralText(*box, first);
+        auto piece = CloneElement(*box);
+        SetLiteralText(*piece, rest);
+        piece->SetPosition(piece->GetX(), 0);
+        Row next;
+        next.elements = {piece.get()};
+        m_made.push_back(std::move(piece));
+        return next;
     }
+    return std::nullopt;
+}
+
+int CDastropeSheet::LayOut()
+{
+    CReportPage* page = m_report.GetTemplate(0);
+    if (!page)
+        return 0;
+    std::vector<CReportPlacedElement*> all;
+    for (const auto& element : page->GetElements())
+        all.push_back(element.get());
+
+    // The head ends with the first rule above every wrapping box, the foot begins with the last
+    // rule below them.
+    int boxesTop = INT_MAX;
+    int boxesBottom = INT_MIN;
+    for (CReportPlacedElement* element : all)
+        if (WrappingBox(element))
+        {
+            boxesTop = std::min(boxesTop, Top(*element));
+            boxesBottom = std::max(boxesBottom, Top(*element) + Height(*element));
+        }
+    int headEnd = INT_MIN;
+    int footStart = INT_MAX;
+    for (CReportPlacedElement* element : all)
+        if (const auto* line = dynamic_cast<const CReportLine*>(element);
+            line && line->GetY() == line->m_endY)
+        {
+            if (line->GetY() < boxesTop && (headEnd == INT_MIN || line->GetY() < headEnd))
+                headEnd = line->GetY();
+            if (line->GetY() >= boxesBottom && (footStart == INT_MAX || line->GetY() > footStart))
+                footStart = line->GetY();
+        }
+    const auto inBody = [&](const CReportPlacedElement* element)
+    { return Top(*element) > headEnd && Top(*element) < footStart; };
+
+    // The body's rows, from the top, each with the designed gap above it.
+    std::vector<CReportPlacedElement*> body;
+    for (CReportPlacedElement* element : all)
+        if (inBody(element))
+            body.push_back(element);
+    std::stable_sort(body.begin(), body.end(),
+                     [](const CReportPlacedElement* a, const CReportPlacedElement* b)
+                     { return Top(*a) < Top(*b); });
+    std::vector<Row> rows;
+    for (CReportPlacedElement* element : body)
+    {
+        // A row's elements begin within 2 mm of one another (a label a little below its box, a
+        // heading's text in its band).
+        const int top = Top(*element);
+        if (rows.empty() || top >= rows.back().top + kRowTolerance)
+            rows.push_back(Row{top, top, {}, false});
+        Row& row = rows.back();
+        row.bottom = std::max(row.bottom, top + Height(*element));
+        row.elements.push_back(element);
+        row.heading = row.heading || dynamic_cast<const CReportRectangle*>(element);
+    }
+    if (rows.empty())
+        return 1;
+    const int bodyTop = rows.front().top;
+    int room = bodyTop;
+    for (const Row& row : rows)
+        room = std::max(room, row.bottom);
+
+    // Each row grown with its boxes; then, while the body runs past its room, each row down to what
+    // it needs, from the bottom up (what stands above a grown box stays where it was designed).
+    struct Pending
+    {
+        Row row;
+        int height = 0;
+        int gap = 0;
+    };
+    std::deque<Pending> queue;
+    int end = bodyTop;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int gap = i == 0 ? 0 : rows[i].top - rows[i - 1].bottom;
+        queue.push_back(Pending{rows[i], RowHeight(rows[i], true), gap});
+        end += gap + queue.back().height;
+    }
+    for (auto pending = queue.rbegin(); pending != queue.rend() && end > room; ++pending)
+    {
+        const int give = std::min(end - room, pending->height - RowHeight(pending->row, false));
+        if (give > 0)
+        {
+            pending->height -= give;
+            end -= give;
+        }
+    }
+
+    // Row after row onto the pages.
+    std::vector<Placed> placed;
+    int pageNo = 0;
+    int cursor = bodyTop;
+    int onPage = 0;
+    while (!queue.empty())
+    {
+        Pending pending = std::move(queue.front());
+        queue.pop_front();
+        const int top = onPage == 0 ? cursor : cursor + pending.gap;
+        const auto place = [&](Row row, int height)
+        {
+            placed.push_back(Placed{std::move(row), pageNo, top, height});
+            cursor = top + height;
+            ++onPage;
+        };
+        const auto nextPage = [&]
+        {
+            ++pageNo;
+            cursor = bodyTop;
+            onPage = 0;
+        };
+        if (top + pending.height <= room)
+        {
+            place(std::move(pending.row), pending.height);
+            continue;
+        }
+        // Too long for the room left: a row that fits on a page of its own goes on to the next one,
+        // with the heading above it; a longer one is broken after the lines that fit (two at least
+        // on either side, unless it stands first on its page).
+        // (A row below a heading alone on its page is broken rather than moved away from it.)
+        const bool fitsAPage = bodyTop + pending.height <= room;
+        if (onPage > 0 && fitsAPage && !(onPage == 1 && placed.back().row.heading))
+        {
+            queue.push_front(std::move(pending));
+            if (onPage > 1 && placed.back().row.heading)
+            {
+                queue.push_front(Pending{std::move(placed.back().row), placed.back().height, 0});
+                placed.pop_back();
+            }
+            nextPage();
+            continue;
+        }
+        std::optional<Row> rest = Break(pending.row, room - top, onPage == 0 ? 1 : 2);
+        if (!rest && onPage > 0)
+        {
+            queue.push_front(std::move(pending));
+            nextPage();
+            continue;
+        }
+        // Broken, or first on its page and not to be broken: it stands as it is.
+        const int height = rest ? RowHeight(pending.row, false) : pending.height;
+        place(pending.row, height);
+        if (rest)
+        {
+            const int restHeight = RowHeight(*rest, false);
+            queue.push_front(Pending{std::move(*rest), restHeight, 0});
+            nextPage();
+        }
+    }
+
+    // The pages after the first repeat its head and its foot.
+    std::vector<CReportPage*> pages{page};
+    for (int extra = 1; extra <= pageNo; ++extra)
+    {
+        auto copy = CloneElement(*page);
+        std::vector<const CReportPlacedElement*> drop;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (inBody(all[i]))
+                drop.push_back(copy->GetElements()[i].get());
+        for (const CReportPlacedElement* element : drop)
+            copy->TakeElement(element);
+        pages.push_back(m_report.AddTemplate(std::move(copy)));
+    }
+    for (Placed& where : placed)
+        for (CReportPlacedElement* element : where.row.elements)
+        {
+            const int offset = Top(*element) - where.row.top;
+            element->Offset(0, where.top + offset - Top(*element));
+            if (CReportText* box = WrappingBox(element))
+                box->m_height = std::max(where.height - offset, 0);
+            if (where.page == 0)
+                continue;
+            std::unique_ptr<CReportPlacedElement> moved = page->TakeElement(element);
+            if (!moved)
+            {
+                const auto made = std::find_if(m_made.begin(), m_made.end(),
+                                               [element](const auto& own) { return own.get() == element; });
+                if (made == m_made.end())
+                    continue;
+                moved = std::move(*made);
+                m_made.erase(made);
+            }
+            pages[where.page]->AddElement(std::move(moved));
+        }
+    return pageNo + 1;
 }
 } // namespace
 
@@ -207,6 +546,6 @@ void CDastropeDlg::PrintReport()
     if (!report.LoadFromFile(GetAppFolder() + QStringLiteral("Reports/Dastrope_Report.xml")))
         return;
     FillReportVariables(report);
-    DastropeLayOutSheet(report);
+    CDastropeSheet(report).LayOut();
     report.PrintToDefaultPrinter(QStringLiteral("DASTROPE"), TRUE);
 }

@@ -81,6 +81,15 @@ CReportPage* CReportDocument::GetTemplate(int index) const
     return index >= 0 && index < GetTemplateCount() ? m_templates[index].get() : nullptr;
 }
 
+CReportPage* CReportDocument::AddTemplate(std::unique_ptr<CReportPage> page)
+{
+    if (!page)
+        return nullptr;
+    page->SetDocument(this);
+    m_templates.push_back(std::move(page));
+    return m_templates.back().get();
+}
+
 const CReportFont* CReportDocument::GetFont(int index) const
 {
     return index >= 0 && index < GetFontCount() ? m_fonts[index].get() : nullptr;

@@ -90,6 +90,9 @@ public:
     CReportPage* GetPage(int index) const;
     int GetTemplateCount() const { return static_cast<int>(m_templates.size()); }
     CReportPage* GetTemplate(int index) const;
+    // Appends a page to the definition, after its others (the next pagination prints it); the
+    // page belongs to this document from then on.
+    CReportPage* AddTemplate(std::unique_ptr<CReportPage> page);
     int GetFontCount() const { return static_cast<int>(m_fonts.size()); }
     const CReportFont* GetFont(int index) const;
 

@@ -113,6 +113,18 @@ void CReportPage::AddElement(std::unique_ptr<CReportPlacedElement> element)
     m_elements.push_back(std::move(element));
 }
 
+std::unique_ptr<CReportPlacedElement> CReportPage::TakeElement(const CReportPlacedElement* element)
+{
+    const auto it = std::find_if(m_elements.begin(), m_elements.end(),
+                                 [element](const auto& own) { return own.get() == element; });
+    if (it == m_elements.end())
+        return nullptr;
+    std::unique_ptr<CReportPlacedElement> taken = std::move(*it);
+    m_elements.erase(it);
+    taken->SetPage(nullptr);
+    return taken;
+}
+
 int CReportPage::GetPhysicalPageCount() const
 {
     if (!m_document)

@@ -41,6 +41,9 @@ public:
 
     const std::vector<std::unique_ptr<CReportPlacedElement>>& GetElements() const { return m_elements; }
     void AddElement(std::unique_ptr<CReportPlacedElement> element);
+    // Takes an element off the page, to drop it or to place it on another page; none when it is
+    // not on this page.
+    std::unique_ptr<CReportPlacedElement> TakeElement(const CReportPlacedElement* element);
 
 private:
     std::vector<std::unique_ptr<CReportPlacedElement>> m_elements;

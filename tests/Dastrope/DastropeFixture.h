@@ -8,6 +8,7 @@
 #include "RecordingAnswerer.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,8 @@ class DastropeFolder
 public:
     // The three default databases, the data link of the program database, "Dastrope_en.rcc", the
     // program file and "Dastrope.cfg" with the language "de"; "AutoUpdate.xml" with the auto update
-    // off and its notice not due.
+    // off and its notice not due. The user's data folder is "data" in it while it lives (the
+    // programs this process starts inherit it).
     DastropeFolder();
     ~DastropeFolder();
     DastropeFolder(const DastropeFolder&) = delete;
@@ -38,9 +40,13 @@ public:
     QString File(const QString& name) const { return Path() + name; }
     QString Write(const QString& name, const QByteArray& content) const { return m_dir.Write(name, content); }
     void Remove(const QString& name) const;
+    // The user's own folder of the selection program, where a session's end keeps its files.
+    QString KeptFolder() const { return Path() + QStringLiteral("data/Dastrope/"); }
 
 private:
     TestSupport::TempDir m_dir;
+    TestSupport::ScopedEnv m_dataHome{"XDG_DATA_HOME",
+                                      QFile::encodeName(Path() + QStringLiteral("data")).constData()};
 };
 
 using TestSupport::kQuietAutoUpdate;

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,6 +54,8 @@
 #include <QUrl>
 
 #include <atomic>
+
+#include <unistd.h>
 
 using namespace DastropeTest;
 
@@ -273,9 +276,10 @@ protected:
         }
         return state;
     }
-    // The customer's task typed on the fluid page, its list computed on the results page (the core
-    // serves two VX75 devices and a VX70) and the device chosen there with the mouse.
-    void ChooseDeviceForTypedTask(int deviceDbId)
+    // The customer's task typed on the fluid page (with or without the customer and the reference,
+    // which no file holds), its list computed on the results page (the core serves two VX75 devices
+    // and a VX70) and the device chosen there with the mouse.
+    void ChooseDeviceForTypedTask(int deviceDbId, bool withCustomer = true)
     {
         auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
         ASSERT_NE(core, nullptr);
@@ -284,8 +288,10 @@ protected:
         core->results["VX70*"] = {FakeDeviceResult(201, "VX70-A", 100, 400, 10)};
         Press(Dastrope::ID_PAGE_SUBSTANCE);
         ASSERT_EQ(m_main->CurrentPage(), m_main->SubstancePage());
-        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord\nKesselhaus 3"));
-        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, QStringLiteral("Anfrage 4711"));
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER,
+                        withCustomer ? QStringLiteral("Stadtwerke Nord\nKesselhaus 3") : QString());
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE,
+                        withCustomer ? QStringLiteral("Anfrage 4711") : QString());
         TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-999"));
         TypeOnFluidPage(CPageSubstance::IDC_TEMPERATURE, QStringLiteral("20"));
         TypeOnFluidPage(CPageSubstance::IDC_PRESSURE, QStringLiteral("1"));
@@ -781,8 +787,8 @@ QString SavedTag(const QString& path)
 TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelectionGoes)
 {
     m_main->show();
-    // Another selection to load.
-    ChooseDeviceForTypedTask(103);
+    // Another selection to load, without a customer: the file holds all of it.
+    ChooseDeviceForTypedTask(103, false);
     Press(Dastrope::ID_PAGE_SUBSTANCE);
     TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-ANDERS"));
     Press(Dastrope::ID_PAGE_RESULTS);
@@ -827,7 +833,9 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
             ChooseDeviceForTypedTask(104);
             PickFile(saved);
             Press(Dastrope::ID_FILE_SAVE_XML);
-            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved);
+            // Saved; the customer and the reference typed, which the file does not hold, keep the
+            // mark.
+            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved + QLatin1Char('*'));
             Press(Dastrope::ID_PAGE_SUBSTANCE);
             TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-1000"));
             EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + saved + QLatin1Char('*'));
@@ -877,42 +885,99 @@ TEST_F(DastropeDocumentCommands, AChangeAfterASaveIsAskedForOnceBeforeTheSelecti
         }
 }
 
-// The customer and the reference, which no file keeps, are work all the same: typed alone they mark
-// the title, and the question before the selection goes says that the file does not keep them.
-TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceIsAskedForAndNamedAsNotKept)
+// The customer and the reference, which no file holds, are work all the same, also after a save:
+// typed alone they mark the title, "Speichern" writes the selection and leaves the mark, and before
+// the selection goes (the exit, "Neu", a load) one question says that the file does not keep them:
+// nothing is left to save, so "OK" goes on without them and "Cancel" stays with them. (Together with
+// a change of the selection, the question asks to save it and names them too: see above.)
+TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
 {
     m_main->show();
-    ChooseDeviceForTypedTask(104);
+    ChooseDeviceForTypedTask(104, false);
+    PickFile(QStringLiteral("Anderes.xml"));
+    Press(Dastrope::ID_FILE_SAVE_XML);
+    ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
     const struct
     {
         const char* name;
         int field;
         const char* text;
-    } cases[] = {{"customer", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12"},
-                 {"reference", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119"}};
+        Road road;
+        int question;
+    } cases[] = {{"customer, exit", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::Exit,
+                  Dastrope::IDS_TEXTS_LOST_ON_EXIT},
+                 {"reference, exit", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Exit,
+                  Dastrope::IDS_TEXTS_LOST_ON_EXIT},
+                 {"customer, Neu", CPageSubstance::IDC_CUSTOMER, "Stadtwerke Süd\nPostfach 12", Road::New,
+                  Dastrope::IDS_TEXTS_LOST_ON_REPLACING},
+                 {"reference, load", CPageSubstance::IDC_REFERENCE, "Angebot 2026/119", Road::Load,
+                  Dastrope::IDS_TEXTS_LOST_ON_REPLACING}};
+    int n = 0;
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const QString file = QStringLiteral("Angebot_%1.xml").arg(QLatin1String(c.name));
-        PickFile(file);
-        Press(Dastrope::ID_FILE_SAVE_XML);
-        ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file);
-        Press(Dastrope::ID_PAGE_SUBSTANCE);
-        TypeOnFluidPage(c.field, QString::fromUtf8(c.text));
-        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
-        TestSupport::RecordingAnswerer asked(false);
-        asked.answers = {IDCANCEL};
+        for (const int answer : {IDCANCEL, IDOK})
         {
-            const Platform::CPromptAnswererScope scope(&asked);
-            m_main->close();
-            QApplication::processEvents();
+            SCOPED_TRACE(std::string(c.name) + (answer == IDOK ? ", OK" : ", cancel"));
+            ++n;
+            {
+                TestSupport::RecordingAnswerer drop(false);
+                drop.answers = {IDNO};
+                const Platform::CPromptAnswererScope scope(&drop);
+                m_main->show();
+                m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+                QApplication::processEvents();
+            }
+            ChooseDeviceForTypedTask(104, false);
+            const QString file = QStringLiteral("Angebot_%1.xml").arg(n);
+            PickFile(file);
+            Press(Dastrope::ID_FILE_SAVE_XML);
+            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file) << "saved whole";
+            Press(Dastrope::ID_PAGE_SUBSTANCE);
+            TypeOnFluidPage(c.field, QString::fromUtf8(c.text));
+            EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
+            // Saved again into the same file, which the save dialog asks to replace.
+            TestSupport::OnceModalShown(
+                [this, file](QDialog* d)
+                {
+                    auto* files = qobject_cast<QFileDialog*>(d);
+                    ASSERT_NE(files, nullptr);
+                    TestSupport::OnceModalShown(
+                        [](QDialog* box)
+                        {
+                            auto* replace = qobject_cast<QMessageBox*>(box);
+                            ASSERT_NE(replace, nullptr);
+                            replace->button(QMessageBox::Yes)->click();
+                        });
+                    files->setDirectory(m_folder->Path());
+                    files->selectFile(file);
+                    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+                });
+            Press(Dastrope::ID_FILE_SAVE_XML);
+            EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'))
+                << "the file does not hold them";
+            EXPECT_EQ(SavedTag(m_folder->File(file)), QStringLiteral("FT-999"));
+
+            const QList<Platform::PromptRequest> asked =
+                TakeRoad(c.road, answer,
+                         c.road == Road::Load ? QStringList{QStringLiteral("Anderes.xml")} : QStringList());
+            ASSERT_EQ(asked.size(), 1) << "asked once";
+            EXPECT_EQ(asked.first().text, GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE) +
+                                              QStringLiteral("\n\n") + GetAppString(c.question));
+            EXPECT_EQ(asked.first().style & MB_TYPEMASK, static_cast<uint32_t>(MB_OKCANCEL));
+            EXPECT_TRUE(TakeBoxes().isEmpty()) << "nothing else is asked or told";
+            if (answer == IDCANCEL)
+            {
+                EXPECT_TRUE(m_main->isVisible());
+                EXPECT_EQ(FluidPageText(c.field), QString::fromUtf8(c.text));
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
+            }
+            else if (c.road == Road::Exit)
+                EXPECT_FALSE(m_main->isVisible()) << "the program ends";
+            else if (c.road == Road::New)
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE"));
+            else
+                EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
+            TakeBoxes();
         }
-        ASSERT_EQ(asked.asked.size(), 1);
-        EXPECT_EQ(asked.asked.first().text, GetAppString(Dastrope::IDS_SAVE_BEFORE_EXIT) + QStringLiteral("\n\n") +
-                                                GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE));
-        EXPECT_TRUE(m_main->isVisible());
-        EXPECT_EQ(FluidPageText(c.field), QString::fromUtf8(c.text));
-    }
 }
 
 // A change without a device chosen for the task as it stands cannot be saved: the question before
@@ -929,7 +994,7 @@ TEST_F(DastropeDocumentCommands, WithoutAChosenDeviceTheQuestionOffersWhatCanBeD
                  {"Neu", Road::New, Dastrope::IDS_NO_DEVICE_BEFORE_REPLACING},
                  {"load", Road::Load, Dastrope::IDS_NO_DEVICE_BEFORE_REPLACING}};
     m_main->show();
-    ChooseDeviceForTypedTask(103);
+    ChooseDeviceForTypedTask(103, false);
     PickFile(QStringLiteral("Anderes.xml"));
     Press(Dastrope::ID_FILE_SAVE_XML);
     for (const auto& road : roads)
@@ -1016,6 +1081,134 @@ TEST_F(DastropeDocumentCommands, ALoadWhoseYesSavesIntoTheLoadedFileShowsTheSave
     EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Angebot.xml"));
 }
 
+// A selection that the session's end kept without a device chosen loads as it was kept: the
+// families and the float material chosen on the device page, the fluid page's entries, the task's
+// list when the task is whole and otherwise the fluid page to go on with it; no message, and nothing
+// to ask until something changes.
+TEST_F(DastropeDocumentCommands, AKeptSelectionWithoutADeviceLoadsAsItWasKept)
+{
+    const struct
+    {
+        const char* name;
+        const char* density; // empty: the task is not whole
+        bool results;
+    } cases[] = {{"the task whole", "1", true}, {"the task not whole", "", false}};
+    auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+    ASSERT_NE(core, nullptr);
+    core->results["VX75*"] = {FakeDeviceResult(104, "VX75-K10", 150, 300, 15)};
+    m_main->show();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            TestSupport::RecordingAnswerer drop(false);
+            drop.answers = {IDNO};
+            const Platform::CPromptAnswererScope scope(&drop);
+            m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(m_main->CurrentPage(), m_main->DevicePage());
+        // Family 3 taken away, a float material of the other two chosen.
+        ClickFamily(3);
+        ASSERT_EQ(ChosenFamilies(), (QList<int>{1, 2}));
+        QComboBox* materials = m_main->DevicePage()->FloatMaterials();
+        for (int index = materials->count() - 1; index > 0; --index)
+        {
+            materials->setCurrentIndex(index);
+            g_data->m_DeviceData.FloatMaterialId = materials->currentData().toInt();
+            if (m_main->DevicePage()->ValidateSelection())
+                break;
+        }
+        TakeBoxes();
+        const int material = materials->currentData().toInt();
+        ASSERT_NE(material, 0);
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-OHNE"));
+        for (const auto& [id, value] : {std::pair{CPageSubstance::IDC_TEMPERATURE, "20"},
+                                        {CPageSubstance::IDC_PRESSURE, "1"},
+                                        {CPageSubstance::IDC_DENSITY, c.density},
+                                        {CPageSubstance::IDC_VISCOSITY, "1"},
+                                        {CPageSubstance::IDC_MAX_FLOW, "250"}})
+            TypeOnFluidPage(id, QLatin1String(value));
+        ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE*"));
+        const QString kept = m_main->KeepChangedSelection();
+        ASSERT_TRUE(kept.startsWith(m_folder->KeptFolder())) << kept.toStdString();
+        TakeBoxes();
+
+        // Another selection in between.
+        {
+            TestSupport::RecordingAnswerer drop(false);
+            drop.answers = {IDNO};
+            const Platform::CPromptAnswererScope scope(&drop);
+            m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(ChosenFamilies(), (QList<int>{1, 2, 3}));
+        ASSERT_TRUE(m_main->LoadFromXml(kept));
+        QApplication::processEvents();
+        EXPECT_EQ(TakeBoxes(), QStringList()) << "no message";
+        EXPECT_EQ(ChosenFamilies(), (QList<int>{1, 2}));
+        EXPECT_EQ(materials->currentData().toInt(), material);
+        EXPECT_EQ(m_main->CurrentPage(), c.results ? static_cast<CDastropePage*>(m_main->ResultsPage())
+                                                   : static_cast<CDastropePage*>(m_main->SubstancePage()));
+        if (c.results)
+        {
+            EXPECT_EQ(ListedDevices(), (QStringList{QStringLiteral("VX75-K10")})) << "the list of its task";
+        }
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + QFileInfo(kept).fileName());
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        EXPECT_EQ(FluidPageText(CPageSubstance::IDC_TAG_NO), QStringLiteral("FT-OHNE"));
+        EXPECT_EQ(FluidPageText(CPageSubstance::IDC_MAX_FLOW), QStringLiteral("250"));
+        EXPECT_EQ(FluidPageText(CPageSubstance::IDC_DENSITY), QLatin1String(c.density));
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + QFileInfo(kept).fileName());
+    }
+}
+
+// Where the user's own folder cannot be made, the session's end keeps the selection beside the program,
+// in files of its own that only the user can read, and never over a file nor through a link that
+// another program (or user) put where its names would go: the selection and its texts under the
+// next name stem that is free for both.
+TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSelectionForTheUserOnly)
+{
+    const QString blocked =
+        m_folder->Write(QStringLiteral("no-folder"), "a file where the user's folder would be");
+    const TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(blocked).constData());
+    const QString target = m_folder->Write(QStringLiteral("target.txt"), "unchanged");
+    QStringList taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second <= 3; ++second)
+    {
+        const QString stem = QStringLiteral("Dastrope_Kept_") +
+                             now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        ASSERT_TRUE(QFile::link(target, m_folder->File(stem + QStringLiteral("_1.xml"))));
+        taken << m_folder->Write(stem + QStringLiteral("_2.txt"), "another's");
+    }
+    m_main->show();
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-PROG"));
+    TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Nord"));
+    const QString kept = m_main->KeepChangedSelection();
+    ASSERT_EQ(QFileInfo(kept).absolutePath() + QLatin1Char('/'), m_folder->Path()) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith(QLatin1String("_3.xml"))) << kept.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(target), QByteArray("unchanged"));
+    for (const QString& file : std::as_const(taken))
+    {
+        EXPECT_EQ(TestSupport::ReadFile(file), QByteArray("another's")) << file.toStdString();
+        EXPECT_FALSE(QFile::exists(file.chopped(4) + QStringLiteral(".xml")))
+            << "no selection is left without its texts";
+    }
+    for (const QString& file : {kept, KeptStem(kept) + QStringLiteral(".txt")})
+    {
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions())
+            << file.toStdString();
+        EXPECT_EQ(QFileInfo(file).ownerId(), ::getuid()) << file.toStdString();
+    }
+    EXPECT_EQ(SavedTag(kept), QStringLiteral("FT-PROG"));
+    EXPECT_TRUE(TestSupport::ReadFile(KeptStem(kept) + QStringLiteral(".txt")).contains("Stadtwerke Nord"));
+}
+
 // The device chosen on the results page stays chosen on the other pages: save, print, e-mail and the
 // hand-over act on it there, as long as the task it was chosen for stands; a flow or families
 // other than its list's grey them, and the task as it was gives them back.
@@ -1080,7 +1273,7 @@ TEST_F(DastropeDocumentCommands, ASavedDeviceIsChosenAgainForItsTaskOnly)
     ASSERT_NE(core, nullptr);
     // The device saved is a special one, listed while the filter shows special devices.
     g_settings->m_filter.ShowSpecial = true;
-    ChooseDeviceForTypedTask(104);
+    ChooseDeviceForTypedTask(104, false);
     CFakeSelectionCore::Values special = FakeDeviceResult(104, "VX75-K10", 150, 300, 15);
     special["Preferred"] = CVariant(int32_t(0));
     core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), special};
@@ -1504,6 +1697,201 @@ TEST_F(DastropeDocumentCommands, ALongReferenceAndASixLineCustomerArePrintedWhol
             SaveScreenshot(&shown, QStringLiteral("Dastrope_Report_customer_%1_%2")
                                        .arg(QLatin1String(language))
                                        .arg(reference.size()));
+        }
+    }
+}
+
+namespace
+{
+// A word of a printed sheet with the page it is on (from 0).
+struct SheetWord
+{
+    int page = 0;
+    PdfTools::Word word;
+};
+
+// The words of the sheet's body, page after page: below the head's rule and above the foot's.
+QList<SheetWord> BodyWords(const QList<QList<PdfTools::Word>>& pages, double headRule, double footRule)
+{
+    QList<SheetWord> words;
+    for (int page = 0; page < pages.size(); ++page)
+        for (const PdfTools::Word& word : pages[page])
+            if (word.box.top() >= headRule && word.box.bottom() <= footRule)
+                words.append(SheetWord{page, word});
+    return words;
+}
+
+// Where words in a row, from a place on, spell the text (blanks and line breaks left out): the index
+// of its first word and of the word after its last; -1 when they do not.
+std::pair<int, int> Spelling(const QList<SheetWord>& words, const QString& text, int from)
+{
+    QString wanted = text;
+    wanted.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (int first = std::max(from, 0); first < words.size(); ++first)
+    {
+        QString spelt;
+        int next = first;
+        while (next < words.size() && spelt.size() < wanted.size())
+            spelt += words[next++].word.text;
+        if (spelt == wanted)
+            return {first, next};
+    }
+    return {-1, -1};
+}
+
+// The rules of a report definition, in points on a page printed without margins, from the top.
+QList<double> DefinitionRules(const QString& definition)
+{
+    QFile file(definition);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<double> rules;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("<line x=\"\\d+\" y=\"(\\d+)\" x2=\"\\d+\" y2=\"\\1\""))
+            .globalMatch(QString::fromUtf8(file.readAll()));
+    while (it.hasNext())
+        rules << it.next().captured(1).toDouble() * PdfTools::kPointsPerMm / 10.0;
+    std::sort(rules.begin(), rules.end());
+    return rules;
+}
+} // namespace
+
+// Everything typed for the sheet prints whole, however long it is: a customer of 18 to 90 lines, a
+// reference of 600 characters, a tag as long as the field takes, the settings' extra text and sales
+// contact of many lines. What the page does not hold goes on to the next one, which repeats the head
+// and the foot; a box longer than a page goes on over several. Each text's words are read back in
+// their order, each inside its box's columns and between its label (or heading) and the next one,
+// nothing in the head or the foot or on another word, on every page.
+TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    const QString definition = m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"));
+    const QList<double> rules = DefinitionRules(definition);
+    ASSERT_GE(rules.size(), 2);
+    const double headRule = rules.first();
+    const double footRule = rules.last();
+    ChooseDeviceForTypedTask(104);
+    QString reference;
+    for (int n = 1; reference.size() < 600; ++n)
+        reference += QStringLiteral("Position %1 Kesselhaus-Erweiterung; ").arg(n);
+    reference = reference.left(600).trimmed();
+    const QString tag = TestSupport::LongTagNumbers().first();
+    QStringList extra;
+    for (int n = 1; n <= 10; ++n)
+        extra << QStringLiteral("Lieferbedingung %1: ab Werk, seemäßig verpackt").arg(n);
+    QStringList contact;
+    for (int n = 1; n <= 8; ++n)
+        contact << QStringLiteral("Ansprechpartner Zeile %1, Telefon 0203 %2").arg(n).arg(4711 + n);
+    g_settings->m_reportExtraText = extra.join(QLatin1Char('\n'));
+    g_settings->m_salesContact = contact.join(QLatin1Char('\n'));
+
+    const struct
+    {
+        int lines;
+        const char* language;
+    } cases[] = {{18, "de"}, {22, "en"}, {30, "de"}, {90, "en"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + ", a customer of " + std::to_string(c.lines) + " lines");
+        const QString language = QLatin1String(c.language);
+        QStringList lines;
+        for (int n = 1; n <= c.lines; ++n)
+            lines << QStringLiteral("Zeile %1 Stadtwerke Nordhafen Abteilung %2").arg(n).arg(100 + n);
+        const QString customer = lines.join(QLatin1Char('\n'));
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, customer);
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, reference);
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, tag);
+        ASSERT_EQ(FluidPageText(CPageSubstance::IDC_REFERENCE), reference);
+        GetDastropeApp()->SetLanguage(language);
+        const QString pdf = m_folder->File(QStringLiteral("Seiten_%1_%2.pdf").arg(language).arg(c.lines));
+        PrintToPdf(QFileInfo(pdf).fileName());
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        const QList<QList<PdfTools::Word>> pages = PdfTools::Words(pdf);
+        const QList<QSizeF> sizes = PdfTools::PageSizes(pdf);
+        // The printed pages, for people to look at.
+        for (int page = 0; page < pages.size() && page < 4; ++page)
+        {
+            QLabel shown;
+            shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, page + 1, 60)));
+            shown.resize(shown.pixmap().size());
+            SaveScreenshot(
+                &shown,
+                QStringLiteral("Dastrope_Report_pages_%1_%2_%3").arg(language).arg(c.lines).arg(page + 1));
+        }
+        ASSERT_GE(pages.size(), 2) << "the sheet goes on";
+        ASSERT_EQ(sizes.size(), pages.size());
+        for (int page = 0; page < pages.size(); ++page)
+        {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            EXPECT_EQ(PdfTools::OverlappingWords(pages[page]), QStringList());
+            // The head and the foot on every page.
+            EXPECT_FALSE(PdfTools::WordsSpelling(pages[page], GetAppString(233, language)).isEmpty());
+            EXPECT_FALSE(PdfTools::WordsSpelling(pages[page], QStringLiteral("Core")).isEmpty());
+            for (const PdfTools::Word& word : pages[page])
+                EXPECT_LE(word.box.bottom(), sizes[page].height())
+                    << word.text.toStdString() << " is off the page";
+        }
+        const QList<SheetWord> body = BodyWords(pages, headRule, footRule);
+        const auto label = [&language](int id, bool colon)
+        { return GetAppString(id, language) + (colon ? QStringLiteral(":") : QString()); };
+        const struct
+        {
+            const char* name;
+            QString text;
+            QString box;    // the definition's box of the text
+            QString before; // its label or heading
+            QString after;  // the label or heading after it; none: the foot
+        } texts[] = {
+            {"customer", customer, QStringLiteral("$CUSTOMER"), label(235, true), label(236, true)},
+            {"reference", reference, QStringLiteral("$CUSTOMER_REFERENCE"), label(236, true),
+             label(237, true)},
+            {"tag", tag, QStringLiteral("$TAG_NO"), label(237, true), label(179, false)},
+            {"extra text", extra.join(QLatin1Char(' ')), QStringLiteral("$REPORT_EXTRA_TEXT"),
+             label(245, false), label(246, false)},
+            {"sales contact", contact.join(QLatin1Char(' ')), QStringLiteral("$SALES_CONTACT"),
+             label(246, false), QString()},
+        };
+        // Where a word stands on the sheet, page after page, from the top.
+        const auto at = [](const SheetWord& word) { return std::pair{word.page, word.word.box.top()}; };
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE(t.name);
+            const QRectF columns = PdfTools::DefinitionBox(definition, t.box);
+            ASSERT_FALSE(columns.isEmpty());
+            const auto [first, end] = Spelling(body, t.text, 0);
+            ASSERT_GE(first, 0) << "not whole";
+            // Its label, and the first label or heading after it on the sheet.
+            const auto [labelAt, labelEnd] = Spelling(body, t.before, 0);
+            ASSERT_GE(labelAt, 0);
+            std::optional<SheetWord> after;
+            for (int from = 0; !t.after.isEmpty() && from < body.size(); ++from)
+            {
+                const auto [nextAt, nextEnd] = Spelling(body, t.after, from);
+                if (nextAt < 0)
+                    break;
+                if (at(body[nextAt]) > at(body[labelAt]) && (!after || at(body[nextAt]) < at(*after)))
+                    after = body[nextAt];
+                from = nextAt;
+            }
+            ASSERT_TRUE(t.after.isEmpty() || after);
+            for (int i = first; i < end; ++i)
+            {
+                const SheetWord& word = body[i];
+                EXPECT_GE(word.word.box.left(), columns.left() - 1) << word.word.text.toStdString();
+                EXPECT_LE(word.word.box.right(), columns.right() + 1) << word.word.text.toStdString();
+                // (A label stands a little lower than the first line of its box.)
+                const SheetWord& label = body[labelAt];
+                EXPECT_TRUE(word.page > label.page ||
+                            (word.page == label.page && word.word.box.top() >= label.word.box.top() - 2))
+                    << word.word.text.toStdString() << " above its label";
+                EXPECT_TRUE(!after || word.page < after->page ||
+                            (word.page == after->page && word.word.box.bottom() <= after->word.box.top() + 1))
+                    << word.word.text.toStdString() << " below the next label";
+            }
         }
     }
 }
