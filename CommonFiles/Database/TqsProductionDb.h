@@ -38,6 +38,7 @@
 
 #include "DataSource.h"
 #include "DynamicRecordSetOleDb.h"
+#include "LinearizationSeries.h"
 #include "Session.h"
 #include "TqsRecords.h"
 #include "TraceLog.h"
@@ -370,6 +371,11 @@ public:
     // comes back only where one was stored, the marks and the rest point by the rules of
     // LinearizationSeries.
     int LoadCalibrationData(CTqsData* data);
+    // The flow-rate units a save reads a transmitter's table in (LinearizationSeries): a current is
+    // stored against the flow its table's row was measured at, in the unit the table stores. Read
+    // from the substance database by the caller on its own thread; without them a table that names
+    // its flows gives no current.
+    void SetFlowUnits(LinearizationSeries::FlowUnits units) { m_FlowUnits = std::move(units); }
     // The shortest text that reads back as the same value, with a decimal point; "0" (and a warn
     // line) for a NaN or an infinity.
     QString FormatDbDouble(double value);
@@ -511,6 +517,7 @@ private:
     TableDefinition m_CalibrationTable;
     QString m_Error;
     ProductionDbFailure m_Failure;
+    LinearizationSeries::FlowUnits m_FlowUnits;
     // A statement since the last save began was ended by the server for another bench's locks:
     // the server has rolled the transaction back (a deadlock) or may have (a lock wait).
     bool m_Conflict = false;

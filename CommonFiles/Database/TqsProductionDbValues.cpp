@@ -138,26 +138,26 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                 points.append({{0.0, ReadNumber(rp.value()), 0.0}, true});
             else
                 m_Logger.SetLocation(__LINE__, TRACE_FILE).Warn("no %s variable found", qUtf8Printable(rpName));
-            // The transmitter's currents go to the marks their table was measured at: a row at the
-            // flow of the calculation's row of the same mark gives that mark its current, the rest
-            // point's current goes to the rest point. A row at another flow (a table linearised
-            // elsewhere) gives none; a table written shorter gives the marks of the rows it has.
+            // The transmitter's currents go to the marks their table was measured at: the table's
+            // row at the flow of a mark's calculated row (in the unit the table stores, wherever the
+            // row stands) gives that mark its current, the rest point's current goes to the rest
+            // point. A table at other flows (linearised elsewhere) gives none, also no rest point; a
+            // table written shorter, or with a row left out, gives the marks of the rows it has.
             if (scale == 0)
             {
                 const int marks = static_cast<int>(device.Scale.ScaleData[scale].SktValues.size());
-                QList<double> flows;
-                double maximum = 0.0;
+                LinearizationSeries::SeriesFlows flows;
                 if (!data.m_Calculations.isEmpty())
                 {
-                    const CalculationData& calculation = data.m_Calculations[0];
-                    flows = LinearizationSeries::CalculationFlows(calculation.Results.ResultData).mid(0, marks);
-                    maximum = calculation.Flow[0].MaxFlow.Value;
+                    flows = LinearizationSeries::CalculationFlows(data.m_Calculations[0]);
+                    flows.flows = flows.flows.mid(0, marks);
                 }
                 // A mark without a calculated flow has none a table row could stand at.
-                while (flows.size() < marks)
-                    flows.append(std::numeric_limits<double>::quiet_NaN());
+                while (flows.flows.size() < marks)
+                    flows.flows.append(std::numeric_limits<double>::quiet_NaN());
                 const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-                    LinearizationSeries::TableRowsOf(device.Transmitter.GetVariables()), flows, maximum);
+                    LinearizationSeries::TableOf(device.Transmitter.GetVariables(), QString(), true), flows, m_FlowUnits,
+                    LinearizationSeries::PointsOf(device));
                 for (int k = 0; k < marks; ++k)
                     if (!table.atFlows[k].isEmpty())
                         points[k].point.Current = ReadNumber(table.atFlows[k]);
@@ -186,7 +186,12 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
             for (int dataNo = 0; dataNo < points.size(); ++dataNo)
             {
                 const CalibrationPoint& p = points[dataNo].point;
-                rows.append({calibrationRevision, deviceNo, scale, dataNo, BindDouble(p.Flow), BindDouble(p.Skt), BindDouble(p.Current)});
+                // A point whose current nobody measured stores none, not a 0 mA that another reader
+                // of the points would take for a current.
+                const QVariant current = LinearizationSeries::IsRecordedCurrent(p.Current)
+                                             ? BindDouble(p.Current)
+                                             : QVariant(QMetaType(QMetaType::Double));
+                rows.append({calibrationRevision, deviceNo, scale, dataNo, BindDouble(p.Flow), BindDouble(p.Skt), current});
             }
             if (!SavePointRows(key, rows))
                 result = 0;

@@ -8,6 +8,7 @@
 #include "TqsRecords.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 using Platform::CRegistry;
 using Platform::RegHive;
@@ -355,6 +356,40 @@ CUnitTableReader::RowResult CSubstanceDb::ReadUnitColumns(const QString& table, 
     for (const QString& column : columns)
         values.append(rs.GetLongByName(column));
     return RowResult::Found;
+}
+
+bool CSubstanceDb::ReadFlowRateUnits(const QStringList& modelColumns, QList<FlowRateUnit>& units)
+{
+    units.clear();
+    if (!IsOpen())
+        return false;
+    CDynamicRecordSetOleDb rs;
+    if (!rs.Open(m_session, QStringLiteral("SELECT * FROM [Key_MDB_Factor_UFlowRate]")))
+    {
+        m_logger.SetLocation(__LINE__, TRACE_FILE)
+            .Error("the flow-rate units cannot be read: 0x%08X %s", static_cast<unsigned>(rs.m_hr), qUtf8Printable(rs.m_strSQL));
+        return false;
+    }
+    // Only the columns the table has: an older table lacks the newer models' columns.
+    QSet<QString> columns;
+    for (DBORDINAL c = 1; c <= rs.GetColumnCount(); ++c)
+        columns.insert(rs.GetColumnName(c));
+    const auto has = [&columns](const char* name) { return columns.contains(QLatin1String(name)); };
+    while (rs.MoveNext())
+    {
+        FlowRateUnit unit;
+        unit.id = rs.GetLongByName(QStringLiteral("ID"));
+        unit.factor = rs.GetDoubleByName(QStringLiteral("Factor_UFlowRate"));
+        unit.offset = has("a") ? rs.GetDoubleByName(QStringLiteral("a")) : 0.0;
+        unit.flowType = has("FlowType") ? rs.GetStringByName(QStringLiteral("FlowType")).trimmed() : QString();
+        unit.normVolume = has("IsNormVolume") && rs.GetLongByName(QStringLiteral("IsNormVolume")) != 0;
+        for (const QString& model : modelColumns)
+            if (columns.contains(model))
+                if (const int code = rs.GetLongByName(model); code >= 0)
+                    unit.codes.insert(model, code);
+        units.append(unit);
+    }
+    return true;
 }
 
 QString FormatUnitTextFor(const QString& text, const CProgramSettings* settings)

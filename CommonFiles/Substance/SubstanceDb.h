@@ -97,6 +97,7 @@ public:
     QString GetFlowRateReference(int id);
     RowResult ReadUnitColumns(const QString& table, const QString& idColumn, int id, const QStringList& columns,
                               QList<int>& values, QString* statement) override;
+    bool ReadFlowRateUnits(const QStringList& modelColumns, QList<FlowRateUnit>& units) override;
 
     // The command text of a unit table: its columns (id, offset "a", factor, "Dimension" and for
     // density "Aggregate", for viscosity "MultiDensity", for flow rates "Aggregate" and "FlowType")

@@ -1,18 +1,25 @@
 // The linearisation series of a device as the record, the pages, the device's table and the
-// protocol read them: the loop current of a point (what counts as measured, what a device may take)
-// and the SKT series of the scale's marks and its rest point.
+// protocol read them: the loop current of a point (what counts as measured, what a device may take),
+// which row of a stored table belongs to which flow of a calculation, and the SKT series of the
+// scale's marks and its rest point.
 //
 // A value nobody measured is no value: the calibration points keep 0 in its place, and a place
-// after the rest point carries no mark, only a current or a flow. Whoever reads a series reads it by
-// these rules, so that a filled-in 0 never becomes a current or a mark.
+// after the rest point carries no mark, only a current or a flow. A current belongs to the flow it
+// was measured at, read in the unit its table stores, never to a place or a ratio of maxima.
+// Whoever reads a series reads it by these rules (the save, the protocol, both transfers between
+// device and record, the table sent to the device), so that a filled-in 0 never becomes a current
+// or a mark and no current reaches another flow than its own.
 #pragma once
 
 #include "SameValues.h"
 #include "TqsRecords.h"
 #include "TqsTransmitterData.h"
+#include "UnitTableReader.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,51 +42,107 @@ QString CurrentText(double mA);
 // significant digits. Anything less the device would hold as 4 mA that nobody measured.
 bool IsCalibratedCurrent(const QString& text);
 
-// The currents of a device's table (as the transmitter values keep it) against a series of flows:
-// a current belongs to the flow it was measured at, never to a place. The table's flows are its rows
-// with a flow above 0, from row 0 on; the row after them is its rest point, at flow 0. Row k of the
-// table stands at the series' flow k when its flow is that flow as the write gave it to the device
-// (TableFlow): only then does its current count for that flow. In another unit the first row, the
-// table's maximum, counts only with the row after it, which shows the unit's ratio. A table written
-// shorter keeps the currents of the rows it has; a table with other flows (linearised elsewhere)
-// gives none. A table that names no flow at all (the linearisation of a record that lives only in
-// its calibration points) was stored against the record's own points, and stands by its places.
+// The flow-rate units of the unit table as a value: read once on the thread that owns the unit
+// table, then read by any thread (the save runs on a worker of its own).
+class FlowUnits
+{
+public:
+    FlowUnits() = default;
+    explicit FlowUnits(QList<FlowRateUnit> units) : m_units(std::move(units)) {}
+    // The units the reader gives, with the codes of every transmitter model; none without a reader
+    // or when it cannot read them.
+    static FlowUnits Read(CUnitTableReader* reader);
+    // The unit of the id; none when the table has no such unit.
+    const FlowRateUnit* ById(int id) const;
+    // The unit that a model's code names: the unit whose code in that model's column it is; none for
+    // a code the model's column does not hold (or a model the table has no column for).
+    const FlowRateUnit* OfCode(const QString& model, int code) const;
+    bool IsEmpty() const { return m_units.isEmpty(); }
+
+private:
+    QList<FlowRateUnit> m_units;
+};
+// The models whose codes a table's unit may be: the transmitters' columns of the unit table.
+const QStringList& TransmitterModels();
+
+// One linearisation table of a device, read from one place: the values of one model ("TavorDX."),
+// or the working copy ("TEMP."), never some of one and some of another. Row(name) gives the text of
+// "Q_03", "I_03", "SKT_03", "FlowUnit" ...; empty where the table holds none.
+struct StoredTable
+{
+    QString model; // "TavorDX" ...; "TEMP" for the working copy; empty: no table
+    QHash<QString, QString> values;
+    QString Row(const QString& name) const { return values.value(name); }
+    std::function<QString(const QString& name)> Rows() const;
+};
+// The table among a device's transmitter values: the model's own (with a model given), else the
+// first model in the list whose values hold a row of a table (a flow, a recorded current, a mark);
+// with workingCopy, where no model holds one, the working copy's. Every value of the table comes
+// from that one place.
+StoredTable TableOf(const QList<TransmitterVariable>& variables, const QString& model, bool workingCopy);
+// The units to read the table in: the reader's, where the table states its unit (a table without
+// one pairs by its places or not at all, and needs none).
+FlowUnits UnitsFor(const StoredTable& table, CUnitTableReader* reader);
+
+// The flows a table is paired with: a calculation's rows' flows of the operating fluid in the unit of
+// its maximum, with what converts that unit (the calculation's unit, its flow type and densities).
+struct SeriesFlows
+{
+    QList<double> flows;
+    PhysicalValue unit;  // the maximum flow: its unit (id, or a user unit's factor and offset)
+    int flowType = 0;    // 1 mass flow, 2 volume flow
+    int volumeReference = 0; // volume flow: 1 at normal conditions
+    double operatingDensity = 0.0; // kg/l
+    double normalDensity = 0.0;    // kg/l
+};
+SeriesFlows CalculationFlows(const CalculationData& calculation);
+// A flow of a table in the unit of its code (model's column), in the unit of the series; none
+// where either unit is unknown, or where a volume and a mass meet without the density they need.
+std::optional<double> InSeriesUnit(double flow, const FlowRateUnit& unit, const SeriesFlows& series,
+                                   const FlowUnits& units);
+
+// Where the record's calibration points put a table without flows (its linearisation loaded from
+// the points): the scale's marks first, then the rest point (when the record has one).
+struct RecordPoints
+{
+    int marks = 0;
+    bool restPoint = false;
+};
+RecordPoints PointsOf(const DeviceEntry& device);
+
+// A device's table against a series of flows: a current belongs to the flow it was measured at,
+// wherever its row stands. A row of a table that names flows stands at a flow of the series when its
+// flow, read in the unit the table stores ("FlowUnit", a code of its model's column), is that flow;
+// a table without its unit, or in a unit that cannot become the series', stands at none. The table
+// counts only where it is the series' own: every row of it with a flow stands at a flow of the
+// series (a table written shorter, or with a row left out, still is). A table with a row at another
+// flow is another range's (linearised elsewhere, or at another end value): none of its currents
+// counts, not even one at a flow it happens to share. The rest point, the row after the table's last
+// flow, counts only with its table. A table that names no flow at all (the linearisation of a
+// record that lives only in its calibration points) stands where the points put it: its marks' rows
+// at the series' flows of their places, its rest point after the marks.
 struct TableCurrents
 {
-    // Every flow of the series has the table's row of the same index at it, and no more.
+    // The table counts: every row of it that names a flow stands at a flow of the series, and one
+    // does at least (a table that names no flow: it has a mark at a flow of the series).
     bool fits = false;
-    // Whether the table's row k stands at the series' flow k (one per flow of the series).
-    QList<bool> atFlow;
+    bool namesFlows = false;
+    // The table's row at each flow of the series (-1 where none is).
+    QList<int> rowAt;
     // The current measured at each flow of the series (one text per flow; empty where none).
     QList<QString> atFlows;
-    // The table's row of the rest point (-1 where it has none it can name) and its current (empty
-    // where none).
+    // The table's row of the rest point (-1 where none counts) and its current (empty where none).
     int restRow = -1;
     QString atRestPoint;
+    bool AtFlow(qsizetype k) const { return rowAt.value(k, -1) >= 0; }
 };
 // The name of a table row's value: column and two-digit row ("Q_07").
 QString TableRowName(const char* column, int k);
-// The flow a device's table holds for a series' flow as the write gives it: in the calculation's
-// unit, or, where the table's upper range value ("FlowMax", tableMaximum) is in another unit (it
-// differs from the calculation's maximum to four significant digits), scaled by the ratio of the two
-// maxima, with the first row at the table's maximum.
-double TableFlow(const QList<double>& flows, qsizetype k, double maximum, const std::optional<double>& tableMaximum);
 // Whether a table's flow is the written one: equal to five significant digits (the written flows'
 // precision), as a relative difference of at most 1e-4.
 bool SameTableFlow(double table, double written);
-// row(name) gives the table's text of a row value ("Q_03", "I_03", "FlowMax"); empty where it holds
-// none. flows: the series' flows in the calculation's unit, maximum its upper range value.
-TableCurrents ReadTableCurrents(const std::function<QString(const QString& name)>& row, const QList<double>& flows,
-                                double maximum);
-// The series' flows of a calculation as the device's table is written with them: its rows' flows of
-// the operating fluid, and its upper range value.
-QList<double> CalculationFlows(const QList<ResultRow>& rows);
-// The table's rows among a device's transmitter values: the value whose name ends in
-// "Linearization." and the row's name and that holds a value (for a current, a recorded one). A
-// model's own value counts before the working copy's ("TEMP."); with a model given, only its values
-// and the working copy's count.
-std::function<QString(const QString& name)> TableRowsOf(const QList<TransmitterVariable>& variables,
-                                                        const QString& model = QString());
+TableCurrents ReadTableCurrents(const StoredTable& table, const SeriesFlows& flows, const FlowUnits& units,
+                                const RecordPoints& points);
 
 // The marks of a scale's series in their order and its rest point.
 struct SktSeries
@@ -95,9 +158,9 @@ struct SktSeries
 // point), else a mark. A place without a value before the last one reads 0.
 SktSeries ReadSktSeries(const QList<std::optional<double>>& places, bool endsInRestPoint);
 
-// The SKT series of a device's table as the transmitter values keep it (row as for
-// ReadTableCurrents). A table that names its flows ends in its rest point, the row after its flows;
-// the rows after that hold none of it. A table without flows (its linearisation loaded from the
+// The SKT series of a device's table as the transmitter values keep it (row(name) as StoredTable's
+// Row). A table that names its flows ends in its rest point, the row after its last flow; the rows
+// after that hold none of it. A table without flows (its linearisation loaded from the
 // calibration points, or kept by an earlier version, which filled the rows after the series with
 // "0.0") is read as the calibration points are, with the record's rest point (none where it has
 // none).

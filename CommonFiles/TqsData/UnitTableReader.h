@@ -3,11 +3,25 @@
 // their own small tables.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 struct PhysicalValue;
+
+// A unit of the flow-rate table: a flow in it is flow * factor + offset in the base unit of its kind
+// (l/h for a volume, normal l/h for a volume at standard conditions, kg/h for a mass).
+struct FlowRateUnit
+{
+    int id = 0;
+    double factor = 0.0;
+    double offset = 0.0;
+    QString flowType;        // "V" volume, "M" mass, empty for the others (levels)
+    bool normVolume = false; // a volume at standard conditions
+    // The transmitter's code of the unit in each model's column that knows it.
+    QHash<QString, int> codes;
+};
 
 class CUnitTableReader
 {
@@ -37,4 +51,8 @@ public:
     // caller's diagnostics.
     virtual RowResult ReadUnitColumns(const QString& table, const QString& idColumn, int id,
                                       const QStringList& columns, QList<int>& values, QString* statement) = 0;
+    // Every unit of the flow-rate table (whether the calibration program offers it or not), with its
+    // code in each of the model columns asked for that the table has and that knows it (a code of 0
+    // or more); false when the table cannot be read.
+    virtual bool ReadFlowRateUnits(const QStringList& modelColumns, QList<FlowRateUnit>& units) = 0;
 };

@@ -391,24 +391,26 @@ void CTqsReport::FillLinearization(const Fill& fill)
     if (!fill.device)
         return;
     const qsizetype n = fill.calculation.Results.ResultData.size();
-    // A current and a mark are printed only against the flow they were measured at: a row of the
-    // transmitter's table at the flow of the calculation's row of the same index (a table written
-    // shorter prints the rows it has, one linearised elsewhere none), its rest point on the zero row.
-    const auto row = LinearizationSeries::TableRowsOf(fill.device->Transmitter.GetVariables());
+    // A current and a mark are printed only against the flow they were measured at: the row of the
+    // transmitter's table at the flow of the calculation's row (in the unit the table stores,
+    // wherever the row stands; a table written shorter or with a row left out prints the rows it
+    // has, one linearised elsewhere none), its rest point on the zero row where a row of it counts.
+    const LinearizationSeries::StoredTable stored =
+        LinearizationSeries::TableOf(fill.device->Transmitter.GetVariables(), QString(), true);
     const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-        row, LinearizationSeries::CalculationFlows(fill.calculation.Results.ResultData),
-        fill.calculation.Flow[0].MaxFlow.Value);
-    // Row k of the transmitter's table is report row k + 1; the zero row is row n + 1.
-    const auto print = [this, &row](qsizetype reportRow, int tableRow, const QString& current) {
+        stored, LinearizationSeries::CalculationFlows(fill.calculation),
+        LinearizationSeries::UnitsFor(stored, m_substanceDb), LinearizationSeries::PointsOf(*fill.device));
+    // Row k of the calculation is report row k + 1; the zero row is row n + 1.
+    const auto print = [this, &stored](qsizetype reportRow, int tableRow, const QString& current) {
         if (!current.isEmpty())
             SetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(reportRow), current);
-        const QString skt = row(LinearizationSeries::TableRowName("SKT", tableRow));
+        const QString skt = stored.Row(LinearizationSeries::TableRowName("SKT", tableRow));
         if (!skt.isEmpty())
             SetVariable(QStringLiteral("FlowTable.TavorSKT.%1").arg(reportRow), skt);
     };
     for (qsizetype k = 0; k < n; ++k)
-        if (table.atFlow[k])
-            print(k + 1, static_cast<int>(k), table.atFlows[k]);
+        if (table.AtFlow(k))
+            print(k + 1, table.rowAt[k], table.atFlows[k]);
     if (fill.withZeroRow && table.restRow >= 0)
         print(n + 1, table.restRow, table.atRestPoint);
 }

@@ -15,6 +15,7 @@
 #include "RecordSearcher.h"
 
 #include "ProgramSettings.h"
+#include "SubstanceDb.h"
 #include "TqsData.h"
 #include "TqsProductionDb.h"
 
@@ -1013,9 +1014,12 @@ int CMirentol32App::StoreOrder(const QString& link, ProductionDbFailure& failure
     const TqsOrderKey key = CTqsProductionDb::MakeOrderKey(saved);
     // Only the row this program wrote goes with the save; a row another program wrote refuses it.
     const RecordLockRow own = OwnLockRow(key);
+    // The units a transmitter's table is read in, from the substance database on this thread.
+    const LinearizationSeries::FlowUnits units = LinearizationSeries::FlowUnits::Read(g_substanceDb);
     RunDatabaseWork(link, {IDS_DB_SAVING, IDS_DB_SAVE_WAITS, IDS_DB_SAVE_WAITS_FOR, QStringLiteral("the save of ") + record},
                     [&](CTqsProductionDb& worker) {
                         worker.SetSaveLock(own);
+                        worker.SetFlowUnits(units);
                         result = worker.SaveOrder(&saved);
                         error = worker.GetErrorText();
                         failure = worker.GetFailure();

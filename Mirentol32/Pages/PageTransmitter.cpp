@@ -10,6 +10,7 @@
 #include "PageMessages.h"
 #include "PartnerEdition.h"
 #include "ProgramSettings.h"
+#include "SubstanceDb.h"
 #include "Resource.h"
 #include "Tqs32Db.h"
 #include "ProcessObjects.h"
@@ -628,6 +629,7 @@ BOOL CPageTransmitter::TransferToDocument(QString& error, BOOL full, bool* heldT
     options.model = TransmitterTransfer::DocumentModel(m_protocolPage.GetDeviceType(), IsPartnerEdition());
     options.full = full != 0;
     options.programDb = g_tqsDb ? g_tqsDb->GetSession() : nullptr;
+    options.units = g_substanceDb;
     options.plainUnitDigits = g_settings && g_settings->m_general.ConvertUnitLabels;
     if (!m_pData || !TransmitterTransfer::ToDocument(*m_pData, options, heldTable, fitsRecord))
     {

@@ -44,8 +44,6 @@ struct TransferState
     int device;
     CalculationData& calculation;
     QList<double> q;
-    // The device's table by its row names ("Q_03", "SKT_03").
-    QHash<QString, QString> table;
     QString tag;
     int displayId = 0;
 
@@ -145,6 +143,24 @@ void TransferAggregate(TransferState& s, const TransmitterVariable& v)
         SetAirDefaults(&s.calculation, 1, s.options.plainUnitDigits);
 }
 
+// "Linearization.FlowUnit": the maximum's unit by its catalogue id. A value kept without its id (a
+// record loaded again) names its unit by the model's code. The unit comes with its conversion, so
+// that the maximum's norm value is computed in the unit it now has.
+void TransferFlowUnit(TransferState& s, const TransmitterVariable& v)
+{
+    int id = v.tqsid;
+    bool isCode = false;
+    const int code = v.value.trimmed().toInt(&isCode);
+    if (id <= 0 && isCode && s.options.units)
+        if (const FlowRateUnit* unit = LinearizationSeries::FlowUnits::Read(s.options.units)
+                                           .OfCode(v.name.section(QLatin1Char('.'), 0, 0), code))
+            id = unit->id;
+    PhysicalValue& maximum = s.Flow().MaxFlow;
+    maximum.UnitIndex = id;
+    if (id > 0 && s.options.units)
+        s.options.units->ReadFlowRateUnit(id, &maximum, false);
+}
+
 using TransferTarget = std::function<void(TransferState&, const TransmitterVariable&)>;
 
 // The keys of the full transfer, spelled as the modules store them.
@@ -220,8 +236,7 @@ const QHash<QString, TransferTarget>& TransferKeys()
                  [](TransferState& s, const TransmitterVariable& v) { s.Flow().MaxFlow.Value = TransferNumber(v.value); });
         k.insert(QStringLiteral("Linearization.FlowMin"),
                  [](TransferState& s, const TransmitterVariable& v) { s.Flow().MinFlow = TransferNumber(v.value); });
-        k.insert(QStringLiteral("Linearization.FlowUnit"),
-                 [](TransferState& s, const TransmitterVariable& v) { s.Flow().MaxFlow.UnitIndex = v.tqsid; });
+        k.insert(QStringLiteral("Linearization.FlowUnit"), TransferFlowUnit);
         k.insert(QStringLiteral("Linearization.ScaleSelection"), [](TransferState& s, const TransmitterVariable& v) {
             s.calculation.Results.ScaleType = TransferInt(v.value) + 1;
         });
@@ -244,9 +259,8 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
 
     // The values of the device current now; the writes follow the device the values name.
     const QList<TransmitterVariable> values = data.m_Devices[device].Transmitter.GetVariables();
-    TransferState s{data, options, device, data.m_Calculations[calculation], {}, {}, {}, 0};
+    TransferState s{data, options, device, data.m_Calculations[calculation], {}, {}, 0};
     const QString q = QStringLiteral("Linearization.Q_");
-    const QString table = QStringLiteral("Linearization.");
     for (const TransmitterVariable& v : values)
     {
         const int dot = v.name.indexOf(QLatin1Char('.'));
@@ -263,8 +277,6 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
             else if (key.startsWith(q))
                 TransferSetRow(s.q, TransferRow(key), TransferNumber(v.value));
         }
-        if (key.startsWith(table))
-            s.table.insert(key.mid(table.size()), v.value);
     }
 
     ScaleData& scale = s.Device().Scale.ScaleData[0];
@@ -294,31 +306,64 @@ bool ToDocument(CTqsData& data, const Options& options, bool* heldTable, bool* f
     }
     // The module's SKT series is the scale positions followed by the reference point, read as every
     // series is: a device's table ends in its rest point, also one at 0; values without the table's
-    // flows are read as the record's calibration points, with the record's rest point.
-    const auto rows = [&s](const QString& name) { return s.table.value(name); };
+    // flows are read as the record's calibration points, with the record's rest point. The table is
+    // the model's, all of it.
+    const LinearizationSeries::StoredTable table = LinearizationSeries::TableOf(values, options.model, false);
+    const auto rows = table.Rows();
+    DeviceEntry& target = s.Device();
     const LinearizationSeries::SktSeries series = LinearizationSeries::ReadTableSkts(
-        rows,
-        LinearizationSeries::SeriesNumber(s.Device().Scale.Variables.value(QStringLiteral("_RP1_SKT_"))));
-    // The marks are the scale's only where the table's rows stand at the calculation's flows, as
-    // its currents are the record's.
-    const bool fits = options.full || scale.FlowValues.isEmpty() ||
-                      (series.marks.size() == scale.FlowValues.size() &&
-                       LinearizationSeries::ReadTableCurrents(
-                           rows, LinearizationSeries::CalculationFlows(s.calculation.Results.ResultData),
-                           s.calculation.Flow[0].MaxFlow.Value)
-                           .fits);
+        rows, LinearizationSeries::SeriesNumber(target.Scale.Variables.value(QStringLiteral("_RP1_SKT_"))));
     // A series without a rest point (a record's lone mark) holds its marks all the same.
     const bool held = series.restPoint || !series.marks.isEmpty();
+    const auto takeRestPoint = [&target](const std::optional<double>& restPoint) {
+        if (restPoint)
+            target.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*restPoint, 0, true));
+    };
+    bool fits = true;
+    const QList<ResultRow>& calculated = s.calculation.Results.ResultData;
+    if (options.full || calculated.isEmpty())
+    {
+        // The record's flows are the table's own, or it has none the marks could stand at.
+        if (held)
+        {
+            scale.SktValues = series.marks;
+            takeRestPoint(series.restPoint);
+        }
+    }
+    else if (const LinearizationSeries::TableCurrents paired = LinearizationSeries::ReadTableCurrents(
+                 table, LinearizationSeries::CalculationFlows(s.calculation),
+                 LinearizationSeries::UnitsFor(table, options.units), LinearizationSeries::PointsOf(target));
+             paired.namesFlows)
+    {
+        // Each mark from the row at its flow; a mark no row stands at stays as it was.
+        fits = paired.fits;
+        if (held && fits)
+        {
+            for (qsizetype k = 0; k < calculated.size(); ++k)
+                if (paired.AtFlow(k))
+                    if (const auto skt = LinearizationSeries::SeriesNumber(rows(LinearizationSeries::TableRowName("SKT", paired.rowAt[k]))))
+                    {
+                        while (scale.SktValues.size() <= k)
+                            scale.SktValues.append(0.0);
+                        scale.SktValues[k] = *skt;
+                    }
+            takeRestPoint(LinearizationSeries::SeriesNumber(rows(LinearizationSeries::TableRowName("SKT", paired.restRow))));
+        }
+    }
+    else
+    {
+        // A table without flows stands by its places: only as many marks as the scale has fit it.
+        fits = scale.FlowValues.isEmpty() || series.marks.size() == scale.FlowValues.size();
+        if (held && fits)
+        {
+            scale.SktValues = series.marks;
+            takeRestPoint(series.restPoint);
+        }
+    }
     if (heldTable)
         *heldTable = held;
     if (fitsRecord)
         *fitsRecord = !held || fits;
-    if (held && fits)
-    {
-        scale.SktValues = series.marks;
-        if (series.restPoint)
-            s.Device().Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), FormatSignificantPoint(*series.restPoint, 0, true));
-    }
     return true;
 }
 } // namespace TransmitterTransfer

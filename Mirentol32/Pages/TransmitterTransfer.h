@@ -11,6 +11,7 @@
 
 class CSession;
 class CTqsData;
+class CUnitTableReader;
 
 namespace TransmitterTransfer
 {
@@ -25,6 +26,9 @@ struct Options
     QString model;   // values of other models are skipped; empty: every value is read
     bool full = false; // false: only the scale positions and "_RP1_SKT_"
     CSession* programDb = nullptr; // for the indicator's scale definition; none: left alone
+    // The unit tables: the unit the device's table stores its flows in, the unit a full transfer
+    // takes for the maximum. None: a table's flows are in no known unit and pair with no flow.
+    CUnitTableReader* units = nullptr;
     bool plainUnitDigits = false;  // for the reference substance's defaults
 };
 
@@ -35,9 +39,13 @@ struct Options
 // as they are, and one without flows (no Q series) the flows and result rows: an empty table is
 // nothing to take over. heldTable, when given, tells whether the device held an SKT series.
 //
-// Without the flows (not full) the device's marks go onto the record's flows by their places: a
-// table with another number of marks than the scale has flows (a device linearised elsewhere, or
-// with fewer points) would put them against other flows, so it leaves the marks and rest point as
-// they are too; fitsRecord, when given, tells whether the table fitted.
+// Without the flows (not full) the device's marks go onto the record's flows they were measured at:
+// a row of the device's table, read in the unit the table stores, gives its mark to the row of the
+// calculation with the same flow, wherever it stands, and the table's rest point gives the rest
+// point. A table with a row at a flow the record does not have (a device linearised elsewhere, at
+// another range) fits the record nowhere: it leaves the marks and rest point as they are, and so
+// does a table without flows whose marks are not as many as the scale's; fitsRecord, when given,
+// tells whether the table fitted. A table written shorter, or with a row left out, gives the marks
+// of its rows; the others stay.
 bool ToDocument(CTqsData& data, const Options& options, bool* heldTable = nullptr, bool* fitsRecord = nullptr);
 } // namespace TransmitterTransfer

@@ -104,7 +104,7 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const QString restPoint = device.Scale.Variables.value(QStringLiteral("_RP1_SKT_"), QStringLiteral("0"));
     for (const HartDefaultRow& row : PackScaleRows(scale, restPoint))
         sender.Send(kTavorBLinearization, HartDefaultRowName("SKT", row.index), row.text);
-    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorBModel, calculation))
+    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorBModel, calculation, m_substanceDb))
         sender.Send(kTavorBLinearization, HartDefaultRowName("I", row.index), row.text);
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)

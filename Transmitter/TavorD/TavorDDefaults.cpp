@@ -98,7 +98,7 @@ BOOL CTavorDModule::LoadProductionDefaults(int calculationIndex, QString& errorT
         points << row.FlowSubstance;
     const std::vector<HartDefaultRow> flows = FlowPointRows(points, flowMax, converted || unconvertible, ratio);
     const std::vector<HartDefaultRow> scale = DeviceScaleRows(device);
-    const std::vector<HartDefaultRow> currents = StoredCurrentRows(device, kTavorDModel, calculation);
+    const std::vector<HartDefaultRow> currents = StoredCurrentRows(device, kTavorDModel, calculation, m_substanceDb);
     size_t scaleSend = 0;
     for (int i = 0; i < HartDefaultRowCount; ++i)
     {

@@ -112,7 +112,7 @@ BOOL CTavorDXModule::LoadProductionDefaults(int calculationIndex, QString& error
 
     for (const HartDefaultRow& row : DeviceScaleRows(device))
         sender.Send(kLinearization, HartDefaultRowName("SKT", row.index), row.text);
-    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, calculation))
+    for (const HartDefaultRow& row : StoredCurrentRows(device, kTavorDXModel, calculation, m_substanceDb))
         sender.Send(kLinearization, HartDefaultRowName("I", row.index), row.text);
 
     SendHostDefaults(sender, calculation);

@@ -4,8 +4,10 @@
 #include "CommitAnswerCutter.h"
 #include "ProductionDbFixture.h"
 #include "DoubleFormat.h"
+#include "LinearizationSeries.h"
 #include "ProductionSample.h"
 #include "ServerGate.h"
+#include "SubstanceDb.h"
 #include "TraceLog.h"
 #include "TraceLogCapture.h"
 
@@ -1083,57 +1085,109 @@ TEST_P(ProductionOrders, ACurrentNobodyMeasuredComesBackEmpty)
     }
 }
 
+namespace
+{
+// The flow-rate units of the substance database the build ships.
+LinearizationSeries::FlowUnits ShippedFlowUnits()
+{
+#ifdef MIRENTOL_DEFAULT_DATABASES
+    CSubstanceDb units;
+    if (units.Open(QStringLiteral(MIRENTOL_DEFAULT_DATABASES "/Messstoffdatenbank.mdb"), false))
+        return LinearizationSeries::FlowUnits::Read(&units);
+#endif
+    return LinearizationSeries::FlowUnits();
+}
+} // namespace
+
 // A current is stored only against the flow it was measured at. The transmitter's table pairs each
-// flow with its current and ends in the rest point (flow 0): a row at the flow the calculation's row
-// of the same mark was written with (300, 270, ... 30 l/h; in the transmitter's unit where its
-// maximum is in another one) gives that mark its current. A table written shorter gives the marks
-// of its rows, a table at other flows (linearised elsewhere) none but where a flow happens to be the
-// same; its rest point's current goes to the rest point, not to the mark at its place. A table that
-// names no flow (a record whose linearisation lives only in its calibration points) stands by its
-// places. The model's own values count before a working copy's. A reload and a second save keep the
-// same points.
+// flow with its current and ends in its rest point (flow 0): its row at the flow of a mark's
+// calculated row (300, 270, ... 30 l/h), read in the unit the table stores, gives that mark its
+// current wherever the row stands. A table written shorter or with a row left out gives the marks
+// of its rows; a table with a row at a flow the calculation does not have (another range, at the
+// calculation's fractions or not, linearised elsewhere) gives none, also not its rest point, and
+// neither does a table that does not state its unit. The maximum the table keeps decides nothing. A
+// table that names no flow (a record whose linearisation lives only in its calibration points)
+// stands by its places. The table is the model's, all of it: the working copy's currents beside it
+// count for nothing. A mark without a measured current stores none (not 0 mA). A reload and a
+// second save keep the same points.
 TEST_P(ProductionOrders, ACurrentIsStoredOnlyAgainstTheFlowItWasMeasuredAt)
 {
+    const LinearizationSeries::FlowUnits units = ShippedFlowUnits();
+    if (units.IsEmpty())
+        GTEST_SKIP() << "the build's substance database is not there";
     const struct
     {
         const char* name;
+        const char* model;
         const char* flows;    // Q_00, Q_01, ... of the table; empty: a table without flows
+        const char* unit;     // the table's unit: the model's code of it
         const char* flowMax;  // the table's maximum
         const char* currents; // I_00, I_01, ...
-        // IValue of DataNo 0 to 10 (ten marks, then the rest point)
+        // IValue of DataNo 0 to 10 (ten marks, then the rest point); empty: none stored
         const char* stored;
     } cases[] = {
-        {"the calculation's flows", "300|270|240|210|180|150|120|90|60|30|0.0", "300",
+        {"the calculation's flows", "TavorDX", "300|270|240|210|180|150|120|90|60|30|0.0", "138", "300",
          "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
-        {"two lowest rows emptied and written", "300|270|240|210|180|150|120|90|0.0", "300",
-         "20|19|18|17|16|15|14|13|4.02", "20|19|18|17|16|15|14|13|0|0|4.02"},
-        {"as many rows at other flows", "300|280|260|240|220|200|180|160|140|120|0.0", "300",
-         "20|19|18|17|16|15|14|13|12|11|4.02", "20|0|0|0|0|0|0|0|0|0|4.02"},
-        {"linearised elsewhere with more points", "330|300|270|240|210|180|150|120|90|60|30|0.0", "300",
-         "21|20|19|18|17|16|15|14|13|12|11|4.02", "0|0|0|0|0|0|0|0|0|0|4.02"},
-        {"in litres a minute", "5|4.5|4|3.5|3|2.5|2|1.5|1|0.5|0", "5", "20|19|18|17|16|15|14|13|12|11|4.02",
+        {"two lowest rows emptied and written", "TavorDX", "300|270|240|210|180|150|120|90|0.0", "138", "300",
+         "20|19|18|17|16|15|14|13|4.02", "20|19|18|17|16|15|14|13|||4.02"},
+        {"a middle row left out and written", "TavorDX", "300|270|210|180|150|120|90|60|30|0.0", "138", "300",
+         "20|19|17|16|15|14|13|12|11|4.02", "20|19||17|16|15|14|13|12|11|4.02"},
+        {"a row whose current nobody measured", "TavorDX", "300|270|240|210|180|150|120|90|60|30|0.0", "138", "300",
+         "20|19|18|17||15|14|13|12|11|4.02", "20|19|18|17||15|14|13|12|11|4.02"},
+        {"another range at the calculation's fractions", "TavorDX", "250|225|200|175|150|125|100|75|50|25|0.0", "138",
+         "250", "20|18.4|16.8|15.2|13.6|12|10.4|8.8|7.2|5.6|4.02", "||||||||||"},
+        {"the end value changed, the rows still the calculation's", "TavorDX", "300|270|240|210|180|150|120|90|60|30|0.0",
+         "138", "320", "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"in cubic metres an hour", "TavorDX", "0.3|0.27|0.24|0.21|0.18|0.15|0.12|0.09|0.06|0.03|0", "19", "0.3",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"in litres a minute", "TavorDX", "5|4.5|4|3.5|3|2.5|2|1.5|1|0.5|0", "17", "5",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"as many rows at other flows", "TavorDX", "300|280|260|240|220|200|180|160|140|120|0.0", "138", "300",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "||||||||||"},
+        {"linearised elsewhere with more points", "TavorDX", "330|300|270|240|210|180|150|120|90|60|30|0.0", "138",
+         "330", "21|20|19|18|17|16|15|14|13|12|11|4.02", "||||||||||"},
+        {"a table that does not state its unit", "TavorDX", "300|270|240|210|180|150|120|90|60|30|0.0", "", "300",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "||||||||||"},
+        {"no flows, the points' own places", "TavorDX", "", "", "", "20|19|18|17|16|15|14|13|12|11|4.02",
          "20|19|18|17|16|15|14|13|12|11|4.02"},
-        {"no flows, the points' own places", "", "", "20|19|18|17|16|15|14|13|12|11|4.02",
-         "20|19|18|17|16|15|14|13|12|11|4.02"},
+        // A TavorB keeps its set points falling in the device's order, the rest point right after
+        // the last.
+        {"a TavorB's set points", "TavorB", "300.0|270.0|240.0|210.0|180.0|150.0|120.0|90.0|60.0|30.0|0.0", "138", "300",
+         "20|19|18|17|16|15|14|13|12|11|4.02", "20|19|18|17|16|15|14|13|12|11|4.02"},
+        {"a TavorB read at another range", "TavorB", "250.0|225.0|200.0|175.0|150.0|125.0|100.0|75.0|50.0|25.0|0.0",
+         "138", "250", "20|18.4|16.8|15.2|13.6|12|10.4|8.8|7.2|5.6|4.02", "||||||||||"},
     };
     const auto points = [this](int revision) {
         QStringList currents;
         CDynamicRecordSetOleDb rs;
-        EXPECT_TRUE(rs.Open(Session(), QStringLiteral("SELECT IValue FROM tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=0 "
+        EXPECT_TRUE(rs.Open(Session(), QStringLiteral("SELECT IValue, CASE WHEN IValue IS NULL THEN 1 ELSE 0 END FROM "
+                                                      "tqs_calibration_data WHERE DeviceNo=0 AND ScaleNo=0 "
                                                       "AND CalibrationRevision=%1 ORDER BY DataNo")
                                            .arg(revision)));
         while (rs.MoveNext())
-            currents << FormatSignificantPoint(rs.GetDouble(1), -1, true);
+            currents << (rs.GetLong(2) ? QString() : FormatSignificantPoint(rs.GetDouble(1), -1, true));
         return currents.join('|');
     };
+    Db().SetFlowUnits(units);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Exec("DELETE FROM tqs_calibration_data"));
         CTqsData doc;
         ProductionSample::Fill(doc, 1, 1, 10);
+        // Water in l/h.
         CalculationData& calculation = doc.m_Calculations[0];
-        calculation.Flow[0].MaxFlow.Value = 300;
+        calculation.Substance[0].Aggregate = AGGREGATE_LIQUID;
+        calculation.Substance[0].DensityReference = 2;
+        calculation.Substance[0].Density.NormValue = 0.998;
+        calculation.Flow[0].FlowType = 2;
+        calculation.Flow[0].VolumeReference = 2;
+        PhysicalValue& maximum = calculation.Flow[0].MaxFlow;
+        maximum.Value = 300;
+        maximum.UnitIndex = 2;
+        maximum.ConversionFactor = 1.0;
+        maximum.ConversionOffset = 0.0;
+        maximum.UnitName = QStringLiteral("l/h");
         for (int k = 0; k < 10; ++k)
             calculation.Results.ResultData[k].FlowSubstance = 300 - 30 * k;
         DeviceEntry& device = doc.m_Devices[0];
@@ -1141,23 +1195,27 @@ TEST_P(ProductionOrders, ACurrentIsStoredOnlyAgainstTheFlowItWasMeasuredAt)
         device.Scale.ScaleData[0].SktValues = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
         device.Scale.Variables["_RP1_SKT_"] = "3.5";
         device.Transmitter.Clear(true);
-        // A working copy of another measurement, ahead of the model's values.
-        device.Transmitter.SetString("TEMP.Linearization.I_00", "9");
-        device.Transmitter.SetString("TavorDX.Device.SerialNo", "S1");
-        device.Transmitter.SetString("TavorDX.Linearization.FlowMax", QLatin1String(c.flowMax));
+        // A working copy of another measurement, ahead of the model's values, with a current for
+        // every row.
+        for (int k = 0; k < 13; ++k)
+            device.Transmitter.SetString(QString::asprintf("TEMP.Linearization.I_%02d", k), "9");
+        const QString model = QLatin1String(c.model) + QLatin1Char('.');
+        device.Transmitter.SetString(model + "Device.SerialNo", "S1");
+        device.Transmitter.SetString(model + "Linearization.FlowMax", QLatin1String(c.flowMax));
+        device.Transmitter.SetString(model + "Linearization.FlowUnit", QLatin1String(c.unit));
         const QStringList flows = QString::fromLatin1(c.flows).split('|', Qt::SkipEmptyParts);
         const QStringList currents = QString::fromLatin1(c.currents).split('|');
         for (int k = 0; k < 13; ++k)
         {
-            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flows.value(k));
-            device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
+            device.Transmitter.SetString(model + QString::asprintf("Linearization.Q_%02d", k), flows.value(k));
+            device.Transmitter.SetString(model + QString::asprintf("Linearization.I_%02d", k), currents.value(k));
         }
         ASSERT_EQ(Db().SaveOrder(&doc), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
         EXPECT_EQ(points(0), QLatin1String(c.stored));
 
         CTqsData loaded;
         ASSERT_TRUE(LoadWithNewObject(doc, loaded)) << qPrintable(Db().GetErrorText());
-        EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText("TavorDX.Linearization.I_08"), currents.value(8))
+        EXPECT_EQ(loaded.m_Devices[0].Transmitter.GetText(model + "Linearization.I_08"), currents.value(8))
             << "the transmitter's values as the device held them";
         ASSERT_EQ(Db().SaveOrder(&loaded), SAVE_ORDER_OK) << qPrintable(Db().GetErrorText());
         EXPECT_EQ(points(1), QLatin1String(c.stored));

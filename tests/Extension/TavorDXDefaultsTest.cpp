@@ -13,6 +13,7 @@
 #include "HartControl.h"
 #include "HartDefaults.h"
 #include "Prompt.h"
+#include "SimulatedPercentTable.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -79,47 +80,89 @@ TEST(HartDefaultRows, FlowPointsAndCurrentsFillTheirRows)
 
 namespace
 {
-// A calculation whose rows have the given flows of the operating fluid, the first its maximum.
+// A calculation whose rows have the given flows of the operating fluid in l/h, the first its
+// maximum.
 CalculationData CalculationWithFlows(const QList<double>& flows)
 {
     CalculationData calculation;
     calculation.Flow[0].MaxFlow.Value = flows.value(0);
+    calculation.Flow[0].MaxFlow.UnitIndex = 2;
+    calculation.Flow[0].MaxFlow.ConversionFactor = 1.0;
+    calculation.Flow[0].FlowType = 2;
+    calculation.Flow[0].VolumeReference = 2;
     for (double flow : flows)
         calculation.Results.ResultData.append(ResultRow{flow});
     return calculation;
 }
+
+// The unit tables of the substance database the build ships.
+class ShippedUnits : public CSubstanceDb
+{
+public:
+    ShippedUnits() { EXPECT_TRUE(Open(ExtensionTest::BinFolder() + QStringLiteral("/Messstoffdatenbank.mdb"), false)); }
+};
+
+// The currents StoredCurrentRows sends into rows 0 to last.
+QString SentCurrents(const DeviceEntry& device, const CalculationData& calculation, int last)
+{
+    ShippedUnits units;
+    QStringList sent;
+    for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), calculation, &units))
+        if (row.index <= last)
+            sent << row.text;
+    return sent.join(u'|');
+}
 } // namespace
 
 // The currents a record keeps go to the table only where they were measured: the 0.0 that an
-// earlier load filled in (under the model or under "TEMP.") is sent as no current.
+// earlier load filled in (under the model or under "TEMP.") is sent as no current. A table is read
+// from one place: the model's where it has one (the working copy's currents beside it count for
+// nothing), else the working copy's. Both name no flow, so they stand by the record's five marks
+// and its rest point after them.
 TEST(HartDefaultRows, StoredCurrentsAreOnlyThoseMeasured)
 {
-    DeviceEntry device;
     const struct
     {
         const char* name;
-        const char* value;
-    } stored[] = {{"TavorDX.Linearization.I_00", "20.00"}, {"TavorDX.Linearization.I_01", "0.0"},
-                  {"TavorDX.Linearization.I_02", ""},      {"TEMP.Linearization.I_02", "12.5"},
-                  {"TavorDX.Linearization.I_03", "0.0"},   {"TEMP.Linearization.I_03", "0"},
-                  {"TEMP.Linearization.I_04", "4,0"},      {"TavorDX.Linearization.I_05", "0.0"}};
-    for (const auto& value : stored)
-        device.Transmitter.SetString(QLatin1String(value.name), QLatin1String(value.value));
-    device.Transmitter.TakeSnapshot();
-    QStringList sent;
-    for (const HartDefaultRow& row :
-         StoredCurrentRows(device, QStringLiteral("TavorDX"), CalculationWithFlows({250, 200, 150, 100, 50})))
-        sent << QStringLiteral("%1=%2").arg(row.index).arg(row.text);
-    EXPECT_EQ(sent.join(u' '), QStringLiteral("0=20.00 1= 2=12.5 3= 4=4,0 5= 6= 7= 8= 9= 10= 11= 12="));
+        std::vector<std::pair<const char*, const char*>> stored;
+        const char* sent;
+    } cases[] = {
+        {"the model's table",
+         {{"TavorDX.Linearization.I_00", "20.00"}, {"TavorDX.Linearization.I_01", "0.0"},
+          {"TavorDX.Linearization.I_02", ""}, {"TEMP.Linearization.I_02", "12.5"}, {"TavorDX.Linearization.I_03", "0.0"},
+          {"TEMP.Linearization.I_03", "0"}, {"TEMP.Linearization.I_04", "4,0"}, {"TavorDX.Linearization.I_05", "4.01"}},
+         "0=20.00 1= 2= 3= 4= 5=4.01 6= 7= 8= 9= 10= 11= 12="},
+        {"the working copy's alone",
+         {{"TavorDX.Linearization.I_01", "0.0"}, {"TEMP.Linearization.I_02", "12.5"}, {"TEMP.Linearization.I_03", "0"},
+          {"TEMP.Linearization.I_04", "4,0"}, {"TEMP.Linearization.I_05", "4.01"}},
+         "0= 1= 2=12.5 3= 4=4,0 5=4.01 6= 7= 8= 9= 10= 11= 12="},
+    };
+    ShippedUnits units;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeviceEntry device;
+        device.Scale.ScaleData[0].SktValues = {95, 75, 55, 35, 15};
+        device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
+        for (const auto& [name, value] : c.stored)
+            device.Transmitter.SetString(QLatin1String(name), QLatin1String(value));
+        device.Transmitter.TakeSnapshot();
+        QStringList sent;
+        for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"),
+                                                           CalculationWithFlows({250, 200, 150, 100, 50}), &units))
+            sent << QStringLiteral("%1=%2").arg(row.index).arg(row.text);
+        EXPECT_EQ(sent.join(u' '), QLatin1String(c.sent));
+    }
 }
 
-// A stored current goes to the table only against the flow it was measured at: row k of the stored
-// table counts for the calculation's row k (here 200, 150, 100, 50 l/h) only where its flow is the
-// one the write gives that row, in the transmitter's unit where its maximum is in another one. A
-// table written shorter gives the rows it has, one measured at other flows none; the rest point's
-// current goes to the rest point after the calculation's rows. A table that names no flow (its
-// linearisation from the calibration points) stands by its places. Under two prefixes the model's
-// own rows count before the working copy's.
+// A stored current goes to the table only against the flow it was measured at: the stored table's
+// row at the flow of a calculation's row (here 200, 150, 100, 50 l/h), read in the unit the table
+// stores, gives that row its current wherever the row stands. A table written shorter or with a row
+// left out gives the rows it has and its rest point; a table with a row at a flow the calculation
+// lacks (another range, a longer table, one at other flows) gives none, also not its rest point, and
+// neither does a table without its unit. The end value decides nothing. A table that names no flow
+// (its linearisation from the calibration points) stands where the points put it: the marks, then
+// the rest point. The model's table is read alone.
 TEST(HartDefaultRows, StoredCurrentsGoOnlyAgainstTheFlowsTheyWereMeasuredAt)
 {
     const struct
@@ -127,45 +170,82 @@ TEST(HartDefaultRows, StoredCurrentsGoOnlyAgainstTheFlowsTheyWereMeasuredAt)
         const char* name;
         const char* flows; // Q_00, Q_01, ... of the stored table
         const char* currents;
+        const char* unit;    // the stored table's unit code
         const char* flowMax; // the stored table's maximum
         const char* sent;    // rows 0 to 4
     } cases[] = {
-        {"the calculation's flows", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200",
+        {"the calculation's flows", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "138", "200",
          "20.00|16.00|12.00|8.00|4.00"},
-        {"written shorter", "200.0|150.0|100.0|0.0", "20.00|16.00|12.00|4.00", "200", "20.00|16.00|12.00||4.00"},
-        {"a shorter table at other flows", "150.0|100.0|50.0|0.0", "16.00|12.00|8.00|4.00", "200", "||||4.00"},
-        {"as many rows at other flows", "210.0|160.0|110.0|60.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200", "||||4.00"},
-        {"a longer table", "250.0|200.0|150.0|100.0|50.0|0.0", "24.00|20.00|16.00|12.00|8.00|4.00", "250", "||||4.00"},
-        {"a flow after a row without one", "200.0||100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "200",
-         "20.00||12.00|8.00|"},
-        {"in litres a minute", "3.3333|2.5|1.6667|0.83333|0", "20.00|16.00|12.00|8.00|4.00", "3.3333",
+        {"written shorter", "200.0|150.0|100.0|0.0", "20.00|16.00|12.00|4.00", "138", "200", "20.00|16.00|12.00||4.00"},
+        {"its highest row left out", "150.0|100.0|50.0|0.0", "16.00|12.00|8.00|4.00", "138", "200",
+         "|16.00|12.00|8.00|4.00"},
+        {"a middle row left out", "200.0|100.0|50.0|0.0", "20.00|12.00|8.00|4.00", "138", "200",
+         "20.00||12.00|8.00|4.00"},
+        {"a flow after a row without one", "200.0||100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "138", "200",
+         "20.00||12.00|8.00|4.00"},
+        {"as many rows at other flows", "210.0|160.0|110.0|60.0|0.0", "20.00|16.00|12.00|8.00|4.00", "138", "200", "||||"},
+        {"a longer table", "250.0|200.0|150.0|100.0|50.0|0.0", "24.00|20.00|16.00|12.00|8.00|4.00", "138", "250", "||||"},
+        {"another range at the calculation's fractions", "250.0|187.5|125.0|62.5|0.0", "20.00|16.00|12.00|8.00|4.00",
+         "138", "250", "||||"},
+        {"the end value changed, the rows the calculation's", "200.0|150.0|100.0|50.0|0.0",
+         "20.00|16.00|12.00|8.00|4.00", "138", "220", "20.00|16.00|12.00|8.00|4.00"},
+        {"in litres a minute", "3.3333|2.5|1.6667|0.83333|0", "20.00|16.00|12.00|8.00|4.00", "17", "3.3333",
          "20.00|16.00|12.00|8.00|4.00"},
-        {"no flows", "", "20.00|16.00|12.00|8.00|4.00", "", "20.00|16.00|12.00|8.00|4.00"},
+        {"in cubic metres an hour", "0.2|0.15|0.1|0.05|0", "20.00|16.00|12.00|8.00|4.00", "19", "0.2",
+         "20.00|16.00|12.00|8.00|4.00"},
+        {"in kilograms an hour of the fluid (0.998 kg/l)", "199.6|149.7|99.8|49.9|0", "20.00|16.00|12.00|8.00|4.00", "75",
+         "199.6", "20.00|16.00|12.00|8.00|4.00"},
+        {"a table that does not state its unit", "200.0|150.0|100.0|50.0|0.0", "20.00|16.00|12.00|8.00|4.00", "", "200",
+         "||||"},
+        {"a row measured without its current", "200.0|150.0|100.0|50.0|0.0", "20.00||12.00|8.00|4.00", "138", "200",
+         "20.00||12.00|8.00|4.00"},
+        {"no flows", "", "20.00|16.00|12.00|8.00|4.00", "", "", "20.00|16.00|12.00|8.00|4.00"},
     };
-    const CalculationData calculation = CalculationWithFlows({200, 150, 100, 50});
+    CalculationData calculation = CalculationWithFlows({200, 150, 100, 50});
+    calculation.Substance[0].Aggregate = AGGREGATE_LIQUID;
+    calculation.Substance[0].DensityReference = 2;
+    calculation.Substance[0].Density.NormValue = 0.998;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         DeviceEntry device;
+        device.Scale.ScaleData[0].SktValues = {95, 75, 55, 35};
+        device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
         const QStringList flows = QString::fromLatin1(c.flows).split(u'|');
         const QStringList currents = QString::fromLatin1(c.currents).split(u'|');
+        device.Transmitter.SetString("TavorDX.Linearization.FlowUnit", QLatin1String(c.unit));
         device.Transmitter.SetString("TavorDX.Linearization.FlowMax", QLatin1String(c.flowMax));
         for (int k = 0; k < 13; ++k)
         {
             device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), flows.value(k));
             device.Transmitter.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), currents.value(k));
         }
-        // A working copy of another table: the model's own rows count.
-        device.Transmitter.SetString("TEMP.Linearization.Q_00",
-                                     flows.first().isEmpty() ? QString() : QStringLiteral("150.0"));
-        device.Transmitter.SetString("TEMP.Linearization.I_00", QStringLiteral("99.00"));
+        // A working copy of another table, a current for every row: the model's own table counts.
+        for (int k = 0; k < 13; ++k)
+            device.Transmitter.SetString(QString::asprintf("TEMP.Linearization.I_%02d", k), QStringLiteral("99.00"));
         device.Transmitter.TakeSnapshot();
-        QStringList sent;
-        for (const HartDefaultRow& row : StoredCurrentRows(device, QStringLiteral("TavorDX"), calculation))
-            if (row.index <= 4)
-                sent << row.text;
-        EXPECT_EQ(sent.join(u'|'), QLatin1String(c.sent));
+        EXPECT_EQ(SentCurrents(device, calculation, 4), QLatin1String(c.sent));
     }
+}
+
+// A table without flows (the linearisation loaded from the calibration points) stands where the
+// points put it: the scale's three marks at the calculation's first three rows, the rest point
+// after them. The calculation's fourth row has no mark: it gets no current, the rest point's least
+// of all.
+TEST(HartDefaultRows, ATableWithoutFlowsHasItsRestPointAfterTheScalesMarks)
+{
+    DeviceEntry device;
+    device.Scale.ScaleData[0].SktValues = {95, 75, 55};
+    device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
+    const char* currents[] = {"20.00", "16.00", "12.00", "4.00"};
+    for (int k = 0; k < 4; ++k)
+    {
+        device.Transmitter.SetString(QString::asprintf("TEMP.Linearization.I_%02d", k), QLatin1String(currents[k]));
+        device.Transmitter.SetString(QString::asprintf("TEMP.Linearization.SKT_%02d", k),
+                                     QString::number(QList<double>({95, 75, 55, 2})[k], 'f', 1));
+    }
+    device.Transmitter.TakeSnapshot();
+    EXPECT_EQ(SentCurrents(device, CalculationWithFlows({200, 150, 100, 50}), 5), QStringLiteral("20.00|16.00|12.00||4.00|"));
 }
 
 class TavorDXPlugin : public TavorDXPagesFixture
@@ -212,7 +292,8 @@ protected:
     }
 
     // An order position of a VX70 with a liquid in volume flow and four flow points, its density
-    // with the norm value and the maximum with the conversion factor a calculation leaves.
+    // with the norm value and the maximum with the conversion factor a calculation leaves; its
+    // scale has a mark at each flow point and its rest point.
     void PrepareDocument()
     {
         PrepareDefaultsOrder(host->m_data,
@@ -220,6 +301,8 @@ protected:
         CalculationData& calculation = host->m_data.m_Calculations[0];
         calculation.Substance[0].Density = PhysicalValueOf(0.9982, calculation.Substance[0].Density.UnitIndex, 0.9982);
         calculation.Flow[0].MaxFlow.ConversionFactor = 1.0;
+        host->m_data.m_Devices[0].Scale.ScaleData[0].SktValues = {96, 77, 48, 9.5};
+        host->m_data.m_Devices[0].Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2.5"));
     }
 
     QString Received(const QString& name) const { return host->Received(name); }
@@ -263,6 +346,13 @@ protected:
         ASSERT_TRUE(made->ReadAll(made->GetDevicePage()));
         TakeMeasuredCurrents();
     }
+
+    // The record as loaded, its stored table given, beside a device with a table of its own; the
+    // module on the link reads the device. The device's table as it then holds it.
+    std::string ReadBesideRecordsTable(const char* unit, const char* flowMax, const char* flows, const char* currents);
+    // A write with the table's opening, refused before its first command with one box that begins
+    // with the words: the device holds its table as before.
+    void ExpectWriteRefused(TestSupport::RecordingAnswerer& boxes, const std::string& before, const QString& words);
 
     CTransmitterExtension* extension = nullptr;
     CTransmitterHartModule* made = nullptr;
@@ -695,6 +785,173 @@ TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveStopsTheWriteBeforeItsFirstC
         extension->DestroyModule(made);
         made = nullptr;
     }
+}
+
+namespace
+{
+// A cell of the linearisation table by its document key ("TavorDX.Linearization.I_12": the rest
+// point's current on the screen).
+CHartControl* TableCell(CTransmitterHartModule* module, const QString& key)
+{
+    for (int i = 0; i < module->GetPageCount(); ++i)
+        for (QWidget* widget : module->GetPage(i)->findChildren<QWidget*>())
+            if (auto* cell = dynamic_cast<CHartControl*>(widget); cell && cell->GetDataKey() == key)
+                return cell;
+    return nullptr;
+}
+
+// The device's table: x/y percent from index 0 (the rest point) on, the unused indices left out.
+QString HeldPoints(CTavorDXSimulatorProfile& profile)
+{
+    QStringList held;
+    for (int index = 0; index < 13; ++index)
+    {
+        const double x = profile.IndexedValueText(146, index, QStringLiteral("x Value")).toDouble();
+        if (x >= 0)
+            held << QStringLiteral("%1/%2").arg(x).arg(profile.IndexedValueText(146, index, QStringLiteral("y Value")).toDouble());
+    }
+    return held.join(u' ');
+}
+} // namespace
+
+// The record as it was loaded, its table as the device held it when the record was saved (unit
+// code, maximum, flows, currents), beside a device that holds a table of its own, read.
+std::string TavorDXPlugin::ReadBesideRecordsTable(const char* unit, const char* flowMax, const char* flows,
+                                                  const char* currents)
+{
+    PrepareDocument();
+    CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
+    values.Clear(true);
+    values.SetString(QStringLiteral("TavorDX.Linearization.FlowUnit"), QLatin1String(unit));
+    values.SetString(QStringLiteral("TavorDX.Linearization.FlowMax"), QLatin1String(flowMax));
+    const QStringList q = QString::fromLatin1(flows).split(u'|');
+    const QStringList i = QString::fromLatin1(currents).split(u'|');
+    for (int k = 0; k < 13; ++k)
+    {
+        values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), q.value(k));
+        values.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", k), i.value(k));
+    }
+    values.TakeSnapshot();
+    SetPercentTable(profile, {{"0", "0", "0"}, {"50", "45", "50"}, {"100", "98", "100"}});
+    const std::string held = HeldTable(profile);
+    MakeModule(3, true);
+    EXPECT_TRUE(made->ReadAll(made->GetDevicePage()));
+    return held;
+}
+
+void TavorDXPlugin::ExpectWriteRefused(TestSupport::RecordingAnswerer& boxes, const std::string& before,
+                                       const QString& words)
+{
+    boxes.asked.clear();
+    profile.ClearEvents();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    EXPECT_FALSE(made->WriteAll(made->GetDevicePage()));
+    EXPECT_TRUE(profile.Events().empty()) << "nothing went to the device, the table's opening included";
+    EXPECT_EQ(HeldTable(profile), before);
+    ASSERT_EQ(boxes.asked.size(), 1);
+    EXPECT_TRUE(boxes.asked[0].text.startsWith(words)) << boxes.asked[0].text.toStdString();
+}
+
+// "Ja" to the offer after a read: the record's stored table goes to the device only where it was
+// measured at the calculation's flows (100, 80, 50, 10 l/h). A table with its middle row left out
+// gives every other current: the write asks for that row alone, and once the operator leaves the
+// row out again the device holds exactly the measured points. A table in m³/h whose end value the
+// operator changed gives all its currents.
+TEST_F(TavorDXPlugin, TheRecordsTableGoesToTheDeviceAtTheFlowsItWasMeasuredAt)
+{
+    const struct
+    {
+        const char* name;
+        const char* unit;
+        const char* flowMax;
+        const char* flows;
+        const char* currents;
+        const char* sent;    // the currents the transfer puts into rows 0 to 4
+        const char* refused; // the rows the write names as unmeasured; none: it goes
+        const char* held;    // the device's table afterwards
+    } cases[] = {
+        {"a middle row left out", "138", "100", "100|50|10|0", "20.00|12.00|5.60|4.02", "20.00||12.00|5.60|4.02", "2",
+         "0/0.125 10/10 50/50 100/100"},
+        {"in cubic metres an hour, the end value changed", "19", "0.11", "0.1|0.08|0.05|0.01|0",
+         "20.00|16.80|12.00|5.60|4.02", "20.00|16.80|12.00|5.60|4.02", nullptr, "0/0.125 10/10 50/50 80/80 100/100"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadBesideRecordsTable(c.unit, c.flowMax, c.flows, c.currents);
+        TestSupport::RecordingAnswerer boxes;
+        Platform::CPromptAnswererScope scope(&boxes);
+        ASSERT_TRUE(Defaults());
+        QStringList sent;
+        for (int k = 0; k < 5; ++k)
+            sent << Received(QString::asprintf("TavorDX.Linearization.I_%02d", k));
+        EXPECT_EQ(sent.join(u'|'), QLatin1String(c.sent));
+
+        if (c.refused)
+        {
+            ASSERT_NO_FATAL_FAILURE(ExpectWriteRefused(
+                boxes, before,
+                QStringLiteral("Rows of the linearisation table with a flow but no calibrated current: ") +
+                    QLatin1String(c.refused) + QStringLiteral(".")));
+            // The operator leaves the row out again: its flow and mark go.
+            const QString row = QString::asprintf("_%02d", QString::fromLatin1(c.refused).toInt() - 1);
+            for (const char* column : {"TavorDX.Linearization.Q", "TavorDX.Linearization.SKT"})
+            {
+                CHartControl* cell = TableCell(made, QLatin1String(column) + row);
+                ASSERT_NE(cell, nullptr);
+                cell->SetGuiValue(QString());
+            }
+        }
+        boxes.asked.clear();
+        ASSERT_TRUE(made->OpenTableWithNextWrite());
+        EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+        for (const Platform::PromptRequest& box : boxes.asked)
+            ADD_FAILURE() << box.text.toStdString();
+        EXPECT_EQ(HeldPoints(profile), QLatin1String(c.held));
+
+        made->SetProtectionLevel();
+        made->DestroyPages();
+        extension->DestroyModule(made);
+        made = nullptr;
+    }
+}
+
+// The record's table of another range (125 l/h, at the calculation's fractions, so that its 100
+// l/h row is one of the calculation's flows) gives no current, also not its rest point's: the
+// write is refused before its first command. Once the operator has measured the four rows, the
+// write still asks for the rest point ("RP"): another table's rest point current never goes. With
+// the rest point measured, the device holds the new measurement alone.
+TEST_F(TavorDXPlugin, AnotherRangesTableGivesNoCurrentNotEvenItsRestPoints)
+{
+    const std::string before = ReadBesideRecordsTable("138", "125", "125|100|62.5|12.5|0", "20.00|16.80|12.00|5.60|4.02");
+    TestSupport::RecordingAnswerer boxes;
+    Platform::CPromptAnswererScope scope(&boxes);
+    ASSERT_TRUE(Defaults());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(Received(QString::asprintf("TavorDX.Linearization.I_%02d", k)), QString()) << k;
+    ASSERT_NO_FATAL_FAILURE(ExpectWriteRefused(
+        boxes, before, QStringLiteral("The linearisation table holds no point with a flow and a calibrated current.")));
+
+    // The bench's currents of the four rows.
+    const char* measured[] = {"19.80", "16.70", "11.90", "5.50"};
+    for (int row = 0; row < 4; ++row)
+    {
+        CHartControl* cell = TableCell(made, QString::asprintf("TavorDX.Linearization.I_%02d", row));
+        ASSERT_NE(cell, nullptr);
+        cell->SetGuiValue(QLatin1String(measured[row]));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectWriteRefused(
+        boxes, before, QStringLiteral("Rows of the linearisation table with a flow but no calibrated current: RP.")));
+
+    CHartControl* restPoint = TableCell(made, QStringLiteral("TavorDX.Linearization.I_12"));
+    ASSERT_NE(restPoint, nullptr);
+    restPoint->SetGuiValue(QStringLiteral("4.04"));
+    boxes.asked.clear();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    for (const Platform::PromptRequest& box : boxes.asked)
+        ADD_FAILURE() << box.text.toStdString();
+    EXPECT_EQ(HeldPoints(profile), QStringLiteral("0/0.25 10/9.375 50/49.375 80/79.375 100/98.75"));
 }
 
 // The same record without a norm density on a device whose I/O units are already the order's: no

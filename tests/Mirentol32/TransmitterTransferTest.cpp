@@ -3,6 +3,7 @@
 // scale's series through the production database and back.
 #include "DoubleFormat.h"
 #include "ProductionDbFixture.h"
+#include "SubstanceDb.h"
 #include "TqsData.h"
 #include "TqsTransmitterData.h"
 #include "TransmitterTransfer.h"
@@ -52,15 +53,34 @@ protected:
         TransmitterTransfer::Options options;
         options.model = model;
         options.full = full;
+        options.units = Units();
         return TransmitterTransfer::ToDocument(m_data, options);
     }
     const ScaleData& Scale(int device = 0) const { return m_data.m_Devices[device].Scale.ScaleData[0]; }
+    // The unit tables of the substance database the build ships.
+    CUnitTableReader* Units()
+    {
+        if (!m_units.IsOpen())
+            EXPECT_TRUE(m_units.Open(QStringLiteral(MIRENTOL_BIN_DIR "/Messstoffdatenbank.mdb"), false));
+        return &m_units;
+    }
+    // The calculation's flows in l/h of water, its maximum the given one.
+    void InLitresAnHour(double maximum)
+    {
+        PhysicalValue& flow = Calculation().Flow[0].MaxFlow;
+        flow.Value = maximum;
+        flow.UnitIndex = 2;
+        flow.ConversionFactor = 1.0;
+        Calculation().Flow[0].FlowType = 2;
+        Calculation().Flow[0].VolumeReference = 2;
+    }
     QString ReferencePoint(int device = 0) const
     {
         return m_data.m_Devices[device].Scale.Variables.value(QStringLiteral("_RP1_SKT_"));
     }
 
     CTqsData m_data;
+    CSubstanceDb m_units;
 };
 
 TEST(TransmitterTransferModel, IsTheLastPartOfTheDeviceTypeInTheMakersNames)
@@ -223,10 +243,11 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
     {
         SCOPED_TRACE(c.name);
         SetUp();
-        Calculation().Flow[0].MaxFlow.Value = 20;
+        InLitresAnHour(20);
         Calculation().Results.ResultData[0].FlowSubstance = 20;
         Calculation().Results.ResultData[1].FlowSubstance = 10;
         const char* marks[] = {"95", "60", "3.5"};
+        Set(QStringLiteral("Linearization.FlowUnit"), QStringLiteral("138"));
         for (int i = 0; i < 3; ++i)
         {
             Set(QString::asprintf("Linearization.SKT_%02d", i), QLatin1String(marks[i]));
@@ -236,6 +257,7 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
         bool fits = !c.fits;
         TransmitterTransfer::Options partial;
         partial.model = QStringLiteral("TavorDX");
+        partial.units = Units();
         ASSERT_TRUE(TransmitterTransfer::ToDocument(m_data, partial, &held, &fits));
         EXPECT_EQ(fits, c.fits);
         EXPECT_EQ(Scale().SktValues, c.fits ? QList<double>({95, 60}) : QList<double>({1, 2}));
@@ -258,6 +280,72 @@ TEST_F(TransmitterTransfer_, TheSktSeriesGivesTheScalePositionsAndTheReferencePo
     EXPECT_EQ(Calculation().Results.ResultData.size(), 2);
     EXPECT_EQ(Scale().FlowValues, QList<double>({10, 20}));
     EXPECT_EQ(Scale().SktValues, QList<double>({1, 2}));
+}
+
+// "Transmitter -> TQS" for the scale positions: a row of the device's table gives its mark to the
+// calculation's row of its flow (100, 80, 50, 10 l/h), read in the unit the table stores, wherever
+// it stands; the table's rest point gives the rest point. A mark no row stands at stays. A table
+// with a row at a flow the record lacks (another range, even one sharing a flow with it) or without
+// its unit leaves the marks and the rest point as they are, and the caller learns it; so does a
+// table whose maximum alone differs from the record's not (the end value decides nothing).
+TEST_F(TransmitterTransfer_, WithoutTheFlowsEachMarkComesFromTheRowOfItsFlow)
+{
+    const struct
+    {
+        const char* name;
+        const char* unit;
+        const char* flowMax;
+        const char* flows;
+        const char* marks;
+        bool fits;
+        QList<double> scale;
+        const char* restPoint;
+    } cases[] = {
+        {"the calculation's flows", "138", "100", "100|80|50|10|0", "96|77|48|9.5|2.5", true, {96, 77, 48, 9.5}, "2.5"},
+        {"a middle row left out", "138", "100", "100|50|10|0", "96|48|9.5|2.5", true, {96, 72, 48, 9.5}, "2.5"},
+        {"in cubic metres an hour", "19", "0.1", "0.1|0.08|0.05|0.01|0", "96|77|48|9.5|2.5", true, {96, 77, 48, 9.5},
+         "2.5"},
+        {"the end value changed, the rows the record's", "138", "110", "100|80|50|10|0", "96|77|48|9.5|2.5", true,
+         {96, 77, 48, 9.5}, "2.5"},
+        {"another range sharing a flow", "138", "125", "125|100|62.5|12.5|0", "96|77|48|9.5|2.5", false,
+         {91, 72, 45, 9}, "3"},
+        {"a table that does not state its unit", "", "100", "100|80|50|10|0", "96|77|48|9.5|2.5", false, {91, 72, 45, 9},
+         "3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        InLitresAnHour(100);
+        InitResultRows(&Calculation().Results, 4);
+        const QList<double> calculated = {100, 80, 50, 10};
+        for (int k = 0; k < 4; ++k)
+            Calculation().Results.ResultData[k].FlowSubstance = calculated[k];
+        m_data.m_Devices[0].Scale.ScaleData[0].FlowValues = calculated;
+        m_data.m_Devices[0].Scale.ScaleData[0].SktValues = {91, 72, 45, 9};
+        Set(QStringLiteral("Linearization.FlowUnit"), QLatin1String(c.unit));
+        Set(QStringLiteral("Linearization.FlowMax"), QLatin1String(c.flowMax));
+        const QStringList flows = QString::fromLatin1(c.flows).split(u'|');
+        const QStringList marks = QString::fromLatin1(c.marks).split(u'|');
+        for (int k = 0; k < 13; ++k)
+        {
+            Set(QString::asprintf("Linearization.Q_%02d", k), flows.value(k));
+            Set(QString::asprintf("Linearization.SKT_%02d", k), marks.value(k));
+        }
+        // A working copy of the record's points: no part of the device's table.
+        m_data.m_Devices[0].Transmitter.SetString(QStringLiteral("TEMP.Linearization.SKT_01"), QStringLiteral("50"));
+        TransmitterTransfer::Options options;
+        options.model = QStringLiteral("TavorDX");
+        options.units = Units();
+        bool held = false;
+        bool fits = !c.fits;
+        ASSERT_TRUE(TransmitterTransfer::ToDocument(m_data, options, &held, &fits));
+        EXPECT_TRUE(held);
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_EQ(Scale().SktValues, c.scale);
+        EXPECT_EQ(Scale().FlowValues, calculated);
+        EXPECT_EQ(ReferencePoint(), QLatin1String(c.restPoint));
+    }
 }
 
 TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
@@ -291,7 +379,7 @@ TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
         {"PocessConditions.FlowReference", "", 1},
         {"Linearization.FlowMax", "250", -1},
         {"Linearization.FlowMin", "25", -1},
-        {"Linearization.FlowUnit", "", 12},
+        {"Linearization.FlowUnit", "138", 2},
         {"Linearization.Q_00", "25", -1},
         {"Linearization.Q_01", "100", -1},
         {"Linearization.Q_02", "250", -1},
@@ -308,7 +396,8 @@ TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
     // Values of another module are not read.
     Set(QStringLiteral("PocessConditions.Tag"), QStringLiteral("fremd"), -1, 0, QStringLiteral("TavorD"));
 
-    // The record's calculation has the rows the device's table was written with.
+    // The record's calculation has the rows the device's table was written with, in l/h.
+    InLitresAnHour(250);
     InitResultRows(&Calculation().Results, 3);
     for (int k = 0; k < 3; ++k)
         Calculation().Results.ResultData[k].FlowSubstance = QList<double>({25, 100, 250})[k];
@@ -356,7 +445,8 @@ TEST_F(TransmitterTransfer_, ScalePositionsOnlyLeaveTheRestOfTheDocumentAlone)
     EXPECT_EQ(f.FlowType, 1);
     EXPECT_EQ(f.VolumeReference, 1);
     EXPECT_DOUBLE_EQ(f.MaxFlow.Value, 250);
-    EXPECT_EQ(f.MaxFlow.UnitIndex, 12);
+    EXPECT_EQ(f.MaxFlow.UnitIndex, 2);
+    EXPECT_EQ(f.MaxFlow.UnitName, "l/h");
     EXPECT_DOUBLE_EQ(f.MinFlow, 25);
     EXPECT_EQ(Calculation().Results.ScaleType, 3);
     // Three rows from Q_00 to Q_02 (the trailing 0 dropped), on the new current device's scale.

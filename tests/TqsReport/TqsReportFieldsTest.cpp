@@ -59,6 +59,16 @@ VariableMap WithZeroRow(const QString& current, VariableMap map = {})
     return map;
 }
 
+// The transmitter's table of the model names its flows (Q_00, ...) in the unit of the code given.
+void SetTableFlows(CTqsData& data, const char* model, const QStringList& flows, const char* unit)
+{
+    CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+    const QString prefix = QLatin1String(model) + QStringLiteral(".Linearization.");
+    values.SetString(prefix + QStringLiteral("FlowUnit"), QLatin1String(unit));
+    for (int k = 0; k < flows.size(); ++k)
+        values.SetString(prefix + QString::asprintf("Q_%02d", k), flows[k]);
+}
+
 CalculationData SecondCalculation()
 {
     CalculationData c;
@@ -111,8 +121,10 @@ const QList<FillCase>& Cases()
                 "FlowTable.mA.2", "FlowTable.mA.3", "FlowTable.SubstanceAlpha.1", "FlowTable.SubstanceAlpha.2",
                 "FlowTable.SubstanceAlpha.3", "FlowTable.ReferenceAlpha.1", "FlowTable.ReferenceAlpha.2",
                 "FlowTable.ReferenceAlpha.3", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3"},
+               // The table names no flow: its rest point stands after the scale's three marks.
                {{"SUB_FLOW_RANGE", "?"},
                 {"REF_FLOW_RANGE", "?"},
+                {"FlowTable.TavormA.1", "20.000"},
                 {"FlowTable.SubstanceFlow.1", "0"},
                 {"FlowTable.ReferenceFlow.1", "0"},
                 {"FlowTable.mA.1", "4.00"},
@@ -206,36 +218,91 @@ const QList<FillCase>& Cases()
          },
          true, 0, 0, Unset({"FlowTable.TavormA.1"}, {{"FlowTable.TavormA.2", "5.700"}})},
         // The transmitter's table is printed against the flows its rows were measured at: a row
-        // prints its current and mark on the calculation's row of the same index only where its
-        // flow is that row's (1.5, 10, 100.25 l/h), its rest point on the zero row. A table at
-        // other flows prints none of its rows; one written shorter prints the rows it has.
+        // prints its current and mark on the calculation's row of its flow (1.5, 10, 100.25 l/h),
+        // read in the unit the table stores, wherever it stands; its rest point on the zero row. A
+        // table with a row at another flow (another range) prints none of its rows and no rest
+        // point, nor does a table that does not state its unit; one written shorter or with a row
+        // left out prints the rows it has.
         {"ATableAtOtherFlows",
-         [](CTqsData& data) {
-             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
-             const char* flows[] = {"300.0", "200.0", "100.0", "0.0"};
-             for (int k = 0; k < 4; ++k)
-                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
-         },
-         true, 0, 0, Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3"})},
+         [](CTqsData& data) { SetTableFlows(data, "TavorDX", {"300.0", "200.0", "100.0", "0.0"}, "138"); }, true, 0, 1,
+         Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3", "FlowTable.TavormA.4"},
+               WithZeroRow(QString()))},
+        {"ATableOfAnotherRangeSharingTwoFlows",
+         [](CTqsData& data) { SetTableFlows(data, "TavorDX", {"1.5", "10.0", "50.0", "0.0"}, "138"); }, true, 0, 1,
+         Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3", "FlowTable.TavormA.4"},
+               WithZeroRow(QString()))},
+        {"ATableThatDoesNotStateItsUnit",
+         [](CTqsData& data) { SetTableFlows(data, "TavorDX", {"1.5", "10.0", "100,25", "0.0"}, ""); }, true, 0, 1,
+         Unset({"FlowTable.TavormA.1", "FlowTable.TavormA.2", "FlowTable.TavorSKT.3", "FlowTable.TavormA.4"},
+               WithZeroRow(QString()))},
         {"ATableThatFitsTheRows",
-         [](CTqsData& data) {
-             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
-             const char* flows[] = {"1.5", "10.0", "100,25", "0.0"};
-             for (int k = 0; k < 4; ++k)
-                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
-         },
-         true, 0, 1, WithZeroRow("20.000")},
+         [](CTqsData& data) { SetTableFlows(data, "TavorDX", {"1.5", "10.0", "100,25", "0.0"}, "138"); }, true, 0, 1,
+         WithZeroRow("20.000")},
+        {"ATableInCubicMetresAnHour",
+         [](CTqsData& data) { SetTableFlows(data, "TavorDX", {"0.0015", "0.01", "0.10025", "0"}, "19"); }, true, 0, 1,
+         WithZeroRow("20.000")},
         {"ATableWrittenShorter",
          [](CTqsData& data) {
+             SetTableFlows(data, "TavorDX", {"1.5", "10.0", "0.0"}, "138");
              CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
-             const char* flows[] = {"1.5", "10.0", "0.0"};
-             for (int k = 0; k < 3; ++k)
-                 values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", k), QLatin1String(flows[k]));
              values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("4.02"));
              values.SetString(QStringLiteral("TavorDX.Linearization.SKT_02"), QStringLiteral("3.5"));
          },
          true, 0, 1,
          Unset({"FlowTable.TavorSKT.3"}, WithZeroRow("4.02", {{"FlowTable.TavorSKT.4", "3.5"}}))},
+        // The operator left the middle row out: the device holds the two others and the rest point.
+        {"ATableWithAMiddleRowLeftOut",
+         [](CTqsData& data) {
+             SetTableFlows(data, "TavorDX", {"1.5", "100.25", "0.0"}, "138");
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             values.SetString(QStringLiteral("TavorDX.Linearization.I_01"), QStringLiteral("19.900"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.SKT_01"), QStringLiteral("99"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("4.02"));
+             values.SetString(QStringLiteral("TavorDX.Linearization.SKT_02"), QStringLiteral("3.5"));
+         },
+         true, 0, 1,
+         Unset({"FlowTable.TavormA.2"}, WithZeroRow("4.02", {{"FlowTable.TavormA.3", "19.900"},
+                                                              {"FlowTable.TavorSKT.3", "99"},
+                                                              {"FlowTable.TavorSKT.4", "3.5"}}))},
+        // A TavorB keeps its set points falling, in the device's order, the rest point right after.
+        {"ATavorBTable",
+         [](CTqsData& data) {
+             CTqsTransmitterData& values = data.m_Devices[0].Transmitter;
+             values.Clear(true);
+             SetTableFlows(data, "TavorB", {"100.25", "10.0", "1.5", "0.0"}, "138");
+             const char* currents[] = {"20.00", "5.60", "4.24", "4.00"};
+             const char* marks[] = {"100", "55.5", "10", "0"};
+             for (int k = 0; k < 4; ++k)
+             {
+                 values.SetString(QString::asprintf("TavorB.Linearization.I_%02d", k), QLatin1String(currents[k]));
+                 values.SetString(QString::asprintf("TavorB.Linearization.SKT_%02d", k), QLatin1String(marks[k]));
+             }
+         },
+         true, 0, 1,
+         WithZeroRow("4.00", {{"FlowTable.TavormA.1", "4.24"},
+                              {"FlowTable.TavormA.2", "5.60"},
+                              {"FlowTable.TavormA.3", "20.00"},
+                              {"FlowTable.TavorSKT.1", "10"},
+                              {"FlowTable.TavorSKT.2", "55.5"},
+                              {"FlowTable.TavorSKT.3", "100"},
+                              {"FlowTable.TavorSKT.4", "0"}})},
+        // The model's table is read alone: a current its row lacks is none, whatever the working
+        // copy holds for that row.
+        {"TheModelsTableAlone",
+         [](CTqsData& data) {
+             data.m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Linearization.I_01"), QString());
+         },
+         true, 0, 0, Unset({"FlowTable.TavormA.2"})},
+        // A table without flows stands where the calibration points put it: the scale's two marks,
+        // then the rest point; the calculation's third row has no mark and no current.
+        {"ATableWithoutFlowsHasItsRestPointAfterTheMarks",
+         [](CTqsData& data) {
+             data.m_Devices[0].Scale.ScaleData[0].SktValues = {10.0, 55.5};
+             data.m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Linearization.I_02"), QStringLiteral("4.02"));
+         },
+         true, 0, 1,
+         Unset({"FlowTable.TavorSKT.3", "FlowTable.SKASKT.4"},
+               WithZeroRow("4.02", {{"FlowTable.TavorSKT.4", "87.5"}, {"FlowTable.SKASKT.3", "0"}}))},
         {"NoRevisionsUnknownOutputSignal",
          [](CTqsData& data) {
              SecurityData::ClearRevisions(&data.m_Security);

@@ -45,8 +45,10 @@ const char* const kCatalogue[] = {
     "INSERT INTO [TQS_ElectricOutputSignal_Extra_Data] VALUES (1, 0, 4, 20), (2, 0, 0, 0)",
     "CREATE TABLE [Key_MDB_Master] ([ID] INTEGER)",
     "CREATE TABLE [Key_MDB_Factor_UTemperature] ([ID] INTEGER)",
-    "CREATE TABLE [Key_MDB_Factor_UFlowRate] ([ID] INTEGER, [Reference] VARCHAR(50))",
-    "INSERT INTO [Key_MDB_Factor_UFlowRate] VALUES (31, '0 °C, 1.013 bar')",
+    ("CREATE TABLE [Key_MDB_Factor_UFlowRate] ([ID] INTEGER, [Reference] VARCHAR(50), [Factor_UFlowRate] DOUBLE, "
+     "[a] DOUBLE, [FlowType] VARCHAR(2), [IsNormVolume] INTEGER, [TavorDX] INTEGER, [TavorB] INTEGER)"),
+    ("INSERT INTO [Key_MDB_Factor_UFlowRate] VALUES (31, '0 °C, 1.013 bar', 1000, 0, 'V', -1, 121, 121), "
+     "(2, '', 1, 0, 'V', 0, 138, 138), (7, '', 1000, 0, 'V', 0, 19, 19)"),
 };
 
 PhysicalValue Value(double value, const char* unit)
@@ -146,6 +148,8 @@ void SetSampleCalculation(CalculationData& c)
         s.DensityReference = 2;
         s.Viscosity = Value(i == 0 ? 1.002 : 1.0, "mPa s");
         c.Flow[i].MaxFlow = Value(100.25, "l/h");
+        c.Flow[i].MaxFlow.UnitIndex = 2;
+        c.Flow[i].MaxFlow.ConversionFactor = 1.0;
         c.Flow[i].FlowType = 2;
         c.Flow[i].VolumeReference = 2;
     }

@@ -167,16 +167,18 @@ std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device)
 }
 
 std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model,
-                                              const CalculationData& calculation)
+                                              const CalculationData& calculation, CUnitTableReader* units)
 {
-    // A current goes only against the flow it was measured at: a stored row at the flow the
-    // calculation's row of the same index is written with gives that row its current; a row at
-    // another flow gives none, and its point must be measured again.
+    // A current goes only against the flow it was measured at: the stored table's row at the flow
+    // of a calculation's row (in the unit the table stores, wherever it stands) gives that row its
+    // current; a row of the calculation that no stored row stands at gets none and must be
+    // measured again, and so must the rest point of a table that fits no row.
     const QList<ResultRow>& rows = calculation.Results.ResultData;
     const int pointCount = static_cast<int>(rows.size());
-    const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-        LinearizationSeries::TableRowsOf(device.Transmitter.GetSnapshot(), model),
-        LinearizationSeries::CalculationFlows(rows), calculation.Flow[0].MaxFlow.Value);
+    const LinearizationSeries::StoredTable stored = LinearizationSeries::TableOf(device.Transmitter.GetSnapshot(), model, true);
+    const LinearizationSeries::TableCurrents table =
+        LinearizationSeries::ReadTableCurrents(stored, LinearizationSeries::CalculationFlows(calculation),
+                                               LinearizationSeries::UnitsFor(stored, units), LinearizationSeries::PointsOf(device));
     return CurrentRows(pointCount, [&table, pointCount](int i) {
         return i < pointCount ? table.atFlows[i] : table.atRestPoint;
     });
@@ -321,7 +323,7 @@ BOOL CHartDeviceModule::LoadFlowMeterDefaults(int calculationIndex, QString& err
     if (choices.scaleRows)
         for (const HartDefaultRow& row : DeviceScaleRows(device))
             sender.Send(linearization, HartDefaultRowName("SKT", row.index), row.text);
-    for (const HartDefaultRow& row : StoredCurrentRows(device, model, calculation))
+    for (const HartDefaultRow& row : StoredCurrentRows(device, model, calculation, m_substanceDb))
         sender.Send(linearization, HartDefaultRowName("I", row.index), row.text);
 
     for (int i = 0; CHartPage* page = GetHartPage(i); ++i)

@@ -14,6 +14,7 @@
 
 class CHartCommandHolder;
 class CTqsData;
+class CUnitTableReader;
 struct CalculationData;
 struct DeviceEntry;
 
@@ -112,14 +113,14 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
 QString HartDefaultRowName(const char* column, int row);
 // The scale values of the device's first scale packed with its rest point ("_RP1_SKT_").
 std::vector<HartDefaultRow> DeviceScaleRows(const DeviceEntry& device);
-// The currents of the flow points as last loaded or read, never computed: the device's
-// "<model>.Linearization.I_nn", else its "TEMP.Linearization.I_nn"; a current nobody measured
-// (LinearizationSeries::IsRecordedCurrent) is empty. A current goes only against the flow it was
-// measured at (LinearizationSeries::ReadTableCurrents): a row of the calculation whose flow the
-// stored table's row of the same index does not hold stays empty, the rest point's current goes to
-// the row after the calculation's.
+// The currents of the flow points as last loaded or saved (the snapshot), never computed: the
+// table of the model ("<model>.Linearization."), else the working copy's ("TEMP.Linearization."),
+// read from that one place. A current goes only against the flow it was measured at
+// (LinearizationSeries::ReadTableCurrents, in the unit the table stores, read with the unit
+// tables): a row of the calculation that no stored row stands at stays empty, the rest point's
+// current goes to the row after the calculation's where a row of its table counts.
 std::vector<HartDefaultRow> StoredCurrentRows(const DeviceEntry& device, const QString& model,
-                                              const CalculationData& calculation);
+                                              const CalculationData& calculation, CUnitTableReader* units);
 
 // The transmitter's indices of the operating fluid's references, sent with the process conditions
 // and again with the linearisation.

@@ -170,12 +170,17 @@ TEST_F(LumoDefaults, TheTagNumberSplitsIntoTagAndDescriptorAndTheSerialNumberMak
 TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
 {
     CreateModule(3, false);
-    CTqsTransmitterData& values = host->m_data.m_Devices[0].Transmitter;
-    // Currents as last read, one only under the temporary name.
+    DeviceEntry& device = host->m_data.m_Devices[0];
+    CTqsTransmitterData& values = device.Transmitter;
+    // Currents as last read, at the record's ten marks and its rest point after them (the table
+    // names no flow: it stands by the marks). Row 3 was not measured; the working copy's current
+    // for it is another table's and goes nowhere.
     for (int i = 0; i <= 10; ++i)
         values.SetString(LumoRowKey("I", i), i == 3 ? QString() : QString::number(4 + i));
     values.SetString(QStringLiteral("TEMP.Linearization.I_03"), QStringLiteral("7.5"));
     values.TakeSnapshot();
+    device.Scale.ScaleData[0].SktValues = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
+    device.Scale.Variables.insert(QStringLiteral("_RP1_SKT_"), QStringLiteral("2"));
     // Ten rows in l/h, which the Lumo knows: the flows as they are.
     std::vector<double> rows;
     for (int i = 0; i < 10; ++i)
@@ -191,12 +196,14 @@ TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
         EXPECT_EQ(Received(LumoRowKey("I", i)), QString()) << i;
     }
     EXPECT_EQ(Received(LumoRowKey("I", 0)), QStringLiteral("4"));
-    EXPECT_EQ(Received(LumoRowKey("I", 3)), QStringLiteral("7.5"));
+    EXPECT_EQ(Received(LumoRowKey("I", 3)), QString());
     EXPECT_EQ(Received(LumoRowKey("I", 10)), QStringLiteral("14"));
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));
 
     // In ml/h, which the Lumo takes as l/h: the maximum converted, the rows scaled, five digits.
+    // The record's scale has three marks now, its rest point after them.
     SetFlowPoints({1234567, 800000, 333333}, PhysicalValueOf(1234567, 10, 1234.567));
+    device.Scale.ScaleData[0].SktValues = {100, 60, 20};
     ASSERT_TRUE(Defaults());
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowMax")), QStringLiteral("1234.6"));
     EXPECT_EQ(Received(QStringLiteral("Lumo.Linearization.FlowUnit")), QStringLiteral("138"));
@@ -204,7 +211,8 @@ TEST_F(LumoDefaults, FlowPointsFollowTheRowsAndCurrentsAreCarriedOver)
     EXPECT_EQ(Received(LumoRowKey("Q", 1)), QStringLiteral("800"));
     EXPECT_EQ(Received(LumoRowKey("Q", 2)), QStringLiteral("333.33"));
     EXPECT_EQ(Received(LumoRowKey("Q", 3)), QStringLiteral("0"));
-    EXPECT_EQ(Received(LumoRowKey("I", 3)), QStringLiteral("7.5"));
+    EXPECT_EQ(Received(LumoRowKey("I", 2)), QStringLiteral("6"));
+    EXPECT_EQ(Received(LumoRowKey("I", 3)), QString()) << "the rest point's place holds no current of the table";
     EXPECT_EQ(Received(LumoRowKey("I", 4)), QString());
 }
 
