@@ -449,14 +449,17 @@ TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheB
         profile.ClearEvents();
         page->OnBnClickedStart();
         // 167 first, then 143 (a refused one with the driver's tries). Before the first opening,
-        // which no whole read preceded, the device's table status is asked once (142): the table
-        // it comes with is the one a closing gives back.
+        // which no whole read preceded, the device's table is read once (its state, conditions and
+        // the rows of its table): the table it comes with is the one a closing gives back.
         std::vector<int> sent = Sent();
         if (&c == &cases[0])
         {
-            ASSERT_FALSE(sent.empty());
-            EXPECT_EQ(sent.front(), 142);
-            sent.erase(sent.begin());
+            const auto opening = std::find(sent.begin(), sent.end(), 167);
+            const std::vector<int> read(sent.begin(), opening);
+            EXPECT_EQ(Count(read, 142), 1) << testing::PrintToString(sent);
+            EXPECT_EQ(Count(read, 144), 1) << testing::PrintToString(sent);
+            EXPECT_EQ(Count(read, 146) + Count(read, 168) + 2, static_cast<long>(read.size())) << testing::PrintToString(sent);
+            sent.erase(sent.begin(), opening);
         }
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent.front(), 167);

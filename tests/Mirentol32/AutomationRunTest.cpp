@@ -444,7 +444,9 @@ protected:
         EXPECT_EQ(run.program.exitCode, 0);
         ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
         // Nothing of the run after the command on the line: only the end's closing, which begins
-        // with the table's state (142), and protection (166), besides the polling loop's reading (3).
+        // with the table's state (142), and protection (166), besides the polling loop's reading (3);
+        // a table's close (143) that reached the device is followed by its check (48), whose answer
+        // the log gives.
         QStringList after;
         const std::vector<int> commands = m_simulator.ReceivedCommands();
         bool protectedAgain = false;
@@ -453,10 +455,18 @@ protected:
         {
             protectedAgain = protectedAgain || commands[i] == 166;
             closing = closing || commands[i] == 142;
-            if (!closing && commands[i] != 3 && commands[i] != 166)
+            const bool check = signalledCommand == 143 && commands[i] == 48 && i == static_cast<size_t>(signalledAt.load());
+            if (!closing && !check && commands[i] != 3 && commands[i] != 166)
                 after << QString::number(commands[i]);
         }
         EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
+        if (signalledCommand == 143)
+        {
+            EXPECT_EQ(LogLinesWith(QStringLiteral("the transmitter took the written table's closing (command 143): its check "
+                                                  "(command 48) reports no fault"))
+                          .size(),
+                      1);
+        }
         EXPECT_TRUE(protectedAgain);
         EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
         EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")).toStdString(), "1");
@@ -466,8 +476,8 @@ protected:
             EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")).toStdString(), "3");
             EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("FS Calibration Value")).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(),
                       "150.0");
-            EXPECT_FALSE(LogLinesWith(QStringLiteral("table configuration closed after an interrupted run: the table it held "
-                                                     "before the run written back, valid as before"))
+            EXPECT_FALSE(LogLinesWith(QStringLiteral("table configuration closed: the table it held before its configuration "
+                                                     "written back, valid as before"))
                              .isEmpty());
         }
         else

@@ -939,7 +939,7 @@ TEST_F(TransmitterPage, AClosingTheDeviceDoesNotAnswerIsSaidAndTheRoadGoesOn)
     ProcessPosted();
     ASSERT_TRUE(module->StartLinearization(FALSE));
     ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
-    const QString notClosed = QStringLiteral("konnte nicht geschlossen werden, wie sie vor dem Start war");
+    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters konnte nicht geschlossen werden");
 
     m_simulator.Unplug();
     m_answerer.asked.clear();
