@@ -456,8 +456,10 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
     const int level = TransmitterLevel();
     ClearProtectionCommands();
     // A new link, perhaps to another device: the open table stays the table of the device it was
-    // opened on, and what the device on the line holds is asked below.
+    // opened on, and what the device on the line holds is asked below. The pages' commands start
+    // anew (LoadCommands): they hold nothing the device said.
     m_port = port;
+    m_tablePageRead = false;
     if (m_driver)
     {
         m_driver->ClearCommands();
@@ -723,10 +725,7 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
         table && m_profile.opensTableConfiguration &&
         std::find(readPages.begin(), readPages.end(), table) != readPages.end())
     {
-        const auto& reads = table->GetReadCommands();
-        m_tablePageReadWhole = std::none_of(reads.begin(), reads.end(), [this](const CHartCommand* c) {
-            return c && c->HasError() && !IsRestrictedForUser(c);
-        });
+        m_tablePageRead = true;
         // The table's own reads decide, not the rest of the read: answered whole, they are what
         // the device holds (until a table command goes to it). Its state tells of an open table;
         // the read never replaces what an open table held when it was opened.
@@ -1474,10 +1473,11 @@ void CHartDeviceModule::ShowHeldTable()
     if (!page || !m_driver)
         return;
     const std::vector<CHartCommand*>& reads = page->GetReadCommands();
-    if (m_knownTable && m_knownTable->device == LinkedDevice() && m_tablePageReadWhole)
+    if (m_knownTable && m_knownTable->device == LinkedDevice() && m_tablePageRead)
     {
-        // The closing gave the table before back, and the page's other reads are those of a
-        // whole read: the page takes the table from what the device answered, without the line.
+        // The closing gave the table before back, and the page's other reads hold what the last
+        // read of this link found: the page takes the table from what the device answered,
+        // without the line.
         for (CHartCommand* read : reads)
         {
             if (!read)
@@ -1515,9 +1515,7 @@ void CHartDeviceModule::ShowHeldTable()
     ExecuteCommands(TRUE, TRUE, TRUE, nullptr, 0);
     m_commandList.clear();
     TakeDeviceValues(page);
-    m_tablePageReadWhole = std::none_of(reads.begin(), reads.end(), [this](const CHartCommand* c) {
-        return c && c->HasError() && !IsRestrictedForUser(c);
-    });
+    m_tablePageRead = true;
     bool whole = false;
     CHartOpenTable::Image image = ImageOfReads(reads, &whole);
     if (whole)

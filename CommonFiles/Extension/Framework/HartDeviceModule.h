@@ -358,8 +358,9 @@ private:
     // After a closing, with somebody at the program: the linearisation page shows the table the
     // device holds now, from what the closing proved it holds, else read from the device.
     void ShowHeldTable();
-    // Every read command of the linearisation page was answered in its last read.
-    bool m_tablePageReadWhole = false;
+    // The linearisation page's read commands went through a read of this link (their values and
+    // failures are what the device answered then).
+    bool m_tablePageRead = false;
     QString m_closingWords;
     // After a protection command of the link or of a closing: where the device did not take it,
     // the operator is told (the log only while nobody sits at the program) and the words stay
