@@ -19,6 +19,7 @@
 #include "NormValues.h"
 #include "TqsData.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -1029,7 +1030,11 @@ TEST_P(AutomationRun, TheSessionEndingRightAfterTheRunsCancelStillLocksTheDevice
             return;
         cancelled = true;
         operatorClass = m_profile.UnlockedLevel();
-        automation->reject();
+        // The run's own Cancel, while the line is busy: the run's command stops after the
+        // command on the line.
+        auto* cancel = Platform::FindControl<QAbstractButton>(automation, IDCANCEL);
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
         ::raise(SIGTERM);
     });
     // The next run is in a new session.
