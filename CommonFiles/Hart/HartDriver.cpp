@@ -169,6 +169,10 @@ BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollin
         return FALSE;
     BOOL result = FALSE;
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
+    // The module learns of every request of its own that may have reached the device (what its
+    // table holds depends on them), on the caller's thread.
+    if (CTransmitterHartModule* module = m_module.load(); module && !CHartDriverBackgroundThread::OnPollingThread())
+        module->OnTransaction(*command, result);
     return result;
 }
 

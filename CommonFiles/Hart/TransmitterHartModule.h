@@ -67,6 +67,42 @@ struct HartModuleServices
     std::function<bool()> unattended;
 };
 
+// What a device's table is after the closing of its open table, as the device answered it.
+enum class HartTableLeft : int
+{
+    // No table configuration of the device was open: the closing did not touch its table.
+    Nothing,
+    // The table the device held when its configuration was opened, valid again.
+    TableBeforeValid,
+    // The table it held when opened, not valid, as it was not valid then.
+    TableBeforeNotValid,
+    // The device reports its configuration closed and its table valid (the closing had nothing to
+    // give back: its table is whatever reached it last).
+    TableValid,
+    // The device reports its configuration closed and its table not valid (or finds fault with the
+    // table the closing made valid).
+    TableNotValid,
+    // Closed as not valid: the table before the opening could not be given back.
+    ClosedNotValid,
+    // The device did not answer the closing whole (or is not on the line): its table may still be
+    // under configuration, or not valid.
+    UnderConfiguration
+};
+
+// What a closing of the device's open table would do now, asked before it is done.
+enum class HartTableClosing : int
+{
+    // No table of the device is open.
+    Nothing,
+    // It gives the device the table it held when opened back, as valid as it was then.
+    GivesTableBack,
+    // It closes the table as not valid: what the device held when opened is not known (a device
+    // found under configuration, a table this program could not read) for what was sent since.
+    ClosesNotValid,
+    // The device whose table is open is not the one on the line: the closing cannot reach it.
+    DeviceNotOnLine
+};
+
 class CTransmitterHartModule : public CTransmitterModuleInterface
 {
 public:
@@ -96,12 +132,18 @@ public:
     // link leaves it, a table configuration it opened is closed as a write closes it, and the
     // device is protected again at the operator's level. TRUE when every command went through.
     virtual BOOL EndInterruptedRun() { return TRUE; }
-    // Whether the device's table was opened for configuration by this program and no write has
-    // closed it since: the device is not linearised.
+    // Whether a table of the device is open for configuration (opened by this program, or found so
+    // at the link's start or a read) and not closed since: the device is not linearised.
     virtual BOOL HasStartedTable() { return FALSE; }
-    // What the last EndInterruptedRun left the device's table as, in words for the run's log and
-    // the operator (empty: it did not touch the table).
+    // What EndInterruptedRun would do with the open table now (asked before the question).
+    virtual HartTableClosing GetClosingPlan() { return HartTableClosing::Nothing; }
+    // What the last EndInterruptedRun left the device's table as, in words for the run's log
+    // (English; empty: it did not touch the table), and as one of the states a closing leaves.
     virtual QString GetClosingWords() const { return QString(); }
+    virtual HartTableLeft GetTableLeft() const { return HartTableLeft::Nothing; }
+    // The module's driver tells of each transaction it ran for the module (not the polling
+    // loop's), once it has ended, answered or not: a request that may have reached the device.
+    virtual void OnTransaction(const CHartCommand& /*command*/, BOOL /*answered*/) {}
     // Where the device did not take the last protection command of the link or of a closing, in
     // the operator's words and language: it may be left unprotected (empty: it took it).
     virtual QString GetProtectionWarning() const { return QString(); }

@@ -32,6 +32,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <fcntl.h>
 #include <gnu/libc-version.h>
@@ -273,6 +274,15 @@ int CMirentol32App::ExitInstance()
         for (const QString& file : std::as_const(m_tempFiles))
             QFile::remove(file);
         QFile::remove(GetAppFolder() + QLatin1String(kHandOverFile));
+    }
+    // An outside controller learns from the exit code that the run left the transmitter open.
+    // (The session's end asks before its transmitter's link has ended, the program's exit after.)
+    if (m_bUnattendedRun && m_bTransmitterUnprotected)
+    {
+        if (!std::exchange(m_bUnprotectedExitLogged, true))
+            m_logger.Error("%s[%d] the program ends with its transmitter not protected: exit code %d", TRACE_FILE, __LINE__,
+                           ExitTransmitterUnprotected);
+        return ExitTransmitterUnprotected;
     }
     return 0;
 }

@@ -64,8 +64,16 @@ public:
     // when it returns, and the exit routine follows.
     virtual bool InitInstance();
     // The clean-up of the program's end, done at most once however often it is called; the exit
-    // code.
+    // code: 0, or ExitTransmitterUnprotected after an unattended run.
     virtual int ExitInstance();
+    // The exit code of a program that ran an unattended run and whose transmitter did not take the
+    // last protection command sent to it (the lock as its link ended): it may be left open.
+    static constexpr int ExitTransmitterUnprotected = 3;
+    // An unattended run started in this program: its exit code says how it left the transmitter.
+    void NoteUnattendedRun() { m_bUnattendedRun = true; }
+    // Whether the transmitter took the last protection command sent to it (the transmitter page
+    // says so whenever a link ends).
+    void NoteTransmitterProtection(bool taken) { m_bTransmitterUnprotected = !taken; }
     // The desktop session ends while the program runs (log-out, shut-down, SIGTERM, SIGHUP): clean
     // up now, as the process may be ended at any moment; then no question is asked any more, every
     // open box and dialog ends as if cancelled, the main window closes without its question and
@@ -351,6 +359,9 @@ public:
 
     CTraceLogger m_logger;
     int m_bExitDone = 0;
+    bool m_bUnattendedRun = false;
+    bool m_bTransmitterUnprotected = false;
+    bool m_bUnprotectedExitLogged = false;
     int m_bPartnerEdition = 0;
     CMirentol32Dlg* m_pMainDlg = nullptr;
     QString m_strCoreVersion;

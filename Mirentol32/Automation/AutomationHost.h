@@ -44,10 +44,18 @@ public:
     // loaded module closes a table configuration still open and protects the device again at the
     // operator's level. Nothing without a loaded module.
     virtual DeviceLeft EndInterruptedRun() = 0;
-    // What the last EndInterruptedRun left the device's table as, in words (empty: nothing said).
+    // What the last EndInterruptedRun left the device's table as, in words for the log (empty:
+    // nothing said), and in the operator's words for the run's end box with whether the device
+    // holds a valid table (empty: it did not touch the table).
     virtual QString ClosingWords() { return QString(); }
+    virtual QString TableLeftText(bool* valid) { if (valid) *valid = true; return QString(); }
     // Where the device did not take its protection again, in the operator's words (empty: it did).
     virtual QString ProtectionWarning() { return QString(); }
+    // An unattended run starts: the program's exit code says how it leaves the transmitter.
+    virtual void NoteUnattendedRun() {}
+    // The transmitter's link ends as a finished run leaves it: the module goes, the device locked.
+    // Where the device did not take its lock, in the operator's words (empty: it did).
+    virtual QString EndTransmitterLink() { return QString(); }
     // Posts a command to the transmitter page, respectively to its protocol page.
     virtual void PostTransmitterCommand(UINT id) = 0;
     virtual void PostProtocolCommand(UINT id) = 0;

@@ -25,6 +25,7 @@ namespace
 constexpr int IDS_AUTOMATION_CAPTION = 343; // the dialog's title
 constexpr int IDS_AUTOMATION_NEXT = 341;    // "&Weiter"
 constexpr int IDS_AUTOMATION_CANCEL = 303;  // "Abbrechen"
+constexpr int IDS_AUTOMATION_UNPROTECTED = 4833; // the run has finished, the transmitter's lock not taken
 
 QString AutomationText(int id, const char* fallback)
 {
@@ -286,11 +287,13 @@ void CHochtankAutomation::EndUnfinishedNow(const QString& abortText)
 {
     if (!m_bDeviceLeft)
         LeaveDevice();
-    // A device the closing could not protect again is named in the run's end, also when the
-    // operator ended the run.
+    // What the closing left the device's table as, and a device it could not protect again, are
+    // named in the run's end, also when the operator ended the run.
     QStringList paragraphs;
     if (!abortText.isEmpty())
         paragraphs << abortText;
+    if (!m_tableWords.isEmpty())
+        paragraphs << m_tableWords;
     if (!m_unprotectedWords.isEmpty())
         paragraphs << m_unprotectedWords;
     if (!paragraphs.isEmpty())
@@ -315,9 +318,17 @@ void CHochtankAutomation::LeaveDevice()
     case CAutomationHost::DeviceLeft::NoModule:
         break;
     }
-    // What the device's table is now: the one it had before the run, or none valid.
+    // What the device's table is now: the one it had before the run, closed not valid, or still
+    // under configuration; said as the device answered it.
+    bool valid = true;
+    m_tableWords = m_pHost->TableLeftText(&valid);
     if (const QString words = m_pHost->ClosingWords(); !words.isEmpty())
-        m_logger.Info("automation: %s", qUtf8Printable(words));
+    {
+        if (valid)
+            m_logger.Info("automation: %s", qUtf8Printable(words));
+        else
+            m_logger.Error("automation: %s", qUtf8Printable(words));
+    }
     m_unprotectedWords = m_pHost->ProtectionWarning();
     if (!m_unprotectedWords.isEmpty())
         m_logger.Error("automation: %s", qUtf8Printable(m_unprotectedWords));
@@ -489,6 +500,7 @@ LRESULT CHochtankAutomation::OnStartAutomation(WPARAM, LPARAM)
         return 0;
     }
     m_bStarted = true;
+    m_pHost->NoteUnattendedRun();
     LogStep(QStringLiteral("received start message"));
     SetState(StateMainWindow);
     // The main window with a visible active page, looked for on a timer while the program runs on.
@@ -684,6 +696,19 @@ LRESULT CHochtankAutomation::OnTransferredTransmitterDataToTqs(WPARAM, LPARAM)
     LogStep(QStringLiteral("finishing automation"));
     m_bEnded = true;
     m_bSucceeded = true;
+    // The transmitter's link ends before the run does: a device that does not take its lock is
+    // the run's to say (the program's exit code says it too).
+    if (const QString unprotected = m_pHost->EndTransmitterLink(); !unprotected.isEmpty())
+    {
+        m_logger.Error("automation: the run has finished, but the transmitter did not take its protection at the end: %s",
+                       qUtf8Printable(unprotected));
+        XMessageBox(this,
+                    AutomationText(IDS_AUTOMATION_UNPROTECTED,
+                                   "Der Automatiklauf ist beendet, aber der Transmitter hat seinen Schutz am Ende nicht "
+                                   "angenommen.") +
+                        QStringLiteral("\n\n") + unprotected,
+                    QStringLiteral("Automation finished"), MB_OK | MB_ICONWARNING);
+    }
     EndDialog(IDOK);
     m_pHost->QuitProgram();
     return 0;

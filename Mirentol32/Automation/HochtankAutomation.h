@@ -167,8 +167,10 @@ private:
     // The running step's end on the monotonic clock (while m_nTimer runs).
     QDeadlineTimer m_stepDeadline;
     bool m_bDeviceLeft = false;
-    // What LeaveDevice's module said of a device it could not protect again (empty: nothing).
+    // What LeaveDevice's module said of a device it could not protect again (empty: nothing), and
+    // of the table it left (empty: it touched none), in the operator's words.
     QString m_unprotectedWords;
+    QString m_tableWords;
     bool m_bSucceeded = false;
     QString m_strLastStep;
     bool m_bStarted = false;

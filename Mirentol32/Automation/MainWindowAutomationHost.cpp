@@ -3,6 +3,7 @@
 #include "MainWindowMessages.h"
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
+#include "PageTransmitterProtocol.h"
 #include "ProcessObjects.h"
 
 #include "RegisteredMessages.h"
@@ -89,6 +90,32 @@ QString CMainWindowAutomationHost::ClosingWords()
     CMirentol32Dlg* window = AutomationMainWindow();
     CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
     return module ? module->GetClosingWords() : QString();
+}
+
+QString CMainWindowAutomationHost::TableLeftText(bool* valid)
+{
+    CMirentol32Dlg* window = AutomationMainWindow();
+    CTransmitterHartModule* module = window ? window->m_pageTransmitter.GetModule() : nullptr;
+    const HartTableLeft left = module ? module->GetTableLeft() : HartTableLeft::Nothing;
+    if (valid)
+        *valid = left == HartTableLeft::Nothing || left == HartTableLeft::TableBeforeValid || left == HartTableLeft::TableValid;
+    return CPageTransmitterProtocol::TableLeftText(left);
+}
+
+void CMainWindowAutomationHost::NoteUnattendedRun()
+{
+    if (CMirentol32App* app = GetMirentol32App())
+        app->NoteUnattendedRun();
+}
+
+QString CMainWindowAutomationHost::EndTransmitterLink()
+{
+    CMirentol32Dlg* window = AutomationMainWindow();
+    if (!window)
+        return QString();
+    CPageTransmitterProtocol& protocol = window->m_pageTransmitter.GetProtocolPage();
+    protocol.UnloadModule();
+    return protocol.GetLastProtectionWarning();
 }
 
 QString CMainWindowAutomationHost::ProtectionWarning()

@@ -21,7 +21,10 @@ public:
     BOOL StartLinearization() override;
     DeviceLeft EndInterruptedRun() override;
     QString ClosingWords() override;
+    QString TableLeftText(bool* valid) override;
     QString ProtectionWarning() override;
+    void NoteUnattendedRun() override;
+    QString EndTransmitterLink() override;
     void PostTransmitterCommand(UINT id) override;
     void PostProtocolCommand(UINT id) override;
     void QuitProgram() override;

@@ -64,7 +64,14 @@ enum PageTransmitterProtocolText
     IDS_TP_TRANSMITTER_DATA = 371,
     IDS_TP_NO_MODULE_FITS = 246,
     IDS_TP_STARTED_TABLE = 4824,
-    IDS_TP_STARTED_TABLE_NOT_CLOSED = 4825
+    IDS_TP_TABLE_NOT_CLOSED = 4825,
+    IDS_TP_OPEN_TABLE_NOT_KNOWN = 4826,
+    IDS_TP_OPEN_TABLE_ELSEWHERE = 4827,
+    IDS_TP_TABLE_BEFORE_VALID = 4828,
+    IDS_TP_TABLE_BEFORE_NOT_VALID = 4829,
+    IDS_TP_TABLE_VALID = 4830,
+    IDS_TP_TABLE_NOT_VALID = 4831,
+    IDS_TP_TABLE_CLOSED_NOT_VALID = 4832
 };
 
 // The etched vertical line of the separator.
@@ -123,7 +130,7 @@ void CPageTransmitterProtocol::Shutdown()
     if (g_bSystemShutdown && m_pModule && m_pModule->m_isHart == 1)
     {
         m_pModule->AllowRuns();
-        m_pModule->EndInterruptedRun();
+        CloseStartedTable("the session ends");
     }
     UnloadModule();
     m_pDriver.reset();
@@ -218,28 +225,67 @@ void CPageTransmitterProtocol::ErrorBox(const QString& text, uint32_t icon, int 
 
 BOOL CPageTransmitterProtocol::AgreeToModuleGoing()
 {
-    // A device whose table this program opened and no write closed is not linearised: the
-    // operator goes back to the page, or the device's table is closed as it was before the start.
-    // Without anybody at the program (the unattended run, the session's end) the run's own
-    // closing gives the device its table back.
+    // A device whose table is open (started by this program and not written, or found so) is not
+    // linearised: the operator goes back to the page, or the table is closed. The question says
+    // what the closing will do; the box after it what the device holds then. Without anybody at
+    // the program (the unattended run, the session's end) the run's own closing does it.
     if (!m_pModule || m_pModule->m_isHart != 1 || Unattended() || !m_pModule->HasStartedTable())
         return TRUE;
-    if ((XMessageBox(this, Text(IDS_TP_STARTED_TABLE), Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
+    const HartTableClosing plan = m_pModule->GetClosingPlan();
+    const int question = plan == HartTableClosing::GivesTableBack    ? IDS_TP_STARTED_TABLE
+                         : plan == HartTableClosing::DeviceNotOnLine ? IDS_TP_OPEN_TABLE_ELSEWHERE
+                                                                     : IDS_TP_OPEN_TABLE_NOT_KNOWN;
+    if ((XMessageBox(this, Text(question), Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) &
          0xFFFF) == IDYES)
         return FALSE;
-    // The operator was promised the table as before the start: a closing the device did not answer
-    // whole is said, and the road goes on (the device may be gone from the line).
-    if (!CloseStartedTable("the operator leaves it"))
-        ErrorBox(Text(IDS_TP_STARTED_TABLE_NOT_CLOSED), MB_ICONWARNING, IDS_TP_ERROR);
+    // Nothing on the line to close: the question said that its table stays under configuration.
+    if (plan == HartTableClosing::DeviceNotOnLine)
+    {
+        m_logger.Warn("%s[%d] the operator leaves an open table whose transmitter is not on the line", TRACE_FILE, __LINE__);
+        return TRUE;
+    }
+    // The road goes on whatever the device answered (it may be gone from the line); what it holds
+    // now is said before anything else happens.
+    CloseStartedTable("the operator leaves it");
+    const HartTableLeft left = m_pModule->GetTableLeft();
+    const bool whole = left == HartTableLeft::TableBeforeValid || left == HartTableLeft::TableValid;
+    ErrorBox(TableLeftText(left), whole ? MB_ICONINFORMATION : MB_ICONWARNING, whole ? IDS_TP_INFORMATION : IDS_TP_ERROR);
     return TRUE;
+}
+
+QString CPageTransmitterProtocol::TableLeftText(HartTableLeft left)
+{
+    switch (left)
+    {
+    case HartTableLeft::Nothing:
+        return QString();
+    case HartTableLeft::TableBeforeValid:
+        return ProgramText(IDS_TP_TABLE_BEFORE_VALID);
+    case HartTableLeft::TableBeforeNotValid:
+        return ProgramText(IDS_TP_TABLE_BEFORE_NOT_VALID);
+    case HartTableLeft::TableValid:
+        return ProgramText(IDS_TP_TABLE_VALID);
+    case HartTableLeft::TableNotValid:
+        return ProgramText(IDS_TP_TABLE_NOT_VALID);
+    case HartTableLeft::ClosedNotValid:
+        return ProgramText(IDS_TP_TABLE_CLOSED_NOT_VALID);
+    case HartTableLeft::UnderConfiguration:
+        return ProgramText(IDS_TP_TABLE_NOT_CLOSED);
+    }
+    return QString();
 }
 
 BOOL CPageTransmitterProtocol::CloseStartedTable(const char* why)
 {
     const BOOL closed = m_pModule->EndInterruptedRun();
-    m_logger.Info("%s[%d] started table closed (%s), %s: %s", TRACE_FILE, __LINE__, why,
-                  closed ? "answered" : "not answered whole", qUtf8Printable(m_pModule->GetClosingWords()));
+    const QString words = m_pModule->GetClosingWords();
+    if (closed)
+        m_logger.Info("%s[%d] the transmitter's table and protection closed (%s), every command answered: %s", TRACE_FILE,
+                      __LINE__, why, words.isEmpty() ? "no table was open" : qUtf8Printable(words));
+    else
+        m_logger.Error("%s[%d] the transmitter's table and protection closed (%s), not every command answered: %s",
+                       TRACE_FILE, __LINE__, why, words.isEmpty() ? "no table was open" : qUtf8Printable(words));
     return closed;
 }
 
@@ -442,14 +488,15 @@ void CPageTransmitterProtocol::LoadModule(int protocol)
 void CPageTransmitterProtocol::UnloadModule()
 {
     m_connected = FALSE;
+    m_lastProtectionWarning.clear();
     if (m_deviceType.isEmpty() || !m_pModule)
         return;
     // Destroyed by the extension that made it.
     CTransmitterExtension* extension = m_pModuleExtension ? m_pModuleExtension : FindExtension(m_deviceType);
     if (!extension)
         return;
-    // A started table nobody was asked about (the module goes without its page being left) is
-    // closed as it was before the start: the device never leaves not linearised.
+    // An open table nobody was asked about (the module goes without its page being left) is
+    // closed: the device never leaves under configuration.
     if (m_pModule->m_isHart == 1 && m_pModule->HasStartedTable())
         CloseStartedTable("its module is unloaded");
     CTransmitterHartModule* module = m_pModule;
@@ -457,6 +504,13 @@ void CPageTransmitterProtocol::UnloadModule()
         Platform::SendMessage(ParentPage(), WM_MODULE_UNLOADING, 0, reinterpret_cast<LPARAM>(module));
     module->DestroyPages();
     ResetModuleProtection(module);
+    // The link's end is the last protection command the device gets from this module.
+    if (module->m_isHart == 1)
+    {
+        m_lastProtectionWarning = module->GetProtectionWarning();
+        if (CMirentol32App* app = GetMirentol32App())
+            app->NoteTransmitterProtection(m_lastProtectionWarning.isEmpty());
+    }
     extension->DestroyModule(module);
     m_deviceType.clear();
     m_pModule = nullptr;

@@ -12,6 +12,7 @@
 
 #include "DialogPage.h"
 #include "HartCommunication.h"
+#include "TransmitterHartModule.h"
 #include "TraceLog.h"
 
 #include <QStringList>
@@ -81,9 +82,11 @@ public:
     void UnloadModule();
     // The module's entry selected again in the list (a change the operator took back).
     void ShowLoadedModule();
-    // Closes the loaded module's started table as it was before the start, and logs why; FALSE
-    // when the device did not answer the closing whole.
+    // Closes the loaded module's open table (EndInterruptedRun) and logs why and what the device
+    // holds then; FALSE when the device did not answer the closing whole.
     BOOL CloseStartedTable(const char* why);
+    // What a closing left the device's table as, in the operator's words (empty: nothing).
+    static QString TableLeftText(HartTableLeft left);
     // The device type of a device the loaded module supports, 0 when none was found.
     int ConnectDevice(int wait, int pollingAddress);
     BOOL CheckDeviceType(int deviceType);
@@ -110,10 +113,14 @@ public:
     static QString ProtocolName(const QString& text);
 
     CTransmitterHartModule* GetModule() const { return m_pModule; }
+    // Where the device of the last module unloaded did not take its lock, in the operator's words
+    // (empty: it did, or no module was unloaded).
+    const QString& GetLastProtectionWarning() const { return m_lastProtectionWarning; }
     // Every road that leaves the loaded module (the page, the document, the exit, a module change
-    // or detection) asks this first. A device whose table was started and not written asks the
-    // operator: FALSE to go back to the page, TRUE once the table is closed as it was before the
-    // start (or when there is nothing to ask, or nobody to ask).
+    // or detection) asks this first. A device whose table is open (started and not written, or
+    // found so) asks the operator, saying what the closing will do: FALSE to go back to the page,
+    // TRUE once the table is closed and a box has said what the device holds (or when there is
+    // nothing to ask, or nobody to ask).
     BOOL AgreeToModuleGoing();
     const QString& GetDeviceType() const { return m_deviceType; }
     CHartDriver* GetDriver() const { return m_pDriver.get(); }
@@ -170,6 +177,7 @@ private:
     QComboBox* m_protocolCombo = nullptr;
     QComboBox* m_moduleCombo = nullptr;
     QString m_deviceType;
+    QString m_lastProtectionWarning;
     CTransmitterHartModule* m_pModule = nullptr;
     // The extension that made m_pModule.
     CTransmitterExtension* m_pModuleExtension = nullptr;

@@ -633,9 +633,9 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
     ASSERT_TRUE(capture.IsOpen());
     CreateModule(3);
     const int level = host->m_data.GetTransmitterAccessLevel();
-    const QString protectedLine = QStringLiteral("device protected at access class %1 after an interrupted run").arg(level);
+    const QString protectedLine = QStringLiteral("device protected at access class %1 at the closing").arg(level);
     const QString notProtectedLine =
-        QStringLiteral("device not protected at access class %1 after an interrupted run (command 166: ").arg(level);
+        QStringLiteral("device not protected at access class %1 at the closing (command 166: ").arg(level);
     const struct
     {
         const char* name;
@@ -645,19 +645,19 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
         bool tableLeftOpen;
     } cases[] = {
         {"a device that answers", [] {}, TRUE,
-         {QStringLiteral("info: table configuration closed after an interrupted run"), QStringLiteral("info: ") + protectedLine},
+         {QStringLiteral("info: table configuration closed: its table unchanged, its own conditions sent, valid as before"), QStringLiteral("info: ") + protectedLine},
          false},
         {"a device fallen silent", [this] { simulator.InjectFault(CHartSimulator::Fault::Silence, 1000); }, FALSE,
-         {QStringLiteral("error: table configuration state not read after an interrupted run (command 142: "),
+         {QStringLiteral("error: table configuration state not read at the closing (command 142: "),
           QStringLiteral("error: ") + notProtectedLine},
          true},
         {"a device that refuses the protection", [this] { simulator.SetResponseCode(166, 16); }, FALSE,
-         {QStringLiteral("info: table configuration closed after an interrupted run"),
+         {QStringLiteral("info: table configuration closed: its table unchanged, its own conditions sent, valid as before"),
           QStringLiteral("error: ") + notProtectedLine + QStringLiteral("Access Restricted")},
          false},
         // The program's stop of the run is still set: the closing goes through all the same.
         {"a run the program stopped", [this] { module->StopRuns(); }, TRUE,
-         {QStringLiteral("info: table configuration closed after an interrupted run"), QStringLiteral("info: ") + protectedLine},
+         {QStringLiteral("info: table configuration closed: its table unchanged, its own conditions sent, valid as before"), QStringLiteral("info: ") + protectedLine},
          false},
     };
     for (const auto& c : cases)
@@ -677,7 +677,8 @@ TEST_F(DeviceModule, TheClosingAfterAnInterruptedRunLogsWhatTheDeviceAnswered)
         EXPECT_EQ(module->EndInterruptedRun(), c.answered);
         EXPECT_EQ(simulator.ReceivedCommands().size(), requests);
         // Each step once, as the device answered it.
-        const QStringList lines = capture.Lines(mark).filter(QStringLiteral("after an interrupted run"));
+        QStringList lines = capture.Lines(mark).filter(QStringLiteral(" at the closing"));
+        lines << capture.Lines(mark).filter(QStringLiteral("table configuration closed"));
         EXPECT_EQ(lines.size(), c.logged.size()) << lines.join(QLatin1Char('\n')).toStdString();
         for (const QString& expected : c.logged)
         {

@@ -449,14 +449,17 @@ TEST_F(TavorDXLinearizationPages, AStartOfItsOwnResetsTheStatusFirstAndTicksTheB
         profile.ClearEvents();
         page->OnBnClickedStart();
         // 167 first, then 143 (a refused one with the driver's tries). Before the first opening,
-        // which no whole read preceded, the device's table status is asked once (142): the table
-        // it comes with is the one a closing gives back.
+        // which no whole read preceded, the device's table is read once (its state, conditions and
+        // the rows of its table): the table it comes with is the one a closing gives back.
         std::vector<int> sent = Sent();
         if (&c == &cases[0])
         {
-            ASSERT_FALSE(sent.empty());
-            EXPECT_EQ(sent.front(), 142);
-            sent.erase(sent.begin());
+            const auto opening = std::find(sent.begin(), sent.end(), 167);
+            const std::vector<int> read(sent.begin(), opening);
+            EXPECT_EQ(Count(read, 142), 1) << testing::PrintToString(sent);
+            EXPECT_EQ(Count(read, 144), 1) << testing::PrintToString(sent);
+            EXPECT_EQ(Count(read, 146) + Count(read, 168) + 2, static_cast<long>(read.size())) << testing::PrintToString(sent);
+            sent.erase(sent.begin(), opening);
         }
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent.front(), 167);
@@ -1077,4 +1080,197 @@ TEST_F(TavorDXLinearizationPages, AnInterruptedTableWriteLeavesTheDeviceTheTable
             EXPECT_EQ(event.responseCode, 0);
         module.reset();
     }
+}
+
+
+namespace ExtensionTest
+{
+// The roads of a device's open table, chained on one module and one simulated device (a read of
+// the linearisation page at the line's pace takes half a minute): the module has the linearisation
+// page only, and each road begins with what the device holds after the one before.
+class TavorDXOpenTable : public TavorDXLinearizationPages
+{
+protected:
+    void CreateTableModule()
+    {
+        HartModuleProfile pages = LinearizationPagesProfile();
+        pages.pages.erase(std::remove_if(pages.pages.begin(), pages.pages.end(),
+                                         [](const HartPageEntry& e) { return e.role != HartPageRole::Linearization; }),
+                          pages.pages.end());
+        CreatePagesModule(2, &pages);
+        accessClass = profile.UnlockedLevel();
+    }
+    bool Read() { return module->ReadAll(Linearization()) != FALSE; }
+    // A new calibration on the page, started, written until the device took `rows` points (0: the
+    // whole write, its close included); the write after them does not come.
+    BOOL Write(int rows)
+    {
+        // The operator's table: three points and the rest point, the currents measured anew for
+        // each write, so that each differs from what the device holds.
+        CPageLinearization* page = Linearization();
+        const double measured = 0.25 * (++m_writes % 2);
+        const char* const q[] = {"200.0", "100.0", "50.0"};
+        const char* const skt[] = {"98.0", "55.0", "20.0"};
+        page->m_endValue->SetGuiValue(QStringLiteral("250.0"));
+        for (int row = 0; row < 12; ++row)
+        {
+            page->m_q[row]->SetGuiValue(row < 3 ? QLatin1String(q[row]) : QString());
+            page->m_skt[row]->SetGuiValue(row < 3 ? QLatin1String(skt[row]) : QString());
+            page->m_current[row]->SetGuiValue(row < 3 ? QString::number(18.5 - 4.0 * row + measured, 'f', 2) : QString());
+        }
+        page->m_q[12]->SetGuiValue(QStringLiteral("0.0"));
+        page->m_skt[12]->SetGuiValue(QStringLiteral("2.0"));
+        page->m_current[12]->SetGuiValue(QStringLiteral("4.00"));
+        if (!page->m_start->isChecked())
+            page->OnBnClickedStart();
+        if (rows == 0)
+            return module->WriteAll(page);
+        std::atomic<int> written{0};
+        CHartDeviceModule* running = module.get();
+        simulator.SetRequestObserver([&, running](int number) {
+            if (number == 147 && ++written == rows)
+                running->StopRuns();
+        });
+        const BOOL whole = module->WriteAll(page);
+        simulator.SetRequestObserver({});
+        module->AllowRuns();
+        return whole;
+    }
+    // A run of the module that the program stops at the first request of that command, once
+    // `after` came.
+    void StopAt(int command, const std::function<void()>& run, int after = -1)
+    {
+        CHartDeviceModule* running = module.get();
+        bool armed = after < 0;
+        simulator.SetRequestObserver([&, running](int number) {
+            armed = armed || number == after;
+            if (armed && number == command)
+                running->StopRuns();
+        });
+        run();
+        simulator.SetRequestObserver({});
+        module->AllowRuns();
+    }
+    // The road up to its cut write, then the closing: the device holds the table it held when the
+    // road began (or `before`), the words say so, and the device is at the user's class.
+    void ExpectTheTableGivenBack(const char* road, const std::function<void()>& toTheCutWrite,
+                                 const char* words = "the transmitter holds the table it had before the run")
+    {
+        SCOPED_TRACE(road);
+        const std::string before = HeldTable(profile);
+        ASSERT_NO_FATAL_FAILURE(toTheCutWrite());
+        ASSERT_NE(HeldTable(profile), before) << "the device holds a table part old, part new";
+        ASSERT_TRUE(module->HasStartedTable());
+        EXPECT_EQ(module->GetClosingPlan(), HartTableClosing::GivesTableBack);
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_EQ(HeldTable(profile), before);
+        EXPECT_EQ(module->GetClosingWords().toStdString(), words);
+        EXPECT_FALSE(module->HasStartedTable());
+        EXPECT_EQ(profile.UnlockedLevel(), accessClass);
+    }
+    void ArriveWith(const char* tableStatus, const char* configuring)
+    {
+        SetDeviceTable({{"0", "0", "2"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+        simulator.SetValueText(142, QStringLiteral("Table Status"), QLatin1String(tableStatus));
+        simulator.SetValueText(142, QStringLiteral("Configuration Status"), QLatin1String(configuring));
+    }
+
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope{&answers};
+    int accessClass = -1;
+    int m_writes = 0;
+    const char* const notGivenBack = "the transmitter's table is not valid: it was closed as not valid, the table before "
+                                     "the run could not be given back";
+};
+} // namespace ExtensionTest
+
+// The device's open table is one thing the module keeps from the 143 that opens it (or from a
+// look that finds the device under configuration) to its closing, holding what that device held
+// when opened. A device that comes with its table under configuration is asked about and closed
+// as not valid (nobody here knows what it held before), and the page then shows what it holds.
+// After that read, in which another command failed, a start, a re-init of the link (after the
+// start and after the cut write) and a second start after a closing with no read between leave
+// the closing able to give back the table the device held, as valid as it was. A closing whose
+// write-back the device refuses closes the table as not valid and says that the device did not
+// answer all of it.
+TEST_F(TavorDXOpenTable, ItOutlivesAFailedReadAClosingAndReinitsAndItsClosingSaysWhatTheDeviceHolds)
+{
+    const char* const notValidAsBefore = "the transmitter holds the table it had before the run, not valid as it was";
+    {
+        SCOPED_TRACE("a device found under configuration, then a read in which another command failed");
+        ArriveWith("1", "1");
+        simulator.SetResponseCode(13, CTavorDXSimulatorProfile::AccessRestricted);
+        CreateTableModule();
+        ASSERT_TRUE(module->HasStartedTable());
+        EXPECT_EQ(module->GetClosingPlan(), HartTableClosing::ClosesNotValid);
+        EXPECT_TRUE(module->EndInterruptedRun());
+        simulator.SetResponseCode(13, 0);
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("0"));
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("3")) << "its rows as they were";
+        EXPECT_EQ(module->GetTableLeft(), HartTableLeft::ClosedNotValid);
+        EXPECT_EQ(module->GetClosingWords().toStdString(), notGivenBack);
+        EXPECT_EQ(Linearization()->m_q[0]->GetGuiValue(), QStringLiteral("200.0")) << "the page shows the device's table";
+    }
+    ExpectTheTableGivenBack("a start after that read", [this] { ASSERT_FALSE(Write(2)); }, notValidAsBefore);
+    ExpectTheTableGivenBack(
+        "a re-init of the link after the start and after the cut write",
+        [this] {
+            Linearization()->OnBnClickedStart();
+            ASSERT_TRUE(module->InitHart(port.get()));
+            ASSERT_FALSE(Write(2));
+            ASSERT_TRUE(module->InitHart(port.get()));
+        },
+        notValidAsBefore);
+    ExpectTheTableGivenBack("a second start after the closing, with no read between", [this] { ASSERT_FALSE(Write(2)); },
+                            notValidAsBefore);
+
+    // A write-back the device refuses, with nobody at the program.
+    {
+        SCOPED_TRACE("a refused write-back");
+        HartModuleServices services = module->GetServices();
+        services.unattended = [] { return true; };
+        module->SetServices(std::move(services));
+        ASSERT_FALSE(Write(2));
+        simulator.SetResponseCode(147, CTavorDXSimulatorProfile::AccessRestricted);
+        EXPECT_FALSE(module->EndInterruptedRun());
+        simulator.SetResponseCode(147, 0);
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("0"));
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        EXPECT_EQ(module->GetTableLeft(), HartTableLeft::ClosedNotValid);
+        EXPECT_EQ(module->GetClosingWords().toStdString(), notGivenBack);
+        EXPECT_EQ(profile.UnlockedLevel(), accessClass);
+    }
+}
+
+// The same after a read while the table is open and a start the device refused, after a write
+// whose close reached the device and whose read was then cancelled (what it took is the table the
+// closing gives back), and after a read cancelled in the table's rows (the opening reads them).
+TEST_F(TavorDXOpenTable, ItOutlivesAReadWhileOpenAndEndsWithTheWritesCloseAndItsClosingGivesBackWhatTheDeviceHeld)
+{
+    ArriveWith("0", "0");
+    CreateTableModule();
+    ExpectTheTableGivenBack(
+        "a read while the table is open, and a start the device refused",
+        [this] {
+            Linearization()->OnBnClickedStart();
+            ASSERT_TRUE(Read());
+            simulator.SetResponseCode(143, CTavorDXSimulatorProfile::AccessRestricted);
+            EXPECT_FALSE(module->StartLinearization(FALSE));
+            simulator.SetResponseCode(143, 0);
+            ASSERT_FALSE(Write(2));
+        },
+        "the transmitter holds the table it had before the run, not valid as it was");
+    {
+        SCOPED_TRACE("a whole write, the read after it cancelled");
+        StopAt(183, [this] { EXPECT_FALSE(Write(0)); }, 143);
+        ASSERT_EQ(simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        ASSERT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("1"));
+        ASSERT_FALSE(module->HasStartedTable());
+    }
+    ExpectTheTableGivenBack("then a new start", [this] { ASSERT_FALSE(Write(2)); });
+    ExpectTheTableGivenBack("a read cancelled in the table's rows", [this] {
+        StopAt(146, [this] { EXPECT_FALSE(Read()); });
+        ASSERT_FALSE(Write(2));
+    });
 }

@@ -19,6 +19,7 @@
 #include "NormValues.h"
 #include "TqsData.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -444,7 +445,9 @@ protected:
         EXPECT_EQ(run.program.exitCode, 0);
         ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
         // Nothing of the run after the command on the line: only the end's closing, which begins
-        // with the table's state (142), and protection (166), besides the polling loop's reading (3).
+        // with the table's state (142), and protection (166), besides the polling loop's reading (3);
+        // a table's close (143) that reached the device is followed by its check (48), whose answer
+        // the log gives.
         QStringList after;
         const std::vector<int> commands = m_simulator.ReceivedCommands();
         bool protectedAgain = false;
@@ -453,10 +456,18 @@ protected:
         {
             protectedAgain = protectedAgain || commands[i] == 166;
             closing = closing || commands[i] == 142;
-            if (!closing && commands[i] != 3 && commands[i] != 166)
+            const bool check = signalledCommand == 143 && commands[i] == 48 && i == static_cast<size_t>(signalledAt.load());
+            if (!closing && !check && commands[i] != 3 && commands[i] != 166)
                 after << QString::number(commands[i]);
         }
         EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "the run went on after the session's end";
+        if (signalledCommand == 143)
+        {
+            EXPECT_EQ(LogLinesWith(QStringLiteral("the transmitter took the written table's closing (command 143): its check "
+                                                  "(command 48) reports no fault"))
+                          .size(),
+                      1);
+        }
         EXPECT_TRUE(protectedAgain);
         EXPECT_FALSE(m_profile.IsTableConfigurationOpen()) << "the table configuration was closed";
         EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")).toStdString(), "1");
@@ -466,8 +477,8 @@ protected:
             EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")).toStdString(), "3");
             EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("FS Calibration Value")).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(),
                       "150.0");
-            EXPECT_FALSE(LogLinesWith(QStringLiteral("table configuration closed after an interrupted run: the table it held "
-                                                     "before the run written back, valid as before"))
+            EXPECT_FALSE(LogLinesWith(QStringLiteral("table configuration closed: the table it held before its configuration "
+                                                     "written back, valid as before"))
                              .isEmpty());
         }
         else
@@ -946,6 +957,98 @@ TEST_P(AutomationRun, TheSessionEndingStopsTheAddressSearch)
         if (sent[i].command != 142 && sent[i].command != 143 && sent[i].command != 166)
             after << QStringLiteral("%1@%2").arg(sent[i].command).arg(sent[i].address);
     EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "sent after the session's end";
+}
+
+// A run whose write the device cuts short inside the table (it falls silent for a point's three
+// tries) fails, and its closing gives the device back the table it came with: the run's end box
+// says so beside its reason, in the operator's words, and the log says what the device holds.
+TEST_P(AutomationRun, AWriteCutInsideTheTableEndsWithTheTableGivenBackAndTheBoxSaysIt)
+{
+    // The transmitter as it comes to the bench, linearised earlier.
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("150"));
+    SetPercentTable(m_profile, {{"0", "0", "3"}, {"30", "28.5", "31"}, {"65", "61.25", "66"}, {"100", "100", "97"}});
+    // (The simulator's texts carry the display's separator, which the program's language sets.)
+    const auto held = [this] { return QString::fromStdString(HeldTable(m_profile)).replace(u',', u'.').toStdString(); };
+    const std::string earlier = held();
+    std::atomic<int> points{0};
+    m_simulator.SetRequestObserver([&](int number) {
+        if (number == 147 && ++points == 2)
+            m_simulator.InjectFault(CHartSimulator::Fault::Silence, 3);
+    });
+    bool stopped = false;
+    const RunResult run = RunUntilTheRunStopsIn(CHochtankAutomation::StateWriting, stopped);
+    m_simulator.SetRequestObserver({});
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(AskedTexts(run.program),
+              "Automation aborted: failed writing transmitter\n\nDie Tabelle des Transmitters wurde geschlossen, wie sie "
+              "vor dem Start war: Er h\xC3\xA4lt wieder seine fr\xC3\xBChere Tabelle, g\xC3\xBCltig.");
+    EXPECT_EQ(held(), earlier);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter holds the table it had before the run")).size(), 1);
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter answered every command of its closing")).size(), 1);
+}
+
+// A run that succeeded, on a transmitter that does not take its lock at the end: the link ends
+// before the run does, so the run says it (its log and its box), the record stays saved, and the
+// program's exit code tells the line's controller that the transmitter may be left open.
+TEST_P(AutomationRun, ATransmitterThatRefusesItsLockAtTheEndOfARunThatSucceededIsSaidAndGivesTheExitCode)
+{
+    // The device's lock is another than the plug-in's file gives.
+    m_profile.SetProtectionCodes(kAutomationRunCodes[0], kAutomationRunCodes[1], {0, 0x0BADC0DE});
+    int operatorClass = -1;
+    const RunResult run = Run([&] {
+        if (CHochtankAutomation* automation = RunningAutomation(); automation && automation->GetState() == CHochtankAutomation::StateReading)
+            operatorClass = m_profile.UnlockedLevel();
+    });
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitTransmitterUnprotected);
+    EXPECT_EQ(AskedTexts(run.program),
+              "Automation finished: Der Automatiklauf ist beendet, aber der Transmitter hat seinen Schutz am Ende nicht "
+              "angenommen.\n\nDer Transmitter hat seinen Schutz nicht angenommen (Access Restricted).\nEr ist "
+              "m\xC3\xB6glicherweise ungesch\xC3\xBCtzt geblieben: Seine gesch\xC3\xBCtzten Werte k\xC3\xB6nnen "
+              "ver\xC3\xA4ndert werden.");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the run has finished, but the transmitter did not take its protection "
+                                          "at the end"))
+                  .size(),
+              1);
+    EXPECT_GT(operatorClass, 0);
+    EXPECT_EQ(m_profile.UnlockedLevel(), operatorClass) << "the device stays open at the operator's class";
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-20931") << "the record was saved";
+    EXPECT_EQ(LockRows(), QStringList());
+}
+
+// The operator cancels the run while the device is read, and the session ends right after: the
+// closing and the link's end (its lock) pass the session's stop, so the device is locked, not left
+// at the operator's class; the exit code says nothing is left open.
+TEST_P(AutomationRun, TheSessionEndingRightAfterTheRunsCancelStillLocksTheDevice)
+{
+    bool cancelled = false;
+    int operatorClass = -1;
+    const RunResult run = Run([&] {
+        CHochtankAutomation* automation = RunningAutomation();
+        if (!automation || cancelled || automation->GetState() != CHochtankAutomation::StateReading ||
+            !automation->IsStepTimerRunning() || m_simulator.RequestCount() < 20)
+            return;
+        cancelled = true;
+        operatorClass = m_profile.UnlockedLevel();
+        // The run's own Cancel, while the line is busy: the run's command stops after the
+        // command on the line.
+        auto* cancel = Platform::FindControl<QAbstractButton>(automation, IDCANCEL);
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+        ::raise(SIGTERM);
+    });
+    // The next run is in a new session.
+    g_bSystemShutdown = 0;
+    Platform::EndPrompts(false);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_GT(operatorClass, 0);
+    EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked as the link ended";
+    EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+    EXPECT_TRUE(LogLinesWith(QStringLiteral("device not locked as its link ends")).isEmpty());
+    EXPECT_EQ(run.program.exitCode, 0);
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);

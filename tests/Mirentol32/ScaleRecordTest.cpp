@@ -10,6 +10,7 @@
 #include "Mirentol32App.h"
 #include "Mirentol32Dlg.h"
 #include "NavigationBar.h"
+#include "Resource.h"
 
 #include "DialogLayoutCheck.h"
 #include "DoubleFormat.h"
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -1103,6 +1105,68 @@ TEST_P(ScaleTransfer, TagsTheServerDoesNotAnswerInTimeAreNamedAndTheConnectionSt
     EXPECT_EQ(App().m_bProductionDbAvailable, 1);
     EXPECT_EQ(g_bCanReadData, 1);
     EXPECT_EQ(g_bCanWriteData, mayWrite);
+}
+
+// A table started and written in part (the write cut short inside the table): "Neu" asks about
+// the table first, with what "Nein" will do; "Nein" closes it at once and a box says what the
+// device holds, also when the save question that follows is then cancelled. The linearisation
+// page and the document's values of the device hold the table the device holds afterwards, not
+// the one that did not reach it.
+TEST_P(ScaleTransfer, NeuAsksAboutTheStartedTableFirstAndNeinClosesItAtOnce)
+{
+    // A device linearised earlier: 150 l/h, three points and the rest point.
+    SetPercentTable(m_profile, {{"0", "0", "3"}, {"30", "28.5", "31"}, {"65", "61.25", "66"}, {"100", "100", "97"}});
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("150"));
+    m_simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+    const auto held = [this] { return QString::fromStdString(HeldTable(m_profile)).replace(u',', u'.'); };
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    CDialogPage* linearization = ModulePageWith(ScaleTransferIds::Start);
+    ASSERT_NO_FATAL_FAILURE(ShowModulePage(linearization));
+    const auto cell = [&](int id) { return Platform::FindControl<QLineEdit>(linearization, id)->text(); };
+    const QString shownCurrent = cell(ScaleTransferIds::FirstCurrent);
+    const QString documentCurrent = g_data->m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Linearization.I_00"));
+    const QString before = held();
+
+    // Started, new currents measured, the write cut short after its second point.
+    auto* start = Platform::FindControl<QCheckBox>(linearization, ScaleTransferIds::Start);
+    ASSERT_TRUE(start);
+    start->click();
+    Settle();
+    ASSERT_TRUE(start->isChecked());
+    for (int row = 0; row < 3; ++row)
+        Platform::FindControl<QLineEdit>(linearization, ScaleTransferIds::FirstCurrent + row)
+            ->setText(QString::number(19.25 - 4.0 * row, 'f', 2));
+    CTransmitterHartModule* module = m_dlg->m_pageTransmitter.GetModule();
+    std::atomic<int> points{0};
+    m_simulator.SetRequestObserver([&, module](int number) {
+        if (number == 147 && ++points == 2)
+            module->StopRuns();
+    });
+    TakeAsked();
+    EXPECT_FALSE(module->WriteAll(linearization));
+    m_simulator.SetRequestObserver({});
+    module->AllowRuns();
+    ASSERT_NE(held(), before);
+
+    TakeAsked();
+    Answerer().answers = {IDNO, IDOK, IDCANCEL};
+    m_dlg->OnCommand(57600, 0);
+    Settle();
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 3) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Zur\u00fcck zur Seite? (Nein: Die Tabelle des Transmitters wird geschlossen, "
+                                                 "wie sie vor dem Start war.)")))
+        << asked[0].toStdString();
+    EXPECT_EQ(asked[1], QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er "
+                                       "h\u00e4lt wieder seine fr\u00fchere Tabelle, g\u00fcltig."));
+    EXPECT_EQ(asked[2], App().GetString(IDS_SAVE_BEFORE_REPLACING));
+    EXPECT_EQ(held(), before) << "closed at once, as it was before the start";
+    EXPECT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN) << "the cancelled save question keeps the order";
+    EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent), shownCurrent) << "the page shows the device's table";
+    EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Linearization.I_00")), documentCurrent);
+    App().UnlockLoadedRecord();
 }
 
 MIRENTOL_DB_ENGINES(ScaleTransfer);

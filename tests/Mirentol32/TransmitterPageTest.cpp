@@ -939,7 +939,7 @@ TEST_F(TransmitterPage, AClosingTheDeviceDoesNotAnswerIsSaidAndTheRoadGoesOn)
     ProcessPosted();
     ASSERT_TRUE(module->StartLinearization(FALSE));
     ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
-    const QString notClosed = QStringLiteral("konnte nicht geschlossen werden, wie sie vor dem Start war");
+    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters konnte nicht geschlossen werden");
 
     m_simulator.Unplug();
     m_answerer.asked.clear();
@@ -1044,4 +1044,135 @@ TEST_F(TransmitterPage, TheExitIsNotHeldByARestPointNobodyCanEnterAnyMore)
     EXPECT_FALSE(askedForRestPoint());
     EXPECT_FALSE(m_profile.IsTableConfigurationOpen());
     EXPECT_EQ(HeldTable(m_profile), before) << "the table as before the start, valid as it came";
+}
+
+// The device's open table outlives the polling's reconnect (which starts the link again as "HART
+// Init" does, without its read), and a device that comes to the link with its table under
+// configuration is asked about as a started one is. Every "Nein" closes the table and a box says
+// what the device holds then; the question says before what the closing will do. The write-back
+// of a cut write shows its progress, and the page then shows the table the device holds, not the
+// one that did not reach it.
+TEST_F(TransmitterPage, TheOpenTableOutlivesAReconnectAndEveryClosingSaysWhatTheDeviceHolds)
+{
+    // A device linearised before: 200 l/h, three points and the rest point.
+    SetPercentTable(m_profile, {{"0", "0", "2"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}});
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("200"));
+    m_simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+    ChooseModule(kTavorDXModule);
+    ProcessPosted();
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite?");
+    const QString givesBack = QStringLiteral("Nein: Die Tabelle des Transmitters wird geschlossen, wie sie vor dem Start war.");
+    const QString closesNotValid = QStringLiteral("Nein: Die Tabelle des Transmitters wird als ung\u00fcltig geschlossen");
+    const QString heldBefore =
+        QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt wieder seine "
+                       "fr\u00fchere Tabelle, g\u00fcltig.");
+    const QString closedNotValid = QStringLiteral("Die Tabelle des Transmitters wurde als ung\u00fcltig geschlossen");
+    // The polling loop found the device again after it had dropped off the line: its reconnect
+    // starts the link again without a read.
+    const auto reconnect = [&] {
+        Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartDeviceReconnect), 0, 0);
+        ProcessPosted();
+        ASSERT_TRUE(ButtonEnabled(32773));
+        ASSERT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    };
+    // The operator leaves the page and answers "Nein": what was asked, in order.
+    const auto leave = [&] {
+        m_answerer.asked.clear();
+        EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2), 0) << "the road goes on";
+        // (The fixture's device takes none of the plug-in's protection codes: its refusal is
+        // said in a box of its own, not asserted here.)
+        QStringList asked;
+        for (const Platform::PromptRequest& request : std::as_const(m_answerer.asked))
+            if (!request.text.contains(QStringLiteral("did not take its protection")))
+                asked << request.text;
+        return asked;
+    };
+    const auto startLinearization = [&] { ASSERT_TRUE(Protocol().GetModule()->StartLinearization(FALSE)); };
+
+    {
+        SCOPED_TRACE("the polling's reconnect after the start");
+        const std::string before = HeldTable(m_profile);
+        startLinearization();
+        ASSERT_NO_FATAL_FAILURE(reconnect());
+        const QStringList asked = leave();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(givesBack)) << asked[0].toStdString();
+        EXPECT_EQ(asked[1], heldBefore);
+        EXPECT_EQ(HeldTable(m_profile), before);
+    }
+    {
+        SCOPED_TRACE("a cut write: the write-back shows its progress, the page the device's table");
+        CTransmitterHartModule* linked = Protocol().GetModule();
+        CDialogPage* linearization = nullptr;
+        for (int i = 0; i < linked->GetPageCount(); ++i)
+            if (CDialogPage* page = linked->GetPage(i); page && Platform::FindControl<QLineEdit>(page, kLinearizationFirstQ))
+                linearization = page;
+        ASSERT_NE(linearization, nullptr);
+        // (The page holds the link's first read, the device what the closing gave back.)
+        Page().ShowPage(linearization, 0);
+        const auto cell = [&](int id) { return Platform::FindControl<QLineEdit>(linearization, id)->text(); };
+        const QString currentBefore = cell(kLinearizationFirstCurrent);
+        const QString documentBefore = g_data->m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Linearization.I_00"));
+        const std::string before = HeldTable(m_profile);
+        startLinearization();
+        for (int row = 0; row < 3; ++row)
+            Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstCurrent + row)
+                ->setText(QString::number(19.25 - 4.0 * row, 'f', 2));
+        std::atomic<int> written{0};
+        m_simulator.SetRequestObserver([&, linked](int number) {
+            if (number == 147 && ++written == 3)
+                linked->StopRuns();
+        });
+        EXPECT_FALSE(linked->WriteAll(linearization));
+        m_simulator.SetRequestObserver({});
+        linked->AllowRuns();
+        ASSERT_NE(HeldTable(m_profile), before);
+        QStringList progress;
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            // (The plug-in's window: a class of its own copy of the framework, known by its name.)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->inherits("svProgressDialog") && window->isVisible())
+                {
+                    const QString line = window->windowTitle() + QLatin1Char('|') +
+                                         Platform::FindControl<QLabel>(window, 1000)->text() +
+                                         (Platform::FindControl<QWidget>(window, 1003)->isVisible() ? "|cancel" : "");
+                    if (!progress.contains(line))
+                        progress << line;
+                }
+        });
+        look.start();
+        // (Answers that take their time, so that the look sees the window at full speed too.)
+        m_simulator.SetTurnaroundMs(40);
+        const QStringList asked = leave();
+        m_simulator.SetTurnaroundMs(CHartSimulator::LinePacedRun() ? 20 : 0);
+        look.stop();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(givesBack)) << asked[0].toStdString();
+        EXPECT_EQ(asked[1], heldBefore);
+        EXPECT_EQ(HeldTable(m_profile), before);
+        // The write's window in the module's language, without a cancel: the closing is not to be
+        // cut.
+        CHartDriver* driver = linked->GetDriver();
+        EXPECT_EQ(progress, QStringList{driver->GetMessageText(QStringLiteral("Progress Title Write")) + QLatin1Char('|') +
+                                        driver->GetMessageText(QStringLiteral("Progress Text Write"))});
+        EXPECT_EQ(cell(kLinearizationFirstCurrent), currentBefore) << "the page shows the device's table";
+        EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Linearization.I_00")), documentBefore);
+    }
+    {
+        SCOPED_TRACE("a device that comes with its table under configuration");
+        m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+        m_simulator.SetValueText(142, QStringLiteral("Configuration Status"), QStringLiteral("1"));
+        ASSERT_NO_FATAL_FAILURE(reconnect());
+        const QStringList asked = leave();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(question) && asked[0].contains(closesNotValid)) << asked[0].toStdString();
+        EXPECT_TRUE(asked[1].startsWith(closedNotValid)) << asked[1].toStdString();
+        EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("0"));
+        EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+    }
 }

@@ -1,6 +1,7 @@
 #include "HartDeviceModule.h"
 
 #include "DynamicRecordSetOleDb.h"
+#include "HartCommunication.h"
 #include "HartDataTable.h"
 #include "HartDriver.h"
 #include "HartErrorDialog.h"
@@ -40,17 +41,12 @@ constexpr int kModuleIoModuleCommand = 179;
 // The device's table: its conditions and its two series of rows, each read with its write.
 constexpr int kModuleTableReads[] = {kModuleLinearizationConditionCommand, 146, 168};
 constexpr int kModuleTableWrites[] = {145, 147, 169};
+// Empties every row of the device's table.
+constexpr int kModuleResetTableCommand = 228;
 
 bool IsTableWrite(int number)
 {
     return std::find(std::begin(kModuleTableWrites), std::end(kModuleTableWrites), number) != std::end(kModuleTableWrites);
-}
-
-// The first command of that number in the list; null when there is none.
-CHartCommand* FindCommand(const std::vector<CHartCommand*>& list, int number)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [number](const CHartCommand* c) { return c && c->number == number; });
-    return it == list.end() ? nullptr : *it;
 }
 
 // The write that puts back what the read found: each request field of the write takes the bytes
@@ -459,11 +455,11 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
 {
     const int level = TransmitterLevel();
     ClearProtectionCommands();
+    // A new link, perhaps to another device: the open table stays the table of the device it was
+    // opened on, and what the device on the line holds is asked below. The pages' commands start
+    // anew (LoadCommands): they hold nothing the device said.
     m_port = port;
-    // Another link, perhaps another device: nothing known of its table.
-    m_tableBefore.reset();
-    m_tableWritten = false;
-    m_tableReadCurrent = false;
+    m_tablePageRead = false;
     if (m_driver)
     {
         m_driver->ClearCommands();
@@ -482,6 +478,10 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
         ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
+    // A device that comes with its table under configuration is asked about as a started table
+    // is; one that reports it closed has no open table any more.
+    if (m_profile.opensTableConfiguration)
+        NoteTableState(AskConfigurationState(), "at the link's start");
     for (int role = 0; role < HartPageRoleCount; ++role)
         if (CHartPage* page = m_rolePages[static_cast<size_t>(role)])
         {
@@ -517,6 +517,9 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
 
 BOOL CHartDeviceModule::SetProtectionLevel()
 {
+    // The link's end reaches the device as the closing does, whatever stopped the work before it
+    // (a session's end right after a cancel): it is what leaves the device protected.
+    const CPassStops lock(*this);
     if (m_driver && PrepareLockCommand(m_protectionRun))
     {
         const BOOL password = m_profile.unlock == HartUnlockKind::Password ? TRUE : FALSE;
@@ -717,20 +720,22 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : readPages)
-        p->UpdateAfterRead();
+        TakeDeviceValues(p);
     if (CHartPage* table = GetRolePage(HartPageRole::Linearization);
-        table && std::find(readPages.begin(), readPages.end(), table) != readPages.end())
+        table && m_profile.opensTableConfiguration &&
+        std::find(readPages.begin(), readPages.end(), table) != readPages.end())
     {
-        m_tableReadCurrent = failures == 0 && !WasRunCancelled();
-        // A device that reports its table configuration closed holds one whole table of its own.
-        BYTE configuring = 1;
-        if (CHartCommand* status = FindCommand(table->GetReadCommands(), kModuleTableStatusReadCommand);
-            m_tableReadCurrent && status && status->GetInt8(QStringLiteral("Configuration Status"), &configuring) &&
-            configuring == 0)
-        {
-            m_tableBefore.reset();
-            m_tableWritten = false;
-        }
+        m_tablePageRead = true;
+        // The table's own reads decide, not the rest of the read: answered whole, they are what
+        // the device holds (until a table command goes to it). Its state tells of an open table;
+        // the read never replaces what an open table held when it was opened.
+        bool whole = false;
+        CHartOpenTable::Image image = ImageOfReads(table->GetReadCommands(), &whole);
+        NoteTableState(image.configuring, "in a read");
+        if (whole)
+            m_knownTable = std::move(image);
+        else
+            m_knownTable.reset();
     }
     // What the user may not read (a lower login on the factory page) is no failure of the read;
     // copies of one command went out as one transaction.
@@ -829,15 +834,11 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         }
     }
     int total = 0;
-    if (writesTable)
-    {
-        // From here the device's table may be part old, part new, until the device reports it
-        // closed; the page's reads no longer hold it.
-        m_tableWritten = true;
-        m_tableReadCurrent = false;
-    }
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
     const bool cancelled = WasRunCancelled() != FALSE;
+    // A stop right after the table's close leaves its check unasked: the log says what the
+    // device thinks of the table it took.
+    AskPendingVerdict();
     m_writeComplete = failures == 0 && !cancelled;
     if (cancelled || failures != 0)
         RelockCutRun();
@@ -921,14 +922,13 @@ BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)
     command.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"));
     command.m_stopRunOnFailure = 1;
     command.m_checkAfterSuccess = 0;
-    const BOOL noted = NoteTableOpening();
+    if (!NoteTableOpening())
+        return FALSE;
     m_commandList.assign(1, &command);
     const int failures = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
     m_commandList.clear();
     if (failures != 0)
     {
-        if (noted)
-            ForgetTableOpening();
         if (showMessages)
             XMessageBox(nullptr, FormatText(HartText(ids.errorInCommand), {command.GetErrorText()}), HartText(ids.error),
                         MB_OK | MB_ICONERROR);
@@ -956,34 +956,258 @@ void CHartDeviceModule::SetStartBox(bool started)
             box->setChecked(started);
 }
 
+QByteArray CHartDeviceModule::LinkedDevice() const
+{
+    if (!m_port)
+        return QByteArray();
+    const QByteArray id(reinterpret_cast<const char*>(m_port->m_longAddress), sizeof(m_port->m_longAddress));
+    return id.count('\0') == id.size() ? QByteArray() : id;
+}
+
+namespace
+{
+QString DeviceText(const QByteArray& device) { return device.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(device.toHex(' ')); }
+} // namespace
+
+int CHartDeviceModule::AskConfigurationState(int* tableStatus, QString* error)
+{
+    CHartCommand status;
+    if (!m_driver || !m_driver->GetCommand(kModuleTableStatusReadCommand, status))
+        return -1;
+    if (!m_driver->SendCommand(&status, FALSE, -1, 3))
+    {
+        if (error)
+            *error = status.GetErrorText();
+        return -1;
+    }
+    BYTE configuring = 0;
+    BYTE table = 0;
+    if (!status.GetInt8(QStringLiteral("Configuration Status"), &configuring))
+        return -1;
+    if (tableStatus)
+        *tableStatus = status.GetInt8(QStringLiteral("Table Status"), &table) ? table : -1;
+    return configuring;
+}
+
+void CHartDeviceModule::NoteTableState(int configuring, const char* when)
+{
+    if (configuring < 0 || !m_profile.opensTableConfiguration)
+        return;
+    const QByteArray device = LinkedDevice();
+    if (m_openTable && m_openTable->Device() != device)
+    {
+        if (configuring != 1)
+        {
+            // The device whose table is open may come back: its table stays open here.
+            m_moduleLogger.Warn("%s[%d] %s: the transmitter whose table configuration is open (%s) is not on the line (%s): "
+                                "its table stays under configuration",
+                                TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceText(m_openTable->Device())),
+                                qUtf8Printable(DeviceText(device)));
+            return;
+        }
+        m_moduleLogger.Error("%s[%d] %s: the transmitter whose table configuration was open (%s) is not on the line; the one "
+                             "on it (%s) is under configuration: its table is the open one now, the other's stays under "
+                             "configuration",
+                             TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceText(m_openTable->Device())),
+                             qUtf8Printable(DeviceText(device)));
+        m_openTable.reset();
+    }
+    if (configuring == 1 && !m_openTable)
+    {
+        // Opened by nobody here (another program, a run of an earlier session): asked about and
+        // closed as a started table is, with nothing known of what it held before.
+        m_moduleLogger.Warn("%s[%d] %s: the transmitter (%s) is found with its table under configuration", TRACE_FILE, __LINE__,
+                            when, qUtf8Printable(DeviceText(device)));
+        m_openTable.emplace(device, std::nullopt, true);
+    }
+    else if (configuring == 0 && m_openTable)
+    {
+        // Closed by the device's own answer to a 143 whose answer did not come back, or by
+        // another program: there is nothing left to close.
+        m_moduleLogger.Info("%s[%d] %s: the transmitter reports its table configuration closed", TRACE_FILE, __LINE__, when);
+        m_openTable.reset();
+    }
+}
+
+CHartOpenTable::Image CHartDeviceModule::ImageOfReads(const std::vector<CHartCommand*>& reads, bool* whole) const
+{
+    CHartOpenTable::Image image;
+    image.device = LinkedDevice();
+    bool all = !reads.empty();
+    bool state = false;
+    for (CHartCommand* read : reads)
+    {
+        if (!read)
+            continue;
+        const bool table = std::find(std::begin(kModuleTableReads), std::end(kModuleTableReads), read->number) !=
+                           std::end(kModuleTableReads);
+        if (read->number != kModuleTableStatusReadCommand && !table)
+            continue;
+        if (read->HasError())
+        {
+            all = false;
+            continue;
+        }
+        if (read->number == kModuleTableStatusReadCommand)
+        {
+            BYTE value = 0;
+            state = read->GetInt8(QStringLiteral("Configuration Status"), &value);
+            image.configuring = state ? value : -1;
+            image.tableStatus = read->GetInt8(QStringLiteral("Table Status"), &value) ? value : -1;
+        }
+        else
+            image.Add(*read);
+    }
+    if (whole)
+        *whole = all && state && image.Find(kModuleLinearizationConditionCommand) != nullptr;
+    return image;
+}
+
+BOOL CHartDeviceModule::ReadTableImage(CHartOpenTable::Image& image)
+{
+    image = CHartOpenTable::Image();
+    image.device = LinkedDevice();
+    CHartCommand status, conditions;
+    std::vector<CHartCommand*> first;
+    if (m_driver->GetCommand(kModuleTableStatusReadCommand, status))
+        first.push_back(&status);
+    if (m_driver->GetCommand(kModuleLinearizationConditionCommand, conditions))
+        first.push_back(&conditions);
+    m_commandList = first;
+    ExecuteCommands(FALSE, FALSE, TRUE, nullptr, 0);
+    m_commandList.clear();
+    if (WasRunCancelled())
+        return FALSE;
+    image = ImageOfReads(first, nullptr);
+    // The rows of the table as its conditions end it; a device that did not give them leaves
+    // them not known.
+    const int last = image.LastIndex();
+    std::vector<CHartCommand> rows;
+    for (int read : {146, 168})
+    {
+        CHartCommand row;
+        if (!m_driver->GetCommand(read, row))
+            continue;
+        for (int index = 0; index <= last; ++index)
+        {
+            rows.push_back(row);
+            rows.back().SetInt8(QStringLiteral("Index"), static_cast<BYTE>(index));
+        }
+    }
+    if (rows.empty())
+        return TRUE;
+    for (CHartCommand& row : rows)
+        m_commandList.push_back(&row);
+    ExecuteCommands(TRUE, FALSE, TRUE, nullptr, 0);
+    m_commandList.clear();
+    if (WasRunCancelled())
+        return FALSE;
+    for (CHartCommand& row : rows)
+        if (!row.HasError())
+            image.Add(row);
+    return TRUE;
+}
+
 BOOL CHartDeviceModule::NoteTableOpening()
 {
-    // Once per configuration: a second start finds the table already open, not the one before.
-    if (m_tableBefore || !m_driver)
+    m_noted.reset();
+    if (!m_driver || !m_profile.opensTableConfiguration)
+        return TRUE;
+    const QByteArray device = LinkedDevice();
+    // A second start finds the table already open: it stays the one opened first.
+    if (m_openTable && m_openTable->Device() == device)
+        return TRUE;
+    if (m_knownTable && m_knownTable->device == device && m_knownTable->configuring == 0)
+    {
+        m_noted = m_knownTable;
+        m_moduleLogger.Info("%s[%d] table before its configuration, as the last read found it: table status %d, %d read(s) of "
+                            "its conditions and rows",
+                            TRACE_FILE, __LINE__, m_noted->tableStatus, static_cast<int>(m_noted->reads.size()));
+        return TRUE;
+    }
+    CHartOpenTable::Image image;
+    if (!ReadTableImage(image))
+    {
+        m_moduleLogger.Warn("%s[%d] table not opened: the read of the table it holds was cancelled", TRACE_FILE, __LINE__);
         return FALSE;
-    TableBefore before;
-    CHartPage* page = GetRolePage(HartPageRole::Linearization);
-    const std::vector<CHartCommand*> none;
-    const std::vector<CHartCommand*>& reads = page ? page->GetReadCommands() : none;
-    BYTE value = 0;
-    CHartCommand* readStatus = m_tableReadCurrent ? FindCommand(reads, kModuleTableStatusReadCommand) : nullptr;
-    CHartCommand status;
-    if (!readStatus && m_driver->GetCommand(kModuleTableStatusReadCommand, status) &&
-        m_driver->SendCommand(&status, FALSE, -1, 3))
-        readStatus = &status;
-    BYTE configuring = 1;
-    if (readStatus && readStatus->GetInt8(QStringLiteral("Configuration Status"), &configuring) && configuring == 0 &&
-        readStatus->GetInt8(QStringLiteral("Table Status"), &value))
-        before.tableStatus = value;
-    if (m_tableReadCurrent && configuring == 0)
-        for (CHartCommand* read : reads)
-            if (read && std::find(std::begin(kModuleTableReads), std::end(kModuleTableReads), read->number) !=
-                            std::end(kModuleTableReads))
-                before.reads.push_back(*read);
-    m_moduleLogger.Info("%s[%d] table before its configuration: table status %d, %d read(s) of its conditions and rows",
-                        TRACE_FILE, __LINE__, before.tableStatus, static_cast<int>(before.reads.size()));
-    m_tableBefore = std::move(before);
+    }
+    if (image.configuring == 1)
+    {
+        NoteTableState(1, "before the opening");
+        return TRUE;
+    }
+    if (image.configuring != 0)
+        image.tableStatus = -1;
+    m_moduleLogger.Info("%s[%d] table before its configuration, read now: table status %d, %d read(s) of its conditions and "
+                        "rows",
+                        TRACE_FILE, __LINE__, image.tableStatus, static_cast<int>(image.reads.size()));
+    m_noted = std::move(image);
     return TRUE;
+}
+
+void CHartDeviceModule::OnTransaction(const CHartCommand& command, BOOL answered)
+{
+    const int number = command.number;
+    if (!m_profile.opensTableConfiguration ||
+        (number != kModuleTableStatusCommand && number != kModuleResetTableCommand && !IsTableWrite(number)))
+        return;
+    CHartCommand request(command);
+    // Whatever the device took, the last read no longer proves what its table holds.
+    std::optional<CHartOpenTable::Image> known = std::exchange(m_knownTable, std::nullopt);
+    std::optional<CHartOpenTable::Image> noted = std::exchange(m_noted, std::nullopt);
+    if (number == kModuleTableStatusCommand)
+    {
+        BYTE configuring = 0;
+        request.GetInt8(QStringLiteral("Configuration Status"), &configuring);
+        // Without an answer it is not known what the device did: the next look at its state
+        // (142) tells.
+        if (!answered)
+            return;
+        const QByteArray device = LinkedDevice();
+        if (configuring != 0)
+        {
+            if (m_openTable && m_openTable->Device() == device)
+                return;
+            if (!noted && known && known->device == device && known->configuring == 0)
+                noted = std::move(known);
+            m_moduleLogger.Info("%s[%d] table configuration opened (transmitter %s): the table before %s", TRACE_FILE, __LINE__,
+                                qUtf8Printable(DeviceText(device)),
+                                noted ? (noted->tableStatus == 1 ? "valid" : noted->tableStatus == 0 ? "not valid" : "of a state not known")
+                                      : "not known");
+            m_openTable.emplace(device, std::move(noted), false);
+            return;
+        }
+        // The device closed its configuration: what it holds now is its table, and its verdict
+        // on it is to be asked.
+        m_openTable.reset();
+        m_verdictPending = true;
+        return;
+    }
+    if (!m_openTable)
+        return;
+    if (number == kModuleResetTableCommand)
+    {
+        std::vector<int> series;
+        CHartCommand read;
+        for (int row : {146, 168})
+            if (m_driver && m_driver->GetCommand(row, read))
+                series.push_back(row);
+        m_openTable->NoteReset(series, 13);
+        return;
+    }
+    BYTE index = 0;
+    m_openTable->NoteSent(number, number == kModuleTableWrites[0] ? -1
+                                  : request.GetInt8(QStringLiteral("Index"), &index) ? index
+                                                                                     : -1);
+}
+
+HartTableClosing CHartDeviceModule::GetClosingPlan()
+{
+    if (!m_openTable)
+        return HartTableClosing::Nothing;
+    if (m_openTable->Device() != LinkedDevice())
+        return HartTableClosing::DeviceNotOnLine;
+    return m_openTable->CanGiveBack() ? HartTableClosing::GivesTableBack : HartTableClosing::ClosesNotValid;
 }
 
 BOOL CHartDeviceModule::EndInterruptedRun()
@@ -1000,7 +1224,7 @@ BOOL CHartDeviceModule::EndInterruptedRun()
     // Once after a run: the session's end after the run's own closing finds nothing to close.
     if (m_bClosedAfterRun)
     {
-        m_moduleLogger.Info("%s[%d] device already closed after the interrupted run", TRACE_FILE, __LINE__);
+        m_moduleLogger.Info("%s[%d] device already closed after the interrupted run: nothing sent", TRACE_FILE, __LINE__);
         return m_closedWhole ? TRUE : FALSE;
     }
     // The closing reaches the device whatever stopped the run (the program's cancel, the
@@ -1015,35 +1239,68 @@ BOOL CHartDeviceModule::EndInterruptedRun()
 BOOL CHartDeviceModule::CloseAfterRun()
 {
     m_closingWords.clear();
+    m_tableLeft = HartTableLeft::Nothing;
     // A write that was to open the table does not come any more.
     if (std::exchange(m_openWithWrite, false))
         SetStartBox(false);
     // Each step is logged as the device answered it: the one who reads the log after a stop on
     // the line learns whether the device was left closed and protected, or may still be open.
     BOOL ok = TRUE;
-    // A table still under configuration is closed with the table the device held before, never
-    // with one this program did not finish.
+    // The device's table state decides: a table under configuration is closed, one the device
+    // reports closed is left as it is.
     CHartCommand status;
-    BYTE configuring = 0;
     if (m_profile.opensTableConfiguration && m_driver->GetCommand(kModuleTableStatusReadCommand, status))
     {
-        if (!m_driver->SendCommand(&status, FALSE, -1, 3))
+        int tableStatus = -1;
+        QString error;
+        const int configuring = AskConfigurationState(&tableStatus, &error);
+        const bool elsewhere = m_openTable && m_openTable->Device() != LinkedDevice();
+        if (configuring < 0)
         {
             ok = FALSE;
-            m_moduleLogger.Error("%s[%d] table configuration state not read after an interrupted run (command %d: %s): "
-                                 "a table configuration may be left open",
-                                 TRACE_FILE, __LINE__, kModuleTableStatusReadCommand, qUtf8Printable(status.GetErrorText()));
+            m_moduleLogger.Error("%s[%d] table configuration state not read at the closing (command %d: %s): a table "
+                                 "configuration may be left open",
+                                 TRACE_FILE, __LINE__, kModuleTableStatusReadCommand, qUtf8Printable(error));
             m_closingWords = QStringLiteral("the transmitter did not report its table's state: its table may be left "
                                             "under configuration, not valid");
+            if (m_openTable)
+                m_tableLeft = HartTableLeft::UnderConfiguration;
         }
-        else if (status.GetInt8(QStringLiteral("Configuration Status"), &configuring) && configuring == 1)
+        else if (elsewhere && configuring != 1)
+        {
+            ok = FALSE;
+            m_moduleLogger.Error("%s[%d] table configuration not closed: the transmitter whose table is open (%s) is not on "
+                                 "the line (%s)",
+                                 TRACE_FILE, __LINE__, qUtf8Printable(DeviceText(m_openTable->Device())),
+                                 qUtf8Printable(DeviceText(LinkedDevice())));
+            m_closingWords = QStringLiteral("the transmitter whose table configuration was opened is not on the line: its "
+                                            "table stays under configuration, not valid");
+            m_tableLeft = HartTableLeft::UnderConfiguration;
+        }
+        else if (configuring == 1)
+        {
+            NoteTableState(1, "at the closing");
             ok = CloseOpenTable();
+        }
         else
         {
-            m_tableBefore.reset();
-            m_tableWritten = false;
+            if (m_openTable)
+            {
+                NoteTableState(0, "at the closing");
+                m_tableLeft = tableStatus == 1 ? HartTableLeft::TableValid : HartTableLeft::TableNotValid;
+                m_closingWords = tableStatus == 1 ? QStringLiteral("the transmitter reports its table configuration closed "
+                                                                   "and its table valid")
+                                                  : QStringLiteral("the transmitter reports its table configuration closed "
+                                                                   "and its table not valid");
+            }
+            SetStartBox(false);
         }
     }
+    // Somebody at the program sees the table the device holds now on the page, not the one that
+    // did not reach it.
+    const bool attended = !(GetServices().unattended && GetServices().unattended());
+    if (attended && m_tableLeft != HartTableLeft::Nothing && m_tableLeft != HartTableLeft::UnderConfiguration)
+        ShowHeldTable();
     // Commands that unlocked the device for one write may have been left without their relock.
     if (m_profile.unlock == HartUnlockKind::ProtectionClass && PrepareProtectionCommand(TransmitterLevel(), m_protectionRun))
     {
@@ -1051,13 +1308,13 @@ BOOL CHartDeviceModule::CloseAfterRun()
         const bool protectedAgain = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
         m_commandList.clear();
         if (protectedAgain)
-            m_moduleLogger.Info("%s[%d] device protected at access class %d after an interrupted run", TRACE_FILE, __LINE__,
+            m_moduleLogger.Info("%s[%d] device protected at access class %d at the closing", TRACE_FILE, __LINE__,
                                 TransmitterLevel());
         else
         {
             ok = FALSE;
-            m_moduleLogger.Error("%s[%d] device not protected at access class %d after an interrupted run (command %d: %s): "
-                                 "it may be left open",
+            m_moduleLogger.Error("%s[%d] device not protected at access class %d at the closing (command %d: %s): it may "
+                                 "be left open",
                                  TRACE_FILE, __LINE__, TransmitterLevel(), kModuleProtectionCommand,
                                  qUtf8Printable(m_protectionRun.GetErrorText()));
         }
@@ -1069,61 +1326,69 @@ BOOL CHartDeviceModule::CloseAfterRun()
 
 BOOL CHartDeviceModule::CloseOpenTable()
 {
-    const TableBefore* before = m_tableBefore ? &*m_tableBefore : nullptr;
-    const bool rowsKnown = before && !before->reads.empty();
-    // Where this program wrote to the table, the table before goes back whole; where it did not,
-    // the device's own conditions go back (a device closes no configuration without a 145).
-    const bool restore = m_tableWritten && rowsKnown;
+    // What goes back and what it stands for is taken now: the device's answer to the close ends
+    // the open table.
+    const CHartOpenTable open = *m_openTable;
+    bool known = false;
+    const std::vector<const CHartCommand*> reads = open.GiveBack(&known);
+    const int statusBefore = open.TableStatusBefore();
     std::vector<CHartCommand> commands;
-    if (restore)
+    for (const CHartCommand* read : reads)
     {
-        for (CHartCommand& read : m_tableBefore->reads)
+        CHartCommand copy(*read);
+        commands.emplace_back();
+        if (!WriteBackOf(*m_driver, copy, commands.back()))
         {
-            commands.emplace_back();
-            if (!WriteBackOf(*m_driver, read, commands.back()))
-            {
-                commands.clear();
-                break;
-            }
+            commands.pop_back();
+            known = false;
         }
     }
-    const bool whole = restore ? !commands.empty() : !m_tableWritten;
-    if (commands.empty())
+    const bool withConditions =
+        std::any_of(commands.begin(), commands.end(), [](const CHartCommand& c) { return c.number == kModuleTableWrites[0]; });
+    if (!withConditions)
     {
-        // The conditions the device holds: those read before the opening where nothing was
-        // written since, else as the device reports them now.
+        // The device's own conditions, as it reports them now: a device closes no configuration
+        // without a 145 since its opening.
         CHartCommand conditions;
-        CHartCommand* known = nullptr;
-        if (rowsKnown && !m_tableWritten)
-            for (CHartCommand& read : m_tableBefore->reads)
-                if (read.number == kModuleLinearizationConditionCommand)
-                    known = &read;
-        if (!known && m_driver->GetCommand(kModuleLinearizationConditionCommand, conditions) &&
-            m_driver->SendCommand(&conditions, FALSE, -1, 3))
-            known = &conditions;
-        commands.emplace_back();
-        if (!known || !WriteBackOf(*m_driver, *known, commands.back()))
-            commands.clear();
+        commands.insert(commands.begin(), CHartCommand());
+        if (!m_driver->GetCommand(kModuleLinearizationConditionCommand, conditions) ||
+            !m_driver->SendCommand(&conditions, FALSE, -1, 3) || !WriteBackOf(*m_driver, conditions, commands.front()))
+            commands.erase(commands.begin());
     }
-    std::vector<CHartCommand*> list;
-    for (CHartCommand& command : commands)
+    // The write-back, command by command, shows its progress where somebody sits at the program.
+    std::unique_ptr<IHartProgress> progress;
+    const bool attended = !(GetServices().unattended && GetServices().unattended());
+    if (attended && commands.size() >= 3 && GetServices().createProgress)
     {
-        command.m_stopRunOnFailure = 1;
-        command.m_checkAfterSuccess = 0;
-        command.executionpriority = 1;
-        list.push_back(&command);
+        progress = GetServices().createProgress();
+        if (progress && !progress->Create(m_driver->GetMessageText(QStringLiteral("Progress Title Write")),
+                                          m_driver->GetMessageText(QStringLiteral("Progress Text Write")),
+                                          static_cast<int>(commands.size()), FALSE))
+            progress.reset();
     }
     bool sent = true;
-    if (!list.empty())
+    int position = 0;
+    for (CHartCommand& command : commands)
     {
-        m_commandList = list;
+        command.m_checkAfterSuccess = 0;
+        m_commandList.assign(1, &command);
         sent = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
         m_commandList.clear();
+        if (progress)
+            progress->SetPos(++position);
+        if (!sent)
+        {
+            m_moduleLogger.Error("%s[%d] the table before its configuration not given back whole (command %d: %s)", TRACE_FILE,
+                                 __LINE__, command.number, qUtf8Printable(command.GetErrorText()));
+            break;
+        }
     }
+    if (progress)
+        progress->Close();
     // The table status the device had before the opening, where its table is whole again; else
     // a table nobody finished is left explicitly not valid.
-    const bool given = sent && !commands.empty() && whole && before && before->tableStatus >= 0;
-    const int tableStatus = given ? before->tableStatus : 0;
+    const bool given = sent && !commands.empty() && known && statusBefore >= 0;
+    const int tableStatus = given ? statusBefore : 0;
     CHartCommand close;
     if (!m_driver->GetCommand(kModuleTableStatusCommand, close))
         return FALSE;
@@ -1132,36 +1397,43 @@ BOOL CHartDeviceModule::CloseOpenTable()
     m_commandList.assign(1, &close);
     const bool closed = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
     m_commandList.clear();
+    m_tableLeft = HartTableLeft::UnderConfiguration;
     if (!closed)
     {
-        m_moduleLogger.Error("%s[%d] table configuration not closed after an interrupted run (command %d: %s)", TRACE_FILE,
-                             __LINE__, kModuleTableStatusCommand, qUtf8Printable(close.GetErrorText()));
-        m_closingWords = sent ? QStringLiteral("the transmitter did not close its table configuration: its table is "
-                                               "not valid")
-                              : QStringLiteral("the transmitter's table could not be given back: it is left under "
-                                               "configuration, not valid");
+        m_moduleLogger.Error("%s[%d] table configuration not closed (command %d: %s)", TRACE_FILE, __LINE__,
+                             kModuleTableStatusCommand, qUtf8Printable(close.GetErrorText()));
+        m_closingWords = IsRefusedByDevice(close) ? QStringLiteral("the transmitter refused to close its table configuration: "
+                                                                   "its table is left under configuration, not valid")
+                                                  : QStringLiteral("the transmitter did not answer the closing of its table "
+                                                                   "configuration: its table may be left under configuration, "
+                                                                   "not valid");
         return FALSE;
     }
-    const char* const held = !given    ? "its table not given back"
-                             : restore ? "the table it held before the run written back"
-                                       : "its table unchanged, its own conditions sent";
+    const char* const held = !given                ? "its table not given back"
+                             : open.WasWritten()   ? "the table it held before its configuration written back"
+                                                   : "its table unchanged, its own conditions sent";
+    m_tableLeft = !given ? HartTableLeft::ClosedNotValid
+                         : tableStatus == 1 ? HartTableLeft::TableBeforeValid : HartTableLeft::TableBeforeNotValid;
     if (tableStatus == 1)
-        m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run: %s, valid as before", TRACE_FILE,
-                            __LINE__, held);
+        m_moduleLogger.Info("%s[%d] table configuration closed: %s, valid as before", TRACE_FILE, __LINE__, held);
     else if (given)
-        m_moduleLogger.Info("%s[%d] table configuration closed after an interrupted run: %s, not valid as before",
-                            TRACE_FILE, __LINE__, held);
+        m_moduleLogger.Info("%s[%d] table configuration closed: %s, not valid as before", TRACE_FILE, __LINE__, held);
     else
-        m_moduleLogger.Warn("%s[%d] table configuration closed after an interrupted run with its table not valid: %s",
-                            TRACE_FILE, __LINE__, held);
+        m_moduleLogger.Warn("%s[%d] table configuration closed with its table not valid: %s", TRACE_FILE, __LINE__, held);
     m_closingWords = tableStatus == 1 ? QStringLiteral("the transmitter holds the table it had before the run")
-                     : given          ? QStringLiteral("the transmitter holds the table it had before the run, not "
-                                                       "valid as it was")
-                                      : QStringLiteral("the transmitter's table is not valid: it was closed as not "
-                                                       "valid, the table before the run could not be given back");
-    m_tableBefore.reset();
-    m_tableWritten = false;
+                     : given          ? QStringLiteral("the transmitter holds the table it had before the run, not valid "
+                                                       "as it was")
+                                      : QStringLiteral("the transmitter's table is not valid: it was closed as not valid, "
+                                                       "the table before the run could not be given back");
     SetStartBox(false);
+    if (given && open.Before())
+    {
+        // What the device holds now is the table before, proven by its answers.
+        CHartOpenTable::Image now = *open.Before();
+        now.tableStatus = tableStatus;
+        now.configuring = 0;
+        m_knownTable = std::move(now);
+    }
     // The device's own verdict on the table it now holds.
     QString lines;
     if (!AskTableVerdict(lines))
@@ -1174,15 +1446,111 @@ BOOL CHartDeviceModule::CloseOpenTable()
         m_moduleLogger.Info("%s[%d] table check (command %d) after the closing: no fault", TRACE_FILE, __LINE__,
                             kModuleAdditionalStatusCommand);
     else
+    {
+        const QString faults = lines.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; "));
         m_moduleLogger.Warn("%s[%d] table check (command %d) after the closing: %s", TRACE_FILE, __LINE__,
-                            kModuleAdditionalStatusCommand,
+                            kModuleAdditionalStatusCommand, qUtf8Printable(faults));
+        if (tableStatus == 1)
+        {
+            // Closed as valid, the device finds fault with it: it is no valid table.
+            m_tableLeft = HartTableLeft::TableNotValid;
+            m_closingWords = QStringLiteral("the transmitter's table is not valid: it was closed, but its check reports: ") + faults;
+            m_knownTable.reset();
+        }
+    }
+    return sent ? TRUE : FALSE;
+}
+
+void CHartDeviceModule::TakeDeviceValues(CHartPage* page)
+{
+    // The one door through which what a device gave reaches a page and, through it, the document.
+    page->UpdateAfterRead();
+}
+
+void CHartDeviceModule::ShowHeldTable()
+{
+    CHartPage* page = GetRolePage(HartPageRole::Linearization);
+    if (!page || !m_driver)
+        return;
+    const std::vector<CHartCommand*>& reads = page->GetReadCommands();
+    if (m_knownTable && m_knownTable->device == LinkedDevice() && m_tablePageRead)
+    {
+        // The closing gave the table before back, and the page's other reads hold what the last
+        // read of this link found: the page takes the table from what the device answered,
+        // without the line.
+        for (CHartCommand* read : reads)
+        {
+            if (!read)
+                continue;
+            if (read->number == kModuleTableStatusReadCommand)
+            {
+                read->SetInt8(QStringLiteral("Table Status"), static_cast<BYTE>(std::max(0, m_knownTable->tableStatus)), FALSE);
+                read->SetInt8(QStringLiteral("Configuration Status"), 0, FALSE);
+                read->ClearErrors();
+                continue;
+            }
+            CHartCommand copy(*read);
+            BYTE index = 0;
+            const int row = read->number == kModuleLinearizationConditionCommand ? -1
+                            : copy.GetInt8(QStringLiteral("Index"), &index) ? index
+                                                                           : -1;
+            if (const CHartCommand* held = m_knownTable->Find(read->number, row))
+            {
+                read->CopyFieldValues(held, FALSE, FALSE, FALSE);
+                read->ClearErrors();
+            }
+        }
+        m_moduleLogger.Info("%s[%d] the linearisation page shows the table the transmitter holds after the closing", TRACE_FILE,
+                            __LINE__);
+        TakeDeviceValues(page);
+        return;
+    }
+    // Not known whole: the page reads what the device holds now.
+    if (!page->UpdateBeforeRead())
+        return;
+    m_commandList = reads;
+    for (CHartCommand* command : m_commandList)
+        if (command)
+            command->ClearErrors();
+    ExecuteCommands(TRUE, TRUE, TRUE, nullptr, 0);
+    m_commandList.clear();
+    TakeDeviceValues(page);
+    m_tablePageRead = true;
+    bool whole = false;
+    CHartOpenTable::Image image = ImageOfReads(reads, &whole);
+    if (whole)
+        m_knownTable = std::move(image);
+    m_moduleLogger.Info("%s[%d] the linearisation page read the table the transmitter holds after the closing%s", TRACE_FILE,
+                        __LINE__, whole ? "" : " (not every command answered)");
+}
+
+void CHartDeviceModule::AskPendingVerdict()
+{
+    if (!m_verdictPending || !m_driver)
+        return;
+    // The device closed its table configuration with the run's 143, and the run stopped before
+    // it could ask what the device thinks of the table: asked now, whatever stopped the run.
+    const CPassStops verdict(*this);
+    QString lines;
+    if (!AskTableVerdict(lines))
+        m_moduleLogger.Error("%s[%d] the transmitter took the written table's closing (command %d), its check (command %d) "
+                             "not answered",
+                             TRACE_FILE, __LINE__, kModuleTableStatusCommand, kModuleAdditionalStatusCommand);
+    else if (lines.isEmpty())
+        m_moduleLogger.Info("%s[%d] the transmitter took the written table's closing (command %d): its check (command %d) "
+                            "reports no fault",
+                            TRACE_FILE, __LINE__, kModuleTableStatusCommand, kModuleAdditionalStatusCommand);
+    else
+        m_moduleLogger.Warn("%s[%d] the transmitter took the written table's closing (command %d): its check (command %d) "
+                            "reports: %s",
+                            TRACE_FILE, __LINE__, kModuleTableStatusCommand, kModuleAdditionalStatusCommand,
                             qUtf8Printable(lines.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
-    return TRUE;
 }
 
 BOOL CHartDeviceModule::AskTableVerdict(QString& lines)
 {
     lines.clear();
+    m_verdictPending = false;
     CHartCommand command;
     if (!m_driver || !m_driver->GetCommand(kModuleAdditionalStatusCommand, command) ||
         !m_driver->SendCommand(&command, FALSE, -1, 3))

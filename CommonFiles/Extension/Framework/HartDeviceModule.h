@@ -10,6 +10,7 @@
 // this class, never through a family's own module class.
 #pragma once
 
+#include "HartOpenTable.h"
 #include "HartProtectionCodes.h"
 #include "TransmitterHartModule.h"
 
@@ -183,8 +184,11 @@ public:
     IHartCommandHolder* GetPageInfo(int index) override;
     BOOL EndInterruptedRun() override;
     QString GetClosingWords() const override { return m_closingWords; }
+    HartTableLeft GetTableLeft() const override { return m_tableLeft; }
     QString GetProtectionWarning() const override { return m_protectionWarning; }
-    BOOL HasStartedTable() override { return m_tableBefore ? TRUE : FALSE; }
+    BOOL HasStartedTable() override { return m_openTable ? TRUE : FALSE; }
+    HartTableClosing GetClosingPlan() override;
+    void OnTransaction(const CHartCommand& command, BOOL answered) override;
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;
@@ -228,14 +232,13 @@ public:
     QString GetProtectionFile() const { return m_protectionFile; }
     // The log page's text kept while the pages do not exist.
     const QString& GetKeptLogText() const { return m_keptLogText; }
-    // Before the device's table is opened for configuration (the start, the module's or a page's):
-    // the table the device holds now is remembered, once per configuration, so that a closing
-    // after an interrupted run can give it back (its table status as the device reports it, its
-    // conditions and rows as the linearisation page's last whole read found them).
-    // TRUE when it noted the table now (a first opening); ForgetTableOpening takes that back
-    // when the opening failed.
+    // Right before a command that opens the device's table for configuration (143 with
+    // configuration status 1; the start, the module's or a page's): what the device holds now,
+    // so that the opening's open table holds it. That is the last whole read of the table of
+    // this device with no table command since, or else what the device answers now (its table
+    // state, conditions and the rows of its table). A table already open stays as it is (a second
+    // start). FALSE when the opening must not go: the read was cancelled or stopped.
     BOOL NoteTableOpening();
-    void ForgetTableOpening() { m_tableBefore.reset(); }
     // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
     // write was cancelled, or, with nobody at the program, writes it to the trace log.
     void TellRunCancelled(bool reading, QWidget* owner);
@@ -308,29 +311,56 @@ protected:
 
 private:
     bool EnsureProtectionCodes();
-    // Closes a table configuration that an interrupted run left open (EndInterruptedRun): the
-    // table the device held before the opening written back where this program wrote to it, or
-    // its own conditions (a closing needs a 145 first), then 143 with the table status it had
-    // before, never a table this program did not finish made valid; then 48 is asked. TRUE when
-    // the device answered every command.
+    // Closes the open table (EndInterruptedRun): the device gets back what this program sent to
+    // its table since the opening, from what it held then (its own conditions where nothing else
+    // is known: a device closes no configuration without them), then 143 with the table status it
+    // had before where all of that went back, else with its table not valid, never a table this
+    // program did not finish made valid; then 48 is asked. TRUE when the device answered every
+    // command of it.
     BOOL CloseOpenTable();
-    // The closing of EndInterruptedRun: the table, then the protection.
+    // The closing of EndInterruptedRun: the table (as the device reports its state now), then the
+    // protection.
     BOOL CloseAfterRun();
     // What the last closing's device answered (EndInterruptedRun's result).
     bool m_closedWhole = false;
-    // The table the device held before the opening: its table status then (-1: not known) and
-    // the page's reads of its conditions and rows (empty: not known).
-    struct TableBefore
-    {
-        int tableStatus = -1;
-        std::vector<CHartCommand> reads;
-    };
-    std::optional<TableBefore> m_tableBefore;
-    // A write since the opening sent table commands: the device's table may be part old, part new.
-    bool m_tableWritten = false;
-    // The linearisation page's read commands hold the device's table (its last read went whole,
-    // no table write since).
-    bool m_tableReadCurrent = false;
+    // The unique id of the device the link reaches (command 0's long address); empty before a
+    // device answered.
+    QByteArray LinkedDevice() const;
+    // What the device's table state (142) says of the open table: a device under configuration
+    // whose table is not open here was found so (its table open from now on); one that reports
+    // its configuration closed has closed the open table. when: for the log.
+    void NoteTableState(int configuring, const char* when);
+    // The device's table state (142) asked now: its configuration status, -1 when it did not
+    // answer (error: its error text).
+    int AskConfigurationState(int* tableStatus = nullptr, QString* error = nullptr);
+    // The image of the table in these reads (the linearisation page's), for the linked device;
+    // whole: every read of the table (its state, conditions and rows) was answered.
+    CHartOpenTable::Image ImageOfReads(const std::vector<CHartCommand*>& reads, bool* whole) const;
+    // Reads the device's table state, conditions and the rows of its table; FALSE when the run
+    // was cancelled or stopped.
+    BOOL ReadTableImage(CHartOpenTable::Image& image);
+    // The device's table as the last whole read of it found it, with no table command of this
+    // program since (empty: not proven current).
+    std::optional<CHartOpenTable::Image> m_knownTable;
+    // What NoteTableOpening found, for the opening that follows it.
+    std::optional<CHartOpenTable::Image> m_noted;
+    // The device's open table, from its opening (or from a look that found it under
+    // configuration) to its closing.
+    std::optional<CHartOpenTable> m_openTable;
+    // What the last closing left the device's table as.
+    HartTableLeft m_tableLeft = HartTableLeft::Nothing;
+    // A 143 that closed the table reached the device and its verdict (48) was not asked since.
+    bool m_verdictPending = false;
+    // Asks the verdict a run left unasked (it was stopped right after the 143), past every stop.
+    void AskPendingVerdict();
+    // The door through which the values a read of the device gave reach a page (and the document).
+    void TakeDeviceValues(CHartPage* page);
+    // After a closing, with somebody at the program: the linearisation page shows the table the
+    // device holds now, from what the closing proved it holds, else read from the device.
+    void ShowHeldTable();
+    // The linearisation page's read commands went through a read of this link (their values and
+    // failures are what the device answered then).
+    bool m_tablePageRead = false;
     QString m_closingWords;
     // After a protection command of the link or of a closing: where the device did not take it,
     // the operator is told (the log only while nobody sits at the program) and the words stay

@@ -1126,11 +1126,11 @@ void CPageLinearization::StartWithReset()
     open.SetValueText(QStringLiteral("Configuration Status"), QStringLiteral("1"), TRUE);
     open.m_stopRunOnFailure = 1;
     open.m_checkAfterSuccess = 0;
-    const BOOL noted = m_module->NoteTableOpening();
+    // What the device holds before the opening, for its closing (a cancelled read opens nothing).
+    if (!m_module->NoteTableOpening())
+        return;
     if (CHartButtonCommand::Run(m_module, {&reset, &open}) != 0)
     {
-        if (noted)
-            m_module->ForgetTableOpening();
         CHartButtonCommand::ShowError(reset.GetErrorText() + QLatin1Char('\n') + open.GetErrorText(), this);
         return;
     }

@@ -556,4 +556,47 @@ TEST_F(LumoLinearizationPage, OrderAndRangeWarningsNameWhatTheyCheck)
         }
     }
 }
+
+// At logins 1 and 2 the read's factory commands are refused (they need class 2): the table's own
+// reads still prove what the device holds, so a table write cut short is closed with that table
+// given back, valid as it was. What the device holds is read from it again.
+TEST_F(LumoLinearizationPage, AtLoginsOneAndTwoACutTableWriteIsClosedWithTheTableTheDeviceHeld)
+{
+    for (int login : {1, 2})
+    {
+        SCOPED_TRACE(login);
+        SetFivePoints();
+        CreateModule(login);
+        Read();
+        const QString flows = Column([this](int row) { return Q(row); });
+        const QString currents = Column([this](int row) { return I(row); });
+        ASSERT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("1"));
+        Start()->click();
+        ASSERT_TRUE(Start()->isChecked());
+        Type(I(2), QStringLiteral("12.40"));
+        int points = 0;
+        CTransmitterHartModule* running = module;
+        simulator.SetRequestObserver([&, running](int number) {
+            if (number == 147 && ++points == 3)
+                running->StopRuns();
+        });
+        {
+            Platform::CDefaultButtonAnswerer answers;
+            Platform::CPromptAnswererScope scope(&answers);
+            EXPECT_FALSE(module->WriteAll(LinearizationPage()));
+        }
+        simulator.SetRequestObserver({});
+        module->AllowRuns();
+        ASSERT_TRUE(profile.IsTableUnderConfiguration());
+
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("1"));
+        EXPECT_EQ(simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("5"));
+        Read();
+        EXPECT_EQ(Column([this](int row) { return Q(row); }), flows);
+        EXPECT_EQ(Column([this](int row) { return I(row); }), currents);
+    }
+}
 } // namespace LumoTest

@@ -50,11 +50,13 @@ TEST_F(LumoModule, OpensTheDeviceForTheUsersAccessClassAndLocksItAgain)
         SCOPED_TRACE(c.login);
         profile.ClearEvents();
         CreateModule(c.login);
-        // Nothing but the unlock: the Lumo has no unit system or I/O module to ask for.
+        // The table's state (is it under configuration?), then the unlock: the Lumo has no unit
+        // system or I/O module to ask for.
         const auto events = profile.Events();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].command, 166);
-        EXPECT_EQ(events[0].responseCode, 0);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].command, 142);
+        EXPECT_EQ(events[1].command, 166);
+        EXPECT_EQ(events[1].responseCode, 0);
         EXPECT_EQ(profile.UnlockedClass(), c.accessClass);
         module->SetProtectionLevel();
         EXPECT_EQ(profile.UnlockedClass(), -1);

@@ -172,14 +172,17 @@ TEST_F(TavorBXLinearization, TheStartBoxResetsTheStatusThenOpensTheTableAndIsTic
         answerer.asked.clear();
         profile.ClearEvents();
         StartBox()->click();
-        // Before the first opening, which no whole read preceded, the device's table status is
-        // asked once (142): the table it comes with is the one a closing gives back.
+        // Before the first opening, which no whole read preceded, the device's table is read once
+        // (its state, conditions and the rows of its table): the table it comes with is the one a
+        // closing gives back.
         std::vector<int> sent = profile.Commands();
         if (&c == &cases[0])
         {
-            ASSERT_FALSE(sent.empty());
-            EXPECT_EQ(sent.front(), 142);
-            sent.erase(sent.begin());
+            const auto opening = std::find(sent.begin(), sent.end(), 167);
+            const std::vector<int> read(sent.begin(), opening);
+            EXPECT_EQ(std::count(read.begin(), read.end(), 142), 1) << testing::PrintToString(sent);
+            EXPECT_EQ(std::count(read.begin(), read.end(), 144), 1) << testing::PrintToString(sent);
+            sent.erase(sent.begin(), opening);
         }
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), 167);

@@ -97,13 +97,14 @@ TEST_F(TavorBXPlugin, UnlocksForTheUsersClassAndLocksWithTheFourthLevel)
         profile.ClearEvents();
         ASSERT_TRUE(module->InitHart(port.get()));
         const auto events = profile.Events();
-        ASSERT_EQ(events.size(), 2u) << u.userLevel;
-        // The unit system first (no I/O module read), then the unlock.
+        ASSERT_EQ(events.size(), 3u) << u.userLevel;
+        // The unit system first (no I/O module read), the table's state, then the unlock.
         EXPECT_EQ(events[0].command, 144);
-        EXPECT_EQ(events[1].command, 166);
-        EXPECT_EQ(events[1].request.at(QStringLiteral("Protection Level")),
+        EXPECT_EQ(events[1].command, 142);
+        EXPECT_EQ(events[2].command, 166);
+        EXPECT_EQ(events[2].request.at(QStringLiteral("Protection Level")),
                   QString::number(codes[u.unlockClass].protectionLevel));
-        EXPECT_EQ(events[1].responseCode, 0) << u.userLevel;
+        EXPECT_EQ(events[2].responseCode, 0) << u.userLevel;
         EXPECT_EQ(profile.UnlockedClass(), u.unlockClass);
 
         profile.ClearEvents();

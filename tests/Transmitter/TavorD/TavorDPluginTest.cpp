@@ -83,11 +83,13 @@ TEST_F(TavorDFixture, TheLinkStartsInTheUsersProtectionClassWithoutTheIoModule)
     {
         CreateModule(c.userLevel);
         const auto events = profile.Events();
-        ASSERT_EQ(events.size(), 2u) << c.userLevel;
+        // The unit system, the table's state, then the unlock.
+        ASSERT_EQ(events.size(), 3u) << c.userLevel;
         EXPECT_EQ(events[0].command, 144);
-        EXPECT_EQ(events[1].command, kTavorDProtection);
-        EXPECT_EQ(events[1].protectionLevel, codes[c.unlocked - 1].protectionLevel);
-        EXPECT_EQ(events[1].responseCode, 0);
+        EXPECT_EQ(events[1].command, 142);
+        EXPECT_EQ(events[2].command, kTavorDProtection);
+        EXPECT_EQ(events[2].protectionLevel, codes[c.unlocked - 1].protectionLevel);
+        EXPECT_EQ(events[2].responseCode, 0);
         EXPECT_EQ(profile.UnlockedLevel(), c.unlocked);
         // The protection code never reaches the log.
         QFile log(TestSupport::ProcessTempRoot() + QStringLiteral("/Hart.log"));
