@@ -494,6 +494,9 @@ void CSelectDbRecordsDlg::Search()
         return;
     }
     m_searching = true;
+    // This search takes what is typed now: a search still waiting for the typing's pause is owed
+    // nothing more (else a row chosen from this answer is lost to that search's list).
+    m_searchTimer.stop();
     m_retryTimer.stop();
     // A search asked again by itself waits without the wait cursor and keeps what the dialog shows
     // until the server answers.

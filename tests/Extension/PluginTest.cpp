@@ -168,12 +168,14 @@ TEST_F(ModuleFixture, ThePluginsModuleReadsTheTransmitterWithItsOwnTables)
         profile.ClearEvents();
         ASSERT_TRUE(made->InitHart(port.get()));
         const auto events = profile.Events();
-        // The device's facts, then the unlock for the user's transmitter level with the shipped codes.
-        ASSERT_GE(events.size(), 3u);
+        // The device's facts, the table's state, then the unlock for the user's transmitter level
+        // with the shipped codes.
+        ASSERT_GE(events.size(), 4u);
         EXPECT_EQ(events[0].command, 144);
         EXPECT_EQ(events[1].command, 179);
-        EXPECT_EQ(events[2].command, 166);
-        EXPECT_EQ(events[2].responseCode, 0);
+        EXPECT_EQ(events[2].command, 142);
+        EXPECT_EQ(events[3].command, 166);
+        EXPECT_EQ(events[3].responseCode, 0);
         EXPECT_EQ(profile.UnlockedLevel(), 1);
         made->SetProtectionLevel();
         EXPECT_EQ(profile.UnlockedLevel(), 0);
