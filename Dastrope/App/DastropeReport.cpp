@@ -89,9 +89,10 @@ constexpr DastropeReportLabel kDastropeReportLabels[] = {
 // wrapping box of the body grows with its lines and pushes the rows below it down; where the body
 // then runs past the room the definition gives it, the rows give back the room they do not need
 // (a short remark, no warnings), and what still does not fit goes on to the next page, which
-// repeats the head and the foot. A heading stays with the row after it; a box longer than the
-// room left is broken between its lines and goes on at the top of the next page. Nothing typed is
-// left out or cut.
+// repeats the head and the foot. A heading (a band, or the warnings' caption) stays with the row
+// after it, and a section that a page holds goes on whole with its heading rather than leave its
+// last rows alone on the next page; a box longer than the room left is broken between its lines
+// and goes on at the top of the next page. Nothing typed is left out or cut.
 class CDastropeSheet
 {
 public:
@@ -130,6 +131,8 @@ private:
         int page = 0;
         int top = 0;
         int height = 0;
+        // The designed gap above it.
+        int gap = 0;
     };
 
     static int Top(const CReportPlacedElement& element);
@@ -374,6 +377,12 @@ int CDastropeSheet::LayOut()
         row.elements.push_back(element);
         row.heading = row.heading || dynamic_cast<const CReportRectangle*>(element);
     }
+    // A line of text alone in its row (the warnings' caption) heads what follows it, as a band
+    // does, where it prints.
+    for (Row& row : rows)
+        if (row.elements.size() == 1 && dynamic_cast<const CReportText*>(row.elements.front()) &&
+            !WrappingBox(row.elements.front()) && row.elements.front()->EvaluateCondition())
+            row.heading = true;
     if (rows.empty())
         return 1;
     const int bodyTop = rows.front().top;
@@ -419,7 +428,7 @@ int CDastropeSheet::LayOut()
         const int top = onPage == 0 ? cursor : cursor + pending.gap;
         const auto place = [&](Row row, int height)
         {
-            placed.push_back(Placed{std::move(row), pageNo, top, height});
+            placed.push_back(Placed{std::move(row), pageNo, top, height, pending.gap});
             cursor = top + height;
             ++onPage;
         };
@@ -435,16 +444,43 @@ int CDastropeSheet::LayOut()
             continue;
         }
         // Too long for the room left: a row that fits on a page of its own goes on to the next one,
-        // with the heading above it; a longer one is broken after the lines that fit (two at least
-        // on either side, unless it stands first on its page).
-        // (A row below a heading alone on its page is broken rather than moved away from it.)
+        // with its section's rows on this page from its heading on, when they fit on a page with it
+        // (else with the heading alone when nothing shows between the two); a longer one is broken
+        // after the lines that fit (two at least on either side, unless it stands first on its page).
+        // (A row below a heading alone on its page is broken rather than moved away from it; a
+        // section that begins its page leaves the row to go alone.)
         const bool fitsAPage = bodyTop + pending.height <= room;
-        if (onPage > 0 && fitsAPage && !(onPage == 1 && placed.back().row.heading))
+        const size_t firstOnPage = placed.size() - static_cast<size_t>(onPage);
+        // (A heading begins a section of its own: it takes nothing of the one before along.)
+        size_t heading = pending.row.heading ? firstOnPage : placed.size();
+        while (heading > firstOnPage && !(placed[heading - 1].row.heading && placed[heading - 1].height > 0))
+            --heading;
+        size_t carried = placed.size();
+        bool headingAlone = false;
+        if (heading > firstOnPage)
+        {
+            --heading;
+            bool shown = false;
+            int together = pending.height;
+            for (size_t i = heading; i < placed.size(); ++i)
+            {
+                shown = shown || (i > heading && placed[i].height > 0);
+                together += placed[i].height + (i > heading ? placed[i].gap : 0);
+            }
+            together += pending.gap;
+            headingAlone = !shown;
+            if (headingAlone || bodyTop + together <= room)
+                carried = heading;
+        }
+        if (onPage > 0 && fitsAPage && !(headingAlone && carried == firstOnPage))
         {
             queue.push_front(std::move(pending));
-            if (onPage > 1 && placed.back().row.heading)
+            if (carried == firstOnPage)
+                carried = placed.size();
+            while (placed.size() > carried)
             {
-                queue.push_front(Pending{std::move(placed.back().row), placed.back().height, 0});
+                Placed& last = placed.back();
+                queue.push_front(Pending{std::move(last.row), last.height, last.gap});
                 placed.pop_back();
             }
             nextPage();

@@ -1761,7 +1761,8 @@ QList<double> DefinitionRules(const QString& definition)
 // contact of many lines. What the page does not hold goes on to the next one, which repeats the head
 // and the foot; a box longer than a page goes on over several. Each text's words are read back in
 // their order, each inside its box's columns and between its label (or heading) and the next one,
-// nothing in the head or the foot or on another word, on every page.
+// nothing in the head or the foot or on another word, on every page. A section that a page holds
+// stands on one page with its heading, and a warning with its caption.
 TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
 {
     if (!PdfTools::Available())
@@ -1792,11 +1793,29 @@ TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
     {
         int lines;
         const char* language;
-    } cases[] = {{18, "de"}, {22, "en"}, {30, "de"}, {90, "en"}};
+        bool warned; // the chosen device comes with a warning
+    } cases[] = {
+        {18, "de", false}, {22, "en", false}, {30, "de", false}, {90, "en", false}, {26, "de", true},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.language) + ", a customer of " + std::to_string(c.lines) + " lines");
+        SCOPED_TRACE(std::string(c.language) + ", a customer of " + std::to_string(c.lines) + " lines" +
+                     (c.warned ? ", warned" : ""));
         const QString language = QLatin1String(c.language);
+        if (c.warned)
+        {
+            auto* core = dynamic_cast<CFakeSelectionCore*>(m_main->ResultsPage()->Core());
+            ASSERT_NE(core, nullptr);
+            CFakeSelectionCore::Values warned = FakeDeviceResult(104, "VX75-K10", 150, 300, 15);
+            warned["WarningCode"] = CVariant(int32_t(1));
+            core->results["VX75*"] = {FakeDeviceResult(103, "VX75-K9", 50, 200, 4), warned};
+            Press(Dastrope::ID_PAGE_SUBSTANCE);
+            TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("251"));
+            TypeOnFluidPage(CPageSubstance::IDC_MAX_FLOW, QStringLiteral("250"));
+            Press(Dastrope::ID_PAGE_RESULTS);
+            ClickDevice(104);
+            TakeBoxes();
+        }
         QStringList lines;
         for (int n = 1; n <= c.lines; ++n)
             lines << QStringLiteral("Zeile %1 Stadtwerke Nordhafen Abteilung %2").arg(n).arg(100 + n);
@@ -1892,6 +1911,41 @@ TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
                             (word.page == after->page && word.word.box.bottom() <= after->word.box.top() + 1))
                     << word.word.text.toStdString() << " below the next label";
             }
+        }
+        // A section that a page holds stands whole on one page: its heading with all its rows, and
+        // the warnings' caption with the warning it announces.
+        const struct
+        {
+            const char* name;
+            QString heading;
+            QStringList rows;
+        } sections[] = {
+            {"device", GetAppString(179, language),
+             {label(57349, true), label(238, true), label(57350, true), label(183, true), label(57351, true),
+              label(239, true)}},
+            {"fluid", GetAppString(133, language),
+             {label(133, true), label(20245, true), label(20174, true), label(240, true), label(241, true)}},
+            {"flow", GetAppString(242, language), {label(180, true), label(243, true), label(244, true)}},
+        };
+        for (const auto& section : sections)
+        {
+            SCOPED_TRACE(section.name);
+            const int heading = Spelling(body, section.heading, 0).first;
+            ASSERT_GE(heading, 0);
+            for (const QString& row : section.rows)
+            {
+                const int rowAt = Spelling(body, row, heading).first;
+                ASSERT_GE(rowAt, 0) << row.toStdString();
+                EXPECT_EQ(body[rowAt].page, body[heading].page)
+                    << row.toStdString() << " away from its heading";
+            }
+        }
+        const auto [caption, warning] = Spelling(body, GetAppString(4410, language), 0);
+        EXPECT_EQ(caption >= 0, c.warned);
+        if (caption >= 0)
+        {
+            ASSERT_LT(warning, body.size());
+            EXPECT_EQ(body[warning].page, body[caption].page) << "the warning away from its caption";
         }
     }
 }
