@@ -199,13 +199,14 @@ int CMirentol32App::RunSqlScript(const QString& path)
                                     path, line)
                 .arg(script.m_problemText);
         case CSqlScript::UnsupportedForm:
-            return SqlScriptMessage("The SQL file '%1' uses %2 in line %3: '%4'. This command sends each statement up "
-                                    "to its ';' on its own and runs no statement that holds a ';' of its own; run such "
-                                    "a file with the database's own client. Nothing of the file was run.",
-                                    path, script.m_problem)
-                .arg(line, script.m_problemText);
+            return SqlScriptMessage("The SQL file '%1' cannot be run statement by statement: line %2 uses %3: '%4'. "
+                                    "This command sends each statement up to its ';' on its own and runs no statement "
+                                    "that holds a ';' of its own; run such a file with the database's own client. "
+                                    "Nothing of the file was run.",
+                                    path, line)
+                .arg(script.m_problem, script.m_problemText);
         case CSqlScript::UnreadableText:
-            return SqlScriptMessage("The SQL file '%1' cannot be read in line %2 as the database reads it: %3. "
+            return SqlScriptMessage("The SQL file '%1' cannot be read in line %2 as the database will read it: %3. "
                                     "Line %2: '%4'. Nothing of the file was run.",
                                     path, line)
                 .arg(script.m_problem, script.m_problemText);

@@ -262,9 +262,8 @@ CSqlScript::ParseResult CSqlScript::Parse(const QByteArray& content, const Serve
         {
             m_refusal = Parsed;
             Refuse(UnreadableText, line,
-                   QStringLiteral("the server reads it by the SQL mode that the statement in line %1 sets, which is "
-                                  "not known before the script runs, and the text reads differently under the modes "
-                                  "it may be")
+                   QStringLiteral("the SQL mode that line %1 sets is not known before the script runs, and this "
+                                  "line reads differently under the modes it may be")
                        .arg(m_unknownModeLine));
         }
         break;

@@ -919,10 +919,11 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
         return QStringLiteral("Failed executing SQL '%1' in database 'tqs'\n").arg(statement);
     };
     const auto unsupported = [&path](const QString& form, int line, const QString& text) {
-        return QStringLiteral("The SQL file '%1' uses %2 in line %3: '%4'. This command sends each statement up to its ';' "
-                              "on its own and runs no statement that holds a ';' of its own; run such a file with the "
-                              "database's own client. Nothing of the file was run.")
-            .arg(path, form, QString::number(line), text);
+        return QStringLiteral("The SQL file '%1' cannot be run statement by statement: line %2 uses %3: '%4'. This "
+                              "command sends each statement up to its ';' on its own and runs no statement that holds a "
+                              "';' of its own; run such a file with the database's own client. Nothing of the file was "
+                              "run.")
+            .arg(path, QString::number(line), form, text);
     };
     struct Expected
     {
@@ -965,10 +966,10 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
          Expected{failed(ansi), "\n\n" + NotRun(2, ansi), before}},
         {"a mode the reader cannot follow",
          "SET sql_mode=CONCAT(@@sql_mode, ',ANSI_QUOTES');\nUPDATE script_text SET s='c:\\temp' WHERE a=1;\n",
-         {"The SQL file '" + path + "' cannot be read in line 3 as the database reads it: the server reads it by the "
-                                    "SQL mode that the statement in line 2 sets, which is not known before the script "
-                                    "runs, and the text reads differently under the modes it may be. Line 3: 'UPDATE "
-                                    "script_text SET s='c:\\temp' WHERE a=1;'. Nothing of the file was run.",
+         {"The SQL file '" + path + "' cannot be read in line 3 as the database will read it: the SQL mode that line 2 "
+                                    "sets is not known before the script runs, and this line reads differently under "
+                                    "the modes it may be. Line 3: 'UPDATE script_text SET s='c:\\temp' WHERE a=1;'. "
+                                    "Nothing of the file was run.",
           nothingRun, before},
          Expected{failed(concat), "\n\n" + NotRun(2, concat), before}},
         {"DELIMITER",
