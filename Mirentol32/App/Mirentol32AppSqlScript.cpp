@@ -16,7 +16,7 @@
 // deadlock) is named as such; a statement whose answer the broken connection took, a commit or
 // one outside a transaction, is reported as of unknown outcome, to be checked before a rerun. The
 // box names the first statement that is not stored by its line and its text. A SQL mode the script
-// set is set back afterwards: the program's own statements are read by the connection's.
+// set is set back afterwards, and table or named locks it left are released.
 #include "Mirentol32App.h"
 
 #include "DocumentFileDialog.h"
@@ -271,17 +271,28 @@ int CMirentol32App::RunSqlScript(const QString& path)
         session->SetReading(SqlReading::Program(session->GetEngine()));
         session->HoldConnection(false);
     };
-    // What the script set of the server's SQL mode ends with it: the program's own statements
-    // are read by the mode the connection had.
-    const auto restoreMode = [&] {
+    // What the script set for its session on a server ends with it, where the connection is still
+    // there: the program's own statements are read by the SQL mode the connection had, and table
+    // locks (LOCK TABLES, a global read lock) and named locks (GET_LOCK) that the script took and
+    // did not release would hold other benches up for as long as the program runs.
+    bool tableLocks = false;
+    bool namedLocks = false;
+    const auto endScriptSession = [&] {
         QString mode;
-        if (server.engine != Platform::DataLinkEngine::MySql || !session->NoteServerTransaction(&mode) ||
-            mode == server.sqlMode)
+        if (server.engine != Platform::DataLinkEngine::MySql || !session->NoteServerTransaction(&mode))
             return;
-        CDynamicRecordSetOleDb set;
-        if (!set.Open(*session, QStringLiteral("SET SESSION sql_mode = '%1'").arg(QuoteSqlText(server.sqlMode))))
-            m_logger.Error("%s[%d] the SQL mode the script changed could not be set back: %s", TRACE_FILE, __LINE__,
-                           qUtf8Printable(set.GetErrorText()));
+        const auto run = [&](const QString& sql, const char* what) {
+            CDynamicRecordSetOleDb command;
+            if (!command.Open(*session, sql))
+                m_logger.Error("%s[%d] %s: %s", TRACE_FILE, __LINE__, what, qUtf8Printable(command.GetErrorText()));
+        };
+        if (tableLocks)
+            run(QStringLiteral("UNLOCK TABLES"), "the tables the script locked could not be unlocked");
+        if (namedLocks)
+            run(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"), "the named locks the script took could not be released");
+        if (mode != server.sqlMode)
+            run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QuoteSqlText(server.sqlMode)),
+                "the SQL mode the script changed could not be set back");
     };
     // The script's work is stored up to the statement before pending (none pending: all of it);
     // xaBranch names a branch that the script prepared and has not ended.
@@ -331,6 +342,10 @@ int CMirentol32App::RunSqlScript(const QString& path)
         command.Close();
         if (executed && SUCCEEDED(hr))
         {
+            const QStringList words = CSqlDialect::StatementWords(statement, current.reading);
+            tableLocks = tableLocks || words.value(0) == QLatin1String("LOCK") ||
+                         (words.value(0) == QLatin1String("FLUSH") && words.contains(QStringLiteral("LOCK")));
+            namedLocks = namedLocks || words.contains(QStringLiteral("GET_LOCK"));
             // What the statement did to the transaction, as the connection knows it: a statement
             // after which none is open stored all before it (or rolled it back, as the script
             // asked); "BEGIN" inside an open one committed that first (on MariaDB; SQLite refuses
@@ -409,7 +424,7 @@ int CMirentol32App::RunSqlScript(const QString& path)
             else
                 fate = ended(EndScriptTransaction(*session, m_logger, xaBranch));
         }
-        restoreMode();
+        endScriptSession();
         return fail(__LINE__, SqlScriptMessage("Failed executing SQL '%1' in database '%2'", statement,
                                                script.m_strDatabaseName) +
                                   (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason) +
@@ -423,7 +438,7 @@ int CMirentol32App::RunSqlScript(const QString& path)
                             QStringList{script.m_strDatabaseName});
     };
     const ScriptTransactionEnd end = EndScriptTransaction(*session, m_logger, xaBranch);
-    restoreMode();
+    endScriptSession();
     switch (end)
     {
     case ScriptTransactionEnd::RolledBack:

@@ -423,7 +423,8 @@ protected:
         return result;
     }
     // Another bench writes the rows of script_check on a connection of its own, waiting for
-    // another connection's locks no longer than 2 s: its database's message when it could not.
+    // another connection's locks (of rows and of tables) no longer than 2 s: its database's
+    // message when it could not.
     QString OtherBenchWrites(const QString& sql)
     {
         CDataSource source;
@@ -431,7 +432,8 @@ protected:
         if (source.OpenFromInitializationString(Database().InitString()) != S_OK || session.Open(source) != S_OK)
             return QStringLiteral("not opened");
         CDynamicRecordSetOleDb rs;
-        const QString wait = GetEngine() == DbTest::Engine::MariaDB ? QStringLiteral("SET SESSION innodb_lock_wait_timeout = 2")
+        const QString wait = GetEngine() == DbTest::Engine::MariaDB ? QStringLiteral("SET SESSION innodb_lock_wait_timeout = 2, "
+                                                                                     "lock_wait_timeout = 2")
                                                                      : QStringLiteral("PRAGMA busy_timeout = 2000");
         if (!rs.Open(session, wait))
             return rs.GetErrorText();
@@ -995,6 +997,14 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
          {failed(QStringLiteral("INSERT INTO no_such_table (a) VALUES (1);")), "\n\n" + RolledBack(8, QStringLiteral("BEGIN;")),
           plus({"11:first", "12:second"})},
          std::nullopt},
+        // A dump locks its tables: what a failing script locked is unlocked, named locks too.
+        {"locks of a failing script",
+         "LOCK TABLES script_text WRITE;\nSELECT GET_LOCK('script_units', 0);\n"
+         "INSERT INTO script_text (a, s) VALUES (40, 'locked');\nINSERT INTO no_such_table (a) VALUES (1);\nUNLOCK TABLES;\n",
+         {failed(QStringLiteral("INSERT INTO no_such_table (a) VALUES (1);")),
+          "\n\n" + NotRun(5, QStringLiteral("INSERT INTO no_such_table (a) VALUES (1);")), plus({"40:locked"})},
+         Expected{failed(QStringLiteral("LOCK TABLES script_text WRITE;")),
+                  "\n\n" + NotRun(2, QStringLiteral("LOCK TABLES script_text WRITE;")), before}},
         // INSTALL commits the open transaction on MariaDB before it fails (SQLite does not know it).
         {"a statement that commits before it fails",
          "BEGIN;\nUPDATE script_text SET s='kept' WHERE a=1;\nINSTALL PLUGIN no_such_plugin SONAME 'no_such_plugin.so';\n"
@@ -1033,9 +1043,14 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
         EXPECT_TRUE(shown[0].startsWith(expected.begins)) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].endsWith(expected.ends)) << shown[0].toStdString();
         EXPECT_EQ(TextRows(g_tqsDb->GetSession()), expected.rows);
+        // Another bench writes the table at once; what the script set for its session ended with it.
+        EXPECT_EQ(OtherBenchWrites(QStringLiteral("UPDATE script_text SET s=s")), QString());
         if (server)
         {
             EXPECT_EQ(mode(), programMode) << "the program's statements are read by the connection's mode again";
+            CDynamicRecordSetOleDb free;
+            ASSERT_TRUE(free.Open(Session(), QStringLiteral("SELECT IS_FREE_LOCK('script_units')")) && free.MoveNext());
+            EXPECT_EQ(free.GetLong(1), 1) << "a named lock of the script stays";
         }
         Exec("DROP TRIGGER IF EXISTS script_text_insert");
     }
