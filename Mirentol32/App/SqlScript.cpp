@@ -81,28 +81,39 @@ QString CompoundForm(const QString& text, const SqlReading& reading)
                     : QString();
 }
 
-// The SQL mode as a script's "SET" statements leave it, and the user variables that hold one
-// (a variable or the mode the reader cannot know is empty).
+// The SQL mode as a script's statements leave it, the server's own (what DEFAULT sets), and the
+// user variables that hold one (a variable or a mode the reader cannot know is empty).
 struct ModeState
 {
     std::optional<QString> mode;
+    std::optional<QString> defaultMode;
     QHash<QString, std::optional<QString>> variables;
 
     // Follows a statement that the server ran: "SET sql_mode" (also among other assignments, in
-    // the order the server takes them) and "SET @v" change it; EXECUTE runs a text the reader
-    // does not see, after which the mode is not known.
-    void Follow(const QString& text, const SqlReading& reading, const QString& defaultMode)
+    // the order the server takes them, "GLOBAL" or "SESSION" before one holding for those after it)
+    // and "SET @v" change it. Any other statement may set the user variables it names (SELECT ...
+    // INTO @v, @v := ...): their values are no longer known. EXECUTE runs a text the reader does
+    // not see, and CALL a procedure's: after them the mode (EXECUTE) and the variables are not
+    // known.
+    void Follow(const QString& text, const SqlReading& reading)
     {
         const ReadWords read(text, reading);
         const QStringList& words = read.words;
         const QString first = words.value(0);
-        if (first == QLatin1String("EXECUTE"))
+        if (first == QLatin1String("EXECUTE") || first == QLatin1String("CALL"))
         {
-            mode.reset();
+            if (first == QLatin1String("EXECUTE"))
+                mode.reset();
+            for (std::optional<QString>& value : variables)
+                value.reset();
             return;
         }
         if (first != QLatin1String("SET") || words.value(1) == QLatin1String("STATEMENT"))
+        {
+            for (const QString& word : words)
+                ForgetIfVariable(word);
             return;
+        }
         // The assignments, split at the commas outside parentheses, each word with its literal.
         QList<QList<std::pair<QString, QString>>> assignments(1);
         int depth = 0;
@@ -120,24 +131,33 @@ struct ModeState
             assignments.last().append(
                 std::pair<QString, QString>(word, word == QLatin1String("'") ? read.literals.value(literal++) : QString()));
         }
+        bool global = false; // the scope of an assignment that names none
         for (QList<std::pair<QString, QString>> part : assignments)
         {
-            bool global = false;
             if (!part.isEmpty() && (part[0].first == QLatin1String("SESSION") || part[0].first == QLatin1String("LOCAL")))
+            {
+                global = false;
                 part.removeFirst();
+            }
             else if (!part.isEmpty() && part[0].first == QLatin1String("GLOBAL"))
             {
                 global = true;
                 part.removeFirst();
             }
+            // A variable that an expression of the value sets (@v := ...) is no longer known.
+            for (qsizetype k = 2; k + 1 < part.size(); ++k)
+                if (part[k + 1].first == QLatin1String("="))
+                    ForgetIfVariable(part[k].first);
             if (part.size() < 3 || part[1].first != QLatin1String("="))
                 continue;
             QString name = part[0].first;
-            const std::optional<QString> value = Value(part.mid(2), defaultMode);
+            const std::optional<QString> value = Value(part.mid(2));
+            bool toGlobal = global;
             if (name.startsWith(QLatin1String("@@")))
             {
                 name = name.mid(2);
-                global = global || name.startsWith(QLatin1String("GLOBAL."));
+                // "@@name" is the session's, whatever scope an assignment before it named.
+                toGlobal = name.startsWith(QLatin1String("GLOBAL."));
                 for (const char* scope : {"SESSION.", "LOCAL.", "GLOBAL."})
                     if (name.startsWith(QLatin1String(scope)))
                         name = name.mid(static_cast<qsizetype>(qstrlen(scope)));
@@ -147,13 +167,23 @@ struct ModeState
                 variables.insert(name.mid(1), value);
                 continue;
             }
-            if (!global && name == QLatin1String("SQL_MODE"))
+            if (name != QLatin1String("SQL_MODE"))
+                continue;
+            if (toGlobal)
+                defaultMode = value;
+            else
                 mode = value;
         }
     }
 
+    void ForgetIfVariable(const QString& word)
+    {
+        if (word.startsWith(u'@') && !word.startsWith(QLatin1String("@@")))
+            variables.insert(word.mid(1), std::nullopt);
+    }
+
     // What a value of an assignment sets a mode to, when the reader can tell.
-    std::optional<QString> Value(const QList<std::pair<QString, QString>>& value, const QString& defaultMode) const
+    std::optional<QString> Value(const QList<std::pair<QString, QString>>& value) const
     {
         if (value.size() != 1)
             return std::nullopt;
@@ -296,6 +326,7 @@ CSqlScript::ParseResult CSqlScript::Read(const Server& server, int assumption)
         reading.ansiQuotes = ansiQuotes;
     };
     state.mode = server.sqlMode;
+    state.defaultMode = server.defaultSqlMode;
     takeMode();
 
     const auto lineOf = [this](qsizetype position) {
@@ -358,7 +389,7 @@ CSqlScript::ParseResult CSqlScript::Read(const Server& server, int assumption)
                     // The server reads the next statement by the mode this one leaves.
                     if (mariaDb)
                     {
-                        state.Follow(statement, reading, server.defaultSqlMode);
+                        state.Follow(statement, reading);
                         const bool before = modeKnown;
                         takeMode();
                         if (before && !modeKnown && m_unknownModeLine == 0)

@@ -172,6 +172,18 @@ TEST(SqlScriptFormat, ReadsTheTextAsTheServerDoes)
         {"a mode the reader cannot follow, then a backslash", mariaDb,
          "SET sql_mode=CONCAT(@@sql_mode, ',ANSI');\nUPDATE a SET s='plain';\nUPDATE a SET s='c:\\temp';\n",
          CSqlScript::UnreadableText, {"3"}},
+        // "GLOBAL" holds for the assignments after it: the session keeps its mode, and DEFAULT
+        // sets the server's as the script left it.
+        {"the server's own mode, then DEFAULT", mariaDb,
+         "SET GLOBAL max_connections=100, sql_mode='ANSI_QUOTES';\nUPDATE a SET s='c:\\';\nSET sql_mode=DEFAULT;\n"
+         "UPDATE a SET \"s\"='it\\'s';\n",
+         CSqlScript::Parsed,
+         {"1: SET GLOBAL max_connections=100, sql_mode='ANSI_QUOTES';", "2: UPDATE a SET s='c:\\';",
+          "3: SET sql_mode=DEFAULT;", "4: UPDATE a SET \"s\"='it\\'s';"}},
+        // A query may set a variable (INTO, :=): the mode taken from it is not known.
+        {"a mode from a variable a query set", mariaDb,
+         "SET @m='NO_BACKSLASH_ESCAPES';\nSELECT '' INTO @m;\nSET sql_mode=@m;\nUPDATE a SET s='c:\\';\n",
+         CSqlScript::UnreadableText, {"4"}},
         {"a mode the reader cannot follow, nothing that depends on it", mariaDb,
          "EXECUTE IMMEDIATE 'SET sql_mode=''''';\nUPDATE a SET s='plain';\n", CSqlScript::Parsed,
          {"1: EXECUTE IMMEDIATE 'SET sql_mode=''''';", "2: UPDATE a SET s='plain';"}},
@@ -966,6 +978,14 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
         {"a name in double quotes", "SET sql_mode='ANSI_QUOTES';\nUPDATE script_text SET \"s\"='named' WHERE a=1;\n",
          {success, success, {"1:named", "2:two", "5:five", "20:twenty"}},
          Expected{failed(ansi), "\n\n" + NotRun(2, ansi), before}},
+        // A variable that a query set (INTO, :=) holds a mode the reader cannot know: what follows
+        // runs as it reads alike under every mode, and is never stopped halfway for it.
+        {"a mode from a variable a query set",
+         "SET @mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO script_text (a, s) VALUES (30, 'before');\n"
+         "SELECT 'ANSI_QUOTES' INTO @mode;\nSET sql_mode=@mode;\nUPDATE script_text SET \"s\"='named' WHERE a=1;\n",
+         {success, success, {"1:named", "2:two", "5:five", "20:twenty", "30:before"}},
+         Expected{failed(QStringLiteral("SET @mode='NO_BACKSLASH_ESCAPES';")),
+                  "\n\n" + NotRun(2, QStringLiteral("SET @mode='NO_BACKSLASH_ESCAPES';")), before}},
         {"a mode the reader cannot follow",
          "SET sql_mode=CONCAT(@@sql_mode, ',ANSI_QUOTES');\nUPDATE script_text SET s='c:\\temp' WHERE a=1;\n",
          {"The SQL file '" + path + "' cannot be read in line 3 as the database will read it: the SQL mode that line 2 "
