@@ -15,8 +15,9 @@
 // a prepared XA branch rolled back too); a transaction that the server rolled back by itself (a
 // deadlock) is named as such; a statement whose answer the broken connection took, a commit or
 // one outside a transaction, is reported as of unknown outcome, to be checked before a rerun. The
-// box names the first statement that is not stored by its line and its text. A SQL mode the script
-// set is set back afterwards, and table or named locks it left are released.
+// box names the first statement that is not stored by its line and its text. A SQL mode and
+// character sets the script set are set back afterwards, and table or named locks it left are
+// released.
 #include "Mirentol32App.h"
 
 #include "DocumentFileDialog.h"
@@ -130,10 +131,24 @@ ScriptTransactionEnd EndScriptTransaction(CSession& session, CTraceLogger& logge
     session.NoteServerTransaction();
     return end;
 }
-// What the reader must know of the server of the script's database (SQLite: nothing): its SQL
-// mode (the session's, and its own for DEFAULT) and its version. False with why when it does not
+// The character sets of a session on a server (client, connection, results, collation of the
+// connection; the results' empty for NULL), as a script may change them; empty when it does not
 // answer.
-bool AskScriptServer(CSession& session, CSqlScript::Server& server, QString& why)
+QStringList SessionCharsets(CSession& session)
+{
+    CDynamicRecordSetOleDb ask;
+    if (!ask.Open(session, QStringLiteral("SELECT @@character_set_client, @@character_set_connection, "
+                                          "@@character_set_results, @@collation_connection")) ||
+        !ask.MoveNext())
+        return QStringList();
+    return QStringList{ask.GetString(1), ask.GetString(2), ask.GetString(3), ask.GetString(4)};
+}
+
+// What the reader must know of the server of the script's database (SQLite: nothing): its SQL
+// mode (the session's, and its own for DEFAULT), the character set it takes statements in
+// (charsets: the session's, SessionCharsets) and its version. False with why when it does not
+// answer.
+bool AskScriptServer(CSession& session, CSqlScript::Server& server, QStringList& charsets, QString& why)
 {
     server = CSqlScript::Server();
     server.engine = session.GetEngine();
@@ -156,6 +171,13 @@ bool AskScriptServer(CSession& session, CSqlScript::Server& server, QString& why
         return false;
     }
     server.version = match.captured(1).toULong() * 10000 + match.captured(2).toULong() * 100 + match.captured(3).toULong();
+    charsets = SessionCharsets(session);
+    if (charsets.isEmpty())
+    {
+        why = QStringLiteral("its character sets could not be read");
+        return false;
+    }
+    server.clientCharset = charsets[0];
     return true;
 }
 } // namespace
@@ -240,8 +262,9 @@ int CMirentol32App::RunSqlScript(const QString& path)
 
     // How the server reads the text (its SQL mode and version), asked once per script.
     CSqlScript::Server server;
+    QStringList charsets;
     QString why;
-    if (!AskScriptServer(*session, server, why))
+    if (!AskScriptServer(*session, server, charsets, why))
         return fail(__LINE__, SqlScriptMessage("The SQL file '%1' was not run: the database could not be asked how it "
                                                "reads the file (its SQL mode and version): %2. Nothing of the file "
                                                "was run.",
@@ -274,7 +297,8 @@ int CMirentol32App::RunSqlScript(const QString& path)
     // What the script set for its session on a server ends with it, where the connection is still
     // there: the program's own statements are read by the SQL mode the connection had, and table
     // locks (LOCK TABLES, a global read lock) and named locks (GET_LOCK) that the script took and
-    // did not release would hold other benches up for as long as the program runs.
+    // did not release would hold other benches up for as long as the program runs. The character
+    // sets it set ("SET NAMES") are set back too: the program's text is sent and read as UTF-8.
     bool tableLocks = false;
     bool namedLocks = false;
     const auto endScriptSession = [&] {
@@ -293,6 +317,16 @@ int CMirentol32App::RunSqlScript(const QString& path)
         if (mode != server.sqlMode)
             run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QuoteSqlText(server.sqlMode)),
                 "the SQL mode the script changed could not be set back");
+        if (SessionCharsets(*session) != charsets)
+        {
+            const auto quoted = [](const QString& name) {
+                return name.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + QuoteSqlText(name) + QLatin1Char('\'');
+            };
+            run(QStringLiteral("SET character_set_client = %1, character_set_connection = %2, character_set_results = "
+                               "%3, collation_connection = %4")
+                    .arg(quoted(charsets[0]), quoted(charsets[1]), quoted(charsets[2]), quoted(charsets[3])),
+                "the character sets the script changed could not be set back");
+        }
     };
     // The script's work is stored up to the statement before pending (none pending: all of it);
     // xaBranch names a branch that the script prepared and has not ended.

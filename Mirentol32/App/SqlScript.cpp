@@ -81,20 +81,23 @@ QString CompoundForm(const QString& text, const SqlReading& reading)
                     : QString();
 }
 
-// The SQL mode as a script's statements leave it, the server's own (what DEFAULT sets), and the
-// user variables that hold one (a variable or a mode the reader cannot know is empty).
+// The SQL mode as a script's statements leave it, the server's own (what DEFAULT sets), the
+// character set the server takes the statements' text in, and the user variables that hold one
+// of them (a variable, a mode or a character set the reader cannot know is empty).
 struct ModeState
 {
     std::optional<QString> mode;
     std::optional<QString> defaultMode;
+    std::optional<QString> clientCharset;
     QHash<QString, std::optional<QString>> variables;
 
     // Follows a statement that the server ran: "SET sql_mode" (also among other assignments, in
     // the order the server takes them, "GLOBAL" or "SESSION" before one holding for those after it)
-    // and "SET @v" change it. Any other statement may set the user variables it names (SELECT ...
+    // and "SET @v" change it, "SET NAMES", "SET CHARACTER SET" and "SET character_set_client" the
+    // character set. Any other statement may set the user variables it names (SELECT ...
     // INTO @v, @v := ...): their values are no longer known. EXECUTE runs a text the reader does
-    // not see, and CALL a procedure's: after them the mode (EXECUTE) and the variables are not
-    // known.
+    // not see, and CALL a procedure's: after them the mode and the character set (EXECUTE) and
+    // the variables are not known.
     void Follow(const QString& text, const SqlReading& reading)
     {
         const ReadWords read(text, reading);
@@ -103,7 +106,10 @@ struct ModeState
         if (first == QLatin1String("EXECUTE") || first == QLatin1String("CALL"))
         {
             if (first == QLatin1String("EXECUTE"))
+            {
                 mode.reset();
+                clientCharset.reset();
+            }
             for (std::optional<QString>& value : variables)
                 value.reset();
             return;
@@ -144,6 +150,21 @@ struct ModeState
                 global = true;
                 part.removeFirst();
             }
+            // SET NAMES x [COLLATE y], SET CHARACTER SET x, SET CHARSET x (DEFAULT: the server's).
+            const qsizetype charsetAt = part.value(0).first == QLatin1String("NAMES") ||
+                                                part.value(0).first == QLatin1String("CHARSET")
+                                            ? 1
+                                        : part.value(0).first == QLatin1String("CHARACTER") &&
+                                                part.value(1).first == QLatin1String("SET")
+                                            ? 2
+                                            : 0;
+            if (charsetAt > 0)
+            {
+                clientCharset = part.value(charsetAt).first == QLatin1String("DEFAULT")
+                                    ? std::nullopt
+                                    : Value(part.mid(charsetAt, 1), true);
+                continue;
+            }
             // A variable that an expression of the value sets (@v := ...) is no longer known.
             for (qsizetype k = 2; k + 1 < part.size(); ++k)
                 if (part[k + 1].first == QLatin1String("="))
@@ -151,7 +172,7 @@ struct ModeState
             if (part.size() < 3 || part[1].first != QLatin1String("="))
                 continue;
             QString name = part[0].first;
-            const std::optional<QString> value = Value(part.mid(2));
+            const std::optional<QString> value = Value(part.mid(2), name.endsWith(QLatin1String("CHARACTER_SET_CLIENT")));
             bool toGlobal = global;
             if (name.startsWith(QLatin1String("@@")))
             {
@@ -167,6 +188,8 @@ struct ModeState
                 variables.insert(name.mid(1), value);
                 continue;
             }
+            if (name == QLatin1String("CHARACTER_SET_CLIENT") && !toGlobal)
+                clientCharset = value;
             if (name != QLatin1String("SQL_MODE"))
                 continue;
             if (toGlobal)
@@ -176,20 +199,33 @@ struct ModeState
         }
     }
 
+    // Whether the server takes the statements' text as UTF-8, in which they are sent.
+    bool TakesUtf8() const
+    {
+        static const QStringList utf8{QStringLiteral("UTF8"), QStringLiteral("UTF8MB3"), QStringLiteral("UTF8MB4")};
+        return clientCharset && utf8.contains(clientCharset->toUpper());
+    }
+
     void ForgetIfVariable(const QString& word)
     {
         if (word.startsWith(u'@') && !word.startsWith(QLatin1String("@@")))
             variables.insert(word.mid(1), std::nullopt);
     }
 
-    // What a value of an assignment sets a mode to, when the reader can tell.
-    std::optional<QString> Value(const QList<std::pair<QString, QString>>& value) const
+    // What a value of an assignment sets a mode or a character set (charset: a name stands for
+    // itself) to, when the reader can tell.
+    std::optional<QString> Value(const QList<std::pair<QString, QString>>& value, bool charset = false) const
     {
         if (value.size() != 1)
             return std::nullopt;
         const QString& word = value[0].first;
         if (word == QLatin1String("'"))
             return value[0].second;
+        if (word == QLatin1String("@@CHARACTER_SET_CLIENT") || word == QLatin1String("@@SESSION.CHARACTER_SET_CLIENT") ||
+            word == QLatin1String("@@LOCAL.CHARACTER_SET_CLIENT"))
+            return clientCharset;
+        if (charset && !word.startsWith(u'@') && word != QLatin1String("DEFAULT"))
+            return word;
         if (word == QLatin1String("@@SQL_MODE") || word == QLatin1String("@@SESSION.SQL_MODE") ||
             word == QLatin1String("@@LOCAL.SQL_MODE"))
             return mode;
@@ -327,6 +363,8 @@ CSqlScript::ParseResult CSqlScript::Read(const Server& server, int assumption)
     };
     state.mode = server.sqlMode;
     state.defaultMode = server.defaultSqlMode;
+    state.clientCharset = server.clientCharset;
+    int charsetLine = 0; // the statement after which the server may take the text otherwise than as UTF-8
     takeMode();
 
     const auto lineOf = [this](qsizetype position) {
@@ -385,11 +423,25 @@ CSqlScript::ParseResult CSqlScript::Read(const Server& server, int assumption)
                     const QString form = CompoundForm(statement, reading);
                     if (!form.isEmpty())
                         Refuse(UnsupportedForm, line, form);
+                    // The statements go to the server as UTF-8: after a character set other than
+                    // UTF-8 only text in ASCII reads as the file holds it.
+                    const auto notAscii = std::find_if(statement.cbegin(), statement.cend(),
+                                                       [](QChar c) { return c.unicode() > 0x7F; });
+                    if (charsetLine > 0 && notAscii != statement.cend())
+                        Refuse(UnreadableText,
+                               line + static_cast<int>(QStringView(statement.cbegin(), notAscii).count(u'\n')),
+                               QStringLiteral("line %1 sets a character set other than UTF-8, in which this command "
+                                              "sends the statements, and this line holds characters outside ASCII")
+                                   .arg(charsetLine));
                     m_statements.append(read);
                     // The server reads the next statement by the mode this one leaves.
                     if (mariaDb)
                     {
                         state.Follow(statement, reading);
+                        if (!state.TakesUtf8())
+                            charsetLine = charsetLine > 0 ? charsetLine : line;
+                        else
+                            charsetLine = 0;
                         const bool before = modeKnown;
                         takeMode();
                         if (before && !modeKnown && m_unknownModeLine == 0)

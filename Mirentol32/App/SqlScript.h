@@ -23,7 +23,9 @@
 // which the script's own "SET sql_mode" changes from the next statement on (to a quoted mode, to
 // DEFAULT, to @@sql_mode, or to a user variable set so); "/*!NNNNN ... */" by the server's
 // version (code up to it, a comment above it); on SQLite by SQLite's rules, where every "/* */" is
-// a comment. Refused before anything runs, naming the line: a text that reads differently under
+// a comment. The statements are sent as UTF-8: after a "SET NAMES" (or character_set_client) of
+// another character set, or one the reader cannot know, a line with characters outside ASCII is
+// refused. Refused before anything runs, naming the line: a text that reads differently under
 // the modes a "SET sql_mode" the reader cannot follow may set; a form whose statements hold ";"
 // of their own (DELIMITER and the other commands of the mysql client, compound statements: BEGIN
 // ... END, IF, LOOP and the like, a stored program's body of statements).
@@ -62,6 +64,7 @@ public:
         unsigned long version = 0;  // MariaDB: as versioned comments give it (10.11.19: 101119)
         QString sqlMode;            // MariaDB: the session's SQL mode when the script begins
         QString defaultSqlMode;     // MariaDB: the server's own (what "SET sql_mode=DEFAULT" sets)
+        QString clientCharset = QStringLiteral("utf8mb4"); // MariaDB: the one it takes statements in
     };
     struct Statement
     {

@@ -180,6 +180,21 @@ TEST(SqlScriptFormat, ReadsTheTextAsTheServerDoes)
          CSqlScript::Parsed,
          {"1: SET GLOBAL max_connections=100, sql_mode='ANSI_QUOTES';", "2: UPDATE a SET s='c:\\';",
           "3: SET sql_mode=DEFAULT;", "4: UPDATE a SET \"s\"='it\\'s';"}},
+        // A dump sets UTF-8 and sets the client's character set back at its end; after another
+        // one, text outside ASCII is refused (the line in the words counts the header).
+        {"a dump's character sets", mariaDb,
+         "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n/*!40101 SET NAMES utf8 */;\n"
+         "UPDATE a SET s='Wärme';\n/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\nUPDATE a SET s='Öl';\n",
+         CSqlScript::Parsed,
+         {"1: /*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;", "2: /*!40101 SET NAMES utf8 */;",
+          "3: UPDATE a SET s='Wärme';", "4: /*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;",
+          "5: UPDATE a SET s='Öl';"}},
+        {"another character set", mariaDb,
+         "SET NAMES 'latin1';\nUPDATE a SET s='plain';\nSET character_set_client=utf8mb4;\nUPDATE a SET s='Öl';\n"
+         "SET CHARACTER SET cp1252;\nUPDATE a\n  SET s='Öl';\n",
+         CSqlScript::UnreadableText,
+         {"7", "line 6 sets a character set other than UTF-8, in which this command sends the statements, and this "
+               "line holds characters outside ASCII"}},
         // A query may set a variable (INTO, :=): the mode taken from it is not known.
         {"a mode from a variable a query set", mariaDb,
          "SET @m='NO_BACKSLASH_ESCAPES';\nSELECT '' INTO @m;\nSET sql_mode=@m;\nUPDATE a SET s='c:\\';\n",
@@ -986,6 +1001,23 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
          {success, success, {"1:named", "2:two", "5:five", "20:twenty", "30:before"}},
          Expected{failed(QStringLiteral("SET @mode='NO_BACKSLASH_ESCAPES';")),
                   "\n\n" + NotRun(2, QStringLiteral("SET @mode='NO_BACKSLASH_ESCAPES';")), before}},
+        // The statements go as UTF-8: after another character set only ASCII reads as written, and
+        // the program's own text is sent as UTF-8 again afterwards.
+        {"a character set other than UTF-8",
+         "INSERT INTO script_text (a, s) VALUES (31, 'before');\nSET NAMES latin1;\n"
+         "UPDATE script_text SET s='Wärme' WHERE a=1;\n",
+         {"The SQL file '" + path + "' cannot be read in line 4 as the database will read it: line 3 sets a character "
+                                    "set other than UTF-8, in which this command sends the statements, and this line "
+                                    "holds characters outside ASCII. Line 4: 'UPDATE script_text SET s='Wärme' WHERE "
+                                    "a=1;'. Nothing of the file was run.",
+          nothingRun, before},
+         Expected{failed(QStringLiteral("SET NAMES latin1;")), "\n\n" + NotRun(3, QStringLiteral("SET NAMES latin1;")),
+                  plus({"31:before"})}},
+        {"a character set other than UTF-8 for ASCII text",
+         "SET NAMES latin1;\nINSERT INTO script_text (a, s) VALUES (32, 'plain');\n",
+         {success, success, plus({"32:plain"})},
+         Expected{failed(QStringLiteral("SET NAMES latin1;")), "\n\n" + NotRun(2, QStringLiteral("SET NAMES latin1;")),
+                  before}},
         {"a mode the reader cannot follow",
          "SET sql_mode=CONCAT(@@sql_mode, ',ANSI_QUOTES');\nUPDATE script_text SET s='c:\\temp' WHERE a=1;\n",
          {"The SQL file '" + path + "' cannot be read in line 3 as the database will read it: the SQL mode that line 2 "
@@ -1068,6 +1100,10 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
         if (server)
         {
             EXPECT_EQ(mode(), programMode) << "the program's statements are read by the connection's mode again";
+            CDynamicRecordSetOleDb write;
+            ASSERT_TRUE(write.Open(*g_tqsDb->GetSession(), QStringLiteral("UPDATE script_text SET s='Wärme' WHERE a=20")));
+            EXPECT_TRUE(TextRows(&Session()).contains(QStringLiteral("20:Wärme")))
+                << "the program's own text reaches the server as it is";
             CDynamicRecordSetOleDb free;
             ASSERT_TRUE(free.Open(Session(), QStringLiteral("SELECT IS_FREE_LOCK('script_units')")) && free.MoveNext());
             EXPECT_EQ(free.GetLong(1), 1) << "a named lock of the script stays";
