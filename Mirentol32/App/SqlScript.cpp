@@ -224,8 +224,8 @@ struct ModeState
         if (word == QLatin1String("@@CHARACTER_SET_CLIENT") || word == QLatin1String("@@SESSION.CHARACTER_SET_CLIENT") ||
             word == QLatin1String("@@LOCAL.CHARACTER_SET_CLIENT"))
             return clientCharset;
-        if (charset && !word.startsWith(u'@') && word != QLatin1String("DEFAULT"))
-            return word;
+        if (charset && !word.startsWith(u'@'))
+            return word == QLatin1String("DEFAULT") ? std::nullopt : std::optional<QString>(word);
         if (word == QLatin1String("@@SQL_MODE") || word == QLatin1String("@@SESSION.SQL_MODE") ||
             word == QLatin1String("@@LOCAL.SQL_MODE"))
             return mode;
@@ -430,8 +430,8 @@ CSqlScript::ParseResult CSqlScript::Read(const Server& server, int assumption)
                     if (charsetLine > 0 && notAscii != statement.cend())
                         Refuse(UnreadableText,
                                line + static_cast<int>(QStringView(statement.cbegin(), notAscii).count(u'\n')),
-                               QStringLiteral("line %1 sets a character set other than UTF-8, in which this command "
-                                              "sends the statements, and this line holds characters outside ASCII")
+                               QStringLiteral("line %1 sets a character set not known to be UTF-8, in which this "
+                                              "command sends the statements, and this line holds characters outside ASCII")
                                    .arg(charsetLine));
                     m_statements.append(read);
                     // The server reads the next statement by the mode this one leaves.

@@ -193,8 +193,10 @@ TEST(SqlScriptFormat, ReadsTheTextAsTheServerDoes)
          "SET NAMES 'latin1';\nUPDATE a SET s='plain';\nSET character_set_client=utf8mb4;\nUPDATE a SET s='Öl';\n"
          "SET CHARACTER SET cp1252;\nUPDATE a\n  SET s='Öl';\n",
          CSqlScript::UnreadableText,
-         {"7", "line 6 sets a character set other than UTF-8, in which this command sends the statements, and this "
-               "line holds characters outside ASCII"}},
+         {"7", "line 6 sets a character set not known to be UTF-8, in which this command sends the statements, and "
+               "this line holds characters outside ASCII"}},
+        {"a character set the reader cannot know", mariaDb,
+         "SET character_set_client=DEFAULT;\nUPDATE a SET s='Öl';\n", CSqlScript::UnreadableText, {"2"}},
         // A query may set a variable (INTO, :=): the mode taken from it is not known.
         {"a mode from a variable a query set", mariaDb,
          "SET @m='NO_BACKSLASH_ESCAPES';\nSELECT '' INTO @m;\nSET sql_mode=@m;\nUPDATE a SET s='c:\\';\n",
@@ -1007,8 +1009,8 @@ TEST_P(SqlScriptOnServer, AScriptReachesTheServerAsItsFileIsWritten)
          "INSERT INTO script_text (a, s) VALUES (31, 'before');\nSET NAMES latin1;\n"
          "UPDATE script_text SET s='Wärme' WHERE a=1;\n",
          {"The SQL file '" + path + "' cannot be read in line 4 as the database will read it: line 3 sets a character "
-                                    "set other than UTF-8, in which this command sends the statements, and this line "
-                                    "holds characters outside ASCII. Line 4: 'UPDATE script_text SET s='Wärme' WHERE "
+                                    "set not known to be UTF-8, in which this command sends the statements, and this "
+                                    "line holds characters outside ASCII. Line 4: 'UPDATE script_text SET s='Wärme' WHERE "
                                     "a=1;'. Nothing of the file was run.",
           nothingRun, before},
          Expected{failed(QStringLiteral("SET NAMES latin1;")), "\n\n" + NotRun(3, QStringLiteral("SET NAMES latin1;")),
