@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,15 +258,16 @@ bool ConfigureMySql(const DataLinkProperties& given, QSqlDatabase& db, QString& 
 // One statement per text: the driver connects with multi-statement support, under which the
 // server runs every statement of a text and the program reads the answer of the first one only
 // (the others, their errors included, are dropped). Switched off, the server refuses a text that
-// holds two. The switch is the client library's own call (the driver's library, already loaded).
+// holds two. The switch is the client library's own call: the one of the library the driver was
+// linked with (found from the driver's own code, whatever the library's file is called).
 bool SingleStatementsOnly(QSqlDatabase& db, QString& error)
 {
     using SetServerOption = int (*)(void*, int);
     constexpr int kMultiStatementsOff = 1; // MYSQL_OPTION_MULTI_STATEMENTS_OFF
-    static const SetServerOption setServerOption = [] {
-        void* library = ::dlopen("libmariadb.so.3", RTLD_NOW | RTLD_NOLOAD);
-        return library ? reinterpret_cast<SetServerOption>(::dlsym(library, "mysql_set_server_option")) : nullptr;
-    }();
+    // The driver's first word is its class's table of functions, which lies in the driver's
+    // library.
+    const void* driverCode = *reinterpret_cast<void* const*>(db.driver());
+    const auto setServerOption = reinterpret_cast<SetServerOption>(LinkedSymbol(driverCode, "mysql_set_server_option"));
     const QVariant handle = db.driver()->handle();
     // The driver's handle is the library's connection, "MYSQL*" (st_mysql*).
     if (!setServerOption || !handle.isValid() ||
@@ -348,6 +350,49 @@ bool CDataLink::IsConnectionLost(DataLinkEngine engine, const QString& nativeErr
     // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, and ER_CLIENT_INTERACTION_TIMEOUT of newer MySQL servers.
     return nativeError == QLatin1String("2006") || nativeError == QLatin1String("2013") ||
            nativeError == QLatin1String("4031");
+}
+
+bool CDataLink::IsAnswerLost(DataLinkEngine engine, const QString& nativeError)
+{
+    // CR_SERVER_LOST: the statement was sent, the answer did not come. (CR_SERVER_GONE_ERROR is a
+    // connection found gone before the statement could be sent.)
+    return engine == DataLinkEngine::MySql && nativeError == QLatin1String("2013");
+}
+
+void* LinkedSymbol(const void* anchor, const char* name)
+{
+    Dl_info info{};
+    if (anchor && ::dladdr(anchor, &info) != 0 && info.dli_fname && *info.dli_fname)
+    {
+        // An object already loaded is found again (RTLD_NOLOAD), and its symbols are looked up
+        // in it and in its dependencies; the extra reference is given back at once.
+        if (void* object = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD))
+        {
+            void* symbol = ::dlsym(object, name);
+            ::dlclose(object);
+            if (symbol)
+                return symbol;
+        }
+    }
+    struct Search
+    {
+        const char* name;
+        void* symbol;
+    } search{name, nullptr};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* data) {
+            auto* found = static_cast<Search*>(data);
+            // The program itself has no name here: its handle is the null name's.
+            const char* file = object->dlpi_name && *object->dlpi_name ? object->dlpi_name : nullptr;
+            void* handle = ::dlopen(file, RTLD_LAZY | RTLD_NOLOAD);
+            if (!handle)
+                return 0;
+            found->symbol = ::dlsym(handle, found->name);
+            ::dlclose(handle);
+            return found->symbol ? 1 : 0;
+        },
+        &search);
+    return search.symbol;
 }
 
 QString DataLinkProperties::Describe() const

@@ -96,6 +96,9 @@ public:
     // lost or ended for inactivity (a server ends a connection idle longer than its wait_timeout,
     // 8 hours by default). The connection must then be opened anew; its session settings are gone.
     static bool IsConnectionLost(DataLinkEngine engine, const QString& nativeError);
+    // True when a statement failed because its connection broke after the server got it and
+    // before its answer came (a server's lost connection during the statement): it may have run.
+    static bool IsAnswerLost(DataLinkEngine engine, const QString& nativeError);
 
     // Opens a connection for the link under a connection name of its own (unique in the process,
     // safe from any thread; the connection belongs to the calling thread). On failure db is
@@ -115,4 +118,9 @@ public:
     // Connections to a server pass unchecked.
     static bool QuickCheck(const QSqlDatabase& db, QString& error);
 };
+// The address of the function name that the code at anchor can call: looked up in the loaded
+// object that holds anchor and in the objects it was linked with (a database driver's client
+// library, whatever its file is called), else in every object the process has loaded. Null when
+// none has it.
+PLATFORM_EXPORT void* LinkedSymbol(const void* anchor, const char* name);
 } // namespace Platform

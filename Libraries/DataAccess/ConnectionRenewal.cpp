@@ -14,7 +14,7 @@ int CConnectionRenewal::GetPause() { return g_pauseMs.load(); }
 void CConnectionRenewal::SetPause(int milliseconds) { g_pauseMs.store(milliseconds > 0 ? milliseconds : 0); }
 
 CConnectionRenewal::CConnectionRenewal(const Platform::DataLinkProperties& link, const QSqlDatabase& db)
-    : m_link(link), m_db(db)
+    : m_link(link), m_db(db), m_reading(SqlReading::Program(link.engine))
 {
     if (CTraceLog* root = CTraceLog::GetInstance())
         m_logger = root->GetLogger("CDataSource", LOG_PARENT);
@@ -45,9 +45,10 @@ bool CConnectionRenewal::Renew(QString& why)
         Platform::CDataLink::Reopen(m_link, m_db, error) && CSqlDialect::PrepareConnection(m_db, m_link.engine, error);
     // The pause runs from the end of the attempt, which may have waited for the connect time-out.
     m_lastAttempt.start();
-    // Whatever transaction the old connection had went with it.
+    // Whatever transaction the old connection had went with it, and what its session had set.
     m_textTransaction = false;
     m_autocommitOff = false;
+    m_reading = SqlReading::Program(m_link.engine);
     if (renewed)
     {
         if (m_away)

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "DataLink.h"
+#include "SqlDialect.h"
 #include "TraceLog.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,13 @@ public:
     bool IsAutocommitOff() const { return m_autocommitOff; }
     void SetTextTransaction(bool on) { m_textTransaction = on; }
     void SetAutocommitOff(bool off) { m_autocommitOff = off; }
+    // How the connection reads a statement's text (CSession::SetReading); a renewed connection
+    // reads the program's own form again.
+    const SqlReading& GetReading() const { return m_reading; }
+    void SetReading(const SqlReading& reading) { m_reading = reading; }
+    // While held, the connection is not opened anew under a statement (CSession::HoldConnection).
+    bool IsHeld() const { return m_held; }
+    void SetHeld(bool held) { m_held = held; }
 
     // The pause between two attempts while the server stays away (milliseconds; 5 s unless set).
     static int GetPause();
@@ -63,5 +71,7 @@ private:
     bool m_away = false;
     bool m_textTransaction = false;
     bool m_autocommitOff = false;
+    bool m_held = false;
+    SqlReading m_reading;
     QString m_reason;
 };

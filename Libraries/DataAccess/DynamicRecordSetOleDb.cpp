@@ -254,6 +254,7 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
     m_params = params;
     m_nativeError.clear();
     m_gone = false;
+    m_answerLost = false;
     if (!session.IsOpen())
     {
         m_error = QStringLiteral("The session is not open");
@@ -262,7 +263,7 @@ bool CDynamicRecordSetOleDb::Open(CSession& session, QString sql, const QVariant
     else
     {
         int placeholders = 0;
-        m_translated = CSqlDialect::Translate(m_strSQL, session.GetEngine(), &placeholders);
+        m_translated = CSqlDialect::Translate(m_strSQL, session.GetReading(), &placeholders);
         for (QVariant& p : m_params)
             p = CSqlDialect::BindValue(p, session.GetEngine());
         m_query = QSqlQuery(session.GetDatabase());
@@ -297,18 +298,19 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
         session.NoteStatement(m_strSQL);
         return true;
     }
+    m_answerLost = !away && Platform::CDataLink::IsAnswerLost(session.GetEngine(), m_nativeError);
     if (!session.MayRenew(m_nativeError))
     {
         if (away)
             NoteGone(QStringLiteral("The connection to the database is gone"));
-        else if (session.IsLost(m_nativeError))
+        else if (session.IsLost(m_nativeError) && (!session.IsHeld() || session.InStatementTransaction()))
         {
             // Inside a transaction begun by a statement's text: the server rolled back what ran
             // in it, so this statement must not go on alone in a new connection. Unless this
             // statement committed it, by its text or implicitly before it ran: whether the server
             // got that far, its lost answer would say.
             session.NoteTransactionLost();
-            if (CSqlDialect::CommitsOpenTransaction(m_strSQL, session.GetEngine()))
+            if (CSqlDialect::CommitsOpenTransaction(m_strSQL, session.GetReading()))
                 m_error = QStringLiteral("The connection to the database was lost while the statement that commits the "
                                          "transaction ran; whether the server committed it is unknown (%1)")
                               .arg(m_error);
@@ -323,7 +325,7 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
     // A connection lost during the statement (2013) may have lost only the answer: a statement
     // that changes data may already be done, so it is not run twice; the connection is renewed
     // for the next statement and this one fails, for its caller to decide.
-    const bool repeat = m_nativeError != QLatin1String("2013") || ChangesNothing(m_strSQL);
+    const bool repeat = !m_answerLost || ChangesNothing(m_strSQL);
     const QString lost = m_error;
     QString why;
     if (!session.Renew(why))
@@ -336,16 +338,19 @@ bool CDynamicRecordSetOleDb::ExecuteOrRenew(CSession& session)
     if (!repeat)
     {
         m_error = lost;
-        m_nativeError = QStringLiteral("2013");
+        m_nativeError = QStringLiteral("2013"); // the server's answer was lost
         Fail(E_FAIL);
         LogFailure();
         return false;
     }
+    // Run once more on the new connection: what became of it is this run's.
     if (Execute(false))
     {
         session.NoteStatement(m_strSQL);
+        m_answerLost = false;
         return true;
     }
+    m_answerLost = Platform::CDataLink::IsAnswerLost(session.GetEngine(), m_nativeError);
     LogFailure();
     return false;
 }

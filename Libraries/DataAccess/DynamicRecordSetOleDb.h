@@ -179,6 +179,9 @@ public:
     // The last statement did not run because the connection is gone and could not be opened anew
     // (the server is away): one failure of an outage that the renewal logs once.
     bool IsConnectionGone() const { return m_gone; }
+    // The last statement reached the server and the connection broke before its answer came:
+    // it may have run (whether the connection could be opened anew afterwards or not).
+    bool IsAnswerLost() const { return m_answerLost; }
     // The level at which a caller logs the last failure: error, or debug while the connection is
     // gone (the outage is logged once, by the renewal).
     int FailureLevel() const { return m_gone ? LOG_DEBUG : LOG_ERROR; }
@@ -242,4 +245,5 @@ private:
     QString m_error;
     QString m_nativeError;
     bool m_gone = false;
+    bool m_answerLost = false;
 };

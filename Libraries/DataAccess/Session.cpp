@@ -109,7 +109,7 @@ HRESULT CSession::Abort()
 
 bool CSession::MayRenew(const QString& nativeError) const
 {
-    return m_renewal && !m_inTransaction && !m_renewal->InTextTransaction() &&
+    return m_renewal && !m_inTransaction && !m_renewal->InTextTransaction() && !m_renewal->IsHeld() &&
            (m_renewal->IsAway() || m_renewal->IsLost(nativeError));
 }
 
@@ -117,7 +117,8 @@ void CSession::NoteStatement(const QString& sql)
 {
     if (!m_renewal)
         return;
-    switch (CSqlDialect::TransactionEffect(sql))
+    const SqlReading reading = m_renewal->GetReading();
+    switch (CSqlDialect::TransactionEffect(sql, reading))
     {
     case CSqlDialect::Transaction::Begins:
     case CSqlDialect::Transaction::CommitsAndBegins:
@@ -135,14 +136,16 @@ void CSession::NoteStatement(const QString& sql)
         break;
     case CSqlDialect::Transaction::None:
         // A statement that commits implicitly (a CREATE TABLE on MariaDB) ends the transaction.
-        if (CSqlDialect::CommitsOpenTransaction(sql, m_engine))
+        if (CSqlDialect::CommitsOpenTransaction(sql, reading))
             m_renewal->SetTextTransaction(false);
         break;
     }
 }
 
-bool CSession::NoteServerTransaction()
+bool CSession::NoteServerTransaction(QString* sqlMode)
 {
+    if (sqlMode)
+        sqlMode->clear();
     if (!m_renewal || !m_db.isOpen())
         return false;
     bool open = false;
@@ -161,10 +164,12 @@ bool CSession::NoteServerTransaction()
     {
         // Asked on the connection as it stands: a connection that is gone is not renewed for it.
         QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral("SELECT @@in_transaction, @@autocommit")) || !query.next())
+        if (!query.exec(QStringLiteral("SELECT @@in_transaction, @@autocommit, @@SESSION.sql_mode")) || !query.next())
             return false;
         open = query.value(0).toInt() != 0;
         autocommitOff = query.value(1).toInt() == 0;
+        if (sqlMode)
+            *sqlMode = query.value(2).toString();
         break;
     }
     default:
@@ -192,6 +197,22 @@ void CSession::NoteTransactionLost()
 bool CSession::IsLost(const QString& nativeError) const { return m_renewal && m_renewal->IsLost(nativeError); }
 
 bool CSession::IsAway() const { return m_db.isValid() && m_renewal && m_renewal->IsAway(); }
+
+SqlReading CSession::GetReading() const { return m_renewal ? m_renewal->GetReading() : SqlReading::Program(m_engine); }
+
+void CSession::SetReading(const SqlReading& reading)
+{
+    if (m_renewal)
+        m_renewal->SetReading(reading);
+}
+
+void CSession::HoldConnection(bool hold)
+{
+    if (m_renewal)
+        m_renewal->SetHeld(hold);
+}
+
+bool CSession::IsHeld() const { return m_renewal && m_renewal->IsHeld(); }
 
 bool CSession::Renew(QString& why)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DataLink.h"
+#include "SqlDialect.h"
 #include "WinTypes.h"
 
 #include <QSqlDatabase>
@@ -48,7 +49,9 @@ public:
     // it) and notes that as NoteStatement notes a text, for statements whose text may not show
     // what they do (a script's). False when the connection could not tell: what the texts said
     // stands.
-    bool NoteServerTransaction();
+    // sqlMode, when given, receives the session's SQL mode on a server (as it stands after the
+    // statement), empty on SQLite.
+    bool NoteServerTransaction(QString* sqlMode = nullptr);
     // True while a transaction begun by a statement's text is open (autocommit switched off by one
     // counts as such). Each on its own: HasOpenStatementTransaction, a transaction is open now (begun
     // by a text, or by a statement while autocommit is off); IsAutocommitOff, a statement switched
@@ -64,6 +67,18 @@ public:
     bool IsLost(const QString& nativeError) const;
     // True while the connection is gone with its server (the last renewal failed).
     bool IsAway() const;
+    // How the connection reads a statement's text: the program's own form (SqlReading::Program),
+    // unless a caller sets another for its statements (a script's, as the server reads it by the
+    // mode the script gave it), until it sets the program's again or the connection is renewed.
+    // Record sets translate a text, and the session notes what it does to the transaction, by it.
+    SqlReading GetReading() const;
+    void SetReading(const SqlReading& reading);
+    // While held, a connection that breaks is not opened anew under a statement, outside a
+    // transaction too: the statement fails with the reason, and the one after the hold renews it.
+    // A script's statements run on the one connection whose session its text set up (its mode,
+    // its variables), or not at all.
+    void HoldConnection(bool hold);
+    bool IsHeld() const;
     // Opens the connection anew (paced): true when it is open again; false with why.
     bool Renew(QString& why);
 

@@ -14,33 +14,6 @@ namespace
 bool IsWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
-// Scans a quoted piece that starts at start (its opening character) and ends with close, a doubled
-// close standing for one. Returns the index after it (the end of the text when it is not closed);
-// content, when given, receives the text inside with doubled closes made single.
-int ScanQuoted(const QString& sql, int start, QChar close, QString* content)
-{
-    const int n = sql.size();
-    int j = start + 1;
-    while (j < n)
-    {
-        if (sql.at(j) == close)
-        {
-            if (j + 1 < n && sql.at(j + 1) == close)
-            {
-                if (content)
-                    *content += close;
-                j += 2;
-                continue;
-            }
-            return j + 1;
-        }
-        if (content)
-            *content += sql.at(j);
-        ++j;
-    }
-    return n;
-}
-
 void AppendIdentifier(QString& out, const QString& name, DataLinkEngine engine)
 {
     const QChar quote = engine == DataLinkEngine::MySql ? QLatin1Char('`') : QLatin1Char('"');
@@ -55,84 +28,267 @@ void AppendIdentifier(QString& out, const QString& name, DataLinkEngine engine)
 }
 } // namespace
 
+CSqlLexer::CSqlLexer(QStringView text, const SqlReading& reading, bool hashComments, bool strictDashes)
+    : m_text(text), m_reading(reading), m_hashComments(hashComments || reading.engine != DataLinkEngine::SQLite),
+      m_strictDashes(strictDashes)
+{
+}
+
+bool CSqlLexer::Next()
+{
+    m_begin = m_end;
+    m_openAtEnd = false;
+    const qsizetype n = m_text.size();
+    const qsizetype i = m_begin;
+    if (i >= n)
+        return false;
+    const auto at = [this, n](qsizetype k) { return k < n ? m_text[k] : QChar(); };
+    const auto piece = [this](Piece kind, qsizetype end) {
+        m_piece = kind;
+        m_end = end;
+        return true;
+    };
+    const QChar c = m_text[i];
+    const QChar next = at(i + 1);
+    if (c == u'\'' || c == u'"' || c == u'`' || c == u'[')
+        return piece(Piece::Quoted, QuotedEnd(i));
+    if ((c == u'#' && m_hashComments) || (c == u'-' && next == u'-'))
+    {
+        if (c == u'-')
+        {
+            // MariaDB reads "--" as a comment only before a blank, a control character or the
+            // line's end; SQLite (and the dialect's own text) always.
+            const QChar after = at(i + 2);
+            const bool blank = i + 2 >= n || after.isSpace() || after.category() == QChar::Other_Control;
+            if (!blank && m_strictDashes)
+                return piece(Piece::Unclear, i + 2);
+            if (!blank && m_reading.engine == DataLinkEngine::MySql)
+                return piece(Piece::Other, i + 1);
+        }
+        const qsizetype lineEnd = m_text.indexOf(u'\n', i);
+        return piece(Piece::LineComment, lineEnd < 0 ? n : lineEnd);
+    }
+    if (c == u'/' && next == u'*')
+    {
+        qsizetype j = i + 2;
+        const bool mariaDbOnly = at(j) == u'M' && at(j + 1) == u'!';
+        if (mariaDbOnly)
+            ++j;
+        if (m_reading.engine != DataLinkEngine::SQLite && at(j) == u'!')
+        {
+            ++j;
+            // A version of five digits (a sixth when one follows): the server runs the text when
+            // it is not above its own, except that "/*!" with a version from 50700 to 99999
+            // (another server's) is a comment. Without a version the text is code.
+            qsizetype digits = 0;
+            while (digits < 5 && at(j + digits).isDigit())
+                ++digits;
+            bool runs = true;
+            if (digits == 5)
+            {
+                if (at(j + 5).isDigit())
+                    ++digits;
+                const unsigned long version = m_text.mid(j, digits).toULong();
+                runs = m_reading.serverVersion == 0 ||
+                       (version <= m_reading.serverVersion && (version < 50700 || version > 99999 || mariaDbOnly));
+                j += digits;
+            }
+            if (!runs)
+                return piece(Piece::Comment, CommentEnd(i + 2, true));
+            if (m_inRun)
+                return piece(Piece::Unclear, j);
+            m_inRun = true;
+            return piece(Piece::RunOpen, j);
+        }
+        return piece(Piece::Comment, CommentEnd(i + 2, false));
+    }
+    if (m_inRun && c == u'*' && next == u'/')
+    {
+        m_inRun = false;
+        return piece(Piece::RunClose, i + 2);
+    }
+    if (IsWordStart(c) || c.isDigit())
+    {
+        qsizetype j = i + 1;
+        while (j < n && (IsWordChar(m_text[j]) || (c.isDigit() && m_text[j] == u'.')))
+            ++j;
+        return piece(Piece::Word, j);
+    }
+    return piece(Piece::Other, i + 1);
+}
+
+qsizetype CSqlLexer::QuotedEnd(qsizetype i)
+{
+    const qsizetype n = m_text.size();
+    const QChar open = m_text[i];
+    const QChar close = open == u'[' ? QChar(u']') : open;
+    const bool escapes = EscapesIn(open, m_reading);
+    qsizetype j = i + 1;
+    while (j < n)
+    {
+        const QChar c = m_text[j];
+        if (escapes && c == u'\\')
+        {
+            j += 2;
+            continue;
+        }
+        if (c == close)
+        {
+            if (j + 1 < n && m_text[j + 1] == close)
+            {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    m_openAtEnd = true;
+    return n;
+}
+
+qsizetype CSqlLexer::CommentEnd(qsizetype i, bool nested)
+{
+    const qsizetype n = m_text.size();
+    qsizetype j = i;
+    while (j < n)
+    {
+        if (nested && m_text[j] == u'/' && j + 1 < n && m_text[j + 1] == u'*')
+        {
+            j = CommentEnd(j + 2, false);
+            continue;
+        }
+        if (m_text[j] == u'*' && j + 1 < n && m_text[j + 1] == u'/')
+            return j + 2;
+        ++j;
+    }
+    m_openAtEnd = true;
+    return n;
+}
+
+bool CSqlLexer::EscapesIn(QChar quote, const SqlReading& reading)
+{
+    return reading.engine == DataLinkEngine::MySql && reading.backslashEscapes &&
+           (quote == u'\'' || (quote == u'"' && !reading.ansiQuotes));
+}
+
+QString CSqlLexer::Unquote(QStringView quoted, const SqlReading& reading)
+{
+    QString text;
+    if (quoted.isEmpty())
+        return text;
+    const QChar open = quoted[0];
+    const QChar close = open == u'[' ? QChar(u']') : open;
+    const bool escapes = EscapesIn(open, reading);
+    const qsizetype n = quoted.size();
+    for (qsizetype j = 1; j < n; ++j)
+    {
+        const QChar c = quoted[j];
+        if (escapes && c == u'\\' && j + 1 < n)
+        {
+            const QChar escaped = quoted[++j];
+            switch (escaped.unicode())
+            {
+            case u'n':
+                text += u'\n';
+                break;
+            case u't':
+                text += u'\t';
+                break;
+            case u'r':
+                text += u'\r';
+                break;
+            case u'0':
+                text += QChar(0);
+                break;
+            case u'b':
+                text += u'\b';
+                break;
+            case u'Z':
+                text += QChar(0x1A);
+                break;
+            case u'%':
+            case u'_':
+                // Kept with its backslash, for LIKE.
+                text += u'\\';
+                text += escaped;
+                break;
+            default:
+                text += escaped;
+            }
+            continue;
+        }
+        if (c == close)
+        {
+            if (j + 1 < n && quoted[j + 1] == close)
+            {
+                text += close;
+                ++j;
+                continue;
+            }
+            break;
+        }
+        text += c;
+    }
+    return text;
+}
+
 QString CSqlDialect::Translate(const QString& sql, DataLinkEngine engine, int* placeholders)
 {
+    return Translate(sql, SqlReading::Program(engine), placeholders);
+}
+
+QString CSqlDialect::Translate(const QString& sql, const SqlReading& reading, int* placeholders)
+{
+    // "..." is a Jet literal in the program's own text, and in a script on SQLite (which would
+    // read a name there); MariaDB reads a script's "..." by its mode, as written.
+    const bool jetLiterals = !reading.script || reading.engine != DataLinkEngine::MySql;
     int marks = 0;
     QString out;
     out.reserve(sql.size() + 16);
-    const int n = sql.size();
-    int i = 0;
-    while (i < n)
+    CSqlLexer lexer(sql, reading);
+    while (lexer.Next())
     {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\''))
+        const QStringView piece = lexer.Text();
+        switch (lexer.GetPiece())
         {
-            // A standard literal, '' inside: copied as it stands.
-            const int j = ScanQuoted(sql, i, QLatin1Char('\''), nullptr);
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        }
-        else if (c == QLatin1Char('"'))
+        case CSqlLexer::Piece::Quoted:
+            if (piece[0] == u'"' && jetLiterals)
+            {
+                out += u'\'';
+                out += CSqlLexer::Unquote(piece, reading).replace(u'\'', QLatin1String("''"));
+                out += u'\'';
+            }
+            else if (piece[0] == u'[')
+                AppendIdentifier(out, CSqlLexer::Unquote(piece, reading), reading.engine);
+            else
+                out += piece;
+            break;
+        case CSqlLexer::Piece::Word:
         {
-            // A Jet string literal: "" inside stands for one quote.
-            QString text;
-            i = ScanQuoted(sql, i, QLatin1Char('"'), &text);
-            out += QLatin1Char('\'');
-            out += text.replace(QLatin1Char('\''), QLatin1String("''"));
-            out += QLatin1Char('\'');
-        }
-        else if (c == QLatin1Char('['))
-        {
-            QString name;
-            i = ScanQuoted(sql, i, QLatin1Char(']'), &name);
-            AppendIdentifier(out, name, engine);
-        }
-        else if (c == QLatin1Char('`'))
-        {
-            const int end = sql.indexOf(QLatin1Char('`'), i + 1);
-            const int j = end < 0 ? n : end + 1;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        }
-        else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-'))
-        {
-            const int end = sql.indexOf(QLatin1Char('\n'), i);
-            const int j = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        }
-        else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*'))
-        {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            const int j = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
-        }
-        else if (IsWordStart(c) || c.isDigit())
-        {
-            int j = i + 1;
-            while (j < n && (IsWordChar(sql.at(j)) || (c.isDigit() && sql.at(j) == QLatin1Char('.'))))
-                ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            const bool qualified = i > 0 && sql.at(i - 1) == QLatin1Char('.');
-            if (!qualified && word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+            const bool qualified = lexer.Begin() > 0 && sql.at(lexer.Begin() - 1) == u'.';
+            if (!qualified && piece.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
                 out += QLatin1String("(-1)");
-            else if (!qualified && word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-                out += QLatin1Char('0');
-            else if (!qualified && word.compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0)
+            else if (!qualified && piece.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+                out += u'0';
+            else if (!qualified && piece.compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0)
                 out += QLatin1String("DISTINCT");
-            else if (!qualified && engine == DataLinkEngine::MySql && word.compare(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) == 0)
+            else if (!qualified && reading.engine == DataLinkEngine::MySql &&
+                     piece.compare(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) == 0)
                 out += QLatin1String("AUTO_INCREMENT");
             else
-                out += word;
-            i = j;
+                out += piece;
+            break;
         }
-        else
-        {
-            if (c == QLatin1Char('?'))
+        case CSqlLexer::Piece::Other:
+            if (piece[0] == u'?')
                 ++marks;
-            out += c;
-            ++i;
+            out += piece;
+            break;
+        default:
+            // Comments, and the marks of a versioned comment whose text is code.
+            out += piece;
+            break;
         }
     }
     if (placeholders)
@@ -211,13 +367,7 @@ bool CSqlDialect::IsPlainIdentifier(const QString& name)
     return true;
 }
 
-namespace
-{
-// The words of a statement as the server reads them, upper case: comments are blanks ("--" and
-// "#" to the line's end, "/* */"), except a MariaDB comment "/*! */" or "/*M! */", whose text the
-// server runs (after the version number it may start with); a quoted text or name is one word
-// "'"; "=" (also ":="), "," and "(" ")" are words of their own; a ";" ends the statement.
-QStringList StatementWords(const QString& sql)
+QStringList CSqlDialect::StatementWords(const QString& sql, const SqlReading& reading, QStringList* literals)
 {
     QStringList words;
     QString word;
@@ -226,78 +376,63 @@ QStringList StatementWords(const QString& sql)
             words.append(word.toUpper());
         word.clear();
     };
-    const int n = sql.size();
-    bool inRunComment = false; // inside "/*! ... */": its text counts
-    int i = 0;
-    while (i < n)
+    CSqlLexer lexer(sql, reading);
+    bool assigned = false; // ":=" was read as "=": its "=" follows
+    while (lexer.Next())
     {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c.isSpace())
+        const QStringView piece = lexer.Text();
+        switch (lexer.GetPiece())
         {
-            endWord();
-            ++i;
-        }
-        else if ((c == QLatin1Char('-') && next == QLatin1Char('-')) || c == QLatin1Char('#'))
-        {
-            endWord();
-            const int end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end;
-        }
-        else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
-        {
-            endWord();
-            int j = i + 2;
-            if (j < n && sql.at(j) == QLatin1Char('M') && j + 1 < n && sql.at(j + 1) == QLatin1Char('!'))
-                ++j;
-            if (j < n && sql.at(j) == QLatin1Char('!'))
-            {
-                ++j;
-                while (j < n && sql.at(j).isDigit())
-                    ++j;
-                inRunComment = true;
-                i = j;
-                continue;
-            }
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        }
-        else if (inRunComment && c == QLatin1Char('*') && next == QLatin1Char('/'))
-        {
-            endWord();
-            inRunComment = false;
-            i += 2;
-        }
-        else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
-        {
-            endWord();
-            i = ScanQuoted(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c, nullptr);
-            words.append(QStringLiteral("'"));
-        }
-        else if (c == QLatin1Char(':') && next == QLatin1Char('='))
-        {
-            endWord();
-            words.append(QStringLiteral("="));
-            i += 2;
-        }
-        else if (c == QLatin1Char('=') || c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')'))
-        {
-            endWord();
-            words.append(QString(c));
-            ++i;
-        }
-        else if (c == QLatin1Char(';'))
+        case CSqlLexer::Piece::Word:
+            word += piece;
             break;
-        else
+        case CSqlLexer::Piece::Quoted:
+            endWord();
+            words.append(QStringLiteral("'"));
+            if (literals)
+                literals->append(CSqlLexer::Unquote(piece, reading));
+            break;
+        case CSqlLexer::Piece::Other:
         {
-            word += c;
-            ++i;
+            const QChar c = piece[0];
+            const bool equalsOfAssignment = assigned && c == u'=';
+            assigned = false;
+            if (c == u';')
+            {
+                endWord();
+                return words;
+            }
+            if (equalsOfAssignment)
+                break;
+            if (c == u':' && lexer.End() < sql.size() && sql.at(lexer.End()) == u'=')
+            {
+                endWord();
+                words.append(QStringLiteral("="));
+                assigned = true;
+            }
+            else if (c == u'=' || c == u',' || c == u'(' || c == u')')
+            {
+                endWord();
+                words.append(QString(c));
+            }
+            else if (c.isSpace())
+                endWord();
+            else
+                word += c;
+            break;
+        }
+        default:
+            // Comments, and the marks of a versioned comment whose text is code.
+            endWord();
+            break;
         }
     }
     endWord();
     return words;
 }
 
+namespace
+{
 // "AND CHAIN" after COMMIT or ROLLBACK: the next transaction begins at once ("AND NO CHAIN" and
 // "NO RELEASE" change nothing of that).
 bool Chains(const QStringList& words)
@@ -357,7 +492,12 @@ CSqlDialect::Transaction AutocommitAssignments(const QStringList& words)
 
 CSqlDialect::Transaction CSqlDialect::TransactionEffect(const QString& sql)
 {
-    const QStringList words = StatementWords(sql);
+    return TransactionEffect(sql, SqlReading());
+}
+
+CSqlDialect::Transaction CSqlDialect::TransactionEffect(const QString& sql, const SqlReading& reading)
+{
+    const QStringList words = StatementWords(sql, reading);
     if (words.isEmpty())
         return Transaction::None;
     const QString& first = words.first();
@@ -406,19 +546,25 @@ bool CSqlDialect::Commits(Transaction effect)
 
 bool CSqlDialect::CommitsOpenTransaction(const QString& sql, DataLinkEngine engine)
 {
-    const Transaction effect = TransactionEffect(sql);
+    return CommitsOpenTransaction(sql, SqlReading::Program(engine));
+}
+
+bool CSqlDialect::CommitsOpenTransaction(const QString& sql, const SqlReading& reading)
+{
+    const Transaction effect = TransactionEffect(sql, reading);
     if (Commits(effect))
         return true;
-    if (engine != DataLinkEngine::MySql)
+    if (reading.engine != DataLinkEngine::MySql)
         return false;
-    const QStringList words = StatementWords(sql);
+    const QStringList words = StatementWords(sql, reading);
     const QString first = words.value(0);
     if (effect == Transaction::Begins)
         return first == QLatin1String("START") || first == QLatin1String("BEGIN");
-    static const QStringList defining{QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
-                                      QStringLiteral("RENAME"), QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
-                                      QStringLiteral("REVOKE"), QStringLiteral("OPTIMIZE"), QStringLiteral("REPAIR"),
-                                      QStringLiteral("FLUSH"),  QStringLiteral("RESET"),    QStringLiteral("CACHE")};
+    static const QStringList defining{QStringLiteral("CREATE"),  QStringLiteral("ALTER"),    QStringLiteral("DROP"),
+                                      QStringLiteral("RENAME"),  QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
+                                      QStringLiteral("REVOKE"),  QStringLiteral("OPTIMIZE"), QStringLiteral("REPAIR"),
+                                      QStringLiteral("FLUSH"),   QStringLiteral("RESET"),    QStringLiteral("CACHE"),
+                                      QStringLiteral("INSTALL"), QStringLiteral("UNINSTALL"), QStringLiteral("SHUTDOWN")};
     const QString second = words.value(1);
     if (defining.contains(first))
     {
@@ -426,12 +572,18 @@ bool CSqlDialect::CommitsOpenTransaction(const QString& sql, DataLinkEngine engi
         const QString kind = second == QLatin1String("OR") ? words.value(3) : second;
         return !((first == QLatin1String("CREATE") || first == QLatin1String("DROP")) && kind == QLatin1String("TEMPORARY"));
     }
-    const bool ofTables = second == QLatin1String("TABLES") || second == QLatin1String("TABLE");
-    // Table upkeep ("ANALYZE SELECT" only explains a query), LOCK/UNLOCK TABLES, LOAD INDEX INTO
-    // CACHE and SET PASSWORD.
+    // Table upkeep ("ANALYZE SELECT" only explains a query; LOCAL and NO_WRITE_TO_BINLOG only keep
+    // it out of the binary log), LOCK/UNLOCK TABLES, LOAD INDEX INTO CACHE, SET PASSWORD, and the
+    // replication commands (CHANGE MASTER, START and STOP of a replica, "ALL SLAVES" included).
+    const bool upkeepWord = second == QLatin1String("LOCAL") || second == QLatin1String("NO_WRITE_TO_BINLOG");
+    const QString object = upkeepWord ? words.value(2) : second;
+    const bool ofTables = object == QLatin1String("TABLES") || object == QLatin1String("TABLE");
+    static const QStringList replicas{QStringLiteral("SLAVE"), QStringLiteral("REPLICA"), QStringLiteral("ALL")};
     return ((first == QLatin1String("ANALYZE") || first == QLatin1String("CHECK") || first == QLatin1String("LOCK") ||
              first == QLatin1String("UNLOCK")) &&
             ofTables) ||
            (first == QLatin1String("LOAD") && second == QLatin1String("INDEX")) ||
-           (first == QLatin1String("SET") && second == QLatin1String("PASSWORD"));
+           (first == QLatin1String("SET") && second == QLatin1String("PASSWORD")) ||
+           (first == QLatin1String("CHANGE") && second == QLatin1String("MASTER")) ||
+           ((first == QLatin1String("START") || first == QLatin1String("STOP")) && replicas.contains(second));
 }

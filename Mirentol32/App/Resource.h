@@ -70,7 +70,7 @@ constexpr int IDS_SERIES_PRINT_FAILED = 4848;  // ... the print was cancelled or
 constexpr int IDS_SERIES_NO_TEMPLATE = 4849;   // ... the print template could not be opened
 
 // An SQL script on a catalogue database: what became of the transaction the script began.
-// The fields %s name the first statement of the transaction that is not stored.
+// The fields "%s (%s)" name the first statement that is not stored by its line and text.
 constexpr int IDS_SQL_SCRIPT_ROLLED_BACK = 4840;      // the script failed: its transaction was rolled back from %s on
 constexpr int IDS_SQL_SCRIPT_TRANSACTION_LOST = 4841; // the connection broke inside it: the server undid it from %s on
 constexpr int IDS_SQL_SCRIPT_COMMIT_UNKNOWN = 4842;   // the connection broke during its COMMIT: check
@@ -78,8 +78,12 @@ constexpr int IDS_SQL_SCRIPT_NOT_COMMITTED = 4843;    // the script %s ended ins
 constexpr int IDS_SQL_SCRIPT_STILL_OPEN = 4844;       // it could not be rolled back: end the program
 constexpr int IDS_SQL_SCRIPT_SERVER_ROLLED_BACK = 4851; // the server rolled it back (deadlock) from %s on
 constexpr int IDS_SQL_SCRIPT_COMMITTED_BEFORE = 4852;   // the failing statement committed it before it ran
-constexpr int IDS_SQL_SCRIPT_IMPLICIT_UNKNOWN = 4853;   // the connection broke during %s, which commits it: check
+constexpr int IDS_SQL_SCRIPT_IMPLICIT_UNKNOWN = 4853;   // the connection broke during line %s (%s), which commits it: check
 constexpr int IDS_SQL_SCRIPT_XA_PREPARED = 4854;        // the prepared XA branch %s stays: XA ROLLBACK %s / XA COMMIT %s
+// Outside a transaction: the statements from line %s (%s) on were not run, those before are stored.
+constexpr int IDS_SQL_SCRIPT_NOT_RUN = 4855;
+// Outside a transaction: the connection broke during the statement in line %s (%s): check.
+constexpr int IDS_SQL_SCRIPT_ANSWER_UNKNOWN = 4856;
 
 // Why the production database refused a save, its check or the creation of its tables: the names
 // of fields that no page shows, then the reasons.

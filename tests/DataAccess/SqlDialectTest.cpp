@@ -40,6 +40,43 @@ TEST(SqlDialect, TranslatesJetFormOutsideLiteralsAndComments)
     }
 }
 
+// A script's statement is translated as the server reads it: its quoted pieces by the server's
+// SQL mode, its versioned comments by the server's version; "..." goes to MariaDB as written.
+TEST(SqlDialect, TranslatesAScriptAsTheServerReadsIt)
+{
+    SqlReading escapes;
+    escapes.engine = DataLinkEngine::MySql;
+    escapes.backslashEscapes = true;
+    escapes.serverVersion = 101119;
+    escapes.script = true;
+    SqlReading ansi = escapes;
+    ansi.backslashEscapes = false;
+    ansi.ansiQuotes = true;
+    SqlReading sqlite;
+    sqlite.engine = DataLinkEngine::SQLite;
+    sqlite.script = true;
+    const struct
+    {
+        SqlReading reading;
+        const char* script;
+        const char* sent;
+    } cases[] = {
+        {escapes, "UPDATE t SET s='it\\'s TRUE', b=TRUE, c=\"x\\\" TRUE\"", "UPDATE t SET s='it\\'s TRUE', b=(-1), c=\"x\\\" TRUE\""},
+        {ansi, "UPDATE t SET \"s\\\"=TRUE, [b]='c:\\'", "UPDATE t SET \"s\\\"=(-1), `b`='c:\\'"},
+        {escapes, "SELECT /*!40101 TRUE */, /*!999999 TRUE */, /*!50700 TRUE */, /*M!50700 FALSE */",
+         "SELECT /*!40101 (-1) */, /*!999999 TRUE */, /*!50700 TRUE */, /*M!50700 0 */"},
+        {escapes, "SELECT 1 # TRUE\n, TRUE", "SELECT 1 # TRUE\n, (-1)"},
+        {sqlite, "UPDATE t SET s=\"a\"\"b\" /*!40101 TRUE */, c='d\\'", "UPDATE t SET s='a\"b' /*!40101 TRUE */, c='d\\'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSqlDialect::Translate(QString::fromUtf8(c.script), c.reading).toStdString(), c.sent) << c.script;
+    // What the statement does to the transaction is read so too.
+    EXPECT_EQ(CSqlDialect::TransactionEffect(QStringLiteral("/*!999999 START TRANSACTION */ SELECT 1"), escapes),
+              CSqlDialect::Transaction::None);
+    EXPECT_EQ(CSqlDialect::TransactionEffect(QStringLiteral("/*!40101 START TRANSACTION */"), escapes),
+              CSqlDialect::Transaction::Begins);
+}
+
 TEST(SqlDialect, BindsBooleansTheJetWayAndDatesAsText)
 {
     for (DataLinkEngine engine : {DataLinkEngine::SQLite, DataLinkEngine::MySql})
@@ -169,6 +206,19 @@ TEST(SqlDialect, StatementsThatCommitAnOpenTransaction)
         {"CREATE TEMPORARY TABLE a (b INTEGER)", DataLinkEngine::MySql, false},
         {"CREATE OR REPLACE TEMPORARY TABLE a (b INTEGER)", DataLinkEngine::MySql, false},
         {"DROP TEMPORARY TABLE a", DataLinkEngine::MySql, false},
+        // Also table upkeep kept out of the binary log, plug-ins, replication and the server's end.
+        {"ANALYZE LOCAL TABLE a", DataLinkEngine::MySql, true},
+        {"analyze no_write_to_binlog table a, b", DataLinkEngine::MySql, true},
+        {"INSTALL PLUGIN p SONAME 'p.so'", DataLinkEngine::MySql, true},
+        {"INSTALL SONAME 'p'", DataLinkEngine::MySql, true},
+        {"UNINSTALL PLUGIN p", DataLinkEngine::MySql, true},
+        {"uninstall soname 'p'", DataLinkEngine::MySql, true},
+        {"START SLAVE", DataLinkEngine::MySql, true},
+        {"STOP REPLICA 'other'", DataLinkEngine::MySql, true},
+        {"START ALL SLAVES", DataLinkEngine::MySql, true},
+        {"CHANGE MASTER TO MASTER_HOST='h'", DataLinkEngine::MySql, true},
+        {"SHUTDOWN", DataLinkEngine::MySql, true},
+        {"INSTALL PLUGIN p SONAME 'p.so'", DataLinkEngine::SQLite, false},
         {"ROLLBACK AND CHAIN", DataLinkEngine::MySql, false},
         {"INSERT INTO a SELECT * FROM created", DataLinkEngine::MySql, false},
         {"UPDATE a SET b='CREATE TABLE'", DataLinkEngine::MySql, false},
