@@ -157,7 +157,7 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                 while (flows.size() < marks)
                     flows.append(std::numeric_limits<double>::quiet_NaN());
                 const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-                    LinearizationSeries::TableRowsOf(device.Transmitter.GetVariables()), flows, maximum);
+                    LinearizationSeries::TableRowsOf(device.Transmitter.GetRecordVariables()), flows, maximum);
                 for (int k = 0; k < marks; ++k)
                     if (!table.atFlows[k].isEmpty())
                         points[k].point.Current = ReadNumber(table.atFlows[k]);

@@ -394,7 +394,7 @@ void CTqsReport::FillLinearization(const Fill& fill)
     // A current and a mark are printed only against the flow they were measured at: a row of the
     // transmitter's table at the flow of the calculation's row of the same index (a table written
     // shorter prints the rows it has, one linearised elsewhere none), its rest point on the zero row.
-    const auto row = LinearizationSeries::TableRowsOf(fill.device->Transmitter.GetVariables());
+    const auto row = LinearizationSeries::TableRowsOf(fill.device->Transmitter.GetRecordVariables());
     const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
         row, LinearizationSeries::CalculationFlows(fill.calculation.Results.ResultData),
         fill.calculation.Flow[0].MaxFlow.Value);

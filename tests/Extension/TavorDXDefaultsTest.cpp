@@ -243,14 +243,16 @@ protected:
         return result;
     }
 
-    // The currents measured on the bench for the four points and the rest point, taken into the
-    // device's values after its read: the table has points to write. The values as they then stand.
+    // The currents measured on the bench for the four points and the rest point, typed into the
+    // device's table after its read and kept by a save that takes that table into the record: the
+    // table has points to write. The values as they then stand.
     CTqsTransmitterData TakeMeasuredCurrents()
     {
         CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
         const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
         for (int i = 0; i < 5; ++i)
             measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
+        measured.TakeDeviceTable();
         measured.TakeSnapshot();
         return measured;
     }

@@ -716,8 +716,9 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
     int failures = ExecuteCommands(TRUE, TRUE, TRUE, &total, 0);
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    // What the device answered goes to the pages as the device's: the record keeps its own table.
     for (CHartPage* p : readPages)
-        p->UpdateAfterRead();
+        p->TakeDeviceValues();
     if (CHartPage* table = GetRolePage(HartPageRole::Linearization);
         table && std::find(readPages.begin(), readPages.end(), table) != readPages.end())
     {
