@@ -659,12 +659,8 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
                 }
         return names;
     };
-    // The next write is held to what the calculation did not give (NotCalculatedInWrite).
-    m_notCalculated.clear();
-    m_notCalculatedDevice = m_hostData ? m_hostData->m_CurrentDevice : -1;
-    if (m_hostData && m_notCalculatedDevice >= 0 && m_notCalculatedDevice < m_hostData->m_Devices.size())
-        for (const QString& key : sender.GetNotCalculated())
-            m_notCalculated.push_back({key, m_hostData->m_Devices[m_notCalculatedDevice].Transmitter.GetText(key)});
+    // The next writes are held to what the calculation did not give (NotCalculatedInWrite).
+    NoteNotCalculated(sender);
     const HartTextIds& ids = GetHartTextIds();
     QStringList paragraphs;
     const auto tell = [&](const QStringList& keys, const char* reason, int textId) {
@@ -673,7 +669,7 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
         m_moduleLogger.Warn("%s[%d] not transferred into the transmitter, %s: %s", TRACE_FILE, __LINE__, reason,
                             keys.join(QStringLiteral(", ")).toUtf8().constData());
         if (const QStringList names = pageNames(keys); !names.isEmpty())
-            paragraphs << FormatText(HartText(textId), {names.join(QStringLiteral(", "))});
+            paragraphs << FormatText(HartText(textId), {JoinFieldNames(names)});
     };
     tell(sender.GetWithheld(), "the record holds no choice for it", ids.notTransferred);
     tell(sender.GetNotCalculated(), "the calculation gave no value for it", ids.notCalculated);
@@ -801,7 +797,7 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
             const HartTextIds& ids = GetHartTextIds();
             const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
             XMessageBox(application ? application->GetActiveWindow() : nullptr,
-                        FormatText(HartText(ids.notCalculatedWrite), {names.join(QStringLiteral(", "))}),
+                        FormatText(HartText(ids.notCalculatedWrite), {JoinFieldNames(names)}),
                         HartText(ids.error), MB_OK | MB_ICONERROR);
         }
         return FALSE;

@@ -3,7 +3,7 @@
 // norm value carries the density and the conversion divides it out again; without a density that
 // conversion gives no number, so neither the range, its unit nor a flow point goes, and the note
 // names them. In the transmitter's own unit (l/h) no conversion is needed. A record without a flow
-// range (a maximum of 0) sends no range either: the device keeps its own.
+// range (a maximum of 0) sends no range either, nor a flow point of it: the device keeps its own.
 #pragma once
 
 #include "ExtensionTestHost.h"
@@ -40,7 +40,7 @@ inline void ExpectTheFlowRangeInTheTransmittersUnit(CExtensionTestHost& host, co
         {100, 10, 0.001, normDensity, {"0.1", "138", "0.1", "0.08", "0.05", "0.01", "0"}},
         {100, 2, 1.0, 0.0, {"100", "138", "100", "80", "50", "10", "0"}},
         {100, 10, 0.001, 0.0, {none, none, none, none, none, none, none}},
-        {0, 2, 1.0, normDensity, {none, none, "100", "80", "50", "10", "0"}},
+        {0, 2, 1.0, normDensity, {none, none, none, none, none, none, none}},
     };
     const auto received = [&host, &model](const QString& name) { return host.Received(model + QLatin1Char('.') + name); };
     for (const auto& c : cases)
