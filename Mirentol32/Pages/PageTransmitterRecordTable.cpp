@@ -21,10 +21,10 @@ enum PageTransmitterRecordTableText
 {
     IDS_PTR_PROGRAM_NAME = 63,
     IDS_PTR_CONFIRMATION = 76,
-    IDS_PTR_DEVICE_TABLE_DIFFERS = 4880,
-    IDS_PTR_TABLE_SUMMARY = 4881,
-    IDS_PTR_NO_TABLE = 4882,
-    IDS_PTR_DEVICE_NUMBER = 4883
+    IDS_PTR_DEVICE_TABLE_DIFFERS = 4890,
+    IDS_PTR_TABLE_SUMMARY = 4891,
+    IDS_PTR_NO_TABLE = 4892,
+    IDS_PTR_DEVICE_NUMBER = 4893
 };
 
 // A table as the question names it: its upper range value and how many currents it holds.
