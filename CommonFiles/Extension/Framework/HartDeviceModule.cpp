@@ -672,7 +672,10 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
             paragraphs << FormatText(HartText(textId), {JoinFieldNames(names)});
     };
     tell(sender.GetWithheld(), "the record holds no choice for it", ids.notTransferred);
+    const qsizetype told = paragraphs.size();
     tell(sender.GetNotCalculated(), "the calculation gave no value for it", ids.notCalculated);
+    if (const QString reason = NotCalculatedReason(); paragraphs.size() > told && !reason.isEmpty())
+        paragraphs << reason;
     if (paragraphs.isEmpty() || (GetServices().unattended && GetServices().unattended()))
         return;
     QWidget* owner = nullptr;
@@ -796,9 +799,11 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         {
             const HartTextIds& ids = GetHartTextIds();
             const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
-            XMessageBox(application ? application->GetActiveWindow() : nullptr,
-                        FormatText(HartText(ids.notCalculatedWrite), {JoinFieldNames(names)}),
-                        HartText(ids.error), MB_OK | MB_ICONERROR);
+            QString text = FormatText(HartText(ids.notCalculatedWrite), {JoinFieldNames(names)});
+            if (const QString reason = NotCalculatedReason(); !reason.isEmpty())
+                text += QStringLiteral("\n\n") + reason;
+            XMessageBox(application ? application->GetActiveWindow() : nullptr, text, HartText(ids.error),
+                        MB_OK | MB_ICONERROR);
         }
         return FALSE;
     }

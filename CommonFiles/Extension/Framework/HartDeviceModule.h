@@ -303,6 +303,9 @@ protected:
     // give the device a number nobody calculated: the fields' names, empty when the write carries
     // none. writesTable: the write carries the linearisation table.
     QStringList NotCalculatedInWrite(const std::vector<CHartPage*>& pages, bool writesTable) const;
+    // Why the calculation gave none and the operator's way on, where the record lacks its fluid's
+    // density (a paragraph of its own beside the values named); empty otherwise.
+    QString NotCalculatedReason() const;
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in
@@ -368,6 +371,8 @@ private:
     };
     std::vector<NotCalculatedValue> m_notCalculated;
     int m_notCalculatedDevice = -1;
+    // The record they came from lacks its fluid's density (the reason for most of them).
+    bool m_notCalculatedWithoutDensity = false;
     // Holds the connections to the fields of the values held (gone with it).
     std::unique_ptr<QObject> m_notCalculatedWatch;
     // Ticks or clears the linearisation page's start box, where the family has one.

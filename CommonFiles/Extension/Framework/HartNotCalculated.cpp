@@ -8,6 +8,7 @@
 #include "HartControl.h"
 #include "HartDefaults.h"
 #include "HartPage.h"
+#include "HartTextIds.h"
 #include "TqsData.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,9 @@ void CHartDeviceModule::NoteNotCalculated(const CNamedValueEmitter& sender)
     m_notCalculatedDevice = m_hostData ? m_hostData->m_CurrentDevice : -1;
     if (!m_hostData || m_notCalculatedDevice < 0 || m_notCalculatedDevice >= m_hostData->m_Devices.size())
         return;
+    const int calculation = m_hostData->m_CurrentCalculation;
+    m_notCalculatedWithoutDensity = calculation >= 0 && calculation < m_hostData->m_Calculations.size() &&
+                                    m_hostData->m_Calculations[calculation].Substance[0].Density.NormValue <= 0.0;
     m_notCalculatedWatch = std::make_unique<QObject>();
     for (const QString& key : sender.GetNotCalculated())
         m_notCalculated.push_back({key, m_hostData->m_Devices[m_notCalculatedDevice].Transmitter.GetText(key), false});
@@ -72,6 +76,12 @@ void CHartDeviceModule::ForgetNotCalculated()
     m_notCalculatedWatch.reset();
     m_notCalculated.clear();
     m_notCalculatedDevice = -1;
+    m_notCalculatedWithoutDensity = false;
+}
+
+QString CHartDeviceModule::NotCalculatedReason() const
+{
+    return m_notCalculated.empty() || !m_notCalculatedWithoutDensity ? QString() : HartText(GetHartTextIds().noDensity);
 }
 
 QString CHartDeviceModule::JoinFieldNames(const QStringList& names)

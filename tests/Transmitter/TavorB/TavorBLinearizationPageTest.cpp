@@ -476,7 +476,8 @@ TEST_F(TavorBLinearizationPage, ShowsTheDocumentsTableWithTheRestPointLast)
 // "TQS -> Transmitter" sends nothing of the range (end value, initial value, unit, flow points) and
 // names it, so the page keeps the device's range whole (no l/h beside the device's 100); the write
 // of the measured table, whose coefficients and range would carry that range, is refused before its
-// first command, and the device keeps its range.
+// first command, and the device keeps its range. Both boxes name every field by its name; where the
+// record lacks its fluid's density, both say so and how to go on.
 TEST_F(TavorBLinearizationPage, ARangeTheCalculationDidNotGiveIsNeitherSentNorWritten)
 {
     const struct
@@ -489,6 +490,12 @@ TEST_F(TavorBLinearizationPage, ARangeTheCalculationDidNotGiveIsNeitherSentNorWr
     } cases[] = {
         {"an order without a flow range yet", 0, 2, 1.0, 0.9982},
         {"100 ml/h without a norm density", 100, 10, 0.001, 0.0},
+    };
+    const auto expectDensityReason = [](const QString& text, bool withoutDensity) {
+        for (const char* words : {"Dem Datensatz fehlt die Dichte des Messstoffs",
+                                  "Geben Sie auf der Seite „Messstoff“ die Dichte ein, berechnen Sie den Datensatz neu "
+                                  "und übernehmen Sie ihn mit „TQS -> Transmitter“ erneut."})
+            EXPECT_EQ(text.contains(QString::fromUtf8(words)), withoutDensity) << words << " in " << text.toStdString();
     };
     const auto deviceRange = [this] {
         QStringList range;
@@ -524,6 +531,8 @@ TEST_F(TavorBLinearizationPage, ARangeTheCalculationDidNotGiveIsNeitherSentNorWr
         ASSERT_EQ(boxes.asked.size(), 1);
         for (const char* field : {"Endwert", "Anfangswert", "Einheit", "Q(soll) 1-4"})
             EXPECT_TRUE(boxes.asked[0].text.contains(QLatin1String(field))) << field << " in " << boxes.asked[0].text.toStdString();
+        ExpectFieldsNamedByName(boxes.asked[0].text);
+        expectDensityReason(boxes.asked[0].text, c.normDensity <= 0);
         EXPECT_EQ(Cell(Ids::IDC_END_VALUE, 0).toDouble(), 100.0);
         EXPECT_EQ(Combo(Ids::IDC_END_UNIT)->currentData().toInt(), 19) << "the device's range stays whole";
 
@@ -542,6 +551,8 @@ TEST_F(TavorBLinearizationPage, ARangeTheCalculationDidNotGiveIsNeitherSentNorWr
         ASSERT_EQ(boxes.asked.size(), 1);
         EXPECT_TRUE(boxes.asked[0].text.startsWith(QStringLiteral("Nicht geschrieben: "))) << boxes.asked[0].text.toStdString();
         EXPECT_TRUE(boxes.asked[0].text.contains(QStringLiteral("Endwert"))) << boxes.asked[0].text.toStdString();
+        ExpectFieldsNamedByName(boxes.asked[0].text);
+        expectDensityReason(boxes.asked[0].text, c.normDensity <= 0);
         EXPECT_EQ(deviceRange(), before);
         DestroyModule();
     }
