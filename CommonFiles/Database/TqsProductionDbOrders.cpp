@@ -305,7 +305,7 @@ bool CTqsProductionDb::SaveDeviceRows(const QList<DeviceEntry>& devices, const T
                 if (!item.Name.isEmpty() && !item.Value.isEmpty())
                     propertyRows.append({deviceNo, property.LayerId, property.ObjectId, BindText(item.Name), BindText(item.Value)});
         }
-        for (const TransmitterVariable& v : device.Transmitter.GetVariables())
+        for (const TransmitterVariable& v : device.Transmitter.GetRecordVariables())
         {
             if (IsMemoryOnlyVariable(v.name))
             {

@@ -156,7 +156,7 @@ int CTqsProductionDb::SaveCalibrationPoints(CTqsData& data)
                 while (flows.flows.size() < marks)
                     flows.flows.append(std::numeric_limits<double>::quiet_NaN());
                 const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
-                    LinearizationSeries::TableOf(device.Transmitter.GetVariables(), QString(), true), flows, m_FlowUnits,
+                    LinearizationSeries::TableOf(device.Transmitter.GetRecordVariables(), QString(), true), flows, m_FlowUnits,
                     LinearizationSeries::PointsOf(device));
                 for (int k = 0; k < marks; ++k)
                     if (!table.atFlows[k].isEmpty())

@@ -49,12 +49,38 @@ void RemoveByPrefix(QList<TransmitterVariable>& list, const QString& prefix)
 {
     list.removeIf([&](const TransmitterVariable& v) { return v.name.startsWith(prefix); });
 }
+
+// Two texts of one value of a table: the same text, the same number however it is written ("300",
+// "300.0", "300,0"), or both none (empty, or the 0 that stands in a table's place for none: a
+// current nobody measured, a mark a row does not have).
+bool SameEntry(const QString& a, const QString& b)
+{
+    const QString x = a.trimmed();
+    const QString y = b.trimmed();
+    if (x == y)
+        return true;
+    bool xNumber = false;
+    bool yNumber = false;
+    const double u = QString(x).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&xNumber);
+    const double v = QString(y).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&yNumber);
+    const bool xNone = x.isEmpty() || (xNumber && u == 0.0);
+    const bool yNone = y.isEmpty() || (yNumber && v == 0.0);
+    return (xNumber && yNumber && u == v) || (xNone && yNone);
+}
+
+QString TextIn(const QList<TransmitterVariable>& list, const QString& name)
+{
+    const TransmitterVariable* v = FindIn(list, name);
+    return v ? v->value : QString();
+}
 } // namespace
 
 CTqsTransmitterData::CTqsTransmitterData() : m_logger(TransmitterLogger()) {}
 
 CTqsTransmitterData::CTqsTransmitterData(const CTqsTransmitterData& other)
-    : m_logger(TransmitterLogger()), m_snapshot(other.m_snapshot), m_current(other.m_current)
+    : m_logger(TransmitterLogger()), m_snapshot(other.m_snapshot), m_current(other.m_current),
+      m_recordTable(other.m_recordTable), m_deviceValuesPending(other.m_deviceValuesPending),
+      m_tableHeld(other.m_tableHeld), m_heldTableEdited(other.m_heldTableEdited)
 {
 }
 
@@ -64,6 +90,10 @@ CTqsTransmitterData& CTqsTransmitterData::operator=(const CTqsTransmitterData& o
     {
         m_snapshot = other.m_snapshot;
         m_current = other.m_current;
+        m_recordTable = other.m_recordTable;
+        m_deviceValuesPending = other.m_deviceValuesPending;
+        m_tableHeld = other.m_tableHeld;
+        m_heldTableEdited = other.m_heldTableEdited;
     }
     return *this;
 }
@@ -73,8 +103,17 @@ CTqsTransmitterData::~CTqsTransmitterData() = default;
 void CTqsTransmitterData::Clear(bool alsoSnapshot)
 {
     m_current.clear();
+    ForgetHeldTable();
     if (alsoSnapshot)
         m_snapshot.clear();
+}
+
+void CTqsTransmitterData::ForgetHeldTable()
+{
+    m_recordTable.clear();
+    m_deviceValuesPending = false;
+    m_tableHeld = false;
+    m_heldTableEdited = false;
 }
 
 int CTqsTransmitterData::IndexOf(const QString& name) const
@@ -109,8 +148,14 @@ bool CTqsTransmitterData::SetVariable(const QString& name, const TransmitterVari
 
 bool CTqsTransmitterData::Store(const QString& name, int type, const QString& value)
 {
+    // A change by anybody but a device read comes after what the device's values left.
+    if (!m_storingDeviceValue)
+        SettleDeviceValues();
     TransmitterVariable variable;
     const bool found = Find(name, variable);
+    // A change of the held device's table by anybody but a device read is somebody's edit of it.
+    if (m_tableHeld && !m_storingDeviceValue && IsTableName(name) && !SameEntry(found ? variable.value : QString(), value))
+        m_heldTableEdited = true;
     const bool sameType = found && variable.type == type;
     variable.type = type;
     variable.value = value;
@@ -198,14 +243,121 @@ QString CTqsTransmitterData::GetText(const QString& name) const
     return v ? v->value : QString();
 }
 
+bool CTqsTransmitterData::IsTableName(const QString& name)
+{
+    static const QString table = QStringLiteral("Linearization.");
+    qsizetype at = 0;
+    if (!name.startsWith(table))
+    {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        if (dot <= 0 || !name.mid(dot + 1).startsWith(table))
+            return false;
+        at = dot + 1;
+    }
+    // The rows and what their flows are measured in; the device's date, display and references
+    // are its configuration, not the record's measurement.
+    const QStringView value = QStringView(name).mid(at + table.size());
+    if (value == u"FlowMax" || value == u"FlowUnit" || value == u"FlowType")
+        return true;
+    for (const QStringView column : {QStringView(u"Q_"), QStringView(u"I_"), QStringView(u"SKT_")})
+        if (value.size() == column.size() + 2 && value.startsWith(column) && value.at(column.size()).isDigit() &&
+            value.at(column.size() + 1).isDigit())
+            return true;
+    return false;
+}
+
+void CTqsTransmitterData::SetDeviceValue(const QString& name, const QString& value)
+{
+    // The record's table as it stands before the device's values: what a read that changes it
+    // leaves the record.
+    if (!m_tableHeld && !m_deviceValuesPending && IsTableName(name))
+    {
+        for (const TransmitterVariable& v : std::as_const(m_current))
+            if (IsTableName(v.name))
+                m_recordTable.append(v);
+        m_deviceValuesPending = true;
+    }
+    m_storingDeviceValue = true;
+    SetString(name, value);
+    m_storingDeviceValue = false;
+}
+
+void CTqsTransmitterData::SettleDeviceValues()
+{
+    if (!m_deviceValuesPending)
+        return;
+    m_deviceValuesPending = false;
+    if (!DiffersFromRecordTable())
+    {
+        m_recordTable.clear();
+        return;
+    }
+    m_tableHeld = true;
+    m_heldTableEdited = false;
+    m_logger.LogAt(LOG_INFO, __LINE__, TRACE_FILE,
+                   "a device read gave another linearisation table than the record's: the pages show it, the record "
+                   "keeps its own until it takes the device's");
+}
+
+void CTqsTransmitterData::StoreSentValue(const TransmitterVariable& variable, int origin)
+{
+    if (origin == DeviceReadOrigin)
+        SetDeviceValue(variable.name, variable.value);
+    else
+        SetString(variable.name, variable.value);
+    SetTqsId(variable.name, variable.tqsid);
+}
+
+void CTqsTransmitterData::TakeDeviceTable()
+{
+    if (IsTableHeld())
+        m_logger.LogAt(LOG_INFO, __LINE__, TRACE_FILE, "the record takes the linearisation table the pages hold");
+    ForgetHeldTable();
+}
+
+bool CTqsTransmitterData::DiffersFromRecordTable() const
+{
+    for (const TransmitterVariable& v : m_current)
+        if (IsTableName(v.name) && !SameEntry(v.value, TextIn(m_recordTable, v.name)))
+            return true;
+    for (const TransmitterVariable& v : m_recordTable)
+        if (!SameEntry(v.value, GetText(v.name)))
+            return true;
+    return false;
+}
+
+bool CTqsTransmitterData::HoldsDeviceTable() const { return IsTableHeld() && DiffersFromRecordTable(); }
+
+QList<TransmitterVariable> CTqsTransmitterData::GetRecordVariables() const
+{
+    if (!IsTableHeld())
+        return m_current;
+    // Each value in its place; a table value the record does not have is none of the record's, one
+    // only the record has follows the rest.
+    QList<TransmitterVariable> record;
+    for (const TransmitterVariable& v : m_current)
+    {
+        if (!IsTableName(v.name))
+            record.append(v);
+        else if (const TransmitterVariable* own = FindIn(m_recordTable, v.name))
+            record.append(*own);
+    }
+    for (const TransmitterVariable& v : m_recordTable)
+        if (!FindIn(m_current, v.name))
+            record.append(v);
+    return record;
+}
+
 void CTqsTransmitterData::TakeSnapshot()
 {
-    m_snapshot = m_current;
+    SettleDeviceValues();
+    m_snapshot = GetRecordVariables();
 }
 
 void CTqsTransmitterData::RestoreSnapshot()
 {
     m_current.clear();
+    ForgetHeldTable();
     for (const TransmitterVariable& v : m_snapshot)
         SetVariable(v.name, v);
 }
@@ -240,7 +392,7 @@ void CTqsTransmitterData::WriteXml(TiXmlElement* parent, bool takeSnapshot)
     if (!parent || m_current.isEmpty())
         return;
     TiXmlElement* transmitter = new TiXmlElement("transmitter");
-    for (const TransmitterVariable& v : m_current)
+    for (const TransmitterVariable& v : GetRecordVariables())
     {
         if (!IsWritten(v))
             continue;
@@ -262,7 +414,7 @@ void CTqsTransmitterData::WriteXml(CXmlTextWriter& out, bool takeSnapshot)
     if (m_current.isEmpty())
         return;
     out.StartElement("transmitter");
-    for (const TransmitterVariable& v : m_current)
+    for (const TransmitterVariable& v : GetRecordVariables())
     {
         if (!IsWritten(v))
             continue;

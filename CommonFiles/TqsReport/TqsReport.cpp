@@ -396,7 +396,7 @@ void CTqsReport::FillLinearization(const Fill& fill)
     // wherever the row stands; a table written shorter or with a row left out prints the rows it
     // has, one linearised elsewhere none), its rest point on the zero row where a row of it counts.
     const LinearizationSeries::StoredTable stored =
-        LinearizationSeries::TableOf(fill.device->Transmitter.GetVariables(), QString(), true);
+        LinearizationSeries::TableOf(fill.device->Transmitter.GetRecordVariables(), QString(), true);
     const LinearizationSeries::TableCurrents table = LinearizationSeries::ReadTableCurrents(
         stored, LinearizationSeries::CalculationFlows(fill.calculation),
         LinearizationSeries::UnitsFor(stored, m_substanceDb), LinearizationSeries::PointsOf(*fill.device));

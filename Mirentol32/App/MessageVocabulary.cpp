@@ -52,9 +52,10 @@ const MessageDefinition kVocabulary[] = {
      "lParam 0"},
     {M::HartCommandHolderSetElement, "HART_COMMAND_HOLDER_SET_ELEMENT", 6, T::Sent,
      "never posted: a plug-in's module and command holders to the host's transmitter page for each value they "
-     "store. wParam 0, lParam the address of a record in the sender's memory (name, value text, database id); "
-     "the page copies it into the current device's transmitter values. Result 0; nothing stored for lParam 0 "
-     "or without a current device"},
+     "store. wParam 1 for a value a device read gave, else 0; lParam the address of a record in the sender's "
+     "memory (name, value text, database id); the page copies it into the current device's transmitter values "
+     "(a device's linearisation table apart from the record's). Result 0; nothing stored for lParam 0 or "
+     "without a current device"},
     {M::StartHochtankAutomation, "MSG_START_HOCHTANK_AUTOMATION", 3, T::Posted,
      "the automation dialog to itself, once, at the end of its initialisation. wParam 0, lParam 0"},
     {M::LoadedTransmitter, "MSG_LOADED_TRANSMITTER", 3, T::Posted,

@@ -206,7 +206,7 @@ void CMirentol32App::OnSaveXml()
 {
     if (m_pMainDlg)
         m_pMainDlg->UpdatePageData(0, nullptr);
-    if (!ValidateOrderNumbers(0))
+    if (!ValidateOrderNumbers(0) || (m_pMainDlg && !m_pMainDlg->m_pageTransmitter.AgreeOnDeviceTables()))
     {
         if (m_pMainDlg)
             m_pMainDlg->UpdatePageData(1, nullptr);

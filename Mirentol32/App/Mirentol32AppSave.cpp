@@ -170,6 +170,12 @@ int CMirentol32App::SaveRecord(int interactive)
         showDocument();
         return 0;
     }
+    // A device's linearisation table on the pages replaces the record's only when the operator says so.
+    if (interactive && m_pMainDlg && !m_pMainDlg->m_pageTransmitter.AgreeOnDeviceTables())
+    {
+        showDocument();
+        return 0;
+    }
     const QString user = g_data->m_UserName;
     // Who holds a record's lock, as the box says it (logged); none when its lock row does not
     // refuse the save.

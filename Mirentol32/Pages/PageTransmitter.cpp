@@ -141,7 +141,7 @@ void CPageTransmitter::DeclareMessageMap()
         return LRESULT(0);
     });
     m_messageMap.On(MessageId(MirentolMessage::HartCommandHolderSetElement),
-                    [this](WPARAM, LPARAM l) { return OnSetElement(l); });
+                    [this](WPARAM w, LPARAM l) { return OnSetElement(w, l); });
     m_messageMap.On(MainWindowMessage::PageCommand(), [this](WPARAM w, LPARAM) {
         OnCommand(static_cast<UINT>(w));
         return LRESULT(TRUE);
@@ -412,17 +412,6 @@ LRESULT CPageTransmitter::OnDataNew(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CPageTransmitter::OnSetElement(LPARAM lParam)
-{
-    const auto* variable = reinterpret_cast<const TransmitterVariable*>(lParam);
-    if (!variable || !m_pData || m_pData->m_CurrentDevice < 0 || m_pData->m_CurrentDevice >= m_pData->m_Devices.size())
-        return 0;
-    CTqsTransmitterData& values = m_pData->m_Devices[m_pData->m_CurrentDevice].Transmitter;
-    values.SetString(variable->name, variable->value);
-    values.SetTqsId(variable->name, variable->tqsid);
-    return 0;
-}
-
 // ---- Commands ----------------------------------------------------------------------------------------
 
 void CPageTransmitter::AutoSave()
@@ -577,6 +566,10 @@ void CPageTransmitter::OnToTransmitter()
     QString error;
     if (!module->LoadProductionDefaults(calculation, error, production))
         ErrorBox(error);
+    else
+        // The pages hold the record's own table again, as the calculation and the record's
+        // currents give it.
+        RecordTakesDeviceTable("the record's data went to the pages");
     CThreadDialog::PostToAllThreadDialogs(MessageId(MirentolMessage::TransferredTransmitterData), 0, 0);
 }
 
@@ -592,8 +585,12 @@ void CPageTransmitter::OnToDocument(bool full)
     bool heldTable = true;
     bool fitsRecord = true;
     // No module reads the production database for this (none is opened on the windows' thread).
-    if (!TransferToDocument(error, full ? TRUE : FALSE, &heldTable, &fitsRecord) ||
-        !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, nullptr))
+    const bool transferred = TransferToDocument(error, full ? TRUE : FALSE, &heldTable, &fitsRecord) != FALSE;
+    // The record takes the device's table where it holds one that fits the record's flows; else the
+    // record keeps its own table with its measured currents, as it keeps its marks.
+    if (transferred && heldTable && fitsRecord)
+        RecordTakesDeviceTable("Transmitter -> TQS");
+    if (!transferred || !module->PrepareProductionData(m_pData->m_CurrentCalculation, error, nullptr))
         ErrorBox(error);
     else if (!fitsRecord)
     {

@@ -75,6 +75,11 @@ public:
     BOOL TransferToDocument(QString& error, BOOL full, bool* heldTable = nullptr, bool* fitsRecord = nullptr);
     // Whether a read has succeeded since the module was loaded.
     BOOL HasReadSinceLoad() const { return m_readSinceLoad; }
+    // Before a save: for each device whose pages hold a linearisation table that a device read put
+    // there and that differs from the record's, the operator is asked whether the record takes it
+    // (Ja) or keeps its own (Nein); FALSE when the operator cancels. Nobody is asked in the unattended
+    // run or at the session's end: the record keeps its own.
+    BOOL AgreeOnDeviceTables();
 
     // The polled value's status text ("HART_TIMER_DATA_AVAILABLE"); empty when both are 0.
     static QString PolledValueText(int value, int current);
@@ -108,7 +113,11 @@ private:
     void OnWrite();
     void OnToTransmitter();
     void OnToDocument(bool full);
-    LRESULT OnSetElement(LPARAM lParam);
+    // One named value of the module into the current device's transmitter values (wParam: whether a
+    // device read gave it).
+    LRESULT OnSetElement(WPARAM wParam, LPARAM lParam);
+    // The record takes the table the pages hold for the current device.
+    void RecordTakesDeviceTable(const char* why);
 
     CTraceLogger m_logger;
     CTqsData* m_pData = nullptr;

@@ -77,15 +77,26 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     sender.Send(kTavorBProcess, QStringLiteral("Description"), tag.mid(kTavorBTagLength));
 
     // The flow range in the transmitter's flow unit; the minimum keeps the maximum's unit and its
-    // share of the norm value.
+    // share of the norm value. Without a maximum (none calculated yet, or none the transmitter's
+    // unit can take: a volume flow without its norm density) the range goes whole or not at all:
+    // neither its unit, its minimum nor a flow point is sent, and the device keeps its range.
     const PhysicalValue maximum = convert(flow.MaxFlow, 0, "Key_MDB_Factor_UFlowRate");
     PhysicalValue minimumFlow = flow.MaxFlow;
     minimumFlow.Value = flow.MinFlow;
     minimumFlow.NormValue = flow.MaxFlow.Value != 0.0 ? flow.MinFlow / flow.MaxFlow.Value * flow.MaxFlow.NormValue : 0.0;
     const PhysicalValue minimum = convert(minimumFlow, 0, "Key_MDB_Factor_UFlowRate");
+    const bool withRange = maximum.Value != 0.0;
     sender.SendCalculated(kTavorBLinearization, QStringLiteral("FlowMax"), maximum.Value, HartDefaultNumber(maximum.Value));
-    sender.Send(kTavorBLinearization, QStringLiteral("FlowMin"), HartDefaultNumber(minimum.Value));
-    sender.Send(kTavorBLinearization, QStringLiteral("FlowUnit"), maximum.UnitIndex);
+    if (withRange)
+    {
+        sender.Send(kTavorBLinearization, QStringLiteral("FlowMin"), HartDefaultNumber(minimum.Value));
+        sender.Send(kTavorBLinearization, QStringLiteral("FlowUnit"), maximum.UnitIndex);
+    }
+    else
+    {
+        sender.NotCalculated(kTavorBLinearization, QStringLiteral("FlowMin"));
+        sender.NotCalculated(kTavorBLinearization, QStringLiteral("FlowUnit"));
+    }
     sender.Send(kTavorBLinearization, QStringLiteral("ScaleSelection"),
                 TableIndex(TableScaleSelection, calculation.Results.ScaleType));
     sender.Send(kTavorBLinearization, QStringLiteral("ScaleDivisions"),
@@ -96,8 +107,9 @@ BOOL CTavorBModule::LoadProductionDefaults(int calculationIndex, QString& errorT
     const QList<ResultRow>& results = calculation.Results.ResultData;
     const int resultCount = static_cast<int>(results.size());
     for (int i = 0; i < HartDefaultRowCount; ++i)
-        sender.Send(kTavorBLinearization, HartDefaultRowName("Q", i),
-                    i < resultCount ? HartDefaultNumber(results[i].FlowSubstance) : QString());
+        sender.SendRow(kTavorBLinearization, "Q",
+                       {i, i < resultCount ? HartDefaultNumber(results[i].FlowSubstance) : QString(),
+                        withRange || i >= resultCount});
     QList<double> scale = device.Scale.ScaleData[0].SktValues;
     for (int i = resultCount; i < scale.size(); ++i)
         scale[i] = 0.0;

@@ -412,6 +412,32 @@ LRESULT CTavorBLinearizationPage::OnLeaveDialog(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+std::vector<CHartControl*> CTavorBLinearizationPage::ControlsWrittenBy(const CHartCommand* command)
+{
+    std::vector<CHartControl*> controls = CHartPage::ControlsWrittenBy(command);
+    if (!command || FindCommand(command->number, FALSE) != command)
+        return controls;
+    const auto column = [&controls](CHartEdit* const* cells) {
+        for (int row = 0; row < RowCount; ++row)
+            controls.push_back(cells[row]);
+    };
+    switch (command->number)
+    {
+    case kTavorBFluidWrite: controls.insert(controls.end(), {m_endUnit, m_endValue, m_qMin}); break;
+    case kTavorBLinearizationWrite: controls.push_back(m_endValue); break;
+    case kTavorBProgramWrite: controls.insert(controls.end(), {m_scaleSelection, m_scaleDivisions}); break;
+    case kTavorBSktWrite: column(m_skt); break;
+    case kTavorBCurrentWrite: column(m_current); break;
+    case kTavorBCoefficientWrite:
+        controls.insert(controls.end(), {m_endValue, m_qMin, m_scaleSelection});
+        column(m_q);
+        column(m_current);
+        break;
+    default: break;
+    }
+    return controls;
+}
+
 // ---- the device ----
 
 void CTavorBLinearizationPage::OnBnClickedStart()

@@ -50,6 +50,11 @@ public:
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
     void LoadToGui(CTqsData* document) override;
     void SaveToData(CTqsData* document) override;
+    // The page fills its writes itself: the range (211) carries end value, initial value and unit,
+    // the information (210) the end value's scale factor, the coefficients (216) the set points
+    // of range and scale with the currents, the scale (212) its selection and sub-graduation, the
+    // readings (214) and currents (215) their columns.
+    std::vector<CHartControl*> ControlsWrittenBy(const CHartCommand* command) override;
 
     // The Q column from the range and the scale; -1 (each) takes the page's controls. The rows of
     // the set points and the rest point are opened for their scale reading and current; the

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTest>
 #include <QLineEdit>
 
 #include <map>
@@ -326,14 +327,16 @@ protected:
         return result;
     }
 
-    // The currents measured on the bench for the four points and the rest point, taken into the
-    // device's values after its read: the table has points to write. The values as they then stand.
+    // The currents measured on the bench for the four points and the rest point, typed into the
+    // device's table after its read and kept by a save that takes that table into the record: the
+    // table has points to write. The values as they then stand.
     CTqsTransmitterData TakeMeasuredCurrents()
     {
         CTqsTransmitterData& measured = host->m_data.m_Devices[0].Transmitter;
         const char* currents[] = {"20.00", "16.80", "12.00", "5.60", "4.00"};
         for (int i = 0; i < 5; ++i)
             measured.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", i), QLatin1String(currents[i]));
+        measured.TakeDeviceTable();
         measured.TakeSnapshot();
         return measured;
     }
@@ -970,4 +973,63 @@ TEST_F(TavorDXPlugin, AValueTheCalculationDidNotGiveThatNoCommandCarriesHoldsNoW
     EXPECT_TRUE(profile.EventsOf(193).empty());
     EXPECT_DOUBLE_EQ(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 1.0);
     EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
+}
+
+// A record without a norm density holds the I/O conversion factor back, and the device keeps its
+// own (1). The operator types a factor into its field, the very number the device holds: that is
+// the operator's choice, and the write goes with it. What a transfer holds back belongs to the
+// record it came from: another record loaded after a second transfer, whose own factor is the same
+// number, is written with it; its writes are not judged by the record before.
+TEST_F(TavorDXPlugin, AValueTheOperatorTypesIsChosenAndWhatATransferHoldsBackGoesWithItsRecord)
+{
+    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0;
+    simulator.SetValueText(192, QStringLiteral("Mass Flow Unit"), QStringLiteral("73"));
+    ASSERT_NO_FATAL_FAILURE(ReadWithMeasuredCurrents());
+    // Another record of the same order, kept as a file: its own factor is the device's 1.
+    const QString another = QDir(TestSupport::ProcessTempRoot()).filePath(QStringLiteral("another.xml"));
+    QString error;
+    ASSERT_EQ(host->m_data.WriteXml(another, false, false, &error), 1) << error.toStdString();
+    const QString factorKey = QStringLiteral("TavorDX.PocessConditions.IOConversionFactor");
+    ASSERT_EQ(host->m_data.m_Devices[0].Transmitter.GetText(factorKey).toDouble(), 1.0);
+
+    TestSupport::RecordingAnswerer boxes;
+    Platform::CPromptAnswererScope scope(&boxes);
+    ASSERT_TRUE(Defaults());
+    ASSERT_EQ(boxes.asked.size(), 1);
+    ASSERT_TRUE(boxes.asked[0].text.contains(QStringLiteral("Conversion factor"))) << boxes.asked[0].text.toStdString();
+    QLineEdit* factor = nullptr;
+    for (int i = 0; i < made->GetPageCount() && !factor; ++i)
+        if (const auto controls = DefaultsDataControls(made->GetPage(i)); controls.count(factorKey))
+            factor = dynamic_cast<QLineEdit*>(controls.at(factorKey));
+    ASSERT_NE(factor, nullptr);
+    factor->selectAll();
+    QTest::keyClicks(factor, QStringLiteral("1"));
+    boxes.asked.clear();
+    profile.ClearEvents();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    for (const Platform::PromptRequest& box : boxes.asked)
+        ADD_FAILURE() << box.text.toStdString();
+    EXPECT_FALSE(profile.EventsOf(193).empty()) << "the factor typed went";
+    EXPECT_DOUBLE_EQ(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 1.0);
+    EXPECT_FALSE(profile.EventsOf(147).empty()) << "the table was written";
+
+    // A second transfer holds the factor back again; then the other record is loaded.
+    ASSERT_TRUE(Defaults());
+    ASSERT_EQ(host->m_data.ReadXml(another, &error), 1) << error.toStdString();
+    host->m_data.m_Calculations[0].Substance[0].Density.NormValue = 0.9982;
+    for (int i = 0; i < made->GetPageCount(); ++i)
+        made->GetPage(i)->OnAfterDataLoaded(0, 0);
+    ASSERT_EQ(factor->text().toDouble(), 1.0);
+    // Nothing read since the load: the write sends what the record holds, whatever the device
+    // refuses of it (its list of failures goes to the log).
+    HartModuleServices services = made->GetServices();
+    services.unattended = [] { return true; };
+    made->SetServices(services);
+    simulator.SetValueText(192, QStringLiteral("Factor"), QStringLiteral("0.5"));
+    profile.ClearEvents();
+    ASSERT_TRUE(made->OpenTableWithNextWrite());
+    made->WriteAll(made->GetDevicePage());
+    EXPECT_FALSE(profile.EventsOf(193).empty()) << "the record's own factor went, not refused for the record before";
+    EXPECT_DOUBLE_EQ(simulator.ValueText(192, QStringLiteral("Factor")).toDouble(), 1.0);
 }

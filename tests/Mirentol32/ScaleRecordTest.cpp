@@ -31,6 +31,7 @@
 #include "Tqs32Db.h"
 #include "NormValues.h"
 #include "TqsData.h"
+#include "TqsReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -688,9 +689,10 @@ protected:
 
     // The order with the calculation's flows (the largest the end value) and the scale the operator
     // set up for them.
-    void OpenOrderWithItsScale()
+    // more fills in what else the record holds.
+    void OpenOrderWithItsScale(const std::function<void(CTqsData&)>& more = {})
     {
-        OpenOrder([](CTqsData& document) {
+        OpenOrder([&more](CTqsData& document) {
             ScaleTransferFlows(document.m_Calculations[0]);
             ScaleSettings& scale = document.m_Devices[0].Scale;
             scale.ScaleDefinitionFile = QStringLiteral("VX_Zeiger");
@@ -700,6 +702,8 @@ protected:
             scale.ScaleData[0].SktValues = kScaleRecordSkts;
             scale.Variables[QStringLiteral("TAG_NO")] = kScaleRecordTagNo;
             scale.Variables[QStringLiteral("_RP1_SKT_")] = kScaleRecordRestPointSkt;
+            if (more)
+                more(document);
         });
     }
     // One record's device selection on the operator's road: the order opened, the device read,
@@ -1041,6 +1045,126 @@ TEST_P(ScaleTransfer, TqsToTransmitterWithAFullSelectionWritesItsCodes)
     TqsToTransmitterSelection({"a selection in full", 6, 2, 6, 22, 12, 3, nullptr, "6|2|6|22|12|3",
                                "6|2|6|22|12|3 \"VX75 ZEIGERANZEIGE\""});
     EXPECT_TRUE(TestSupport::SaveScreenshot(m_dlg.get(), QStringLiteral("TqsToTransmitterSelection")));
+}
+
+namespace
+{
+// The currents measured for this meter at the record's flows and at its rest point.
+QString ScaleTransferMeasured(int row)
+{
+    return row < kScaleRecordFlows.size() ? QString::number(4.05 + 16.0 * kScaleRecordFlows[row] / 100.0, 'f', 2)
+                                          : QStringLiteral("4.02");
+}
+// Another calibration, as a device linearised elsewhere holds it: 250 l/h at the same fractions,
+// with currents and marks of its own, from its rest point up (x percent, y percent, SKT).
+const std::vector<std::array<const char*, 3>> kScaleTransferOtherTable = {
+    {"0.0", "0.0", "2.0"},    {"10.0", "20.0", "9.0"},  {"20.0", "31.0", "18.0"}, {"30.0", "40.0", "27.0"},
+    {"40.0", "49.0", "36.0"}, {"50.0", "57.0", "45.0"}, {"60.0", "65.0", "54.0"}, {"70.0", "73.0", "63.0"},
+    {"80.0", "81.0", "72.0"}, {"90.0", "90.0", "81.0"}, {"100.0", "100.0", "90.0"}};
+} // namespace
+
+// A record whose table was measured for its meter and saved is loaded beside a device that holds
+// another calibration (250 l/h, its own currents and marks). The read after the link puts the
+// device's table on the pages; "Nein" to writing the record's data into the device; "Speichern"
+// asks whether the record takes the device's table, naming both: "Nein" keeps the record's
+// measured table, its calibration rows and its certificate as they were, while the pages go on
+// showing the device's. A second save with "Ja" stores the device's table as the record's.
+TEST_P(ScaleTransfer, ARecordLoadedBesideAnotherCalibrationKeepsItsMeasurementsThroughASave)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale([](CTqsData& document) {
+        // The table as it was written into this meter's transmitter and measured.
+        CTqsTransmitterData& values = document.m_Devices[0].Transmitter;
+        values.SetString(QStringLiteral("TavorDX.Linearization.FlowMax"), QStringLiteral("100"));
+        values.SetString(QStringLiteral("TavorDX.Linearization.FlowUnit"), QStringLiteral("138"));
+        for (int row = 0; row <= kScaleRecordFlows.size(); ++row)
+        {
+            const bool rest = row == kScaleRecordFlows.size();
+            values.SetString(QString::asprintf("TavorDX.Linearization.Q_%02d", row),
+                             rest ? QStringLiteral("0") : QString::number(kScaleRecordFlows[row]));
+            values.SetString(QString::asprintf("TavorDX.Linearization.SKT_%02d", row),
+                             rest ? kScaleRecordRestPointSkt : QString::number(kScaleRecordSkts[row]));
+            values.SetString(QString::asprintf("TavorDX.Linearization.I_%02d", row), ScaleTransferMeasured(row));
+        }
+    }));
+    ASSERT_NO_FATAL_FAILURE(Save());
+    // What the record holds: each mark's SKT and current, the rest point's last.
+    QStringList measured;
+    for (int row = 0; row <= kScaleRecordFlows.size(); ++row)
+        measured << QStringLiteral("%1|%2|%3")
+                        .arg(row)
+                        .arg(row < kScaleRecordSkts.size() ? QString::number(kScaleRecordSkts[row]) : kScaleRecordRestPointSkt,
+                             QString::number(ScaleTransferMeasured(row).toDouble()));
+    const auto calibration = [this](int revision) {
+        return Rows(QStringLiteral("SELECT DataNo, SktValue, IValue FROM tqs_calibration_data WHERE KOMN=? AND DeviceNo=0 AND "
+                                   "ScaleNo=0 AND CalibrationRevision=%1 ORDER BY DataNo")
+                        .arg(revision));
+    };
+    ASSERT_EQ(calibration(0), measured) << "the record as measured";
+    const auto storedTable = [this] {
+        CDynamicRecordSetOleDb rs;
+        QStringList rows;
+        EXPECT_TRUE(rs.Open(Session(),
+                            QStringLiteral("SELECT VariableName, VariableValue FROM tqs_transmitters_variables WHERE KOMN=? "
+                                           "AND (VariableName='TavorDX.Linearization.FlowMax' OR VariableName LIKE "
+                                           "'TavorDX.Linearization.I!_%' ESCAPE '!') ORDER BY VariableName"),
+                            {kScaleRecordKey.KOMN}));
+        while (rs.MoveNext())
+            if (const QString value = rs.GetString(2).trimmed(); !value.isEmpty())
+                rows << rs.GetString(1).trimmed().section(u'.', -1) + QLatin1Char('=') +
+                            QString::number(value.toDouble());
+        return rows;
+    };
+    const QStringList recordTable = storedTable();
+    ASSERT_EQ(recordTable.size(), kScaleRecordFlows.size() + 2) << recordTable.join(u' ').toStdString();
+    ASSERT_TRUE(recordTable.contains(QStringLiteral("FlowMax=100")));
+
+    // The device on the bench holds another calibration.
+    SetPercentTable(m_profile, kScaleTransferOtherTable);
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("250"));
+    m_simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    const std::string deviceTable = HeldTable(m_profile);
+    ASSERT_NO_FATAL_FAILURE(LoadInANewProgram());
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter(IDNO));
+    const CTqsTransmitterData& values = g_data->m_Devices[0].Transmitter;
+    ASSERT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.FlowMax")).toDouble(), 250.0) << "the pages show the device's";
+
+    // "Speichern": "Nein" to taking the device's table, "Ja" to overwriting the record.
+    TakeAsked();
+    Answerer().answers = {IDNO, IDYES};
+    Click(kScaleRecordSaveButton);
+    QStringList asked = TakeAsked();
+    const QStringList question = asked.filter(QStringLiteral("Der Transmitter hält eine andere Linearisierungstabelle"));
+    ASSERT_EQ(question.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(question[0].contains(QStringLiteral("Transmitter: Endwert 250, 11 gemessene Ströme\nDatensatz: Endwert 100, "
+                                                    "11 gemessene Ströme")))
+        << question[0].toStdString();
+    EXPECT_EQ(asked.filter(QStringLiteral("erfolgreich gespeichert")).size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_EQ(calibration(1), measured) << "the calibration rows keep the currents measured for this meter";
+    EXPECT_EQ(storedTable(), recordTable) << "the record's transmitter values keep its table";
+    EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.FlowMax")).toDouble(), 250.0) << "the pages still show the device's";
+    CTqsReport certificate;
+    certificate.FillFromData(g_data, QStringLiteral("de"), 1);
+    for (int row = 0; row <= kScaleRecordFlows.size(); ++row)
+        EXPECT_EQ(certificate.GetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(row + 1)).toDouble(),
+                  ScaleTransferMeasured(row).toDouble())
+            << "certificate row " << row + 1;
+    EXPECT_FALSE(App().HasUnsavedWork()) << "the record is as stored";
+    EXPECT_EQ(HeldTable(m_profile), deviceTable) << "nothing went to the device";
+
+    // "Ja" the second time: the record takes the device's table.
+    Answerer().answers = {IDYES, IDYES};
+    Click(kScaleRecordSaveButton);
+    asked = TakeAsked();
+    EXPECT_EQ(asked.filter(QStringLiteral("Der Transmitter hält eine andere Linearisierungstabelle")).size(), 1)
+        << asked.join(u'\n').toStdString();
+    EXPECT_EQ(asked.filter(QStringLiteral("erfolgreich gespeichert")).size(), 1) << asked.join(u'\n').toStdString();
+    const QStringList taken = storedTable();
+    EXPECT_TRUE(taken.contains(QStringLiteral("FlowMax=250"))) << taken.join(u' ').toStdString();
+    EXPECT_TRUE(taken.contains(QStringLiteral("I_00=20"))) << taken.join(u' ').toStdString();
+    Click(kScaleRecordSaveButton);
+    EXPECT_EQ(TakeAsked().filter(QStringLiteral("Der Transmitter hält eine andere Linearisierungstabelle")), QStringList())
+        << "the record holds the device's table now";
+    App().UnlockLoadedRecord();
 }
 
 // The exit while another page is shown and the module holds a started, unwritten table asks

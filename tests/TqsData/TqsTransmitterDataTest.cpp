@@ -154,3 +154,104 @@ TEST(TqsTransmitterData, RemoveEmptyGroupsKeepsGroupsWithAValue)
     EXPECT_EQ(3, t.GetSnapshot().size());
 }
 } // namespace
+
+namespace
+{
+// The record's measured table: end value, two rows and the rest point, and a value of the device's
+// configuration beside it.
+CTqsTransmitterData RecordWithItsTable()
+{
+    CTqsTransmitterData t;
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"TavorDX.Linearization.FlowMax", "300"},
+             {"TavorDX.Linearization.Q_00", "300"},
+             {"TavorDX.Linearization.I_00", "20.01"},
+             {"TavorDX.Linearization.Q_01", "150"},
+             {"TavorDX.Linearization.I_01", "12.02"},
+             {"TavorDX.Linearization.Q_02", "0"},
+             {"TavorDX.Linearization.I_02", "4.01"},
+             {"TavorDX.Linearization.ManufacturerLinDate", "01.02.2026"},
+             {"TavorDX.Device.SerialNo", "SN-1"}})
+        t.SetString(QLatin1String(name), QLatin1String(value));
+    t.TakeSnapshot();
+    return t;
+}
+
+QStringList Texts(const QList<TransmitterVariable>& variables)
+{
+    QStringList texts;
+    for (const TransmitterVariable& v : variables)
+        texts << v.name.section(u'.', -1) + QLatin1Char('=') + v.value;
+    return texts;
+}
+} // namespace
+
+// What a device read leaves, read whole: the pages (the current values) show the device's; the
+// record's measured table changes only where the record takes the device's table, whatever the
+// read sent in between (a page sends its raw rows before it turns them into flows and currents).
+TEST(TqsTransmitterData, ADeviceReadChangesTheRecordsTableOnlyWhenTheRecordTakesIt)
+{
+    const QStringList record = Texts(RecordWithItsTable().GetVariables());
+    const struct
+    {
+        const char* name;
+        // The read's values in the order they come.
+        std::vector<std::pair<const char*, const char*>> read;
+        // Whether the record's table is held apart afterwards.
+        bool holds;
+    } cases[] = {
+        {"the same table, written otherwise, with its rows passing through raw values",
+         {{"Q_00", "0.0"}, {"I_00", "4"}, {"Q_00", "300.0"}, {"I_00", "20.010"}, {"Q_02", "0.0"}, {"SerialNo", "SN-2"}},
+         false},
+        {"another calibration", {{"FlowMax", "250"}, {"Q_00", "250"}, {"I_00", "19.5"}, {"ManufacturerLinDate", "03.04.2025"}},
+         true},
+        {"a current the record does not have", {{"I_03", "7.7"}}, true},
+        {"only the device's date and serial number", {{"ManufacturerLinDate", "03.04.2025"}, {"SerialNo", "SN-2"}}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTqsTransmitterData t = RecordWithItsTable();
+        for (const auto& [name, value] : c.read)
+        {
+            const QString group = qstrcmp(name, "SerialNo") == 0 ? QStringLiteral("TavorDX.Device.")
+                                                                 : QStringLiteral("TavorDX.Linearization.");
+            t.SetDeviceValue(group + QLatin1String(name), QLatin1String(value));
+        }
+        EXPECT_EQ(t.HoldsDeviceTable(), c.holds);
+        for (const auto& [name, value] : c.read)
+            if (qstrcmp(name, "SerialNo") == 0 || qstrcmp(name, "ManufacturerLinDate") == 0)
+                EXPECT_TRUE(Texts(t.GetRecordVariables()).contains(QLatin1String(name) + QLatin1Char('=') + QLatin1String(value)))
+                    << name << ": the device's configuration is no measurement";
+        QStringList table;
+        for (const QString& text : Texts(t.GetRecordVariables()))
+            if (!text.startsWith(QLatin1String("SerialNo")) && !text.startsWith(QLatin1String("ManufacturerLinDate")))
+                table << text;
+        QStringList recordTable;
+        for (const QString& text : record)
+            if (!text.startsWith(QLatin1String("SerialNo")) && !text.startsWith(QLatin1String("ManufacturerLinDate")))
+                recordTable << text;
+        if (c.holds)
+        {
+            EXPECT_EQ(table, recordTable) << "the record keeps its table";
+            // The file and the snapshot are the record's; the pages keep the device's.
+            t.TakeSnapshot();
+            EXPECT_EQ(t.GetSnapshotValue(QStringLiteral("TavorDX.Linearization.I_00")), QStringLiteral("20.01"));
+            EXPECT_NE(Texts(t.GetVariables()), Texts(t.GetRecordVariables())) << "the pages show the device's";
+            TiXmlElement root("device");
+            t.WriteXml(&root, false);
+            CTqsTransmitterData read;
+            read.ReadXml(&root);
+            EXPECT_EQ(read.GetText(QStringLiteral("TavorDX.Linearization.I_00")), QStringLiteral("20.01"));
+            EXPECT_FALSE(t.HeldTableEdited());
+            // A value typed into the device's table is an edit of it; the record takes the table.
+            t.SetString(QStringLiteral("TavorDX.Linearization.I_01"), QStringLiteral("11.11"));
+            EXPECT_TRUE(t.HeldTableEdited());
+            t.TakeDeviceTable();
+            EXPECT_FALSE(t.HoldsDeviceTable());
+            EXPECT_EQ(t.GetRecordVariables(), t.GetVariables());
+        }
+        else
+            EXPECT_EQ(t.GetRecordVariables(), t.GetVariables()) << "nothing held apart";
+    }
+}

@@ -232,6 +232,13 @@ void CHartCommandHolder::NoteReadSuccess(std::initializer_list<int> numbers)
             m_readOk.insert(number);
 }
 
+void CHartCommandHolder::TakeDeviceValues()
+{
+    m_sendingDeviceValues = true;
+    UpdateAfterRead();
+    m_sendingDeviceValues = false;
+}
+
 void CHartCommandHolder::UpdateAfterRead()
 {
     m_logger.Trace("UpdateAfterRead");
@@ -426,6 +433,7 @@ void CHartCommandHolder::SaveToData(CTqsData*)
         return;
     }
     const UINT message = Platform::RegisterWindowMessage(QLatin1String(kSetElement));
+    const WPARAM origin = m_sendingDeviceValues ? CTqsTransmitterData::DeviceReadOrigin : 0;
     for (CHartControl* control : m_dataControls)
     {
         TransmitterVariable variable;
@@ -433,7 +441,7 @@ void CHartCommandHolder::SaveToData(CTqsData*)
         variable.value = control->NormalizeValue(control->GetGuiValue());
         variable.tqsid = control->GetTqsId();
         variable.type = TRANSMITTER_TYPE_STRING;
-        Platform::SendMessage(m_guiParent.data(), message, 0, reinterpret_cast<LPARAM>(&variable));
+        Platform::SendMessage(m_guiParent.data(), message, origin, reinterpret_cast<LPARAM>(&variable));
     }
 }
 

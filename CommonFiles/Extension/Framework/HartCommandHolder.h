@@ -71,6 +71,11 @@ public:
     virtual void ClearControlStatus();
     virtual CTqsData* GetTqsData() = 0;
 
+    // The page takes what the device answered to a read (UpdateAfterRead): every value the page
+    // sends to the document meanwhile goes as one the device gave
+    // (CTqsTransmitterData::DeviceReadOrigin).
+    void TakeDeviceValues();
+
     // Copies the definitions of both lists from the driver (a number it lacks keeps an empty copy
     // with number 0), then lets the page bind its fields and sets up the edits of write fields.
     void LoadCommands(CHartDriver* driver);
@@ -168,6 +173,8 @@ private:
     std::vector<CHartCommand*> m_writePointers;
     std::vector<CHartControl*> m_dataControls;
     QPointer<QObject> m_guiParent;
+    // Set while TakeDeviceValues runs.
+    bool m_sendingDeviceValues = false;
     CHartCommand m_timerCommands[2];
     int m_firstTimerCommand = -1;
     int m_secondTimerCommand = -1;

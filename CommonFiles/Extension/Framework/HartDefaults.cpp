@@ -136,7 +136,8 @@ std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double ma
     {
         QString text;
         bool calculated = true;
-        if (withFactor && factor == 0.0 && i <= m)
+        // No maximum (none calculated yet, or none in the transmitter's unit): no point either.
+        if ((maximum == 0.0 || (withFactor && factor == 0.0)) && i <= m)
             calculated = false;
         else if (i < m)
         {
@@ -363,63 +364,4 @@ void CHartDeviceModule::SendTypeCode(CNamedValueEmitter& sender, const QString& 
     else
         sender.Send(group, QStringLiteral("TypeCode"),
                     withIndicator ? TypeCodeText() : CatalogueText(QStringLiteral("Type"), selection.DeviceTypeId).trimmed());
-}
-
-namespace
-{
-// The same text, or the same number however it is written ("1" and "1.000000").
-bool SameValue(const QString& a, const QString& b)
-{
-    if (a.trimmed() == b.trimmed())
-        return true;
-    bool aNumber = false;
-    bool bNumber = false;
-    const double x = a.trimmed().toDouble(&aNumber);
-    const double y = b.trimmed().toDouble(&bNumber);
-    return aNumber && bNumber && x == y;
-}
-} // namespace
-
-QStringList CHartDeviceModule::NotCalculatedInWrite(const std::vector<CHartPage*>& pages, bool writesTable) const
-{
-    QStringList names;
-    if (m_notCalculated.empty() || !m_hostData || m_hostData->m_CurrentDevice != m_notCalculatedDevice)
-        return names;
-    const auto inWrite = [this](const CHartCommand* command) {
-        return std::find(m_commandList.begin(), m_commandList.end(), command) != m_commandList.end();
-    };
-    for (const NotCalculatedValue& value : m_notCalculated)
-    {
-        bool carried = false;
-        QString name;
-        for (CHartPage* page : pages)
-            for (int i = 0; i < page->GetWriteCount(); ++i)
-            {
-                const HartBindingList* bindings = page->GetWriteBindings(i);
-                if (!bindings || !inWrite(page->GetWriteCommand(i)))
-                    continue;
-                for (const HartControlBinding& binding : *bindings)
-                {
-                    CHartControl* control = binding.control;
-                    if (!control || control->GetDataKey() != value.key)
-                        continue;
-                    // A value the operator typed since is the operator's own.
-                    if (!SameValue(control->NormalizeValue(control->GetGuiValue()), control->NormalizeValue(value.held)))
-                        continue;
-                    carried = true;
-                    if (name.isEmpty())
-                        name = page->FieldName(value.key);
-                }
-            }
-        // A flow point of the table goes with every write of the table.
-        if (!carried && writesTable && value.key.contains(QLatin1String(".Linearization.Q_")))
-            carried = true;
-        if (!carried)
-            continue;
-        if (name.isEmpty())
-            name = value.key.section(QLatin1Char('.'), -1);
-        if (!names.contains(name))
-            names << name;
-    }
-    return names;
 }

@@ -103,9 +103,9 @@ std::vector<HartDefaultRow> PackScaleRows(const QList<double>& scaleValues, cons
 std::vector<HartDefaultRow> CurrentRows(int pointCount, const std::function<QString(int)>& value,
                                         int rows = HartDefaultRowCount);
 // The flow points: below the count each point (with a factor, point 0 is the maximum and the
-// others are divided by the factor, 5 significant digits), at the count "0", behind it empty. With
-// a factor of 0 (a maximum the transmitter's unit cannot take) no row up to the count is one the
-// calculation gave: not calculated.
+// others are divided by the factor, 5 significant digits), at the count "0", behind it empty.
+// Without a maximum (0: none calculated, or none the transmitter's unit can take, with a factor of
+// 0) no row up to the count is one the calculation gave: not calculated.
 std::vector<HartDefaultRow> FlowPointRows(const QList<double>& points, double maximum, bool withFactor, double factor,
                                           int rows = HartDefaultRowCount);
 

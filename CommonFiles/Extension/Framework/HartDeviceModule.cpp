@@ -662,12 +662,8 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
                 }
         return names;
     };
-    // The next write is held to what the calculation did not give (NotCalculatedInWrite).
-    m_notCalculated.clear();
-    m_notCalculatedDevice = m_hostData ? m_hostData->m_CurrentDevice : -1;
-    if (m_hostData && m_notCalculatedDevice >= 0 && m_notCalculatedDevice < m_hostData->m_Devices.size())
-        for (const QString& key : sender.GetNotCalculated())
-            m_notCalculated.push_back({key, m_hostData->m_Devices[m_notCalculatedDevice].Transmitter.GetText(key)});
+    // The next writes are held to what the calculation did not give (NotCalculatedInWrite).
+    NoteNotCalculated(sender);
     const HartTextIds& ids = GetHartTextIds();
     QStringList paragraphs;
     const auto tell = [&](const QStringList& keys, const char* reason, int textId) {
@@ -676,10 +672,13 @@ void CHartDeviceModule::TellNotTransferred(const CNamedValueEmitter& sender)
         m_moduleLogger.Warn("%s[%d] not transferred into the transmitter, %s: %s", TRACE_FILE, __LINE__, reason,
                             keys.join(QStringLiteral(", ")).toUtf8().constData());
         if (const QStringList names = pageNames(keys); !names.isEmpty())
-            paragraphs << FormatText(HartText(textId), {names.join(QStringLiteral(", "))});
+            paragraphs << FormatText(HartText(textId), {JoinFieldNames(names)});
     };
     tell(sender.GetWithheld(), "the record holds no choice for it", ids.notTransferred);
+    const qsizetype told = paragraphs.size();
     tell(sender.GetNotCalculated(), "the calculation gave no value for it", ids.notCalculated);
+    if (const QString reason = NotCalculatedReason(); paragraphs.size() > told && !reason.isEmpty())
+        paragraphs << reason;
     if (paragraphs.isEmpty() || (GetServices().unattended && GetServices().unattended()))
         return;
     QWidget* owner = nullptr;
@@ -719,6 +718,7 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
     int failures = ExecuteCommands(TRUE, TRUE, TRUE, &total, 0);
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
+    // What the device answered goes to the pages as the device's: the record keeps its own table.
     for (CHartPage* p : readPages)
         TakeDeviceValues(p);
     if (CHartPage* table = GetRolePage(HartPageRole::Linearization);
@@ -804,9 +804,11 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         {
             const HartTextIds& ids = GetHartTextIds();
             const auto* application = dynamic_cast<CTransmitterApp*>(m_application);
-            XMessageBox(application ? application->GetActiveWindow() : nullptr,
-                        FormatText(HartText(ids.notCalculatedWrite), {names.join(QStringLiteral(", "))}),
-                        HartText(ids.error), MB_OK | MB_ICONERROR);
+            QString text = FormatText(HartText(ids.notCalculatedWrite), {JoinFieldNames(names)});
+            if (const QString reason = NotCalculatedReason(); !reason.isEmpty())
+                text += QStringLiteral("\n\n") + reason;
+            XMessageBox(application ? application->GetActiveWindow() : nullptr, text, HartText(ids.error),
+                        MB_OK | MB_ICONERROR);
         }
         return FALSE;
     }
@@ -1463,8 +1465,9 @@ BOOL CHartDeviceModule::CloseOpenTable()
 
 void CHartDeviceModule::TakeDeviceValues(CHartPage* page)
 {
-    // The one door through which what a device gave reaches a page and, through it, the document.
-    page->UpdateAfterRead();
+    // The one door through which what a device gave reaches a page and, through it, the document
+    // (as the device's values: the record keeps its own measured table until the operator takes it).
+    page->TakeDeviceValues();
 }
 
 void CHartDeviceModule::ShowHeldTable()

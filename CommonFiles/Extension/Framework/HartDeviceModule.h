@@ -242,6 +242,12 @@ public:
     // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
     // write was cancelled, or, with nobody at the program, writes it to the trace log.
     void TellRunCancelled(bool reading, QWidget* owner);
+    // The values the last transfer held back belong to the record it came from: another record
+    // loaded, or a new one, ends them.
+    void ForgetNotCalculated();
+    // Field names as a note gives them: joined by commas, the rows of one table column as one
+    // range ("Q(soll) 1-11").
+    static QString JoinFieldNames(const QStringList& names);
 
 protected:
     // The transmitter access level of the logged-in user (0 without document).
@@ -290,11 +296,19 @@ protected:
     // After the defaults: what the sender withheld is logged, and the operator is told in a box
     // which values of the pages were not transferred and why (only logged in an unattended run).
     void TellNotTransferred(const CNamedValueEmitter& sender);
+    // After a transfer: the values the calculation gave none for, as the transfer left them on the
+    // pages, are held for the writes of this record that follow; a value the operator types into
+    // the field (whatever number) counts as chosen from then on.
+    void NoteNotCalculated(const CNamedValueEmitter& sender);
     // The values the calculation gave none for, as the transfer left them: the device's own, or
-    // what the record held. A write that would carry one of them unchanged (the operator typed no
-    // value of their own) would give the device a number nobody calculated: the fields' names,
-    // empty when the write carries none. writesTable: the write carries the linearisation table.
+    // what the record held. A write whose commands carry one of them unchanged and not typed by
+    // the operator (a field bound to a command, or one a page fills into a command itself) would
+    // give the device a number nobody calculated: the fields' names, empty when the write carries
+    // none. writesTable: the write carries the linearisation table.
     QStringList NotCalculatedInWrite(const std::vector<CHartPage*>& pages, bool writesTable) const;
+    // Why the calculation gave none and the operator's way on, where the record lacks its fluid's
+    // density (a paragraph of its own beside the values named); empty otherwise.
+    QString NotCalculatedReason() const;
     // The transmitter index of a catalogue id in an enumeration table of the plug-in (-1: none).
     int TableIndex(int tableId, int databaseId) const;
     // The descriptions of the document's device type and indicator in the program database, in
@@ -382,9 +396,15 @@ private:
     {
         QString key;
         QString held;
+        // The operator typed into its field since.
+        bool typed = false;
     };
     std::vector<NotCalculatedValue> m_notCalculated;
     int m_notCalculatedDevice = -1;
+    // The record they came from lacks its fluid's density (the reason for most of them).
+    bool m_notCalculatedWithoutDensity = false;
+    // Holds the connections to the fields of the values held (gone with it).
+    std::unique_ptr<QObject> m_notCalculatedWatch;
     // Ticks or clears the linearisation page's start box, where the family has one.
     void SetStartBox(bool started);
     // Command 220 with the unlock or the lock code.

@@ -292,6 +292,14 @@ QString CHartPage::FieldName(const QString& dataKey) const
         return QString();
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     cell.grid->getItemPosition(cell.index, &row, &column, &rowSpan, &columnSpan);
+    // A cell of a table: its column's heading and its row's label ("Q(soll) 3").
+    if (row > 0)
+        if (QLayoutItem* head = cell.grid->itemAtPosition(0, column))
+            if (auto* heading = qobject_cast<QLabel*>(head->widget()); heading && !HartPlainText(heading->text()).isEmpty())
+                for (int c = 0; c < cell.grid->columnCount(); ++c)
+                    if (QLayoutItem* item = cell.grid->itemAtPosition(row, c))
+                        if (auto* label = qobject_cast<QLabel*>(item->widget()); label && !HartPlainText(label->text()).isEmpty())
+                            return HartPlainText(heading->text()) + QLatin1Char(' ') + HartPlainText(label->text());
     QString name;
     for (int c = column - 1; c >= 0 && name.isEmpty(); --c)
         if (QLayoutItem* item = cell.grid->itemAtPosition(row, c))
@@ -442,6 +450,9 @@ BOOL CHartPage::RefuseUnreadWrite()
 
 LRESULT CHartPage::OnAfterDataLoaded(WPARAM, LPARAM)
 {
+    // What a transfer held back belonged to the record before.
+    if (m_module)
+        m_module->ForgetNotCalculated();
     ClearControlStatus();
     setData();
     return 0;
@@ -449,7 +460,21 @@ LRESULT CHartPage::OnAfterDataLoaded(WPARAM, LPARAM)
 
 LRESULT CHartPage::OnDataNew(WPARAM, LPARAM)
 {
+    if (m_module)
+        m_module->ForgetNotCalculated();
     ClearControlStatus();
     setData();
     return 0;
+}
+
+std::vector<CHartControl*> CHartPage::ControlsWrittenBy(const CHartCommand* command)
+{
+    std::vector<CHartControl*> controls;
+    for (int i = 0; i < GetWriteCount(); ++i)
+        if (command && GetWriteCommand(i) == command)
+            if (const HartBindingList* bindings = GetWriteBindings(i))
+                for (const HartControlBinding& binding : *bindings)
+                    if (binding.control)
+                        controls.push_back(binding.control);
+    return controls;
 }

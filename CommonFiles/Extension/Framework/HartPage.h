@@ -117,6 +117,11 @@ public:
     // about its part, once.
     virtual void ShowDeferredMessages() {}
 
+    // The controls whose values the command of this page's write carries: those bound to its
+    // fields; a page that fills a command itself names the controls it takes the values from.
+    // None for a command that is not the page's.
+    virtual std::vector<CHartControl*> ControlsWrittenBy(const CHartCommand* command);
+
     // Refuses a write that would carry values the device has not given since they were last
     // loaded: a box over the page that says to read the device first; FALSE, the write refused.
     BOOL RefuseUnreadWrite();

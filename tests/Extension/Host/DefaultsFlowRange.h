@@ -3,9 +3,12 @@
 // norm value carries the density and the conversion divides it out again; without a density that
 // conversion gives no number, so neither the range, its unit nor a flow point goes, and the note
 // names them. In the transmitter's own unit (l/h) no conversion is needed. A record without a flow
-// range (a maximum of 0) sends no range either: the device keeps its own.
+// range (a maximum of 0) sends no range either, nor a flow point of it: the device keeps its own.
+// The note names every field by its name; where the record lacks its density, it says so and how
+// to go on.
 #pragma once
 
+#include "DefaultsOrder.h"
 #include "ExtensionTestHost.h"
 #include "NormValues.h"
 #include "Prompt.h"
@@ -40,7 +43,7 @@ inline void ExpectTheFlowRangeInTheTransmittersUnit(CExtensionTestHost& host, co
         {100, 10, 0.001, normDensity, {"0.1", "138", "0.1", "0.08", "0.05", "0.01", "0"}},
         {100, 2, 1.0, 0.0, {"100", "138", "100", "80", "50", "10", "0"}},
         {100, 10, 0.001, 0.0, {none, none, none, none, none, none, none}},
-        {0, 2, 1.0, normDensity, {none, none, "100", "80", "50", "10", "0"}},
+        {0, 2, 1.0, normDensity, {none, none, none, none, none, none, none}},
     };
     const auto received = [&host, &model](const QString& name) { return host.Received(model + QLatin1Char('.') + name); };
     for (const auto& c : cases)
@@ -65,8 +68,13 @@ inline void ExpectTheFlowRangeInTheTransmittersUnit(CExtensionTestHost& host, co
         if (c.sent[0] == none)
         {
             ASSERT_EQ(notes.asked.size(), 1);
-            EXPECT_TRUE(notes.asked[0].text.contains(QStringLiteral("The calculation gave no value for these.")))
-                << notes.asked[0].text.toStdString();
+            const QString& note = notes.asked[0].text;
+            EXPECT_TRUE(note.contains(QStringLiteral("The calculation gave no value for these."))) << note.toStdString();
+            ExpectFieldsNamedByName(note);
+            for (const char* words : {"The record lacks the density of its fluid",
+                                      "Enter the density on the page \"Fluid\", calculate the record again and transfer "
+                                      "it once more with \"TQS -> Transmitter\"."})
+                EXPECT_EQ(note.contains(QLatin1String(words)), c.density <= 0) << words << " in " << note.toStdString();
         }
     }
 }

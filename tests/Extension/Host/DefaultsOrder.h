@@ -5,7 +5,9 @@
 #include "ExtensionTestHost.h"
 #include "TransmitterHartModule.h"
 
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +85,21 @@ inline void ExpectEveryValueTextUnder(const CExtensionTestHost& host, const QStr
         EXPECT_TRUE(value.name.startsWith(prefix)) << value.name.toStdString();
         EXPECT_EQ(value.type, TRANSMITTER_TYPE_STRING) << value.name.toStdString();
     }
+}
+
+// Every field a note of values not transferred, or a refused write, names: the list of each of its
+// paragraphs opening with "Nicht in den Transmitter übernommen: ", "Nicht geschrieben: " or their
+// English words. Each must be a name the operator finds on a page, never a bare number.
+inline void ExpectFieldsNamedByName(const QString& box)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^(?:Nicht in den Transmitter übernommen|Nicht geschrieben|Not transferred into the transmitter|"
+                       "Not written): (.+)\\.$"),
+        QRegularExpression::MultilineOption);
+    int lists = 0;
+    for (auto it = list.globalMatch(box); it.hasNext(); ++lists)
+        for (const QString& name : it.next().captured(1).split(QStringLiteral(", ")))
+            EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                << "field \"" << name.toStdString() << "\" in " << box.toStdString();
+    EXPECT_GT(lists, 0) << box.toStdString();
 }

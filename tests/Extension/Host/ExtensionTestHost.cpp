@@ -98,21 +98,19 @@ bool CExtensionTestHost::event(QEvent* event)
     if (auto* message = dynamic_cast<Platform::CMessageEvent*>(event);
         message && message->Message() == Platform::RegisterWindowMessage(QStringLiteral("HART_COMMAND_HOLDER_SET_ELEMENT")))
     {
-        message->result = OnSetElement(message->lParam);
+        message->result = OnSetElement(message->wParam, message->lParam);
         return true;
     }
     return QWidget::event(event);
 }
 
-LRESULT CExtensionTestHost::OnSetElement(LPARAM lParam)
+LRESULT CExtensionTestHost::OnSetElement(WPARAM wParam, LPARAM lParam)
 {
     const auto* variable = reinterpret_cast<const TransmitterVariable*>(lParam);
     const int device = m_data.m_CurrentDevice;
     if (!variable || device < 0 || device >= m_data.m_Devices.size())
         return 0;
-    CTqsTransmitterData& values = m_data.m_Devices[device].Transmitter;
-    values.SetString(variable->name, variable->value);
-    values.SetTqsId(variable->name, variable->tqsid);
+    m_data.m_Devices[device].Transmitter.StoreSentValue(*variable, static_cast<int>(wParam));
     ++m_valuesReceived;
     m_lastValue = *variable;
     m_received.push_back(*variable);

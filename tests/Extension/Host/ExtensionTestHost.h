@@ -61,7 +61,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    LRESULT OnSetElement(LPARAM lParam);
+    LRESULT OnSetElement(WPARAM wParam, LPARAM lParam);
 
     std::vector<Plugin> m_plugins;
 };

@@ -4,9 +4,13 @@
 // its segment coefficients, and the writes it refuses.
 #include "TavorBFixture.h"
 
+#include "DefaultsOrder.h"
 #include "DialogLayoutCheck.h"
 #include "HartDriver.h"
+#include "NormValues.h"
 #include "PageLinearization.h"
+#include "RecordingAnswerer.h"
+#include "TqsData.h"
 #include "TqsTransmitterData.h"
 #include "TraceLogCapture.h"
 #include "TransmitterHartModule.h"
@@ -464,4 +468,92 @@ TEST_F(TavorBLinearizationPage, ShowsTheDocumentsTableWithTheRestPointLast)
     ASSERT_TRUE(Linearization()->getData());
     EXPECT_EQ(Stored(key(QStringLiteral("I_10"))), QStringLiteral("4.1"));
     EXPECT_EQ(Stored(key(QStringLiteral("I_12"))), QString());
+}
+
+// A range the calculation did not give goes to the device neither half nor whole. The device holds
+// 100 (initial value 10) in its unit 19 and is started for recording; the order has no flow range
+// yet (its unit l/h), or 100 ml/h, a unit the TavorB lacks, with a density that has no norm value.
+// "TQS -> Transmitter" sends nothing of the range (end value, initial value, unit, flow points) and
+// names it, so the page keeps the device's range whole (no l/h beside the device's 100); the write
+// of the measured table, whose coefficients and range would carry that range, is refused before its
+// first command, and the device keeps its range. Both boxes name every field by its name; where the
+// record lacks its fluid's density, both say so and how to go on.
+TEST_F(TavorBLinearizationPage, ARangeTheCalculationDidNotGiveIsNeitherSentNorWritten)
+{
+    const struct
+    {
+        const char* name;
+        double maximum;
+        int unit;
+        double factor;
+        double normDensity;
+    } cases[] = {
+        {"an order without a flow range yet", 0, 2, 1.0, 0.9982},
+        {"100 ml/h without a norm density", 100, 10, 0.001, 0.0},
+    };
+    const auto expectDensityReason = [](const QString& text, bool withoutDensity) {
+        for (const char* words : {"Dem Datensatz fehlt die Dichte des Messstoffs",
+                                  "Geben Sie auf der Seite „Messstoff“ die Dichte ein, berechnen Sie den Datensatz neu "
+                                  "und übernehmen Sie ihn mit „TQS -> Transmitter“ erneut."})
+            EXPECT_EQ(text.contains(QString::fromUtf8(words)), withoutDensity) << words << " in " << text.toStdString();
+    };
+    const auto deviceRange = [this] {
+        QStringList range;
+        for (const char* field : {"Upper Flow Range", "Lower Flow Range", "Flow Unit Code", "Upper Flow Limit"})
+            range << simulator.ValueText(203, QLatin1String(field));
+        return range.join(u'|').toStdString();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetDevice(0, 0);
+        const std::string before = deviceRange();
+        CTqsData& data = host->m_data;
+        PrepareDefaultsOrder(data, {{5, 5, 0, 0, 0}, QStringLiteral("Wasser"), PhysicalValueOf(c.maximum, c.unit),
+                                    {100, 80, 50, 10}});
+        data.m_CurrentDevice = 0;
+        CalculationData& calculation = data.m_Calculations[0];
+        calculation.Substance[0].Density.NormValue = c.normDensity;
+        FlowData& flow = calculation.Flow[0];
+        flow.MaxFlow.ConversionFactor = c.factor;
+        flow.MaxFlow.NormValue = GetFlowNormValue(&flow, &calculation.Substance[0]);
+        calculation.Results.ScaleType = 1;
+        CreateModule(2);
+        ASSERT_TRUE(module->ReadAll(Linearization()));
+        ASSERT_TRUE(StartBox()->isChecked());
+
+        TestSupport::RecordingAnswerer boxes;
+        Platform::CPromptAnswererScope scope(&boxes);
+        ASSERT_TRUE(LoadDefaultsAfresh(*host, *module));
+        for (const char* key : {"FlowMax", "FlowMin", "FlowUnit", "Q_00", "Q_03"})
+            EXPECT_EQ(host->Received(QStringLiteral("TavorB.Linearization.") + QLatin1String(key)), QStringLiteral("<none>"))
+                << key;
+        ASSERT_EQ(boxes.asked.size(), 1);
+        for (const char* field : {"Endwert", "Anfangswert", "Einheit", "Q(soll) 1-4"})
+            EXPECT_TRUE(boxes.asked[0].text.contains(QLatin1String(field))) << field << " in " << boxes.asked[0].text.toStdString();
+        ExpectFieldsNamedByName(boxes.asked[0].text);
+        expectDensityReason(boxes.asked[0].text, c.normDensity <= 0);
+        EXPECT_EQ(Cell(Ids::IDC_END_VALUE, 0).toDouble(), 100.0);
+        EXPECT_EQ(Combo(Ids::IDC_END_UNIT)->currentData().toInt(), 19) << "the device's range stays whole";
+
+        // The operator measures the table of the device's set points and writes it.
+        for (int row = 0; row < 10; ++row)
+        {
+            SetCell(Ids::IDC_SKT_FIRST, row, QString::number(95 - 10 * row));
+            SetCell(Ids::IDC_CURRENT_FIRST, row, QString::asprintf("%.2f", 20.0 - 1.6 * row - 0.1));
+        }
+        SetCell(Ids::IDC_SKT_FIRST, 12, QStringLiteral("0"));
+        SetCell(Ids::IDC_CURRENT_FIRST, 12, QStringLiteral("4.10"));
+        boxes.asked.clear();
+        profile.ClearEvents();
+        EXPECT_FALSE(module->WriteAll(Linearization()));
+        EXPECT_TRUE(profile.Events().empty()) << "nothing went to the device";
+        ASSERT_EQ(boxes.asked.size(), 1);
+        EXPECT_TRUE(boxes.asked[0].text.startsWith(QStringLiteral("Nicht geschrieben: "))) << boxes.asked[0].text.toStdString();
+        EXPECT_TRUE(boxes.asked[0].text.contains(QStringLiteral("Endwert"))) << boxes.asked[0].text.toStdString();
+        ExpectFieldsNamedByName(boxes.asked[0].text);
+        expectDensityReason(boxes.asked[0].text, c.normDensity <= 0);
+        EXPECT_EQ(deviceRange(), before);
+        DestroyModule();
+    }
 }
