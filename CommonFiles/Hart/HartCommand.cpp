@@ -125,6 +125,7 @@ void CHartCommand::CopyFrom(const CHartCommand& src)
     m_checkAfterSuccess = src.m_checkAfterSuccess;
     m_mergeable = src.m_mergeable;
     m_protectionRole = src.m_protectionRole;
+    m_lineOutcome = src.m_lineOutcome;
     sendaftersuccess = src.sendaftersuccess;
     updateidfield = src.updateidfield;
     updatepollingaddressfield = src.updatepollingaddressfield;

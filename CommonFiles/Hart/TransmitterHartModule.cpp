@@ -186,6 +186,7 @@ void CTransmitterHartModule::CopyBackMergedResults()
             original->CopyFieldValues(m_mergedCopies[i].get(), FALSE, FALSE, FALSE);
             original->ClearErrors();
             original->AddError(m_mergedCopies[i]->GetErrorText(), m_mergedCopies[i]->HasError());
+            original->m_lineOutcome = m_mergedCopies[i]->m_lineOutcome;
         }
 }
 
@@ -295,7 +296,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             break;
         }
         CHartCommand* command = run[i];
-        const BYTE role = command ? command->m_protectionRole : HART_PROTECTION_NONE;
+        const BYTE role = command ? command->m_protectionRole : BYTE(HART_PROTECTION_NONE);
         // A restore closes what its unlock opened, whatever became of the commands between them.
         if (previousSucceeded || (command && command->executeifpreviousfailed) || role == HART_PROTECTION_RESTORE)
         {

@@ -747,10 +747,11 @@ TEST_F(TavorDXLinearizationPages, ResettingTheLinearizationWaitsThenRelocksAndRe
 // class 2, 228 with its wait, 166 back to the user's class. Whatever stops the run once the unlock
 // went out (the progress window's cancel before the reset or in the wait after it, the program's
 // end in that wait), the device is back at the user's class at once; the box says what the
-// device took, and a reset that went through is read back, so the pages show the device's table.
+// device took, and a reset that went through is read back, so the pages show the device's table;
+// a reset whose answer was lost may have gone through: the box says that it is not known, and
+// the device's table is read back.
 TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersClassAndSaysWhatItTook)
 {
-    // In this order, so that the page shows a table until the reset the operator sees through.
     const struct
     {
         const char* name;
@@ -759,6 +760,8 @@ TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersCl
         bool german;
         bool resetTaken; // what the device holds afterwards: its table reset
         QString told;
+        // The reset's first answer is lost (the device takes the reset, its answer comes garbled).
+        std::optional<CHartSimulator::Fault> lost = std::nullopt;
     } cases[] = {
         {"cancel after the unlock", 166, true, false, false,
          QStringLiteral("The write was cancelled.\nNot all changed values were sent to the device.")},
@@ -766,6 +769,10 @@ TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersCl
         {"cancel in the wait after the reset", 228, true, true, true,
          QStringLiteral("Die Linearisierung wurde zurückgesetzt: Der Abbruch kam erst, nachdem das Gerät das "
                         "Zurücksetzen angenommen hatte.\nDie Tabelle des Geräts wird neu gelesen.")},
+        {"cancel while the answer of the reset is lost", 228, true, true, true,
+         QStringLiteral("Es ist nicht bekannt, ob die Linearisierung zurückgesetzt wurde: Das Gerät hat den Befehl zum "
+                        "Zurücksetzen bekommen, seine Antwort kam aber nicht an.\nDie Tabelle des Geräts wird neu gelesen."),
+         CHartSimulator::Fault::BadChecksum},
     };
     SetDeviceTable({{"0", "0", "0"}, {"100", "100", "100"}}, "100");
     // The linearisation and factory pages alone: what the reset reads back.
@@ -781,29 +788,33 @@ TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersCl
     ASSERT_TRUE(module->PrepareProtectionCommand(1, userClass));
     ASSERT_TRUE(module->ExecuteCommand(&userClass, 1));
     ASSERT_EQ(profile.UnlockedLevel(), 1);
-    // The page shows the table the device holds (the read that put it there is not this test's).
-    Linearization()->m_q[0]->SetGuiValue(QStringLiteral("100.0"));
     port->m_cancelUsers = host->m_data.m_UserName;
     App().SetLanguage(QStringLiteral("en"));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string before = HeldTable(profile);
-        ASSERT_EQ(Linearization()->m_q[0]->GetGuiValue(), QStringLiteral("100.0"));
+        // The page shows the table the device holds (the read that put it there is not this test's).
+        Linearization()->m_q[0]->SetGuiValue(QStringLiteral("100.0"));
         std::atomic<bool> received{false};
         const int stopAfter = c.stopAfter;
         CHartDeviceModule* running = module.get();
         const bool cancel = c.cancel;
-        simulator.SetRequestObserver([&received, stopAfter, running, cancel](int number) {
+        const std::optional<CHartSimulator::Fault> lost = c.lost;
+        CHartSimulator* device = &simulator;
+        simulator.SetRequestObserver([&received, stopAfter, running, cancel, lost, device](int number) {
+            // The unlock is answered; the reset's first try, which follows it, loses its answer.
+            if (lost && number == 166 && !received)
+                device->InjectFault(*lost);
             if (number != stopAfter || received.exchange(true))
                 return;
             if (!cancel)
                 running->StopRuns();
         });
         // The operator's hand on "Abbrechen" once the device has the request, before its answer
-        // (the unlock's answer leaves a moment for it); once, for the read after a reset has a
+        // (a turnaround of 40 ms leaves a moment for it); once, for the read after a reset has a
         // window of its own.
-        if (stopAfter == 166)
+        if (stopAfter == 166 || c.lost)
             simulator.SetTurnaroundMs(40);
         QTimer hand;
         hand.setInterval(1);
@@ -848,8 +859,8 @@ TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersCl
         for (const Platform::PromptRequest& request : std::as_const(answers.asked))
             told << request.text;
         EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
-        // The pages show what the device holds: a reset the operator saw through is read back
-        // (the program's end reads nothing more).
+        // The pages show what the device holds: a reset the operator saw through, or one whose
+        // answer was lost, is read back (the program's end reads nothing more).
         EXPECT_EQ(Linearization()->m_q[0]->GetGuiValue(), c.cancel && c.resetTaken ? QString() : QStringLiteral("100.0"));
         // The next case's device holds the table again.
         SetDeviceTable({{"0", "0", "0"}, {"100", "100", "100"}}, "100");

@@ -477,6 +477,15 @@ void CPageFactory::OnBnClickedResetLinearization()
         return;
     // Whether the device took the reset: answered, and not skipped after a refused unlock.
     const bool taken = failures >= 0 && !reset.HasError() && !(opened && opened->HasError());
+    // A reset that went to the line and whose answer never came (lost, or a cancel before a
+    // further try) may have gone through: that is said, and the pages read what the device holds.
+    if (!taken && reset.m_lineOutcome == HART_LINE_UNANSWERED)
+    {
+        XMessageBox(this, HartText(GetHartTextIds().resetUnknown), HartText(GetHartTextIds().info),
+                    MB_OK | MB_ICONWARNING);
+        m_module->ReadAll(this);
+        return;
+    }
     if (!taken)
     {
         if (m_module->WasRunCancelled())
