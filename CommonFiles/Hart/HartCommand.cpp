@@ -99,6 +99,7 @@ void CHartCommand::Reset()
     extrawait = 0;
     m_checkAfterSuccess = 0;
     m_mergeable = 0;
+    m_protectionRole = HART_PROTECTION_NONE;
     sendaftersuccess = -1;
     updateidfield.clear();
     updatepollingaddressfield.clear();
@@ -123,6 +124,8 @@ void CHartCommand::CopyFrom(const CHartCommand& src)
     extrawait = src.extrawait;
     m_checkAfterSuccess = src.m_checkAfterSuccess;
     m_mergeable = src.m_mergeable;
+    m_protectionRole = src.m_protectionRole;
+    m_lineOutcome = src.m_lineOutcome;
     sendaftersuccess = src.sendaftersuccess;
     updateidfield = src.updateidfield;
     updatepollingaddressfield = src.updatepollingaddressfield;

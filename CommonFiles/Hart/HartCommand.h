@@ -32,6 +32,26 @@ enum HartFieldType : BYTE
     HART_FIELD_DYNAMIC = 12
 };
 
+// What a command does to the device's write protection within a command run: it opens the device
+// above the user's access class for the commands after it (an unlock), or sets it back to the
+// user's class (a restore). A run that sent an unlock sends a restore after it whatever stops the run.
+enum HartProtectionRole : BYTE
+{
+    HART_PROTECTION_NONE = 0,
+    HART_PROTECTION_UNLOCK = 1,
+    HART_PROTECTION_RESTORE = 2
+};
+
+// What the last send of a command came to on the line: no request of it went out, a request went
+// out and no answer to it was read (the device may have taken it or not), or the device answered
+// (whatever it said).
+enum HartLineOutcome : BYTE
+{
+    HART_LINE_NOT_SENT = 0,
+    HART_LINE_UNANSWERED = 1,
+    HART_LINE_ANSWERED = 2
+};
+
 enum HartResponseLevel : BYTE
 {
     HART_RESPONSE_SUCCESS = 1,
@@ -166,6 +186,9 @@ public:
     int extrawait = 0;
     int m_checkAfterSuccess = 0;
     int m_mergeable = 0;
+    BYTE m_protectionRole = HART_PROTECTION_NONE;
+    // Set by the driver on each send (HartLineOutcome).
+    BYTE m_lineOutcome = HART_LINE_NOT_SENT;
     int sendaftersuccess = -1;
     QString updateidfield;
     QString updatepollingaddressfield;

@@ -165,6 +165,8 @@ void CHartDriver::ReportStoppedWork(CHartCommand* command, int try_)
 
 BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollingAddress, int tries)
 {
+    if (command)
+        command->m_lineOutcome = HART_LINE_NOT_SENT;
     if (RefuseStoppedWork(command))
         return FALSE;
     BOOL result = FALSE;
@@ -275,6 +277,10 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int written = WriteFrame(length);
+    // A request that left, or part of it, may have reached the device: taken or not, only its
+    // answer would tell.
+    if (written > 0)
+        command->m_lineOutcome = HART_LINE_UNANSWERED;
     if (m_workStopped)
     {
         ReportStoppedWork(command, t);
@@ -321,6 +327,8 @@ BOOL CHartDriver::RunTry(CHartCommand* command, BOOL shortFrame, int pollingAddr
         return FALSE;
     }
     const int dataLength = ReadAnswer(command);
+    if (dataLength >= 0)
+        command->m_lineOutcome = HART_LINE_ANSWERED;
     if (dataLength < 0)
     {
         AddAndLog(command, GetMessageText(QStringLiteral("ERROR_READ_NO_DATA")));

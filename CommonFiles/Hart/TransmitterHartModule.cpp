@@ -123,8 +123,9 @@ void CTransmitterHartModule::BuildOptimisedList()
         return;
     }
     std::vector<CHartCommand*> rest;
+    // A protection command is never merged: it stands between the commands it opens the device for.
     for (CHartCommand* c : work)
-        (c->m_mergeable ? rest : m_optimisedList).push_back(c);
+        (c->m_mergeable && c->m_protectionRole == HART_PROTECTION_NONE ? rest : m_optimisedList).push_back(c);
     work.swap(rest);
 
     CHartCommand definition;
@@ -185,6 +186,7 @@ void CTransmitterHartModule::CopyBackMergedResults()
             original->CopyFieldValues(m_mergedCopies[i].get(), FALSE, FALSE, FALSE);
             original->ClearErrors();
             original->AddError(m_mergedCopies[i]->GetErrorText(), m_mergedCopies[i]->HasError());
+            original->m_lineOutcome = m_mergedCopies[i]->m_lineOutcome;
         }
 }
 
@@ -276,8 +278,13 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     bool previousSucceeded = true;
     bool cancelled = false;
     bool stopped = false;
+    // A command that failed with m_stopRunOnFailure ended the run: it went out, the rest did not.
+    bool failedToStop = false;
     int failures = 0;
     int i = 0;
+    // The last unlock the run sent with no restore taken by the device since: the device may stand
+    // open above the user's class (-1: none).
+    int openedBy = -1;
     for (; i < n && !cancelled && !stopped; ++i)
     {
         // The run stops before its next command when the program asks for it.
@@ -289,9 +296,16 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
             break;
         }
         CHartCommand* command = run[i];
-        if (previousSucceeded || (command && command->executeifpreviousfailed))
+        const BYTE role = command ? command->m_protectionRole : BYTE(HART_PROTECTION_NONE);
+        // A restore closes what its unlock opened, whatever became of the commands between them.
+        if (previousSucceeded || (command && command->executeifpreviousfailed) || role == HART_PROTECTION_RESTORE)
         {
+            // An unlock that left for the line may have been taken, answered or not.
+            if (role == HART_PROTECTION_UNLOCK)
+                openedBy = i;
             const BOOL ok = ExecuteCommand(command, tries);
+            if (ok && role == HART_PROTECTION_RESTORE)
+                openedBy = -1;
             // A command that a stop kept from the line, or from its further tries or its
             // follow-up, did not go through whole: the run ends as cancelled, with it.
             if (!ok && command && WasStopped(*command))
@@ -330,6 +344,7 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
                 if (command && command->m_stopRunOnFailure)
                 {
                     cancelled = true;
+                    failedToStop = true;
                     break;
                 }
                 ++failures;
@@ -362,24 +377,47 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
                    static_cast<int>(elapsed), n > 0 ? static_cast<double>(elapsed) / n : 0.0);
     if (progress)
         progress->Close();
-    // What a cancel left unsent was not read: it counts as read by nobody, whatever its value
-    // area still holds from an earlier answer.
-    if (m_runCancelled)
-        for (int k = i; k < n; ++k)
+    // What a run that ended early (a cancel, a stop, a failed command that ends the run, a table
+    // check that stopped it) left unsent did not reach the device and was not read: it counts as
+    // sent and read by nobody, whatever its value area and errors still hold from an earlier run.
+    const int firstUnsent = failedToStop ? i + 1 : i;
+    if (cancelled || stopped)
+        for (int k = firstUnsent; k < n; ++k)
             if (CHartCommand* command = run[k])
             {
                 command->ClearErrors();
                 command->AddError(m_driver->GetMessageText(QStringLiteral("ERROR_CANCELLED")), TRUE);
             }
+    if (cancelled)
+        failures += n - i;
+    else if (stopped)
+        failures = -1;
+    // An unlock is followed by its restore whatever stopped the run; a restore the device did not
+    // take in the run gets one more request. The run's first restore after the unlock goes.
+    if (openedBy >= 0)
+    {
+        const auto restore = std::find_if(run.begin() + openedBy + 1, run.end(), [](const CHartCommand* c) {
+            return c && c->m_protectionRole == HART_PROTECTION_RESTORE;
+        });
+        if (restore == run.end())
+            m_logger.Error("%s[%d] command %d opened the device and the run holds no restore after it", TRACE_FILE,
+                           __LINE__, run[openedBy] ? run[openedBy]->number : -1);
+        else
+        {
+            const CPassStops restoring(*this);
+            const BOOL taken = ExecuteCommand(*restore, tries);
+            // Counted as unsent or failed above, it went after all (a run that a table check
+            // stopped stays -1).
+            if (taken && failures > 0)
+                --failures;
+            NoteRestoreAfterCut(**restore, taken);
+        }
+    }
     if (optimise)
     {
         CopyBackMergedResults();
         ReleaseMergedCopies();
     }
-    if (cancelled)
-        failures += n - i;
-    else if (stopped)
-        failures = -1;
     if (total)
         *total = n;
     if (m_services.busy)
@@ -387,6 +425,17 @@ int CTransmitterHartModule::ExecuteCommands(BOOL showProgress, BOOL optimise, BO
     if (resume)
         m_driver->SuspendTimer(FALSE, __LINE__, TRACE_FILE);
     return failures;
+}
+
+void CTransmitterHartModule::NoteRestoreAfterCut(CHartCommand& restore, BOOL taken)
+{
+    if (taken)
+        m_logger.Info("%s[%d] the device's protection restored after the run (command %d)", TRACE_FILE, __LINE__,
+                      restore.number);
+    else
+        m_logger.Error("%s[%d] the device did not take the restore of its protection after the run (command %d: %s): "
+                       "it may be left open",
+                       TRACE_FILE, __LINE__, restore.number, qUtf8Printable(restore.GetErrorText()));
 }
 
 BOOL CTransmitterHartModule::ExecuteCommand(CHartCommand* command, int tries)

@@ -155,10 +155,15 @@ public:
     void SetServices(HartModuleServices services) { m_services = std::move(services); }
     const HartModuleServices& GetServices() const { return m_services; }
 
+    // Runs the command list. Whatever ends it early (a cancel, a stop, a failed command with
+    // m_stopRunOnFailure, a table check that fails), each command it did not send carries the
+    // error "ERROR_CANCELLED", and an unlock it sent (HART_PROTECTION_UNLOCK) is followed by the
+    // run's restore after it (HART_PROTECTION_RESTORE), past every stop.
     int ExecuteCommands(BOOL showProgress, BOOL optimise, BOOL reading, int* total, int tries);
     // TRUE when the last run of ExecuteCommands was broken off by a cancel (the operator's in its
     // progress window, or the program's), not by a failure: the commands it did not send count as
-    // failed in its result, but none of them failed.
+    // failed in its result, but none of them failed. A cancel that left nothing unsent but the
+    // restore of an unlock, which went all the same, leaves a run with no failure.
     BOOL WasRunCancelled() const { return m_runCancelled ? TRUE : FALSE; }
     // The program ends: a command run in progress stops before its next request (as a cancel
     // stops it), and nothing more of the module goes out until AllowRuns, which lets the closing
@@ -202,6 +207,10 @@ public:
     std::vector<CHartCommand*> m_commandList;
 
 protected:
+    // After a run that ended with the device perhaps open above the user's class: the run's
+    // restore was sent once more, and the device took it or not. Logs it; a module tells the
+    // operator where the device was left open.
+    virtual void NoteRestoreAfterCut(CHartCommand& restore, BOOL taken);
     // Work that passes every stop while it lives (PassesStops); scopes nest.
     class CPassStops
     {

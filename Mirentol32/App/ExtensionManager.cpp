@@ -6,11 +6,12 @@
 
 #include "TraceLog.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -19,6 +20,17 @@ namespace
 const char* const kExtensionsFolder = "Extensions/";
 const char* const kDebugMarker = "DEBUG";
 } // namespace
+
+QStringList CExtensionManager::SortedLibraryNames(QStringList names)
+{
+    // Letter case does not count: the names are compared in upper case, code by code (so "_" comes
+    // after the letters); names equal but for their case keep a fixed order by their own codes.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = a.toUpper().compare(b.toUpper(), Qt::CaseSensitive);
+        return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return names;
+}
 
 CExtensionManager::CExtensionManager() = default;
 
@@ -33,13 +45,11 @@ int CExtensionManager::Load(const QString& requestedFolder)
     const QString language = app ? app->GetLanguage() : QString();
     const int editionFlag = app ? app->m_bPartnerEdition : 0;
 
-    // The names in the order the file system lists them.
-    QDirIterator it(folder, {QStringLiteral("*.so")}, QDir::Files | QDir::Hidden);
-    while (it.hasNext())
+    const QStringList names = SortedLibraryNames(QDir(folder).entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Hidden, QDir::Unsorted));
+    for (const QString& name : names)
     {
-        it.next();
         ExtensionEntry entry;
-        entry.strPath = folder + it.fileName();
+        entry.strPath = folder + name;
         entry.hModule = ::dlopen(QFile::encodeName(entry.strPath).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!entry.hModule)
             continue;

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class CTransmitterExtension;
 
@@ -28,7 +29,9 @@ public:
     CExtensionManager& operator=(const CExtensionManager&) = delete;
 
     // Releases what is listed, then loads every "*.so" of the folder (ending with "/"; empty: the
-    // program folder's "Extensions/") in the order the file system lists them. A file that is no
+    // program folder's "Extensions/") in the order of SortedLibraryNames, so that the automatic
+    // detection, which tries the plug-ins in their listed order, takes the same plug-in for a device
+    // on every machine whatever order the file system keeps the folder in. A file that is no
     // library, has no CreateExtension or whose factory gives no object is skipped without a word.
     // The number of plug-ins listed.
     int Load(const QString& folder);
@@ -41,6 +44,10 @@ public:
     ExtensionEntry FindByType(const QString& deviceType) const;
 
     const QList<ExtensionEntry>& GetEntries() const { return m_entries; }
+
+    // The plug-ins' file names in the order they are loaded and tried: by name without regard to
+    // letter case.
+    static QStringList SortedLibraryNames(QStringList names);
 
 private:
     QList<ExtensionEntry> m_entries;

@@ -30,7 +30,7 @@ enum PageTransmitterRecordTableText
 // A table as the question names it: its upper range value and how many currents it holds.
 QString RecordTableSummary(const QList<TransmitterVariable>& variables)
 {
-    const auto row = LinearizationSeries::TableRowsOf(variables);
+    const auto row = LinearizationSeries::TableOf(variables, QString(), true).Rows();
     int currents = 0;
     for (int k = 0; k < 100; ++k)
         if (LinearizationSeries::IsRecordedCurrent(row(LinearizationSeries::TableRowName("I", k))))

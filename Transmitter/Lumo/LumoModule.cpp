@@ -21,6 +21,8 @@ HartModuleProfile CLumoModule::Profile()
     profile.readsIoModule = false;
     profile.readsUnitSystem = false;
     profile.startsLinearization = false;
+    // The linearisation page's start box shows the device's open table; a closing clears it.
+    profile.linearizationStartedId = CPageLinearization::IDC_START;
     // Logins 1 and 2 read the factory page, whose identifier and statistics need class 2.
     profile.readsAboveAccessClass = true;
     profile.tableStatusField = QStringLiteral("StatusByte 1");

@@ -70,6 +70,8 @@ HartModuleProfile CTavorBXModule::Profile()
     profile.tableStatusKeys = HartModuleProfile::ShortTableStatusKeys();
     profile.unlock = HartUnlockKind::ProtectionClass;
     profile.startsLinearization = false;
+    // The linearisation page's start box shows the device's open table; a closing clears it.
+    profile.linearizationStartedId = CPageLinearization::IDC_START;
     profile.pages = {
         HartPageEntry::Make<CPageDevice>(HartPageRole::Device, 0, DeviceProfile()),
         HartPageEntry::Make<CPageProcessConditions>(HartPageRole::ProcessConditions, 0, ProcessProfile()),

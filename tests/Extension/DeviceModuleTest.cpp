@@ -843,6 +843,73 @@ TEST_F(DeviceModule, ACancelledWriteProtectsTheDeviceAgainAtTheUsersClass)
     EXPECT_EQ(asked, QStringList{QStringLiteral("The write was cancelled.\nNot all changed values were sent to the device.")});
 }
 
+// A run that opened the device above the user's class and is then ended by a failed command that
+// stops the run sends the restore all the same, and what it did not send carries no answer of an
+// earlier run; a restore the device does not take is told to the operator.
+TEST_F(DeviceModule, ARunEndedByAFailureAfterItsUnlockRestoresTheUsersClass)
+{
+    const QString notTaken = QStringLiteral("The transmitter did not take its protection (Access Restricted).\n"
+                                            "It may be left unprotected: its protected values can be changed.");
+    const struct
+    {
+        const char* name;
+        bool restoreRefused;
+        int heldLevel;
+        QStringList told;
+    } cases[] = {
+        {"the device takes the restore", false, 1, {}},
+        {"the device refuses the restore", true, 2, {notTaken}},
+    };
+    CreateModule(2);
+    App().SetLanguage(QStringLiteral("en"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+        ASSERT_TRUE(module->InitHart(port.get()));
+        ASSERT_EQ(profile.UnlockedLevel(), 1);
+        // The production order needs class 2; the device refuses it (local control) and the
+        // failure ends the run. A later command of the run was answered in an earlier one.
+        CHartCommand order, later;
+        ASSERT_TRUE(module->GetDriver()->GetCommand(150, order));
+        order.SetValueText(QStringLiteral("Production Order"), QStringLiteral("PA-1234"));
+        order.m_stopRunOnFailure = 1;
+        ASSERT_TRUE(module->GetDriver()->GetCommand(13, later));
+        ASSERT_TRUE(module->ExecuteCommand(&later, 1));
+        later.executionpriority = -1000;
+        std::vector<CHartCommand*> list{&order, &later};
+        ASSERT_TRUE(module->AddProtectionCommands(2, 150, list));
+        simulator.SetResponseCode(150, 6);
+        if (c.restoreRefused)
+        {
+            CTavorDXSimulatorProfile::ProtectionCode refused = codes[0];
+            refused.password ^= 0x5A5A5A5Au;
+            profile.SetProtectionCodes(refused, codes[1], codes[2]);
+        }
+        profile.ClearEvents();
+        Platform::CDefaultButtonAnswerer answers;
+        int failures = 0;
+        {
+            Platform::CPromptAnswererScope scope(&answers);
+            module->m_commandList = list;
+            failures = module->ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0);
+            module->m_commandList.clear();
+        }
+        simulator.SetResponseCode(150, 0);
+        EXPECT_EQ(profile.UnlockedLevel(), c.heldLevel);
+        // The order and the command after it did not go through; the restore did where taken.
+        EXPECT_EQ(failures, c.restoreRefused ? 3 : 2);
+        EXPECT_FALSE(profile.EventsOf(166).empty());
+        EXPECT_TRUE(profile.EventsOf(13).empty());
+        EXPECT_TRUE(later.HasError()) << "an unsent command keeps the answer of an earlier run";
+        QStringList told;
+        for (const Platform::PromptRequest& request : std::as_const(answers.asked))
+            told << request.text;
+        EXPECT_EQ(told, c.told);
+    }
+    profile.SetProtectionCodes(codes[0], codes[1], codes[2]);
+}
+
 TEST_F(DeviceModule, ProtectionCodesStayOutOfTheLogs)
 {
     CreateModule(3);

@@ -14,9 +14,11 @@
 #include "PageDebug.h"
 #include "PageFactory.h"
 #include "PageLinearization.h"
+#include "ProgressDialog.h"
 #include "Prompt.h"
 #include "SimulatedPercentTable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -740,6 +743,130 @@ TEST_F(TavorDXLinearizationPages, ResettingTheLinearizationWaitsThenRelocksAndRe
         sent.erase(std::find(sent.begin(), sent.end(), 144), sent.end());
         EXPECT_EQ(sent, c.sent);
         EXPECT_TRUE(Linearization()->m_q[0]->GetGuiValue().isEmpty());
+    }
+}
+
+// A level-2 operator's reset of the linearisation on the factory page: 166 opening the device to
+// class 2, 228 with its wait, 166 back to the user's class. Whatever stops the run once the unlock
+// went out (the progress window's cancel before the reset or in the wait after it, the program's
+// end in that wait), the device is back at the user's class at once; the box says what the
+// device took, and a reset that went through is read back, so the pages show the device's table;
+// a reset whose answer was lost may have gone through: the box says that it is not known, and
+// the device's table is read back.
+TEST_F(TavorDXLinearizationPages, EveryStopOfTheResetLeavesTheDeviceAtTheUsersClassAndSaysWhatItTook)
+{
+    const struct
+    {
+        const char* name;
+        int stopAfter;   // the stop follows the device's receipt of this command
+        bool cancel;     // the operator's cancel in the progress window; else the program's end
+        bool german;
+        bool resetTaken; // what the device holds afterwards: its table reset
+        QString told;
+        // The reset's first answer is lost (the device takes the reset, its answer comes garbled).
+        std::optional<CHartSimulator::Fault> lost = std::nullopt;
+    } cases[] = {
+        {"cancel after the unlock", 166, true, false, false,
+         QStringLiteral("The write was cancelled.\nNot all changed values were sent to the device.")},
+        {"the program's end in the wait after the reset", 228, false, false, true, QString()},
+        {"cancel in the wait after the reset", 228, true, true, true,
+         QStringLiteral("Die Linearisierung wurde zurückgesetzt: Der Abbruch kam erst, nachdem das Gerät das "
+                        "Zurücksetzen angenommen hatte.\nDie Tabelle des Geräts wird neu gelesen.")},
+        {"cancel while the answer of the reset is lost", 228, true, true, true,
+         QStringLiteral("Es ist nicht bekannt, ob die Linearisierung zurückgesetzt wurde: Das Gerät hat den Befehl zum "
+                        "Zurücksetzen bekommen, seine Antwort kam aber nicht an.\nDie Tabelle des Geräts wird neu gelesen."),
+         CHartSimulator::Fault::BadChecksum},
+    };
+    SetDeviceTable({{"0", "0", "0"}, {"100", "100", "100"}}, "100");
+    // The linearisation and factory pages alone: what the reset reads back.
+    HartModuleProfile pages = LinearizationPagesProfile();
+    std::erase_if(pages.pages, [](const HartPageEntry& entry) {
+        return entry.role != HartPageRole::Linearization && entry.role != HartPageRole::Factory;
+    });
+    CreatePagesModule(3, &pages);
+    // The operator's login drops to level 2 while the factory page is open; the device is at the
+    // user's class 1, as the link leaves it for that login.
+    host->m_data.m_AccessLevel = 2;
+    CHartCommand userClass;
+    ASSERT_TRUE(module->PrepareProtectionCommand(1, userClass));
+    ASSERT_TRUE(module->ExecuteCommand(&userClass, 1));
+    ASSERT_EQ(profile.UnlockedLevel(), 1);
+    port->m_cancelUsers = host->m_data.m_UserName;
+    App().SetLanguage(QStringLiteral("en"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string before = HeldTable(profile);
+        // The page shows the table the device holds (the read that put it there is not this test's).
+        Linearization()->m_q[0]->SetGuiValue(QStringLiteral("100.0"));
+        std::atomic<bool> received{false};
+        const int stopAfter = c.stopAfter;
+        CHartDeviceModule* running = module.get();
+        const bool cancel = c.cancel;
+        const std::optional<CHartSimulator::Fault> lost = c.lost;
+        CHartSimulator* device = &simulator;
+        simulator.SetRequestObserver([&received, stopAfter, running, cancel, lost, device](int number) {
+            // The unlock is answered; the reset's first try, which follows it, loses its answer.
+            if (lost && number == 166 && !received)
+                device->InjectFault(*lost);
+            if (number != stopAfter || received.exchange(true))
+                return;
+            if (!cancel)
+                running->StopRuns();
+        });
+        // The operator's hand on "Abbrechen" once the device has the request, before its answer
+        // (a turnaround of 40 ms leaves a moment for it); once, for the read after a reset has a
+        // window of its own.
+        if (stopAfter == 166 || c.lost)
+            simulator.SetTurnaroundMs(40);
+        QTimer hand;
+        hand.setInterval(1);
+        bool clicked = false;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<svProgressDialog*>(widget);
+                    cancel && !clicked && progress && progress->isVisible() && received)
+                {
+                    clicked = true;
+                    Platform::FindControl<QAbstractButton>(progress, 1003)->click();
+                }
+        });
+        hand.start();
+        Platform::CDefaultButtonAnswerer answers;
+        std::optional<GermanNumbersScope> german;
+        {
+            Platform::CPromptAnswererScope scope(&answers);
+            if (c.german)
+                german.emplace();
+            Factory()->OnBnClickedResetLinearization();
+            german.reset();
+        }
+        hand.stop();
+        simulator.SetRequestObserver({});
+        module->AllowRuns();
+        ASSERT_TRUE(received);
+        EXPECT_EQ(clicked, c.cancel);
+        EXPECT_EQ(profile.UnlockedLevel(), 1) << "the device was left open above the user's class";
+        if (c.resetTaken)
+        {
+            for (int index = 0; index < 13; ++index)
+                for (int read : {146, 168})
+                    EXPECT_EQ(profile.IndexedValueText(read, index, QStringLiteral("x Value")).toDouble(), -1.0)
+                        << read << " " << index;
+        }
+        else
+        {
+            EXPECT_EQ(HeldTable(profile), before);
+        }
+        QStringList told;
+        for (const Platform::PromptRequest& request : std::as_const(answers.asked))
+            told << request.text;
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        // The pages show what the device holds: a reset the operator saw through, or one whose
+        // answer was lost, is read back (the program's end reads nothing more).
+        EXPECT_EQ(Linearization()->m_q[0]->GetGuiValue(), c.cancel && c.resetTaken ? QString() : QStringLiteral("100.0"));
+        // The next case's device holds the table again.
+        SetDeviceTable({{"0", "0", "0"}, {"100", "100", "100"}}, "100");
     }
 }
 

@@ -155,6 +155,31 @@ TEST_F(ExtensionManagerTest, FindByTypeIsExactAndTakesTheFirstListed)
     }
 }
 
+TEST_F(ExtensionManagerTest, PluginsAreListedAndTriedByNameWhateverTheLetterCaseAndTheFolderOrder)
+{
+    // Written neither in the expected order nor against it, so no file system's own order (by
+    // creation, its reverse, a hash) gives the expected one by chance.
+    const QString kBeta = QStringLiteral("TRANSMITTER-HART-Beta");
+    const struct
+    {
+        const char* name;
+        QString type;
+    } files[] = {
+        {"tavor_b.so", kAlpha}, {"Zeta.so", kAlpha}, {"beta.so", kBeta},
+        {"TavorD.so", kAlpha},  {"alpha.so", kBeta}, {"TAVORBX.so", kAlpha},
+    };
+    for (const auto& f : files)
+        m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QLatin1String(f.name), f.type);
+
+    CExtensionManager& manager = *g_extensionManager;
+    ASSERT_EQ(manager.Load(m_folder.ExtensionsFolder()), 6);
+    EXPECT_EQ(ListedNames(manager), (QStringList{QStringLiteral("alpha.so"), QStringLiteral("beta.so"), QStringLiteral("TAVORBX.so"),
+                                                 QStringLiteral("TavorD.so"), QStringLiteral("tavor_b.so"), QStringLiteral("Zeta.so")}))
+        << "letters compared in upper case, so \"_\" comes after them";
+    EXPECT_EQ(manager.FindByType(kAlpha).strPath, m_folder.ExtensionsFolder() + QStringLiteral("TAVORBX.so"))
+        << "of the plug-ins of one device type the first by name is the one taken";
+}
+
 TEST_F(ExtensionManagerTest, LoadingAgainReleasesFirst)
 {
     m_folder.AddPlugin(QStringLiteral("ShellTestPlugin.so"), QStringLiteral("alpha.so"), kAlpha);

@@ -361,14 +361,28 @@ BOOL CHartDeviceModule::AddProtectionCommands(int level, int commandNumber, std:
         return FALSE;
     const int priority = (*it)->executionpriority;
     auto unlock = std::make_unique<CHartCommand>();
-    auto restore = std::make_unique<CHartCommand>();
-    if (!PrepareProtectionCommand(level, *unlock) || !PrepareProtectionCommand(TransmitterLevel(), *restore))
+    if (!PrepareProtectionCommand(level, *unlock) || !AddRestoreCommand(commandNumber, list))
         return FALSE;
+    // The run sends the restore after this unlock whatever stops it.
+    unlock->m_protectionRole = HART_PROTECTION_UNLOCK;
     unlock->executionpriority = priority + 1;
-    restore->executionpriority = priority - 1;
     list.push_back(unlock.get());
-    list.push_back(restore.get());
     m_protectionCommands.push_back(std::move(unlock));
+    return TRUE;
+}
+
+BOOL CHartDeviceModule::AddRestoreCommand(int commandNumber, std::vector<CHartCommand*>& list)
+{
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [commandNumber](const CHartCommand* c) { return c && c->number == commandNumber; });
+    if (it == list.end())
+        return FALSE;
+    auto restore = std::make_unique<CHartCommand>();
+    if (!PrepareProtectionCommand(TransmitterLevel(), *restore))
+        return FALSE;
+    restore->m_protectionRole = HART_PROTECTION_RESTORE;
+    restore->executionpriority = (*it)->executionpriority - 1;
+    list.push_back(restore.get());
     m_protectionCommands.push_back(std::move(restore));
     return TRUE;
 }
@@ -837,13 +851,13 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     }
     int total = 0;
     const int failures = ExecuteCommands(TRUE, TRUE, FALSE, &total, 0);
-    const bool cancelled = WasRunCancelled() != FALSE;
+    // A cancel that left nothing unsent but a restore of the protection (which went all the same)
+    // kept nothing from the device.
+    const bool cancelled = WasRunCancelled() != FALSE && failures != 0;
     // A stop right after the table's close leaves its check unasked: the log says what the
     // device thinks of the table it took.
     AskPendingVerdict();
-    m_writeComplete = failures == 0 && !cancelled;
-    if (cancelled || failures != 0)
-        RelockCutRun();
+    m_writeComplete = failures == 0;
     if (m_driver)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : writePages)
@@ -872,33 +886,18 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
     return FALSE;
 }
 
-void CHartDeviceModule::RelockCutRun()
+void CHartDeviceModule::NoteRestoreAfterCut(CHartCommand& restore, BOOL taken)
 {
-    // The restoring command is the second of each pair AddProtectionCommands made; a run cut
-    // short before it (or a restore the device did not take) leaves the device open above the
-    // user's class.
-    bool open = false;
-    for (size_t k = 1; k < m_protectionCommands.size(); k += 2)
-        open = open || m_protectionCommands[k]->HasError();
-    CHartCommand relock;
-    if (!open || !PrepareProtectionCommand(TransmitterLevel(), relock))
-        return;
-    // It reaches the device whatever stopped the run; the run's list stays for its pages.
-    const CPassStops closing(*this);
-    std::vector<CHartCommand*> run;
-    run.swap(m_commandList);
-    m_commandList.assign(1, &relock);
-    const bool taken = ExecuteCommands(FALSE, FALSE, FALSE, nullptr, 0) == 0;
-    m_commandList.swap(run);
+    CTransmitterHartModule::NoteRestoreAfterCut(restore, taken);
     if (taken)
-        m_moduleLogger.Info("%s[%d] device protected again at access class %d after a write cut short", TRACE_FILE,
+        m_moduleLogger.Info("%s[%d] device protected again at access class %d after a run cut short", TRACE_FILE,
                             __LINE__, TransmitterLevel());
     else
-        m_moduleLogger.Error("%s[%d] device not protected at access class %d after a write cut short (command %d: %s): "
+        m_moduleLogger.Error("%s[%d] device not protected at access class %d after a run cut short (command %d: %s): "
                              "it may be left open",
-                             TRACE_FILE, __LINE__, TransmitterLevel(), kModuleProtectionCommand,
-                             qUtf8Printable(relock.GetErrorText()));
-    NoteProtection(taken, relock);
+                             TRACE_FILE, __LINE__, TransmitterLevel(), restore.number,
+                             qUtf8Printable(restore.GetErrorText()));
+    NoteProtection(taken != FALSE, restore);
 }
 
 BOOL CHartDeviceModule::StartLinearization(BOOL showMessages)

@@ -210,8 +210,12 @@ public:
     BOOL PrepareLockCommand(CHartCommand& command);
     // Wraps the list's entry of that command number between an unlock for level (priority + 1)
     // and a restoring command for the user's own level (priority - 1); FALSE when the list has no
-    // such entry or the commands cannot be prepared.
+    // such entry or the commands cannot be prepared. The run sends the restore whatever stops it
+    // after the unlock went out (ExecuteCommands).
     BOOL AddProtectionCommands(int level, int commandNumber, std::vector<CHartCommand*>& list);
+    // The restoring command alone after the entry (priority - 1), for a device the link already
+    // opened to the level the command needs.
+    BOOL AddRestoreCommand(int commandNumber, std::vector<CHartCommand*>& list);
     void ClearProtectionCommands();
     // For a user who may unlock the device for a write (access level 2, not 3): wraps every
     // command of the list whose table level lies above the level the link opened the device to,
@@ -383,9 +387,9 @@ private:
     void NoteProtection(bool taken, const CHartCommand& command);
     QString m_protectionWarning;
     bool m_linked = false;
-    // After a write cut short (a cancel, a stop, a failure) between an unlock and its restore:
-    // the device is protected again at the user's class.
-    void RelockCutRun();
+    // The restore after a run cut short between an unlock and its restore: logged, and where the
+    // device did not take it, the operator is told.
+    void NoteRestoreAfterCut(CHartCommand& restore, BOOL taken) override;
     // The device answered the command with one of its own refusals (a response of its table).
     bool IsRefusedByDevice(const CHartCommand& command) const;
     // The next write opens the table once its checks accepted it (OpenTableWithNextWrite).

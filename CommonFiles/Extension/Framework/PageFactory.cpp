@@ -1,6 +1,7 @@
 #include "PageFactory.h"
 
 #include "FormatText.h"
+#include "HartButtonCommand.h"
 #include "HartButtonRun.h"
 #include "HartComboBox.h"
 #include "HartDriver.h"
@@ -30,6 +31,8 @@ constexpr int kFactoryDefaults = 139;
 constexpr int kFactoryUniqueWrite = 155;
 constexpr int kFactoryProtection = 166;
 constexpr int kFactoryResetLinearization = 228;
+// The class a user below access level 3 opens the device to for the identifier and the reset.
+constexpr int kFactoryUnlockLevel = 2;
 
 const char* const kFactoryHartFields[8] = {"Received Frames", "Foreign Frames", "Framing Errors", "Overrun Errors",
                                            "Parity Errors",   "Checksum Errors", "Discarded Frames", "Operating Minutes"};
@@ -416,16 +419,11 @@ BOOL CPageFactory::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
     const CTqsData* document = GetTqsData();
     if (document && document->HasAccessLevel(3))
         return TRUE;
-    if (!m_module || !m_module->PrepareProtectionCommand(2, m_unlock) || !m_module->PrepareProtectionCommand(1, m_relock))
-    {
+    // Opened to class 2 for the identifier alone, then back to the user's class (class 1 for the
+    // logins 1 and 2 who reach this).
+    if (!m_module || !m_module->AddProtectionCommands(kFactoryUnlockLevel, kFactoryUniqueWrite, list))
         // Without protection commands the write goes alone; the device answers for itself.
         m_logger.Warn("no protection commands (%d) around command %d", kFactoryProtection, kFactoryUniqueWrite);
-        return TRUE;
-    }
-    m_unlock.executionpriority = unique->executionpriority + 1;
-    m_relock.executionpriority = unique->executionpriority - 1;
-    list.push_back(&m_unlock);
-    list.push_back(&m_relock);
     return TRUE;
 }
 
@@ -456,24 +454,58 @@ void CPageFactory::OnBnClickedResetLinearization()
     CHartButtonRun run(this);
     if (!run.Ready())
         return;
-    CHartCommand reset, protect;
-    if (!run.Load(kFactoryResetLinearization, reset) || !run.Load(kFactoryProtection, protect))
+    CHartCommand reset, protection;
+    if (!run.Load(kFactoryResetLinearization, reset) || !run.Load(kFactoryProtection, protection))
         return;
     reset.extrawait = ResetLinearizationWaitMs;
     std::vector<CHartCommand*> list{&reset};
+    // Below access level 3 the device is opened to class 2 for the reset; either way the user's
+    // class is set again after it (the reset may leave the device's protection otherwise), and
+    // the run sends that whatever stops it.
     const CTqsData* document = GetTqsData();
-    if (m_module->PrepareProtectionCommand(document ? document->GetTransmitterAccessLevel() : 0, protect))
+    if (document && document->HasAccessLevel(3))
+        m_module->AddRestoreCommand(kFactoryResetLinearization, list);
+    else
+        m_module->AddProtectionCommands(kFactoryUnlockLevel, kFactoryResetLinearization, list);
+    const auto unlock = std::find_if(list.begin(), list.end(), [](const CHartCommand* c) {
+        return c->m_protectionRole == HART_PROTECTION_UNLOCK;
+    });
+    const CHartCommand* opened = unlock == list.end() ? nullptr : *unlock;
+    const int failures = CHartButtonCommand::Run(m_module, list, true);
+    // The program ends: the device was protected again by the run, and nothing more goes out.
+    if (m_module->IsStopRequested())
+        return;
+    // Whether the device took the reset: answered, and not skipped after a refused unlock.
+    const bool taken = failures >= 0 && !reset.HasError() && !(opened && opened->HasError());
+    // A reset that went to the line and whose answer never came (lost, or a cancel before a
+    // further try) may have gone through: that is said, and the pages read what the device holds.
+    if (!taken && reset.m_lineOutcome == HART_LINE_UNANSWERED)
     {
-        protect.executionpriority = reset.executionpriority - 1;
-        list.push_back(&protect);
-    }
-    if (!(document && document->HasAccessLevel(3)) && m_module->PrepareProtectionCommand(2, m_unlock))
-    {
-        m_unlock.executionpriority = reset.executionpriority + 1;
-        list.push_back(&m_unlock);
-    }
-    if (run.Run(list, reset, true))
+        XMessageBox(this, HartText(GetHartTextIds().resetUnknown), HartText(GetHartTextIds().info),
+                    MB_OK | MB_ICONWARNING);
         m_module->ReadAll(this);
+        return;
+    }
+    if (!taken)
+    {
+        if (m_module->WasRunCancelled())
+            m_module->TellRunCancelled(false, this);
+        else
+        {
+            QStringList texts;
+            for (const CHartCommand* command : {opened, static_cast<const CHartCommand*>(&reset)})
+                if (command && command->HasError() && !texts.contains(command->GetErrorText()))
+                    texts << command->GetErrorText();
+            CHartButtonCommand::ShowError(texts.join(QStringLiteral("; ")), this);
+        }
+        return;
+    }
+    // The device holds a table without points now, whatever came after the reset: a cancel in
+    // the wait after it is told as what it was, and the pages read what the device holds.
+    if (m_module->WasRunCancelled())
+        XMessageBox(this, HartText(GetHartTextIds().resetAfterCancel), HartText(GetHartTextIds().info),
+                    MB_OK | MB_ICONINFORMATION);
+    m_module->ReadAll(this);
 }
 
 QString CPageFactory::FormatStatus(int status)

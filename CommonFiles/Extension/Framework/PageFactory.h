@@ -186,9 +186,6 @@ private:
     FactoryPageProfile m_profile;
     QFile m_log;
     QString m_logError;
-    // The protection commands around a write of the unique identifier and before a reset.
-    CHartCommand m_unlock;
-    CHartCommand m_relock;
     // The values the last load of a document put into the unique identifier's controls; taken at
     // the first showing of the document after the load.
     std::map<const CHartControl*, QString> m_loadedIdentity;

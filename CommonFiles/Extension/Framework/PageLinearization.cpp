@@ -58,6 +58,9 @@ constexpr int kLinearizationTableStatusWrite = 143;
 constexpr int kLinearizationResetStatus = 167;
 constexpr int kLinearizationDisplayModeWrite = 231;
 constexpr int kLinearizationUniqueWrite = 155;
+constexpr int kLinearizationProtection = 166;
+// The class the magnetic field's write opens the device to.
+constexpr int kLinearizationUnlockLevel = 2;
 constexpr int kLinearizationCurrentRead = 3;
 constexpr int kLinearizationPseudoCommand = 248;
 constexpr int kLinearizationIoModuleRead = 179;
@@ -1237,21 +1240,18 @@ void CPageLinearization::OnBnClickedMagneticField()
     CHartButtonRun run(this);
     if (!run.Ready())
         return;
-    CHartCommand unlock, relock, identity, unique, write;
-    const CTqsData* document = GetTqsData();
-    const int userLevel = document ? document->GetTransmitterAccessLevel() : 0;
-    if (!m_module->PrepareProtectionCommand(2, unlock) || !m_module->PrepareProtectionCommand(userLevel, relock) ||
+    CHartCommand protection, identity, unique, write;
+    if (!run.Load(kLinearizationProtection, protection) ||
         (m_profile.readsIdentity && !run.Load(kLinearizationIdentity, identity)) ||
         !run.Load(kLinearizationUniqueRead, unique) || !run.Load(kLinearizationUniqueWrite, write))
+        return;
+    // The write goes between an unlock to class 2 and the restore of the user's class, which the
+    // run sends whatever stops it.
+    std::vector<CHartCommand*> list{&write};
+    if (!m_module->AddProtectionCommands(kLinearizationUnlockLevel, kLinearizationUniqueWrite, list))
     {
-        if (unlock.number != 166 || relock.number != 166)
-        {
-            const HartTextIds& ids = GetHartTextIds();
-            XMessageBox(this, HartText(ids.noCommandData), HartText(ids.error), MB_OK | MB_ICONERROR);
-        }
-        else
-            // The protection commands are there, their codes are not: say which file and why.
-            m_module->ReportProtectionCodes(this);
+        // The protection command is there, its codes are not: say which file and why.
+        m_module->ReportProtectionCodes(this);
         return;
     }
     if (m_profile.readsIdentity)
@@ -1284,9 +1284,7 @@ void CPageLinearization::OnBnClickedMagneticField()
             read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
     if (CHartCommand* read = FindCommand(kLinearizationUniqueRead, TRUE))
         read->SetValueText(QStringLiteral("Flag.Bit1"), bit, FALSE);
-    unlock.executionpriority = write.executionpriority + 1;
-    relock.executionpriority = write.executionpriority - 1;
-    run.Run({&write, &unlock, &relock}, write);
+    run.Run(list, write);
 }
 
 void CPageLinearization::FillFlowTypeCombo()

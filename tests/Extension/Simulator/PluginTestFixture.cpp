@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -113,6 +114,20 @@ void PluginTestFixture::ShowPage(CDialogPage* page)
     if (page->layout())
         page->layout()->activate();
     QApplication::processEvents();
+}
+
+BOOL PluginTestFixture::WriteStoppedAfterRows(CDialogPage* page, int rows)
+{
+    std::atomic<int> received{0};
+    CTransmitterHartModule* running = module;
+    simulator.SetRequestObserver([&received, running, rows](int number) {
+        if (number == 147 && ++received == rows)
+            running->StopRuns();
+    });
+    const BOOL written = module->WriteAll(page);
+    simulator.SetRequestObserver({});
+    module->AllowRuns();
+    return written;
 }
 
 std::vector<int> PluginTestFixture::TakeRequests()

@@ -80,6 +80,10 @@ protected:
     void ShowPage(CDialogPage* page);
     // The requests the device received since the last call, in order.
     std::vector<int> TakeRequests();
+    // The module's write of the page, stopped as the program's end stops it once the device has
+    // received that many rows of the linearisation table (command 147); the write's result. The
+    // module's runs are allowed again afterwards.
+    BOOL WriteStoppedAfterRows(CDialogPage* page, int rows);
     // Every page of the module of a user of that level after a read of the device, once the host's
     // page area has grown past the rectangle the pages were made in (the operator's window is
     // maximised): the problems of its HART controls (HartPageCheck), each with the page's name:

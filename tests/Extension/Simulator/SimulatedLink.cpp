@@ -24,6 +24,33 @@ bool LoadProtectionCodes(const QString& file, CTavorDXSimulatorProfile::Protecti
     return true;
 }
 
+bool LoadClassCodes(const QString& file, SimulatorProtectionCode classes[3], SimulatorProtectionCode& lock,
+                    QString* error)
+{
+    CHartProtectionCodes shipped;
+    if (!shipped.Load(file, error))
+        return false;
+    CHartProtectionCodes::Code code;
+    for (int c = 0; c < 3; ++c)
+    {
+        if (!shipped.Get(c, code))
+        {
+            if (error)
+                *error = QStringLiteral("no code for class %1").arg(c);
+            return false;
+        }
+        classes[c] = {code.protectionLevel, code.password};
+    }
+    if (!shipped.GetLock(code))
+    {
+        if (error)
+            *error = QStringLiteral("no lock code");
+        return false;
+    }
+    lock = {code.protectionLevel, code.password};
+    return true;
+}
+
 std::unique_ptr<CHartCommunication> Connect(CHartSimulator& simulator, const QByteArray& baseTable, QString* error)
 {
     auto fail = [error](const char* what) {

@@ -15,6 +15,10 @@ namespace SimulatedLink
 // The three codes of the protection file (unlock to level 1, to level 2, lock); false with the
 // reason in *error.
 bool LoadProtectionCodes(const QString& file, CTavorDXSimulatorProfile::ProtectionCode codes[3], QString* error);
+// The codes of a plug-in's shipped protection file by access class (0, 1, 2) and its lock; false
+// with the reason in *error.
+bool LoadClassCodes(const QString& file, SimulatorProtectionCode classes[3], SimulatorProtectionCode& lock,
+                    QString* error);
 // Loads the codes of the shipped "TavorDX.Protection.xml" in extensionsFolder into codes, gives them
 // to the profile and applies it; false with the reason in *error.
 bool ApplyShippedCodes(CTavorDXSimulatorProfile& profile, const QString& extensionsFolder,

@@ -1,7 +1,9 @@
 // The linearisation table of the flow-meter families as the simulated transmitter answers it.
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1String>
+#include <QtGlobal>
 #include <QString>
 
 #include <QStringList>
@@ -28,6 +30,25 @@ void SetPercentTable(SimulatorProfile& profile, const std::vector<std::array<con
     }
     profile.Simulator().SetValueText(144, QStringLiteral("Table Index"),
                                      QString::number(points.empty() ? 0 : static_cast<int>(points.size()) - 1));
+}
+
+// The table a simulated transmitter process is started with (points as SetPercentTable takes
+// them): its end value is MIRENTOL_SIMULATED_TABLE_END in l/h (100 when not given), its table
+// status valid. Nothing without points.
+template <class SimulatorProfile>
+void SeedPercentTable(SimulatorProfile& profile, const std::vector<std::array<QByteArray, 3>>& seeded)
+{
+    if (seeded.empty())
+        return;
+    std::vector<std::array<const char*, 3>> points;
+    for (const auto& point : seeded)
+        points.push_back({point[0].constData(), point[1].constData(), point[2].constData()});
+    SetPercentTable(profile, points);
+    auto& simulator = profile.Simulator();
+    simulator.SetValueText(144, QStringLiteral("FS Calibration Value"),
+                           qEnvironmentVariable("MIRENTOL_SIMULATED_TABLE_END", QStringLiteral("100")));
+    simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
 }
 
 // The table the device holds, as one text: its conditions' table index and end value, its table

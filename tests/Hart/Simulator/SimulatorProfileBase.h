@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct SimulatorProtectionCode
@@ -90,8 +91,49 @@ protected:
     explicit CSimulatorProfileBase(CHartSimulator& simulator) : m_simulator(simulator) {}
     ~CSimulatorProfileBase() = default;
 
+    // A value of a read that addresses one record of several (per "Index" or "Limit Switch"),
+    // stored as the tables' command encodes the text; false when they lack the command or field.
+    bool StoreIndexedText(const CHartDriver& tables, int read, int index, const QString& field, const QString& text)
+    {
+        CHartCommand command;
+        if (!tables.GetCommand(read, command) || !command.SetValueText(field, text, FALSE))
+            return false;
+        BYTE* data = nullptr;
+        int size = 0;
+        if (!command.GetFieldData(field, &data, &size) || !data)
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_indexedRecords[{read, index}][field] = QByteArray(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    // That value as the device holds it now (a write of the record included) in text; empty when
+    // it holds none.
+    QString IndexedText(const CHartDriver& tables, int read, int index, const QString& field) const
+    {
+        CHartCommand command;
+        if (!tables.GetCommand(read, command))
+            return QString();
+        QByteArray bytes;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto record = m_indexedRecords.find({read, index});
+            if (record == m_indexedRecords.end() || !record->second.count(field))
+                return QString();
+            bytes = record->second.at(field);
+        }
+        QString text;
+        if (!command.SetFieldData(field, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
+                                  FALSE) ||
+            !command.GetValueText(field, text))
+            return QString();
+        return text;
+    }
+
     CHartSimulator& m_simulator;
     mutable std::mutex m_mutex;
     // Appended under m_mutex by the profile's request hook.
     std::vector<Event> m_events;
+    // The records of the reads that address one of several: (read command, index) -> field -> the
+    // raw bytes the device answers; under m_mutex.
+    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexedRecords;
 };

@@ -7,6 +7,7 @@
 #include "DialogLayoutCheck.h"
 #include "PageLinearization.h"
 #include "Prompt.h"
+#include "SimulatedPercentTable.h"
 #include "XMessageBox.h"
 
 #include <QApplication>
@@ -246,6 +247,51 @@ TEST_F(LumoLinearizationPage, AStartedRunSendsTheConditionThePointsTheStampTheRe
     module->WriteAll(LinearizationPage());
     for (int command : {145, 147, 201, 203, 167, 143})
         EXPECT_TRUE(profile.EventsOf(command).empty()) << command;
+}
+
+// A started table that no whole write closed is closed by the module's closing (the operator's
+// "Nein", the unload, the program's end) with the table the device held before the start: its
+// rows, its conditions and its valid status, after a write cut inside the table and after a start
+// that no write followed. The Lumo ends a configuration only after its conditions (145) since the
+// opening; the start box then shows the configuration closed, as the device holds it.
+TEST_F(LumoLinearizationPage, AStartedTableIsClosedWithTheTableTheDeviceHadBeforeAndTheBoxShowsIt)
+{
+    const struct
+    {
+        const char* name;
+        int stopAt; // the write stops once the device took this many 147 (0: no write)
+    } cases[] = {{"a write cut inside the table", 2}, {"no write since the start", 0}};
+    const auto held = [this] { return HeldTable(profile); };
+    CreateModule(3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetFivePoints();
+        const std::string before = held();
+        Read();
+        Start()->click();
+        ASSERT_TRUE(Start()->isChecked());
+        ASSERT_TRUE(profile.IsTableUnderConfiguration());
+        if (c.stopAt > 0)
+        {
+            Type(I(2), QStringLiteral("12.40"));
+            Platform::CDefaultButtonAnswerer answers;
+            Platform::CPromptAnswererScope scope(&answers);
+            EXPECT_FALSE(WriteStoppedAfterRows(LinearizationPage(), c.stopAt));
+            ASSERT_NE(held(), before) << "the write left the device a table part new, part old";
+        }
+        ASSERT_TRUE(profile.IsTableUnderConfiguration());
+
+        profile.ClearEvents();
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_FALSE(profile.IsTableUnderConfiguration());
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
+        const auto closes = profile.EventsOf(143);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0].responseCode, 0);
+        EXPECT_FALSE(Start()->isChecked()) << "the box shows a configuration the device closed";
+    }
 }
 
 TEST_F(LumoLinearizationPage, AChangeWithoutStartIsRefusedAndTheTableStaysAsItWas)

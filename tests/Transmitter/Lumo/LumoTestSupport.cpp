@@ -1,6 +1,6 @@
 #include "LumoTestSupport.h"
 
-#include "HartProtectionCodes.h"
+#include "SimulatedLink.h"
 
 namespace LumoTest
 {
@@ -30,18 +30,8 @@ LumoFixture::LumoFixture()
 
 void LumoFixture::PrepareDevice()
 {
-    CHartProtectionCodes shipped;
     QString error;
-    ASSERT_TRUE(shipped.Load(ProtectionFile(), &error)) << error.toStdString();
-    for (int c = 0; c < 3; ++c)
-    {
-        CHartProtectionCodes::Code code;
-        ASSERT_TRUE(shipped.Get(c, code));
-        classes[c] = {code.protectionLevel, code.password};
-    }
-    CHartProtectionCodes::Code code;
-    ASSERT_TRUE(shipped.GetLock(code));
-    lock = {code.protectionLevel, code.password};
+    ASSERT_TRUE(SimulatedLink::LoadClassCodes(ProtectionFile(), classes, lock, &error)) << error.toStdString();
     profile.SetProtectionCodes(classes, lock);
     ASSERT_TRUE(profile.Apply());
 }

@@ -2,7 +2,7 @@
 
 #include "HartComboBox.h"
 #include "HartEdit.h"
-#include "HartProtectionCodes.h"
+#include "SimulatedLink.h"
 
 #include <QTest>
 
@@ -29,20 +29,12 @@ void TavorBXPlugin::TearDown()
 void TavorBXPlugin::PrepareDevice()
 {
     // The device accepts the codes the plug-in ships.
-    CHartProtectionCodes shipped;
     QString error;
-    ASSERT_TRUE(shipped.Load(ExtensionsFolder() + QStringLiteral("/TavorBX.Protection.xml"), &error))
+    ASSERT_TRUE(SimulatedLink::LoadClassCodes(ExtensionsFolder() + QStringLiteral("/TavorBX.Protection.xml"), codes,
+                                              codes[CTavorBXSimulatorProfile::LockClass], &error))
         << error.toStdString();
-    for (int unlockClass = 0; unlockClass < 4; ++unlockClass)
-    {
-        CHartProtectionCodes::Code code;
-        if (unlockClass == CTavorBXSimulatorProfile::LockClass)
-            ASSERT_TRUE(shipped.GetLock(code));
-        else
-            ASSERT_TRUE(shipped.Get(unlockClass, code));
-        codes[unlockClass] = {code.protectionLevel, code.password};
+    for (int unlockClass = 0; unlockClass <= CTavorBXSimulatorProfile::LockClass; ++unlockClass)
         profile.SetProtectionCode(unlockClass, codes[unlockClass]);
-    }
     ASSERT_TRUE(profile.Apply());
 }
 

@@ -477,37 +477,46 @@ TEST_F(TavorBXLinearization, TheTableCheckReadsTheTableStatusByteAndNotLimitSwit
     profile.SetTableCheckResult(0);
 }
 
-// The page opens the device's table itself (167, 143): a write stopped inside the table leaves
-// the configuration open, and the closing after the interrupted run closes it with the table the
-// device held before the start, whole, valid as it came.
-TEST_F(TavorBXLinearization, AStoppedTableWriteIsClosedWithTheTableTheDeviceHadBefore)
+// The page opens the device's table itself (167, 143); the closing after an interrupted run (the
+// operator's "Nein", the unload, the program's end) closes it with the table the device held
+// before the start, whole, valid as it came: after a write stopped inside the table, and after a
+// start that no write followed. The device ends a configuration only after its conditions (145)
+// since the opening. The start box then shows the configuration closed, as the device holds it.
+TEST_F(TavorBXLinearization, AStartedTableIsClosedWithTheTableTheDeviceHadBeforeAndTheBoxShowsIt)
 {
-    SetThreePoints();
+    const struct
+    {
+        const char* name;
+        int stopAt; // the write stops once the device took this many 147 (0: no write)
+    } cases[] = {{"a write stopped inside the table", 2}, {"no write since the start", 0}};
     const auto held = [this] { return HeldTable(profile); };
-    const std::string before = held();
     CreateModule(1);
-    ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
-    Start();
-    for (int row = 0; row < 3; ++row)
-        SetCell(LinearizationId::Current, row, QString::number(18.5 - 4.0 * row, 'f', 2));
-    int written = 0;
-    CTransmitterHartModule* running = module;
-    simulator.SetRequestObserver([&written, running](int number) {
-        if (number == 147 && ++written == 2)
-            running->StopRuns();
-    });
-    EXPECT_FALSE(module->WriteAll(Page(LinearizationPage)));
-    simulator.SetRequestObserver({});
-    ASSERT_NE(held(), before) << "the write left the device a table part new, part old";
-    ASSERT_TRUE(profile.IsTableConfigurationOpen());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetThreePoints();
+        const std::string before = held();
+        ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
+        Start();
+        if (c.stopAt > 0)
+        {
+            for (int row = 0; row < 3; ++row)
+                SetCell(LinearizationId::Current, row, QString::number(18.5 - 4.0 * row, 'f', 2));
+            EXPECT_FALSE(WriteStoppedAfterRows(Page(LinearizationPage), c.stopAt));
+            ASSERT_NE(held(), before) << "the write left the device a table part new, part old";
+        }
+        ASSERT_TRUE(profile.IsTableConfigurationOpen());
 
-    module->AllowRuns();
-    profile.ClearEvents();
-    EXPECT_TRUE(module->EndInterruptedRun());
-    EXPECT_FALSE(profile.IsTableConfigurationOpen());
-    EXPECT_EQ(held(), before);
-    EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
-    const auto close = Request(143, QString());
-    EXPECT_EQ(close.at(QStringLiteral("Table Status")), QStringLiteral("1"));
-    EXPECT_EQ(close.at(QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        profile.ClearEvents();
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_FALSE(profile.IsTableConfigurationOpen());
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
+        const auto closes = profile.EventsOf(143);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0].responseCode, 0);
+        EXPECT_EQ(closes[0].request.at(QStringLiteral("Table Status")), QStringLiteral("1"));
+        EXPECT_EQ(closes[0].request.at(QStringLiteral("Configuration Status")), QStringLiteral("0"));
+        EXPECT_FALSE(StartBox()->isChecked()) << "the box shows a configuration the device closed";
+    }
 }

@@ -155,12 +155,12 @@ float CLumoSimulatorProfile::FixedCurrent() const
 
 bool CLumoSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text)
 {
-    CHartCommand command;
-    if (!m_tables.GetCommand(readCommand, command) || !command.SetValueText(field, text, FALSE))
-        return false;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_indexed[{readCommand, index}][field] = LumoSimulatedBytes(command, field);
-    return true;
+    return StoreIndexedText(m_tables, readCommand, index, field, text);
+}
+
+QString CLumoSimulatorProfile::IndexedValueText(int readCommand, int index, const QString& field) const
+{
+    return IndexedText(m_tables, readCommand, index, field);
 }
 
 bool CLumoSimulatorProfile::SetTable(const std::vector<std::pair<double, double>>& entries)
@@ -194,7 +194,7 @@ BYTE CLumoSimulatorProfile::CheckTable()
         CHartCommand entry;
         if (!m_tables.GetCommand(kLumoSimulatedTableRead, entry))
             break;
-        for (const auto& [name, bytes] : m_indexed[{kLumoSimulatedTableRead, index}])
+        for (const auto& [name, bytes] : m_indexedRecords[{kLumoSimulatedTableRead, index}])
             entry.SetFieldData(name, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
                                FALSE);
         float x = -1, y = 0;
@@ -301,7 +301,7 @@ BYTE CLumoSimulatorProfile::OnRequest(int number, CHartCommand& answer, const st
                 for (const HartCommandField& field : answer.GetFields())
                 {
                     if (indexed)
-                        m_indexed[{pair.read, index}][field.name] = LumoSimulatedBytes(answer, field.name);
+                        m_indexedRecords[{pair.read, index}][field.name] = LumoSimulatedBytes(answer, field.name);
                     else
                         LumoSimulatedCopy(answer, field.name, state(pair.read), field.name);
                 }
@@ -311,7 +311,7 @@ BYTE CLumoSimulatorProfile::OnRequest(int number, CHartCommand& answer, const st
             {
                 BYTE index = 0;
                 answer.GetInt8(QLatin1String(pair.index), &index);
-                for (const auto& [name, bytes] : m_indexed[{number, index}])
+                for (const auto& [name, bytes] : m_indexedRecords[{number, index}])
                     answer.SetFieldData(name, reinterpret_cast<const BYTE*>(bytes.constData()),
                                         static_cast<int>(bytes.size()), 0, FALSE);
             }

@@ -58,6 +58,8 @@ public:
 
     // A value of an indexed read (153 per "Limit Switch", 146 per "Index") as the device holds it.
     bool SetIndexedValueText(int readCommand, int index, const QString& field, const QString& text);
+    // That value as the device holds it now (a write included); empty when it holds none.
+    QString IndexedValueText(int readCommand, int index, const QString& field) const;
     // The device's table: the entries (x, y in percent) from index 0 and "Table Index" of 144; the
     // indexes above answer x -1 and y 0.
     bool SetTable(const std::vector<std::pair<double, double>>& entries);
@@ -76,8 +78,6 @@ private:
     int m_unlockedClass = -1;
     bool m_enforced = true;
     float m_fixedCurrent = 0.0f;
-    // (read command, request index) -> field -> raw bytes, for the reads that take an index.
-    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexed;
     bool m_configuring = false;
     bool m_conditionWritten = false;
     int m_tableIndex = 0;

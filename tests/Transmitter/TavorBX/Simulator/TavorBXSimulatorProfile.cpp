@@ -118,32 +118,12 @@ int CTavorBXSimulatorProfile::UnlockedClass() const
 bool CTavorBXSimulatorProfile::SetIndexedValueText(int readCommand, int index, const QString& field,
                                                    const QString& text)
 {
-    CHartCommand command;
-    if (!m_tables.GetCommand(readCommand, command) || !command.SetValueText(field, text, FALSE))
-        return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_indexedValues[{readCommand, index}][field] = TavorBXFieldBytes(command, field);
-    return true;
+    return StoreIndexedText(m_tables, readCommand, index, field, text);
 }
 
 QString CTavorBXSimulatorProfile::IndexedValueText(int readCommand, int index, const QString& field)
 {
-    CHartCommand command;
-    if (!m_tables.GetCommand(readCommand, command))
-        return QString();
-    QByteArray bytes;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto record = m_indexedValues.find({readCommand, index});
-        if (record == m_indexedValues.end() || !record->second.count(field))
-            return QString();
-        bytes = record->second.at(field);
-    }
-    QString text;
-    command.SetFieldData(field, reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<int>(bytes.size()), 0,
-                         FALSE);
-    command.GetValueText(field, text);
-    return text;
+    return IndexedText(m_tables, readCommand, index, field);
 }
 
 void CTavorBXSimulatorProfile::SetTableCheckResult(BYTE statusByte1)
@@ -192,10 +172,21 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
     {
         BYTE configuring = 0;
         answer.GetInt8(QStringLiteral("Configuration Status"), &configuring);
-        m_tableOpen = configuring != 0;
+        // A configuration ends only after its conditions (145) since it was opened; else it
+        // stays open.
+        if (configuring == 0 && m_tableOpen && !m_conditionsWritten)
+            code = ConditionsNotWritten;
+        else
+        {
+            if (configuring != 0 && !m_tableOpen)
+                m_conditionsWritten = false;
+            m_tableOpen = configuring != 0;
+        }
     }
     else if ((number == 145 || number == 147) && !m_tableOpen)
         code = NotUnderConfiguration;
+    else if (number == 145)
+        m_conditionsWritten = true;
     else if (number == 48 && (m_tableOpen || m_tableCheckResult != 0))
         answer.SetInt8(QStringLiteral("StatusByte 1"), m_tableOpen ? 0x04 : m_tableCheckResult, FALSE);
     if (code == 0)
@@ -206,8 +197,8 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
             {
                 BYTE index = 0;
                 answer.GetInt8(pair.second, &index);
-                const auto record = m_indexedValues.find({number, index});
-                if (record != m_indexedValues.end())
+                const auto record = m_indexedRecords.find({number, index});
+                if (record != m_indexedRecords.end())
                     for (const auto& [field, bytes] : record->second)
                         answer.SetFieldData(field, reinterpret_cast<const BYTE*>(bytes.constData()),
                                             static_cast<int>(bytes.size()), 0, FALSE);
@@ -230,7 +221,7 @@ BYTE CTavorBXSimulatorProfile::OnRequest(int number, CHartCommand& answer, const
                     target.SetFieldData(field.name, reinterpret_cast<const BYTE*>(bytes.constData()),
                                         static_cast<int>(bytes.size()), 0, FALSE);
                 else
-                    m_indexedValues[{read, index}][field.name] = bytes;
+                    m_indexedRecords[{read, index}][field.name] = bytes;
             }
         }
     }

@@ -3,9 +3,10 @@
 // (per "Index" or "Limit Switch" where the commands carry one), the parameter protection of
 // command 166 with its three unlock classes and the lock class (a protected write is refused with
 // "Access Restricted" while the device is not unlocked to the command's level), and the
-// linearisation table that command 143 opens and closes and command 48 reports in "StatusByte 1"
-// (while it is open or a table check result is set; else the status is what the test set; the
-// limit switches' "StatusByte 2" and "StatusByte 3" are what the test set).
+// linearisation table that command 143 opens and closes (a close without the conditions, 145,
+// since the opening is refused with response 9 and leaves it open) and command 48 reports in
+// "StatusByte 1" (while it is open or a table check result is set; else the status is what the
+// test set; the limit switches' "StatusByte 2" and "StatusByte 3" are what the test set).
 #pragma once
 
 #include "HartDriver.h"
@@ -26,6 +27,8 @@ public:
 
     static constexpr BYTE InvalidSelection = 2;
     static constexpr BYTE NotUnderConfiguration = 15;
+    // "CMD#145 not executed before ending table configuration".
+    static constexpr BYTE ConditionsNotWritten = 9;
     // The unlock classes of command 166: transmitter access level 0, 1, 2; and the lock.
     static constexpr int LockClass = 3;
 
@@ -57,10 +60,10 @@ private:
     CHartDriver m_tables;
     // write command -> (read command, index field)
     std::map<int, std::pair<int, QString>> m_writePairs;
-    // (read command, index) -> field -> raw bytes
-    std::map<std::pair<int, int>, std::map<QString, QByteArray>> m_indexedValues;
     std::map<int, ProtectionCode> m_codes;
     int m_unlockedClass = -1;
     BYTE m_tableCheckResult = 0;
     bool m_tableOpen = false;
+    // A 145 came since the table configuration was opened.
+    bool m_conditionsWritten = false;
 };

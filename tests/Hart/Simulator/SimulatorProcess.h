@@ -1,0 +1,36 @@
+// A simulated transmitter as a process of its own, for walking the real programs by hand: it maps
+// the serial port number of its first argument (default 7) to its pseudo-terminal in the registry
+// the programs read (MIRENTOL_REGISTRY_ROOT), answers at the polling address of its second argument
+// (default 0), keeps the line's pace with MIRENTOL_TEST_HART_LINE_PACE=1 and runs until SIGTERM or
+// SIGINT. SIGUSR1 prints the table the device holds and the access class it stands open to, and so
+// does the end, so that a walk can tell what reached the device.
+#pragma once
+
+#include "HartSimulator.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace SimulatorProcess
+{
+struct Arguments
+{
+    int port = 7;
+    int address = 0;
+};
+// The port and polling address of the command line; false when either is not valid.
+bool ReadArguments(int argc, char** argv, Arguments& arguments);
+// The points of MIRENTOL_SIMULATED_TABLE: "x/y/SKT" (percent of the end value, percent of
+// 4..20 mA, scale mark) separated by blanks, from the rest point on, as a device linearised
+// elsewhere holds them; false when a point is not "x/y/SKT" or there are more than thirteen.
+bool ReadSeededTable(std::vector<std::array<QByteArray, 3>>& points);
+// Starts the simulator at the polling address and answers until SIGTERM or SIGINT; held gives
+// the line printed after "held: " on SIGUSR1 and at the end. The process's exit code.
+int Run(CHartSimulator& simulator, const QString& model, const Arguments& arguments,
+        const std::function<std::string()>& held);
+} // namespace SimulatorProcess
