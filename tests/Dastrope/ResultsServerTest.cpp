@@ -1,6 +1,7 @@
 // The results page against the real core server on the default databases, as the program runs it:
 // the server is registered by the page when the first activation fails and unregistered when the
 // page goes; a water and an air task give rated lists whose ranges lie within the devices' limits.
+// Each test ends once the server it used has ended.
 #include "DastropeFixture.h"
 
 #include "DastropeApp.h"
@@ -15,10 +16,12 @@
 #include "Resource.h"
 #include "ResultListCtrl.h"
 
+#include "ComActivation.h"
 #include "CoreProxy.h"
 #include "DialogLayoutCheck.h"
 #include "NormValues.h"
 #include "Registry.h"
+#include "ServerSandbox.h"
 #include "SubstanceDb.h"
 #include "Tqs32Db.h"
 #include "TqsData.h"
@@ -74,6 +77,12 @@ protected:
         m_objects.reset();
         m_scope.reset();
         ForgetRegistration();
+        // The server stays a moment after its last object went, for a client that comes right
+        // after: the next test starts once it has gone, so that its page reaches a server started
+        // from its own folder, not this one.
+        EXPECT_TRUE(ServerSandbox::WaitForServerEnd(
+            Platform::LocalServerSocketPath(QLatin1String(Mirentol32Core::Clsid))))
+            << "the core server ends after its last object";
         m_folder.reset();
     }
     static void ForgetRegistration()

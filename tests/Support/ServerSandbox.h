@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QThread>
 
@@ -28,19 +29,33 @@ inline bool HasSocket(const QString& folder)
     return false;
 }
 
+// Waits until done() holds, looking every 20 ms for at most timeoutMs; whether it holds.
+template <typename Done>
+bool WaitFor(Done done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool holds = done();
+    while (!holds && waited.elapsed() < timeoutMs)
+    {
+        QThread::msleep(20);
+        holds = done();
+    }
+    return holds;
+}
+
+// Waits until the server that listened at the socket has gone (at most timeoutMs): whether it has.
+inline bool WaitForServerEnd(const QString& socketPath, int timeoutMs = 10000)
+{
+    return WaitFor([&] { return !QFileInfo::exists(socketPath); }, timeoutMs);
+}
+
 // Waits until the servers that listened in the runtime folder have gone (at most timeoutMs), then
 // removes the folder (the runtime folder, or the folder that holds it). False when a server still
 // listens; its folder is removed anyway.
 inline bool RemoveAfterServers(const QString& runtimeFolder, const QString& folder, int timeoutMs = 10000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    bool gone = !HasSocket(runtimeFolder);
-    while (!gone && waited.elapsed() < timeoutMs)
-    {
-        QThread::msleep(20);
-        gone = !HasSocket(runtimeFolder);
-    }
+    const bool gone = WaitFor([&] { return !HasSocket(runtimeFolder); }, timeoutMs);
     QDir(folder).removeRecursively();
     return gone;
 }
