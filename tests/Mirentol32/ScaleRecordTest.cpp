@@ -1142,7 +1142,7 @@ TEST_P(ScaleTransfer, ARecordLoadedBesideAnotherCalibrationKeepsItsMeasurementsT
     EXPECT_EQ(calibration(1), measured) << "the calibration rows keep the currents measured for this meter";
     EXPECT_EQ(storedTable(), recordTable) << "the record's transmitter values keep its table";
     EXPECT_EQ(values.GetText(QStringLiteral("TavorDX.Linearization.FlowMax")).toDouble(), 250.0) << "the pages still show the device's";
-    CTqsReport certificate;
+    CTqsReport certificate(g_tqsDb, g_substanceDb);
     certificate.FillFromData(g_data, QStringLiteral("de"), 1);
     for (int row = 0; row <= kScaleRecordFlows.size(); ++row)
         EXPECT_EQ(certificate.GetVariable(QStringLiteral("FlowTable.TavormA.%1").arg(row + 1)).toDouble(),
