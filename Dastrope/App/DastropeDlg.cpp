@@ -435,12 +435,16 @@ void CDastropeDlg::keyPressEvent(QKeyEvent* event)
 void CDastropeDlg::closeEvent(QCloseEvent* event)
 {
     // The settings page keeps what was entered when the window closes on it.
-    if (m_navigator->Current() == CPageNavigator::CONFIGURATION)
+    const bool onSettings = m_navigator->Current() == CPageNavigator::CONFIGURATION;
+    if (onSettings)
         m_pageConfiguration->OnLeavePage(0);
     // At the session's end nobody is asked: the change was kept already.
     const CDastropeApp* app = GetDastropeApp();
     if (!(app && app->HasSessionEnded()) && !AgreeToSelectionGoing(IDS_SAVE_BEFORE_EXIT))
     {
+        // The program goes on: the settings page is shown whole again, as what it kept.
+        if (onSettings)
+            m_pageConfiguration->OnEnterPage();
         event->ignore();
         return;
     }

@@ -14,7 +14,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 2)
+    // One file name; an option ("--help") is no file to make.
+    if (argc != 2 || argv[1][0] == '-')
     {
         std::fprintf(stderr, "usage: MakeProductionDb <file>\n");
         return 2;

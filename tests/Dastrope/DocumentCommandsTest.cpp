@@ -30,6 +30,7 @@
 #include "TqsData.h"
 #include "TqsReport.h"
 #include "WinAppEx.h"
+#include "AutoUpdateSettingsDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1207,6 +1208,21 @@ TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSe
     }
     EXPECT_EQ(SavedTag(kept), QStringLiteral("FT-PROG"));
     EXPECT_TRUE(TestSupport::ReadFile(KeptStem(kept) + QStringLiteral(".txt")).contains("Stadtwerke Nord"));
+}
+
+// An exit cancelled on the settings page leaves the page as it was, its update settings shown.
+TEST_F(DastropeDocumentCommands, AnExitCancelledOnTheSettingsPageLeavesItWhole)
+{
+    m_main->show();
+    Press(Dastrope::ID_PAGE_SUBSTANCE);
+    TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Süd"));
+    Press(Dastrope::ID_PAGE_CONFIGURATION);
+    auto* update = m_main->findChild<CAutoUpdateSettingsDlg*>();
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(update->isVisible());
+    ASSERT_EQ(TakeRoad(Road::Exit, IDCANCEL, {}).size(), 1);
+    EXPECT_TRUE(m_main->isVisible());
+    EXPECT_TRUE(update->isVisible()) << "the update settings are shown again";
 }
 
 // The device chosen on the results page stays chosen on the other pages: save, print, e-mail and the
