@@ -1188,6 +1188,7 @@ TEST_F(TavorDXLinearizationPages, AnInterruptedTableWriteLeavesTheDeviceTheTable
             EXPECT_NE(held(), before) << "the write left the device a table part new, part old";
         }
         EXPECT_TRUE(profile.IsTableConfigurationOpen());
+        EXPECT_TRUE(page->m_start->isChecked()) << "the box shows the table still under configuration";
 
         module->AllowRuns();
         profile.ClearEvents();

@@ -862,6 +862,10 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     for (CHartPage* p : writePages)
         p->UpdateAfterWrite();
+    // A write cut before its close leaves the device's table under configuration: the start box
+    // says so, whatever the page made of it before the write.
+    if (m_openTable && m_openTable->Device() == LinkedDevice())
+        SetStartBox(true);
     tell();
     if (cancelled)
     {
