@@ -952,9 +952,12 @@ TEST_P(AutomationRun, TheSessionEndingStopsTheAddressSearch)
     EXPECT_EQ(program.exitCode, 0);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_GE(signalledAt, 1) << "no search";
+    // After it only the closing and the lock of the module's link (142, 143, 166), and, while they
+    // wait out their tries, the polling loop's reading (3) as at every session's end.
     QStringList after;
     for (size_t i = static_cast<size_t>(signalledAt); i < sent.size(); ++i)
-        if (sent[i].command != 142 && sent[i].command != 143 && sent[i].command != 166)
+        if (sent[i].command != 142 && sent[i].command != 143 && sent[i].command != 166 &&
+            !(sent[i].command == 3 && sent[i].address < 0))
             after << QStringLiteral("%1@%2").arg(sent[i].command).arg(sent[i].address);
     EXPECT_EQ(after.join(QLatin1Char(',')).toStdString(), "") << "sent after the session's end";
 }

@@ -61,7 +61,9 @@ protected:
     CUnitTableReader* Units()
     {
         if (!m_units.IsOpen())
+        {
             EXPECT_TRUE(m_units.Open(QStringLiteral(MIRENTOL_BIN_DIR "/Messstoffdatenbank.mdb"), false));
+        }
         return &m_units;
     }
     // The calculation's flows in l/h of water, its maximum the given one.

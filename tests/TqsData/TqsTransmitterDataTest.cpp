@@ -221,8 +221,10 @@ TEST(TqsTransmitterData, ADeviceReadChangesTheRecordsTableOnlyWhenTheRecordTakes
         EXPECT_EQ(t.HoldsDeviceTable(), c.holds);
         for (const auto& [name, value] : c.read)
             if (qstrcmp(name, "SerialNo") == 0 || qstrcmp(name, "ManufacturerLinDate") == 0)
+            {
                 EXPECT_TRUE(Texts(t.GetRecordVariables()).contains(QLatin1String(name) + QLatin1Char('=') + QLatin1String(value)))
                     << name << ": the device's configuration is no measurement";
+            }
         QStringList table;
         for (const QString& text : Texts(t.GetRecordVariables()))
             if (!text.startsWith(QLatin1String("SerialNo")) && !text.startsWith(QLatin1String("ManufacturerLinDate")))
