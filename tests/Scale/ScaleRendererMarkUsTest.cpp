@@ -325,18 +325,23 @@ TEST(ScaleRendererMarkUs, OutputWritesSendsAndCleansUp)
 
     // Kept when asked; a job never overwrites another one of the same second.
     renderer.SetDeleteFileAfterJob(FALSE);
+    // Every name of this second and the next is taken, however long the writing of them takes.
     const QDateTime now = QDateTime::currentDateTime();
-    for (int second = 0; second < 2; ++second)
+    int seconds = 0;
+    do
+    {
         for (int ms = 0; ms < 1000; ++ms)
             dir.Write(QStringLiteral("jobs/%1-%2.mjb")
-                          .arg(now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")))
+                          .arg(now.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")))
                           .arg(ms, 3, 10, QChar(u'0')),
                       "old");
+        ++seconds;
+    } while (now.addSecs(seconds) <= QDateTime::currentDateTime().addSecs(1));
     ASSERT_TRUE(renderer.Output(&scale, 0)) << renderer.GetErrors().toStdString();
     EXPECT_TRUE(renderer.GetLastJobFile().endsWith(QStringLiteral("-2.mjb"))) << renderer.GetLastJobFile().toStdString();
     QByteArray output;
     EXPECT_TRUE(XmlLintAccepts(jobs + u'/' + renderer.GetLastJobFile(), output)) << output.toStdString();
-    EXPECT_EQ(QDir(jobs).entryList(QDir::Files).size(), 2001);
+    EXPECT_EQ(QDir(jobs).entryList(QDir::Files).size(), seconds * 1000 + 1);
 
     // A refusing controller: its reason; the file is deleted all the same.
     renderer.SetDeleteFileAfterJob(TRUE);
