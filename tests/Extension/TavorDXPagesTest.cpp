@@ -32,6 +32,14 @@ std::vector<int> PagesTestCommands(const std::vector<CTavorDXSimulatorProfile::E
 
 class TavorDXDevicePage : public TavorDXPagesFixture
 {
+protected:
+    // A refused command is logged, not shown in a list that waits for a click.
+    void UnattendedWrites()
+    {
+        HartModuleServices services = module->GetServices();
+        services.unattended = [] { return true; };
+        module->SetServices(services);
+    }
 };
 
 TEST_F(TavorDXDevicePage, AReadShowsTheDeviceAndItsLinkAndStoresTheNamedValues)
@@ -248,6 +256,57 @@ TEST_F(TavorDXDevicePage, ATypedPasswordGoesWithOneWriteOnly)
     EXPECT_TRUE(module->WriteAll(module->GetDevicePage()));
     EXPECT_EQ(profile.EventsOf(150).size(), 1u);
     EXPECT_TRUE(profile.EventsOf(166).empty());
+}
+
+// A record opened after the device was read: what the record does not hold (the write protection
+// and its password, the link's polling address and preambles) stays the device's, so the write
+// sends the record's values (its production order among them) and none of those, and the device
+// keeps its protection.
+TEST_F(TavorDXDevicePage, ARecordOpenedAfterAReadLeavesTheDevicesOwnValuesUnsent)
+{
+    CreatePagesModule(3);
+    UnattendedWrites();
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageDevice* page = DevicePage();
+    const int unlocked = profile.UnlockedLevel();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    host->m_data.m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Device.ProductionOrder"),
+                                                    QStringLiteral("0815.66"));
+    page->OnAfterDataLoaded(0, 0);
+    ASSERT_EQ(page->m_productionOrder->GetGuiValue(), QStringLiteral("0815.66"));
+    profile.ClearEvents();
+    EXPECT_TRUE(module->WriteAll(module->GetDevicePage()));
+    std::vector<CTavorDXSimulatorProfile::Event> events = profile.Events();
+    events.erase(std::find_if(events.begin(), events.end(),
+                              [](const CTavorDXSimulatorProfile::Event& e) { return e.command == 144; }),
+                 events.end());
+    const std::vector<int> sent = PagesTestCommands(events);
+    for (int number : {166, 59, 6})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), number), 0) << number << ": " << testing::PrintToString(sent);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 150), 1) << testing::PrintToString(sent);
+    EXPECT_EQ(profile.UnlockedLevel(), unlocked);
+    EXPECT_EQ(simulator.ValueText(149, QStringLiteral("Production Order")).trimmed(), QStringLiteral("0815.66"));
+}
+
+// A protection level chosen without a password: the device is sent no password nobody typed, it
+// keeps its protection, and the password field says the command was not carried out.
+TEST_F(TavorDXDevicePage, AProtectionLevelWithoutAPasswordIsNotSent)
+{
+    CreatePagesModule(3);
+    UnattendedWrites();
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageDevice* page = DevicePage();
+    const int unlocked = profile.UnlockedLevel();
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    page->m_writeProtection->SetGuiValue(QString::number(codes[1].protectionLevel));
+    ASSERT_TRUE(page->m_writeProtection->IsModified(FALSE));
+    profile.ClearEvents();
+    module->WriteAll(module->GetDevicePage());
+    EXPECT_TRUE(profile.EventsOf(166).empty());
+    EXPECT_EQ(profile.UnlockedLevel(), unlocked);
+    EXPECT_EQ(page->m_password->GetState(), CHartControlTexts::StateError);
 }
 
 class TavorDXProcessConditionsPage : public TavorDXPagesFixture

@@ -462,14 +462,20 @@ BOOL CHartCommandHolder::SendNamedValue(const QString& name, const QString& valu
 void CHartCommandHolder::ClearControlStatus()
 {
     m_logger.Trace("ClearControlStatus");
-    auto clear = [](CHartControl* control) {
+    auto clear = [this](CHartControl* control) {
         const QString empty = control->GetEmptyValue();
+        // A value the record does not hold stays what the device gave: it is no change of the
+        // operator's, and a write does not send it.
+        const bool fromDevice = std::find(m_dataControls.begin(), m_dataControls.end(), control) == m_dataControls.end();
         control->SetAuxText(empty);
-        control->SetReadValueText(empty);
+        if (!fromDevice)
+            control->SetReadValueText(empty);
         control->SetAuxValue(empty);
         control->SetWrittenValue(empty);
         control->SetStateText(QString());
         control->SetStateCode(CHartControlTexts::StateNormal);
+        if (fromDevice && control->GetReadValue() != empty)
+            control->IsModified(TRUE);
     };
     ForEachBoundControl(m_readBindings, [&](HartControlBinding& b) { clear(b.control); });
     ForEachBoundControl(m_writeBindings, [&](HartControlBinding& b) { clear(b.control); });

@@ -541,6 +541,15 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
 {
     if (!CHartPage::UpdateBeforeWrite(moduleList))
         return FALSE;
+    // The protection goes only with the password the operator typed: an empty field is no password,
+    // and the device is never sent one nobody chose. The level stays shown, marked as not written.
+    if (CHartCommand* protection = FindCommand(166, FALSE); protection && m_password->GetGuiValue().isEmpty())
+        if (const auto it = std::find(moduleList.begin(), moduleList.end(), protection); it != moduleList.end())
+        {
+            moduleList.erase(it);
+            m_pageLogger.Warn("%s[%d] write protection not written: no password typed", TRACE_FILE, __LINE__);
+            m_password->SetState(CHartControlTexts::StateError, HartText(GetHartTextIds().commandNotSent));
+        }
     CTqsData* document = GetTqsData();
     if (m_module && document && document->HasAccessLevel(2) && !document->HasAccessLevel(3))
         for (int number : m_profile.unlockedCommands)
