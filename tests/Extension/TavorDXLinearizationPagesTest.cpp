@@ -633,13 +633,59 @@ TEST_F(TavorDXLinearizationPages, AFlowTypeChangeSetsUnit49AndReachesTheOtherPag
         page->m_endUnit->SetGuiValue(QStringLiteral("17"));
         page->m_flowType->SetGuiValue(QString::number(flowType));
         page->OnCbnSelendokFlowType();
-        EXPECT_EQ(page->m_endUnit->GetGuiValue(), QStringLiteral("49"));
+        // 49 (mm) is a unit of the level only; the flows' lists leave no unit chosen.
+        EXPECT_EQ(page->m_endUnit->GetGuiValue(), flowType == 3 ? QStringLiteral("49") : QStringLiteral("-1"));
         EXPECT_EQ(module->IsLevelMeter(), flowType == 3 ? 1 : 0);
         // The level meter's fluid references are hidden, here and on the process-conditions page.
         EXPECT_EQ(Platform::FindControl(page, CPageLinearization::IDC_PRESSURE_REFERENCE_LABEL)->isHidden(), flowType == 3);
         EXPECT_EQ(Platform::FindControl(ProcessPage(), CPageProcessConditions::IDC_TEMPERATURE_LABEL)->isHidden(),
                   flowType == 3);
     }
+}
+
+// The end value's unit as the device holds it or the operator chose it, never another: a code the
+// page's list does not hold (the device's own, under a flow reference whose units are others) goes
+// back as read, and a change of flow type whose new list does not hold the page's first unit
+// leaves none chosen, so that the write is refused and the device keeps its unit.
+TEST_F(TavorDXLinearizationPages, TheDeviceGetsOnlyTheUnitItHeldOrTheOperatorChose)
+{
+    // 200 l/h at operating conditions; the flow reference 0 (standard) lists no l/h.
+    SetDeviceTable({{"0", "0", "0"}, {"50", "50", "55"}, {"100", "100", "98"}}, "200");
+    simulator.SetValueText(144, QStringLiteral("Flags"), QStringLiteral("1"));
+    Platform::CDefaultButtonAnswerer answers;
+    Platform::CPromptAnswererScope scope(&answers);
+    Create(3);
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    CPageLinearization* page = Linearization();
+    EXPECT_FALSE(page->m_endUnit->HasSelection());
+    EXPECT_EQ(page->m_endUnit->GetGuiValue(), QStringLiteral("138"));
+    page->OnBnClickedStart();
+    ASSERT_TRUE(page->m_start->isChecked());
+    ASSERT_TRUE(module->WriteAll(page));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Calibration Unit Code")), QStringLiteral("138"));
+
+    // Mass flow: its list holds no unit of code 49.
+    ASSERT_TRUE(module->ReadAll(module->GetDevicePage()));
+    page->m_flowType->SetGuiValue(QStringLiteral("2"));
+    page->OnCbnSelendokFlowType();
+    EXPECT_FALSE(page->m_endUnit->HasSelection());
+    page->OnBnClickedStart();
+    profile.ClearEvents();
+    answers.asked.clear();
+    module->WriteAll(page);
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Calibration Unit Code")), QStringLiteral("138"));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Unit System")), QStringLiteral("1"));
+    EXPECT_TRUE(profile.EventsOf(145).empty());
+    EXPECT_TRUE(profile.EventsOf(147).empty());
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_TRUE(answers.asked.back().text.endsWith(HartText(GetHartTextIds().noSelection))) << answers.asked.back().text.toStdString();
+
+    // The unit the operator then chooses is the one the device takes.
+    ASSERT_TRUE(page->m_endUnit->SetGuiValue(QStringLiteral("75")));
+    ASSERT_TRUE(page->m_start->isChecked());
+    ASSERT_TRUE(module->WriteAll(page));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Calibration Unit Code")), QStringLiteral("75"));
+    EXPECT_EQ(simulator.ValueText(144, QStringLiteral("Unit System")), QStringLiteral("2"));
 }
 
 TEST_F(TavorDXLinearizationPages, TheMagneticFieldTravelsBetweenUnlockAndRelockAndReachesTheFactoryPage)

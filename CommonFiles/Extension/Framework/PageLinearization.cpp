@@ -1,5 +1,6 @@
 #include "PageLinearization.h"
 
+#include "ControlId.h"
 #include "FormatText.h"
 #include "HartButtonCommand.h"
 #include "HartButtonRun.h"
@@ -943,6 +944,16 @@ BOOL CPageLinearization::UpdateBeforeWrite(std::vector<CHartCommand*>& list)
         return refuse(why.join(QStringLiteral("; ")), texts.join(QStringLiteral("\n\n")));
     }
     CHartCommand* conditions = FindCommand(kLinearizationConditionWrite, FALSE);
+    // The conditions carry the end value's unit: without one chosen or read they are not sent,
+    // and neither is the table they end.
+    if (conditions && (table || std::find(list.begin(), list.end(), conditions) != list.end()) &&
+        m_endUnit->GetGuiValue() == m_endUnit->GetEmptyValue())
+    {
+        const auto* label = Platform::FindControl<QLabel>(this, IDC_END_UNIT_LABEL);
+        return refuse(QStringLiteral("the end value has no unit"), (label ? label->text() : QString()) +
+                                                                       QStringLiteral(": ") +
+                                                                       HartText(GetHartTextIds().noSelection));
+    }
     if (conditions)
     {
         conditions->SetValueText(QStringLiteral("Table Index"), QString::asprintf("%d", m_table.HighestPointIndex(points)),
@@ -1379,6 +1390,10 @@ void CPageLinearization::OnCbnSelendokFlowType()
     ShowReferenceControls();
     if (m_profile.unitsByFlowType)
         LoadFlowUnits(flowType, reference);
+    // Unit 49 only where the new list holds it: otherwise no unit is chosen, rather than a code
+    // nobody chose that the next write would send.
+    if (!m_endUnit->HasSelection())
+        m_endUnit->SetGuiValue(QString());
     NotifyFlowTypeChanged(flowType, reference);
 }
 

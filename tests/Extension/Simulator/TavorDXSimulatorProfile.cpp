@@ -129,7 +129,8 @@ bool CTavorDXSimulatorProfile::Apply()
                  {151, "Pressure Unit", "7"},      {151, "Density Value", "1"},      {151, "Density Unit", "96"},
                  {151, "Viscosity Value", "1"},    {151, "Viscosity Unit", "55"},    {151, "Compressibility Factor", "1"},
                  {192, "Factor", "1"},             {192, "Volume Flow Unit", "138"}, {192, "Mass Flow Unit", "75"},
-                 {144, "Flags", "1"},
+                 // A liquid, its flow and density at operating conditions: l/h is a unit of them.
+                 {144, "Flags", "48"},
                  {13, "Tag", "FT-1001"},           {13, "Descriptor", "COOLING WATER"},
                  {12, "Message", "CALIBRATED"},    {158, "Type Coding", "VX70-DN15"}};
     for (const auto& f : fluid)
