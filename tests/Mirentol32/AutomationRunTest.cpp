@@ -569,6 +569,25 @@ TEST_P(AutomationRun, ARecordWithoutDeviceSelectionWritesNoCatalogueCode)
         EXPECT_TRUE(noted[0].contains(QStringLiteral("TavorDX.Device.") + QLatin1String(key))) << noted[0].toStdString();
 }
 
+// The order system names the device's serial number, and the transmitter on the bench holds
+// another (a replacement of the meter's transmitter): nobody is there to ask, so the run writes the
+// order's number, and its log names the change with both numbers.
+TEST_P(AutomationRun, TheOrdersSerialNumberReplacesTheTransmittersAndTheLogNamesTheChange)
+{
+    ASSERT_TRUE(Exec("CREATE TABLE seriennummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))"));
+    ASSERT_TRUE(Exec("INSERT INTO seriennummern VALUES ('471100', '081500', 10, 2, 'SN-77')"));
+    const RunResult run = Run();
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunFinished);
+    EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
+    EXPECT_EQ(m_simulator.ValueText(172, QStringLiteral("Serial Number")).trimmed().toStdString(), "SN-77");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("the write changes the transmitter's serial number: it holds \"SN-20931\", the write "
+                                          "gives it \"SN-77\" (command 173)"))
+                  .size(),
+              1);
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-77");
+}
+
 // An order whose device has flows and scale marks but no measured current has no point to write:
 // the run fails with the reason in the log, the device's table is not closed as an empty valid
 // one, and the record keeps its marks.
