@@ -3,6 +3,7 @@
 #include "Resource.h"
 
 #include "ExtensionManager.h"
+#include "HochtankAutomation.h"
 #include "LockWaitAsker.h"
 #include "Mirentol32Dlg.h"
 #include "PartnerEdition.h"
@@ -275,16 +276,50 @@ int CMirentol32App::ExitInstance()
             QFile::remove(file);
         QFile::remove(GetAppFolder() + QLatin1String(kHandOverFile));
     }
-    // An outside controller learns from the exit code that the run left the transmitter open.
+    // An outside controller learns from the exit code how its run ended: whether the record was
+    // saved and whether the transmitter may be left open. A line that asked for a run the program
+    // did not start (it refused the line) is a run that did not finish.
     // (The session's end asks before its transmitter's link has ended, the program's exit after.)
-    if (m_bUnattendedRun && m_bTransmitterUnprotected)
+    if (m_bUnattendedRun || CHochtankAutomation::AsksForRun(GetCommandLineWords()))
     {
-        if (!std::exchange(m_bUnprotectedExitLogged, true))
-            m_logger.Error("%s[%d] the program ends with its transmitter not protected: exit code %d", TRACE_FILE, __LINE__,
-                           ExitTransmitterUnprotected);
-        return ExitTransmitterUnprotected;
+        const int code = UnattendedExitCode(m_bUnattendedRunFinished, m_bTransmitterUnprotected);
+        if (!std::exchange(m_bUnattendedExitLogged, true))
+        {
+            if (code == ExitRunFinished)
+                m_logger.Info("automation: the program ends with exit code %d: %s", code, UnattendedExitText(code));
+            else
+                m_logger.Error("automation: the program ends with exit code %d: %s", code, UnattendedExitText(code));
+        }
+        return code;
     }
     return 0;
+}
+
+int CMirentol32App::UnattendedExitCode(bool finished, bool transmitterUnprotected)
+{
+    if (finished)
+        return transmitterUnprotected ? ExitTransmitterUnprotected : ExitRunFinished;
+    return transmitterUnprotected ? ExitRunNotFinishedTransmitterUnprotected : ExitRunNotFinished;
+}
+
+const char* CMirentol32App::UnattendedExitText(int exitCode)
+{
+    switch (exitCode)
+    {
+    case ExitRunFinished:
+        return "the run finished, its record saved, and the transmitter took its protection";
+    case ExitRunNotFinished:
+        return "the run did not finish (it failed, was cancelled, or the program ended before its record was saved); "
+               "the transmitter was not left open";
+    case ExitTransmitterUnprotected:
+        return "the run finished, its record saved, but the transmitter did not take its protection: it may be left "
+               "unprotected";
+    case ExitRunNotFinishedTransmitterUnprotected:
+        return "the run did not finish (it failed, was cancelled, or the program ended before its record was saved), "
+               "and the transmitter did not take its protection: it may be left unprotected";
+    default:
+        return "unknown";
+    }
 }
 
 int CMirentol32App::EndOfSessionBound() { return g_endOfSessionBoundMs; }

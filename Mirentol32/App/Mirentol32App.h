@@ -64,13 +64,24 @@ public:
     // when it returns, and the exit routine follows.
     virtual bool InitInstance();
     // The clean-up of the program's end, done at most once however often it is called; the exit
-    // code: 0, or ExitTransmitterUnprotected after an unattended run.
+    // code: 0, or after an unattended run the code of how it ended (UnattendedExitCode).
     virtual int ExitInstance();
-    // The exit code of a program that ran an unattended run and whose transmitter did not take the
-    // last protection command sent to it (the lock as its link ended): it may be left open.
+    // The exit codes of a program started for an unattended run, so that the line's controller
+    // learns how it ended without waiting for anybody: the run finished (its record saved) or not
+    // (it failed, was cancelled, or the program ended before the save), and whether the
+    // transmitter took the last protection command sent to it (the lock as its link ended) or may
+    // be left open.
+    static constexpr int ExitRunFinished = 0;
+    static constexpr int ExitRunNotFinished = 1;
     static constexpr int ExitTransmitterUnprotected = 3;
-    // An unattended run started in this program: its exit code says how it left the transmitter.
+    static constexpr int ExitRunNotFinishedTransmitterUnprotected = 4;
+    static int UnattendedExitCode(bool finished, bool transmitterUnprotected);
+    // What an exit code says, for the trace log.
+    static const char* UnattendedExitText(int exitCode);
+    // An unattended run started in this program: its exit code says how it ended.
     void NoteUnattendedRun() { m_bUnattendedRun = true; }
+    // The unattended run did its work: the record is saved.
+    void NoteUnattendedRunFinished() { m_bUnattendedRunFinished = true; }
     // Whether the transmitter took the last protection command sent to it (the transmitter page
     // says so whenever a link ends).
     void NoteTransmitterProtection(bool taken) { m_bTransmitterUnprotected = !taken; }
@@ -360,8 +371,9 @@ public:
     CTraceLogger m_logger;
     int m_bExitDone = 0;
     bool m_bUnattendedRun = false;
+    bool m_bUnattendedRunFinished = false;
     bool m_bTransmitterUnprotected = false;
-    bool m_bUnprotectedExitLogged = false;
+    bool m_bUnattendedExitLogged = false;
     int m_bPartnerEdition = 0;
     CMirentol32Dlg* m_pMainDlg = nullptr;
     QString m_strCoreVersion;

@@ -51,8 +51,10 @@ public:
     virtual QString TableLeftText(bool* valid) { if (valid) *valid = true; return QString(); }
     // Where the device did not take its protection again, in the operator's words (empty: it did).
     virtual QString ProtectionWarning() { return QString(); }
-    // An unattended run starts: the program's exit code says how it leaves the transmitter.
+    // An unattended run starts: the program's exit code says how it ended.
     virtual void NoteUnattendedRun() {}
+    // The run did its work (its record saved): the program's exit code says so.
+    virtual void NoteRunFinished() {}
     // The transmitter's link ends as a finished run leaves it: the module goes, the device locked.
     // Where the device did not take its lock, in the operator's words (empty: it did).
     virtual QString EndTransmitterLink() { return QString(); }

@@ -25,7 +25,6 @@ namespace
 constexpr int IDS_AUTOMATION_CAPTION = 343; // the dialog's title
 constexpr int IDS_AUTOMATION_NEXT = 341;    // "&Weiter"
 constexpr int IDS_AUTOMATION_CANCEL = 303;  // "Abbrechen"
-constexpr int IDS_AUTOMATION_UNPROTECTED = 4833; // the run has finished, the transmitter's lock not taken
 
 QString AutomationText(int id, const char* fallback)
 {
@@ -166,6 +165,15 @@ BOOL CHochtankAutomation::ParseCommandLine(const QStringList& words)
     if (automation && !hasPosition)
         m_logger.Error("%s[%d] automation refused: the command line names no position", TRACE_FILE, __LINE__);
     return automation && hasPosition ? TRUE : FALSE;
+}
+
+bool CHochtankAutomation::AsksForRun(const QStringList& words)
+{
+    if (words.size() < 2 || (words.size() == 2 && words[1].compare(QLatin1String("DPX"), Qt::CaseInsensitive) == 0))
+        return false;
+    return std::any_of(words.begin(), words.end(), [](const QString& word) {
+        return word.compare(QLatin1String("--automation"), Qt::CaseInsensitive) == 0;
+    });
 }
 
 void CHochtankAutomation::Start()
@@ -696,19 +704,13 @@ LRESULT CHochtankAutomation::OnTransferredTransmitterDataToTqs(WPARAM, LPARAM)
     LogStep(QStringLiteral("finishing automation"));
     m_bEnded = true;
     m_bSucceeded = true;
+    m_pHost->NoteRunFinished();
     // The transmitter's link ends before the run does: a device that does not take its lock is
-    // the run's to say (the program's exit code says it too).
+    // the run's to say, in its log and its exit code. The program ends all the same: nobody is
+    // there to close a box, and the line's controller learns it from the exit code at once.
     if (const QString unprotected = m_pHost->EndTransmitterLink(); !unprotected.isEmpty())
-    {
         m_logger.Error("automation: the run has finished, but the transmitter did not take its protection at the end: %s",
                        qUtf8Printable(unprotected));
-        XMessageBox(this,
-                    AutomationText(IDS_AUTOMATION_UNPROTECTED,
-                                   "Der Automatiklauf ist beendet, aber der Transmitter hat seinen Schutz am Ende nicht "
-                                   "angenommen.") +
-                        QStringLiteral("\n\n") + unprotected,
-                    QStringLiteral("Automation finished"), MB_OK | MB_ICONWARNING);
-    }
     EndDialog(IDOK);
     m_pHost->QuitProgram();
     return 0;

@@ -11,7 +11,8 @@
 // state and the last step and advances when the pages report the end of each step through the
 // registered "MSG_" messages. Each step has a time budget; a failed step or a budget that runs out
 // stops the run with a box ("Automation aborted") and leaves the program open for the operator,
-// the loaded record still locked. Only the message a state waits for is taken; a message that
+// the loaded record still locked. A run that saved its record ends the program without a box; the
+// program's exit code says how the run ended (CMirentol32App::UnattendedExitCode). Only the message a state waits for is taken; a message that
 // arrives out of order is logged and ignored. The dialog stays listed until the program's exit, so
 // the pages keep leaving out their questions.
 //
@@ -96,6 +97,9 @@ public:
     // TRUE when one word is "--automation" (any case) and the line names a position; fills the
     // order key (revision 0) and the device index (0 without "--device=").
     BOOL ParseCommandLine(const QStringList& words);
+    // Whether the program's command line asks for a run (the main window hands it to the run):
+    // more than one word, no hand-over from the selection program, and one word "--automation".
+    static bool AsksForRun(const QStringList& words);
     // State 10 and the dialog's loop started.
     void Start();
 

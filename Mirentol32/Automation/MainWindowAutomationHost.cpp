@@ -108,6 +108,12 @@ void CMainWindowAutomationHost::NoteUnattendedRun()
         app->NoteUnattendedRun();
 }
 
+void CMainWindowAutomationHost::NoteRunFinished()
+{
+    if (CMirentol32App* app = GetMirentol32App())
+        app->NoteUnattendedRunFinished();
+}
+
 QString CMainWindowAutomationHost::EndTransmitterLink()
 {
     CMirentol32Dlg* window = AutomationMainWindow();

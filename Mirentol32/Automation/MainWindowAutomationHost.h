@@ -24,6 +24,7 @@ public:
     QString TableLeftText(bool* valid) override;
     QString ProtectionWarning() override;
     void NoteUnattendedRun() override;
+    void NoteRunFinished() override;
     QString EndTransmitterLink() override;
     void PostTransmitterCommand(UINT id) override;
     void PostProtocolCommand(UINT id) override;

@@ -279,13 +279,21 @@ QString CPageTransmitterProtocol::TableLeftText(HartTableLeft left)
 BOOL CPageTransmitterProtocol::CloseStartedTable(const char* why)
 {
     const BOOL closed = m_pModule->EndInterruptedRun();
+    // The line says what the device holds as it answered the closing, never what was asked of
+    // it: its table (still under configuration where the closing did not get through) and its
+    // protection.
     const QString words = m_pModule->GetClosingWords();
+    const QByteArray table = words.isEmpty() ? QByteArrayLiteral("the transmitter reports no table configuration open")
+                                             : words.toUtf8();
+    const char* protection = m_pModule->GetProtectionWarning().isEmpty()
+                                 ? "the transmitter took its protection"
+                                 : "the transmitter did not take its protection: it may be left unprotected";
     if (closed)
-        m_logger.Info("%s[%d] the transmitter's table and protection closed (%s), every command answered: %s", TRACE_FILE,
-                      __LINE__, why, words.isEmpty() ? "no table was open" : qUtf8Printable(words));
+        m_logger.Info("%s[%d] the transmitter's closing (%s) was answered whole: %s; %s", TRACE_FILE, __LINE__, why,
+                      table.constData(), protection);
     else
-        m_logger.Error("%s[%d] the transmitter's table and protection closed (%s), not every command answered: %s",
-                       TRACE_FILE, __LINE__, why, words.isEmpty() ? "no table was open" : qUtf8Printable(words));
+        m_logger.Error("%s[%d] the transmitter's closing (%s) did not go through whole: %s; %s", TRACE_FILE, __LINE__,
+                       why, table.constData(), protection);
     return closed;
 }
 

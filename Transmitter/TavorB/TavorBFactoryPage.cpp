@@ -83,6 +83,11 @@ void CTavorBFactoryPage::BindCommandFields(CHartCommand& command, HartBindingLis
         Bind(bindings, m_serialNo, QStringLiteral("SerialNumber"));
 }
 
+HartSerialNumberCommands CTavorBFactoryPage::SerialNumberCommands() const
+{
+    return {0, QStringLiteral("Device ID"), SerialNumberWrite, QStringLiteral("SerialNumber")};
+}
+
 int CTavorBFactoryPage::setData()
 {
     if (!CHartPage::setData())

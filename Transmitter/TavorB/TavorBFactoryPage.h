@@ -35,6 +35,8 @@ public:
     int setData() override;
     void UpdateControlState(int accessLevel) override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    // The transmitter's serial number: its device id of command 0, written with 194.
+    HartSerialNumberCommands SerialNumberCommands() const override;
 
     void OnBnClickedResetTkCorrection() { SendServiceCommand(ResetTkCorrection); }
     void OnBnClickedDeactivateTkCorrection() { SendServiceCommand(BypassTkCorrection); }

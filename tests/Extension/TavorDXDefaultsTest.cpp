@@ -13,6 +13,7 @@
 #include "HartControl.h"
 #include "HartDefaults.h"
 #include "Prompt.h"
+#include "RecordingAnswerer.h"
 #include "SimulatedPercentTable.h"
 #include "TestSupport.h"
 
@@ -605,10 +606,16 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     // the linearisation, which the device takes only while its table is open: the linearisation
     // page's own commands (conditions, points, stamp, closing status and its check) come along.
     profile.ClearEvents();
-    Platform::CDefaultButtonAnswerer answers;
+    // The order's serial number replaces the one the device came with once the operator agrees.
+    TestSupport::RecordingAnswerer answers(false);
+    answers.answers = {IDYES};
     Platform::CPromptAnswererScope scope(&answers);
     ASSERT_TRUE(made->StartLinearization(FALSE));
     EXPECT_TRUE(made->WriteAll(made->GetDevicePage()));
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("it holds \"SN-OLD\" and would get \"SN-77\".")))
+        << answers.asked[0].text.toStdString();
+    EXPECT_EQ(simulator.ValueText(172, QStringLiteral("Serial Number")).trimmed(), QStringLiteral("SN-77"));
     std::set<int> written;
     for (const auto& e : profile.Events())
     {
@@ -619,6 +626,8 @@ TEST_F(TavorDXPlugin, TheRoadOfAJobMarksAndWritesExactlyTheDifferences)
     EXPECT_TRUE(written.count(143));
     for (int linearization : {48, 143, 145, 147, 167, 169, 201, 203})
         written.erase(linearization);
+    // (The serial number the device held, asked before the write.)
+    written.erase(172);
     EXPECT_EQ(written, expectedWrites);
     for (int i = 0; i < made->GetPageCount(); ++i)
         for (const auto& [key, control] : DefaultsDataControls(made->GetPage(i)))

@@ -217,7 +217,8 @@ TEST_F(TavorDXDevicePage, WritesThatNeedTheUnlockTravelBetweenProtectionCommands
             EXPECT_EQ(events[2].protectionLevel, codes[0].protectionLevel);
         }
         else
-            EXPECT_EQ(sent, std::vector<int>{c.changeOrder ? 150 : 173});
+            // A serial number goes after the device said which one it holds (none here: no question).
+            EXPECT_EQ(sent, (c.changeOrder ? std::vector<int>{150} : std::vector<int>{172, 173}));
         module.reset();
     }
 }

@@ -379,9 +379,13 @@ protected:
     void ExpectCalibrated(const RunResult& run)
     {
         EXPECT_FALSE(run.endedByGuard) << LogLinesWith(QStringLiteral("automation:")).join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(run.program.exitCode, 0);
+        EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunFinished);
         EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
         EXPECT_EQ(LogLinesWith(QStringLiteral("automation: finishing automation")).size(), 1);
+        EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the program ends with exit code 0: the run finished, its record "
+                                              "saved, and the transmitter took its protection"))
+                      .size(),
+                  1);
 
         EXPECT_EQ(m_simulator.ValueText(149, QStringLiteral("Production Order")).toStdString(), "471100.002");
         EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("FS Calibration Value")).replace(QLatin1Char(','), QLatin1Char('.')).toStdString(),
@@ -442,7 +446,8 @@ protected:
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         EXPECT_FALSE(run.endedByGuard);
-        EXPECT_EQ(run.program.exitCode, 0);
+        // The run did not save its record; the device was left closed and locked.
+        EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunNotFinished);
         ASSERT_GE(signalledAt.load(), 1) << testing::PrintToString(m_simulator.ReceivedCommands());
         // Nothing of the run after the command on the line: only the end's closing, which begins
         // with the table's state (142), and protection (166), besides the polling loop's reading (3);
@@ -562,6 +567,25 @@ TEST_P(AutomationRun, ARecordWithoutDeviceSelectionWritesNoCatalogueCode)
     ASSERT_EQ(noted.size(), 1);
     for (const char* key : {"DeviceType", "Display", "ConeSize", "ConeType", "FloatShape", "FloatMaterial", "TypeCode"})
         EXPECT_TRUE(noted[0].contains(QStringLiteral("TavorDX.Device.") + QLatin1String(key))) << noted[0].toStdString();
+}
+
+// The order system names the device's serial number, and the transmitter on the bench holds
+// another (a replacement of the meter's transmitter): nobody is there to ask, so the run writes the
+// order's number, and its log names the change with both numbers.
+TEST_P(AutomationRun, TheOrdersSerialNumberReplacesTheTransmittersAndTheLogNamesTheChange)
+{
+    ASSERT_TRUE(Exec("CREATE TABLE seriennummern (BARC VARCHAR(9), KOMN VARCHAR(9), POSI INT, NUMM INT, SENR VARCHAR(20))"));
+    ASSERT_TRUE(Exec("INSERT INTO seriennummern VALUES ('471100', '081500', 10, 2, 'SN-77')"));
+    const RunResult run = Run();
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunFinished);
+    EXPECT_EQ(AskedTexts(run.program), "") << "no question, no box";
+    EXPECT_EQ(m_simulator.ValueText(172, QStringLiteral("Serial Number")).trimmed().toStdString(), "SN-77");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("the write changes the transmitter's serial number: it holds \"SN-20931\", the write "
+                                          "gives it \"SN-77\" (command 173)"))
+                  .size(),
+              1);
+    EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-77");
 }
 
 // An order whose device has flows and scale marks but no measured current has no point to write:
@@ -723,6 +747,7 @@ TEST_P(AutomationRun, AFailedWriteStopsTheRunWithTheRecordLocked)
         m_whenAsked = {};
         EXPECT_FALSE(run.endedByGuard);
         EXPECT_TRUE(stopped);
+        EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunNotFinished);
         EXPECT_EQ(AskedTexts(run.program), c.box);
         EXPECT_FALSE(LogLinesWith(QLatin1String(c.logged)).isEmpty());
         // The box comes once the write has stopped and the device was left: the run that gave
@@ -832,6 +857,22 @@ TEST_P(AutomationRun, ATransmitterFallingSilentInTheReadStopsTheReadAtItsBudget)
     RecordProperty("read_stopped_ms", static_cast<int>(readStopped));
     RecordProperty("box_ms", static_cast<int>(ms(boxAt - readStart)));
     RecordProperty("transaction_timeout_ms", static_cast<int>(transactionMs));
+}
+
+// A line that asks for a run the program refuses (it names no position) runs nothing: the operator
+// is told, and the program's exit code says that the run did not finish.
+TEST_P(AutomationRun, ARefusedLineEndsWithTheExitCodeOfARunThatDidNotFinish)
+{
+    ShellTest::RunOptions options;
+    options.beforeStart = [](CMirentol32App& app) {
+        app.SetCommandLine(QStringLiteral("--automation --panumber=471100 --vknumber=081500 --device=2"));
+    };
+    const ShellTest::ProgramRun program = ShellTest::RunProgram(ProgramFolder(), options);
+    EXPECT_EQ(program.exitCode, CMirentol32App::ExitRunNotFinished);
+    ASSERT_EQ(program.asked.size(), 1);
+    EXPECT_EQ(program.asked[0].text.toStdString(), "Die beim Programmstart \xC3\xBC" "bergebene Kommandozeile konnte nicht verarbeitet werden.");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the program ends with exit code 1: the run did not finish")).size(), 1);
+    EXPECT_TRUE(m_simulator.ReceivedCommands().empty()) << "nothing went to the transmitter";
 }
 
 // No transmitter answers at the address the run asks: nobody is there for the question of a
@@ -991,9 +1032,10 @@ TEST_P(AutomationRun, AWriteCutInsideTheTableEndsWithTheTableGivenBackAndTheBoxS
 }
 
 // A run that succeeded, on a transmitter that does not take its lock at the end: the link ends
-// before the run does, so the run says it (its log and its box), the record stays saved, and the
-// program's exit code tells the line's controller that the transmitter may be left open.
-TEST_P(AutomationRun, ATransmitterThatRefusesItsLockAtTheEndOfARunThatSucceededIsSaidAndGivesTheExitCode)
+// before the run does, so the run says it in its log, the record stays saved, and the program ends
+// by itself right after, without a box that nobody would close: its exit code tells the line's
+// controller that the transmitter may be left open.
+TEST_P(AutomationRun, ATransmitterThatRefusesItsLockAtTheEndOfARunThatSucceededEndsTheProgramWithTheExitCode)
 {
     // The device's lock is another than the plug-in's file gives.
     m_profile.SetProtectionCodes(kAutomationRunCodes[0], kAutomationRunCodes[1], {0, 0x0BADC0DE});
@@ -1003,20 +1045,73 @@ TEST_P(AutomationRun, ATransmitterThatRefusesItsLockAtTheEndOfARunThatSucceededI
             operatorClass = m_profile.UnlockedLevel();
     });
     EXPECT_FALSE(run.endedByGuard);
+    EXPECT_EQ(AskedTexts(run.program), "") << "no box waits for anybody";
     EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitTransmitterUnprotected);
-    EXPECT_EQ(AskedTexts(run.program),
-              "Automation finished: Der Automatiklauf ist beendet, aber der Transmitter hat seinen Schutz am Ende nicht "
-              "angenommen.\n\nDer Transmitter hat seinen Schutz nicht angenommen (Access Restricted).\nEr ist "
-              "m\xC3\xB6glicherweise ungesch\xC3\xBCtzt geblieben: Seine gesch\xC3\xBCtzten Werte k\xC3\xB6nnen "
-              "ver\xC3\xA4ndert werden.");
-    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the run has finished, but the transmitter did not take its protection "
-                                          "at the end"))
-                  .size(),
-              1);
+    // In this order: the run finished, said what the device did not take, and the program ended
+    // naming its exit code.
+    const QStringList log = LogLinesWith(QStringLiteral("automation: "));
+    const auto at = [&log](const char* text) {
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log[i].contains(QLatin1String(text)))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype finishing = at("automation: finishing automation");
+    const qsizetype unprotected = at("automation: the run has finished, but the transmitter did not take its protection "
+                                     "at the end: Der Transmitter hat seinen Schutz nicht angenommen (Access Restricted).");
+    const qsizetype exitCode = at("automation: the program ends with exit code 3: the run finished, its record saved, but "
+                                  "the transmitter did not take its protection: it may be left unprotected");
+    EXPECT_GE(finishing, 0);
+    EXPECT_GT(unprotected, finishing);
+    EXPECT_GT(exitCode, unprotected) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(operatorClass, 0);
     EXPECT_EQ(m_profile.UnlockedLevel(), operatorClass) << "the device stays open at the operator's class";
     EXPECT_EQ(StoredValues(QStringLiteral("TavorDX.Device.SerialNo")), "1|SN-20931") << "the record was saved";
     EXPECT_EQ(LockRows(), QStringList());
+}
+
+// A write cut inside the table by a transmitter that then stays silent: neither the run's closing
+// nor the module's unloading at the program's end reaches it, so it keeps its table configuration
+// open and its class unlocked. Every line of the log says so (none says the table was closed), and
+// the exit code says that the run did not finish and the transmitter may be left open.
+TEST_P(AutomationRun, ATransmitterSilentThroughTheClosingIsSaidLeftOpenAndGivesTheExitCode)
+{
+    std::atomic<int> points{0};
+    m_simulator.SetRequestObserver([&](int number) {
+        if (number == 147 && ++points == 2)
+            m_simulator.InjectFault(CHartSimulator::Fault::Silence, 100000);
+    });
+    int operatorClass = -1;
+    bool stopped = false;
+    const RunResult run = Run([&] {
+        CHochtankAutomation* automation = RunningAutomation();
+        if (!automation || stopped)
+            return;
+        if (automation->GetState() == CHochtankAutomation::StateReading)
+            operatorClass = m_profile.UnlockedLevel();
+        if (automation->GetState() != CHochtankAutomation::StateWriting || automation->isVisible())
+            return;
+        stopped = true;
+        CloseProgramSoon();
+    });
+    m_simulator.SetRequestObserver({});
+    EXPECT_FALSE(run.endedByGuard);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(m_profile.IsTableConfigurationOpen());
+    EXPECT_GT(operatorClass, 0);
+    EXPECT_EQ(m_profile.UnlockedLevel(), operatorClass);
+    EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunNotFinishedTransmitterUnprotected);
+    const QStringList closings = LogLinesWith(QStringLiteral("the transmitter's closing ("));
+    EXPECT_FALSE(closings.isEmpty());
+    for (const QString& line : closings)
+    {
+        EXPECT_TRUE(line.contains(QLatin1String("did not go through whole"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String("under configuration"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String("the transmitter did not take its protection: it may be left unprotected")))
+            << line.toStdString();
+    }
+    EXPECT_EQ(LogLinesWith(QStringLiteral("table and protection closed")).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the program ends with exit code 4: the run did not finish")).size(), 1);
 }
 
 // The operator cancels the run while the device is read, and the session ends right after: the
@@ -1051,7 +1146,8 @@ TEST_P(AutomationRun, TheSessionEndingRightAfterTheRunsCancelStillLocksTheDevice
     EXPECT_EQ(m_profile.UnlockedLevel(), 0) << "locked as the link ended";
     EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
     EXPECT_TRUE(LogLinesWith(QStringLiteral("device not locked as its link ends")).isEmpty());
-    EXPECT_EQ(run.program.exitCode, 0);
+    // The run did not finish, and nothing is left open.
+    EXPECT_EQ(run.program.exitCode, CMirentol32App::ExitRunNotFinished);
 }
 
 MIRENTOL_DB_ENGINES(AutomationRun);

@@ -835,6 +835,14 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         XMessageBox(nullptr, HartText(ids.noCommandsToSend), HartText(ids.info), MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    // A serial number the device holds changes only where the operator sees it.
+    if (!ConfirmSerialNumberWrites(writePages))
+    {
+        m_commandList.clear();
+        notOpened();
+        tell();
+        return FALSE;
+    }
     if (opens)
     {
         std::vector<CHartCommand*> list;

@@ -321,6 +321,11 @@ protected:
     // The description of one catalogue entry ("Type", "Indicator") in the plug-in's language; empty
     // without program database or entry.
     QString CatalogueText(const QString& kind, int id) const;
+    // Before a write's first command: where the write (the command list) carries a page's serial
+    // number write that would change the number the device holds now (asked of it), the operator
+    // is asked first, with the old and the new number (a run without anybody logs the change);
+    // FALSE when the write must not go (the operator keeps the number, or it could not be read).
+    BOOL ConfirmSerialNumberWrites(const std::vector<CHartPage*>& pages);
     // Pages that take part in a read or a write, in order.
     std::vector<CHartPage*> ReadPages() const;
     std::vector<CHartPage*> WritePages() const;

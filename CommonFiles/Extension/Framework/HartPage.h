@@ -29,6 +29,16 @@ class QGroupBox;
 class QLabel;
 enum class HartPageRole : int;
 
+// The commands through which a page reads and writes the serial number the transmitter holds (its
+// meter's, or its own), and their fields; -1: the page writes none.
+struct HartSerialNumberCommands
+{
+    int readCommand = -1;
+    QString readField;
+    int writeCommand = -1;
+    QString writeField;
+};
+
 // What a family's page is: its dialog, title text, page number and icon of the page descriptor,
 // and the cyclic commands polled while it is shown (-1: none).
 struct HartPageDescriptor
@@ -121,6 +131,10 @@ public:
     // fields; a page that fills a command itself names the controls it takes the values from.
     // None for a command that is not the page's.
     virtual std::vector<CHartControl*> ControlsWrittenBy(const CHartCommand* command);
+
+    // The commands of the serial number this page writes into the transmitter, if any: a write
+    // that would change the number the device holds asks first (the module's write).
+    virtual HartSerialNumberCommands SerialNumberCommands() const { return {}; }
 
     // Refuses a write that would carry values the device has not given since they were last
     // loaded: a box over the page that says to read the device first; FALSE, the write refused.

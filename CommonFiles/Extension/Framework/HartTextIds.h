@@ -47,6 +47,7 @@ struct HartTextIds
     int notCalculated = 1092;      // "%s": the values the defaults withheld, the calculation giving none
     int notCalculatedWrite = 1093; // "%s": a write refused, it would carry values the calculation gave none for
     int noDensity = 1115;          // why: the record lacks its fluid's density, and the way on
+    int serialNumberChange = 1120; // "%s", "%s": a write would change the serial number the device holds
     int userDefinedUnit = 1066;    // list entry of a user-defined unit, followed by the variable
     // Names of the device variables 0 to 6 in that entry (-1: none).
     int variableNames[7] = {1067, 1068, 1069, 1073, 1070, 1071, 1072};

@@ -575,6 +575,14 @@ BOOL CPageDevice::UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList)
     return TRUE;
 }
 
+HartSerialNumberCommands CPageDevice::SerialNumberCommands() const
+{
+    // The meter's serial number, where the family keeps it in the transmitter.
+    if (m_profile.serialNoRead < 0 || m_profile.serialNoWrite < 0)
+        return {};
+    return {m_profile.serialNoRead, QStringLiteral("Serial Number"), m_profile.serialNoWrite, QStringLiteral("Serial Number")};
+}
+
 CPageDevice::SerialParts CPageDevice::SplitSerialNumber(const QString& serialNumber)
 {
     QString rest = serialNumber;

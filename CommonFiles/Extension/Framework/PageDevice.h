@@ -170,6 +170,7 @@ public:
     void UpdateAfterRead() override;
     void UpdateAfterWrite() override;
     BOOL UpdateBeforeWrite(std::vector<CHartCommand*>& moduleList) override;
+    HartSerialNumberCommands SerialNumberCommands() const override;
 
     // Shows the cone and float groups or the level group by the meter type, fills the level
     // defaults (force: also over values that are set) and makes the production order read-only

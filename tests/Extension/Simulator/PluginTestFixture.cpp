@@ -6,9 +6,12 @@
 #include "Prompt.h"
 #include "SimulatedLink.h"
 
+#include "RecordingAnswerer.h"
 #include "XMessageBox.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QLayout>
@@ -283,6 +286,117 @@ std::vector<int> PluginTestFixture::IdentityWritesAroundALoad(const QString& mod
             list.begin(), list.end(), [](const CHartCommand* command) { return command->number == 155; })));
     }
     return counts;
+}
+
+QStringList PluginTestFixture::SerialNumberWriteProblems(const SerialNumberRoad& road)
+{
+    const QString heldDamping = QStringLiteral("2.5");
+    const QString recordDamping = QStringLiteral("7.5");
+    std::vector<std::pair<QString, QString>> record = {{m_setup.plugin + QStringLiteral(".Device.SerialNo"), road.record}};
+    if (!road.dampingKey.isEmpty())
+        record.emplace_back(road.dampingKey, recordDamping);
+    // The questions as the plug-in words them, with both numbers.
+    const QString german = QStringLiteral("Dieses Schreiben \u00E4ndert die Seriennummer des Transmitters:\nEr h\u00E4lt "
+                                          "\u201E%1\u201C, er bek\u00E4me \u201E%2\u201C.\nDer Datensatz geh\u00F6rt "
+                                          "wom\u00F6glich zu einem anderen Transmitter.\n\nSeriennummer \u00E4ndern und "
+                                          "schreiben? Bei \u201ENein\u201C wird nichts geschrieben.")
+                               .arg(road.held, road.record);
+    const QString english = QStringLiteral("This write changes the transmitter's serial number:\nit holds \"%1\" and would "
+                                           "get \"%2\".\nThe record may belong to another transmitter.\n\nChange the serial "
+                                           "number and write? With \"No\" nothing is written.")
+                                .arg(road.held, road.record);
+    QStringList problems;
+    const auto problem = [&problems](const char* where, const QString& text) {
+        problems << QLatin1String(where) + QStringLiteral(": ") + text;
+    };
+    // What the device holds: its number and its damping.
+    const auto expectHolds = [&](const char* where, const QString& serial, const QString& damping) {
+        const QString number = simulator.ValueText(road.readCommand, road.readField).trimmed();
+        if (number != serial)
+            problem(where, QStringLiteral("the device holds the serial number '%1', not '%2'").arg(number, serial));
+        if (road.dampingKey.isEmpty())
+            return;
+        const QString held = simulator.ValueText(15, QStringLiteral("PV Damping Value")).replace(QLatin1Char(','), QLatin1Char('.'));
+        if (held.toDouble() != damping.toDouble())
+            problem(where, QStringLiteral("the device holds the damping %1, not %2").arg(held, damping));
+    };
+    // The requests of the write but for the polling loop's reading.
+    const auto written = [this] {
+        std::vector<int> requests = TakeRequests();
+        requests.erase(std::remove(requests.begin(), requests.end(), 3), requests.end());
+        return requests;
+    };
+    const auto reset = [&] {
+        simulator.SetValueText(road.readCommand, road.readField, road.held);
+        if (!road.dampingKey.isEmpty())
+            simulator.SetValueText(15, QStringLiteral("PV Damping Value"), heldDamping);
+    };
+    const struct
+    {
+        const char* name;
+        const char* language;
+        bool loadFirst;
+        bool yes;
+    } cases[] = {{"Nein", "de", false, false}, {"Yes", "en", false, true}, {"loaded, then read", "de", true, true}};
+    for (const auto& c : cases)
+    {
+        reset();
+        UseLanguage(QLatin1String(c.language));
+        CreateModule(road.userLevel);
+        if (!module)
+            return {QStringLiteral("no module")};
+        CDialogPage* page = module->GetDevicePage();
+        if (c.loadFirst)
+            LoadRecord(record);
+        if (!module->ReadAll(page))
+            problem(c.name, QStringLiteral("the read failed"));
+        if (!c.loadFirst)
+            LoadRecord(record);
+        TakeRequests();
+        TestSupport::RecordingAnswerer answers(c.yes);
+        Platform::CPromptAnswererScope scope(&answers);
+        // The record's other values go along (a loaded record marks every field as changed);
+        // where the device refuses some of them, the list of failed commands is closed.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        closer.start(20);
+        const BOOL wrote = module->WriteAll(page);
+        const std::vector<int> requests = written();
+        QStringList texts;
+        for (const Platform::PromptRequest& request : answers.asked)
+            texts << request.text;
+        if (c.loadFirst)
+        {
+            // The read replaced the record's values on the page: nothing differs from the device.
+            if (wrote || !requests.empty())
+                problem(c.name, QStringLiteral("the write sent %1").arg(QString::fromStdString(testing::PrintToString(requests))));
+            if (texts.size() != 1 || texts[0].contains(road.record))
+                problem(c.name, QStringLiteral("asked: ") + texts.join(QStringLiteral(" | ")));
+            expectHolds(c.name, road.held, heldDamping);
+            continue;
+        }
+        if (texts.isEmpty() || texts[0] != (c.yes ? english : german))
+            problem(c.name, QStringLiteral("asked: ") + texts.join(QStringLiteral(" | ")));
+        if (c.yes)
+        {
+            if (texts.size() != 1)
+                problem(c.name, QStringLiteral("asked more than the question"));
+            expectHolds(c.name, road.record, recordDamping);
+        }
+        else
+        {
+            if (wrote || texts.size() != 1)
+                problem(c.name, QStringLiteral("the write was not refused alone"));
+            if (requests != std::vector<int>{road.readCommand})
+                problem(c.name, QStringLiteral("the device received %1").arg(QString::fromStdString(testing::PrintToString(requests))));
+            expectHolds(c.name, road.held, heldDamping);
+        }
+    }
+    UseLanguage(QStringLiteral("de"));
+    return problems;
 }
 
 QStringList PluginTestFixture::TypedFactoryValueProblems(const QString& model, const QString& coefficientField)

@@ -107,6 +107,25 @@ protected:
     // temperature coefficient typed on the factory page; the record loaded after a read, then the
     // coefficient typed; the record loaded before any read, then the coefficient typed.
     std::vector<int> IdentityWritesAroundALoad(const QString& model);
+    // Another transmitter's record beside this device: a record that holds another serial number
+    // (and, with dampingKey, another damping) than the device holds (in readCommand's readField),
+    // written by a user of that level with the write of the device page. What goes wrong on three
+    // roads: the record loaded after a read of the device and "Nein" said to the question (in
+    // German), which must name both numbers: nothing but the read of the serial number may reach
+    // the device, which keeps its number and damping; the same with "Yes" (in English): the device
+    // takes the record's number and damping, as a replacement transmitter of the same meter does;
+    // the record loaded first and the device read afterwards: the write asks nothing and sends
+    // nothing. Empty when all is well.
+    struct SerialNumberRoad
+    {
+        int userLevel;
+        int readCommand;
+        QString readField;
+        QString held;
+        QString record;
+        QString dampingKey = QString();
+    };
+    QStringList SerialNumberWriteProblems(const SerialNumberRoad& road);
     // What goes wrong when an operator of level 3 types a factory value: after a read in which the
     // device refused 190, a corrected temperature coefficient typed on the factory page with the
     // keys and the write pressed: the write must be refused with a box of the factory page in the

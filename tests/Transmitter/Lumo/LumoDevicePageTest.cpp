@@ -5,6 +5,7 @@
 
 #include "DialogLayoutCheck.h"
 #include "PageDevice.h"
+#include "RecordingAnswerer.h"
 #include "ControlId.h"
 #include "RegisteredMessages.h"
 #include "Prompt.h"
@@ -132,16 +133,21 @@ TEST_F(LumoDevicePage, EveryWriteNeedsAValidSerialNumberAndIsFollowedByAFullRead
         EXPECT_EQ(answers.asked[0].caption, QStringLiteral("Fehler"));
         EXPECT_TRUE(TakeRequests().empty());
     }
-    // A valid one: the changed commands, then the whole device once more.
+    // A valid one: the device is asked which number it holds, the operator agrees to the change,
+    // the changed commands go, then the whole device once more.
+    const QString held = simulator.ValueText(149, QStringLiteral("Serial Number")).trimmed();
+    ASSERT_FALSE(held.isEmpty());
     Type(CPageDevice::IDC_SERIAL_NO, QStringLiteral("12/3456789.0106"));
-    Platform::CDefaultButtonAnswerer answers;
+    TestSupport::RecordingAnswerer answers(true);
     Platform::CPromptAnswererScope scope(&answers);
     EXPECT_TRUE(module->WriteAll(Page(0)));
-    EXPECT_TRUE(answers.asked.isEmpty());
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("\u201E%1\u201C, er bek\u00E4me \u201E12/3456789.0106\u201C").arg(held)))
+        << answers.asked[0].text.toStdString();
     const std::vector<int> requests = TakeRequests();
-    ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 2), (std::vector<int>{159, 150}));
-    EXPECT_TRUE(InOrder(requests, {159, 150, 0, 163, 158, 149, 148, 15}));
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(std::vector<int>(requests.begin(), requests.begin() + 3), (std::vector<int>{149, 159, 150}));
+    EXPECT_TRUE(InOrder(requests, {149, 159, 150, 0, 163, 158, 149, 148, 15}));
     EXPECT_EQ(simulator.ValueText(149, QStringLiteral("Serial Number")).trimmed(), QStringLiteral("12/3456789.0106"));
     EXPECT_EQ(Edit(CPageDevice::IDC_REVISION)->text(), QStringLiteral("6"));
 }

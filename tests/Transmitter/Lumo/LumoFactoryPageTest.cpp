@@ -233,6 +233,17 @@ TEST_F(LumoFactoryPage, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
     EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("Lumo")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
 }
 
+// A record saved after a read of another transmitter, beside this one: "Daten schreiben" would give
+// this device the other's serial number (and damping). The write asks first, naming both numbers;
+// "Nein" sends nothing and the device keeps its own; "Yes" gives it the record's, as a replacement
+// transmitter of the same meter gets it. A record loaded before the device is read sends nothing.
+TEST_F(LumoFactoryPage, AnotherTransmittersRecordChangesTheSerialNumberOnlyAfterTheQuestion)
+{
+    EXPECT_EQ(SerialNumberWriteProblems({3, 149, QStringLiteral("Serial Number"), QStringLiteral("12/0815002.0021"),
+                                         QStringLiteral("12/4711001.0011"), QStringLiteral("Lumo.OutputValues.TimeConstant")}),
+              QStringList());
+}
+
 TEST_F(LumoFactoryPage, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
 {
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("Lumo"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());

@@ -8,6 +8,7 @@
 #include "HartDriver.h"
 #include "PageFactory.h"
 #include "TestSupport.h"
+#include "RecordingAnswerer.h"
 #include "TransmitterHartModule.h"
 
 #include <QApplication>
@@ -135,15 +136,25 @@ TEST_F(TavorBFactoryPage, WritesTheSerialNumberWithItsCommand)
     serial->selectAll();
     QTest::keyClick(serial, Qt::Key_Delete);
     QTest::keyClicks(serial, QStringLiteral("654321"));
-    profile.ClearEvents();
-    Platform::CDefaultButtonAnswerer answers;
-    Platform::CPromptAnswererScope scope(&answers);
-    EXPECT_TRUE(module->WriteAll(Factory()));
-    EXPECT_TRUE(answers.asked.empty());
-    const auto written = EventsOf(194);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].responseCode, 0);
-    EXPECT_EQ(written[0].request.at(QStringLiteral("SerialNumber")), QByteArray::fromHex("09FBF1"));
+    // The write names the number the device holds and the new one and asks first: "Nein" sends
+    // nothing, "Ja" the new number.
+    for (const bool yes : {false, true})
+    {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        profile.ClearEvents();
+        TestSupport::RecordingAnswerer answers(yes);
+        Platform::CPromptAnswererScope scope(&answers);
+        EXPECT_EQ(module->WriteAll(Factory()), yes ? TRUE : FALSE);
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("\u201E123456\u201C, er bek\u00E4me \u201E654321\u201C")))
+            << answers.asked[0].text.toStdString();
+        const auto written = EventsOf(194);
+        ASSERT_EQ(written.size(), yes ? 1u : 0u);
+        if (!yes)
+            continue;
+        EXPECT_EQ(written[0].responseCode, 0);
+        EXPECT_EQ(written[0].request.at(QStringLiteral("SerialNumber")), QByteArray::fromHex("09FBF1"));
+    }
 }
 
 TEST_F(TavorBFactoryPage, LogsTheDynamicVariablesAsCommaSeparatedLines)

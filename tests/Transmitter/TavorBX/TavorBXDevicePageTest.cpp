@@ -5,6 +5,7 @@
 
 #include "DialogLayoutCheck.h"
 #include "TransmitterHartModule.h"
+#include "RecordingAnswerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,11 +186,18 @@ TEST_F(TavorBXPlugin, DevicePageWritesAChangedSerialNumberWithoutProtectionWrapA
     TakeRequests();
     profile.ClearEvents();
     Type(DevicePage, DeviceId::SerialNo, QStringLiteral("B7654321"));
+    // The operator agrees to the change of the number the device holds.
+    TestSupport::RecordingAnswerer answers(true);
+    Platform::CPromptAnswererScope scope(&answers);
     ASSERT_TRUE(module->WriteAll(Page(DevicePage)));
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].text.contains(QStringLiteral("er bek\u00E4me \u201EB7654321\u201C"))) << answers.asked[0].text.toStdString();
     const std::vector<int> commands = profile.Commands();
-    ASSERT_FALSE(commands.empty());
-    // The write alone, no unlock around it; then the read-back of every page.
-    EXPECT_EQ(commands.front(), 150);
+    ASSERT_GE(commands.size(), 2u);
+    // The number the device holds asked, then the write alone, no unlock around it; then the
+    // read-back of every page.
+    EXPECT_EQ(commands[0], 149);
+    EXPECT_EQ(commands[1], 150);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 166), 0);
     EXPECT_NE(std::find(commands.begin(), commands.end(), 149), commands.end());
     EXPECT_EQ(profile.EventsOf(150).at(0).request.at(QStringLiteral("Serial Number")).trimmed(), QStringLiteral("B7654321"));

@@ -213,6 +213,17 @@ TEST_F(TavorBXPlugin, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
     EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorBX")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
 }
 
+// A record saved after a read of another transmitter, beside this one: "Daten schreiben" would give
+// this device the other's serial number (and damping). The write asks first, naming both numbers;
+// "Nein" sends nothing and the device keeps its own; "Yes" gives it the record's, as a replacement
+// transmitter of the same meter gets it. A record loaded before the device is read sends nothing.
+TEST_F(TavorBXPlugin, AnotherTransmittersRecordChangesTheSerialNumberOnlyAfterTheQuestion)
+{
+    EXPECT_EQ(SerialNumberWriteProblems({3, 149, QStringLiteral("Serial Number"), QStringLiteral("B2093100"),
+                                         QStringLiteral("A4711000"), QStringLiteral("TavorBX.OutputValues.TimeConstant")}),
+              QStringList());
+}
+
 TEST_F(TavorBXPlugin, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
 {
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorBX"), QStringLiteral("Temperature Compensation Coefficient")), QStringList());

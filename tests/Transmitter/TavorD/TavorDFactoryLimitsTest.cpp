@@ -299,6 +299,17 @@ TEST_F(TavorDFixture, TheUniqueIdentifierIsWrittenOnlyOverTheDevicesOwnAnswer)
     EXPECT_EQ(IdentityWritesAroundALoad(QStringLiteral("TavorD")), (std::vector<int>{0, 0, 0, 1, -1, -1}));
 }
 
+// A record saved after a read of another transmitter, beside this one: "Daten schreiben" would give
+// this device the other's serial number (and damping). The write asks first, naming both numbers;
+// "Nein" sends nothing and the device keeps its own; "Yes" gives it the record's, as a replacement
+// transmitter of the same meter gets it. A record loaded before the device is read sends nothing.
+TEST_F(TavorDFixture, AnotherTransmittersRecordChangesTheSerialNumberOnlyAfterTheQuestion)
+{
+    EXPECT_EQ(SerialNumberWriteProblems({3, 172, QStringLiteral("Serial Number"), QStringLiteral("SN-B-20931"),
+                                         QStringLiteral("SN-A-47110"), QStringLiteral("TavorD.OutputValues.TimeConstant")}),
+              QStringList());
+}
+
 TEST_F(TavorDFixture, AFactoryValueTypedBeforeTheDeviceIsReadIsRefusedAndOneLeftAsReadGoesBackWhole)
 {
     EXPECT_EQ(TypedFactoryValueProblems(QStringLiteral("TavorD"), QStringLiteral("Temperature Compensation Coefficient Alpha")), QStringList());

@@ -14,7 +14,7 @@ const struct
     int read;
     const char* index;
 } kTavorBXPairs[] = {
-    {17, 12, nullptr},  {135, 134, nullptr}, {143, 142, nullptr}, {145, 144, nullptr}, {147, 146, "Index"},
+    {17, 12, nullptr},  {34, 15, nullptr},   {135, 134, nullptr}, {143, 142, nullptr}, {145, 144, nullptr}, {147, 146, "Index"},
     {150, 149, nullptr}, {152, 151, nullptr}, {154, 153, "Limit Switch"}, {155, 190, nullptr}, {157, 156, nullptr},
     {159, 158, nullptr}, {164, 163, nullptr}, {169, 168, "Index"}, {171, 170, nullptr}, {201, 200, nullptr},
     {203, 202, nullptr},
