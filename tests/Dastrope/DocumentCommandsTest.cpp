@@ -1282,12 +1282,14 @@ TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSe
     EXPECT_TRUE(TestSupport::ReadFile(KeptStem(kept) + QStringLiteral(".txt")).contains("Stadtwerke Nord"));
 }
 
-// An exit cancelled on the settings page leaves the page as it was, its update settings shown.
+// An exit cancelled on the settings page leaves the page as it was, its update settings shown. (A
+// change of the selection is asked for; when only the customer and the reference would go, Cancel
+// leads back to them instead: CancelLeadsBackToTheCustomerAndReference.)
 TEST_F(DastropeDocumentCommands, AnExitCancelledOnTheSettingsPageLeavesItWhole)
 {
     m_main->show();
     Press(Dastrope::ID_PAGE_SUBSTANCE);
-    TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Süd"));
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-101"));
     Press(Dastrope::ID_PAGE_CONFIGURATION);
     auto* update = m_main->findChild<CAutoUpdateSettingsDlg*>();
     ASSERT_NE(update, nullptr);
