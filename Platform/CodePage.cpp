@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include <QStringDecoder>
+
 namespace Platform
 {
 namespace
@@ -95,4 +97,15 @@ QByteArray LegacyTextToUtf8(const QByteArray& bytes)
 {
     return IsValidUtf8(bytes) ? bytes : DecodeWindows1252(bytes).toUtf8();
 }
+
+QString DecodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString DecodeUtf8(const QByteArray& bytes) { return DecodeUtf8(QByteArrayView(bytes)); }
+
+QString DecodeUtf8(const char* text) { return text ? DecodeUtf8(QByteArrayView(text)) : QString(); }
 } // namespace Platform

@@ -1,4 +1,5 @@
 #include "ModuleResources.h"
+#include "CodePage.h"
 #include "RegularFile.h"
 #include "XmlText.h"
 
@@ -52,7 +53,7 @@ bool ParseStringTable(const QByteArray& xml, QHash<int, QString>& table)
         int id = 0;
         if (e->QueryIntAttribute("id", &id) != TIXML_SUCCESS)
             continue;
-        table.insert(id, QString::fromUtf8(e->GetText() ? e->GetText() : ""));
+        table.insert(id, DecodeUtf8(e->GetText()));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "AtomicFile.h"
+#include "CodePage.h"
 #include "ProgramInfo.h"
 #include "RegularFile.h"
 
@@ -177,7 +178,7 @@ public:
                 bytes.chop(1);
             if (m_lines.empty() && bytes.startsWith("\xEF\xBB\xBF"))
                 bytes.remove(0, 3);
-            const QString text = QString::fromUtf8(bytes);
+            const QString text = DecodeUtf8(bytes);
             if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')) && text.size() >= 2)
             {
                 line.kind = Line::Key;

@@ -3,6 +3,7 @@
 // copyable, comparable, and easy to write to a stream.
 #pragma once
 
+#include "CodePage.h"
 #include "PlatformExport.h"
 
 #include <QString>
@@ -55,7 +56,11 @@ public:
     // Text of the value: the text itself, or a number in the C locale ("1", "0.25"); false for an
     // empty value or a byte array.
     bool ToText(std::string& out) const;
-    QString ToQString() const { return QString::fromStdString(GetString()); }
+    QString ToQString() const
+    {
+        const std::string& text = GetString();
+        return Platform::DecodeUtf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    }
 
     bool operator==(const CVariant& other) const = default;
 

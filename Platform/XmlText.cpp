@@ -325,7 +325,7 @@ bool ParseXmlText(TiXmlDocument& document, const QByteArray& bytes, QString* why
     // follows: after a stray one it would read a "<" or a quote as part of a character, and beyond
     // the end of the text. What is not UTF-8 is replaced (U+FFFD) before the depth is counted and
     // the text parsed.
-    const QByteArray text = IsValidUtf8(bytes) ? bytes : QString::fromUtf8(bytes).toUtf8();
+    const QByteArray text = IsValidUtf8(bytes) ? bytes : DecodeUtf8(bytes).toUtf8();
     int line = 0;
     if (XmlNestingDepth(text, MaxXmlDepth, &line) > MaxXmlDepth)
     {
@@ -364,5 +364,9 @@ bool ParseXmlText(TiXmlDocument& document, const QByteArray& text, const QString
     if (error)
         *error = QStringLiteral("'%1' %2").arg(source, why);
     return false;
+}
+QString XmlAttributeText(const TiXmlElement* element, const char* name)
+{
+    return element ? DecodeUtf8(element->Attribute(name)) : QString();
 }
 } // namespace Platform

@@ -12,6 +12,7 @@
 #include <QString>
 
 class TiXmlDocument;
+class TiXmlElement;
 
 namespace Platform
 {
@@ -39,4 +40,9 @@ PLATFORM_EXPORT bool ParseXmlText(TiXmlDocument& document, const QByteArray& tex
 // markup in comments, CDATA sections, unknown markup, declarations, attribute values and text
 // counts only where the parser takes it for markup, and the count ends where the parser stops.
 PLATFORM_EXPORT int XmlNestingDepth(const QByteArray& text, int limit = MaxXmlDepth, int* line = nullptr);
+
+// The value of an element's attribute as it was written, every character as it stands (DecodeUtf8:
+// a leading byte order mark too); the empty text when there is no element or no such attribute.
+// Element texts are read with DecodeUtf8 of the element's text.
+PLATFORM_EXPORT QString XmlAttributeText(const TiXmlElement* element, const char* name);
 } // namespace Platform

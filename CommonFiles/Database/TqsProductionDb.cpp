@@ -60,8 +60,7 @@ const TypeName TypeNames[] = {
 
 QString Attribute(const TiXmlElement* e, const char* name)
 {
-    const char* value = e->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(e, name);
 }
 
 // Leading decimal digits of a text; 0 when it starts with none.

@@ -1,6 +1,7 @@
 #include "HartCommunication.h"
 
 #include "HartConversions.h"
+#include "CodePage.h"
 #include "RegularFile.h"
 #include "TraceLog.h"
 #include "XmlText.h"
@@ -273,11 +274,11 @@ BOOL CHartCommunication::LoadSettings(const QString& path)
     if (const TiXmlElement* e = root->FirstChildElement("misc"))
     {
         const char* master = e->Attribute("isprimarymaster");
-        m_isPrimaryMaster = (master && QString::fromUtf8(master).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
+        m_isPrimaryMaster = (master && Platform::DecodeUtf8(master).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
         const char* rts = e->Attribute("rtsbyport");
-        m_isNT = (rts && QString::fromUtf8(rts).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
+        m_isNT = (rts && Platform::DecodeUtf8(rts).toUpper() == QLatin1String("FALSE")) ? 0 : 1;
         if (const char* users = e->Attribute("cancelusers"))
-            m_cancelUsers = QString::fromUtf8(users);
+            m_cancelUsers = Platform::DecodeUtf8(users);
     }
     for (size_t i = 0; i < std::size(kHartSettingRanges); ++i)
     {

@@ -1,6 +1,7 @@
 // Command and message tables of the driver, read from "hartdriver" documents.
 #include "HartDriver.h"
 
+#include "CodePage.h"
 #include "ModuleResources.h"
 #include "XmlText.h"
 
@@ -12,7 +13,7 @@ namespace
 {
 int Number(const char* text) { return text ? std::atoi(text) : 0; }
 
-QString Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+QString Text(const char* text) { return Platform::DecodeUtf8(text); }
 
 QByteArray HexBytes(const QString& attribute)
 {

@@ -333,6 +333,6 @@ void CScale::ReadRowData(const TiXmlElement* element)
     {
         const char* name = child->GetText();
         if (name && *name)
-            m_rowVariables[count++] = QString::fromUtf8(name);
+            m_rowVariables[count++] = Platform::DecodeUtf8(name);
     }
 }

@@ -1,5 +1,7 @@
 #include "ScaleXmlValues.h"
 
+#include "XmlText.h"
+
 #include <tinyxml.h>
 
 #include <charconv>
@@ -31,8 +33,7 @@ int ClampToInt(double value)
 
 QString Text(const TiXmlElement* element, const char* name)
 {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 bool Has(const TiXmlElement* element, const char* name)

@@ -44,8 +44,7 @@ bool PackagesMarkPartner(const QString& path)
     if (!settings)
         return false;
 
-    const char* raw = settings->Attribute("packages");
-    const QString packages = QString::fromUtf8(raw ? raw : "").toLower();
+    const QString packages = Platform::XmlAttributeText(settings, "packages").toLower();
     const bool partner = packages.contains(QLatin1String("hadrel"));
     if (packages == QLatin1String("all"))
     {

@@ -69,8 +69,7 @@ public:
     // The value; empty when missing.
     QString Text(const char* name) const
     {
-        const char* value = Raw(name);
-        return value ? QString::fromUtf8(value) : QString();
+        return Platform::XmlAttributeText(m_element, name);
     }
     // The leading integer; 0 when missing or without digits.
     int Int0(const char* name) const

@@ -317,7 +317,7 @@ public:
     }
 
     const char* Raw(const char* name) const { return m_e->Attribute(name); }
-    QString Text(const char* name) const { return QString::fromUtf8(Raw(name)); }
+    QString Text(const char* name) const { return Platform::DecodeUtf8(Raw(name)); }
     bool IsTrue(const char* name) const
     {
         const char* v = Raw(name);
@@ -607,7 +607,7 @@ QString ReadRemarks(const TiXmlElement* commission)
     QByteArray text;
     for (const TiXmlNode* node = commission->FirstChild(); node && node->ToText(); node = node->NextSibling())
         text += node->Value();
-    return QString::fromUtf8(text);
+    return Platform::DecodeUtf8(text);
 }
 
 bool ReadDocument(const TiXmlDocument& doc, CTqsData& data, QString& error)

@@ -3,6 +3,8 @@
 #include "FileNumber.h"
 #include "XmlTextWriter.h"
 
+#include "XmlText.h"
+
 #include <tinyxml.h>
 
 namespace
@@ -441,8 +443,8 @@ void CTqsTransmitterData::ReadXml(const TiXmlElement* parent)
          e = e->NextSiblingElement("variable"))
     {
         TransmitterVariable v;
-        v.name = QString::fromUtf8(e->Attribute("name"));
-        v.value = QString::fromUtf8(e->Attribute("value"));
+        v.name = Platform::XmlAttributeText(e, "name");
+        v.value = Platform::XmlAttributeText(e, "value");
         v.type = TypeOfWord(e->Attribute("type"));
         const char* id = e->Attribute("tqsid");
         if (id && *id)

@@ -152,7 +152,7 @@ bool CUserUnitList::Load(const QString& path, QString* error)
         {
             UserUnit unit;
             unit.group = group;
-            unit.UnitName = NormalizeUserUnitName(QString::fromUtf8(e->Attribute("UnitName")));
+            unit.UnitName = NormalizeUserUnitName(Platform::XmlAttributeText(e, "UnitName"));
             LeadingFileNumber(e->Attribute("ConversionFactor"), unit.ConversionFactor);
             LeadingFileNumber(e->Attribute("ConversionOffset"), unit.ConversionOffset);
             LeadingFileInt(e->Attribute("ConversionFlags"), unit.ConversionFlags);

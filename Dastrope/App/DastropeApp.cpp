@@ -14,6 +14,7 @@
 #include "DynamicRecordSetOleDb.h"
 #include "FileAssociation.h"
 #include "MainThreadCom.h"
+#include "NamedMutex.h"
 #include "PartnerEdition.h"
 #include "PrinterSettings.h"
 #include "Prompt.h"
@@ -307,6 +308,10 @@ namespace
 {
 // Where the start notes (for this user) the kept files it named.
 const QString kNamedKeptFilesKey = QStringLiteral("Software\\Dastrope\\KeptFilesNamed");
+// The lock (of the user's) under which a start claims the files it names, and how long it waits for
+// another start's claim, which takes moments.
+const char* const kNamedKeptFilesLock = "Dastrope_KeptFilesNamed";
+constexpr int kNamedKeptFilesWaitMs = 10000;
 
 // A kept selection of an end of this program, or of one before it kept its single file.
 bool IsKeptSelectionName(const QString& name)
@@ -347,16 +352,31 @@ void CDastropeApp::NameKeptSelection()
 {
     using Platform::CRegistry;
     using Platform::RegHive;
-    // What was named before and is gone since is forgotten.
-    for (const QString& named : CRegistry::ValueNames(RegHive::CurrentUser, kNamedKeptFilesKey))
-        if (!QFileInfo::exists(named))
-            CRegistry::DeleteValue(RegHive::CurrentUser, kNamedKeptFilesKey, named);
-    const QStringList kept = UnnamedKeptSelections();
+    // What this start names is claimed first: found unnamed and noted as named under one lock of the
+    // user's, so that of two programs started at once only one names a file, once.
+    QStringList kept;
+    {
+        Platform::CNamedMutex claim(QString::fromLatin1(kNamedKeptFilesLock));
+        const Platform::CNamedMutexLock lock(claim, kNamedKeptFilesWaitMs);
+        if (!lock.IsLocked())
+            m_logger.Error("%s[%d] the kept files are named without their lock: another start may name them too",
+                           TRACE_FILE, __LINE__);
+        // What was named before and is gone since is forgotten.
+        for (const QString& named : CRegistry::ValueNames(RegHive::CurrentUser, kNamedKeptFilesKey))
+            if (!QFileInfo::exists(named))
+                CRegistry::DeleteValue(RegHive::CurrentUser, kNamedKeptFilesKey, named);
+        kept = UnnamedKeptSelections();
+        // Named once, where it lies: the next start names only what an end keeps after this one.
+        for (const QString& selection : std::as_const(kept))
+            if (!CRegistry::WriteDword(RegHive::CurrentUser, kNamedKeptFilesKey, selection, 1))
+                m_logger.Error("%s[%d] %s could not be noted as named: the next start names it again", TRACE_FILE,
+                               __LINE__, qUtf8Printable(selection));
+    }
     if (kept.isEmpty())
         return;
     QStringList selections;
     QStringList texts;
-    for (const QString& selection : kept)
+    for (const QString& selection : std::as_const(kept))
     {
         selections << QDir::toNativeSeparators(selection);
         const QString text = KeptStem(selection) + QStringLiteral(".txt");
@@ -367,20 +387,16 @@ void CDastropeApp::NameKeptSelection()
                       qUtf8Printable(selection), hasText ? " and its customer and reference in " : "",
                       hasText ? qUtf8Printable(text) : "");
     }
-    QString text = GetString(IDS_KEPT_SELECTION);
+    // The words fit one file or several.
+    QString text = GetString(selections.size() == 1 ? IDS_KEPT_SELECTION : IDS_KEPT_SELECTIONS);
     text.replace(QLatin1String("%s"), selections.join(QLatin1Char('\n')));
     if (!texts.isEmpty())
     {
-        QString more = GetString(IDS_KEPT_CUSTOMER);
+        QString more = GetString(texts.size() == 1 ? IDS_KEPT_CUSTOMER : IDS_KEPT_CUSTOMERS);
         more.replace(QLatin1String("%s"), texts.join(QLatin1Char('\n')));
         text += QStringLiteral("\n\n") + more;
     }
     XMessageBox(nullptr, text, GetString(IDS_PROGRAM_NAME), MB_OK | MB_ICONINFORMATION | kDastropeTaskModal);
-    // Named once, where it lies: the next start names only what an end keeps after this one.
-    for (const QString& selection : kept)
-        if (!CRegistry::WriteDword(RegHive::CurrentUser, kNamedKeptFilesKey, selection, 1))
-            m_logger.Error("%s[%d] %s could not be noted as named: the next start names it again", TRACE_FILE,
-                           __LINE__, qUtf8Printable(selection));
 }
 
 QString CDastropeApp::LoadResString(int id) const

@@ -442,8 +442,9 @@ void CDastropeDlg::closeEvent(QCloseEvent* event)
     const CDastropeApp* app = GetDastropeApp();
     if (!(app && app->HasSessionEnded()) && !AgreeToSelectionGoing(IDS_SAVE_BEFORE_EXIT))
     {
-        // The program goes on: the settings page is shown whole again, as what it kept.
-        if (onSettings)
+        // The program goes on: the settings page, unless the answer led away from it, is shown
+        // whole again, as what it kept.
+        if (onSettings && m_navigator->Current() == CPageNavigator::CONFIGURATION)
             m_pageConfiguration->OnEnterPage();
         event->ignore();
         return;
@@ -540,10 +541,13 @@ void CDastropeDlg::SplitDocumentCustomer(QString* customer, QString* reference) 
 
 bool CDastropeDlg::AgreeToSelectionGoing(int questionId)
 {
-    const auto ask = [this, questionId]
+    // Whether only the customer and the reference would go: its Cancel leads back to them.
+    bool textsOnly = false;
+    const auto ask = [this, questionId, &textsOnly]
     {
         bool canSave = false;
         const QString question = SelectionGoingQuestion(questionId, &canSave);
+        textsOnly = !m_unsavedWork.HasWork();
         if (!canSave)
         {
             // OK goes on without the change, Cancel stays to choose a device and save.
@@ -569,11 +573,27 @@ bool CDastropeDlg::AgreeToSelectionGoing(int questionId)
             break;
         default:
             agreed = false;
+            if (textsOnly)
+                ShowTypedCustomerText();
             break;
         }
     }
     UpdateTitle();
     return agreed;
+}
+
+void CDastropeDlg::ShowTypedCustomerText()
+{
+    // From any page: leaving it as a switch does (a page that refuses shows why and stays).
+    if (CurrentPage() != m_pageSubstance && !SetActivePage(m_pageSubstance))
+        return;
+    QString customer;
+    QString reference;
+    SplitDocumentCustomer(&customer, &reference);
+    const int field = customer.isEmpty() && !reference.isEmpty() ? CPageSubstance::IDC_REFERENCE
+                                                                  : CPageSubstance::IDC_CUSTOMER;
+    if (QWidget* edit = Platform::FindControl(m_pageSubstance, field))
+        edit->setFocus();
 }
 
 void CDastropeDlg::RefreshSelectionState()

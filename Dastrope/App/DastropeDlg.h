@@ -61,8 +61,13 @@ public:
     // Whether a customer or a reference is typed (the shown page's entries taken first).
     bool HasTypedCustomerText();
     // Before the selection goes (the program ends, "Neu", a load): a change is asked for once with
-    // the question (yes saves, no goes on, cancel stays). True when the selection may go.
+    // the question (yes saves, no goes on, cancel stays). True when the selection may go. Cancel on
+    // the question that only the customer and the reference would go leads back to them
+    // (ShowTypedCustomerText), as its words say.
     bool AgreeToSelectionGoing(int questionId);
+    // Shows the fluid page with the focus in the customer's field (the reference's when only a
+    // reference is typed).
+    void ShowTypedCustomerText();
     // The question before the selection goes: questionId's text, or, without a device chosen for
     // the task as it stands (canSave false), the question that says so; either names the customer
     // and reference that no file keeps. When the selection is in its file and only the customer and

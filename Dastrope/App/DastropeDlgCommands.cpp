@@ -117,7 +117,7 @@ KeptChoice ReadKeptChoice(const TiXmlDocument& document)
         return choice;
     choice.present = true;
     for (const QString& family :
-         QString::fromUtf8(element->Attribute("Families") ? element->Attribute("Families") : "")
+         Platform::XmlAttributeText(element, "Families")
              .split(QLatin1Char(';'), Qt::SkipEmptyParts))
         choice.families << family.toInt();
     element->QueryIntAttribute("FloatMaterialId", &choice.floatMaterialId);

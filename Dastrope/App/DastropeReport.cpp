@@ -193,7 +193,7 @@ QString CDastropeSheet::PrintedText(const CReportText& box) const
 {
     if (!box.EvaluateCondition())
         return {};
-    const QString text = CReportText::UnescapeText(m_report.ReplaceVariables(box.m_text));
+    const QString text = m_report.ExpandText(box.m_text);
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
@@ -267,11 +267,9 @@ int CDastropeSheet::RowHeight(const Row& row, bool grown)
 
 void CDastropeSheet::SetLiteralText(CReportText& box, const QString& text)
 {
-    // A variable of its own: the report puts the value in as it stands.
+    // A variable of its own, which the report puts in as it stands, whatever characters it holds.
     const QString name = QStringLiteral("SHEET_PIECE_%1").arg(++m_pieces);
-    QString value = text;
-    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    m_report.SetVariable(name, value);
+    m_report.SetLiteralVariable(name, text);
     box.m_text = QLatin1Char('$') + name;
     box.SetDisplayCondition(QString());
     m_need[&box] = Need(box, text);
@@ -290,11 +288,6 @@ std::optional<CDastropeSheet::Row> CDastropeSheet::Break(Row& row, int room, int
     if (!box)
         return std::nullopt;
     const QString text = PrintedText(*box);
-    // A text that the report would not give back as it stands once put in on its own is not
-    // broken (a backslash before a letter of an escape).
-    QString escaped = text;
-    if (CReportText::UnescapeText(escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))) != text)
-        return std::nullopt;
     const QList<int> starts = LineStarts(*box, text);
     const int offset = Top(*box) - row.top;
     int others = 0;
@@ -568,10 +561,13 @@ void CDastropeDlg::FillReportVariables(CTqsReport& report)
         QString customer;
         QString reference;
         SplitDocumentCustomer(&customer, &reference);
-        report.SetVariable(QStringLiteral("CUSTOMER"),
-                           customer.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        report.SetVariable(QStringLiteral("CUSTOMER_REFERENCE"), reference);
+        report.SetLiteralVariable(QStringLiteral("CUSTOMER"),
+                                  customer.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        report.SetLiteralVariable(QStringLiteral("CUSTOMER_REFERENCE"), reference);
     }
+    // What was typed on the fluid page prints as it was typed: a backslash in it ("C:\temp") is the
+    // operator's own, not the start of an escape sequence of the report.
+    report.SetLiteralVariable(QStringLiteral("TAG_NO"), report.GetVariable(QStringLiteral("TAG_NO")));
 }
 
 void CDastropeDlg::PrintReport()

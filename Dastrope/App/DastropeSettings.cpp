@@ -17,8 +17,7 @@ const char* const kCalibrationProgramName = "Mirentol";
 
 QString SettingsAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 // TRUE exactly for "TRUE" in any letter case.

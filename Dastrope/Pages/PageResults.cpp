@@ -13,6 +13,7 @@
 #include "ResultListCtrl.h"
 #include "TextToken.h"
 
+#include "CodePage.h"
 #include "CoreActivation.h"
 #include "DialogTemplate.h"
 #include "DynamicRecordSetOleDb.h"
@@ -661,7 +662,7 @@ QString CPageResults::ReadText(int k, const char* name)
     CVariant value;
     std::string text;
     if (ReadResult(k, name, value) && value.ToText(text))
-        return QString::fromStdString(text);
+        return Platform::DecodeUtf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     return {};
 }
 

@@ -77,8 +77,7 @@ QString AutoUpdateCurrentDir()
 
 QString AutoUpdateAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 void AutoUpdateReadVersion(const QString& text, int version[4])

@@ -21,8 +21,7 @@ std::function<QDateTime()> g_autoUpdateClock;
 
 QString SettingsAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 // The reading rules both stores share.

@@ -146,8 +146,7 @@ uint32_t ReadInt(const TiXmlElement* element, const char* name)
 
 QString ReadText(const TiXmlElement* element, const char* name)
 {
-    const char* text = element->Attribute(name);
-    return text ? QString::fromUtf8(text) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "SqlDialect.h"
 
+#include "CodePage.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -189,7 +191,7 @@ QString StreamText(const QByteArray& bytes)
             wide += QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes.at(i)) | (static_cast<uint8_t>(bytes.at(i + 1)) << 8)));
         return wide;
     }
-    return QString::fromUtf8(bytes);
+    return Platform::DecodeUtf8(bytes);
 }
 
 QDateTime ParseDateTime(const QString& text)

@@ -9,6 +9,7 @@
 #include "ProgramInfo.h"
 #include "Prompt.h"
 #include "RegularFile.h"
+#include "ReportText.h"
 #include "XmlText.h"
 
 #include <QFont>
@@ -28,6 +29,39 @@ bool IsNameChar(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '.';
+}
+
+// Walks a text: every character outside a variable reference goes to character, every "$name" to
+// variable with its name ("$$" is the reference of the empty name followed by "$"; a "$" at the end
+// the reference of the empty name).
+template <typename Character, typename Variable>
+void ForEachVariableReference(const QString& text, Character character, Variable variable)
+{
+    bool pending = false;
+    QString name;
+    for (const QChar c : text)
+    {
+        if (!pending)
+        {
+            if (c == QLatin1Char('$'))
+            {
+                pending = true;
+                name.clear();
+            }
+            else
+                character(c);
+        }
+        else if (IsNameChar(c))
+            name += c;
+        else
+        {
+            variable(name);
+            character(c);
+            pending = false;
+        }
+    }
+    if (pending)
+        variable(name);
 }
 
 // The folder part of a path with its trailing separator ("\" of definitions written elsewhere, or
@@ -56,6 +90,7 @@ void CReportDocument::Clear()
     m_pages.clear();
     m_templates.clear();
     m_variables.clear();
+    m_literalVariables.clear();
     m_rowCounts.clear();
     m_fonts.clear();
 }
@@ -195,15 +230,29 @@ BOOL CReportDocument::Merge(const CReportDocument& other, BOOL overwrite)
     }
     for (auto it = other.m_variables.cbegin(); it != other.m_variables.cend(); ++it)
         if (overwrite || !m_variables.contains(it.key()))
+        {
             m_variables.insert(it.key(), it.value());
+            if (other.m_literalVariables.contains(it.key()))
+                m_literalVariables.insert(it.key());
+            else
+                m_literalVariables.remove(it.key());
+        }
     Paginate();
     return TRUE;
+}
+
+void CReportDocument::SetLiteralVariable(const QString& name, const QString& value)
+{
+    SetVariable(name, value);
+    if (m_variables.contains(name))
+        m_literalVariables.insert(name);
 }
 
 void CReportDocument::SetVariable(const QString& name, const QString& value)
 {
     if (name.isEmpty())
         return;
+    m_literalVariables.remove(name);
     if (value.isEmpty())
     {
         m_variables.remove(name);
@@ -234,32 +283,30 @@ QString CReportDocument::ReplaceVariables(const QString& text) const
 {
     QString result;
     result.reserve(text.size());
-    bool pending = false;
-    QString name;
-    for (const QChar c : text)
-    {
-        if (!pending)
-        {
-            if (c == QLatin1Char('$'))
-            {
-                pending = true;
-                name.clear();
-            }
-            else
-                result += c;
-        }
-        else if (IsNameChar(c))
-            name += c;
-        else
-        {
-            result += GetVariable(name);
-            result += c;
-            pending = false;
-        }
-    }
-    if (pending)
-        result += GetVariable(name);
+    ForEachVariableReference(
+        text, [&result](QChar c) { result += c; }, [this, &result](const QString& name) { result += GetVariable(name); });
     return result;
+}
+
+QString CReportDocument::ExpandText(const QString& text) const
+{
+    // The text between two literal values, with the ordinary values in it, is unescaped as one,
+    // as ReplaceVariables and UnescapeText together do; a literal value is put in as it stands.
+    QString result;
+    QString run;
+    ForEachVariableReference(
+        text, [&run](QChar c) { run += c; },
+        [this, &result, &run](const QString& name)
+        {
+            if (!m_literalVariables.contains(name))
+            {
+                run += GetVariable(name);
+                return;
+            }
+            result += CReportText::UnescapeText(run) + GetVariable(name);
+            run.clear();
+        });
+    return result + CReportText::UnescapeText(run);
 }
 
 void CReportDocument::Paginate()

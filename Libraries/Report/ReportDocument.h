@@ -14,6 +14,7 @@
 #include "ReportPage.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -78,11 +79,19 @@ public:
     // An empty name is ignored; an empty value removes the variable. A name "key.n" with n > 0
     // raises the row count of the key to n (row counts are never lowered).
     void SetVariable(const QString& name, const QString& value);
+    // The same for a value that prints as it stands (ExpandText): a text typed by a person, whose
+    // backslashes are its own characters, not escape sequences. SetVariable makes it an ordinary
+    // variable again.
+    void SetLiteralVariable(const QString& name, const QString& value);
     QString GetVariable(const QString& name) const;
     int GetRowCount(const QString& key) const;
     // Replaces every "$name" (name characters: letters, digits, "_" and ".") by the variable's
     // value; "$$" gives "$", a "$" at the end is dropped. Values are not scanned again.
     QString ReplaceVariables(const QString& text) const;
+    // The text as a text element prints it: ReplaceVariables, then the escape sequences turned into
+    // characters (CReportText::UnescapeText), those of the values too; only the values of literal
+    // variables stand as they are, whatever characters they hold.
+    QString ExpandText(const QString& text) const;
 
     // Rebuilds the printable pages: each template as often as its multipage tables need.
     void Paginate();
@@ -125,6 +134,8 @@ public:
 private:
     std::vector<std::unique_ptr<CReportFont>> m_fonts;
     QHash<QString, QString> m_variables;
+    // The names of the variables whose values print as they stand.
+    QSet<QString> m_literalVariables;
     QHash<QString, int> m_rowCounts;
     std::vector<std::unique_ptr<CReportPage>> m_pages;
     std::vector<std::unique_ptr<CReportPage>> m_templates;

@@ -2,6 +2,8 @@
 
 #include "ReportValues.h"
 
+#include "CodePage.h"
+
 #include <tinyxml.h>
 
 CReportElement::CReportElement(const char* typeName) : m_typeName(QString::fromLatin1(typeName)) {}
@@ -19,7 +21,7 @@ BOOL CReportElement::Write(TiXmlElement* element) const
 
 BOOL CReportElement::Read(const TiXmlElement* element)
 {
-    if (!element || QString::fromUtf8(element->Value()) != m_typeName)
+    if (!element || Platform::DecodeUtf8(element->Value()) != m_typeName)
         return FALSE;
     m_sortOrder = ParseReportInteger(ReportAttribute(element, "sortorder"));
     m_displayCondition = ReportAttribute(element, "displaycondition");

@@ -7,13 +7,15 @@
 #include "ReportTable.h"
 #include "ReportText.h"
 
+#include "CodePage.h"
+
 #include <tinyxml.h>
 
 std::unique_ptr<CReportPlacedElement> CreateReportElement(const TiXmlElement* element, CReportPage* page)
 {
     if (!element)
         return nullptr;
-    const QString tag = QString::fromUtf8(element->Value()).toUpper();
+    const QString tag = Platform::DecodeUtf8(element->Value()).toUpper();
     std::unique_ptr<CReportPlacedElement> created;
     if (tag == QLatin1String("LINE"))
         created = std::make_unique<CReportLine>();

@@ -108,7 +108,7 @@ void CReportText::Draw(QPainter* dc, double scale, BOOL markers, BOOL outline)
     const QPoint topLeft = ToPainter(ToDeviceX(m_x, scale), ToDeviceY(m_y, scale));
     const QPoint bottomRight =
         ToPainter(ToDeviceX(AddSat(m_x, m_width), scale), ToDeviceY(AddSat(m_y, m_height), scale));
-    const QString text = UnescapeText(document->ReplaceVariables(m_text));
+    const QString text = document->ExpandText(m_text);
     dc->setPen(QColor(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color)));
     dc->translate(topLeft);
     dc->rotate(-m_angle);

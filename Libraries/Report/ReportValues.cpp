@@ -3,6 +3,9 @@
 #include "HtmlColor.h"
 #include "LeadingInt.h"
 
+#include "CodePage.h"
+#include "XmlText.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -118,8 +121,7 @@ int AddSat(int a, int b)
 
 QString ReportAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element ? element->Attribute(name) : nullptr;
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 bool HasReportAttribute(const TiXmlElement* element, const char* name)
@@ -141,7 +143,7 @@ QString ReportElementText(const TiXmlElement* element)
 {
     const TiXmlNode* first = element ? element->FirstChild() : nullptr;
     const TiXmlText* text = first ? first->ToText() : nullptr;
-    return text ? QString::fromUtf8(text->Value()) : QString();
+    return text ? Platform::DecodeUtf8(text->Value()) : QString();
 }
 
 void SetReportElementText(TiXmlElement* element, const QString& text)

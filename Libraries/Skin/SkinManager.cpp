@@ -50,8 +50,7 @@ QMargins SkinFrameMargins(const SkinDefinition& skin, const SkinnedWindow& entry
 
 QString SkinAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 
 int SkinIntAttribute(const TiXmlElement* element, const char* name)

@@ -1,5 +1,6 @@
 #include "Translator.h"
 
+#include "CodePage.h"
 #include "ControlId.h"
 #include "ModuleResources.h"
 #include "RegularFile.h"
@@ -38,7 +39,7 @@ bool ReadId(const TiXmlElement* element, int& id)
 // Taken where it writes: a translator may be built before the log is opened and configured.
 CTraceLogger Log() { return CTraceLog::GetInstance()->GetLogger("CTranslator", LOG_PARENT); }
 
-QString Utf8(const char* text) { return QString::fromUtf8(text ? text : ""); }
+QString Utf8(const char* text) { return Platform::DecodeUtf8(text); }
 
 // Sets what the control shows as its text: a group box's title, the text of a label, button or
 // edit field, the title of anything else.

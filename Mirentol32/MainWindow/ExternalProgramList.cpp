@@ -26,8 +26,7 @@ CTraceLogger ExternalProgramsLogger()
 
 QString ExternalProgramAttribute(const TiXmlElement* element, const char* name)
 {
-    const char* value = element->Attribute(name);
-    return value ? QString::fromUtf8(value) : QString();
+    return Platform::XmlAttributeText(element, name);
 }
 } // namespace
 

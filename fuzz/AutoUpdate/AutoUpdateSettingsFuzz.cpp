@@ -1,5 +1,5 @@
 // Any text as "AutoUpdate.xml": reading gives a record whose defaults hold, and the record written
-// back reads as itself.
+// back reads as itself, every value as it was, in the element and through the file's text.
 #include "AutoUpdate.h"
 
 #include "XmlText.h"
@@ -10,6 +10,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace
+{
+bool Same(const AutoUpdateSettings& a, const AutoUpdateSettings& b)
+{
+    return a.protocol == b.protocol && a.baseDir == b.baseDir && a.userName == b.userName &&
+           a.password == b.password && a.nextAutoUpdate == b.nextAutoUpdate && a.schedule == b.schedule &&
+           a.packages == b.packages && a.extraParams == b.extraParams && a.nextUpdateNotify == b.nextUpdateNotify &&
+           a.enableUpdateNotify == b.enableUpdateNotify;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -35,9 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     TiXmlElement root("autoupdate");
     engine.WriteSettingsElement(settings, &root);
-    const AutoUpdateSettings again = engine.ReadSettingsElement(&root);
-    if (again.protocol != settings.protocol || again.password != settings.password ||
-        again.baseDir != settings.baseDir || again.nextAutoUpdate != settings.nextAutoUpdate)
+    if (!Same(engine.ReadSettingsElement(&root), settings))
+        std::abort();
+    // Saved as the file is saved, and read again.
+    TiXmlDocument written;
+    written.InsertEndChild(root);
+    TiXmlPrinter printer;
+    written.Accept(&printer);
+    TiXmlDocument reread;
+    if (!Platform::ParseXmlText(reread, QByteArray(printer.CStr())) ||
+        !Same(engine.ReadSettingsElement(reread.FirstChildElement("autoupdate")), settings))
         std::abort();
     // The schedule's next time is always found.
     CAutoUpdate::GetNextUpdateTime(settings.schedule, settings.nextUpdateNotify);

@@ -185,6 +185,36 @@ TEST(AutoUpdateSettingsFile, RoundTripKeepsEveryMemberAndHidesThePassword)
     EXPECT_EQ(defaults.protocol, AUTOUPDATE_PROTOCOL_NONE);
 }
 
+// Every value reads back as it was written, also one that begins with a byte order mark (U+FEFF,
+// pasted from a file): each save of "AutoUpdate.xml" leaves the update folder where it was.
+TEST(AutoUpdateSettingsFile, ValuesBeginningWithAByteOrderMarkSurviveEverySave)
+{
+    TestSupport::TempDir dir;
+    const QString path = dir.File(QStringLiteral("AutoUpdate.xml"));
+    const QString mark(QChar(0xFEFF));
+    AutoUpdateSettings settings;
+    settings.protocol = AUTOUPDATE_PROTOCOL_FILE;
+    settings.baseDir = mark + mark + mark + QStringLiteral("\uFEFB@/srv/update/");
+    settings.userName = mark + QStringLiteral("bench");
+    settings.password = mark + QStringLiteral("Pa55");
+    settings.schedule = mark + QStringLiteral("MANUALLY");
+    settings.packages = mark + QStringLiteral("pro");
+    settings.extraParams = mark + QStringLiteral("?file=%s");
+    CAutoUpdate engine;
+    for (int save = 1; save <= 3; ++save)
+    {
+        SCOPED_TRACE("save " + std::to_string(save));
+        ASSERT_TRUE(engine.SaveSettingsToFile(save == 1 ? settings : engine.LoadSettingsFromFile(path), path, FALSE));
+        const AutoUpdateSettings read = engine.LoadSettingsFromFile(path);
+        EXPECT_EQ(read.baseDir, settings.baseDir);
+        EXPECT_EQ(read.userName, settings.userName);
+        EXPECT_EQ(read.password, settings.password);
+        EXPECT_EQ(read.schedule, settings.schedule);
+        EXPECT_EQ(read.packages, settings.packages);
+        EXPECT_EQ(read.extraParams, settings.extraParams);
+    }
+}
+
 TEST(AutoUpdateSettingsFile, ReadingRulesAndBrokenFiles)
 {
     TestSupport::TempDir dir;

@@ -81,6 +81,7 @@ DastropeRun RunDastrope(const DastropeFolder& folder, const DastropeRunOptions& 
 {
     DastropeRun run;
     RecordingAnswerer answerer(options.answerYes);
+    answerer.whenAsked = options.whenAsked;
     Platform::CPromptAnswererScope scope(&answerer);
     const QString mounts = folder.Write(QStringLiteral("mounts.test"), options.mountTable);
     // The update notice (any modal dialog of the start-up) is answered as it shows.

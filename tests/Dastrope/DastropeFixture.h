@@ -70,6 +70,8 @@ struct DastropeRunOptions
     QByteArray mountTable;
     // Runs while the main dialog shows (before it is closed).
     std::function<void(CDastropeApp&, CDastropeDlg&)> whileShown;
+    // Runs with each question as it is asked, before its answer (a person reading the box).
+    std::function<void(const Platform::PromptRequest&)> whenAsked;
 };
 
 // The program entry in this process, in the folder.

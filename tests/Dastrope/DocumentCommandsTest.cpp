@@ -306,6 +306,24 @@ protected:
         TakeBoxes();
     }
 
+    // "Neu" after the selection before, its question answered with the answer; then the device
+    // chosen for the typed task (without customer and reference) and saved whole into the file.
+    void NewSelectionSavedAs(const QString& file, uint32_t answer)
+    {
+        {
+            TestSupport::RecordingAnswerer drop(false);
+            drop.answers = {answer};
+            const Platform::CPromptAnswererScope scope(&drop);
+            m_main->show();
+            m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
+            QApplication::processEvents();
+        }
+        ChooseDeviceForTypedTask(104, false);
+        PickFile(file);
+        Press(Dastrope::ID_FILE_SAVE_XML);
+        ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file) << "saved whole";
+    }
+
     // The report definition as the build ships it, in the program folder.
     void ShipReportDefinition()
     {
@@ -919,19 +937,8 @@ TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
         {
             SCOPED_TRACE(std::string(c.name) + (answer == IDOK ? ", OK" : ", cancel"));
             ++n;
-            {
-                TestSupport::RecordingAnswerer drop(false);
-                drop.answers = {IDNO};
-                const Platform::CPromptAnswererScope scope(&drop);
-                m_main->show();
-                m_main->MenuAction(Dastrope::ID_FILE_NEW)->trigger();
-                QApplication::processEvents();
-            }
-            ChooseDeviceForTypedTask(104, false);
             const QString file = QStringLiteral("Angebot_%1.xml").arg(n);
-            PickFile(file);
-            Press(Dastrope::ID_FILE_SAVE_XML);
-            ASSERT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file) << "saved whole";
+            ASSERT_NO_FATAL_FAILURE(NewSelectionSavedAs(file, IDNO));
             Press(Dastrope::ID_PAGE_SUBSTANCE);
             TypeOnFluidPage(c.field, QString::fromUtf8(c.text));
             EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
@@ -979,6 +986,71 @@ TEST_F(DastropeDocumentCommands, ATypedCustomerOrReferenceStaysWorkAfterASave)
                 EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - Anderes.xml"));
             TakeBoxes();
         }
+}
+
+// When only the customer and the reference would go, the question's Cancel leads where its words
+// say, "back to the customer and reference", from whatever page the question came up on: the fluid
+// page shows them, the focus in the field of the one typed (the customer's when both are), both as
+// typed and still work that no file holds. The settings page it leaves keeps what was typed on it.
+TEST_F(DastropeDocumentCommands, CancelLeadsBackToTheCustomerAndReference)
+{
+    g_settings->SetProgramFolder(m_folder->Path());
+    // The file a load would take.
+    ASSERT_NO_FATAL_FAILURE(NewSelectionSavedAs(QStringLiteral("Anderes.xml"), IDOK));
+    const struct
+    {
+        const char* name;
+        unsigned int page; // where the question comes up
+        Road road;
+        const char* customer;
+        const char* reference;
+    } cases[] = {
+        {"results page, exit", Dastrope::ID_PAGE_RESULTS, Road::Exit, "Stadtwerke Süd\nPostfach 12", "Angebot 7"},
+        {"settings page, exit", Dastrope::ID_PAGE_CONFIGURATION, Road::Exit, "Stadtwerke Süd", ""},
+        {"results page, Neu", Dastrope::ID_PAGE_RESULTS, Road::New, "", "Angebot 2026/119"},
+        {"settings page, load", Dastrope::ID_PAGE_CONFIGURATION, Road::Load, "Stadtwerke Süd", "Angebot 7"},
+        {"device page, Neu", Dastrope::ID_PAGE_DEVICE, Road::New, "Stadtwerke Süd", ""},
+        {"fluid page, exit", Dastrope::ID_PAGE_SUBSTANCE, Road::Exit, "", "Angebot 7"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString file = QStringLiteral("Kunde_%1.xml").arg(n);
+        ASSERT_NO_FATAL_FAILURE(NewSelectionSavedAs(file, IDOK));
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QString::fromUtf8(c.customer));
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, QString::fromUtf8(c.reference));
+        Press(c.page);
+        const QString contact = QStringLiteral("Vertrieb Nord %1").arg(n);
+        if (c.page == Dastrope::ID_PAGE_CONFIGURATION)
+            Type(m_main->ConfigurationPage(), CPageConfiguration::IDC_CONTACT, contact);
+        TakeBoxes();
+
+        const QList<Platform::PromptRequest> asked = TakeRoad(
+            c.road, IDCANCEL, c.road == Road::Load ? QStringList{QStringLiteral("Anderes.xml")} : QStringList());
+        ASSERT_EQ(asked.size(), 1) << "asked once";
+        EXPECT_EQ(asked.first().text, GetAppString(Dastrope::IDS_CUSTOMER_NOT_IN_FILE) + QStringLiteral("\n\n") +
+                                          GetAppString(c.road == Road::Exit ? Dastrope::IDS_TEXTS_LOST_ON_EXIT
+                                                                            : Dastrope::IDS_TEXTS_LOST_ON_REPLACING));
+        EXPECT_TRUE(TakeBoxes().isEmpty()) << "nothing else is asked or told";
+        EXPECT_TRUE(m_main->isVisible());
+        EXPECT_EQ(m_main->CurrentPage(), m_main->SubstancePage()) << "back to the customer and reference";
+        EXPECT_TRUE(m_main->ToolBar()->IsButtonChecked(Dastrope::ID_PAGE_SUBSTANCE));
+        QWidget* field = Platform::FindControl(
+            m_main->SubstancePage(), *c.customer ? CPageSubstance::IDC_CUSTOMER : CPageSubstance::IDC_REFERENCE);
+        EXPECT_EQ(m_main->focusWidget(), field);
+        EXPECT_EQ(FluidPageText(CPageSubstance::IDC_CUSTOMER), QString::fromUtf8(c.customer));
+        EXPECT_EQ(FluidPageText(CPageSubstance::IDC_REFERENCE), QString::fromUtf8(c.reference));
+        EXPECT_EQ(m_main->windowTitle(), QStringLiteral("DASTROPE - ") + file + QLatin1Char('*'));
+        if (c.page == Dastrope::ID_PAGE_CONFIGURATION)
+        {
+            EXPECT_EQ(g_settings->m_salesContact, contact);
+            EXPECT_TRUE(QString::fromUtf8(TestSupport::ReadFile(m_folder->File(QStringLiteral("Dastrope.cfg"))))
+                            .contains(contact));
+        }
+    }
 }
 
 // A change without a device chosen for the task as it stands cannot be saved: the question before
@@ -1210,12 +1282,14 @@ TEST_F(DastropeDocumentCommands, WithoutTheUsersFolderTheProgramFolderKeepsTheSe
     EXPECT_TRUE(TestSupport::ReadFile(KeptStem(kept) + QStringLiteral(".txt")).contains("Stadtwerke Nord"));
 }
 
-// An exit cancelled on the settings page leaves the page as it was, its update settings shown.
+// An exit cancelled on the settings page leaves the page as it was, its update settings shown. (A
+// change of the selection is asked for; when only the customer and the reference would go, Cancel
+// leads back to them instead: CancelLeadsBackToTheCustomerAndReference.)
 TEST_F(DastropeDocumentCommands, AnExitCancelledOnTheSettingsPageLeavesItWhole)
 {
     m_main->show();
     Press(Dastrope::ID_PAGE_SUBSTANCE);
-    TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, QStringLiteral("Stadtwerke Süd"));
+    TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, QStringLiteral("FT-101"));
     Press(Dastrope::ID_PAGE_CONFIGURATION);
     auto* update = m_main->findChild<CAutoUpdateSettingsDlg*>();
     ASSERT_NE(update, nullptr);
@@ -1755,6 +1829,18 @@ std::pair<int, int> Spelling(const QList<SheetWord>& words, const QString& text,
     return {-1, -1};
 }
 
+// The first pages of a printed sheet as screenshots "<name>_<page>", for people to look at.
+void SavePrintedPages(const QString& pdf, int pages, const QString& name)
+{
+    for (int page = 1; page <= pages; ++page)
+    {
+        QLabel shown;
+        shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, page, 60)));
+        shown.resize(shown.pixmap().size());
+        SaveScreenshot(&shown, name + QStringLiteral("_%1").arg(page));
+    }
+}
+
 // The rules of a report definition, in points on a page printed without margins, from the top.
 QList<double> DefinitionRules(const QString& definition)
 {
@@ -1847,16 +1933,8 @@ TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
         EXPECT_TRUE(TakeBoxes().isEmpty());
         const QList<QList<PdfTools::Word>> pages = PdfTools::Words(pdf);
         const QList<QSizeF> sizes = PdfTools::PageSizes(pdf);
-        // The printed pages, for people to look at.
-        for (int page = 0; page < pages.size() && page < 4; ++page)
-        {
-            QLabel shown;
-            shown.setPixmap(QPixmap::fromImage(PdfTools::RenderPage(pdf, page + 1, 60)));
-            shown.resize(shown.pixmap().size());
-            SaveScreenshot(
-                &shown,
-                QStringLiteral("Dastrope_Report_pages_%1_%2_%3").arg(language).arg(c.lines).arg(page + 1));
-        }
+        SavePrintedPages(pdf, std::min<int>(pages.size(), 4),
+                         QStringLiteral("Dastrope_Report_pages_%1_%2").arg(language).arg(c.lines));
         ASSERT_GE(pages.size(), 2) << "the sheet goes on";
         ASSERT_EQ(sizes.size(), pages.size());
         for (int page = 0; page < pages.size(); ++page)
@@ -1963,6 +2041,63 @@ TEST_F(DastropeDocumentCommands, EverythingTypedGoesOnToTheNextPageWhole)
             ASSERT_LT(warning, body.size());
             EXPECT_EQ(body[warning].page, body[caption].page) << "the warning away from its caption";
         }
+    }
+}
+
+// A backslash typed on the fluid page is the operator's own character, not the start of an escape
+// sequence: a customer of 60 lines with a path in it ("C:\temp\neu"), a reference and a tag with
+// backslashes print as typed, and the customer, longer than a page, is broken between its lines all
+// the same: every line on the sheet in its order, between the head and the foot of its page, on
+// the pages that follow, wherever the path stands in it.
+TEST_F(DastropeDocumentCommands, TypedBackslashesPrintAsTypedAndALongCustomerGoesOnWhole)
+{
+    if (!PdfTools::Available())
+        return;
+    ShipReportDefinition();
+    m_main->show();
+    const QString definition = m_folder->File(QStringLiteral("Reports/Dastrope_Report.xml"));
+    const QList<double> rules = DefinitionRules(definition);
+    ASSERT_GE(rules.size(), 2);
+    ChooseDeviceForTypedTask(104);
+    const QString reference = QStringLiteral("\\\\server\\Angebote\\'2026'\\n.pdf");
+    const QString tag = QStringLiteral("FT\\101\\t");
+    const struct
+    {
+        const char* language;
+        int pathLine; // the customer's line that holds the path
+    } cases[] = {{"de", 1}, {"en", 34}, {"de", 60}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + ", the path in line " + std::to_string(c.pathLine));
+        const QString language = QLatin1String(c.language);
+        QStringList lines;
+        for (int n = 1; n <= 60; ++n)
+            lines << (n == c.pathLine ? QStringLiteral("Ablage C:\\temp\\neu")
+                                      : QStringLiteral("Zeile %1 Stadtwerke Nordhafen Abteilung %2").arg(n).arg(100 + n));
+        Press(Dastrope::ID_PAGE_SUBSTANCE);
+        TypeOnFluidPage(CPageSubstance::IDC_CUSTOMER, lines.join(QLatin1Char('\n')));
+        TypeOnFluidPage(CPageSubstance::IDC_REFERENCE, reference);
+        TypeOnFluidPage(CPageSubstance::IDC_TAG_NO, tag);
+        ASSERT_EQ(FluidPageText(CPageSubstance::IDC_REFERENCE), reference);
+        GetDastropeApp()->SetLanguage(language);
+        const QString pdf = m_folder->File(QStringLiteral("Pfad_%1_%2.pdf").arg(language).arg(c.pathLine));
+        PrintToPdf(QFileInfo(pdf).fileName());
+        EXPECT_TRUE(TakeBoxes().isEmpty());
+        const QList<QList<PdfTools::Word>> pages = PdfTools::Words(pdf);
+        ASSERT_GE(pages.size(), 2) << "the customer goes on";
+        SavePrintedPages(pdf, std::min<int>(pages.size(), 3),
+                         QStringLiteral("Dastrope_Report_backslashes_%1_%2").arg(language).arg(c.pathLine));
+        const QList<SheetWord> body = BodyWords(pages, rules.first(), rules.last());
+        int from = 0;
+        for (const QString& line : lines)
+        {
+            const auto [first, end] = Spelling(body, line, from);
+            ASSERT_GE(first, 0) << line.toStdString() << " is not on the sheet in its place";
+            from = end;
+        }
+        EXPECT_GE(Spelling(body, QStringLiteral("C:\\temp\\neu"), 0).first, 0);
+        EXPECT_GE(Spelling(body, reference, 0).first, 0) << "the reference as typed";
+        EXPECT_GE(Spelling(body, tag, 0).first, 0) << "the tag as typed";
     }
 }
 

@@ -4,7 +4,7 @@
 // routine without asking: what no file holds (a change since the save, a customer or reference
 // typed) is in files of this end's own in the user's folder, which the next start names once, and
 // nothing of the program is left in the temporary folder. Two programs ended at once keep each its
-// own.
+// own; two started at once name each kept file once.
 #include "DastropeFixture.h"
 
 #include "DastropeApp.h"
@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -416,4 +417,108 @@ TEST(DastropeSessionEnd, TheStartNamesOnlyItsUsersKeptFilesOnce)
     for (const QString& file : {own, ownText, single, namedBefore})
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
     EXPECT_TRUE(RunDastrope(folder).asked.isEmpty()) << "named once";
+}
+
+namespace
+{
+// The files of a folder whose names start with the prefix, but for the one of this process.
+QStringList OthersSignals(const QString& folder, const QString& prefix)
+{
+    QStringList others;
+    for (const QString& name : QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files))
+        if (name != prefix + QString::number(::getpid()))
+            others << name;
+    return others;
+}
+
+// Leaves a signal of this process in the folder.
+void Signal(const QString& folder, const QString& prefix, const QByteArray& content = {})
+{
+    QFile file(folder + QLatin1Char('/') + prefix + QString::number(::getpid()));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+} // namespace
+
+// Runs only as a child of the test below: a start of the program on a program folder of its own and
+// the user's data folder DASTROPE_TEST_START_DATA. Its box about kept files is read (and written to
+// "box-<pid>" in DASTROPE_TEST_START_SIGNALS) as a person reads it, until the other start has named
+// something or shown its main dialog, which it notes as "shown-<pid>".
+TEST(DastropeStartChild, StartNamingKeptFiles)
+{
+    const QString data = qEnvironmentVariable("DASTROPE_TEST_START_DATA");
+    const QString signalFolder = qEnvironmentVariable("DASTROPE_TEST_START_SIGNALS");
+    if (data.isEmpty() || signalFolder.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the start tests";
+    DastropeFolder folder;
+    const TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data).constData());
+    DastropeRunOptions options;
+    options.whenAsked = [&signalFolder](const Platform::PromptRequest& request)
+    {
+        Signal(signalFolder, QStringLiteral("box-"), request.text.toUtf8());
+        QElapsedTimer reading;
+        reading.start();
+        while (OthersSignals(signalFolder, QStringLiteral("box-")).isEmpty() &&
+               OthersSignals(signalFolder, QStringLiteral("shown-")).isEmpty() && reading.elapsed() < 30000)
+            QThread::msleep(10);
+    };
+    options.whileShown = [&signalFolder](CDastropeApp&, CDastropeDlg&) { Signal(signalFolder, QStringLiteral("shown-")); };
+    const DastropeRun run = RunDastrope(folder, options);
+    EXPECT_TRUE(run.mainDialogShown);
+}
+
+// Two programs of one user started at the same moment (as a desktop session restores them) find the
+// same kept files of earlier ends: each file is named once, by one of them, in one box whose words
+// fit one selection or several. A start after them names nothing.
+TEST(DastropeSessionEnd, TwoProgramsStartedTogetherNameEachKeptFileOnce)
+{
+    const struct
+    {
+        const char* name;
+        int selections;
+        const char* words; // how the box begins
+    } cases[] = {
+        {"one kept selection", 1, "Beim Ende einer früheren Sitzung war nicht alles gespeichert. Die Auswahl wurde aufbewahrt in\n"},
+        {"two kept selections", 2, "Beim Ende früherer Sitzungen war nicht alles gespeichert. Die Auswahlen wurden aufbewahrt in\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DastropeFolder folder;
+        ASSERT_TRUE(QDir().mkpath(folder.KeptFolder()));
+        QStringList kept;
+        for (int n = 1; n <= c.selections; ++n)
+        {
+            const QString stem = folder.KeptFolder() + QStringLiteral("Dastrope_Kept_2026-03-02_08-15-0%1_1").arg(n);
+            QFile selection(stem + QStringLiteral(".xml"));
+            QFile text(stem + QStringLiteral(".txt"));
+            ASSERT_TRUE(selection.open(QIODevice::WriteOnly) && selection.write("<Mirentol32/>") > 0);
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("Kunde:\nMeier\n") > 0);
+            kept << selection.fileName() << text.fileName();
+        }
+        TestSupport::TempDir signalFolder;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 2; ++i)
+        {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setWorkingDirectory(folder.Path());
+            TestSupport::StartSelf(*starts.back(), QStringLiteral("DastropeStartChild.StartNamingKeptFiles"),
+                                   {{QStringLiteral("DASTROPE_TEST_START_DATA"), folder.Path() + QStringLiteral("data")},
+                                    {QStringLiteral("DASTROPE_TEST_START_SIGNALS"), signalFolder.Path()}});
+        }
+        for (const auto& start : starts)
+        {
+            EXPECT_TRUE(start->waitForFinished(90000));
+            EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(start->exitCode(), 0);
+        }
+        QStringList boxes;
+        for (const QString& name : QDir(signalFolder.Path()).entryList({QStringLiteral("box-*")}, QDir::Files))
+            boxes << QString::fromUtf8(TestSupport::ReadFile(signalFolder.File(name)));
+        ASSERT_EQ(boxes.size(), 1) << "named by one start\n" << boxes.join(QStringLiteral("\n----\n")).toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QString::fromUtf8(c.words))) << boxes.first().toStdString();
+        for (const QString& file : kept)
+            EXPECT_EQ(boxes.first().count(file), 1) << file.toStdString() << "\n" << boxes.first().toStdString();
+        EXPECT_TRUE(RunDastrope(folder).asked.isEmpty()) << "named once";
+    }
 }

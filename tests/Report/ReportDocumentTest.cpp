@@ -92,6 +92,38 @@ TEST(ReportVariables, ReferencesAndDollarSigns)
         EXPECT_EQ(doc.ReplaceVariables(QString::fromUtf8(c.text)), QString::fromUtf8(c.result)) << c.text;
 }
 
+// What a text element prints: the escape sequences of its text and of ordinary values turn into
+// characters as before; a literal value (typed by a person) stands as it is, whatever it holds.
+TEST(ReportVariables, LiteralValuesPrintAsTheyStand)
+{
+    CReportDocument doc;
+    doc.SetVariable(QStringLiteral("Zeilen"), QStringLiteral("a\\tb"));
+    doc.SetVariable(QStringLiteral("Halb"), QStringLiteral("\\"));
+    doc.SetLiteralVariable(QStringLiteral("Pfad"), QStringLiteral("C:\\temp\\neu \\'x\\' \\\\n"));
+    doc.SetLiteralVariable(QStringLiteral("Wieder"), QStringLiteral("x\\ty"));
+    doc.SetVariable(QStringLiteral("Wieder"), QStringLiteral("x\\ty")); // ordinary again
+    const struct
+    {
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"$Pfad", "C:\\temp\\neu \\'x\\' \\\\n"},
+        {"Ablage:\\n$Pfad\\n$Zeilen", "Ablage:\nC:\\temp\\neu \\'x\\' \\\\n\na\tb"},
+        {"$Halb $Pfad", "\\ C:\\temp\\neu \\'x\\' \\\\n"},
+        {"$Halb'", "'"},                                  // across an ordinary one, as ever
+        {"$Wieder", "x\ty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.ExpandText(QString::fromUtf8(c.text)), QString::fromUtf8(c.result)) << c.text;
+    // A merge carries the literal values as they are; a load forgets them with the other values.
+    CReportDocument merged;
+    ASSERT_TRUE(merged.Merge(doc, TRUE));
+    EXPECT_EQ(merged.ExpandText(QStringLiteral("$Pfad")), doc.ExpandText(QStringLiteral("$Pfad")));
+    doc.Clear();
+    doc.SetVariable(QStringLiteral("Pfad"), QStringLiteral("C:\\temp"));
+    EXPECT_EQ(doc.ExpandText(QStringLiteral("$Pfad")), QStringLiteral("C:\temp"));
+}
+
 TEST(ReportLoading, BadInputKeepsTheDocument)
 {
     TestSupport::TempDir dir;

@@ -93,6 +93,38 @@ TEST(TqsDataXml, BlanksInRemarksAndNamesComeBackByteForByte)
     EXPECT_EQ(TestSupport::ReadFile(second), TestSupport::ReadFile(first));
 }
 
+// A text that begins with a byte order mark (U+FEFF, pasted from a file) keeps it, wherever it
+// stands in the document: as an attribute (names, tag, scale variable, transmitter value, revision
+// user) and as the remarks' text, through a save, a load and a second save.
+TEST(TqsDataXml, TextsBeginningWithAByteOrderMarkComeBackAsTheyWere)
+{
+    TempDir dir;
+    const QString mark(QChar(0xFEFF));
+    CTqsData doc;
+    SampleDocument::Fill(doc, 1, 1, 2);
+    doc.m_Commission.Remarks = mark + mark + QStringLiteral("Kunde Meier");
+    doc.m_Commission.PaNo = mark + QStringLiteral("PA-1");
+    doc.m_Calculations[0].Name = mark + QStringLiteral("Rechnung");
+    doc.m_Calculations[0].Substance[0].Name = mark + QStringLiteral("Wasser");
+    doc.m_DeviceData.DeviceTypeName = mark + QStringLiteral("VX 100");
+    doc.m_Devices[0].TagNo = mark + QStringLiteral("FT-101");
+    doc.m_Devices[0].Scale.Variables.insert(QStringLiteral("_TEXT_"), mark + QStringLiteral("Tank 3"));
+    doc.m_Devices[0].Transmitter.SetString(QStringLiteral("TavorDX.Device.Message"), mark + QStringLiteral("Tank"));
+    doc.AddRevision(mark + QStringLiteral("Prüfer"), QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)),
+                    QStringLiteral("1.0"));
+    const QString first = dir.File("first.xml");
+    const QString second = dir.File("second.xml");
+    QString error;
+    ASSERT_EQ(1, doc.WriteXml(first, false, true, &error)) << error.toStdString();
+    CTqsData back;
+    ASSERT_EQ(1, back.ReadXml(first, &error)) << error.toStdString();
+    EXPECT_EQ(back.m_Commission.Remarks, doc.m_Commission.Remarks);
+    EXPECT_EQ(back.m_Devices.value(0).TagNo, doc.m_Devices[0].TagNo);
+    ExpectSameContent(doc, back);
+    ASSERT_EQ(1, back.WriteXml(second, false, true, &error)) << error.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(second), TestSupport::ReadFile(first));
+}
+
 TEST(TqsDataXml, FileLayout)
 {
     CTqsData doc;

@@ -89,11 +89,11 @@ BOOL CHartDataTable::ParseEntries(const TiXmlElement* root, const QString& langu
     {
         HartDataEntry entry;
         const char* idx = e->Attribute("idx");
-        entry.idx = idx ? TextToInt(QString::fromUtf8(idx)) : 0;
+        entry.idx = idx ? TextToInt(Platform::DecodeUtf8(idx)) : 0;
         if (const char* text = attribute.isEmpty() ? nullptr : e->Attribute(attribute.constData()))
-            entry.text = QString::fromUtf8(text);
+            entry.text = Platform::DecodeUtf8(text);
         if (const char* extra = e->Attribute("extradata"))
-            entry.extradata = QString::fromUtf8(extra);
+            entry.extradata = Platform::DecodeUtf8(extra);
         m_entries.push_back(entry);
     }
     return TRUE;
