@@ -1283,7 +1283,7 @@ TEST_P(ScaleTransfer, NeuAsksAboutTheStartedTableFirstAndNeinClosesItAtOnce)
     EXPECT_TRUE(asked[0].contains(QStringLiteral("Zur\u00fcck zur Seite? (Nein: Die Tabelle des Transmitters wird geschlossen, "
                                                  "wie sie vor dem Start war.)")))
         << asked[0].toStdString();
-    EXPECT_EQ(asked[1], QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er "
+    EXPECT_EQ(asked[1], QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie vor dem Start war: Er "
                                        "h\u00e4lt wieder seine fr\u00fchere Tabelle, g\u00fcltig."));
     EXPECT_EQ(asked[2], App().GetString(IDS_SAVE_BEFORE_REPLACING));
     EXPECT_EQ(held(), before) << "closed at once, as it was before the start";

@@ -939,7 +939,7 @@ TEST_F(TransmitterPage, AClosingTheDeviceDoesNotAnswerIsSaidAndTheRoadGoesOn)
     ProcessPosted();
     ASSERT_TRUE(module->StartLinearization(FALSE));
     ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
-    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters konnte nicht geschlossen werden");
+    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) konnte nicht geschlossen werden");
 
     m_simulator.Unplug();
     m_answerer.asked.clear();
@@ -1067,9 +1067,9 @@ TEST_F(TransmitterPage, TheOpenTableOutlivesAReconnectAndEveryClosingSaysWhatThe
     const QString givesBack = QStringLiteral("Nein: Die Tabelle des Transmitters wird geschlossen, wie sie vor dem Start war.");
     const QString closesNotValid = QStringLiteral("Nein: Die Tabelle des Transmitters wird als ung\u00fcltig geschlossen");
     const QString heldBefore =
-        QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt wieder seine "
+        QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt wieder seine "
                        "fr\u00fchere Tabelle, g\u00fcltig.");
-    const QString closedNotValid = QStringLiteral("Die Tabelle des Transmitters wurde als ung\u00fcltig geschlossen");
+    const QString closedNotValid = QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde als ung\u00fcltig geschlossen");
     // The polling loop found the device again after it had dropped off the line: its reconnect
     // starts the link again without a read.
     const auto reconnect = [&] {
