@@ -1452,9 +1452,9 @@ TEST_F(TavorDXOpenTable, ItOutlivesAReadWhileOpenAndEndsWithTheWritesCloseAndIts
 // A 143 whose answer is lost (its tries answered with a broken frame) is settled by asking the
 // device before anything decides from it: a write's closing the device took ends the open table,
 // so that the next start's table is the one the device took and a cut write after it gets that
-// table back; an opening the device took is this program's opening, and its closing gives back
-// the valid table the device held before it. (Nobody at the program: the failed commands go to the
-// log.)
+// table back; an opening the device took (found so by the next look at it) is this program's
+// opening, and its closing gives back the valid table the device held before it. (Nobody at the
+// program: the failed commands go to the log.)
 TEST_F(TavorDXOpenTable, A143WhoseAnswerIsLostIsSettledByAskingTheDevice)
 {
     ArriveWith("1", "0");
@@ -1474,13 +1474,13 @@ TEST_F(TavorDXOpenTable, A143WhoseAnswerIsLostIsSettledByAskingTheDevice)
         ASSERT_FALSE(Write(2));
     });
     {
-        SCOPED_TRACE("an opening whose answer was lost, then a read");
+        SCOPED_TRACE("an opening whose answer was lost, then the link's restart");
         const std::string before = HeldTable(profile);
         simulator.InjectFaultFor(143, CHartSimulator::Fault::BadChecksum, 3);
         EXPECT_FALSE(module->StartLinearization(FALSE));
         simulator.ClearFaults();
         ASSERT_TRUE(profile.IsTableConfigurationOpen()) << "the device took it";
-        ASSERT_TRUE(Read());
+        ASSERT_TRUE(module->InitHart(port.get()));
         EXPECT_TRUE(module->EndInterruptedRun());
         EXPECT_EQ(HeldTable(profile), before) << "valid as it was";
         EXPECT_EQ(module->GetClosingWords().toStdString(), "the transmitter holds the table it had before the run");

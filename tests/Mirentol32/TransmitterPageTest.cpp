@@ -1253,12 +1253,28 @@ TEST_F(TransmitterPage, EachTransmitterOnTheLineKeepsItsOwnOpenTableAndAReadOnly
         return QStringLiteral("Die Linearisierung des Transmitters %1 wurde gestartet").arg(name);
     };
     const QString givesBack = QStringLiteral("Nein: Die Tabelle des Transmitters wird geschlossen, wie sie vor dem Start war.");
-    // One device goes off the line, the other comes on it, and the polling finds it.
+    // A device goes off the line (the polling tells its loss), one comes on it (the polling finds it
+    // and starts the link again).
+    const auto waitFor = [this](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            ProcessPosted();
+        return done();
+    };
+    const auto offTheLine = [&](CHartSimulator& device) {
+        device.Unplug();
+        ASSERT_TRUE(waitFor([&] { return !ButtonEnabled(32773); })) << "the loss told";
+    };
+    const auto onTheLine = [&](CHartSimulator& device) {
+        ASSERT_TRUE(device.Replug());
+        device.TakeThePort();
+        ASSERT_TRUE(waitFor([&] { return ButtonEnabled(32773) && m_status.LastReplaced() == DeviceFound(0xBE); }))
+            << "found again";
+    };
     const auto putOnTheLine = [&](CHartSimulator& on, CHartSimulator& off) {
-        off.Unplug();
-        ASSERT_TRUE(on.Replug());
-        on.TakeThePort();
-        ASSERT_NO_FATAL_FAILURE(Reconnect());
+        ASSERT_NO_FATAL_FAILURE(offTheLine(off));
+        ASSERT_NO_FATAL_FAILURE(onTheLine(on));
     };
     ChooseModule(kTavorDXModule);
     ProcessPosted();
@@ -1271,10 +1287,10 @@ TEST_F(TransmitterPage, EachTransmitterOnTheLineKeepsItsOwnOpenTableAndAReadOnly
 
     {
         SCOPED_TRACE("A read, away while another program writes its table, back, started, a write cut");
-        ASSERT_NO_FATAL_FAILURE(putOnTheLine(second, m_simulator));
+        ASSERT_NO_FATAL_FAILURE(offTheLine(m_simulator));
         SetPercentTable(m_profile, {{"0", "1", "2"}, {"25", "27.5", "20"}, {"50", "52.5", "55"}, {"100", "99", "98"}});
         const std::string cameWith = HeldTable(m_profile);
-        ASSERT_NO_FATAL_FAILURE(putOnTheLine(m_simulator, second));
+        ASSERT_NO_FATAL_FAILURE(onTheLine(m_simulator));
         ASSERT_TRUE(module->StartLinearization(FALSE));
         for (int row = 0; row < 3; ++row)
             Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstCurrent + row)
