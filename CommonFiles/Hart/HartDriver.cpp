@@ -170,11 +170,21 @@ BOOL CHartDriver::SendCommand(CHartCommand* command, BOOL shortFrame, int pollin
     if (RefuseStoppedWork(command))
         return FALSE;
     BOOL result = FALSE;
+    const auto address = [this] {
+        return pHartComm ? QByteArray(reinterpret_cast<const char*>(pHartComm->m_longAddress), sizeof(pHartComm->m_longAddress))
+                         : QByteArray();
+    };
+    const QByteArray before = command && !command->updateidfield.isEmpty() ? address() : QByteArray();
     Platform::BusyWork::Run([&] { result = Transact(command, shortFrame, pollingAddress, tries); });
     // The module learns of every request of its own that may have reached the device (what its
-    // table holds depends on them), on the caller's thread.
+    // table holds depends on them), on the caller's thread; first of a new unique id the device
+    // took with it.
     if (CTransmitterHartModule* module = m_module.load(); module && !CHartDriverBackgroundThread::OnPollingThread())
+    {
+        if (result && !before.isEmpty() && address() != before)
+            module->OnDeviceIdChanged(before, address());
         module->OnTransaction(*command, result);
+    }
     return result;
 }
 

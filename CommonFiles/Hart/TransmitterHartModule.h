@@ -99,7 +99,7 @@ enum class HartTableClosing : int
     // It closes the table as not valid: what the device held when opened is not known (a device
     // found under configuration, a table this program could not read) for what was sent since.
     ClosesNotValid,
-    // The device whose table is open is not the one on the line: the closing cannot reach it.
+    // Only devices not on the line have their table open here: the closing cannot reach them.
     DeviceNotOnLine
 };
 
@@ -132,18 +132,32 @@ public:
     // link leaves it, a table configuration it opened is closed as a write closes it, and the
     // device is protected again at the operator's level. TRUE when every command went through.
     virtual BOOL EndInterruptedRun() { return TRUE; }
-    // Whether a table of the device is open for configuration (opened by this program, or found so
-    // at the link's start or a read) and not closed since: the device is not linearised.
+    // Whether the table of a device the module reached is open for configuration (opened by this
+    // program, or found so at the link's start or a read) and not closed since, on the line or
+    // not: that device is not linearised.
     virtual BOOL HasStartedTable() { return FALSE; }
-    // What EndInterruptedRun would do with the open table now (asked before the question).
+    // What EndInterruptedRun would do now with the open table of the device on the line (asked
+    // before the question; a 143 to it whose answer was lost is settled first by asking the
+    // device); DeviceNotOnLine where only devices not on the line have one.
     virtual HartTableClosing GetClosingPlan() { return HartTableClosing::Nothing; }
     // What the last EndInterruptedRun left the device's table as, in words for the run's log
     // (English; empty: it did not touch the table), and as one of the states a closing leaves.
     virtual QString GetClosingWords() const { return QString(); }
     virtual HartTableLeft GetTableLeft() const { return HartTableLeft::Nothing; }
+    // The transmitter the last EndInterruptedRun's table state speaks of, by the name the operator
+    // knows it by ("HART ID 66051"; empty: none).
+    virtual QString GetTableLeftDevice() const { return QString(); }
+    // The transmitter on the line whose table is open here, by name (empty: its table is not open,
+    // or no transmitter answered); asked after GetClosingPlan.
+    virtual QString GetOpenTableDevice() { return QString(); }
+    // The transmitters not on the line whose table is open here (opened here or found so), by name.
+    virtual QStringList GetOpenTablesElsewhere() { return QStringList(); }
     // The module's driver tells of each transaction it ran for the module (not the polling
     // loop's), once it has ended, answered or not: a request that may have reached the device.
     virtual void OnTransaction(const CHartCommand& /*command*/, BOOL /*answered*/) {}
+    // The device the module's driver reaches took another unique id with a command of the module
+    // (its long address before and after; told before OnTransaction of that command).
+    virtual void OnDeviceIdChanged(const QByteArray& /*before*/, const QByteArray& /*after*/) {}
     // Where the device did not take the last protection command of the link or of a closing, in
     // the operator's words and language: it may be left unprotected (empty: it took it).
     virtual QString GetProtectionWarning() const { return QString(); }

@@ -119,6 +119,8 @@ void CMirentol32App::OnDocumentReplaced(bool keepRecordLock)
 
 void CMirentol32App::NewDocument(int ask)
 {
+    // The transmitter's open tables are asked about once on this road.
+    const auto road = m_pMainDlg ? m_pMainDlg->OneTableQuestion() : nullptr;
     if (ask && m_pMainDlg && !m_pMainDlg->AgreeToTransmitterGoing())
         return;
     // Work that is there is asked for once; otherwise the plain question whether to go on.

@@ -65,6 +65,8 @@ int CMirentol32App::ReadRecordFromDb(int lock)
 
 int CMirentol32App::LoadRecord(TqsOrderKey key, int lock)
 {
+    // The transmitter's open tables are asked about once on this road.
+    const auto road = m_pMainDlg ? m_pMainDlg->OneTableQuestion() : nullptr;
     if (!AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
         return 0;
     if (m_pMainDlg)

@@ -99,7 +99,7 @@ QString CMainWindowAutomationHost::TableLeftText(bool* valid)
     const HartTableLeft left = module ? module->GetTableLeft() : HartTableLeft::Nothing;
     if (valid)
         *valid = left == HartTableLeft::Nothing || left == HartTableLeft::TableBeforeValid || left == HartTableLeft::TableValid;
-    return CPageTransmitterProtocol::TableLeftText(left);
+    return CPageTransmitterProtocol::TableLeftText(left, module ? module->GetTableLeftDevice() : QString());
 }
 
 void CMainWindowAutomationHost::NoteUnattendedRun()

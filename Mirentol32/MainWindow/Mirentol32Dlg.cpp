@@ -493,6 +493,11 @@ bool CMirentol32Dlg::AgreeToTransmitterGoing()
     return false;
 }
 
+std::unique_ptr<CPageTransmitterProtocol::TableQuestionRoad> CMirentol32Dlg::OneTableQuestion()
+{
+    return std::make_unique<CPageTransmitterProtocol::TableQuestionRoad>(m_pageTransmitter.GetProtocolPage());
+}
+
 bool CMirentol32Dlg::AgreeToClose()
 {
     if (!AgreeToTransmitterGoing())
@@ -507,6 +512,8 @@ bool CMirentol32Dlg::AgreeToClose()
 void CMirentol32Dlg::closeEvent(QCloseEvent* event)
 {
     m_logger.Trace("%s[%d] WM_CLOSE received", TRACE_FILE, __LINE__);
+    // The transmitter's open tables are asked about once on the way out.
+    const auto road = OneTableQuestion();
     if (g_bSystemShutdown)
     {
         // Nobody is asked: unsaved work goes where a refused save puts its copy.

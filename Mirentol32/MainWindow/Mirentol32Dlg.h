@@ -137,6 +137,9 @@ public:
     // transmitter page's module is left with it. false when the operator goes back to the
     // transmitter page (shown then), true when the road may go on.
     bool AgreeToTransmitterGoing();
+    // A road that leaves the document (a new one, a load, the exit, a hand-over) asks about the
+    // transmitter's open tables once while the returned scope lives.
+    std::unique_ptr<CPageTransmitterProtocol::TableQuestionRoad> OneTableQuestion();
     // The same without the question (the caller has the operator's answer). Texts of the file too
     // long for the database are offered shortened first (AgreeToTextsTooLong); 0 when declined.
     int ReplaceDocumentByFile(const QString& path, bool* read);

@@ -353,6 +353,7 @@ int CMirentol32Dlg::LoadHandOverFile(const QString& path, int noQuestion)
         // The question and the texts too long for the database (asked while the file is read)
         // are the hand-over's question: another hand-over meanwhile waits for it.
         const QScopedValueRollback<bool> questionOpen(m_bHandOverQuestionOpen, true);
+        const auto road = OneTableQuestion();
         if (!AgreeToHandOver(noQuestion != 0) || !ReplaceDocumentByFile(path, &read))
             return 1;
     }

@@ -207,6 +207,7 @@ int CMirentol32Dlg::OpenDocumentFile(const QString& path, bool* read)
     if (!g_data)
         return 0;
     CMirentol32App* app = GetMirentol32App();
+    const auto road = OneTableQuestion();
     if (app && !app->AgreeToDocumentGoing(IDS_SAVE_BEFORE_REPLACING))
         return 0;
     return ReplaceDocumentByFile(path, read);

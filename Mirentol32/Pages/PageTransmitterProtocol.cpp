@@ -3,6 +3,7 @@
 #include "BusyWork.h"
 
 #include "ExtensionManager.h"
+#include "FillText.h"
 #include "HartCommand.h"
 #include "HartConfigDlg.h"
 #include "HartDriver.h"
@@ -71,7 +72,8 @@ enum PageTransmitterProtocolText
     IDS_TP_TABLE_BEFORE_NOT_VALID = 4829,
     IDS_TP_TABLE_VALID = 4830,
     IDS_TP_TABLE_NOT_VALID = 4831,
-    IDS_TP_TABLE_CLOSED_NOT_VALID = 4832
+    IDS_TP_TABLE_CLOSED_NOT_VALID = 4832,
+    IDS_TP_OPEN_TABLE_ALSO_ELSEWHERE = 4839
 };
 
 // The etched vertical line of the separator.
@@ -226,23 +228,52 @@ void CPageTransmitterProtocol::ErrorBox(const QString& text, uint32_t icon, int 
 BOOL CPageTransmitterProtocol::AgreeToModuleGoing()
 {
     // A device whose table is open (started by this program and not written, or found so) is not
-    // linearised: the operator goes back to the page, or the table is closed. The question says
-    // what the closing will do; the box after it what the device holds then. Without anybody at
-    // the program (the unattended run, the session's end) the run's own closing does it.
+    // linearised: the operator goes back to the page, or the table of the device on the line is
+    // closed. The question names each device it speaks of and says what the closing will do; the
+    // box after it what the device holds then. Without anybody at the program (the unattended
+    // run, the session's end) the run's own closing does it. A road asks once (TableQuestionRoad):
+    // a table that "Nein" could not close is no second question of the same road.
     if (!m_pModule || m_pModule->m_isHart != 1 || Unattended() || !m_pModule->HasStartedTable())
         return TRUE;
+    if (m_roadDepth > 0 && m_roadAnswer >= 0)
+        return m_roadAnswer;
+    const BOOL agreed = AskAboutOpenTables();
+    if (m_roadDepth > 0)
+        m_roadAnswer = agreed;
+    return agreed;
+}
+
+BOOL CPageTransmitterProtocol::AskAboutOpenTables()
+{
     const HartTableClosing plan = m_pModule->GetClosingPlan();
-    const int question = plan == HartTableClosing::GivesTableBack    ? IDS_TP_STARTED_TABLE
-                         : plan == HartTableClosing::DeviceNotOnLine ? IDS_TP_OPEN_TABLE_ELSEWHERE
-                                                                     : IDS_TP_OPEN_TABLE_NOT_KNOWN;
-    if ((XMessageBox(this, Text(question), Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
+    // Settled before the question: the device took the closing whose answer was lost.
+    if (plan == HartTableClosing::Nothing)
+        return TRUE;
+    const QString elsewhere = m_pModule->GetOpenTablesElsewhere().join(QStringLiteral(", "));
+    QString text;
+    if (plan == HartTableClosing::DeviceNotOnLine)
+        text = FillText(Text(IDS_TP_OPEN_TABLE_ELSEWHERE), {elsewhere});
+    else
+    {
+        text = FillText(Text(plan == HartTableClosing::GivesTableBack ? IDS_TP_STARTED_TABLE : IDS_TP_OPEN_TABLE_NOT_KNOWN),
+                        {m_pModule->GetOpenTableDevice()});
+        // The others stay as they are: said before the question.
+        if (!elsewhere.isEmpty())
+        {
+            const qsizetype question = text.lastIndexOf(QStringLiteral("\n\n"));
+            text.insert(question < 0 ? text.size() : question,
+                        QStringLiteral("\n\n") + FillText(Text(IDS_TP_OPEN_TABLE_ALSO_ELSEWHERE), {elsewhere}));
+        }
+    }
+    if ((XMessageBox(this, text, Text(IDS_TP_PROGRAM_NAME) + QStringLiteral(": ") + Text(IDS_TP_CONFIRMATION),
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) &
          0xFFFF) == IDYES)
         return FALSE;
-    // Nothing on the line to close: the question said that its table stays under configuration.
+    // Nothing on the line to close: the question said that their tables stay under configuration.
     if (plan == HartTableClosing::DeviceNotOnLine)
     {
-        m_logger.Warn("%s[%d] the operator leaves an open table whose transmitter is not on the line", TRACE_FILE, __LINE__);
+        m_logger.Warn("%s[%d] the operator leaves the open table of a transmitter not on the line (%s)", TRACE_FILE, __LINE__,
+                      qUtf8Printable(elsewhere));
         return TRUE;
     }
     // The road goes on whatever the device answered (it may be gone from the line); what it holds
@@ -250,28 +281,42 @@ BOOL CPageTransmitterProtocol::AgreeToModuleGoing()
     CloseStartedTable("the operator leaves it");
     const HartTableLeft left = m_pModule->GetTableLeft();
     const bool whole = left == HartTableLeft::TableBeforeValid || left == HartTableLeft::TableValid;
-    ErrorBox(TableLeftText(left), whole ? MB_ICONINFORMATION : MB_ICONWARNING, whole ? IDS_TP_INFORMATION : IDS_TP_ERROR);
+    ErrorBox(TableLeftText(left, m_pModule->GetTableLeftDevice()), whole ? MB_ICONINFORMATION : MB_ICONWARNING,
+             whole ? IDS_TP_INFORMATION : IDS_TP_ERROR);
     return TRUE;
 }
 
-QString CPageTransmitterProtocol::TableLeftText(HartTableLeft left)
+CPageTransmitterProtocol::TableQuestionRoad::TableQuestionRoad(CPageTransmitterProtocol& page) : m_page(page)
 {
+    if (m_page.m_roadDepth++ == 0)
+        m_page.m_roadAnswer = -1;
+}
+
+CPageTransmitterProtocol::TableQuestionRoad::~TableQuestionRoad()
+{
+    if (--m_page.m_roadDepth == 0)
+        m_page.m_roadAnswer = -1;
+}
+
+QString CPageTransmitterProtocol::TableLeftText(HartTableLeft left, const QString& device)
+{
+    const auto text = [&device](int id) { return FillText(ProgramText(id), {device}); };
     switch (left)
     {
     case HartTableLeft::Nothing:
         return QString();
     case HartTableLeft::TableBeforeValid:
-        return ProgramText(IDS_TP_TABLE_BEFORE_VALID);
+        return text(IDS_TP_TABLE_BEFORE_VALID);
     case HartTableLeft::TableBeforeNotValid:
-        return ProgramText(IDS_TP_TABLE_BEFORE_NOT_VALID);
+        return text(IDS_TP_TABLE_BEFORE_NOT_VALID);
     case HartTableLeft::TableValid:
-        return ProgramText(IDS_TP_TABLE_VALID);
+        return text(IDS_TP_TABLE_VALID);
     case HartTableLeft::TableNotValid:
-        return ProgramText(IDS_TP_TABLE_NOT_VALID);
+        return text(IDS_TP_TABLE_NOT_VALID);
     case HartTableLeft::ClosedNotValid:
-        return ProgramText(IDS_TP_TABLE_CLOSED_NOT_VALID);
+        return text(IDS_TP_TABLE_CLOSED_NOT_VALID);
     case HartTableLeft::UnderConfiguration:
-        return ProgramText(IDS_TP_TABLE_NOT_CLOSED);
+        return text(IDS_TP_TABLE_NOT_CLOSED);
     }
     return QString();
 }

@@ -85,8 +85,9 @@ public:
     // Closes the loaded module's open table (EndInterruptedRun) and logs why and what the device
     // holds then; FALSE when the device did not answer the closing whole.
     BOOL CloseStartedTable(const char* why);
-    // What a closing left the device's table as, in the operator's words (empty: nothing).
-    static QString TableLeftText(HartTableLeft left);
+    // What a closing left the device's table as, in the operator's words, naming the device (empty:
+    // nothing).
+    static QString TableLeftText(HartTableLeft left, const QString& device);
     // The device type of a device the loaded module supports, 0 when none was found.
     int ConnectDevice(int wait, int pollingAddress);
     BOOL CheckDeviceType(int deviceType);
@@ -122,6 +123,20 @@ public:
     // TRUE once the table is closed and a box has said what the device holds (or when there is
     // nothing to ask, or nobody to ask).
     BOOL AgreeToModuleGoing();
+    // A road that leaves the loaded module (a new document, a load, the exit) asks about the open
+    // tables once while it lives: a later AgreeToModuleGoing of the same road takes the answer
+    // given (a table "Nein" could not close is no second question). Roads nest.
+    class TableQuestionRoad
+    {
+    public:
+        explicit TableQuestionRoad(CPageTransmitterProtocol& page);
+        ~TableQuestionRoad();
+        TableQuestionRoad(const TableQuestionRoad&) = delete;
+        TableQuestionRoad& operator=(const TableQuestionRoad&) = delete;
+
+    private:
+        CPageTransmitterProtocol& m_page;
+    };
     const QString& GetDeviceType() const { return m_deviceType; }
     CHartDriver* GetDriver() const { return m_pDriver.get(); }
     CHartConfigDlg* GetHartConfigDlg() const { return m_hartConfigDlg; }
@@ -166,8 +181,13 @@ private:
     QWidget* ParentPage() const { return parentWidget(); }
     void EnableParentReadWrite(bool enable);
     void ShowParentPage(CDialogPage* page, int leave);
+    // The question of AgreeToModuleGoing and the closing that its "Nein" asks for.
+    BOOL AskAboutOpenTables();
 
     CTraceLogger m_logger;
+    // The TableQuestionRoads alive, and the answer their road gave (-1: not asked yet).
+    int m_roadDepth = 0;
+    BOOL m_roadAnswer = -1;
     CTqsData* m_pData = nullptr;
     CExtensionManager* m_pExtensions = nullptr;
     QObject* m_statusWindow = nullptr;

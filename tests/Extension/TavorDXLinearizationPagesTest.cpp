@@ -1448,3 +1448,42 @@ TEST_F(TavorDXOpenTable, ItOutlivesAReadWhileOpenAndEndsWithTheWritesCloseAndIts
         ASSERT_FALSE(Write(2));
     });
 }
+
+// A 143 whose answer is lost (its tries answered with a broken frame) is settled by asking the
+// device before anything decides from it: a write's closing the device took ends the open table,
+// so that the next start's table is the one the device took and a cut write after it gets that
+// table back; an opening the device took (found so by the next look at it) is this program's
+// opening, and its closing gives back the valid table the device held before it. (Nobody at the
+// program: the failed commands go to the log.)
+TEST_F(TavorDXOpenTable, A143WhoseAnswerIsLostIsSettledByAskingTheDevice)
+{
+    ArriveWith("1", "0");
+    CreateTableModule();
+    HartModuleServices services = module->GetServices();
+    services.unattended = [] { return true; };
+    module->SetServices(std::move(services));
+    ASSERT_TRUE(Read());
+    Linearization()->OnBnClickedStart();
+    simulator.InjectFaultFor(143, CHartSimulator::Fault::BadChecksum, 3);
+    EXPECT_FALSE(Write(0));
+    simulator.ClearFaults();
+    ASSERT_EQ(simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0")) << "the device took it";
+    ASSERT_EQ(simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("1"));
+    ExpectTheTableGivenBack("a write whose closing went through unanswered, then a second start", [this] {
+        Linearization()->OnBnClickedStart();
+        ASSERT_FALSE(Write(2));
+    });
+    {
+        SCOPED_TRACE("an opening whose answer was lost, then the link's restart");
+        const std::string before = HeldTable(profile);
+        simulator.InjectFaultFor(143, CHartSimulator::Fault::BadChecksum, 3);
+        EXPECT_FALSE(module->StartLinearization(FALSE));
+        simulator.ClearFaults();
+        ASSERT_TRUE(profile.IsTableConfigurationOpen()) << "the device took it";
+        ASSERT_TRUE(module->InitHart(port.get()));
+        EXPECT_TRUE(module->EndInterruptedRun());
+        EXPECT_EQ(HeldTable(profile), before) << "valid as it was";
+        EXPECT_EQ(module->GetClosingWords().toStdString(), "the transmitter holds the table it had before the run");
+        EXPECT_EQ(profile.UnlockedLevel(), accessClass);
+    }
+}

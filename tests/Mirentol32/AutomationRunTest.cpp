@@ -1024,7 +1024,7 @@ TEST_P(AutomationRun, AWriteCutInsideTheTableEndsWithTheTableGivenBackAndTheBoxS
     m_simulator.SetRequestObserver({});
     EXPECT_TRUE(stopped);
     EXPECT_EQ(AskedTexts(run.program),
-              "Automation aborted: failed writing transmitter\n\nDie Tabelle des Transmitters wurde geschlossen, wie sie "
+              "Automation aborted: failed writing transmitter\n\nDie Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie "
               "vor dem Start war: Er h\xC3\xA4lt wieder seine fr\xC3\xBChere Tabelle, g\xC3\xBCltig.");
     EXPECT_EQ(held(), earlier);
     EXPECT_EQ(LogLinesWith(QStringLiteral("automation: the transmitter holds the table it had before the run")).size(), 1);

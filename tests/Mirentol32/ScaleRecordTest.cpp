@@ -1283,13 +1283,84 @@ TEST_P(ScaleTransfer, NeuAsksAboutTheStartedTableFirstAndNeinClosesItAtOnce)
     EXPECT_TRUE(asked[0].contains(QStringLiteral("Zur\u00fcck zur Seite? (Nein: Die Tabelle des Transmitters wird geschlossen, "
                                                  "wie sie vor dem Start war.)")))
         << asked[0].toStdString();
-    EXPECT_EQ(asked[1], QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er "
+    EXPECT_EQ(asked[1], QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie vor dem Start war: Er "
                                        "h\u00e4lt wieder seine fr\u00fchere Tabelle, g\u00fcltig."));
     EXPECT_EQ(asked[2], App().GetString(IDS_SAVE_BEFORE_REPLACING));
     EXPECT_EQ(held(), before) << "closed at once, as it was before the start";
     EXPECT_EQ(g_data->m_Commission.VkNo, kScaleRecordKey.KOMN) << "the cancelled save question keeps the order";
     EXPECT_EQ(cell(ScaleTransferIds::FirstCurrent), shownCurrent) << "the page shows the device's table";
     EXPECT_EQ(g_data->m_Devices[0].Transmitter.GetText(QStringLiteral("TavorDX.Linearization.I_00")), documentCurrent);
+    App().UnlockLoadedRecord();
+}
+
+// A table "Nein" could not close (the device fell silent) is asked about once per road: "Neu", the
+// exit and "Laden" each ask the table question once, say once that the table could not be closed,
+// and go on to their own question; nothing reached the device, which holds its table under
+// configuration as the box said.
+TEST_P(ScaleTransfer, ATableNeinCouldNotCloseIsAskedAboutOncePerRoad)
+{
+    // Another order to load.
+    const TqsOrderKey stored{kScaleRecordKey.BARC, QStringLiteral("081801"), 1, 0};
+    ASSERT_TRUE(StoreOrder(stored));
+    ASSERT_NO_FATAL_FAILURE(OpenOrderWithItsScale());
+    ASSERT_NO_FATAL_FAILURE(ReadTheTransmitter());
+    CDialogPage* linearization = ModulePageWith(ScaleTransferIds::Start);
+    ASSERT_NO_FATAL_FAILURE(ShowModulePage(linearization));
+    CTransmitterHartModule* module = m_dlg->m_pageTransmitter.GetModule();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    const std::string held = HeldTable(m_profile);
+    ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+    m_simulator.Unplug();
+    const QString question = QStringLiteral("Zur\u00fcck zur Seite? (Nein: Die Tabelle des Transmitters wird geschlossen, "
+                                            "wie sie vor dem Start war.)");
+    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) konnte nicht geschlossen werden");
+    const struct
+    {
+        const char* name;
+        std::function<void()> go;
+        // The answer to the road's own question that follows (the save question).
+        uint32_t then;
+    } roads[] = {
+        {"Neu", [this] { m_dlg->OnCommand(57600, 0); }, IDCANCEL},
+        {"the exit", [this] { EXPECT_FALSE(m_dlg->close()); }, IDCANCEL},
+        {"Laden",
+         [this, stored] {
+             ChooseRecordWhenAsked(stored);
+             Click(kScaleRecordLoadButton);
+         },
+         IDNO},
+    };
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        TakeAsked();
+        // "Nein" to the table question, the road's own answer to its save question, OK to boxes.
+        Answerer().whenAsked = [&](const Platform::PromptRequest& request) {
+            if ((request.style & MB_TYPEMASK) == MB_YESNO && request.text.contains(question))
+                Answerer().answers = {IDNO};
+            else if ((request.style & MB_TYPEMASK) == MB_YESNOCANCEL)
+                Answerer().answers = {road.then};
+        };
+        road.go();
+        Settle();
+        Answerer().whenAsked = {};
+        // (The silent device did not take its protection either: said in a box of its own.)
+        QStringList asked;
+        for (const QString& text : TakeAsked())
+            if (!text.startsWith(QStringLiteral("Der Transmitter hat seinen Schutz nicht angenommen")))
+                asked << text;
+        EXPECT_EQ(asked.filter(question).size(), 1) << asked.join(u'\n').toStdString();
+        EXPECT_EQ(asked.filter(notClosed).size(), 1) << asked.join(u'\n').toStdString();
+        ASSERT_GE(asked.size(), 3) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(question)) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[1].startsWith(notClosed)) << asked.join(u'\n').toStdString();
+        EXPECT_FALSE(asked[2].contains(QStringLiteral("Zur\u00fcck zur Seite?"))) << asked.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(g_data->m_Commission.VkNo, stored.KOMN) << "the last road went on";
+    ASSERT_TRUE(m_simulator.Replug());
+    EXPECT_TRUE(m_profile.IsTableConfigurationOpen());
+    EXPECT_EQ(HeldTable(m_profile), held) << "nothing reached the device";
     App().UnlockLoadedRecord();
 }
 

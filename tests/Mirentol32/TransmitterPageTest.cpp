@@ -245,6 +245,42 @@ protected:
         port.m_rtsDelay = 30;
     }
 
+    // The polling loop found the device again after it had dropped off the line: its reconnect
+    // starts the link again without a read.
+    void Reconnect()
+    {
+        Platform::SendMessage(&Page(), MessageId(MirentolMessage::HartDeviceReconnect), 0, 0);
+        ProcessPosted();
+        ASSERT_TRUE(ButtonEnabled(32773));
+        ASSERT_EQ(m_status.LastReplaced(), DeviceFound(0xBE));
+    }
+    // The operator leaves the page and answers the table question with `answer` (the boxes with
+    // OK): what was asked, in order. (A device that takes none of the plug-in's protection codes
+    // says so in a box of its own, not counted here.)
+    QStringList Leave(uint32_t answer = IDNO)
+    {
+        m_answerer.asked.clear();
+        m_answerer.rule = [answer](const Platform::PromptRequest& request) -> uint32_t {
+            return (request.style & MB_TYPEMASK) == MB_YESNO ? answer : static_cast<uint32_t>(request.defaultId);
+        };
+        EXPECT_EQ(Platform::SendMessage(&Page(), PageMessage::Leave(), 0, 2), answer == IDYES ? 1 : 0);
+        m_answerer.rule = {};
+        QStringList asked;
+        for (const Platform::PromptRequest& request : std::as_const(m_answerer.asked))
+            if (!request.text.contains(QStringLiteral("did not take its protection")))
+                asked << request.text;
+        return asked;
+    }
+    // The module's linearisation page.
+    CDialogPage* LinearizationPage()
+    {
+        CTransmitterHartModule* module = Protocol().GetModule();
+        for (int i = 0; module && i < module->GetPageCount(); ++i)
+            if (CDialogPage* page = module->GetPage(i); page && Platform::FindControl<QLineEdit>(page, kLinearizationFirstQ))
+                return page;
+        return nullptr;
+    }
+
     ShellFolder m_folder;
     std::unique_ptr<CProcessObjects> m_objects;
     TransmitterAnswerer m_answerer;
@@ -939,7 +975,7 @@ TEST_F(TransmitterPage, AClosingTheDeviceDoesNotAnswerIsSaidAndTheRoadGoesOn)
     ProcessPosted();
     ASSERT_TRUE(module->StartLinearization(FALSE));
     ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
-    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters konnte nicht geschlossen werden");
+    const QString notClosed = QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) konnte nicht geschlossen werden");
 
     m_simulator.Unplug();
     m_answerer.asked.clear();
@@ -1067,9 +1103,9 @@ TEST_F(TransmitterPage, TheOpenTableOutlivesAReconnectAndEveryClosingSaysWhatThe
     const QString givesBack = QStringLiteral("Nein: Die Tabelle des Transmitters wird geschlossen, wie sie vor dem Start war.");
     const QString closesNotValid = QStringLiteral("Nein: Die Tabelle des Transmitters wird als ung\u00fcltig geschlossen");
     const QString heldBefore =
-        QStringLiteral("Die Tabelle des Transmitters wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt wieder seine "
+        QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt wieder seine "
                        "fr\u00fchere Tabelle, g\u00fcltig.");
-    const QString closedNotValid = QStringLiteral("Die Tabelle des Transmitters wurde als ung\u00fcltig geschlossen");
+    const QString closedNotValid = QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde als ung\u00fcltig geschlossen");
     // The polling loop found the device again after it had dropped off the line: its reconnect
     // starts the link again without a read.
     const auto reconnect = [&] {
@@ -1175,4 +1211,192 @@ TEST_F(TransmitterPage, TheOpenTableOutlivesAReconnectAndEveryClosingSaysWhatThe
         EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("0"));
         EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
     }
+}
+
+
+// Two transmitters of the family on one line, put on it in turn: each keeps its own open table.
+// A read of the device proves its table only while it stays on the link: a device that comes back
+// after its table was written elsewhere gets back, after a cut write, the table it came back with.
+// B read, started and closed while A's table is open leaves A's open table as it was: B's question
+// names B and says that A's table stays under configuration; while A is away its question names
+// it as not on the line; with A back, "Nein" gives A the table it held before its start, valid.
+TEST_F(TransmitterPage, EachTransmitterOnTheLineKeepsItsOwnOpenTableAndAReadOnlyProvesItOnTheLink)
+{
+    // A: linearised before at 200 l/h, three points and the rest point.
+    SetPercentTable(m_profile, {{"0", "0", "2"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}});
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("200"));
+    m_simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+    // B: another transmitter of the family with its own id and table, on the same port.
+    CHartSimulator second(kTransmitterTestPort);
+    CTavorDXSimulatorProfile other(second);
+    ASSERT_TRUE(other.Apply());
+    CHartSimulator::Identity identity = second.GetIdentity();
+    const BYTE otherId[3] = {0x0A, 0x0B, 0x0C};
+    std::copy(std::begin(otherId), std::end(otherId), identity.deviceId);
+    second.SetIdentity(identity);
+    second.SetValueText(190, QStringLiteral("Electronic Module Serial"), QStringLiteral("658188"));
+    SetPercentTable(other, {{"0", "0", "5"}, {"40", "40", "45"}, {"100", "100", "95"}});
+    second.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("80"));
+    second.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    second.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+    ASSERT_TRUE(second.Start());
+    m_simulator.TakeThePort();
+    const QString nameA = QStringLiteral("(HART ID 66051)");
+    const QString nameB = QStringLiteral("(HART ID 658188)");
+    const auto givenBack = [](const QString& name) {
+        return QStringLiteral("Die Tabelle des Transmitters %1 wurde geschlossen, wie sie vor dem Start war: Er h\u00e4lt "
+                              "wieder seine fr\u00fchere Tabelle, g\u00fcltig.")
+            .arg(name);
+    };
+    const auto started = [](const QString& name) {
+        return QStringLiteral("Die Linearisierung des Transmitters %1 wurde gestartet").arg(name);
+    };
+    const QString givesBack = QStringLiteral("Nein: Die Tabelle des Transmitters wird geschlossen, wie sie vor dem Start war.");
+    // A device goes off the line (the polling tells its loss), one comes on it (the polling finds it
+    // and starts the link again).
+    const auto waitFor = [this](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            ProcessPosted();
+        return done();
+    };
+    const auto offTheLine = [&](CHartSimulator& device) {
+        device.Unplug();
+        ASSERT_TRUE(waitFor([&] { return !ButtonEnabled(32773); })) << "the loss told";
+    };
+    const auto onTheLine = [&](CHartSimulator& device) {
+        ASSERT_TRUE(device.Replug());
+        device.TakeThePort();
+        ASSERT_TRUE(waitFor([&] { return ButtonEnabled(32773) && m_status.LastReplaced() == DeviceFound(0xBE); }))
+            << "found again";
+    };
+    const auto putOnTheLine = [&](CHartSimulator& on, CHartSimulator& off) {
+        ASSERT_NO_FATAL_FAILURE(offTheLine(off));
+        ASSERT_NO_FATAL_FAILURE(onTheLine(on));
+    };
+    ChooseModule(kTavorDXModule);
+    ProcessPosted();
+    ASSERT_TRUE(Page().HasReadSinceLoad());
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    CDialogPage* linearization = LinearizationPage();
+    ASSERT_NE(linearization, nullptr);
+    Page().ShowPage(linearization, 0);
+
+    {
+        SCOPED_TRACE("A read, away while another program writes its table, back, started, a write cut");
+        ASSERT_NO_FATAL_FAILURE(offTheLine(m_simulator));
+        SetPercentTable(m_profile, {{"0", "1", "2"}, {"25", "27.5", "20"}, {"50", "52.5", "55"}, {"100", "99", "98"}});
+        const std::string cameWith = HeldTable(m_profile);
+        ASSERT_NO_FATAL_FAILURE(onTheLine(m_simulator));
+        ASSERT_TRUE(module->StartLinearization(FALSE));
+        for (int row = 0; row < 3; ++row)
+            Platform::FindControl<QLineEdit>(linearization, kLinearizationFirstCurrent + row)
+                ->setText(QString::number(19.25 - 4.0 * row, 'f', 2));
+        std::atomic<int> written{0};
+        m_simulator.SetRequestObserver([&, module](int number) {
+            if (number == 147 && ++written == 3)
+                module->StopRuns();
+        });
+        EXPECT_FALSE(module->WriteAll(linearization));
+        m_simulator.SetRequestObserver({});
+        module->AllowRuns();
+        ASSERT_NE(HeldTable(m_profile), cameWith);
+        const QStringList asked = Leave();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(started(nameA)) && asked[0].contains(givesBack)) << asked[0].toStdString();
+        EXPECT_EQ(asked[1], givenBack(nameA));
+        EXPECT_EQ(HeldTable(m_profile), cameWith) << "the table A came back with, valid";
+    }
+    const std::string heldByA = HeldTable(m_profile);
+    const std::string heldByB = HeldTable(other);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    ASSERT_TRUE(m_profile.IsTableConfigurationOpen());
+    {
+        SCOPED_TRACE("B on the line, read, started and closed");
+        ASSERT_NO_FATAL_FAILURE(putOnTheLine(second, m_simulator));
+        ASSERT_TRUE(module->ReadAll(linearization));
+        ASSERT_TRUE(module->StartLinearization(FALSE));
+        ASSERT_TRUE(other.IsTableConfigurationOpen());
+        const QStringList asked = Leave();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(started(nameB)) && asked[0].contains(givesBack)) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("Die Tabelle des Transmitters %1 ist ebenfalls noch in Konfiguration, "
+                                                     "aber er ist nicht an der Leitung")
+                                          .arg(nameA)))
+            << asked[0].toStdString();
+        EXPECT_EQ(asked[1], givenBack(nameB));
+        EXPECT_EQ(HeldTable(other), heldByB);
+    }
+    {
+        SCOPED_TRACE("A not on the line");
+        const QStringList asked = Leave(IDYES);
+        ASSERT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].startsWith(
+            QStringLiteral("Die Tabelle des Transmitters %1 ist noch in Konfiguration, aber er ist nicht an der Leitung").arg(nameA)))
+            << asked[0].toStdString();
+    }
+    {
+        SCOPED_TRACE("A back on the line");
+        ASSERT_NO_FATAL_FAILURE(putOnTheLine(m_simulator, second));
+        const QStringList asked = Leave();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].contains(started(nameA)) && asked[0].contains(givesBack)) << asked[0].toStdString();
+        EXPECT_FALSE(asked[0].contains(QStringLiteral("ebenfalls"))) << asked[0].toStdString();
+        EXPECT_EQ(asked[1], givenBack(nameA));
+    }
+    EXPECT_EQ(HeldTable(m_profile), heldByA);
+    EXPECT_EQ(HeldTable(other), heldByB);
+    EXPECT_EQ(m_profile.UnlockedLevel(), 0);
+    EXPECT_EQ(other.UnlockedLevel(), 0);
+    EXPECT_FALSE(module->HasStartedTable());
+    second.Stop();
+}
+
+// A device that the link finds with its table under configuration (opened by another program) is
+// told at once, naming it; after an earlier closing, with no run of the module since (the plug-in
+// lacks its protection codes, so the link's start sends none), "Nein" closes its table as not valid
+// and the box says so, not the words of the earlier closing.
+TEST_F(TransmitterPage, ADeviceFoundUnderConfigurationIsToldAndGetsAClosingOfItsOwnAfterAnEarlierOne)
+{
+    ASSERT_TRUE(QFile::remove(m_folder.ExtensionsFolder() + QStringLiteral("TavorDX.Protection.xml")));
+    SetPercentTable(m_profile, {{"0", "0", "2"}, {"25", "25", "20"}, {"50", "50", "55"}, {"100", "100", "98"}});
+    m_simulator.SetValueText(144, QStringLiteral("FS Calibration Value"), QStringLiteral("200"));
+    m_simulator.SetValueText(144, QStringLiteral("Calibration Unit Code"), QStringLiteral("138"));
+    m_simulator.SetValueText(142, QStringLiteral("Table Status"), QStringLiteral("1"));
+    ChooseModule(kTavorDXModule);
+    ProcessPosted();
+    CTransmitterHartModule* module = Protocol().GetModule();
+    ASSERT_NE(module, nullptr);
+    const std::string before = HeldTable(m_profile);
+    ASSERT_TRUE(module->StartLinearization(FALSE));
+    QStringList asked = Leave();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    ASSERT_TRUE(asked[1].startsWith(QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde geschlossen, wie sie "
+                                                   "vor dem Start war")))
+        << asked[1].toStdString();
+    ASSERT_EQ(HeldTable(m_profile), before);
+
+    // Another program opens the device's table while it is off the line; the polling finds it.
+    m_simulator.SetValueText(142, QStringLiteral("Configuration Status"), QStringLiteral("1"));
+    m_answerer.asked.clear();
+    ASSERT_NO_FATAL_FAILURE(Reconnect());
+    // (The module's own text, in the module's language.)
+    EXPECT_TRUE(m_answerer.Asked(QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) ist in Konfiguration: Seine "
+                                                "Linearisierung wurde gestartet und nicht beendet")) ||
+                m_answerer.Asked(QStringLiteral("The table of the transmitter (HART ID 66051) is under configuration: its "
+                                                "linearization was started and not finished")));
+    asked = Leave();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) ist in Konfiguration")) &&
+                asked[0].contains(QStringLiteral("Nein: Die Tabelle des Transmitters wird als ung\u00fcltig geschlossen")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Die Tabelle des Transmitters (HART ID 66051) wurde als ung\u00fcltig "
+                                                   "geschlossen")))
+        << asked[1].toStdString();
+    EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Configuration Status")), QStringLiteral("0"));
+    EXPECT_EQ(m_simulator.ValueText(142, QStringLiteral("Table Status")), QStringLiteral("0"));
+    EXPECT_EQ(m_simulator.ValueText(144, QStringLiteral("Table Index")), QStringLiteral("3")) << "its rows as they were";
 }

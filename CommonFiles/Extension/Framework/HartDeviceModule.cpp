@@ -469,11 +469,16 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
 {
     const int level = TransmitterLevel();
     ClearProtectionCommands();
-    // A new link, perhaps to another device: the open table stays the table of the device it was
+    // A new link, perhaps to another device: each open table stays the table of the device it was
     // opened on, and what the device on the line holds is asked below. The pages' commands start
-    // anew (LoadCommands): they hold nothing the device said.
+    // anew (LoadCommands): they hold nothing the device said, and no read of this link has proven
+    // what the device's table holds (it may have been written elsewhere while off the line).
     m_port = port;
     m_tablePageRead = false;
+    m_knownTable.reset();
+    m_noted.reset();
+    // What this link finds is judged anew by a closing.
+    m_bClosedAfterRun = false;
     if (m_driver)
     {
         m_driver->ClearCommands();
@@ -492,10 +497,18 @@ BOOL CHartDeviceModule::InitHart(CHartCommunication* port)
         ReadUnitSystem();
     if (m_profile.readsIoModule)
         ReadIoModuleState();
+    // A device answering under the id that a write of its identifier asked for took it.
+    if (m_idAsked && m_idAsked->second == LinkedDevice())
+        OnDeviceIdChanged(m_idAsked->first, m_idAsked->second);
+    else if (m_idAsked && m_idAsked->first == LinkedDevice())
+        m_idAsked.reset();
     // A device that comes with its table under configuration is asked about as a started table
-    // is; one that reports it closed has no open table any more.
+    // is (and the operator told); one that reports it closed has no open table any more.
     if (m_profile.opensTableConfiguration)
+    {
         NoteTableState(AskConfigurationState(), "at the link's start");
+        AskPendingVerdict();
+    }
     for (int role = 0; role < HartPageRoleCount; ++role)
         if (CHartPage* page = m_rolePages[static_cast<size_t>(role)])
         {
@@ -549,6 +562,9 @@ BOOL CHartDeviceModule::SetProtectionLevel()
             NoteProtection(taken, m_protectionRun);
     }
     m_linked = false;
+    // Off the link, the device may be written elsewhere: what a read of it proved ends here.
+    m_knownTable.reset();
+    m_noted.reset();
     if (m_driver && !m_driver->IsTimerSuspended())
         m_driver->SuspendTimer(TRUE, __LINE__, TRACE_FILE);
     ClearProtectionCommands();
@@ -746,6 +762,7 @@ BOOL CHartDeviceModule::ReadAll(CDialogPage* page)
         bool whole = false;
         CHartOpenTable::Image image = ImageOfReads(table->GetReadCommands(), &whole);
         NoteTableState(image.configuring, "in a read");
+        AskPendingVerdict();
         if (whole)
             m_knownTable = std::move(image);
         else
@@ -872,7 +889,7 @@ BOOL CHartDeviceModule::WriteAll(CDialogPage* page)
         p->UpdateAfterWrite();
     // A write cut before its close leaves the device's table under configuration: the start box
     // says so, whatever the page made of it before the write.
-    if (m_openTable && m_openTable->Device() == LinkedDevice())
+    if (OpenTableOnLine())
         SetStartBox(true);
     tell();
     if (cancelled)
@@ -1002,44 +1019,109 @@ int CHartDeviceModule::AskConfigurationState(int* tableStatus, QString* error)
     return configuring;
 }
 
+QString CHartDeviceModule::DeviceName(const QByteArray& device)
+{
+    // The device id: the last three bytes of the long address, as command 0's "Device ID" gives it.
+    if (device.size() < 5)
+        return QStringLiteral("HART ID ?");
+    const auto byte = [&](int i) { return static_cast<unsigned>(static_cast<BYTE>(device[i])); };
+    return QStringLiteral("HART ID %1").arg(byte(2) << 16 | byte(3) << 8 | byte(4));
+}
+
+CHartOpenTable* CHartDeviceModule::OpenTableOf(const QByteArray& device)
+{
+    if (device.isEmpty())
+        return nullptr;
+    const auto it = std::find_if(m_openTables.begin(), m_openTables.end(),
+                                 [&](const CHartOpenTable& table) { return table.Device() == device; });
+    return it == m_openTables.end() ? nullptr : &*it;
+}
+
+void CHartDeviceModule::EndOpenTable(const QByteArray& device)
+{
+    m_openTables.erase(std::remove_if(m_openTables.begin(), m_openTables.end(),
+                                      [&](const CHartOpenTable& table) { return table.Device() == device; }),
+                       m_openTables.end());
+}
+
+void CHartDeviceModule::TellFoundOpen(const QByteArray& device)
+{
+    if (GetServices().unattended && GetServices().unattended())
+        return;
+    QWidget* owner = nullptr;
+    if (const auto* application = dynamic_cast<CTransmitterApp*>(m_application))
+        owner = application->GetActiveWindow();
+    const HartTextIds& ids = GetHartTextIds();
+    XMessageBox(owner, FormatText(HartText(ids.tableFoundOpen), {DeviceName(device)}), HartText(ids.info),
+                MB_OK | MB_ICONWARNING);
+}
+
 void CHartDeviceModule::NoteTableState(int configuring, const char* when)
 {
     if (configuring < 0 || !m_profile.opensTableConfiguration)
         return;
     const QByteArray device = LinkedDevice();
-    if (m_openTable && m_openTable->Device() != device)
+    for (const CHartOpenTable& other : m_openTables)
+        if (other.Device() != device)
+            m_moduleLogger.Warn("%s[%d] %s: the table configuration of the transmitter %s (not on the line) stays open", TRACE_FILE,
+                                __LINE__, when, qUtf8Printable(DeviceName(other.Device())));
+    CHartOpenTable* open = OpenTableOf(device);
+    if (configuring == 1)
     {
-        if (configuring != 1)
+        if (!open)
         {
-            // The device whose table is open may come back: its table stays open here.
-            m_moduleLogger.Warn("%s[%d] %s: the transmitter whose table configuration is open (%s) is not on the line (%s): "
-                                "its table stays under configuration",
-                                TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceText(m_openTable->Device())),
-                                qUtf8Printable(DeviceText(device)));
+            // Opened by nobody here (another program, a run of an earlier session): asked about and
+            // closed as a started table is, with nothing known of what it held before.
+            m_moduleLogger.Warn("%s[%d] %s: the transmitter %s (%s) is found with its table under configuration", TRACE_FILE,
+                                __LINE__, when, qUtf8Printable(DeviceName(device)), qUtf8Printable(DeviceText(device)));
+            m_openTables.emplace_back(device, std::nullopt, true);
+            m_bClosedAfterRun = false;
+            TellFoundOpen(device);
             return;
         }
-        m_moduleLogger.Error("%s[%d] %s: the transmitter whose table configuration was open (%s) is not on the line; the one "
-                             "on it (%s) is under configuration: its table is the open one now, the other's stays under "
-                             "configuration",
-                             TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceText(m_openTable->Device())),
-                             qUtf8Printable(DeviceText(device)));
-        m_openTable.reset();
+        if (open->GetUnsettled() == CHartOpenTable::Unsettled::Opening)
+            m_moduleLogger.Info("%s[%d] %s: the transmitter %s reports its table under configuration: the opening whose answer "
+                                "was lost went through",
+                                TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceName(device)));
+        else if (open->GetUnsettled() == CHartOpenTable::Unsettled::Closing)
+            m_moduleLogger.Warn("%s[%d] %s: the transmitter %s reports its table under configuration: the closing whose answer "
+                                "was lost did not go through",
+                                TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceName(device)));
+        open->SetUnsettled(CHartOpenTable::Unsettled::No);
+        return;
     }
-    if (configuring == 1 && !m_openTable)
+    if (!open)
+        return;
+    switch (open->GetUnsettled())
     {
-        // Opened by nobody here (another program, a run of an earlier session): asked about and
-        // closed as a started table is, with nothing known of what it held before.
-        m_moduleLogger.Warn("%s[%d] %s: the transmitter (%s) is found with its table under configuration", TRACE_FILE, __LINE__,
-                            when, qUtf8Printable(DeviceText(device)));
-        m_openTable.emplace(device, std::nullopt, true);
+    case CHartOpenTable::Unsettled::Opening:
+        m_moduleLogger.Info("%s[%d] %s: the transmitter %s reports its table configuration closed: the opening whose answer "
+                            "was lost did not go through",
+                            TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceName(device)));
+        break;
+    case CHartOpenTable::Unsettled::Closing:
+        // The device took the closing; what it thinks of the table it took is asked.
+        m_moduleLogger.Info("%s[%d] %s: the transmitter %s reports its table configuration closed: the closing whose answer "
+                            "was lost went through",
+                            TRACE_FILE, __LINE__, when, qUtf8Printable(DeviceName(device)));
+        m_verdictPending = true;
+        break;
+    case CHartOpenTable::Unsettled::No:
+        // Closed by another program while the device was off this link: nothing left to close.
+        m_moduleLogger.Info("%s[%d] %s: the transmitter %s reports its table configuration closed", TRACE_FILE, __LINE__, when,
+                            qUtf8Printable(DeviceName(device)));
+        break;
     }
-    else if (configuring == 0 && m_openTable)
-    {
-        // Closed by the device's own answer to a 143 whose answer did not come back, or by
-        // another program: there is nothing left to close.
-        m_moduleLogger.Info("%s[%d] %s: the transmitter reports its table configuration closed", TRACE_FILE, __LINE__, when);
-        m_openTable.reset();
-    }
+    EndOpenTable(device);
+}
+
+void CHartDeviceModule::SettleOpenTable(const char* when)
+{
+    const CHartOpenTable* open = OpenTableOnLine();
+    if (!open || open->GetUnsettled() == CHartOpenTable::Unsettled::No || !m_driver || IsRunning())
+        return;
+    NoteTableState(AskConfigurationState(), when);
+    AskPendingVerdict();
 }
 
 CHartOpenTable::Image CHartDeviceModule::ImageOfReads(const std::vector<CHartCommand*>& reads, bool* whole) const
@@ -1127,8 +1209,11 @@ BOOL CHartDeviceModule::NoteTableOpening()
     if (!m_driver || !m_profile.opensTableConfiguration)
         return TRUE;
     const QByteArray device = LinkedDevice();
-    // A second start finds the table already open: it stays the one opened first.
-    if (m_openTable && m_openTable->Device() == device)
+    // A second start finds the table already open: it stays the one opened first, once the device
+    // said whether it took a 143 whose answer was lost (a write's closing that went through ends
+    // it, and the table the device took is the one before this opening).
+    SettleOpenTable("before the opening");
+    if (OpenTableOf(device))
         return TRUE;
     if (m_knownTable && m_knownTable->device == device && m_knownTable->configuring == 0)
     {
@@ -1161,6 +1246,24 @@ BOOL CHartDeviceModule::NoteTableOpening()
 void CHartDeviceModule::OnTransaction(const CHartCommand& command, BOOL answered)
 {
     const int number = command.number;
+    if (!command.updateidfield.isEmpty())
+    {
+        // A new unique id whose answer was lost: the device may answer under it from now on.
+        CHartCommand request(command);
+        BYTE* data = nullptr;
+        int size = 0;
+        const QByteArray device = LinkedDevice();
+        if (!answered && !device.isEmpty() && request.GetFieldData(command.updateidfield, &data, &size) && data &&
+            size >= 3)
+        {
+            QByteArray asked = device;
+            asked.replace(2, 3, QByteArray(reinterpret_cast<const char*>(data) + size - 3, 3));
+            if (asked != device)
+                m_idAsked.emplace(device, asked);
+        }
+        else if (answered)
+            m_idAsked.reset();
+    }
     if (!m_profile.opensTableConfiguration ||
         (number != kModuleTableStatusCommand && number != kModuleResetTableCommand && !IsTableWrite(number)))
         return;
@@ -1168,35 +1271,55 @@ void CHartDeviceModule::OnTransaction(const CHartCommand& command, BOOL answered
     // Whatever the device took, the last read no longer proves what its table holds.
     std::optional<CHartOpenTable::Image> known = std::exchange(m_knownTable, std::nullopt);
     std::optional<CHartOpenTable::Image> noted = std::exchange(m_noted, std::nullopt);
+    const QByteArray device = LinkedDevice();
+    CHartOpenTable* open = OpenTableOf(device);
     if (number == kModuleTableStatusCommand)
     {
         BYTE configuring = 0;
         request.GetInt8(QStringLiteral("Configuration Status"), &configuring);
-        // Without an answer it is not known what the device did: the next look at its state
-        // (142) tells.
-        if (!answered)
-            return;
-        const QByteArray device = LinkedDevice();
         if (configuring != 0)
         {
-            if (m_openTable && m_openTable->Device() == device)
+            // A second start: the table stays the one opened first; an answered opening says it is open.
+            if (open)
+            {
+                if (answered)
+                    open->SetUnsettled(CHartOpenTable::Unsettled::No);
                 return;
+            }
             if (!noted && known && known->device == device && known->configuring == 0)
                 noted = std::move(known);
-            m_moduleLogger.Info("%s[%d] table configuration opened (transmitter %s): the table before %s", TRACE_FILE, __LINE__,
+            m_moduleLogger.Info("%s[%d] table configuration %s (transmitter %s, %s): the table before %s", TRACE_FILE,
+                                __LINE__, answered ? "opened" : "asked to open, its answer lost", qUtf8Printable(DeviceName(device)),
                                 qUtf8Printable(DeviceText(device)),
                                 noted ? (noted->tableStatus == 1 ? "valid" : noted->tableStatus == 0 ? "not valid" : "of a state not known")
                                       : "not known");
-            m_openTable.emplace(device, std::move(noted), false);
+            // Without an answer it is not known what the device did: its state (142) tells before
+            // anything decides from it, and the table before is the one noted for this opening.
+            m_openTables.emplace_back(device, std::move(noted), false);
+            m_bClosedAfterRun = false;
+            if (!answered)
+                m_openTables.back().SetUnsettled(CHartOpenTable::Unsettled::Opening);
             return;
         }
-        // The device closed its configuration: what it holds now is its table, and its verdict
-        // on it is to be asked.
-        m_openTable.reset();
+        if (!answered)
+        {
+            // The device may have taken the closing: its state (142) tells.
+            if (open)
+            {
+                m_moduleLogger.Warn("%s[%d] the closing of the table configuration (transmitter %s) went unanswered: "
+                                    "whether the transmitter took it is asked before its table is decided on",
+                                    TRACE_FILE, __LINE__, qUtf8Printable(DeviceName(device)));
+                open->SetUnsettled(CHartOpenTable::Unsettled::Closing);
+            }
+            return;
+        }
+        // The device that answered closed its configuration: what it holds now is its table, and
+        // its verdict on it is to be asked. The open tables of other devices stay.
+        EndOpenTable(device);
         m_verdictPending = true;
         return;
     }
-    if (!m_openTable)
+    if (!open)
         return;
     if (number == kModuleResetTableCommand)
     {
@@ -1205,22 +1328,56 @@ void CHartDeviceModule::OnTransaction(const CHartCommand& command, BOOL answered
         for (int row : {146, 168})
             if (m_driver && m_driver->GetCommand(row, read))
                 series.push_back(row);
-        m_openTable->NoteReset(series, 13);
+        open->NoteReset(series, 13);
         return;
     }
     BYTE index = 0;
-    m_openTable->NoteSent(number, number == kModuleTableWrites[0] ? -1
-                                  : request.GetInt8(QStringLiteral("Index"), &index) ? index
-                                                                                     : -1);
+    open->NoteSent(number, number == kModuleTableWrites[0] ? -1
+                           : request.GetInt8(QStringLiteral("Index"), &index) ? index
+                                                                              : -1);
+}
+
+void CHartDeviceModule::OnDeviceIdChanged(const QByteArray& before, const QByteArray& after)
+{
+    m_idAsked.reset();
+    if (before == after)
+        return;
+    // The same device under its new id: its open table, and what a read of it proved, follow it.
+    if (CHartOpenTable* open = OpenTableOf(before); open && !OpenTableOf(after))
+    {
+        open->MoveToDevice(after);
+        m_moduleLogger.Info("%s[%d] the transmitter %s took the unique id of %s: its open table configuration follows it",
+                            TRACE_FILE, __LINE__, qUtf8Printable(DeviceName(before)), qUtf8Printable(DeviceName(after)));
+    }
+    for (std::optional<CHartOpenTable::Image>* image : {&m_knownTable, &m_noted})
+        if (*image && (*image)->device == before)
+            (*image)->device = after;
 }
 
 HartTableClosing CHartDeviceModule::GetClosingPlan()
 {
-    if (!m_openTable)
-        return HartTableClosing::Nothing;
-    if (m_openTable->Device() != LinkedDevice())
-        return HartTableClosing::DeviceNotOnLine;
-    return m_openTable->CanGiveBack() ? HartTableClosing::GivesTableBack : HartTableClosing::ClosesNotValid;
+    // The question judges anew: the closing its answer asks for is a closing of its own. A 143 of
+    // the device on the line whose answer was lost is settled first.
+    m_bClosedAfterRun = false;
+    SettleOpenTable("before the question");
+    if (const CHartOpenTable* open = OpenTableOnLine())
+        return open->CanGiveBack() ? HartTableClosing::GivesTableBack : HartTableClosing::ClosesNotValid;
+    return m_openTables.empty() ? HartTableClosing::Nothing : HartTableClosing::DeviceNotOnLine;
+}
+
+QString CHartDeviceModule::GetOpenTableDevice()
+{
+    return OpenTableOnLine() ? DeviceName(LinkedDevice()) : QString();
+}
+
+QStringList CHartDeviceModule::GetOpenTablesElsewhere()
+{
+    QStringList names;
+    const QByteArray device = LinkedDevice();
+    for (const CHartOpenTable& open : m_openTables)
+        if (open.Device() != device)
+            names << DeviceName(open.Device());
+    return names;
 }
 
 BOOL CHartDeviceModule::EndInterruptedRun()
@@ -1234,7 +1391,10 @@ BOOL CHartDeviceModule::EndInterruptedRun()
         m_moduleLogger.Error("%s[%d] device not closed: a command run is in progress", TRACE_FILE, __LINE__);
         return FALSE;
     }
-    // Once after a run: the session's end after the run's own closing finds nothing to close.
+    // Once after a run: the session's end after the run's own closing, with nothing new since,
+    // has nothing more to close, and the words of that closing stay true. Whatever is new since
+    // (a run, a link's start, a table opened or found, a question to the operator) gets a closing
+    // of its own.
     if (m_bClosedAfterRun)
     {
         m_moduleLogger.Info("%s[%d] device already closed after the interrupted run: nothing sent", TRACE_FILE, __LINE__);
@@ -1253,21 +1413,30 @@ BOOL CHartDeviceModule::CloseAfterRun()
 {
     m_closingWords.clear();
     m_tableLeft = HartTableLeft::Nothing;
+    m_tableLeftDevice.clear();
     // A write that was to open the table does not come any more.
     if (std::exchange(m_openWithWrite, false))
         SetStartBox(false);
     // Each step is logged as the device answered it: the one who reads the log after a stop on
     // the line learns whether the device was left closed and protected, or may still be open.
     BOOL ok = TRUE;
-    // The device's table state decides: a table under configuration is closed, one the device
-    // reports closed is left as it is.
+    // The table state of the device on the line decides: its table under configuration is closed
+    // where it is open here, one the device reports closed is left as it is. The open tables of
+    // devices not on the line stay open: nothing reaches them.
     CHartCommand status;
     if (m_profile.opensTableConfiguration && m_driver->GetCommand(kModuleTableStatusReadCommand, status))
     {
+        const QByteArray device = LinkedDevice();
+        const QString name = DeviceName(device);
+        // Only a table open here before this look is closed: one that the look finds under
+        // configuration nobody was asked about (it is noted, and the operator told). An opening
+        // whose answer was lost and that the device did not take left its table as it was.
+        const CHartOpenTable* before = OpenTableOf(device);
+        const bool wasOpen = before != nullptr;
+        const bool openingUnsure = before && before->GetUnsettled() == CHartOpenTable::Unsettled::Opening;
         int tableStatus = -1;
         QString error;
         const int configuring = AskConfigurationState(&tableStatus, &error);
-        const bool elsewhere = m_openTable && m_openTable->Device() != LinkedDevice();
         if (configuring < 0)
         {
             ok = FALSE;
@@ -1276,37 +1445,71 @@ BOOL CHartDeviceModule::CloseAfterRun()
                                  TRACE_FILE, __LINE__, kModuleTableStatusReadCommand, qUtf8Printable(error));
             m_closingWords = QStringLiteral("the transmitter did not report its table's state: its table may be left "
                                             "under configuration, not valid");
-            if (m_openTable)
+            if (wasOpen)
+            {
                 m_tableLeft = HartTableLeft::UnderConfiguration;
-        }
-        else if (elsewhere && configuring != 1)
-        {
-            ok = FALSE;
-            m_moduleLogger.Error("%s[%d] table configuration not closed: the transmitter whose table is open (%s) is not on "
-                                 "the line (%s)",
-                                 TRACE_FILE, __LINE__, qUtf8Printable(DeviceText(m_openTable->Device())),
-                                 qUtf8Printable(DeviceText(LinkedDevice())));
-            m_closingWords = QStringLiteral("the transmitter whose table configuration was opened is not on the line: its "
-                                            "table stays under configuration, not valid");
-            m_tableLeft = HartTableLeft::UnderConfiguration;
-        }
-        else if (configuring == 1)
-        {
-            NoteTableState(1, "at the closing");
-            ok = CloseOpenTable();
+                m_tableLeftDevice = name;
+            }
         }
         else
         {
-            if (m_openTable)
+            NoteTableState(configuring, "at the closing");
+            if (configuring == 1 && wasOpen)
             {
-                NoteTableState(0, "at the closing");
-                m_tableLeft = tableStatus == 1 ? HartTableLeft::TableValid : HartTableLeft::TableNotValid;
-                m_closingWords = tableStatus == 1 ? QStringLiteral("the transmitter reports its table configuration closed "
-                                                                   "and its table valid")
-                                                  : QStringLiteral("the transmitter reports its table configuration closed "
-                                                                   "and its table not valid");
+                m_tableLeftDevice = name;
+                ok = CloseOpenTable();
             }
-            SetStartBox(false);
+            else if (configuring == 1)
+            {
+                ok = FALSE;
+                m_moduleLogger.Error("%s[%d] table configuration not closed: the transmitter %s was found with its table "
+                                     "under configuration at the closing, and nobody was asked about it",
+                                     TRACE_FILE, __LINE__, qUtf8Printable(name));
+                m_tableLeft = HartTableLeft::UnderConfiguration;
+                m_tableLeftDevice = name;
+                m_closingWords = QStringLiteral("the transmitter (%1) was found with its table under configuration at the "
+                                                "closing: its table stays under configuration, not valid")
+                                     .arg(name);
+            }
+            else
+            {
+                if (wasOpen && !openingUnsure)
+                {
+                    // Closed by the device's own answer to a closing whose answer was lost, or
+                    // by another program: the table is what reached it last, as its verdict says.
+                    QString lines;
+                    const bool checked = AskTableVerdict(lines);
+                    const bool valid = tableStatus == 1 && (!checked || lines.isEmpty());
+                    m_tableLeft = valid ? HartTableLeft::TableValid : HartTableLeft::TableNotValid;
+                    m_tableLeftDevice = name;
+                    m_closingWords = valid ? QStringLiteral("the transmitter reports its table configuration closed "
+                                                            "and its table valid")
+                                           : QStringLiteral("the transmitter reports its table configuration closed "
+                                                            "and its table not valid");
+                    if (checked && !lines.isEmpty())
+                        m_closingWords += QStringLiteral(": its check reports: ") +
+                                          lines.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; "));
+                }
+                SetStartBox(false);
+            }
+        }
+        const QStringList elsewhere = GetOpenTablesElsewhere();
+        if (!elsewhere.isEmpty())
+        {
+            ok = FALSE;
+            m_moduleLogger.Error("%s[%d] table configuration not closed: the transmitter(s) whose table is open (%s) not on "
+                                 "the line (%s)",
+                                 TRACE_FILE, __LINE__, qUtf8Printable(elsewhere.join(QStringLiteral(", "))),
+                                 qUtf8Printable(DeviceText(device)));
+            const QString words = QStringLiteral("the transmitter whose table configuration was opened (%1) is not on the "
+                                                 "line: its table stays under configuration, not valid")
+                                      .arg(elsewhere.join(QStringLiteral(", ")));
+            m_closingWords = m_closingWords.isEmpty() ? words : m_closingWords + QStringLiteral("; ") + words;
+            if (m_tableLeft == HartTableLeft::Nothing)
+            {
+                m_tableLeft = HartTableLeft::UnderConfiguration;
+                m_tableLeftDevice = elsewhere.join(QStringLiteral(", "));
+            }
         }
     }
     // Somebody at the program sees the table the device holds now on the page, not the one that
@@ -1340,8 +1543,8 @@ BOOL CHartDeviceModule::CloseAfterRun()
 BOOL CHartDeviceModule::CloseOpenTable()
 {
     // What goes back and what it stands for is taken now: the device's answer to the close ends
-    // the open table.
-    const CHartOpenTable open = *m_openTable;
+    // its open table.
+    const CHartOpenTable open = *OpenTableOnLine();
     bool known = false;
     const std::vector<const CHartCommand*> reads = open.GiveBack(&known);
     const int statusBefore = open.TableStatusBefore();

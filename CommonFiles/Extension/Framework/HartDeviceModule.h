@@ -186,9 +186,16 @@ public:
     QString GetClosingWords() const override { return m_closingWords; }
     HartTableLeft GetTableLeft() const override { return m_tableLeft; }
     QString GetProtectionWarning() const override { return m_protectionWarning; }
-    BOOL HasStartedTable() override { return m_openTable ? TRUE : FALSE; }
+    BOOL HasStartedTable() override { return m_openTables.empty() ? FALSE : TRUE; }
     HartTableClosing GetClosingPlan() override;
+    QString GetTableLeftDevice() const override { return m_tableLeftDevice; }
+    QString GetOpenTableDevice() override;
+    QStringList GetOpenTablesElsewhere() override;
     void OnTransaction(const CHartCommand& command, BOOL answered) override;
+    void OnDeviceIdChanged(const QByteArray& before, const QByteArray& after) override;
+    // The name by which the operator knows a device of this unique id (command 0's long address):
+    // "HART ID" and its device id, as the device page shows them.
+    static QString DeviceName(const QByteArray& device);
 
     // The page in a role; null when it does not exist.
     CHartPage* GetRolePage(HartPageRole role) const;
@@ -239,9 +246,10 @@ public:
     // Right before a command that opens the device's table for configuration (143 with
     // configuration status 1; the start, the module's or a page's): what the device holds now,
     // so that the opening's open table holds it. That is the last whole read of the table of
-    // this device with no table command since, or else what the device answers now (its table
-    // state, conditions and the rows of its table). A table already open stays as it is (a second
-    // start). FALSE when the opening must not go: the read was cancelled or stopped.
+    // this device on this link with no table command since, or else what the device answers now
+    // (its table state, conditions and the rows of its table). A table already open stays as it
+    // is (a second start), once the device said so where the answer to its last 143 was lost.
+    // FALSE when the opening must not go: the read was cancelled or stopped.
     BOOL NoteTableOpening();
     // After a run that was cancelled (WasRunCancelled): tells the operator that the read or the
     // write was cancelled, or, with nobody at the program, writes it to the trace log.
@@ -349,10 +357,23 @@ private:
     // The unique id of the device the link reaches (command 0's long address); empty before a
     // device answered.
     QByteArray LinkedDevice() const;
-    // What the device's table state (142) says of the open table: a device under configuration
-    // whose table is not open here was found so (its table open from now on); one that reports
-    // its configuration closed has closed the open table. when: for the log.
+    // What the table state (142) of the device on the line says of its open table: a device under
+    // configuration whose table is not open here was found so (its table open from now on, and
+    // the operator told); one that reports its configuration closed has closed its open table; a
+    // 143 whose answer was lost is settled. The open tables of other devices stay as they are.
+    // when: for the log.
     void NoteTableState(int configuring, const char* when);
+    // The open table of that device; null when its table is not open here.
+    CHartOpenTable* OpenTableOf(const QByteArray& device);
+    CHartOpenTable* OpenTableOnLine() { return OpenTableOf(LinkedDevice()); }
+    // The open table of that device ends (its closing, or the device reports it closed).
+    void EndOpenTable(const QByteArray& device);
+    // Where the answer to the last 143 of the device on the line was lost: its state (142) asked
+    // now decides.
+    void SettleOpenTable(const char* when);
+    // Tells the operator (the log only while nobody sits at the program) that the device on the
+    // line came with its table under configuration, opened by nobody here.
+    void TellFoundOpen(const QByteArray& device);
     // The device's table state (142) asked now: its configuration status, -1 when it did not
     // answer (error: its error text).
     int AskConfigurationState(int* tableStatus = nullptr, QString* error = nullptr);
@@ -362,16 +383,23 @@ private:
     // Reads the device's table state, conditions and the rows of its table; FALSE when the run
     // was cancelled or stopped.
     BOOL ReadTableImage(CHartOpenTable::Image& image);
-    // The device's table as the last whole read of it found it, with no table command of this
-    // program since (empty: not proven current).
+    // The table of the device on the line as the last whole read of it on this link found it,
+    // with no table command of this program since (empty: not proven current). The link's end,
+    // its restart and the polling's reconnect end it: the device may have been written elsewhere
+    // while it was off this link.
     std::optional<CHartOpenTable::Image> m_knownTable;
     // What NoteTableOpening found, for the opening that follows it.
     std::optional<CHartOpenTable::Image> m_noted;
-    // The device's open table, from its opening (or from a look that found it under
-    // configuration) to its closing.
-    std::optional<CHartOpenTable> m_openTable;
-    // What the last closing left the device's table as.
+    // The open tables, one per device, each from its opening (or from a look that found it under
+    // configuration) to that device's closing: another device on the line neither ends nor
+    // replaces them.
+    std::vector<CHartOpenTable> m_openTables;
+    // A write of the unique identifier (a command with "updateidfield") whose answer was lost:
+    // the device it went to and the id it asked for. The device answering under that id took it.
+    std::optional<std::pair<QByteArray, QByteArray>> m_idAsked;
+    // What the last closing left the device's table as, and that device's name.
     HartTableLeft m_tableLeft = HartTableLeft::Nothing;
+    QString m_tableLeftDevice;
     // A 143 that closed the table reached the device and its verdict (48) was not asked since.
     bool m_verdictPending = false;
     // Asks the verdict a run left unasked (it was stopped right after the 143), past every stop.

@@ -52,7 +52,21 @@ public:
     CHartOpenTable(QByteArray device, std::optional<Image> before, bool foundOpen);
 
     const QByteArray& Device() const { return m_device; }
+    // The device took another unique id (a write of it): the table is its own under the new one.
+    void MoveToDevice(QByteArray device) { m_device = std::move(device); }
     bool FoundOpen() const { return m_foundOpen; }
+
+    // Whether the device took the last 143 it was sent is not known: its answer was lost. An
+    // opening whose answer was lost may not have opened the table; a closing whose answer was
+    // lost may have closed it. Its state (142) settles it.
+    enum class Unsettled
+    {
+        No,
+        Opening,
+        Closing
+    };
+    Unsettled GetUnsettled() const { return m_unsettled; }
+    void SetUnsettled(Unsettled unsettled) { m_unsettled = unsettled; }
     const std::optional<Image>& Before() const { return m_before; }
     // The table status the device had before the opening; -1 when not known.
     int TableStatusBefore() const { return m_before ? m_before->tableStatus : -1; }
@@ -79,6 +93,7 @@ private:
     QByteArray m_device;
     std::optional<Image> m_before;
     bool m_foundOpen = false;
+    Unsettled m_unsettled = Unsettled::No;
     bool m_conditionsSent = false;
     // (read command, index) of each row sent.
     std::set<std::pair<int, int>> m_rowsSent;

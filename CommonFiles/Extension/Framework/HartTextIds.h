@@ -40,6 +40,7 @@ struct HartTextIds
     int notProtected = 1098;       // "%s": the device did not take its protection (its answer)
     int resetAfterCancel = 1105;   // a reset of the linearisation that went through before a cancel
     int resetUnknown = 1116;       // a reset of the linearisation whose answer never came
+    int tableFoundOpen = 1117;     // "%s": the device (its name) came with its table under configuration
     int deviceNotRead = 1084;      // a write refused: it would carry values the device has not given
     int readCancelled = 1086;      // a read that the operator cancelled
     int writeCancelled = 1087;     // a write that the operator cancelled

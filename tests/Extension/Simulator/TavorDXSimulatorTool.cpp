@@ -3,7 +3,9 @@
 // table it holds: its conditions' table index and end value, table and configuration status, then
 // each index's 146 and 168 rows, and the access class it stands open to). Its linearisation table
 // is empty, as a new device's, unless MIRENTOL_SIMULATED_TABLE gives one, with
-// MIRENTOL_SIMULATED_TABLE_END its end value (in the unit of its conditions, l/h). Its parameter
+// MIRENTOL_SIMULATED_TABLE_END its end value (in the unit of its conditions, l/h), and its device
+// id MIRENTOL_SIMULATED_DEVICE_ID (its serial number follows it; SIGUSR2 takes it off the line and
+// puts it on again, so that two of them swap one port). Its parameter
 // protection (command 166) takes the codes the TavorDX plug-in ships (its protection file in the
 // build's extension folder), as a transmitter of the family does, so that the program unlocks the
 // production order and type data as on a bench.
@@ -34,6 +36,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the simulated transmitter has no protection codes: %s\n", qPrintable(why));
         return 1;
     }
+    unsigned deviceId = 0;
+    if (!SimulatorProcess::ReadDeviceId(simulator, &deviceId))
+    {
+        std::fprintf(stderr, "MIRENTOL_SIMULATED_DEVICE_ID is not six hex digits\n");
+        return 2;
+    }
+    simulator.SetValueText(190, QStringLiteral("Electronic Module Serial"), QString::number(deviceId));
     SeedPercentTable(profile, seeded);
     return SimulatorProcess::Run(simulator, QStringLiteral("TavorDX"), arguments, [&] {
         return HeldTable(profile) + " access class " + std::to_string(profile.UnlockedLevel());

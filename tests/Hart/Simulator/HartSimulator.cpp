@@ -154,6 +154,8 @@ void CHartSimulator::Stop()
     ClosePty();
 }
 
+void CHartSimulator::TakeThePort() { Platform::SetSerialDevicePath(m_portNumber, DevicePath()); }
+
 void CHartSimulator::Unplug()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -303,10 +305,18 @@ void CHartSimulator::InjectFault(Fault fault, int count)
         m_faults.push_back(fault);
 }
 
+void CHartSimulator::InjectFaultFor(int command, Fault fault, int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < count; ++i)
+        m_commandFaults[command].push_back(fault);
+}
+
 void CHartSimulator::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
+    m_commandFaults.clear();
     m_babbling = false;
 }
 
@@ -596,6 +606,11 @@ QByteArray CHartSimulator::Answer(const QByteArray& frameText, bool& silent, boo
     {
         fault = m_faults.front();
         m_faults.pop_front();
+    }
+    else if (auto own = m_commandFaults.find(number); own != m_commandFaults.end() && !own->second.empty())
+    {
+        fault = own->second.front();
+        own->second.pop_front();
     }
     if (fault == Fault::Silence)
         return {};

@@ -66,6 +66,9 @@ public:
 
     bool Start();
     void Stop();
+    // This device is put on the line: its port number leads to it again (another simulated device
+    // started on the same number is then off the line; the master reaches it after reopening).
+    void TakeThePort();
     int PortNumber() const { return m_portNumber; }
     QString DevicePath() const;
 
@@ -134,6 +137,8 @@ public:
 
     // Faults for the next count requests addressed to the device (queued in order).
     void InjectFault(Fault fault, int count = 1);
+    // Faults for the next count requests of that command alone (after those of InjectFault).
+    void InjectFaultFor(int command, Fault fault, int count = 1);
     // Drops the queued faults and stops a babbling device.
     void ClearFaults();
     bool IsBabbling() const;
@@ -212,6 +217,7 @@ private:
     QByteArray m_lastAnswer;
     BYTE m_deviceStatus = 0;
     std::deque<Fault> m_faults;
+    std::map<int, std::deque<Fault>> m_commandFaults;
     bool m_paced = false;
     int m_baud = 1200;
     int m_turnaroundMs = 0;

@@ -13,7 +13,8 @@ namespace
 {
 int g_signalPipe[2] = {-1, -1};
 
-// The pipe carries the signal's number: SIGUSR1 asks for the table, any other ends the run.
+// The pipe carries the signal's number: SIGUSR1 asks for the table, SIGUSR2 takes the device off
+// the line or puts it on again, any other ends the run.
 void OnSignal(int signal)
 {
     const char byte = static_cast<char>(signal);
@@ -36,6 +37,25 @@ bool ReadArguments(int argc, char** argv, Arguments& arguments)
     arguments.port = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&portGiven) : 7;
     arguments.address = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt(&addressGiven) : 0;
     return portGiven && addressGiven && arguments.port > 0 && arguments.address >= 0 && arguments.address <= 63;
+}
+
+bool ReadDeviceId(CHartSimulator& simulator, unsigned* deviceId)
+{
+    const QByteArray text = qgetenv("MIRENTOL_SIMULATED_DEVICE_ID");
+    CHartSimulator::Identity identity = simulator.GetIdentity();
+    if (!text.isEmpty())
+    {
+        const QByteArray bytes = QByteArray::fromHex(text);
+        if (text.size() != 6 || bytes.size() != 3)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            identity.deviceId[i] = static_cast<BYTE>(bytes[i]);
+        simulator.SetIdentity(identity);
+    }
+    if (deviceId)
+        *deviceId = static_cast<unsigned>(identity.deviceId[0]) << 16 | static_cast<unsigned>(identity.deviceId[1]) << 8 |
+                    identity.deviceId[2];
+    return true;
 }
 
 bool ReadSeededTable(std::vector<std::array<QByteArray, 3>>& points)
@@ -70,16 +90,30 @@ int Run(CHartSimulator& simulator, const QString& model, const Arguments& argume
                 qPrintable(simulator.DevicePath()), CHartSimulator::LinePacedRun() ? " (at the line's pace)" : "");
     std::fflush(stdout);
     QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
+    bool onTheLine = true;
     QObject::connect(&stop, &QSocketNotifier::activated, QCoreApplication::instance(), [&] {
         char signal = 0;
-        if (::read(g_signalPipe[0], &signal, 1) == 1 && signal == SIGUSR1)
+        if (::read(g_signalPipe[0], &signal, 1) != 1)
+            return;
+        if (signal == SIGUSR1)
             PrintHeld(held);
+        else if (signal == SIGUSR2)
+        {
+            onTheLine = !onTheLine;
+            if (onTheLine && simulator.Replug())
+                simulator.TakeThePort();
+            else if (!onTheLine)
+                simulator.Unplug();
+            std::printf("%s\n", onTheLine ? "on the line" : "off the line");
+            std::fflush(stdout);
+        }
         else
             QCoreApplication::quit();
     });
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGUSR1, OnSignal);
+    std::signal(SIGUSR2, OnSignal);
     const int result = QCoreApplication::exec();
     simulator.Stop();
     PrintHeld(held);

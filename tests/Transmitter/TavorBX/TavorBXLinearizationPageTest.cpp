@@ -520,3 +520,29 @@ TEST_F(TavorBXLinearization, AStartedTableIsClosedWithTheTableTheDeviceHadBefore
         EXPECT_FALSE(StartBox()->isChecked()) << "the box shows a configuration the device closed";
     }
 }
+
+// The factory page writes the unique identifier (155) while the device's table is open: the device
+// answers under its new id from then on, and its open table follows it. The closing (the
+// operator's "Nein", the unload) gives the device the table it held before the start, valid.
+TEST_F(TavorBXLinearization, TheOpenTableFollowsTheUniqueIdTheDeviceTook)
+{
+    constexpr int kFactorySerialNo = 1357;
+    CreateModule(3);
+    SetThreePoints();
+    const std::string before = HeldTable(profile);
+    ASSERT_TRUE(module->ReadAll(Page(LinearizationPage)));
+    Start();
+    ShowPage(FactoryPage);
+    Type(FactoryPage, kFactorySerialNo, QStringLiteral("4661"));
+    ASSERT_TRUE(module->WriteAll(Page(FactoryPage)));
+    ASSERT_EQ(simulator.GetIdentity().deviceId[2], 0x35) << "the device took its new id";
+    ASSERT_TRUE(profile.IsTableConfigurationOpen());
+    ASSERT_TRUE(module->HasStartedTable());
+    EXPECT_EQ(module->GetClosingPlan(), HartTableClosing::GivesTableBack);
+    EXPECT_EQ(module->GetOpenTableDevice(), QStringLiteral("HART ID 4661"));
+    EXPECT_TRUE(module->EndInterruptedRun());
+    EXPECT_FALSE(profile.IsTableConfigurationOpen());
+    EXPECT_EQ(HeldTable(profile), before) << "valid, as before the start";
+    EXPECT_EQ(module->GetClosingWords(), QStringLiteral("the transmitter holds the table it had before the run"));
+    EXPECT_FALSE(module->HasStartedTable());
+}
